@@ -1,0 +1,30 @@
+#include "AppDelegate.h"
+#include "LoginItemHandler.h"
+#include "MainWindow.h"
+
+#include "core/HostInterface.h"
+#include "core/channel/MethodChannel.h"
+
+#include <memory>
+
+int main(int argc, char** argv) {
+  yorb::host::AppDelegate app(argc, argv);
+  yorb::host::MainWindow window;
+
+  yorb::HostContext context;
+  // The library gets the arguments as given, without the program path.
+  for (int i = 1; i < argc; ++i) context.arguments << QString::fromLocal8Bit(argv[i]);
+  context.window = &window;
+
+  auto registry = std::make_shared<yorb::host::XdgAutostartRegistry>(
+      QCoreApplication::applicationFilePath());
+  auto* channel = yorb::MethodChannel::named(QString::fromLatin1(yorb::kLoginItemChannelName));
+  channel->setMethodCallHandler([registry](const yorb::MethodCall& call) {
+    return yorb::host::handleLoginItemCall(*registry, call);
+  });
+  context.loginItemChannel = channel;
+
+  const int early = yorb_app_main(&context);
+  if (early >= 0) return early;
+  return app.exec();
+}

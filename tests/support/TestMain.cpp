@@ -1,0 +1,67 @@
+#include "TestRegistry.h"
+
+#include <QtTest/QtTest>
+
+#ifdef YORB_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace yorb::test {
+
+namespace {
+std::map<std::string, std::function<QObject*()>>& registry() {
+  static std::map<std::string, std::function<QObject*()>> tests;
+  return tests;
+}
+}  // namespace
+
+int registerTest(const char* name, std::function<QObject*()> factory) {
+  registry().emplace(name, std::move(factory));
+  return 0;
+}
+
+}  // namespace yorb::test
+
+int main(int argc, char** argv) {
+  qputenv("YORB_TEST_RUN", "1");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TestApplication app(argc, argv);
+
+  // Strip our own --class option; everything else goes to QtTest.
+  QStringList passThrough;
+  QString only;
+  const QStringList args = app.arguments();
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--class") && i + 1 < args.size()) {
+      only = args[++i];
+    } else if (args[i] == QLatin1String("--list")) {
+      for (const auto& [name, _] : yorb::test::registry()) std::printf("%s\n", name.c_str());
+      return 0;
+    } else {
+      passThrough << args[i];
+    }
+  }
+
+  int failedClasses = 0;
+  int ran = 0;
+  for (const auto& [name, factory] : yorb::test::registry()) {
+    if (!only.isEmpty() && only != QLatin1String(name.c_str())) continue;
+    QObject* test = factory();
+    ++ran;
+    if (QTest::qExec(test, passThrough) != 0) ++failedClasses;
+    delete test;
+  }
+  if (ran == 0) {
+    std::fprintf(stderr, "no test class named %s\n", qPrintable(only));
+    return 2;
+  }
+  return failedClasses == 0 ? 0 : 1;
+}
