@@ -1,0 +1,129 @@
+#include "cards/CardJsonReaders.h"
+
+#include "core/text/TextTrim.h"
+
+#include <cmath>
+#include <limits>
+
+namespace yorb::cards {
+
+namespace {
+
+// Deeper than any payload the service or an agent sends; the reader, copies and dumps of
+// nlohmann values recurse per level.
+constexpr int maxJsonDepth = 64;
+
+bool nestingWithinLimit(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxJsonDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+QString cardJsonText(const CardJson* value) {
+  if (!value) return {};
+  switch (value->type()) {
+  case CardJson::value_t::null:
+  case CardJson::value_t::discarded:
+  case CardJson::value_t::binary:
+    return {};
+  case CardJson::value_t::string:
+    return text::trimmed(QString::fromStdString(value->get_ref<const std::string&>()));
+  case CardJson::value_t::boolean:
+    return value->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  case CardJson::value_t::number_integer:
+    return QString::number(value->get<std::int64_t>());
+  case CardJson::value_t::number_unsigned:
+    return QString::number(value->get<std::uint64_t>());
+  default:
+    return text::trimmed(
+        QString::fromStdString(value->dump(-1, ' ', false, CardJson::error_handler_t::replace)));
+  }
+}
+
+QString cardJsonText(const CardJson& value) {
+  return cardJsonText(&value);
+}
+
+std::optional<qint64> parseDecimalInt(QStringView text) {
+  const QStringView t = text::trimmedView(text);
+  qsizetype i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+  if (i == t.size()) return std::nullopt;
+  // Accumulated as a negative number so that the minimum fits.
+  qint64 acc = 0;
+  constexpr qint64 min = std::numeric_limits<qint64>::min();
+  for (; i < t.size(); ++i) {
+    const char16_t c = t[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    const int d = c - u'0';
+    if (acc < (min + d) / 10) return std::nullopt;
+    acc = acc * 10 - d;
+  }
+  if (!negative) {
+    if (acc == min) return std::nullopt;
+    return -acc;
+  }
+  return acc;
+}
+
+std::optional<qint64> parseOptionalInt(const CardJson* value) {
+  if (!value) return std::nullopt;
+  switch (value->type()) {
+  case CardJson::value_t::number_integer:
+    return value->get<std::int64_t>();
+  case CardJson::value_t::number_unsigned: {
+    const auto u = value->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return std::nullopt;
+    return static_cast<qint64>(u);
+  }
+  case CardJson::value_t::number_float: {
+    const double t = std::trunc(value->get<double>());
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (!std::isfinite(t) || t >= 9223372036854775808.0 || t < -9223372036854775808.0)
+      return std::nullopt;
+    return static_cast<qint64>(t);
+  }
+  case CardJson::value_t::string:
+    return parseDecimalInt(QString::fromStdString(value->get_ref<const std::string&>()));
+  default:
+    return std::nullopt;
+  }
+}
+
+std::optional<qint64> parseOptionalInt(const CardJson& value) {
+  return parseOptionalInt(&value);
+}
+
+std::optional<CardJson> parseCardJson(const QString& text) {
+  const std::string utf8 = text.toStdString();
+  if (!nestingWithinLimit(utf8)) return std::nullopt;
+  CardJson v = CardJson::parse(utf8, nullptr, false);
+  if (v.is_discarded()) return std::nullopt;
+  return v;
+}
+
+const CardJson* cardJsonField(const CardJson& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+} // namespace yorb::cards

@@ -1,0 +1,50 @@
+#include "cards/ChatMessageCard.h"
+
+#include "cards/ChatMessageCardLink.h"
+#include "core/text/EcmaRegex.h"
+#include "core/text/TextTrim.h"
+
+namespace yorb::cards {
+
+namespace {
+
+// The whole text is one Markdown link to a card; the label may hold anything, line breaks and
+// brackets included.
+const text::EcmaRegex& cardMarkdownLinkPattern() {
+  static const text::EcmaRegex pattern(u"^\\s*\\[(.*)\\]\\((yorb://card/[^)\\s]+)\\)\\s*$",
+                                       text::EcmaRegex::dotAll);
+  return pattern;
+}
+
+} // namespace
+
+std::optional<ChatMessageCard> ChatMessageCard::fromUri(QStringView text) {
+  const auto link = ChatMessageCardLink::parse(text::trimmedView(text));
+  if (!link) return std::nullopt;
+  const auto type = chatMessageCardTypeFromWireName(link->kind);
+  if (!type) return std::nullopt;
+  if (const auto d = cardLinkQueryValue(link->query, u"d")) {
+    const auto payload = parseCardJson(*d);
+    if (!payload || !payload->is_object()) return std::nullopt;
+    return fromJson(*type, *payload);
+  }
+  CardJson params = CardJson::object();
+  for (const auto& [key, value] : link->query)
+    params[key.toStdString()] = value.toStdString();
+  return fromJson(*type, normalizeCardQueryParams(*type, std::move(params)));
+}
+
+std::optional<ChatMessageCard> ChatMessageCard::fromMessageText(QStringView text) {
+  const QStringView t = text::trimmedView(text);
+  if (t.isEmpty()) return std::nullopt;
+  if (t.startsWith(u"yorb://card/")) return fromUri(t);
+  // Spares the pattern the texts that cannot match: after trimming, the link must come first.
+  if (!t.startsWith(u'[') || !t.contains(u"](yorb://card/")) return std::nullopt;
+  const auto match = cardMarkdownLinkPattern().match(t);
+  if (!match.hasMatch()) return std::nullopt;
+  const QStringView link = text::trimmedView(match.capturedView(2));
+  if (link.isEmpty()) return std::nullopt;
+  return fromUri(link);
+}
+
+} // namespace yorb::cards
