@@ -8,8 +8,9 @@ namespace yorb::contacts {
 
 bool isGroupSystemAction(const QString& action) {
   static const QSet<QString> kActions = {
-      QStringLiteral("add"),    QStringLiteral("remove"),   QStringLiteral("role"),
-      QStringLiteral("transfer_owner"), QStringLiteral("rename"), QStringLiteral("nickname"),
+      QStringLiteral("add"),     QStringLiteral("remove"),
+      QStringLiteral("role"),    QStringLiteral("transfer_owner"),
+      QStringLiteral("rename"),  QStringLiteral("nickname"),
       QStringLiteral("convert"), QStringLiteral("dissolve")};
   return kActions.contains(action);
 }
@@ -44,4 +45,4 @@ QStringList uniqueTrimmedIds(const QStringList& ids) {
   return out;
 }
 
-}  // namespace yorb::contacts
+} // namespace yorb::contacts

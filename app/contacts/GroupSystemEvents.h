@@ -21,4 +21,4 @@ QString groupSystemEventText(const QString& action,
 // Trimmed texts without empties and without case-insensitive repeats, each in its first form.
 QStringList uniqueTrimmedIds(const QStringList& ids);
 
-}  // namespace yorb::contacts
+} // namespace yorb::contacts

@@ -12,16 +12,18 @@ using namespace yorb::json;
 namespace {
 
 // Table cells hold JSON text, so 17 and 17.0 and big integers stay what the wire sends.
-Json j(const QByteArray& text) { return Json::parse(text.toStdString()); }
+Json j(const QByteArray& text) {
+  return Json::parse(text.toStdString());
+}
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 
-}  // namespace
+} // namespace
 
 class JsonReadersTest : public QObject {
   Q_OBJECT
- private Q_SLOTS:
+private Q_SLOTS:
   // toIntLoose and parseIntOr share one rule; a failed read gives the default (-1 here, 0 for the
   // loose readers).
   void intLoose_data() {
@@ -45,8 +47,8 @@ class JsonReadersTest : public QObject {
     QTest::newRow("huge float clamped") << QByteArray("1e30") << true << kMax;
     QTest::newRow("text fraction") << QByteArray(R"("12.5")") << false << qint64(0);
     QTest::newRow("text overflow") << QByteArray(R"("9223372036854775808")") << false << qint64(0);
-    QTest::newRow("text far overflow") << QByteArray(R"("99999999999999999999999")") << false
-                                       << qint64(0);
+    QTest::newRow("text far overflow")
+        << QByteArray(R"("99999999999999999999999")") << false << qint64(0);
     QTest::newRow("true") << QByteArray("true") << false << qint64(0);
     QTest::newRow("null") << QByteArray("null") << false << qint64(0);
     QTest::newRow("empty text") << QByteArray(R"("")") << false << qint64(0);
@@ -113,8 +115,8 @@ class JsonReadersTest : public QObject {
 
   void bools_data() {
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<bool>("loose");   // toBoolLoose / parseLooseBool
-    QTest::addColumn<bool>("truthy");  // parseTruthy
+    QTest::addColumn<bool>("loose");  // toBoolLoose / parseLooseBool
+    QTest::addColumn<bool>("truthy"); // parseTruthy
     QTest::newRow("true") << QByteArray("true") << true << true;
     QTest::newRow("false") << QByteArray("false") << false << false;
     QTest::newRow("TRUE text") << QByteArray(R"("TRUE")") << true << true;
@@ -162,14 +164,20 @@ class JsonReadersTest : public QObject {
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("trimmedText");
     QTest::addColumn<QString>("id");
-    QTest::newRow("padded text") << QByteArray(R"(" a b ")") << "a b" << "a b";
-    QTest::newRow("integer") << QByteArray("12") << "12" << "12";
-    QTest::newRow("whole float") << QByteArray("12.0") << "12.0" << "12";
-    QTest::newRow("fraction") << QByteArray("12.5") << "12.5" << "12.5";
+    QTest::newRow("padded text") << QByteArray(R"(" a b ")") << "a b"
+                                 << "a b";
+    QTest::newRow("integer") << QByteArray("12") << "12"
+                             << "12";
+    QTest::newRow("whole float") << QByteArray("12.0") << "12.0"
+                                 << "12";
+    QTest::newRow("fraction") << QByteArray("12.5") << "12.5"
+                              << "12.5";
     QTest::newRow("2^53+1 exact") << QByteArray("9007199254740993") << "9007199254740993"
                                   << "9007199254740993";
-    QTest::newRow("boolean") << QByteArray("true") << "true" << "true";
-    QTest::newRow("null") << QByteArray("null") << "" << "";
+    QTest::newRow("boolean") << QByteArray("true") << "true"
+                             << "true";
+    QTest::newRow("null") << QByteArray("null") << ""
+                          << "";
   }
   void texts() {
     QFETCH(QByteArray, value);
@@ -216,15 +224,22 @@ class JsonReadersTest : public QObject {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order");
-    QTest::newRow("numeric not text") << "100" << "99" << 1;
-    QTest::newRow("reverse") << "99" << "100" << -1;
-    QTest::newRow("trimmed equal") << " 7 " << "7" << 0;
-    QTest::newRow("leading zeros") << "007" << "7" << 0;
+    QTest::newRow("numeric not text") << "100"
+                                      << "99" << 1;
+    QTest::newRow("reverse") << "99"
+                             << "100" << -1;
+    QTest::newRow("trimmed equal") << " 7 "
+                                   << "7" << 0;
+    QTest::newRow("leading zeros") << "007"
+                                   << "7" << 0;
     QTest::newRow("beyond 64 bits") << "123456789012345678901234567890"
                                     << "123456789012345678901234567891" << -1;
-    QTest::newRow("not a number is 0") << "abc" << "0" << 0;
-    QTest::newRow("temp id below server id") << "temp_1" << "1" << -1;
-    QTest::newRow("negative") << "-2" << "-10" << 1;
+    QTest::newRow("not a number is 0") << "abc"
+                                       << "0" << 0;
+    QTest::newRow("temp id below server id") << "temp_1"
+                                             << "1" << -1;
+    QTest::newRow("negative") << "-2"
+                              << "-10" << 1;
   }
   void messageIds() {
     QFETCH(QString, a);
@@ -235,7 +250,8 @@ class JsonReadersTest : public QObject {
   }
 
   void serverIds() {
-    for (const char* id : {"1", " 42 ", "99999999999999999999999"}) QVERIFY2(isServerMessageId(QString::fromLatin1(id)), id);
+    for (const char* id : {"1", " 42 ", "99999999999999999999999"})
+      QVERIFY2(isServerMessageId(QString::fromLatin1(id)), id);
     for (const char* id : {"temp_1", "0", "000", "-3", "abc", "", "1.5"})
       QVERIFY2(!isServerMessageId(QString::fromLatin1(id)), id);
   }

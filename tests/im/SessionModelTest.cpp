@@ -11,7 +11,9 @@ using Json = nlohmann::json;
 
 namespace {
 
-Json j(const QByteArray& text) { return Json::parse(text.toStdString()); }
+Json j(const QByteArray& text) {
+  return Json::parse(text.toStdString());
+}
 
 SessionModel session(const char* id, bool pinned, qint64 updatedAt, qint64 lastMessageTime = 0,
                      qint64 pinnedAt = 0) {
@@ -24,13 +26,13 @@ SessionModel session(const char* id, bool pinned, qint64 updatedAt, qint64 lastM
   return s;
 }
 
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(yorb::im::SessionModel)
 
 class SessionModelTest : public QObject {
   Q_OBJECT
- private Q_SLOTS:
+private Q_SLOTS:
   void fromDbRowReadsFullRow() {
     const auto r = SessionModel::fromDbRow(j(R"({
       "session_id": " s1 ", "title": "T", "peer_id": "p", "peer_type": "2",
@@ -40,10 +42,10 @@ class SessionModelTest : public QObject {
       "last_message_time": 1700000000, "extra_key": "ignored"})"));
     QVERIFY2(r.ok(), qPrintable(r.error));
     const SessionModel& s = *r;
-    QCOMPARE(s.sessionId, QStringLiteral(" s1 "));  // texts are not trimmed
-    QCOMPARE(s.type, QStringLiteral("private"));    // absent type
+    QCOMPARE(s.sessionId, QStringLiteral(" s1 ")); // texts are not trimmed
+    QCOMPARE(s.type, QStringLiteral("private"));   // absent type
     QCOMPARE(s.peerType, 2);
-    QCOMPARE(s.updatedAt, 1234);                    // nothing scaled
+    QCOMPARE(s.updatedAt, 1234); // nothing scaled
     QCOMPARE(s.lastMessageTime, 1700000000);
     QCOMPARE(s.pinnedAt, 9007199254740993LL);
     QVERIFY(s.isPinned);
@@ -55,7 +57,8 @@ class SessionModelTest : public QObject {
     // toMap: the 16 columns in order, booleans as booleans, no visitor flag; it reads back.
     const nlohmann::ordered_json m = s.toMap();
     QStringList keys;
-    for (const auto& [k, v] : m.items()) keys << QString::fromStdString(k);
+    for (const auto& [k, v] : m.items())
+      keys << QString::fromStdString(k);
     QCOMPARE(keys, QStringList({"session_id", "title", "type", "peer_id", "peer_type",
                                 "peer_nickname", "peer_username", "updated_at", "is_pinned",
                                 "is_muted", "pinned_at", "friend_is_pinned", "friend_pinned_at",
@@ -68,7 +71,7 @@ class SessionModelTest : public QObject {
 
   void fromDbRowFields_data() {
     QTest::addColumn<QByteArray>("row");
-    QTest::addColumn<QString>("error");  // empty: reads
+    QTest::addColumn<QString>("error"); // empty: reads
     QTest::newRow("pinned 1.0") << QByteArray(R"({"is_pinned": 1.0})") << QString();
     QTest::newRow("pinned text false") << QByteArray(R"({"is_pinned": " False"})") << QString();
     QTest::newRow("pinned null") << QByteArray(R"({"is_pinned": null, "unread_count": null})")
@@ -79,12 +82,15 @@ class SessionModelTest : public QObject {
                              << "SessionModel.is_muted expects bool/int(0|1), got integer";
     QTest::newRow("visitor yes") << QByteArray(R"({"is_visitor": "yes"})")
                                  << "SessionModel.is_visitor expects bool/int(0|1), got string";
-    QTest::newRow("unread 12.0 text") << QByteArray(R"({"unread_count": "12.0"})")
-                                      << "SessionModel.unread_count expects integer number, got string";
-    QTest::newRow("peer type fraction") << QByteArray(R"({"peer_type": 1.5})")
-                                        << "SessionModel.peer_type expects integer number, got float";
-    QTest::newRow("updated_at bool") << QByteArray(R"({"updated_at": true})")
-                                     << "SessionModel.updated_at expects integer number, got boolean";
+    QTest::newRow("unread 12.0 text")
+        << QByteArray(R"({"unread_count": "12.0"})")
+        << "SessionModel.unread_count expects integer number, got string";
+    QTest::newRow("peer type fraction")
+        << QByteArray(R"({"peer_type": 1.5})")
+        << "SessionModel.peer_type expects integer number, got float";
+    QTest::newRow("updated_at bool")
+        << QByteArray(R"({"updated_at": true})")
+        << "SessionModel.updated_at expects integer number, got boolean";
     QTest::newRow("not a map") << QByteArray("[]") << "SessionModel expects a map, got array";
   }
   void fromDbRowFields() {
@@ -151,7 +157,7 @@ class SessionModelTest : public QObject {
     for (const char* v : {"1", R"("private")", R"("x")", "null", "3"})
       QVERIFY2(sessionTypeFromWire(j(v)) == u"private", v);
     QCOMPARE(normalizeSessionType(" GROUP "), QStringLiteral("group"));
-    QCOMPARE(normalizeSessionType("x", "Group"), QStringLiteral("Group"));  // fallback unchanged
+    QCOMPARE(normalizeSessionType("x", "Group"), QStringLiteral("Group")); // fallback unchanged
     QCOMPARE(changedTextOrEmpty("s1", " s1 "), QString());
     QCOMPARE(changedTextOrEmpty("s1", "  "), QString());
     QCOMPARE(changedTextOrEmpty("s1", " Team "), QStringLiteral("Team"));
@@ -164,13 +170,13 @@ class SessionModelTest : public QObject {
       "status_text": 3, "updated_at": " 1700000000 ", "expires_at": 12.9})"));
     QCOMPARE(a.sessionId, QStringLiteral("s"));
     QCOMPARE(a.kind, QStringLiteral("composing"));
-    QVERIFY(!a.active);  // only the boolean true counts
+    QVERIFY(!a.active); // only the boolean true counts
     QCOMPARE(a.actorId, QStringLiteral("42"));
     QCOMPARE(a.executorId, QStringLiteral("7"));
     QCOMPARE(a.refMsgId, QStringLiteral("1.5"));
     QCOMPARE(a.refEventId, QStringLiteral("e"));
     QCOMPARE(a.statusText, QStringLiteral("3"));
-    QCOMPARE(a.updatedAt, 1700000000);  // never scaled
+    QCOMPARE(a.updatedAt, 1700000000); // never scaled
     QCOMPARE(a.expiresAt, 12);
     QCOMPARE(activityKey(a.sessionId, a.actorId, a.actorType), QStringLiteral("s:agent:42"));
 
@@ -187,7 +193,7 @@ class SessionModelTest : public QObject {
     e.expiresAt = 100;
     QVERIFY(!e.isExpired(99));
     QVERIFY(e.isExpired(100));
-    QVERIFY(!SessionActivity().isExpired(1));  // 0 never expires
+    QVERIFY(!SessionActivity().isExpired(1)); // 0 never expires
   }
 };
 

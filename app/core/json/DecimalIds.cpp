@@ -7,8 +7,8 @@ namespace yorb::json {
 namespace {
 
 struct BigDecimal {
-  int sign = 0;         // -1, 0 or 1
-  QStringView digits;   // without leading zeros; empty for 0
+  int sign = 0;       // -1, 0 or 1
+  QStringView digits; // without leading zeros; empty for 0
 };
 
 BigDecimal readBig(QStringView text) {
@@ -23,7 +23,8 @@ BigDecimal readBig(QStringView text) {
     if (c.unicode() < u'0' || c.unicode() > u'9') return {};
   }
   qsizetype z = 0;
-  while (z < s.size() && s[z] == u'0') ++z;
+  while (z < s.size() && s[z] == u'0')
+    ++z;
   s = s.sliced(z);
   if (s.isEmpty()) return {};
   return {sign, s};
@@ -31,11 +32,11 @@ BigDecimal readBig(QStringView text) {
 
 int compareMagnitude(QStringView a, QStringView b) {
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  const int c = a.compare(b);  // equal lengths of ASCII digits: text order is numeric order
+  const int c = a.compare(b); // equal lengths of ASCII digits: text order is numeric order
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
 int compareMessageIds(QStringView a, QStringView b) {
   const BigDecimal x = readBig(a);
@@ -45,6 +46,8 @@ int compareMessageIds(QStringView a, QStringView b) {
   return x.sign * compareMagnitude(x.digits, y.digits);
 }
 
-bool isServerMessageId(QStringView id) { return readBig(id).sign > 0; }
+bool isServerMessageId(QStringView id) {
+  return readBig(id).sign > 0;
+}
 
-}  // namespace yorb::json
+} // namespace yorb::json

@@ -13,4 +13,4 @@ int compareMessageIds(QStringView a, QStringView b);
 // The trimmed text is an integer above 0 ("temp_1", "0", "abc" and "" are not).
 bool isServerMessageId(QStringView id);
 
-}  // namespace yorb::json
+} // namespace yorb::json

@@ -12,7 +12,9 @@ namespace {
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 
-qint64 clampUnsigned(std::uint64_t u) { return u > std::uint64_t(kMax) ? kMax : qint64(u); }
+qint64 clampUnsigned(std::uint64_t u) {
+  return u > std::uint64_t(kMax) ? kMax : qint64(u);
+}
 
 // Toward zero, saturating at the 64-bit range; none for NaN and infinities.
 std::optional<qint64> truncateFloat(double d) {
@@ -24,38 +26,56 @@ std::optional<qint64> truncateFloat(double d) {
   return qint64(t);
 }
 
-bool isWholeFloat(double d) { return std::isfinite(d) && std::trunc(d) == d; }
+bool isWholeFloat(double d) {
+  return std::isfinite(d) && std::trunc(d) == d;
+}
 
-QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromUtf8(const std::string& s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
-}  // namespace
+} // namespace
 
 QString typeName(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return QStringLiteral("null");
-    case Json::value_t::boolean: return QStringLiteral("boolean");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return QStringLiteral("integer");
-    case Json::value_t::number_float: return QStringLiteral("float");
-    case Json::value_t::string: return QStringLiteral("string");
-    case Json::value_t::array: return QStringLiteral("array");
-    case Json::value_t::object: return QStringLiteral("object");
-    case Json::value_t::binary: return QStringLiteral("binary");
-    case Json::value_t::discarded: return QStringLiteral("discarded");
+  case Json::value_t::null:
+    return QStringLiteral("null");
+  case Json::value_t::boolean:
+    return QStringLiteral("boolean");
+  case Json::value_t::number_integer:
+  case Json::value_t::number_unsigned:
+    return QStringLiteral("integer");
+  case Json::value_t::number_float:
+    return QStringLiteral("float");
+  case Json::value_t::string:
+    return QStringLiteral("string");
+  case Json::value_t::array:
+    return QStringLiteral("array");
+  case Json::value_t::object:
+    return QStringLiteral("object");
+  case Json::value_t::binary:
+    return QStringLiteral("binary");
+  case Json::value_t::discarded:
+    return QStringLiteral("discarded");
   }
   return QStringLiteral("unknown");
 }
 
 QString textForm(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return {};
-    case Json::value_t::string: return fromUtf8(value.get_ref<const std::string&>());
-    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer: return QString::number(value.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return QString::number(value.get<std::uint64_t>());
-    default:
-      // Floats keep their JSON form ("12.0", "1e+21"); invalid UTF-8 inside is replaced, not thrown.
-      return fromUtf8(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  case Json::value_t::null:
+    return {};
+  case Json::value_t::string:
+    return fromUtf8(value.get_ref<const std::string&>());
+  case Json::value_t::boolean:
+    return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+  case Json::value_t::number_integer:
+    return QString::number(value.get<std::int64_t>());
+  case Json::value_t::number_unsigned:
+    return QString::number(value.get<std::uint64_t>());
+  default:
+    // Floats keep their JSON form ("12.0", "1e+21"); invalid UTF-8 inside is replaced, not thrown.
+    return fromUtf8(value.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 }
 
@@ -82,25 +102,34 @@ std::optional<qint64> parseDecimalInt(QStringView text, bool allowPlus) {
 
 qint64 parseIntOr(const Json& value, qint64 fallback) {
   switch (value.type()) {
-    case Json::value_t::null: return fallback;
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
-    case Json::value_t::number_unsigned: return clampUnsigned(value.get<std::uint64_t>());
-    case Json::value_t::number_float: return truncateFloat(value.get<double>()).value_or(fallback);
-    default: return parseDecimalInt(textForm(value)).value_or(fallback);
+  case Json::value_t::null:
+    return fallback;
+  case Json::value_t::number_integer:
+    return value.get<std::int64_t>();
+  case Json::value_t::number_unsigned:
+    return clampUnsigned(value.get<std::uint64_t>());
+  case Json::value_t::number_float:
+    return truncateFloat(value.get<double>()).value_or(fallback);
+  default:
+    return parseDecimalInt(textForm(value)).value_or(fallback);
   }
 }
 
 std::optional<qint64> tryParseIntValue(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return std::nullopt;
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
-    case Json::value_t::number_unsigned: return clampUnsigned(value.get<std::uint64_t>());
-    case Json::value_t::number_float: {
-      const double d = value.get<double>();
-      if (isWholeFloat(d)) return truncateFloat(d);
-      return std::nullopt;  // its text form ("1.5", "NaN") never matches an integer
-    }
-    default: return parseDecimalInt(textForm(value), /*allowPlus=*/false);
+  case Json::value_t::null:
+    return std::nullopt;
+  case Json::value_t::number_integer:
+    return value.get<std::int64_t>();
+  case Json::value_t::number_unsigned:
+    return clampUnsigned(value.get<std::uint64_t>());
+  case Json::value_t::number_float: {
+    const double d = value.get<double>();
+    if (isWholeFloat(d)) return truncateFloat(d);
+    return std::nullopt; // its text form ("1.5", "NaN") never matches an integer
+  }
+  default:
+    return parseDecimalInt(textForm(value), /*allowPlus=*/false);
   }
 }
 
@@ -119,35 +148,48 @@ namespace {
 
 bool loose(const Json& value, bool acceptYes) {
   switch (value.type()) {
-    case Json::value_t::null: return false;
-    case Json::value_t::boolean: return value.get<bool>();
-    case Json::value_t::number_integer: return value.get<std::int64_t>() != 0;
-    case Json::value_t::number_unsigned: return value.get<std::uint64_t>() != 0;
-    case Json::value_t::number_float: return value.get<double>() != 0.0;
-    default: {
-      const QString t = text::trimmed(textForm(value)).toLower();
-      return t == u"true" || t == u"1" || (acceptYes && t == u"yes");
-    }
+  case Json::value_t::null:
+    return false;
+  case Json::value_t::boolean:
+    return value.get<bool>();
+  case Json::value_t::number_integer:
+    return value.get<std::int64_t>() != 0;
+  case Json::value_t::number_unsigned:
+    return value.get<std::uint64_t>() != 0;
+  case Json::value_t::number_float:
+    return value.get<double>() != 0.0;
+  default: {
+    const QString t = text::trimmed(textForm(value)).toLower();
+    return t == u"true" || t == u"1" || (acceptYes && t == u"yes");
+  }
   }
 }
 
-}  // namespace
+} // namespace
 
-bool toBoolLoose(const Json& value) { return loose(value, false); }
+bool toBoolLoose(const Json& value) {
+  return loose(value, false);
+}
 
-bool parseTruthy(const Json& value) { return loose(value, true); }
+bool parseTruthy(const Json& value) {
+  return loose(value, true);
+}
 
-QString trimmedOrEmpty(const Json& value) { return text::trimmed(textForm(value)); }
+QString trimmedOrEmpty(const Json& value) {
+  return text::trimmed(textForm(value));
+}
 
 QString idText(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return {};
-    case Json::value_t::number_float: {
-      const double d = value.get<double>();
-      if (isWholeFloat(d)) return QString::number(d, 'f', 0);
-      return textForm(value);
-    }
-    default: return text::trimmed(textForm(value));
+  case Json::value_t::null:
+    return {};
+  case Json::value_t::number_float: {
+    const double d = value.get<double>();
+    if (isWholeFloat(d)) return QString::number(d, 'f', 0);
+    return textForm(value);
+  }
+  default:
+    return text::trimmed(textForm(value));
   }
 }
 
@@ -175,4 +217,4 @@ const Json& field(const Json& object, const char* key) {
   return it == object.end() ? kNull : *it;
 }
 
-}  // namespace yorb::json
+} // namespace yorb::json

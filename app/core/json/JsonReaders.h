@@ -15,8 +15,7 @@ namespace yorb::json {
 using Json = nlohmann::json;
 
 // A value, or the error text of why it could not be read.
-template <typename T>
-struct ReadResult {
+template <typename T> struct ReadResult {
   std::optional<T> value;
   QString error;
 
@@ -42,14 +41,23 @@ std::optional<qint64> parseDecimalInt(QStringView text, bool allowPlus = true);
 // An integer as is (an unsigned one above the 64-bit range is clamped), another number with its
 // fraction dropped toward zero and clamped to 64 bits, text (and any other value through its text
 // form) as a trimmed decimal integer with optional "+"/"-". Null, unparsable text and text whose
-// number does not fit in 64 bits give the fallback. "12.5" is not an integer; the number 12.5 is 12.
+// number does not fit in 64 bits give the fallback. "12.5" is not an integer; the number 12.5
+// is 12.
 qint64 parseIntOr(const Json& value, qint64 fallback);
 
 // parseIntOr with 0; the one rule behind all the integer readers below.
-inline qint64 toIntLoose(const Json& value) { return parseIntOr(value, 0); }
-inline qint64 parseIntLoose(const Json& value) { return parseIntOr(value, 0); }
-inline qint64 toIntOrZero(const Json& value) { return parseIntOr(value, 0); }
-inline qint64 asIntLoose(const Json& value) { return parseIntOr(value, 0); }
+inline qint64 toIntLoose(const Json& value) {
+  return parseIntOr(value, 0);
+}
+inline qint64 parseIntLoose(const Json& value) {
+  return parseIntOr(value, 0);
+}
+inline qint64 toIntOrZero(const Json& value) {
+  return parseIntOr(value, 0);
+}
+inline qint64 asIntLoose(const Json& value) {
+  return parseIntOr(value, 0);
+}
 
 // Stricter than toIntLoose: no "+", and a float with a fraction is taken by its text ("1.5"), so
 // it gives none instead of being truncated. Null, booleans ("true") and "" give none as well.
@@ -63,8 +71,12 @@ ReadResult<qint64> parseStoredInt(const Json& value, const QString& label);
 // A boolean as is, a number when not 0, otherwise the trimmed lower-cased text form is "true" or
 // "1"; null gives false.
 bool toBoolLoose(const Json& value);
-inline bool asBoolLoose(const Json& value) { return toBoolLoose(value); }
-inline bool parseLooseBool(const Json& value) { return toBoolLoose(value); }
+inline bool asBoolLoose(const Json& value) {
+  return toBoolLoose(value);
+}
+inline bool parseLooseBool(const Json& value) {
+  return toBoolLoose(value);
+}
 
 // toBoolLoose that also takes "yes" (the account and sign-in replies use it).
 bool parseTruthy(const Json& value);
@@ -92,4 +104,4 @@ Json coercePayloadMap(const Json& value);
 // (plain operator[] on a const json asserts on a missing key).
 const Json& field(const Json& object, const char* key);
 
-}  // namespace yorb::json
+} // namespace yorb::json

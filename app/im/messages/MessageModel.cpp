@@ -14,7 +14,9 @@ using yorb::json::field;
 using yorb::json::idText;
 using yorb::json::textForm;
 
-std::string utf8(const QString& s) { return s.toStdString(); }
+std::string utf8(const QString& s) {
+  return s.toStdString();
+}
 
 std::optional<QString> optionalText(const Json& v) {
   if (v.is_null()) return std::nullopt;
@@ -47,17 +49,15 @@ QString resolveContent(const Json& map, const Json& extra) {
   return own;
 }
 
-template <typename T>
-void apply(T& field, const std::optional<T>& value) {
+template <typename T> void apply(T& field, const std::optional<T>& value) {
   if (value) field = *value;
 }
 
-template <typename T>
-void apply(std::optional<T>& field, const std::optional<T>& value) {
+template <typename T> void apply(std::optional<T>& field, const std::optional<T>& value) {
   if (value) field = *value;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<QStringList> readVisibleTo(const Json& value) {
   if (value.is_string()) {
@@ -90,7 +90,7 @@ json::ReadResult<MessageModel> MessageModel::fromMap(const Json& map) {
                                                    {"msg_type", &m.msgType}};
   for (const auto& [key, target] : kinds) {
     const Json& v = field(map, key);
-    if (v.is_null()) continue;  // stays 1
+    if (v.is_null()) continue; // stays 1
     const auto n =
         yorb::json::parseRequiredInt(v, QStringLiteral("MessageModel.") + QLatin1String(key));
     if (!n.ok()) return Result::failure(n.error);
@@ -106,7 +106,8 @@ json::ReadResult<MessageModel> MessageModel::fromMap(const Json& map) {
   const Json& created = field(map, "created_at");
   if (created.is_null())
     return Result::failure(QStringLiteral("MessageModel.created_at is required and must be int"));
-  const auto createdAt = yorb::json::parseRequiredInt(created, QStringLiteral("MessageModel.created_at"));
+  const auto createdAt =
+      yorb::json::parseRequiredInt(created, QStringLiteral("MessageModel.created_at"));
   if (!createdAt.ok()) return Result::failure(createdAt.error);
   m.createdAt = yorb::json::normalizeEpochMillis(*createdAt);
 
@@ -163,7 +164,8 @@ nlohmann::ordered_json MessageModel::toMap() const {
   if (quotedMessageId) m["quoted_message_id"] = utf8(*quotedMessageId);
   if (visibleTo && !visibleTo->isEmpty()) {
     auto ids = nlohmann::ordered_json::array();
-    for (const QString& id : *visibleTo) ids.push_back(utf8(id));
+    for (const QString& id : *visibleTo)
+      ids.push_back(utf8(id));
     m["visible_to"] = std::move(ids);
   }
   return m;
@@ -188,9 +190,9 @@ MessageModel MessageModel::copyWith(const MessagePatch& p) const {
 }
 
 bool isCardLinkMessage(const QString& text) {
-  static const text::EcmaRegex kCardOnly(
-      uR"(^\s*\[.*\]\(yorb://card/[^)\s]+\)\s*$)", text::EcmaRegex::dotAll);
+  static const text::EcmaRegex kCardOnly(uR"(^\s*\[.*\]\(yorb://card/[^)\s]+\)\s*$)",
+                                         text::EcmaRegex::dotAll);
   return !text::isBlank(text) && kCardOnly.test(text);
 }
 
-}  // namespace yorb::im
+} // namespace yorb::im

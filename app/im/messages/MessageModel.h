@@ -21,22 +21,22 @@ struct MessagePatch;
 // One chat message as every path (store rows, history, pushes, streams, outbox stubs, local group
 // events) hands it on. A value: a change is a new message made by copyWith.
 struct MessageModel {
-  QString msgId;  // server id, "temp_<client id>" for an unacknowledged stub, "sys_evt_<uuid>"
+  QString msgId; // server id, "temp_<client id>" for an unacknowledged stub, "sys_evt_<uuid>"
   QString sessionId;
   QString senderId;
-  qint64 senderType = 1;  // 1 person, 2 agent
-  qint64 msgType = 1;     // 1 ordinary, 3 local group event, 4 streamed reply placeholder
+  qint64 senderType = 1; // 1 person, 2 agent
+  qint64 msgType = 1;    // 1 ordinary, 3 local group event, 4 streamed reply placeholder
   QString content;
-  nlohmann::json extra = nlohmann::json::object();  // always an object
+  nlohmann::json extra = nlohmann::json::object(); // always an object
   bool isDeleted = false;
   bool isRevoked = false;
-  qint64 createdAt = 0;  // ms
+  qint64 createdAt = 0; // ms
   std::optional<QString> clientMsgId;
-  std::optional<QString> status;  // "sending", "success", "failed", "failed_delegate", "error"
+  std::optional<QString> status; // "sending", "success", "failed", "failed_delegate", "error"
   std::optional<QString> agentDeliveryStatus;
   std::optional<QString> quotedMessageId;
-  std::optional<QStringList> visibleTo;  // none: everyone; never an empty list
-  bool isThinking = false;               // stream placeholders only; never written
+  std::optional<QStringList> visibleTo; // none: everyone; never an empty list
+  bool isThinking = false;              // stream placeholders only; never written
 
   // A store row, a history row or a pushed message. A bad integer fails with
   // "MessageModel.<key> expects integer number, got <type>", a missing `created_at` with
@@ -49,7 +49,8 @@ struct MessageModel {
 
   // The placeholder (type 4) of an agent reply being streamed.
   static MessageModel fromStreamFrame(const nlohmann::json& frame, const QString& msgId,
-                                      const QString& sessionId, const KnownCreatedAt& knownCreatedAt);
+                                      const QString& sessionId,
+                                      const KnownCreatedAt& knownCreatedAt);
 
   // The frame's time when positive (scaled from seconds), else the known one, else now.
   static qint64 resolveStreamCreatedAt(const nlohmann::json& frameCreatedAt, const QString& msgId,
@@ -66,19 +67,19 @@ struct MessageModel {
 
 // Fields for MessageModel::copyWith; unset fields keep their value (nothing can be cleared).
 struct MessagePatch {
-  std::optional<QString> msgId;
-  std::optional<QString> sessionId;
-  std::optional<QString> senderId;
-  std::optional<qint64> senderType;
-  std::optional<qint64> msgType;
-  std::optional<QString> content;
-  std::optional<nlohmann::json> extra;
-  std::optional<qint64> createdAt;
-  std::optional<QString> clientMsgId;
-  std::optional<QString> status;
-  std::optional<QString> agentDeliveryStatus;
-  std::optional<QString> quotedMessageId;
-  std::optional<QStringList> visibleTo;
+  std::optional<QString> msgId{};
+  std::optional<QString> sessionId{};
+  std::optional<QString> senderId{};
+  std::optional<qint64> senderType{};
+  std::optional<qint64> msgType{};
+  std::optional<QString> content{};
+  std::optional<nlohmann::json> extra{};
+  std::optional<qint64> createdAt{};
+  std::optional<QString> clientMsgId{};
+  std::optional<QString> status{};
+  std::optional<QString> agentDeliveryStatus{};
+  std::optional<QString> quotedMessageId{};
+  std::optional<QStringList> visibleTo{};
 };
 
 // A list of member ids from a list or from JSON text holding one: each element's text (null gives
@@ -89,4 +90,4 @@ std::optional<QStringList> readVisibleTo(const nlohmann::json& value);
 // space around it allowed and line breaks allowed inside the label.
 bool isCardLinkMessage(const QString& text);
 
-}  // namespace yorb::im
+} // namespace yorb::im

@@ -10,24 +10,27 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::array<std::string_view, 14> kColumns = {
-    "msg_id",  "session_id",        "sender_id", "sender_type",           "msg_type",
-    "content", "extra",             "quoted_message_id", "status", "agent_delivery_status",
-    "local_seq", "inbox_seq",       "created_at", "visible_to"};
+    "msg_id",    "session_id", "sender_id",         "sender_type", "msg_type",
+    "content",   "extra",      "quoted_message_id", "status",      "agent_delivery_status",
+    "local_seq", "inbox_seq",  "created_at",        "visible_to"};
 
-constexpr std::array<std::string_view, 4> kIntegerColumns = {"sender_type", "msg_type",
-                                                             "inbox_seq", "created_at"};
+constexpr std::array<std::string_view, 4> kIntegerColumns = {"sender_type", "msg_type", "inbox_seq",
+                                                             "created_at"};
 
 bool contains(const auto& keys, std::string_view key) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 json::ReadResult<qint64> columnInt(const Json& v, const std::string& column) {
-  return yorb::json::parseRequiredInt(v, QStringLiteral("messages.") + QString::fromStdString(column));
+  return yorb::json::parseRequiredInt(v,
+                                      QStringLiteral("messages.") + QString::fromStdString(column));
 }
 
-std::string jsonText(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string jsonText(const Json& v) {
+  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-}  // namespace
+} // namespace
 
 json::ReadResult<Json> toMessageRow(const Json& map) {
   using Result = json::ReadResult<Json>;
@@ -84,8 +87,9 @@ json::ReadResult<std::vector<Json>> sortMessageRows(const std::vector<Json>& row
   });
   std::vector<Json> sorted;
   sorted.reserve(keyed.size());
-  for (Keyed& k : keyed) sorted.push_back(std::move(k.row));
+  for (Keyed& k : keyed)
+    sorted.push_back(std::move(k.row));
   return Result::success(std::move(sorted));
 }
 
-}  // namespace yorb::im
+} // namespace yorb::im

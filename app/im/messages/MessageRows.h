@@ -17,7 +17,7 @@ json::ReadResult<nlohmann::json> toMessageRow(const nlohmann::ordered_json& map)
 
 // Copies of stored rows with `created_at` checked and scaled from seconds (and a non-null
 // `msg_type` checked), ordered by `created_at`, then by `msg_id` as text.
-json::ReadResult<std::vector<nlohmann::json>> sortMessageRows(
-    const std::vector<nlohmann::json>& rows);
+json::ReadResult<std::vector<nlohmann::json>>
+sortMessageRows(const std::vector<nlohmann::json>& rows);
 
-}  // namespace yorb::im
+} // namespace yorb::im

@@ -50,4 +50,4 @@ QString activityKey(const QString& sessionId, const QString& actorId, const QStr
          text::trimmed(actorId);
 }
 
-}  // namespace yorb::im
+} // namespace yorb::im

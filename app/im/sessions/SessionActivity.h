@@ -12,15 +12,15 @@ struct SessionActivity {
   QString kind;
   bool active = false;
   QString actorId;
-  QString actorType;  // "human", "agent", ...
+  QString actorType; // "human", "agent", ...
   QString executorId;
   QString executorType;
   QString source;
   QString refMsgId;
   QString refEventId;
   QString statusText;
-  qint64 updatedAt = 0;  // ms, never scaled from seconds
-  qint64 expiresAt = 0;  // ms; 0 means no expiry
+  qint64 updatedAt = 0; // ms, never scaled from seconds
+  qint64 expiresAt = 0; // ms; 0 means no expiry
 
   // Never fails: malformed fields read as empty texts and zero times; `active` is true only for
   // the boolean true.
@@ -36,4 +36,4 @@ struct SessionActivity {
 // trimmed session id + ":" + lower-cased trimmed actor type + ":" + trimmed actor id.
 QString activityKey(const QString& sessionId, const QString& actorId, const QString& actorType);
 
-}  // namespace yorb::im
+} // namespace yorb::im

@@ -24,4 +24,4 @@ QString changedTextOrEmpty(const QString& oldText, const QString& newText) {
   return next;
 }
 
-}  // namespace yorb::im
+} // namespace yorb::im

@@ -12,13 +12,13 @@ using Json = nlohmann::json;
 using yorb::json::field;
 
 constexpr std::array<const char*, 16> kColumns = {
-    "session_id",      "title",         "type",       "peer_id",          "peer_type",
-    "peer_nickname",   "peer_username", "updated_at", "is_pinned",        "is_muted",
-    "pinned_at",       "friend_is_pinned", "friend_pinned_at", "unread_count", "last_message",
-    "last_message_time"};
+    "session_id",       "title",         "type",          "peer_id",
+    "peer_type",        "peer_nickname", "peer_username", "updated_at",
+    "is_pinned",        "is_muted",      "pinned_at",     "friend_is_pinned",
+    "friend_pinned_at", "unread_count",  "last_message",  "last_message_time"};
 
 constexpr std::array<const char*, 9> kIntegerColumns = {
-    "peer_type", "updated_at",       "is_pinned",    "is_muted",         "pinned_at",
+    "peer_type",        "updated_at",       "is_pinned",    "is_muted",         "pinned_at",
     "friend_is_pinned", "friend_pinned_at", "unread_count", "last_message_time"};
 
 bool isOneOf(const std::string& key, const auto& keys) {
@@ -27,7 +27,9 @@ bool isOneOf(const std::string& key, const auto& keys) {
   return false;
 }
 
-QString label(const char* key) { return QStringLiteral("SessionModel.") + QLatin1String(key); }
+QString label(const char* key) {
+  return QStringLiteral("SessionModel.") + QLatin1String(key);
+}
 
 // Reads one row field; the first error met is kept and later reads are skipped.
 struct RowReader {
@@ -63,12 +65,11 @@ struct RowReader {
   }
 };
 
-template <typename T>
-void apply(T& field, const std::optional<T>& value) {
+template <typename T> void apply(T& field, const std::optional<T>& value) {
   if (value) field = *value;
 }
 
-}  // namespace
+} // namespace
 
 json::ReadResult<SessionModel> SessionModel::fromDbRow(const nlohmann::json& row) {
   if (!row.is_object())
@@ -144,7 +145,7 @@ int SessionModel::compareForList(const SessionModel& a, const SessionModel& b) {
   const qint64 ta = a.activityTime(), tb = b.activityTime();
   if (ta != tb) return ta > tb ? -1 : 1;
   if (a.isPinned && a.pinnedAt != b.pinnedAt) return a.pinnedAt > b.pinnedAt ? -1 : 1;
-  const int c = a.sessionId.compare(b.sessionId);  // UTF-16 code-unit order
+  const int c = a.sessionId.compare(b.sessionId); // UTF-16 code-unit order
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -158,8 +159,8 @@ json::ReadResult<nlohmann::json> normalizeSessionRow(const nlohmann::json& map) 
     if (!isOneOf(key, kColumns)) continue;
     nlohmann::json v = raw.is_boolean() ? nlohmann::json(raw.get<bool>() ? 1 : 0) : raw;
     if (isOneOf(key, kIntegerColumns) && !v.is_null()) {
-      const auto n = yorb::json::parseRequiredInt(
-          v, QStringLiteral("sessions.") + QString::fromStdString(key));
+      const auto n = yorb::json::parseRequiredInt(v, QStringLiteral("sessions.") +
+                                                         QString::fromStdString(key));
       if (!n.ok()) return Result::failure(n.error);
       const bool isTime = key == "updated_at" || key == "pinned_at" || key == "last_message_time";
       v = isTime ? yorb::json::normalizeEpochMillis(*n) : *n;
@@ -169,4 +170,4 @@ json::ReadResult<nlohmann::json> normalizeSessionRow(const nlohmann::json& map) 
   return Result::success(std::move(row));
 }
 
-}  // namespace yorb::im
+} // namespace yorb::im

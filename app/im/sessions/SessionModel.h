@@ -16,19 +16,19 @@ struct SessionPatch;
 // Records are values: a change is a new record made by copyWith.
 struct SessionModel {
   QString sessionId;
-  QString title;  // empty when the session has none or it only repeats the id
-  QString type = QStringLiteral("private");  // "private" or "group"
+  QString title; // empty when the session has none or it only repeats the id
+  QString type = QStringLiteral("private"); // "private" or "group"
   QString peerId;
-  qint64 peerType = 0;  // 1 person, 2 agent, 0 not set
+  qint64 peerType = 0; // 1 person, 2 agent, 0 not set
   QString peerNickname;
   QString peerUsername;
-  qint64 updatedAt = 0;  // ms
+  qint64 updatedAt = 0; // ms
   bool isPinned = false;
   bool isMuted = false;
   qint64 pinnedAt = 0;
-  bool friendIsPinned = false;  // the service's second pin flag: carried, never used for order
+  bool friendIsPinned = false; // the service's second pin flag: carried, never used for order
   qint64 friendPinnedAt = 0;
-  bool isVisitor = false;  // never stored
+  bool isVisitor = false; // never stored
   qint64 unreadCount = 0;
   QString lastMessage;
   qint64 lastMessageTime = 0;
@@ -54,22 +54,22 @@ struct SessionModel {
 
 // Fields for SessionModel::copyWith; a field left unset keeps its value. The id cannot change.
 struct SessionPatch {
-  std::optional<QString> title;
-  std::optional<QString> type;
-  std::optional<QString> peerId;
-  std::optional<qint64> peerType;
-  std::optional<QString> peerNickname;
-  std::optional<QString> peerUsername;
-  std::optional<qint64> updatedAt;
-  std::optional<bool> isPinned;
-  std::optional<bool> isMuted;
-  std::optional<qint64> pinnedAt;
-  std::optional<bool> friendIsPinned;
-  std::optional<qint64> friendPinnedAt;
-  std::optional<bool> isVisitor;
-  std::optional<qint64> unreadCount;
-  std::optional<QString> lastMessage;
-  std::optional<qint64> lastMessageTime;
+  std::optional<QString> title{};
+  std::optional<QString> type{};
+  std::optional<QString> peerId{};
+  std::optional<qint64> peerType{};
+  std::optional<QString> peerNickname{};
+  std::optional<QString> peerUsername{};
+  std::optional<qint64> updatedAt{};
+  std::optional<bool> isPinned{};
+  std::optional<bool> isMuted{};
+  std::optional<qint64> pinnedAt{};
+  std::optional<bool> friendIsPinned{};
+  std::optional<qint64> friendPinnedAt{};
+  std::optional<bool> isVisitor{};
+  std::optional<qint64> unreadCount{};
+  std::optional<QString> lastMessage{};
+  std::optional<qint64> lastMessageTime{};
 };
 
 // The values a map contributes to a `sessions` row: only the 16 column keys, booleans as 1/0,
@@ -77,4 +77,4 @@ struct SessionPatch {
 // the three time columns scaled from seconds; null integers stay null, texts pass unchanged.
 json::ReadResult<nlohmann::json> normalizeSessionRow(const nlohmann::json& map);
 
-}  // namespace yorb::im
+} // namespace yorb::im
