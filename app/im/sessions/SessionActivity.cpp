@@ -1,0 +1,53 @@
+#include "im/sessions/SessionActivity.h"
+
+#include "core/json/JsonReaders.h"
+#include "core/text/TextTrim.h"
+
+namespace yorb::im {
+
+SessionActivity SessionActivity::fromMap(const nlohmann::json& map) {
+  using namespace yorb::json;
+  const auto text = [&](const char* key) { return trimmedOrEmpty(field(map, key)); };
+  const auto id = [&](const char* key) { return idText(field(map, key)); };
+  SessionActivity a;
+  a.sessionId = text("session_id");
+  a.kind = text("kind");
+  const Json& active = field(map, "active");
+  a.active = active.is_boolean() && active.get<bool>();
+  a.actorId = id("actor_id");
+  a.actorType = text("actor_type");
+  a.executorId = id("executor_id");
+  a.executorType = text("executor_type");
+  a.source = text("source");
+  a.refMsgId = id("ref_msg_id");
+  a.refEventId = id("ref_event_id");
+  a.statusText = text("status_text");
+  a.updatedAt = toIntLoose(field(map, "updated_at"));
+  a.expiresAt = toIntLoose(field(map, "expires_at"));
+  return a;
+}
+
+nlohmann::ordered_json SessionActivity::toMap() const {
+  nlohmann::ordered_json m;
+  m["session_id"] = sessionId.toStdString();
+  m["kind"] = kind.toStdString();
+  m["active"] = active;
+  m["actor_id"] = actorId.toStdString();
+  m["actor_type"] = actorType.toStdString();
+  m["executor_id"] = executorId.toStdString();
+  m["executor_type"] = executorType.toStdString();
+  m["source"] = source.toStdString();
+  m["ref_msg_id"] = refMsgId.toStdString();
+  m["ref_event_id"] = refEventId.toStdString();
+  m["status_text"] = statusText.toStdString();
+  m["updated_at"] = updatedAt;
+  m["expires_at"] = expiresAt;
+  return m;
+}
+
+QString activityKey(const QString& sessionId, const QString& actorId, const QString& actorType) {
+  return text::trimmed(sessionId) + u':' + text::trimmed(actorType).toLower() + u':' +
+         text::trimmed(actorId);
+}
+
+} // namespace yorb::im
