@@ -17,19 +17,20 @@ inline constexpr const char* kLegacyPrefsMigratedKey = "__legacy_prefs_migrated_
 
 // The session keys, written and cleared together, in this order.
 inline constexpr std::array<const char*, 12> kSessionKeys = {
-    "access_token", "refresh_token", "access_expires_at_ms", "user_id",
-    "username",     "email",         "nickname",             "introduction",
-    "avatar_url",   "username_modified", "phone_e164",       "phone_country"};
+    "access_token", "refresh_token", "access_expires_at_ms", "user_id",    "username",
+    "email",        "nickname",      "introduction",         "avatar_url", "username_modified",
+    "phone_e164",   "phone_country"};
 
 // What earlier versions kept in the preference store: the session keys, then the endpoints.
 inline constexpr std::array<const char*, 15> kLegacyAuthKeys = {
-    "access_token", "refresh_token",     "access_expires_at_ms", "user_id",
-    "username",     "email",             "nickname",             "introduction",
-    "avatar_url",   "username_modified", "phone_e164",           "phone_country",
-    "app_region",   "app_api_endpoint",  "app_ws_endpoint"};
+    "access_token",      "refresh_token",    "access_expires_at_ms",
+    "user_id",           "username",         "email",
+    "nickname",          "introduction",     "avatar_url",
+    "username_modified", "phone_e164",       "phone_country",
+    "app_region",        "app_api_endpoint", "app_ws_endpoint"};
 
 inline bool isTokenKey(const char* key) {
   return std::string_view(key) == kAccessTokenKey || std::string_view(key) == kRefreshTokenKey;
 }
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

@@ -15,8 +15,8 @@ bool isToken(const QString& key) {
 }
 
 void warnSecret(const QString& what, const QString& key, const QString& error) {
-  qWarning().noquote() << QStringLiteral("⚠️ Secure storage ") + what + QStringLiteral(" failed for ") +
-                              key + QStringLiteral(": ") + error;
+  qWarning().noquote() << QStringLiteral("⚠️ Secure storage ") + what +
+                              QStringLiteral(" failed for ") + key + QStringLiteral(": ") + error;
 }
 
 // The endpoint keys' store: the profile's, or the preference store in a test run.
@@ -24,14 +24,16 @@ std::optional<AuthStorageBackend> endpointBackend() {
   const ProfileLocalStore::Opened store = ProfileLocalStore::instanceUnlessTest();
   if (store.store) return AuthStorageBackend(store.store);
   if (!store.error.isEmpty()) return std::nullopt;
-  const core::Preferences::Opened prefs = core::Preferences::open(core::Preferences::Scope::profile);
+  const core::Preferences::Opened prefs =
+      core::Preferences::open(core::Preferences::Scope::profile);
   if (!prefs.store) return std::nullopt;
   return AuthStorageBackend(prefs.store);
 }
 
-}  // namespace
+} // namespace
 
-AuthStorage::AuthStorage(AuthStorageBackend backend, core::SecretStore& secrets, QString profileName)
+AuthStorage::AuthStorage(AuthStorageBackend backend, core::SecretStore& secrets,
+                         QString profileName)
     : backend_(std::move(backend)), secrets_(&secrets), profileName_(std::move(profileName)) {}
 
 std::unique_ptr<AuthStorage> AuthStorage::create(QString* error) {
@@ -54,7 +56,7 @@ QFuture<std::optional<QString>> AuthStorage::read(const QString& key) const {
   return readSecret(key).then([backend = backend_, key](const core::SecretResult& result) {
     if (result.ok && result.value) return result.value;
     if (!result.ok) warnSecret(QStringLiteral("read"), key, result.error);
-    return backend.getString(key);  // left there by an earlier version
+    return backend.getString(key); // left there by an earlier version
   });
 }
 
@@ -92,7 +94,8 @@ QFuture<void> AuthStorage::clearSessionKeys() {
   core::SecretStore* secrets = secrets_;
   const QString refreshAccount = secretAccount(profileName_, refresh);
   return secrets->remove(secretAccount(profileName_, access))
-      .then([backend = backend_, secrets, access, refreshAccount](const core::SecretResult& r) mutable {
+      .then([backend = backend_, secrets, access,
+             refreshAccount](const core::SecretResult& r) mutable {
         if (!r.ok) warnSecret(QStringLiteral("delete"), access, r.error);
         backend.remove(access);
         return secrets->remove(refreshAccount);
@@ -135,4 +138,4 @@ std::optional<QString> readStoredWsEndpoint() {
   return AuthStorage::readString(QString::fromLatin1(kAppWsEndpointKey));
 }
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

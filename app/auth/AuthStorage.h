@@ -15,7 +15,7 @@ namespace yorb::auth {
 // credential store (one entry per profile and key), never in the backend; a token an earlier
 // version left in the backend is still read, and the next write of it moves it.
 class AuthStorage {
- public:
+public:
   AuthStorage(AuthStorageBackend backend, core::SecretStore& secrets, QString profileName);
 
   // Backend per the test-run flag, the process-wide secret store, the current profile.
@@ -48,7 +48,7 @@ class AuthStorage {
   static bool removeString(const QString& key);
   static std::optional<QString> readRegion();
 
- private:
+private:
   AuthStorageBackend backend_;
   core::SecretStore* secrets_;
   QString profileName_;
@@ -56,4 +56,4 @@ class AuthStorage {
 
 std::optional<QString> readStoredWsEndpoint();
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

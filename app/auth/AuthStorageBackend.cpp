@@ -78,4 +78,4 @@ void AuthStorageBackend::remove(const QString& key) {
   }
 }
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

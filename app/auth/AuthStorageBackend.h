@@ -16,7 +16,7 @@ namespace yorb::auth {
 // Where the non-secret auth keys live: the profile store normally, the preference store in a
 // test run.
 class AuthStorageBackend {
- public:
+public:
   explicit AuthStorageBackend(std::shared_ptr<ProfileLocalStore> profileStore);
   explicit AuthStorageBackend(std::shared_ptr<core::Preferences> preferences);
 
@@ -35,9 +35,9 @@ class AuthStorageBackend {
   void setBool(const QString& key, bool value);
   void remove(const QString& key);
 
- private:
+private:
   std::shared_ptr<ProfileLocalStore> profileStore_;
   std::shared_ptr<core::Preferences> preferences_;
 };
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

@@ -22,13 +22,15 @@ struct MigrationRun {
 };
 
 void fail(const std::shared_ptr<MigrationRun>& run, const QString& error) {
-  qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") + error;
+  qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
+                              error;
   run->promise.finish();
 }
 
 void finish(const std::shared_ptr<MigrationRun>& run) {
   run->store->setValue(QString::fromLatin1(kLegacyPrefsMigratedKey), StoreValue(true));
-  for (const QString& key : run->moved) run->legacy->remove(key);
+  for (const QString& key : run->moved)
+    run->legacy->remove(key);
   if (!run->moved.isEmpty()) {
     qInfo().noquote() << QStringLiteral("✅ Migrated ") + QString::number(run->moved.size()) +
                              QStringLiteral(" legacy auth keys into profile store");
@@ -58,7 +60,7 @@ void step(const std::shared_ptr<MigrationRun>& run, std::size_t index) {
       if (moveValue(*run->legacy, *run->store, key)) run->moved << key;
       continue;
     }
-    const std::optional<QString> token = run->legacy->getString(key);  // a token is text
+    const std::optional<QString> token = run->legacy->getString(key); // a token is text
     if (!token) continue;
     const QString secret = *token;
     // A token counts as held when the credential store already has one.
@@ -76,9 +78,10 @@ void step(const std::shared_ptr<MigrationRun>& run, std::size_t index) {
   finish(run);
 }
 
-}  // namespace
+} // namespace
 
-QFuture<void> migrateLegacyAuthPrefs(bool isDefaultProfile, std::shared_ptr<ProfileLocalStore> store,
+QFuture<void> migrateLegacyAuthPrefs(bool isDefaultProfile,
+                                     std::shared_ptr<ProfileLocalStore> store,
                                      std::shared_ptr<core::Preferences> legacy,
                                      std::shared_ptr<AuthStorage> storage) {
   if (!isDefaultProfile) return QtFuture::makeReadyFuture();
@@ -100,4 +103,4 @@ QFuture<void> migrateLegacyAuthPrefs(bool isDefaultProfile, std::shared_ptr<Prof
   return done;
 }
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

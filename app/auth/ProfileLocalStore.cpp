@@ -23,9 +23,13 @@ std::shared_ptr<ProfileLocalStore>& currentStore() {
   return store;
 }
 
-std::string keyOf(const QString& key) { return key.toStdString(); }
+std::string keyOf(const QString& key) {
+  return key.toStdString();
+}
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError() {
+  return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Writes through "<target>.tmp" and a rename; gives the error text, empty on success.
 QString writeSnapshot(const QString& target, const QByteArray& snapshot) {
@@ -49,7 +53,7 @@ QString writeSnapshot(const QString& target, const QByteArray& snapshot) {
   return QStringLiteral("rename to ") + target + QStringLiteral(" failed: ") + systemError();
 }
 
-}  // namespace
+} // namespace
 
 ProfileLocalStore::ProfileLocalStore(QString filePath, nlohmann::json map)
     : filePath_(std::move(filePath)), map_(std::move(map)) {}
@@ -68,7 +72,9 @@ ProfileLocalStore::Opened ProfileLocalStore::instanceUnlessTest() {
   return instance();
 }
 
-void ProfileLocalStore::resetInstanceForTesting() { currentStore().reset(); }
+void ProfileLocalStore::resetInstanceForTesting() {
+  currentStore().reset();
+}
 
 std::shared_ptr<ProfileLocalStore> ProfileLocalStore::load(const QString& filePath) {
   nlohmann::json map = nlohmann::json::object();
@@ -87,7 +93,8 @@ std::shared_ptr<ProfileLocalStore> ProfileLocalStore::load(const QString& filePa
     }
   }
   if (!error.isEmpty()) {
-    qWarning().noquote() << QStringLiteral("⚠️ ProfileLocalStore load failed, start empty: ") + error;
+    qWarning().noquote() << QStringLiteral("⚠️ ProfileLocalStore load failed, start empty: ") +
+                                error;
   }
   return std::shared_ptr<ProfileLocalStore>(new ProfileLocalStore(filePath, std::move(map)));
 }
@@ -132,25 +139,23 @@ std::optional<qint64> ProfileLocalStore::getAccessExpiresAtMs() const {
   return std::nullopt;
 }
 
-std::optional<StoreValue> ProfileLocalStore::value(const QString& key) const {
-  if (const auto s = getString(key)) return StoreValue(*s);
-  if (const auto b = getBool(key)) return StoreValue(*b);
-  if (const auto n = getInt(key)) return StoreValue(*n);
-  return std::nullopt;
+bool ProfileLocalStore::containsKey(const QString& key) const {
+  return find(key) != nullptr;
 }
 
-bool ProfileLocalStore::containsKey(const QString& key) const { return find(key) != nullptr; }
-
-void ProfileLocalStore::setValue(const QString& key, const std::optional<StoreValue>& value) {
-  if (!value) {
-    map_.erase(keyOf(key));
-  } else if (const auto* s = std::get_if<QString>(&*value)) {
+void ProfileLocalStore::setValue(const QString& key, const StoreValue& value) {
+  if (const auto* s = std::get_if<QString>(&value)) {
     map_[keyOf(key)] = s->toStdString();
-  } else if (const auto* n = std::get_if<qint64>(&*value)) {
+  } else if (const auto* n = std::get_if<qint64>(&value)) {
     map_[keyOf(key)] = static_cast<std::int64_t>(*n);
   } else {
-    map_[keyOf(key)] = std::get<bool>(*value);
+    map_[keyOf(key)] = std::get<bool>(value);
   }
+  flush();
+}
+
+void ProfileLocalStore::remove(const QString& key) {
+  map_.erase(keyOf(key));
   flush();
 }
 
@@ -163,4 +168,4 @@ void ProfileLocalStore::flush() {
   }
 }
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

@@ -20,9 +20,9 @@ inline constexpr const char* kAuthSessionFileName = "auth_session.json";
 // is always one complete version. A failed write is logged; memory keeps the values and the next
 // write puts the whole map on disk. Values of other JSON types found in the file are kept.
 class ProfileLocalStore {
- public:
+public:
   struct Opened {
-    std::shared_ptr<ProfileLocalStore> store;  // null on failure (or in a test run, see below)
+    std::shared_ptr<ProfileLocalStore> store; // null on failure (or in a test run, see below)
     QString error;
   };
 
@@ -44,16 +44,15 @@ class ProfileLocalStore {
   std::optional<qint64> getInt(const QString& key) const;
   // An integer, or a text that spells one once trimmed.
   std::optional<qint64> getAccessExpiresAtMs() const;
-  std::optional<StoreValue> value(const QString& key) const;
   bool containsKey(const QString& key) const;
 
-  // Sets the key (none removes it) and writes the whole map.
-  void setValue(const QString& key, const std::optional<StoreValue>& value);
-  void remove(const QString& key) { setValue(key, std::nullopt); }
+  // Sets or removes the key and writes the whole map.
+  void setValue(const QString& key, const StoreValue& value);
+  void remove(const QString& key);
   // Writes the whole map as it stands now.
   void flush();
 
- private:
+private:
   ProfileLocalStore(QString filePath, nlohmann::json map);
   const nlohmann::json* find(const QString& key) const;
 
@@ -61,4 +60,4 @@ class ProfileLocalStore {
   nlohmann::json map_;
 };
 
-}  // namespace yorb::auth
+} // namespace yorb::auth

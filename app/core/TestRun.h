@@ -8,6 +8,8 @@ namespace yorb {
 inline constexpr const char* kTestRunEnvironmentVariable = "YORB_TEST_RUN";
 
 // A test run skips the profile guard and keeps the auth storage in the preference store.
-inline bool isTestRun() { return qEnvironmentVariableIsSet(kTestRunEnvironmentVariable); }
+inline bool isTestRun() {
+  return qEnvironmentVariableIsSet(kTestRunEnvironmentVariable);
+}
 
-}  // namespace yorb
+} // namespace yorb

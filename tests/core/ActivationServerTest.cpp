@@ -23,7 +23,7 @@ class ActivationServerTest : public QObject {
     socket.disconnectFromHost();
   }
 
- private Q_SLOTS:
+private Q_SLOTS:
   void writesPortFile() {
     QTemporaryDir dir;
     ActivationServer server;
@@ -38,7 +38,8 @@ class ActivationServerTest : public QObject {
     QTest::addColumn<int>("activations");
     QTest::newRow("unrelated word, blanks around, alone")
         << QByteArray("activated\n  activate \t\nactivate\n") << 2;
-    QTest::newRow("crlf and a last line without line feed") << QByteArray("activate\r\nactivate") << 2;
+    QTest::newRow("crlf and a last line without line feed")
+        << QByteArray("activate\r\nactivate") << 2;
     QTest::newRow("other case is another word") << QByteArray("Activate\nactivate now\n") << 0;
     QTest::newRow("not UTF-8 ends the reading") << QByteArray("\xff\xfe\nactivate\n") << 0;
   }
@@ -68,7 +69,7 @@ class ActivationServerTest : public QObject {
 
     auto second = std::make_unique<ProfileLock>();
     QCOMPARE(second->tryAcquire(dir.path()).outcome, ProfileLock::Outcome::heldElsewhere);
-    QCOMPARE(first.tryAcquire(dir.path()).outcome, ProfileLock::Outcome::acquired);  // already held
+    QCOMPARE(first.tryAcquire(dir.path()).outcome, ProfileLock::Outcome::acquired); // already held
   }
 
   void lockEndsWithItsHolder() {

@@ -13,11 +13,11 @@ class PreferencesTest : public QObject {
   QTemporaryDir dir_;
 
   std::shared_ptr<Preferences> reopen(const QString& name) {
-    Preferences::resetForTesting();  // read the file again, not the open store
+    Preferences::resetForTesting(); // read the file again, not the open store
     return Preferences::openFile(dir_.filePath(name)).store;
   }
 
- private Q_SLOTS:
+private Q_SLOTS:
   void cleanup() {
     Preferences::setUnavailableForTesting(false);
     Preferences::resetForTesting();
@@ -68,9 +68,10 @@ class PreferencesTest : public QObject {
 
   void deviceId() {
     auto prefs = Preferences::openFile(dir_.filePath("device.ini")).store;
-    prefs->setString("device_identity_id", "  ");  // blank counts as missing
+    prefs->setString("device_identity_id", "  "); // blank counts as missing
     const QString id = loadOrCreateDeviceId(*prefs);
-    QVERIFY2(QRegularExpression("^macOS_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+    QVERIFY2(QRegularExpression(
+                 "^macOS_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
                  .match(id)
                  .hasMatch(),
              qPrintable(id));

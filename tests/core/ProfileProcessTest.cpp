@@ -53,9 +53,11 @@ struct YorbRun {
   QString err;
 };
 
-QString profilesRoot(const QString& home) { return home + QStringLiteral("/data/Yorb/Yorb/profiles"); }
+QString profilesRoot(const QString& home) {
+  return home + QStringLiteral("/data/Yorb/Yorb/profiles");
+}
 
-}  // namespace
+} // namespace
 
 class ProfileProcessTest : public QObject {
   Q_OBJECT
@@ -79,33 +81,47 @@ class ProfileProcessTest : public QObject {
     return lock;
   }
 
- private Q_SLOTS:
+private Q_SLOTS:
   void initTestCase() { QVERIFY2(QFile::exists(qEnvironmentVariable("YORB_BIN")), "YORB_BIN"); }
 
   void selection_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("env");  // "<unset>" leaves YORB_PROFILE out
-    QTest::addColumn<QString>("profile");  // empty: invalid
+    QTest::addColumn<QString>("env");     // "<unset>" leaves YORB_PROFILE out
+    QTest::addColumn<QString>("profile"); // empty: invalid
     QTest::addColumn<QString>("raw");
 
     const QString unset = QStringLiteral("<unset>");
     const QString n32(32, QLatin1Char('a'));
     const QString n33(33, QLatin1Char('a'));
     QTest::newRow("argument beats environment, lower-cased")
-        << QStringList{"--profile=Work_1"} << "other" << "work_1" << "";
+        << QStringList{"--profile=Work_1"} << "other"
+        << "work_1"
+        << "";
     QTest::newRow("first argument counts")
-        << QStringList{"--verbose", "--profile=first", "--profile=second"} << unset << "first" << "";
+        << QStringList{"--verbose", "--profile=first", "--profile=second"} << unset << "first"
+        << "";
     QTest::newRow("empty argument is default, environment not consulted")
-        << QStringList{"--profile="} << "other" << "default" << "";
-    QTest::newRow("no argument, no environment") << QStringList{} << unset << "default" << "";
-    QTest::newRow("environment, trimmed") << QStringList{} << "  Env-2\t" << "env-2" << "";
-    QTest::newRow("blanks trimmed") << QStringList{"--profile=  padded "} << unset << "padded" << "";
+        << QStringList{"--profile="} << "other"
+        << "default"
+        << "";
+    QTest::newRow("no argument, no environment") << QStringList{} << unset << "default"
+                                                 << "";
+    QTest::newRow("environment, trimmed") << QStringList{} << "  Env-2\t"
+                                          << "env-2"
+                                          << "";
+    QTest::newRow("blanks trimmed") << QStringList{"--profile=  padded "} << unset << "padded"
+                                    << "";
     QTest::newRow("32 characters") << QStringList{"--profile=" + n32} << unset << n32 << "";
     QTest::newRow("33 characters") << QStringList{"--profile=" + n33} << unset << "" << n33;
-    QTest::newRow("dot") << QStringList{"--profile=Bad.Name"} << unset << "" << "Bad.Name";
-    QTest::newRow("space inside") << QStringList{"--profile= a b "} << unset << "" << " a b ";
-    QTest::newRow("path separator") << QStringList{"--profile=../x"} << unset << "" << "../x";
-    QTest::newRow("invalid environment") << QStringList{} << "A/B" << "" << "A/B";
+    QTest::newRow("dot") << QStringList{"--profile=Bad.Name"} << unset << ""
+                         << "Bad.Name";
+    QTest::newRow("space inside") << QStringList{"--profile= a b "} << unset << ""
+                                  << " a b ";
+    QTest::newRow("path separator") << QStringList{"--profile=../x"} << unset << ""
+                                    << "../x";
+    QTest::newRow("invalid environment") << QStringList{} << "A/B"
+                                         << ""
+                                         << "A/B";
   }
 
   // A valid name is seen through the lock: with its profile held, the process hands over and
@@ -127,9 +143,9 @@ class ProfileProcessTest : public QObject {
     QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
     if (profile.isEmpty()) {
       QCOMPARE(run.process.exitCode(), 64);
-      QCOMPARE(run.stderrText(), QStringLiteral("Invalid --profile / YORB_PROFILE value: \"") + raw +
-                                     QStringLiteral("\" (expected [a-z0-9_-]{1,32})\n"));
-      QVERIFY(!QFileInfo::exists(profilesRoot(home)));  // nothing written
+      QCOMPARE(run.stderrText(), QStringLiteral("Invalid --profile / YORB_PROFILE value: \"") +
+                                     raw + QStringLiteral("\" (expected [a-z0-9_-]{1,32})\n"));
+      QVERIFY(!QFileInfo::exists(profilesRoot(home))); // nothing written
     } else {
       QCOMPARE(run.process.exitCode(), 0);
       QCOMPARE(QDir(profilesRoot(home)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
@@ -139,7 +155,7 @@ class ProfileProcessTest : public QObject {
 
   // The second process sends "activate" to the port of "ipc_port", or gives up without one.
   void handover_data() {
-    QTest::addColumn<QString>("portFile");  // "<none>", "<listening>", "<stale>" or content
+    QTest::addColumn<QString>("portFile"); // "<none>", "<listening>", "<stale>" or content
     QTest::addColumn<bool>("warns");
     QTest::newRow("listening") << "<listening>" << false;
     QTest::newRow("no ipc_port") << "<none>" << false;
@@ -177,13 +193,17 @@ class ProfileProcessTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(run.process.state() == QProcess::NotRunning, kExitLimitMs);
     QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.process.exitCode(), 0);
-    QCOMPARE(run.stderrText().contains(QStringLiteral("⚠️ Activate existing instance failed: ")), warns);
+    QCOMPARE(
+        run.stderrText().contains(QStringLiteral("⚠️ Activate existing instance failed: ")),
+        warns);
     if (portFile == QLatin1String("<listening>")) QTRY_VERIFY(listener.hasPendingConnections());
     if ((peer = listener.nextPendingConnection())) {
-      QTRY_VERIFY(peer->bytesAvailable() >= 9 || peer->state() == QAbstractSocket::UnconnectedState);
+      QTRY_VERIFY(peer->bytesAvailable() >= 9 ||
+                  peer->state() == QAbstractSocket::UnconnectedState);
       received = peer->readAll();
     }
-    QCOMPARE(received, portFile == QLatin1String("<listening>") ? QByteArray("activate\n") : QByteArray());
+    QCOMPARE(received,
+             portFile == QLatin1String("<listening>") ? QByteArray("activate\n") : QByteArray());
   }
 
   // Two real processes of one profile: the second ends with 0 and the first comes to the front.

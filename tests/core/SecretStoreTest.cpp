@@ -8,7 +8,7 @@ using namespace yorb::core;
 
 class SecretStoreTest : public QObject {
   Q_OBJECT
- private Q_SLOTS:
+private Q_SLOTS:
   // A test run never reaches the system keychain.
   void testRunUsesMemory() {
     SecretStore& store = SecretStore::instance();
@@ -17,7 +17,7 @@ class SecretStoreTest : public QObject {
     QVERIFY(store.write("default/access_token", "t").result().ok);
     QCOMPARE(store.read("default/access_token").result().value, std::optional<QString>("t"));
     QVERIFY(store.remove("default/access_token").result().ok);
-    QVERIFY(store.remove("default/access_token").result().ok);  // already gone
+    QVERIFY(store.remove("default/access_token").result().ok); // already gone
     QCOMPARE(store.read("default/access_token").result().value, std::nullopt);
   }
 };

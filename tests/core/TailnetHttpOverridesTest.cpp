@@ -28,11 +28,11 @@ bool trusts(const QString& url, const QSslCertificate& authority) {
   TailnetHttpOverrides::configureRequest(request);
   return request.sslConfiguration().caCertificates().contains(authority);
 }
-}  // namespace
+} // namespace
 
 class TailnetHttpOverridesTest : public QObject {
   Q_OBJECT
- private Q_SLOTS:
+private Q_SLOTS:
   void address_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("tailnet");

@@ -7,7 +7,8 @@ namespace yorb::core {
 
 TextFileResult readTextFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString() + QStringLiteral(": ") + path};
+  if (!file.open(QIODevice::ReadOnly))
+    return {{}, file.errorString() + QStringLiteral(": ") + path};
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     return {{}, file.errorString() + QStringLiteral(": ") + path};
@@ -18,4 +19,4 @@ TextFileResult readTextFile(const QString& path) {
   return {std::move(text), {}};
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

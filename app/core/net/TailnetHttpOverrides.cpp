@@ -30,11 +30,15 @@ std::optional<int> octet(QStringView part) {
   return value;
 }
 
-}  // namespace
+} // namespace
 
-void TailnetHttpOverrides::install() { state().installed = true; }
+void TailnetHttpOverrides::install() {
+  state().installed = true;
+}
 
-bool TailnetHttpOverrides::isInstalled() { return state().installed; }
+bool TailnetHttpOverrides::isInstalled() {
+  return state().installed;
+}
 
 bool TailnetHttpOverrides::isTailnetAddress(QStringView host) {
   const auto parts = host.split(QLatin1Char('.'));
@@ -65,4 +69,4 @@ void TailnetHttpOverrides::configureRequest(QNetworkRequest& request) {
   request.setSslConfiguration(ssl);
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -15,7 +15,7 @@ namespace yorb::core {
 // until the connector area hands over the authority's certificate nothing extra is accepted at all.
 // Certificate errors are never ignored.
 class TailnetHttpOverrides {
- public:
+public:
   // Installed once by the library's entry point, before any HTTP client exists.
   static void install();
   static bool isInstalled();
@@ -31,4 +31,4 @@ class TailnetHttpOverrides {
   static void configureRequest(QNetworkRequest& request);
 };
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -29,13 +29,18 @@ QString encode(const PreferenceValue& value) {
   struct Encoder {
     QString operator()(const QString& v) const { return QStringLiteral("s:") + v; }
     QString operator()(qint64 v) const { return QStringLiteral("i:") + QString::number(v); }
-    QString operator()(bool v) const { return v ? QStringLiteral("b:true") : QStringLiteral("b:false"); }
-    QString operator()(double v) const { return QStringLiteral("d:") + QString::number(v, 'g', 17); }
+    QString operator()(bool v) const {
+      return v ? QStringLiteral("b:true") : QStringLiteral("b:false");
+    }
+    QString operator()(double v) const {
+      return QStringLiteral("d:") + QString::number(v, 'g', 17);
+    }
     QString operator()(const QStringList& v) const {
       nlohmann::json list = nlohmann::json::array();
-      for (const QString& item : v) list.push_back(item.toStdString());
-      return QStringLiteral("l:") +
-             QString::fromStdString(list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      for (const QString& item : v)
+        list.push_back(item.toStdString());
+      return QStringLiteral("l:") + QString::fromStdString(list.dump(
+                                        -1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
   };
   return std::visit(Encoder{}, value);
@@ -59,7 +64,8 @@ std::optional<PreferenceValue> decode(const QString& stored) {
     return std::nullopt;
   }
   if (stored.startsWith(QLatin1String("l:"))) {
-    const nlohmann::json list = nlohmann::json::parse(body.toString().toStdString(), nullptr, false);
+    const nlohmann::json list =
+        nlohmann::json::parse(body.toString().toStdString(), nullptr, false);
     if (!list.is_array()) return std::nullopt;
     QStringList items;
     for (const auto& item : list) {
@@ -72,14 +78,13 @@ std::optional<PreferenceValue> decode(const QString& stored) {
   return PreferenceValue(stored);
 }
 
-template <typename T>
-std::optional<T> typed(const std::optional<PreferenceValue>& value) {
+template <typename T> std::optional<T> typed(const std::optional<PreferenceValue>& value) {
   if (!value) return std::nullopt;
   if (const T* v = std::get_if<T>(&*value)) return *v;
   return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 Preferences::Opened Preferences::open(Scope scope) {
   if (unavailableForTesting()) return {nullptr, QStringLiteral("Preference store unavailable")};
@@ -109,18 +114,26 @@ Preferences::Opened Preferences::openFile(const QString& filePath) {
   return {store, {}};
 }
 
-void Preferences::setUnavailableForTesting(bool unavailable) { unavailableForTesting() = unavailable; }
+void Preferences::setUnavailableForTesting(bool unavailable) {
+  unavailableForTesting() = unavailable;
+}
 
-void Preferences::resetForTesting() { openStores().clear(); }
+void Preferences::resetForTesting() {
+  openStores().clear();
+}
 
 Preferences::Preferences(const QString& filePath)
     : filePath_(filePath), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
 Preferences::~Preferences() = default;
 
-bool Preferences::contains(const QString& key) const { return settings_->contains(key); }
+bool Preferences::contains(const QString& key) const {
+  return settings_->contains(key);
+}
 
-QStringList Preferences::keys() const { return settings_->allKeys(); }
+QStringList Preferences::keys() const {
+  return settings_->allKeys();
+}
 
 std::optional<PreferenceValue> Preferences::value(const QString& key) const {
   const QVariant stored = settings_->value(key);
@@ -134,7 +147,9 @@ std::optional<QString> Preferences::getString(const QString& key) const {
 std::optional<qint64> Preferences::getInt(const QString& key) const {
   return typed<qint64>(value(key));
 }
-std::optional<bool> Preferences::getBool(const QString& key) const { return typed<bool>(value(key)); }
+std::optional<bool> Preferences::getBool(const QString& key) const {
+  return typed<bool>(value(key));
+}
 std::optional<double> Preferences::getDouble(const QString& key) const {
   return typed<double>(value(key));
 }
@@ -157,4 +172,4 @@ bool Preferences::sync() {
   return settings_->status() == QSettings::NoError;
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -21,11 +21,11 @@ using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>
 // Two stores exist: the profile's own (in the profile folder) and one shared by every profile
 // of the application (in the application-support folder). Every write is synced at once.
 class Preferences {
- public:
+public:
   enum class Scope { profile, application };
 
   struct Opened {
-    std::shared_ptr<Preferences> store;  // null when unavailable
+    std::shared_ptr<Preferences> store; // null when unavailable
     QString error;
   };
 
@@ -62,11 +62,11 @@ class Preferences {
   bool setStringList(const QString& key, const QStringList& value) { return setValue(key, value); }
   bool remove(const QString& key);
 
- private:
+private:
   bool sync();
 
   QString filePath_;
   std::unique_ptr<QSettings> settings_;
 };
 
-}  // namespace yorb::core
+} // namespace yorb::core

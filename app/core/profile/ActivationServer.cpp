@@ -30,7 +30,7 @@ ActivationServer*& processServer() {
   return server;
 }
 
-}  // namespace
+} // namespace
 
 ActivationServer::ActivationServer(QObject* parent) : QObject(parent) {}
 
@@ -56,11 +56,17 @@ bool ActivationServer::start(const QString& profileFolder, QString* error) {
   return true;
 }
 
-quint16 ActivationServer::port() const { return server_ ? server_->serverPort() : 0; }
+quint16 ActivationServer::port() const {
+  return server_ ? server_->serverPort() : 0;
+}
 
-ActivationServer* ActivationServer::processInstance() { return processServer(); }
+ActivationServer* ActivationServer::processInstance() {
+  return processServer();
+}
 
-void ActivationServer::setProcessInstance(ActivationServer* server) { processServer() = server; }
+void ActivationServer::setProcessInstance(ActivationServer* server) {
+  processServer() = server;
+}
 
 void ActivationServer::accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
@@ -95,7 +101,7 @@ void ActivationServer::readFrom(QTcpSocket* socket) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString line = decoder(QByteArrayView(pending).sliced(start, i - start));
     start = i + 1;
-    if (decoder.hasError()) return stopReading(socket);  // not text
+    if (decoder.hasError()) return stopReading(socket); // not text
     if (text::trimmed(line) == QLatin1String(kActivateLine)) Q_EMIT activateRequested();
   }
   pending.remove(0, start);
@@ -122,7 +128,8 @@ void activateRunningInstance(const QString& profileFolder) {
   socket.write(QByteArrayLiteral("activate\n"));
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return warn(socket.errorString());
   socket.disconnectFromHost();
-  if (socket.state() != QAbstractSocket::UnconnectedState) socket.waitForDisconnected(kConnectTimeoutMs);
+  if (socket.state() != QAbstractSocket::UnconnectedState)
+    socket.waitForDisconnected(kConnectTimeoutMs);
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

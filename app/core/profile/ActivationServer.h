@@ -17,7 +17,7 @@ inline constexpr const char* kActivateLine = "activate";
 // `activateRequested`. The listener never writes to a connection and never closes one.
 class ActivationServer : public QObject {
   Q_OBJECT
- public:
+public:
   explicit ActivationServer(QObject* parent = nullptr);
   ~ActivationServer() override;
 
@@ -30,10 +30,10 @@ class ActivationServer : public QObject {
   static ActivationServer* processInstance();
   static void setProcessInstance(ActivationServer* server);
 
- Q_SIGNALS:
+Q_SIGNALS:
   void activateRequested();
 
- private:
+private:
   void accept();
   void readFrom(QTcpSocket* socket);
 
@@ -45,4 +45,4 @@ class ActivationServer : public QObject {
 // are logged. Never fails; waits at most about 1 s for the connection.
 void activateRunningInstance(const QString& profileFolder);
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -10,11 +10,15 @@ AppProfile& currentProfile() {
   static AppProfile profile;
   return profile;
 }
-}  // namespace
+} // namespace
 
-const AppProfile& AppProfile::current() { return currentProfile(); }
+const AppProfile& AppProfile::current() {
+  return currentProfile();
+}
 
-void AppProfile::setCurrent(const QString& name) { currentProfile().name = name; }
+void AppProfile::setCurrent(const QString& name) {
+  currentProfile().name = name;
+}
 
 std::optional<QString> isValidProfileName(QStringView text) {
   static const text::EcmaRegex rule(u"^[a-z0-9_-]{1,32}$");
@@ -48,4 +52,4 @@ QString invalidProfileMessage(const QString& raw) {
          QStringLiteral("\" (expected [a-z0-9_-]{1,32})\n");
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

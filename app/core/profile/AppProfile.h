@@ -39,4 +39,4 @@ bool selectAppProfile(const std::optional<QString>& raw);
 // The one line written to standard error for an invalid profile value (raw, as given).
 QString invalidProfileMessage(const QString& raw);
 
-}  // namespace yorb::core
+} // namespace yorb::core

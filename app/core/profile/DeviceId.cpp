@@ -18,4 +18,4 @@ QString loadOrCreateDeviceId(Preferences& preferences) {
   return id;
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

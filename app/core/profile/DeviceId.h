@@ -12,4 +12,4 @@ inline constexpr const char* kDeviceIdentityKey = "device_identity_id";
 // new random UUID is stored first and given.
 QString loadOrCreateDeviceId(Preferences& preferences);
 
-}  // namespace yorb::core
+} // namespace yorb::core

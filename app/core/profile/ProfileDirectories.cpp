@@ -29,6 +29,8 @@ DirectoryResult profileDirectory(const QString& profileName) {
   return {path, {}};
 }
 
-DirectoryResult currentProfileDirectory() { return profileDirectory(AppProfile::current().name); }
+DirectoryResult currentProfileDirectory() {
+  return profileDirectory(AppProfile::current().name);
+}
 
-}  // namespace yorb::core
+} // namespace yorb::core

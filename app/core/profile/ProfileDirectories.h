@@ -23,4 +23,4 @@ DirectoryResult profileDirectory(const QString& profileName);
 // The folder of the current profile (AppProfile::current()), created with its parents.
 DirectoryResult currentProfileDirectory();
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -33,15 +33,15 @@ ProfileGuardResult runProfileGuard(const QStringList& arguments) {
   }
   const ProfileLock::Result lock = ProfileLock::acquireForProcess(folder.path);
   switch (lock.outcome) {
-    case ProfileLock::Outcome::heldElsewhere:
-      activateRunningInstance(folder.path);
-      result.exitCode = 0;
-      return result;
-    case ProfileLock::Outcome::failed:
-      result.error = lock.error;
-      return result;
-    case ProfileLock::Outcome::acquired:
-      break;
+  case ProfileLock::Outcome::heldElsewhere:
+    activateRunningInstance(folder.path);
+    result.exitCode = 0;
+    return result;
+  case ProfileLock::Outcome::failed:
+    result.error = lock.error;
+    return result;
+  case ProfileLock::Outcome::acquired:
+    break;
   }
   if (ActivationServer::processInstance() == nullptr) {
     // Lives as long as the process; a listener that cannot start is logged and left out.
@@ -55,4 +55,4 @@ ProfileGuardResult runProfileGuard(const QStringList& arguments) {
   return result;
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

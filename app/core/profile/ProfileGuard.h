@@ -9,9 +9,9 @@ namespace yorb::core {
 
 // What the profile guard decided for this process.
 struct ProfileGuardResult {
-  std::optional<int> exitCode;  // end the process at once with this code
-  bool skipped = false;         // test run: no profile selection, lock or listener
-  QString error;                // the guard failed; start-up must not go on
+  std::optional<int> exitCode; // end the process at once with this code
+  bool skipped = false;        // test run: no profile selection, lock or listener
+  QString error;               // the guard failed; start-up must not go on
 };
 
 // Selects the profile from the arguments (or YORB_PROFILE), takes the profile lock and starts the
@@ -20,4 +20,4 @@ struct ProfileGuardResult {
 // process gives exit code 0. Does nothing in a test run.
 ProfileGuardResult runProfileGuard(const QStringList& arguments);
 
-}  // namespace yorb::core
+} // namespace yorb::core

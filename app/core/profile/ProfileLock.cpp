@@ -39,8 +39,9 @@ ProfileLock::Result ProfileLock::tryAcquire(const QString& profileFolder) {
 }
 
 ProfileLock::Result ProfileLock::acquireForProcess(const QString& profileFolder) {
-  static ProfileLock* processLock = new ProfileLock;  // never destroyed: the lock ends with the process
+  static ProfileLock* processLock =
+      new ProfileLock; // never destroyed: the lock ends with the process
   return processLock->tryAcquire(profileFolder);
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -7,7 +7,7 @@ namespace yorb::core {
 // An exclusive, non-blocking lock on "profile.lock" in a profile folder, holding the process id.
 // Only one process per profile gets it; the operating system releases it when the process ends.
 class ProfileLock {
- public:
+public:
   enum class Outcome { acquired, heldElsewhere, failed };
   struct Result {
     Outcome outcome = Outcome::failed;
@@ -15,7 +15,7 @@ class ProfileLock {
   };
 
   ProfileLock() = default;
-  ~ProfileLock();  // releases the lock
+  ~ProfileLock(); // releases the lock
   ProfileLock(const ProfileLock&) = delete;
   ProfileLock& operator=(const ProfileLock&) = delete;
 
@@ -25,8 +25,8 @@ class ProfileLock {
   // The process-wide lock: kept for the whole life of the process, never released.
   static Result acquireForProcess(const QString& profileFolder);
 
- private:
+private:
   int fd_ = -1;
 };
 
-}  // namespace yorb::core
+} // namespace yorb::core

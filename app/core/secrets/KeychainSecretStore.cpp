@@ -31,14 +31,15 @@ QFuture<SecretResult> run(Job* job, OnSuccess onSuccess) {
   return future;
 }
 
-}  // namespace
+} // namespace
 
 KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
 
 QFuture<SecretResult> KeychainSecretStore::read(const QString& account) {
   auto* job = new QKeychain::ReadPasswordJob(service_);
   job->setKey(account);
-  return run(job, [](QKeychain::ReadPasswordJob* j) { return SecretResult::success(j->textData()); });
+  return run(job,
+             [](QKeychain::ReadPasswordJob* j) { return SecretResult::success(j->textData()); });
 }
 
 QFuture<SecretResult> KeychainSecretStore::write(const QString& account, const QString& secret) {
@@ -54,4 +55,4 @@ QFuture<SecretResult> KeychainSecretStore::remove(const QString& account) {
   return run(job, [](QKeychain::DeletePasswordJob*) { return SecretResult::success(); });
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

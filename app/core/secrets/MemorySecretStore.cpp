@@ -21,4 +21,4 @@ QFuture<SecretResult> MemorySecretStore::remove(const QString& account) {
   return QtFuture::makeReadyFuture(SecretResult::success());
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

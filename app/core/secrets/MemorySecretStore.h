@@ -8,7 +8,7 @@ namespace yorb::core {
 
 // Keeps secrets in memory for the life of the object; used by test runs.
 class MemorySecretStore : public SecretStore {
- public:
+public:
   QFuture<SecretResult> read(const QString& account) override;
   QFuture<SecretResult> write(const QString& account, const QString& secret) override;
   QFuture<SecretResult> remove(const QString& account) override;
@@ -17,9 +17,9 @@ class MemorySecretStore : public SecretStore {
   void setFailure(const QString& error) { failure_ = error; }
   bool contains(const QString& account) const { return entries_.contains(account); }
 
- private:
+private:
   QHash<QString, QString> entries_;
   QString failure_;
 };
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -11,7 +11,7 @@ std::unique_ptr<SecretStore>& processStore() {
   static std::unique_ptr<SecretStore> store;
   return store;
 }
-}  // namespace
+} // namespace
 
 SecretStore& SecretStore::instance() {
   auto& store = processStore();
@@ -29,4 +29,4 @@ void SecretStore::setInstanceForTesting(std::unique_ptr<SecretStore> store) {
   processStore() = std::move(store);
 }
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -14,14 +14,16 @@ struct SecretResult {
   std::optional<QString> value;
   QString error;
 
-  static SecretResult success(std::optional<QString> v = std::nullopt) { return {true, std::move(v), {}}; }
+  static SecretResult success(std::optional<QString> v = std::nullopt) {
+    return {true, std::move(v), {}};
+  }
   static SecretResult failure(QString e) { return {false, std::nullopt, std::move(e)}; }
 };
 
 // The platform's secure credential store: secret entries named by service and account. The
 // futures complete on the thread that started the call.
 class SecretStore {
- public:
+public:
   virtual ~SecretStore() = default;
 
   virtual QFuture<SecretResult> read(const QString& account) = 0;
@@ -38,4 +40,4 @@ class SecretStore {
 // The service name every entry of this application is stored under.
 inline constexpr const char* kSecretServiceName = "Yorb";
 
-}  // namespace yorb::core
+} // namespace yorb::core

@@ -43,9 +43,11 @@ QFuture<void> migrateLegacyAuth() {
   if (isTestRun() || !core::AppProfile::current().isDefault()) return QtFuture::makeReadyFuture();
   const auth::ProfileLocalStore::Opened store = auth::ProfileLocalStore::instance();
   // Earlier versions had no profiles and kept these keys in the application-wide store.
-  const core::Preferences::Opened legacy = core::Preferences::open(core::Preferences::Scope::application);
+  const core::Preferences::Opened legacy =
+      core::Preferences::open(core::Preferences::Scope::application);
   if (!store.store || !legacy.store) {
-    qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ Legacy prefs migration failed (will re-login): ") +
                                 (store.store ? legacy.error : store.error);
     return QtFuture::makeReadyFuture();
   }
@@ -65,7 +67,7 @@ void showRoot(QMainWindow* window) {
   window->show();
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int yorb_app_main(yorb::HostContext* context) {
   using namespace yorb;
@@ -76,7 +78,8 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   const core::ProfileGuardResult guard = core::runProfileGuard(context->arguments);
   if (guard.exitCode) return *guard.exitCode;
   if (!guard.error.isEmpty()) {
-    const QByteArray line = (QStringLiteral("Profile setup failed: ") + guard.error + u'\n').toUtf8();
+    const QByteArray line =
+        (QStringLiteral("Profile setup failed: ") + guard.error + u'\n').toUtf8();
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     return kProfileSetupFailedExitCode;
   }
