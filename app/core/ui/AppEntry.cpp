@@ -1,17 +1,100 @@
 #include "core/HostInterface.h"
 
+#include "auth/AuthStorage.h"
+#include "auth/LegacyAuthMigration.h"
+#include "auth/ProfileLocalStore.h"
+#include "core/TestRun.h"
+#include "core/net/TailnetHttpOverrides.h"
+#include "core/prefs/Preferences.h"
+#include "core/profile/ActivationServer.h"
+#include "core/profile/AppProfile.h"
+#include "core/profile/ProfileGuard.h"
+#include "core/secrets/SecretStore.h"
+
+#include <QDebug>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QVBoxLayout>
 
-extern "C" int yorb_app_main(yorb::HostContext* context) {
-  if (context == nullptr || context->window == nullptr) return 70;
+#include <cstdio>
+
+namespace {
+
+// Exit code when the profile folder or its lock cannot be set up.
+constexpr int kProfileSetupFailedExitCode = 70;
+
+void bringMainWindowToFront(QMainWindow* window) {
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  qInfo().noquote() << QStringLiteral("🪟 Main window brought to front");
+}
+
+#ifdef NDEBUG
+// Release builds write no log lines after the profile guard.
+// TODO(log): replace by the silencing switch of the process-wide log hook once it exists.
+void silentMessageHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
+#endif
+
+QFuture<void> migrateLegacyAuth() {
+  using namespace yorb;
+  if (isTestRun() || !core::AppProfile::current().isDefault()) return QtFuture::makeReadyFuture();
+  const auth::ProfileLocalStore::Opened store = auth::ProfileLocalStore::instance();
+  // Earlier versions had no profiles and kept these keys in the application-wide store.
+  const core::Preferences::Opened legacy =
+      core::Preferences::open(core::Preferences::Scope::application);
+  if (!store.store || !legacy.store) {
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ Legacy prefs migration failed (will re-login): ") +
+                                (store.store ? legacy.error : store.error);
+    return QtFuture::makeReadyFuture();
+  }
+  auto storage = std::make_shared<auth::AuthStorage>(auth::AuthStorageBackend(store.store),
+                                                     core::SecretStore::instance(),
+                                                     core::AppProfile::current().name);
+  return auth::migrateLegacyAuthPrefs(true, store.store, legacy.store, storage);
+}
+
+void showRoot(QMainWindow* window) {
   auto* root = new QWidget;
   auto* layout = new QVBoxLayout(root);
   auto* label = new QLabel(QStringLiteral("Yorb"), root);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
-  context->window->setCentralWidget(root);
-  context->window->show();
+  window->setCentralWidget(root);
+  window->show();
+}
+
+} // namespace
+
+extern "C" int yorb_app_main(yorb::HostContext* context) {
+  using namespace yorb;
+  if (context == nullptr || context->window == nullptr) return 70;
+  QMainWindow* window = context->window;
+
+  // Nothing of this process is shown before it knows that it is the one running its profile.
+  const core::ProfileGuardResult guard = core::runProfileGuard(context->arguments);
+  if (guard.exitCode) return *guard.exitCode;
+  if (!guard.error.isEmpty()) {
+    const QByteArray line =
+        (QStringLiteral("Profile setup failed: ") + guard.error + u'\n').toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    return kProfileSetupFailedExitCode;
+  }
+  if (core::ActivationServer* server = core::ActivationServer::processInstance()) {
+    QObject::connect(server, &core::ActivationServer::activateRequested, window,
+                     [window] { bringMainWindowToFront(window); });
+  }
+
+  QPointer<QMainWindow> target(window);
+  migrateLegacyAuth().then(window, [target] {
+    core::TailnetHttpOverrides::install();
+#ifdef NDEBUG
+    qInstallMessageHandler(silentMessageHandler);
+#endif
+    if (target) showRoot(target);
+  });
   return -1;
 }

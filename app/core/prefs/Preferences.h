@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QSettings;
+
+namespace yorb::core {
+
+// A value as the preference store keeps it: the store remembers which of these it was.
+using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>;
+
+// A small typed key-value store in an INI file (QSettings). The INI format keeps text only, so
+// each value is written with its type in front ("s:", "i:", "b:", "d:", "l:") and read back as
+// that type; the typed getters give none for a value of another type.
+//
+// Two stores exist: the profile's own (in the profile folder) and one shared by every profile
+// of the application (in the application-support folder). Every write is synced at once.
+class Preferences {
+public:
+  enum class Scope { profile, application };
+
+  struct Opened {
+    std::shared_ptr<Preferences> store; // null when unavailable
+    QString error;
+  };
+
+  // Later opens of the same file give the same store.
+  static Opened open(Scope scope);
+  static Opened openFile(const QString& filePath);
+
+  // Tests: make every open report the store as unavailable, and forget the open stores.
+  static void setUnavailableForTesting(bool unavailable);
+  static void resetForTesting();
+
+  explicit Preferences(const QString& filePath);
+  ~Preferences();
+  Preferences(const Preferences&) = delete;
+  Preferences& operator=(const Preferences&) = delete;
+
+  const QString& filePath() const { return filePath_; }
+
+  bool contains(const QString& key) const;
+  QStringList keys() const;
+  std::optional<PreferenceValue> value(const QString& key) const;
+  std::optional<QString> getString(const QString& key) const;
+  std::optional<qint64> getInt(const QString& key) const;
+  std::optional<bool> getBool(const QString& key) const;
+  std::optional<double> getDouble(const QString& key) const;
+  std::optional<QStringList> getStringList(const QString& key) const;
+
+  // Each gives whether the file was written.
+  bool setValue(const QString& key, const PreferenceValue& value);
+  bool setString(const QString& key, const QString& value) { return setValue(key, value); }
+  bool setInt(const QString& key, qint64 value) { return setValue(key, value); }
+  bool setBool(const QString& key, bool value) { return setValue(key, value); }
+  bool setDouble(const QString& key, double value) { return setValue(key, value); }
+  bool setStringList(const QString& key, const QStringList& value) { return setValue(key, value); }
+  bool remove(const QString& key);
+
+private:
+  bool sync();
+
+  QString filePath_;
+  std::unique_ptr<QSettings> settings_;
+};
+
+} // namespace yorb::core

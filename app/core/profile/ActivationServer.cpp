@@ -1,0 +1,135 @@
+#include "core/profile/ActivationServer.h"
+
+#include "core/io/TextFileIo.h"
+#include "core/text/TextTrim.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace yorb::core {
+
+namespace {
+
+// A line longer than this is not an activation; a peer sending it is no longer read.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+constexpr int kConnectTimeoutMs = 1000;
+constexpr const char* kPendingProperty = "yorbPendingLine";
+constexpr const char* kStoppedProperty = "yorbStopped";
+
+// Ends the reading of one connection; the sender still closes it.
+void stopReading(QTcpSocket* socket) {
+  socket->setProperty(kStoppedProperty, true);
+  socket->setProperty(kPendingProperty, QByteArray());
+}
+
+ActivationServer*& processServer() {
+  static ActivationServer* server = nullptr;
+  return server;
+}
+
+} // namespace
+
+ActivationServer::ActivationServer(QObject* parent) : QObject(parent) {}
+
+ActivationServer::~ActivationServer() {
+  if (processServer() == this) processServer() = nullptr;
+}
+
+bool ActivationServer::start(const QString& profileFolder, QString* error) {
+  auto fail = [&](const QString& reason) {
+    qWarning().noquote() << QStringLiteral("⚠️ Activation server unavailable: ") + reason;
+    if (error) *error = reason;
+    delete server_;
+    server_ = nullptr;
+    return false;
+  };
+  server_ = new QTcpServer(this);
+  if (!server_->listen(QHostAddress::LocalHost, 0)) return fail(server_->errorString());
+  QSaveFile file(profileFolder + QLatin1Char('/') + QLatin1String(kIpcPortFileName));
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+  file.write(QByteArray::number(server_->serverPort()) + '\n');
+  if (!file.commit()) return fail(file.errorString());
+  connect(server_, &QTcpServer::newConnection, this, &ActivationServer::accept);
+  return true;
+}
+
+quint16 ActivationServer::port() const {
+  return server_ ? server_->serverPort() : 0;
+}
+
+ActivationServer* ActivationServer::processInstance() {
+  return processServer();
+}
+
+void ActivationServer::setProcessInstance(ActivationServer* server) {
+  processServer() = server;
+}
+
+void ActivationServer::accept() {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    // The last line may come without a line feed; it counts when the sender closes.
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      readFrom(socket);
+      socket->deleteLater();
+      if (socket->property(kStoppedProperty).toBool()) return;
+      const QByteArray rest = socket->property(kPendingProperty).toByteArray();
+      socket->setProperty(kPendingProperty, QByteArray());
+      QStringDecoder decoder(QStringDecoder::Utf8);
+      const QString line = decoder(rest);
+      if (!decoder.hasError() && text::trimmed(line) == QLatin1String(kActivateLine)) {
+        Q_EMIT activateRequested();
+      }
+    });
+    readFrom(socket);
+  }
+}
+
+void ActivationServer::readFrom(QTcpSocket* socket) {
+  if (socket->property(kStoppedProperty).toBool()) {
+    socket->readAll();
+    return;
+  }
+  QByteArray pending = socket->property(kPendingProperty).toByteArray() + socket->readAll();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < pending.size(); ++i) {
+    const char c = pending[i];
+    if (c != '\n' && c != '\r') continue;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString line = decoder(QByteArrayView(pending).sliced(start, i - start));
+    start = i + 1;
+    if (decoder.hasError()) return stopReading(socket); // not text
+    if (text::trimmed(line) == QLatin1String(kActivateLine)) Q_EMIT activateRequested();
+  }
+  pending.remove(0, start);
+  if (pending.size() > kMaxLineBytes) return stopReading(socket);
+  socket->setProperty(kPendingProperty, pending);
+}
+
+void activateRunningInstance(const QString& profileFolder) {
+  const QString portPath = profileFolder + QLatin1Char('/') + QLatin1String(kIpcPortFileName);
+  if (!QFile::exists(portPath)) return;
+  auto warn = [](const QString& reason) {
+    qWarning().noquote() << QStringLiteral("⚠️ Activate existing instance failed: ") + reason;
+  };
+  const TextFileResult read = readTextFile(portPath);
+  if (!read.ok()) return warn(read.error);
+  bool isNumber = false;
+  const qlonglong port = text::trimmed(read.text).toLongLong(&isNumber, 10);
+  if (!isNumber || port <= 0) return;
+  if (port > 65535) return warn(QStringLiteral("Invalid port ") + QString::number(port));
+
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  if (!socket.waitForConnected(kConnectTimeoutMs)) return warn(socket.errorString());
+  socket.write(QByteArrayLiteral("activate\n"));
+  if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return warn(socket.errorString());
+  socket.disconnectFromHost();
+  if (socket.state() != QAbstractSocket::UnconnectedState)
+    socket.waitForDisconnected(kConnectTimeoutMs);
+}
+
+} // namespace yorb::core

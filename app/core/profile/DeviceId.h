@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace yorb::core {
+
+class Preferences;
+
+inline constexpr const char* kDeviceIdentityKey = "device_identity_id";
+
+// The device id kept under "device_identity_id"; when missing or blank, "macOS_" followed by a
+// new random UUID is stored first and given.
+QString loadOrCreateDeviceId(Preferences& preferences);
+
+} // namespace yorb::core

@@ -1,0 +1,83 @@
+#include "TestRegistry.h"
+
+#include "core/prefs/Preferences.h"
+#include "core/profile/DeviceId.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::core;
+
+class PreferencesTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  std::shared_ptr<Preferences> reopen(const QString& name) {
+    Preferences::resetForTesting(); // read the file again, not the open store
+    return Preferences::openFile(dir_.filePath(name)).store;
+  }
+
+private Q_SLOTS:
+  void cleanup() {
+    Preferences::setUnavailableForTesting(false);
+    Preferences::resetForTesting();
+  }
+
+  // The INI file keeps text only; each value still reads back as the type it was written as.
+  void typesSurviveTheFile() {
+    auto prefs = Preferences::openFile(dir_.filePath("types.ini")).store;
+    QVERIFY(prefs);
+    prefs->setString("text_digits", "5");
+    prefs->setString("text_prefixed", "i:7");
+    prefs->setString("text_empty", "");
+    prefs->setInt("int", 9007199254740993LL);
+    prefs->setBool("bool", false);
+    prefs->setDouble("double", 0.1);
+    prefs->setStringList("list", {"a", "b,c", ""});
+    prefs->setString("auth.bind_phone_prompt_dismissed.42", "x");
+
+    prefs = reopen("types.ini");
+    QCOMPARE(prefs->getString("text_digits"), std::optional<QString>("5"));
+    QCOMPARE(prefs->getInt("text_digits"), std::nullopt);
+    QCOMPARE(prefs->getString("text_prefixed"), std::optional<QString>("i:7"));
+    QCOMPARE(prefs->getString("text_empty"), std::optional<QString>(""));
+    QCOMPARE(prefs->getInt("int"), std::optional<qint64>(9007199254740993LL));
+    QCOMPARE(prefs->getString("int"), std::nullopt);
+    QCOMPARE(prefs->getBool("bool"), std::optional<bool>(false));
+    QCOMPARE(prefs->getDouble("double"), std::optional<double>(0.1));
+    QCOMPARE(prefs->getStringList("list"), std::optional<QStringList>(QStringList{"a", "b,c", ""}));
+    QCOMPARE(prefs->getString("auth.bind_phone_prompt_dismissed.42"), std::optional<QString>("x"));
+    QCOMPARE(prefs->getString("missing"), std::nullopt);
+
+    QVERIFY(prefs->remove("int"));
+    QVERIFY(!reopen("types.ini")->contains("int"));
+  }
+
+  void sameFileSameStore() {
+    auto a = Preferences::openFile(dir_.filePath("shared.ini")).store;
+    auto b = Preferences::openFile(dir_.filePath("./shared.ini")).store;
+    QCOMPARE(a.get(), b.get());
+  }
+
+  void reportsUnavailable() {
+    Preferences::setUnavailableForTesting(true);
+    const Preferences::Opened opened = Preferences::open(Preferences::Scope::profile);
+    QVERIFY(!opened.store);
+    QVERIFY(!opened.error.isEmpty());
+  }
+
+  void deviceId() {
+    auto prefs = Preferences::openFile(dir_.filePath("device.ini")).store;
+    prefs->setString("device_identity_id", "  "); // blank counts as missing
+    const QString id = loadOrCreateDeviceId(*prefs);
+    QVERIFY2(QRegularExpression(
+                 "^macOS_[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                 .match(id)
+                 .hasMatch(),
+             qPrintable(id));
+    QCOMPARE(loadOrCreateDeviceId(*reopen("device.ini")), id);
+  }
+};
+
+YORB_TEST(PreferencesTest)
+#include "PreferencesTest.moc"

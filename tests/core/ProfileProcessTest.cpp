@@ -1,0 +1,229 @@
+#include "TestRegistry.h"
+
+#include "core/profile/ProfileLock.h"
+
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+using yorb::core::ProfileLock;
+
+namespace {
+
+constexpr int kExitLimitMs = 20000;
+const QString kFrontLine = QStringLiteral("🪟 Main window brought to front");
+
+// A `yorb` process with its own home, so that its application-support folder is the test's.
+// Outside a test run: the child's environment has no YORB_TEST_RUN.
+struct YorbRun {
+  explicit YorbRun(const QString& home) : home(home) {}
+  ~YorbRun() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+
+  void start(const QStringList& arguments, const std::optional<QString>& profileEnv) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("YORB_TEST_RUN"));
+    env.remove(QStringLiteral("YORB_PROFILE"));
+    if (profileEnv) env.insert(QStringLiteral("YORB_PROFILE"), *profileEnv);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("YORB_BIN"), arguments);
+  }
+
+  // Waits for the end; false when the process still runs at the limit.
+  bool finish() { return process.waitForFinished(kExitLimitMs); }
+
+  QString stderrText() {
+    err += QString::fromUtf8(process.readAllStandardError());
+    return err;
+  }
+
+  QString home;
+  QProcess process;
+  QString err;
+};
+
+QString profilesRoot(const QString& home) {
+  return home + QStringLiteral("/data/Yorb/Yorb/profiles");
+}
+
+} // namespace
+
+class ProfileProcessTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> home_;
+
+  QString freshHome() {
+    home_ = std::make_unique<QTemporaryDir>();
+    QDir(home_->path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(home_->path() + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return home_->path();
+  }
+
+  // Holds the lock of a profile as a running first process would.
+  static std::unique_ptr<ProfileLock> holdProfile(const QString& home, const QString& name) {
+    const QString folder = profilesRoot(home) + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    auto lock = std::make_unique<ProfileLock>();
+    if (lock->tryAcquire(folder).outcome != ProfileLock::Outcome::acquired) return nullptr;
+    return lock;
+  }
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY2(QFile::exists(qEnvironmentVariable("YORB_BIN")), "YORB_BIN"); }
+
+  void selection_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("env");     // "<unset>" leaves YORB_PROFILE out
+    QTest::addColumn<QString>("profile"); // empty: invalid
+    QTest::addColumn<QString>("raw");
+
+    const QString unset = QStringLiteral("<unset>");
+    const QString n32(32, QLatin1Char('a'));
+    const QString n33(33, QLatin1Char('a'));
+    QTest::newRow("argument beats environment, lower-cased")
+        << QStringList{"--profile=Work_1"} << "other"
+        << "work_1"
+        << "";
+    QTest::newRow("first argument counts")
+        << QStringList{"--verbose", "--profile=first", "--profile=second"} << unset << "first"
+        << "";
+    QTest::newRow("empty argument is default, environment not consulted")
+        << QStringList{"--profile="} << "other"
+        << "default"
+        << "";
+    QTest::newRow("no argument, no environment") << QStringList{} << unset << "default"
+                                                 << "";
+    QTest::newRow("environment, trimmed") << QStringList{} << "  Env-2\t"
+                                          << "env-2"
+                                          << "";
+    QTest::newRow("blanks trimmed") << QStringList{"--profile=  padded "} << unset << "padded"
+                                    << "";
+    QTest::newRow("32 characters") << QStringList{"--profile=" + n32} << unset << n32 << "";
+    QTest::newRow("33 characters") << QStringList{"--profile=" + n33} << unset << "" << n33;
+    QTest::newRow("dot") << QStringList{"--profile=Bad.Name"} << unset << ""
+                         << "Bad.Name";
+    QTest::newRow("space inside") << QStringList{"--profile= a b "} << unset << ""
+                                  << " a b ";
+    QTest::newRow("path separator") << QStringList{"--profile=../x"} << unset << ""
+                                    << "../x";
+    QTest::newRow("invalid environment") << QStringList{} << "A/B"
+                                         << ""
+                                         << "A/B";
+  }
+
+  // A valid name is seen through the lock: with its profile held, the process hands over and
+  // ends with 0 (any other profile would keep running).
+  void selection() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, env);
+    QFETCH(QString, profile);
+    QFETCH(QString, raw);
+    const QString home = freshHome();
+    std::unique_ptr<ProfileLock> held;
+    if (!profile.isEmpty()) {
+      held = holdProfile(home, profile);
+      QVERIFY(held);
+    }
+    YorbRun run(home);
+    run.start(arguments, env == QLatin1String("<unset>") ? std::nullopt : std::optional(env));
+    QVERIFY2(run.finish(), "the process did not end: it selected another profile");
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    if (profile.isEmpty()) {
+      QCOMPARE(run.process.exitCode(), 64);
+      QCOMPARE(run.stderrText(), QStringLiteral("Invalid --profile / YORB_PROFILE value: \"") +
+                                     raw + QStringLiteral("\" (expected [a-z0-9_-]{1,32})\n"));
+      QVERIFY(!QFileInfo::exists(profilesRoot(home))); // nothing written
+    } else {
+      QCOMPARE(run.process.exitCode(), 0);
+      QCOMPARE(QDir(profilesRoot(home)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+               QStringList{profile});
+    }
+  }
+
+  // The second process sends "activate" to the port of "ipc_port", or gives up without one.
+  void handover_data() {
+    QTest::addColumn<QString>("portFile"); // "<none>", "<listening>", "<stale>" or content
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("listening") << "<listening>" << false;
+    QTest::newRow("no ipc_port") << "<none>" << false;
+    QTest::newRow("not a number") << "abc\n" << false;
+    QTest::newRow("zero") << "0\n" << false;
+    QTest::newRow("stale port") << "<stale>" << true;
+  }
+
+  void handover() {
+    QFETCH(QString, portFile);
+    QFETCH(bool, warns);
+    const QString home = freshHome();
+    const auto held = holdProfile(home, QStringLiteral("default"));
+    QVERIFY(held);
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    QString content = portFile;
+    if (portFile == QLatin1String("<listening>")) {
+      content = QString::number(listener.serverPort()) + u'\n';
+    } else if (portFile == QLatin1String("<stale>")) {
+      QTcpServer closed;
+      QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+      content = QString::number(closed.serverPort()) + u'\n';
+    }
+    if (portFile != QLatin1String("<none>")) {
+      QFile file(profilesRoot(home) + QStringLiteral("/default/ipc_port"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(content.toUtf8());
+    }
+
+    YorbRun run(home);
+    run.start({}, std::nullopt);
+    QByteArray received;
+    QTcpSocket* peer = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(run.process.state() == QProcess::NotRunning, kExitLimitMs);
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(
+        run.stderrText().contains(QStringLiteral("⚠️ Activate existing instance failed: ")),
+        warns);
+    if (portFile == QLatin1String("<listening>")) QTRY_VERIFY(listener.hasPendingConnections());
+    if ((peer = listener.nextPendingConnection())) {
+      QTRY_VERIFY(peer->bytesAvailable() >= 9 ||
+                  peer->state() == QAbstractSocket::UnconnectedState);
+      received = peer->readAll();
+    }
+    QCOMPARE(received,
+             portFile == QLatin1String("<listening>") ? QByteArray("activate\n") : QByteArray());
+  }
+
+  // Two real processes of one profile: the second ends with 0 and the first comes to the front.
+  void secondProcessActivatesFirst() {
+    const QString home = freshHome();
+    YorbRun first(home);
+    first.start({QStringLiteral("--profile=Two")}, std::nullopt);
+    const QString portFile = profilesRoot(home) + QStringLiteral("/two/ipc_port");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(portFile).size() > 0, kExitLimitMs);
+    QCOMPARE(first.process.state(), QProcess::Running);
+
+    YorbRun second(home);
+    second.start({}, QStringLiteral("two"));
+    QVERIFY(second.finish());
+    QCOMPARE(second.process.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(first.stderrText().contains(kFrontLine), 10000);
+    QCOMPARE(first.process.state(), QProcess::Running);
+    QCOMPARE(first.stderrText().count(kFrontLine), 1);
+  }
+};
+
+YORB_TEST(ProfileProcessTest)
+#include "ProfileProcessTest.moc"
