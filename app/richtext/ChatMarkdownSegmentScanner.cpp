@@ -18,18 +18,33 @@ constexpr bool isAsciiLetter(char16_t c) noexcept {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// The characters at which a segment other than fenced code or a reference definition may start,
+// and the line feed, after which a line starts.
+constexpr bool isSpecial(char16_t c) noexcept {
+  constexpr std::uint64_t low =
+      (std::uint64_t(1) << u'\n') | (std::uint64_t(1) << u'!') | (std::uint64_t(1) << u'<');
+  constexpr std::uint64_t high = (std::uint64_t(1) << (u'\\' - 64)) |
+                                 (std::uint64_t(1) << (u'`' - 64)) |
+                                 (std::uint64_t(1) << (u'[' - 64));
+  return c < 64 ? (low >> c) & 1 : c < 128 && ((high >> (c - 64)) & 1);
+}
+
 // The state of one scan: look-ahead results that later positions can reuse, so that texts full of
 // unmatched brackets, backticks or "<" stay linear instead of searching to the end again and
 // again.
 class Scan {
+  using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
+
 public:
   Scan(QStringView text, std::vector<Segment>& out) : t_(text), n_(text.size()), out_(out) {}
 
   void run() {
     qsizetype plainStart = 0;
     qsizetype i = 0;
+    // One segment under construction, reset only after a match: it is too big to build afresh
+    // at every position. The look-aheads fill it only when they match.
+    Segment s;
     while (i < n_) {
-      Segment s;
       bool found = false;
       if (i == 0 || t_[i - 1] == u'\n') found = fencedCode(i, s) || referenceDefinition(i, s);
       if (!found) {
@@ -54,7 +69,10 @@ public:
         }
       }
       if (!found) {
+        // Nothing can start before the next character of interest or the next line start.
         ++i;
+        while (i < n_ && !isSpecial(t_[i].unicode()) && t_[i - 1] != u'\n')
+          ++i;
         continue;
       }
       emitPlain(plainStart, i);
@@ -63,6 +81,7 @@ public:
       i = s.end;
       plainStart = i;
       out_.push_back(s);
+      s = Segment{};
     }
     emitPlain(plainStart, n_);
   }
@@ -181,17 +200,16 @@ private:
 
   // "[...](...)" from `begin` ("!" of an image or "[" of a link); `open` is the "[".
   bool destination(qsizetype begin, qsizetype open, Segment& s) {
-    buildIndex();
-    const qsizetype close = matchOf(brackets_, open);
+    const qsizetype close = matching(open, u'[', u']', brackets_);
     if (close < 0 || close + 1 >= n_ || t_[close + 1] != u'(') return false;
     const qsizetype p = close + 2;
     qsizetype end = -1;
     if (p < n_ && t_[p] == u'<') {
-      const auto it = std::lower_bound(angles_.begin(), angles_.end(), p + 1);
-      if (it == angles_.end() || *it + 1 >= n_ || t_[*it + 1] != u')') return false;
-      end = *it + 2;
+      const qsizetype angle = nextAngle(p + 1);
+      if (angle < 0 || angle + 1 >= n_ || t_[angle + 1] != u')') return false;
+      end = angle + 2;
     } else {
-      const qsizetype paren = matchOf(parens_, close + 1);
+      const qsizetype paren = matching(close + 1, u'(', u')', parens_);
       if (paren < 0) return false;
       end = paren + 1;
     }
@@ -212,6 +230,46 @@ private:
     s.type = SegmentType::htmlLike;
     s.end = gt_.at + 1;
     return true;
+  }
+
+  // The look-aheads below walk at most this far before they turn to the index of the whole text.
+  static constexpr qsizetype kDirectBudget = 256;
+
+  // The closing character that matches the opening one at `open` ("a backslash skips the next
+  // character"); -1 when none.
+  qsizetype matching(qsizetype open, char16_t opening, char16_t closing, const Pairs& index) {
+    int depth = 1;
+    const qsizetype limit = std::min(n_, open + kDirectBudget);
+    for (qsizetype k = open + 1; k < limit; ++k) {
+      const char16_t c = t_[k].unicode();
+      if (c == u'\\') {
+        ++k;
+      } else if (c == opening) {
+        ++depth;
+      } else if (c == closing && --depth == 0) {
+        return k;
+      }
+    }
+    if (limit == n_) return -1;
+    buildIndex();
+    return matchOf(index, open);
+  }
+
+  // The first ">" at or after `from` that no backslash skips; -1 when none.
+  qsizetype nextAngle(qsizetype from) {
+    const qsizetype limit = std::min(n_, from + kDirectBudget);
+    for (qsizetype k = from; k < limit; ++k) {
+      const char16_t c = t_[k].unicode();
+      if (c == u'\\') {
+        ++k;
+      } else if (c == u'>') {
+        return k;
+      }
+    }
+    if (limit >= n_) return -1;
+    buildIndex();
+    const auto it = std::lower_bound(angles_.begin(), angles_.end(), from);
+    return it == angles_.end() ? -1 : *it;
   }
 
   // Bracket matching with "a backslash skips the next character". Which characters a backslash
@@ -257,7 +315,6 @@ private:
     }
   }
 
-  using Pairs = std::vector<std::pair<qsizetype, qsizetype>>;
   static qsizetype matchOf(const Pairs& pairs, qsizetype open) {
     const auto it = std::lower_bound(pairs.begin(), pairs.end(), open,
                                      [](const auto& p, qsizetype pos) { return p.first < pos; });

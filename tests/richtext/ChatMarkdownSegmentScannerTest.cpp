@@ -292,9 +292,10 @@ private Q_SLOTS:
   void agreesWithLiteralRules() {
     const QString alphabet = QStringLiteral("[]()<>\\`~!: \na/");
     QRandomGenerator rng(20261221);
-    for (int round = 0; round < 4000; ++round) {
+    for (int round = 0; round < 6000; ++round) {
       QString text;
-      const int length = int(rng.bounded(1, 40));
+      // Short texts hit every rule; long ones make the look-aheads use the whole-text index.
+      const int length = int(round % 4 ? rng.bounded(1, 40) : rng.bounded(200, 900));
       for (int k = 0; k < length; ++k)
         text += alphabet[int(rng.bounded(alphabet.size()))];
       const QString expected = ReferenceScanner{text, text.size()}.run();
