@@ -1,0 +1,298 @@
+#include "richtext/ChatMarkdownDocumentCodec.h"
+
+#include <QAssociativeIterable>
+#include <QSequentialIterable>
+#include <QVariantHash>
+#include <QVariantList>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace yorb::richtext {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+enum class ValueKind { null, text, integer, unsignedInteger, floating, boolean, list, map, other };
+
+ValueKind kindOf(const QVariant& v) {
+  if (!v.isValid()) return ValueKind::null;
+  switch (v.typeId()) {
+  case QMetaType::Nullptr:
+    return ValueKind::null;
+  case QMetaType::QString:
+    return ValueKind::text;
+  case QMetaType::Bool:
+    return ValueKind::boolean;
+  case QMetaType::Int:
+  case QMetaType::Long:
+  case QMetaType::LongLong:
+  case QMetaType::Short:
+  case QMetaType::SChar:
+    return ValueKind::integer;
+  case QMetaType::UInt:
+  case QMetaType::ULong:
+  case QMetaType::ULongLong:
+  case QMetaType::UShort:
+  case QMetaType::UChar:
+    return ValueKind::unsignedInteger;
+  case QMetaType::Double:
+  case QMetaType::Float:
+    return ValueKind::floating;
+  case QMetaType::QVariantList:
+  case QMetaType::QStringList:
+    return ValueKind::list;
+  case QMetaType::QVariantMap:
+  case QMetaType::QVariantHash:
+    return ValueKind::map;
+  case QMetaType::QByteArray: // viewable as a sequence of bytes, but it is text here
+    return ValueKind::other;
+  default:
+    break;
+  }
+  if (v.canConvert<QAssociativeIterable>()) return ValueKind::map;
+  if (v.canConvert<QSequentialIterable>()) return ValueKind::list;
+  return ValueKind::other;
+}
+
+// Calls `f(keyText, value)` for every entry of a map-kind variant.
+template <typename F> void forEachEntry(const QVariant& v, F&& f) {
+  if (v.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap& map = *static_cast<const QVariantMap*>(v.constData());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+      f(it.key(), it.value());
+    return;
+  }
+  const QAssociativeIterable iterable = v.value<QAssociativeIterable>();
+  for (auto it = iterable.begin(); it != iterable.end(); ++it)
+    f(it.key().toString(), it.value());
+}
+
+template <typename F> void forEachElement(const QVariant& v, F&& f) {
+  if (v.typeId() == QMetaType::QVariantList) {
+    for (const QVariant& e : *static_cast<const QVariantList*>(v.constData()))
+      f(e);
+    return;
+  }
+  if (v.typeId() == QMetaType::QStringList) {
+    for (const QString& e : *static_cast<const QStringList*>(v.constData()))
+      f(QVariant(e));
+    return;
+  }
+  const QSequentialIterable iterable = v.value<QSequentialIterable>();
+  for (const QVariant& e : iterable)
+    f(e);
+}
+
+QString jsonText(const Json& j) {
+  if (j.is_null()) return {};
+  if (j.is_string()) return QString::fromStdString(j.get_ref<const std::string&>());
+  return QString::fromStdString(j.dump());
+}
+
+// A decimal integer with an optional sign and surrounding white space; nothing on overflow.
+std::optional<qint64> parseDecimal(std::string_view s) {
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!s.empty() && isSpace(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back()))
+    s.remove_suffix(1);
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  if (s.empty() || s.front() == '+' || (plus && s.front() == '-')) return std::nullopt;
+  qint64 value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<qint64> readInteger(const Json& j) {
+  constexpr auto maxValue = std::numeric_limits<qint64>::max();
+  if (j.is_number_unsigned())
+    return qint64(std::min<std::uint64_t>(j.get<std::uint64_t>(), maxValue));
+  if (j.is_number_integer()) return j.get<std::int64_t>();
+  if (j.is_number_float()) {
+    const double d = std::trunc(j.get<double>());
+    if (!std::isfinite(d)) return std::nullopt;
+    if (d >= 9.2233720368547758e18) return maxValue;
+    if (d <= -9.2233720368547758e18) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+  }
+  if (j.is_string()) return parseDecimal(j.get_ref<const std::string&>());
+  if (j.is_null()) return std::nullopt; // the empty text parses to nothing
+  return parseDecimal(j.dump());
+}
+
+std::optional<ChatMarkdownSourceRange> readSourceRange(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  const auto start = j.find("start");
+  const auto end = j.find("end");
+  if (start == j.end() || end == j.end()) return std::nullopt;
+  const auto s = readInteger(*start);
+  const auto e = readInteger(*end);
+  if (!s || !e) return std::nullopt;
+  return ChatMarkdownSourceRange{*s, *e};
+}
+
+} // namespace
+
+QVariant jsonSafeValue(const QVariant& value) {
+  switch (kindOf(value)) {
+  case ValueKind::null:
+    return {};
+  case ValueKind::text:
+  case ValueKind::integer:
+  case ValueKind::unsignedInteger:
+  case ValueKind::floating:
+  case ValueKind::boolean:
+    return value;
+  case ValueKind::list: {
+    QVariantList out;
+    forEachElement(value, [&out](const QVariant& e) { out.append(jsonSafeValue(e)); });
+    return out;
+  }
+  case ValueKind::map: {
+    QVariantMap out;
+    forEachEntry(value,
+                 [&out](const QString& k, const QVariant& v) { out.insert(k, jsonSafeValue(v)); });
+    return out;
+  }
+  case ValueKind::other:
+    break;
+  }
+  return value.toString();
+}
+
+Json variantToJson(const QVariant& value) {
+  switch (kindOf(value)) {
+  case ValueKind::null:
+    return nullptr;
+  case ValueKind::text:
+    return static_cast<const QString*>(value.constData())->toStdString();
+  case ValueKind::integer:
+    return value.toLongLong();
+  case ValueKind::unsignedInteger:
+    return value.toULongLong();
+  case ValueKind::floating:
+    return value.toDouble();
+  case ValueKind::boolean:
+    return value.toBool();
+  case ValueKind::list: {
+    Json out = Json::array();
+    forEachElement(value, [&out](const QVariant& e) { out.push_back(variantToJson(e)); });
+    return out;
+  }
+  case ValueKind::map: {
+    Json out = Json::object();
+    forEachEntry(value, [&out](const QString& k, const QVariant& v) {
+      out[k.toStdString()] = variantToJson(v);
+    });
+    return out;
+  }
+  case ValueKind::other:
+    break;
+  }
+  return value.toString().toStdString();
+}
+
+QVariant jsonToVariant(const Json& json) {
+  switch (json.type()) {
+  case Json::value_t::string:
+    return QString::fromStdString(json.get_ref<const std::string&>());
+  case Json::value_t::boolean:
+    return json.get<bool>();
+  case Json::value_t::number_integer:
+    return qint64(json.get<std::int64_t>());
+  case Json::value_t::number_unsigned: {
+    const auto u = json.get<std::uint64_t>();
+    return u <= std::uint64_t(std::numeric_limits<qint64>::max()) ? QVariant(qint64(u))
+                                                                  : QVariant(quint64(u));
+  }
+  case Json::value_t::number_float:
+    return json.get<double>();
+  case Json::value_t::array: {
+    QVariantList out;
+    out.reserve(qsizetype(json.size()));
+    for (const auto& e : json)
+      out.append(jsonToVariant(e));
+    return out;
+  }
+  case Json::value_t::object: {
+    QVariantMap out;
+    for (const auto& [k, v] : json.items())
+      out.insert(QString::fromStdString(k), jsonToVariant(v));
+    return out;
+  }
+  default:
+    return {};
+  }
+}
+
+Json ChatMarkdownDocumentCodec::nodeToJson(const ChatMarkdownNode& node) {
+  Json children = Json::array();
+  for (const auto& child : node.children())
+    children.push_back(nodeToJson(child));
+  Json attrs = Json::object();
+  for (auto it = node.attrs().cbegin(); it != node.attrs().cend(); ++it) {
+    attrs[it.key().toStdString()] = variantToJson(it.value());
+  }
+  Json range = nullptr;
+  if (const auto& r = node.sourceRange()) range = Json{{"start", r->start}, {"end", r->end}};
+  Json reason = nullptr;
+  if (const auto& f = node.fallbackReason()) reason = f->toStdString();
+
+  Json out = Json::object();
+  out["type"] = nodeTypeName(node.type());
+  out["children"] = std::move(children);
+  out["attrs"] = std::move(attrs);
+  out["source_range"] = std::move(range);
+  out["normalized"] = node.isNormalized();
+  out["fallback_reason"] = std::move(reason);
+  return out;
+}
+
+ChatMarkdownNode ChatMarkdownDocumentCodec::nodeFromJson(const Json& json) {
+  static const Json null;
+  const auto field = [&json](const char* key) -> const Json& {
+    if (!json.is_object()) return null;
+    const auto it = json.find(key);
+    return it == json.end() ? null : *it;
+  };
+
+  const Json& typeValue = field("type");
+  ChatMarkdownNodeType type = ChatMarkdownNodeType::unknown;
+  if (typeValue.is_string()) {
+    type = nodeTypeFromName(typeValue.get_ref<const std::string&>())
+               .value_or(ChatMarkdownNodeType::unknown);
+  }
+
+  ChatMarkdownNode::Children children;
+  if (const Json& list = field("children"); list.is_array()) {
+    children.reserve(list.size());
+    for (const auto& e : list) {
+      if (e.is_object()) children.push_back(nodeFromJson(e));
+    }
+  }
+  if (type == ChatMarkdownNodeType::document) return ChatMarkdownDocument(std::move(children));
+
+  QVariantMap attrs;
+  if (const Json& map = field("attrs"); map.is_object()) {
+    for (const auto& [k, v] : map.items())
+      attrs.insert(QString::fromStdString(k), jsonToVariant(v));
+  }
+  const Json& normalized = field("normalized");
+  const Json& reason = field("fallback_reason");
+  std::optional<QString> fallbackReason;
+  if (!reason.is_null()) fallbackReason = jsonText(reason);
+  return ChatMarkdownNode(
+      type, std::move(children), std::move(attrs), readSourceRange(field("source_range")),
+      !(normalized.is_boolean() && !normalized.get<bool>()), std::move(fallbackReason));
+}
+
+ChatMarkdownDocument ChatMarkdownDocumentCodec::documentFromJson(const Json& json) {
+  return ChatMarkdownDocument::of(nodeFromJson(json));
+}
+
+} // namespace yorb::richtext

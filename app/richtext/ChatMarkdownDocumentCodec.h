@@ -1,0 +1,31 @@
+#pragma once
+
+#include "richtext/ChatMarkdownNode.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QVariant>
+
+namespace yorb::richtext {
+
+// The JSON form of node trees, as stored in the prepared-text cache. Reading never fails: odd
+// values fall back to the nearest sound reading (an unknown type, no children, no range).
+class ChatMarkdownDocumentCodec {
+public:
+  // {"type", "children", "attrs", "source_range", "normalized", "fallback_reason"}, in this
+  // order and all present.
+  static nlohmann::ordered_json nodeToJson(const ChatMarkdownNode& node);
+  static ChatMarkdownNode nodeFromJson(const nlohmann::ordered_json& json);
+  // A root that is no document comes back as the only child of a new document.
+  static ChatMarkdownDocument documentFromJson(const nlohmann::ordered_json& json);
+};
+
+// Null, text, numbers and bools unchanged; lists and maps made JSON-safe element by element (map
+// keys as text); any other value as its text form.
+QVariant jsonSafeValue(const QVariant& value);
+
+// Conversions between JSON-safe QVariants and JSON (a non-safe value is made safe on the way).
+nlohmann::ordered_json variantToJson(const QVariant& value);
+QVariant jsonToVariant(const nlohmann::ordered_json& json);
+
+} // namespace yorb::richtext

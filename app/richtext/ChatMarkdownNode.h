@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace yorb::richtext {
+
+// Declaration order is the stored order; the names double as the JSON names.
+enum class ChatMarkdownNodeType : std::uint8_t {
+  document,
+  heading,
+  paragraph,
+  thematicBreak,
+  blockquote,
+  list,
+  listItem,
+  taskItem,
+  codeBlock,
+  table,
+  tableHead,
+  tableBody,
+  tableRow,
+  tableCell,
+  mathBlock,
+  mermaidBlock,
+  htmlBlockText,
+  footnoteDef,
+  text,
+  softBreak,
+  hardBreak,
+  emphasis,
+  strong,
+  strike,
+  inlineCode,
+  link,
+  image,
+  video,
+  audio,
+  mathInline,
+  autolink,
+  footnoteRef,
+  escapedText,
+  unknown,
+};
+
+inline constexpr int kChatMarkdownNodeTypeCount = int(ChatMarkdownNodeType::unknown) + 1;
+
+// The JSON name of a type ("thematicBreak", ...).
+const char* nodeTypeName(ChatMarkdownNodeType type) noexcept;
+// The type with exactly this name; nothing for any other text.
+std::optional<ChatMarkdownNodeType> nodeTypeFromName(std::string_view name) noexcept;
+
+// Offsets into the prepared text; trees built from text carry none, stored trees may.
+struct ChatMarkdownSourceRange {
+  qint64 start = 0;
+  qint64 end = 0;
+  friend bool operator==(const ChatMarkdownSourceRange&, const ChatMarkdownSourceRange&) = default;
+};
+
+// One node of a prepared message text. Immutable once built; copies share the node, so whole
+// trees are passed around by reference count. Attribute values are JSON-safe QVariants: invalid
+// (null), QString, bool, integer or floating numbers, QVariantList and QVariantMap of the same.
+class ChatMarkdownNode {
+public:
+  using Children = std::vector<ChatMarkdownNode>;
+
+  // An empty document.
+  ChatMarkdownNode();
+  explicit ChatMarkdownNode(ChatMarkdownNodeType type, Children children = {},
+                            QVariantMap attrs = {},
+                            std::optional<ChatMarkdownSourceRange> sourceRange = std::nullopt,
+                            bool normalized = true,
+                            std::optional<QString> fallbackReason = std::nullopt);
+
+  ChatMarkdownNode(const ChatMarkdownNode&) = default;
+  ChatMarkdownNode(ChatMarkdownNode&&) noexcept = default;
+  ChatMarkdownNode& operator=(const ChatMarkdownNode&) = default;
+  ChatMarkdownNode& operator=(ChatMarkdownNode&&) noexcept = default;
+  ~ChatMarkdownNode() {
+    if (d_ && !d_->children.empty() && d_.use_count() == 1) releaseTree();
+  }
+
+  // A `text` node holding `text`.
+  static ChatMarkdownNode textNode(const QString& text);
+
+  ChatMarkdownNodeType type() const noexcept { return d_->type; }
+  const Children& children() const noexcept { return d_->children; }
+  const QVariantMap& attrs() const noexcept { return d_->attrs; }
+  const std::optional<ChatMarkdownSourceRange>& sourceRange() const noexcept {
+    return d_->sourceRange;
+  }
+  bool isNormalized() const noexcept { return d_->normalized; }
+  const std::optional<QString>& fallbackReason() const noexcept { return d_->fallbackReason; }
+
+  bool hasAttr(const QString& key) const { return d_->attrs.contains(key); }
+  // The attribute, or an invalid (null) QVariant when absent.
+  QVariant attr(const QString& key) const { return d_->attrs.value(key); }
+  // The attribute's text form; empty when absent or null.
+  QString stringAttr(const QString& key) const;
+
+  // The same node with other children (type, attributes, range, flag and reason kept).
+  ChatMarkdownNode withChildren(Children children) const;
+
+  // True when both handles share one node (a cheap test before a deep comparison).
+  bool isSameNode(const ChatMarkdownNode& other) const noexcept { return d_ == other.d_; }
+
+  // Deep comparison of type, children, attributes, range, flag and reason.
+  friend bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b);
+
+private:
+  struct Data {
+    ChatMarkdownNodeType type = ChatMarkdownNodeType::document;
+    bool normalized = true;
+    std::optional<ChatMarkdownSourceRange> sourceRange;
+    Children children;
+    QVariantMap attrs;
+    std::optional<QString> fallbackReason;
+  };
+  // Tears a tree down level by level: nested quotes or lists thousands deep must not exhaust
+  // the call stack the way recursive destructors would.
+  void releaseTree() noexcept;
+
+  std::shared_ptr<const Data> d_;
+};
+
+// The root of a tree: a `document` node without attributes, range or reason, `normalized` true.
+class ChatMarkdownDocument : public ChatMarkdownNode {
+public:
+  ChatMarkdownDocument() = default;
+  explicit ChatMarkdownDocument(Children children);
+
+  // `node` itself when it is a document (rebuilt only when it carries more than children),
+  // else a new document holding `node` as its only child.
+  static ChatMarkdownDocument of(const ChatMarkdownNode& node);
+
+private:
+  struct Adopt {};
+  ChatMarkdownDocument(Adopt, const ChatMarkdownNode& documentNode)
+      : ChatMarkdownNode(documentNode) {}
+};
+
+} // namespace yorb::richtext
