@@ -14,7 +14,7 @@ bool isHex(QChar c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-} // namespace
+}  // namespace
 
 QString EcmaRegex::translate(QStringView p, int flags) {
   QString out;
@@ -68,40 +68,41 @@ QString EcmaRegex::translate(QStringView p, int flags) {
       continue;
     }
     switch (c.unicode()) {
-    case u'[':
-      // ECMAScript's "[^]" is any character and "[]" never matches.
-      if (p.mid(i, 3) == u"[^]") {
-        out += QStringLiteral("[\\s\\S]");
-        i += 2;
-      } else if (p.mid(i, 2) == u"[]") {
-        out += QStringLiteral("(?!)");
-        i += 1;
-      } else {
-        inClass = true;
-        out += c;
-        // A "]" right after "[" or "[^" is a literal in PCRE but closes the class in
-        // ECMAScript; both cases were handled above.
-        if (i + 1 < p.size() && p[i + 1] == u'^') {
-          out += u'^';
-          ++i;
+      case u'[':
+        // ECMAScript's "[^]" is any character and "[]" never matches.
+        if (p.mid(i, 3) == u"[^]") {
+          out += QStringLiteral("[\\s\\S]");
+          i += 2;
+        } else if (p.mid(i, 2) == u"[]") {
+          out += QStringLiteral("(?!)");
+          i += 1;
+        } else {
+          inClass = true;
+          out += c;
+          // A "]" right after "[" or "[^" is a literal in PCRE but closes the class in
+          // ECMAScript; both cases were handled above.
+          if (i + 1 < p.size() && p[i + 1] == u'^') {
+            out += u'^';
+            ++i;
+          }
         }
-      }
-      break;
-    case u'.':
-      out += (flags & dotAll) ? QStringLiteral("(?s:.)")
-                              : QStringLiteral("[^") + terminators + QStringLiteral("]");
-      break;
-    case u'$':
-      out += (flags & multiline) ? QStringLiteral("(?=[") + terminators + QStringLiteral("]|\\z)")
-                                 : QStringLiteral("\\z");
-      break;
-    case u'^':
-      out += (flags & multiline)
-                 ? QStringLiteral("(?:\\A|(?<=[") + terminators + QStringLiteral("]))")
-                 : QStringLiteral("\\A");
-      break;
-    default:
-      out += c;
+        break;
+      case u'.':
+        out += (flags & dotAll) ? QStringLiteral("(?s:.)")
+                                : QStringLiteral("[^") + terminators + QStringLiteral("]");
+        break;
+      case u'$':
+        out += (flags & multiline)
+                   ? QStringLiteral("(?=[") + terminators + QStringLiteral("]|\\z)")
+                   : QStringLiteral("\\z");
+        break;
+      case u'^':
+        out += (flags & multiline)
+                   ? QStringLiteral("(?:\\A|(?<=[") + terminators + QStringLiteral("]))")
+                   : QStringLiteral("\\A");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -158,10 +159,9 @@ EcmaRegex::EcmaRegex(QStringView pattern, int flags) {
   re_ = QRegularExpression(translate(pattern, flags), options);
 }
 
-QString
-EcmaRegex::replace(const QString& subject,
-                   const std::function<QString(const QRegularExpressionMatch&)>& replacement,
-                   bool all) const {
+QString EcmaRegex::replace(const QString& subject,
+                           const std::function<QString(const QRegularExpressionMatch&)>& replacement,
+                           bool all) const {
   QString out;
   qsizetype last = 0;
   qsizetype from = 0;
@@ -239,4 +239,4 @@ QString EcmaRegex::replace(const QString& subject, QStringView tmpl, bool all) c
       all);
 }
 
-} // namespace yorb::text
+}  // namespace yorb::text

@@ -17,7 +17,7 @@ namespace yorb::text {
 //  - `\uXXXX` and `\v` mean what they mean in ECMAScript.
 // Positions are UTF-16 code units, as in ECMAScript.
 class EcmaRegex {
-public:
+ public:
   enum Flag { noFlags = 0, ignoreCase = 1, multiline = 2, dotAll = 4 };
 
   EcmaRegex() = default;
@@ -57,8 +57,8 @@ public:
   // The PCRE2 pattern that carries the ECMAScript meaning of `pattern`.
   static QString translate(QStringView pattern, int flags);
 
-private:
+ private:
   QRegularExpression re_;
 };
 
-} // namespace yorb::text
+}  // namespace yorb::text
