@@ -352,12 +352,12 @@ private Q_SLOTS:
     QCOMPARE(MP::parseFlowColor(u"chartreuse"), Color());
   }
 
-  // Text from outside may be malformed: a lone surrogate is repaired, the rest still parses.
+  // Text from outside may be malformed: a lone surrogate stays in its label, the rest parses.
   void loneSurrogateInLabel() {
     QString error;
     const auto chart = chartOf(u"A[x"_s + QChar(0xDC00) + u"] -- y --> B"_s, &error);
     QVERIFY2(chart, qPrintable(error));
-    QCOMPARE(chart->nodes[0].label, u"x"_s + QChar(QChar::ReplacementCharacter));
+    QCOMPARE(chart->nodes[0].label, u"x"_s + QChar(0xDC00));
     QCOMPARE(describeEdges(*chart), QStringList{"A->B solidArrow [y]"});
   }
 

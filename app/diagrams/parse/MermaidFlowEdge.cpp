@@ -1,37 +1,47 @@
 #include "diagrams/parse/MermaidFlowEdge.h"
 
-#include "core/text/EcmaRegex.h"
 #include "diagrams/parse/MermaidParser.h"
 
 namespace yorb::diagrams {
 
 using namespace Qt::StringLiterals;
-using text::EcmaRegex;
 using S = ChatMermaidEdgeStyle;
 
 namespace {
 
+// An arrow form: `lead`, then at least `min` of `body`, then `tail`. Written out rather than as
+// the patterns "^<-\.+->", "^={2,}>", ... because a pattern engine looks ahead for a required
+// character on every call, which costs thousands of steps per arrow on a long statement. The
+// body character never starts the tail, so the greedy run is the only way each form can match.
 struct ArrowRow {
-  EcmaRegex pattern;
+  const char16_t* lead;
+  char16_t body;
+  int min;
+  const char16_t* tail;
   S style;
 };
 
 // Tried top row first; a two-headed arrow takes the style of its one-headed form.
-const std::vector<ArrowRow>& arrowRows() {
-  static const std::vector<ArrowRow> rows = [] {
-    const std::pair<const char16_t*, S> table[] = {
-        {u"^<-\\.+->", S::dashedArrow}, {u"^<={2,}>", S::thickArrow},  {u"^<-{2,}>", S::solidArrow},
-        {u"^o-{2,}o", S::circle},       {u"^x-{2,}x", S::cross},       {u"^o-{2,}>", S::circle},
-        {u"^x-{2,}>", S::cross},        {u"^-\\.+->", S::dashedArrow}, {u"^-\\.+-", S::solidLine},
-        {u"^={2,}>", S::thickArrow},    {u"^={3,}", S::solidLine},     {u"^-{2,}>", S::solidArrow},
-        {u"^-{2,}o", S::circle},        {u"^-{2,}x", S::cross},        {u"^-{3,}", S::solidLine},
-    };
-    std::vector<ArrowRow> out;
-    for (const auto& [p, style] : table)
-      out.push_back({EcmaRegex(p), style});
-    return out;
-  }();
-  return rows;
+constexpr ArrowRow kArrowRows[] = {
+    {u"<-", u'.', 1, u"->", S::dashedArrow}, {u"<", u'=', 2, u">", S::thickArrow},
+    {u"<", u'-', 2, u">", S::solidArrow},    {u"o", u'-', 2, u"o", S::circle},
+    {u"x", u'-', 2, u"x", S::cross},         {u"o", u'-', 2, u">", S::circle},
+    {u"x", u'-', 2, u">", S::cross},         {u"-", u'.', 1, u"->", S::dashedArrow},
+    {u"-", u'.', 1, u"-", S::solidLine},     {u"", u'=', 2, u">", S::thickArrow},
+    {u"", u'=', 3, u"", S::solidLine},       {u"", u'-', 2, u">", S::solidArrow},
+    {u"", u'-', 2, u"o", S::circle},         {u"", u'-', 2, u"x", S::cross},
+    {u"", u'-', 3, u"", S::solidLine},
+};
+
+// The length of the row's arrow at the start of `s`, or 0.
+qsizetype arrowLength(QStringView s, const ArrowRow& row) {
+  const QStringView lead(row.lead), tail(row.tail);
+  if (!s.startsWith(lead)) return 0;
+  qsizetype i = lead.size();
+  while (i < s.size() && s[i] == row.body)
+    ++i;
+  if (i - lead.size() < row.min || !s.sliced(i).startsWith(tail)) return 0;
+  return i + tail.size();
 }
 
 qsizetype runLength(QStringView s, qsizetype from, QChar c) {
@@ -186,11 +196,10 @@ std::optional<ChatMermaidEdgeKind> MermaidEdgeReader::read(MermaidTextCursor& c)
   c.skipBlanks();
   if (skipEdgeId(c)) c.skipBlanks();
   const QStringView rest = c.rest();
-  // The cursor never stops inside a surrogate pair, so the rest is as well formed as the text.
-  for (const ArrowRow& row : arrowRows()) {
-    const auto m = row.pattern.matchWellFormed(rest);
-    if (!m.hasMatch()) continue;
-    c.pos += m.capturedLength();
+  for (const ArrowRow& row : kArrowRows) {
+    const qsizetype length = arrowLength(rest, row);
+    if (length == 0) continue;
+    c.pos += length;
     c.skipBlanks();
     ChatMermaidEdgeKind kind{row.style, std::nullopt};
     if (c.peek() == u'|') {

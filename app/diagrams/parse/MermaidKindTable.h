@@ -35,7 +35,8 @@ struct MermaidKindEntry {
   bool matchesHeader(QStringView header) const;
 };
 
-// The twenty kinds in the order their header tests run.
+// The twenty kinds in the order their header tests run; the flowchart, searched for when no
+// header test holds, is the last.
 std::span<const MermaidKindEntry> mermaidKindTable();
 
 // The first kind, flowchart excluded, whose header test holds for `header`; null when none.

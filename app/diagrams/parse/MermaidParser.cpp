@@ -40,7 +40,8 @@ ChatMermaidParseResult parseFlowchartSearch(const QString& normalized, const QSt
       return ChatMermaidParseResult::failure(u"mermaid has no statements"_s);
     return ChatMermaidParseResult::failure(u"unsupported mermaid header: "_s + statements.first());
   }
-  ChatMermaidParseResult result = parseFlowchart(statements.mid(header));
+  const MermaidKindEntry& flowchart = mermaidKindTable().back();
+  ChatMermaidParseResult result = dispatchMermaidKind(flowchart, statements.mid(header), {});
   if (result.ok()) return result;
   log(u"Flowchart parse failed: "_s + result.error().value_or(QString()));
   log(u"Source ("_s + QString::number(lines.size()) + u" lines):\n"_s +

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
 
 #include <QString>
@@ -13,12 +12,10 @@ constexpr bool isRegexSpace(char16_t c) noexcept {
   return c != 0x85 && text::isTrimSpace(c);
 }
 
-// A position in one statement. The text is kept well formed (lone surrogates repaired) so that
-// patterns can be matched at many positions without PCRE2 re-checking the whole text each time.
+// A position in one statement.
 class MermaidTextCursor {
 public:
-  explicit MermaidTextCursor(const QString& text)
-      : text_(text::EcmaRegex::isWellFormed(text) ? text : text::EcmaRegex::wellFormed(text)) {}
+  explicit MermaidTextCursor(QString text) : text_(std::move(text)) {}
 
   const QString& text() const { return text_; }
   qsizetype pos = 0;
