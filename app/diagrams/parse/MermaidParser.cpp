@@ -7,6 +7,8 @@
 
 #include <QDebug>
 
+#include <exception>
+
 namespace yorb::diagrams::MermaidParser {
 
 using namespace Qt::StringLiterals;
@@ -77,7 +79,9 @@ QStringList diagramLines(const QString& normalized, QList<qsizetype>* starts) {
   return lines;
 }
 
-ChatMermaidParseResult parse(const QString& source) {
+namespace {
+
+ChatMermaidParseResult parseSource(const QString& source) {
   const QString normalized = normalize(source);
   if (normalized.isEmpty()) {
     log(u"Source is empty"_s);
@@ -99,6 +103,19 @@ ChatMermaidParseResult parse(const QString& source) {
     return dispatchMermaidKind(*kind, lines, normalized.sliced(starts.first()));
   }
   return parseFlowchartSearch(normalized, lines);
+}
+
+} // namespace
+
+ChatMermaidParseResult parse(const QString& source) {
+  // The text comes from other people's messages: whatever a kind parser runs into, including
+  // running out of memory on a huge diagram, ends as an error result, never as an exception.
+  try {
+    return parseSource(source);
+  } catch (const std::exception& e) {
+    log(u"Parse aborted: "_s + QString::fromLocal8Bit(e.what()));
+    return ChatMermaidParseResult::failure(u"mermaid parse aborted"_s);
+  }
 }
 
 QString unquote(QStringView text) {
