@@ -148,9 +148,12 @@ private Q_SLOTS:
       co_await waitAllSteps(good, bad, slow);
       all = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(good.isFinished() && bad.isFinished(), 2000);
-    QVERIFY(!all);
+    std::optional<bool> allWhenBadEnded;
+    bad.then(nullptr, [&](const Outcome<int>&) { allWhenBadEnded = all; });
     QTRY_VERIFY_WITH_TIMEOUT(all, 2000);
+    QCOMPARE(allWhenBadEnded, std::optional<bool>(false));
+    QVERIFY(good.result()->ok());
+    QVERIFY(!bad.result()->ok());
     QVERIFY(slow.result()->timedOut());
     QVERIFY(log.has(QStringLiteral("⏱️ Initialization timeout in C after 0.3s")));
     QVERIFY(!lateRegistered);

@@ -7,6 +7,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QTcpServer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
@@ -157,7 +158,12 @@ private Q_SLOTS:
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     QPromise<int> promise;
     promise.start();
-    Task<int> child = valueAfter(20, 9);
+    QPromise<int> childGate;
+    childGate.start();
+    auto childBody = [&]() -> Task<int> {
+      co_return (co_await awaitFuture(childGate.future())).value_or(-1);
+    };
+    Task<int> child = invokeHeld(childBody);
 
     auto* owner = new QObject;
     bool resumed = false;
@@ -183,6 +189,8 @@ private Q_SLOTS:
     emit emitter.one(1);
     promise.addResult(1);
     promise.finish();
+    childGate.addResult(9);
+    childGate.finish();
     QTRY_VERIFY_WITH_TIMEOUT(child.isFinished(), 2000); // the child runs on by itself
     QCOMPARE(child.result(), std::optional<int>(9));
     QTest::qWait(10);

@@ -15,6 +15,8 @@
 //   unwound (a catch (...) around a co_await would see that unwinding: don't write one).
 //
 // Handles are not thread-safe; use a Task on the thread that created it.
+// GCC 12 miscompiles a braced list inside a co_await expression ("array used as initializer"):
+// build the list in a variable first.
 
 #include <QMetaObject>
 #include <QObject>
@@ -300,7 +302,12 @@ template <class A> bool Guarded<A>::await_ready() {
 
 template <class A> template <class H> auto Guarded<A>::await_suspend(H handle) {
   promise_->suspendedAt_ = this;
-  return inner_->await_suspend(handle);
+  try {
+    return inner_->await_suspend(handle);
+  } catch (...) {
+    promise_->suspendedAt_ = nullptr; // not suspended after all
+    throw;
+  }
 }
 
 template <class A> decltype(auto) Guarded<A>::await_resume() {

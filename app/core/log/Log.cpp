@@ -17,17 +17,18 @@ void writeToStderr(const QString& line) {
   std::fflush(stderr);
 }
 
-LogHook defaultHook() {
+// Null means silent, so a silenced log does not even mask the line.
+std::shared_ptr<const LogHook> defaultHook() {
 #ifdef NDEBUG
-  return [](const QString&) {};
+  return nullptr;
 #else
-  return writeToStderr;
+  return std::make_shared<const LogHook>(writeToStderr);
 #endif
 }
 
 struct HookState {
   std::mutex mutex;
-  std::shared_ptr<const LogHook> hook = std::make_shared<const LogHook>(defaultHook());
+  std::shared_ptr<const LogHook> hook = defaultHook();
 };
 
 HookState& state() {
@@ -56,33 +57,35 @@ void qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& 
     break;
   case QtFatalMsg:
     // Fatal messages end the process; they must reach standard error even when the log is silent.
-    writeLog(QStringLiteral("[fatal] ") + message);
-    writeToStderr(QStringLiteral("[fatal] ") + redactSecrets(message));
+    if (currentHook())
+      writeLog(QStringLiteral("[fatal] ") + message);
+    else
+      writeToStderr(QStringLiteral("[fatal] ") + redactSecrets(message));
     break;
   }
 }
 
-} // namespace
-
-void writeLog(const QString& line) {
-  const auto hook = currentHook();
-  if (*hook) (*hook)(redactSecrets(line));
-}
-
-void setLogHook(LogHook hook) {
-  auto next = std::make_shared<const LogHook>(hook ? std::move(hook) : defaultHook());
+void replaceHook(std::shared_ptr<const LogHook> next) {
   HookState& s = state();
   std::lock_guard lock(s.mutex);
   s.hook = std::move(next);
 }
 
-void installSilentLogHook() {
-  setLogHook([](const QString&) {});
+} // namespace
+
+void writeLog(const QString& line) {
+  if (const auto hook = currentHook()) (*hook)(redactSecrets(line));
 }
 
-void installQtLogHandler() {
-  qInstallMessageHandler(qtMessageHandler);
+void setLogHook(LogHook hook) {
+  replaceHook(hook ? std::make_shared<const LogHook>(std::move(hook)) : defaultHook());
 }
+
+void installSilentLogHook() {
+  replaceHook(nullptr);
+}
+
+QtMessageHandler installQtLogHandler() { return qInstallMessageHandler(qtMessageHandler); }
 
 QString redactSecrets(const QString& line) {
   static const QRegularExpression bearer(QStringLiteral(R"((\bBearer\s+)[A-Za-z0-9._~+/=-]+)"),

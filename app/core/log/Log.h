@@ -5,6 +5,7 @@
 // right after the profile guard, so that in a normal run only the guard's lines are written.
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -19,8 +20,8 @@ void writeLog(const QString& line);
 void setLogHook(LogHook hook);
 void installSilentLogHook();
 
-// Routes qDebug/qInfo/qWarning/qCritical/qFatal through the hook.
-void installQtLogHandler();
+// Routes qDebug/qInfo/qWarning/qCritical/qFatal through the hook; gives the previous handler.
+QtMessageHandler installQtLogHandler();
 
 // Masks the values of bearer tokens and of password, token, secret, key and code fields
 // ("password=…", "\"access_token\":\"…\"", "Authorization: Bearer …"): a safety net behind the rule

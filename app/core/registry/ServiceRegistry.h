@@ -27,12 +27,12 @@
 namespace yorb::core {
 
 struct PutOptions {
-  QString tag;
+  QString tag = {};
   bool permanent = false;
 };
 
 struct LazyOptions {
-  QString tag;
+  QString tag = {};
   bool recreate = false; // the factory stays after its instance is deleted
 };
 
