@@ -8,7 +8,7 @@ using yorb::text::EcmaRegex;
 
 class EcmaRegexTest : public QObject {
   Q_OBJECT
-private Q_SLOTS:
+ private Q_SLOTS:
   void semantics_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("flags");
@@ -16,8 +16,7 @@ private Q_SLOTS:
     QTest::addColumn<bool>("matches");
     QTest::newRow("$ not before final LF") << "^a$" << 0 << "a\n" << false;
     QTest::newRow("$ at end") << "^a$" << 0 << "a" << true;
-    QTest::newRow("multiline $ before LF")
-        << "^a$" << int(EcmaRegex::multiline) << "b\na\nc" << true;
+    QTest::newRow("multiline $ before LF") << "^a$" << int(EcmaRegex::multiline) << "b\na\nc" << true;
     QTest::newRow("multiline ^ after CR") << "^a" << int(EcmaRegex::multiline) << "b\ra" << true;
     QTest::newRow("\\s nbsp") << "^\\s$" << 0 << QString(QChar(0x00A0)) << true;
     QTest::newRow("\\s bom") << "^\\s$" << 0 << QString(QChar(0xFEFF)) << true;
