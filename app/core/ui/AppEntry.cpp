@@ -4,6 +4,7 @@
 #include "auth/LegacyAuthMigration.h"
 #include "auth/ProfileLocalStore.h"
 #include "core/TestRun.h"
+#include "core/log/Log.h"
 #include "core/net/TailnetHttpOverrides.h"
 #include "core/prefs/Preferences.h"
 #include "core/profile/ActivationServer.h"
@@ -31,12 +32,6 @@ void bringMainWindowToFront(QMainWindow* window) {
   window->activateWindow();
   qInfo().noquote() << QStringLiteral("🪟 Main window brought to front");
 }
-
-#ifdef NDEBUG
-// Release builds write no log lines after the profile guard.
-// TODO(log): replace by the silencing switch of the process-wide log hook once it exists.
-void silentMessageHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
-#endif
 
 QFuture<void> migrateLegacyAuth() {
   using namespace yorb;
@@ -73,6 +68,7 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   using namespace yorb;
   if (context == nullptr || context->window == nullptr) return 70;
   QMainWindow* window = context->window;
+  core::installQtLogHandler();
 
   // Nothing of this process is shown before it knows that it is the one running its profile.
   const core::ProfileGuardResult guard = core::runProfileGuard(context->arguments);
@@ -92,7 +88,8 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   migrateLegacyAuth().then(window, [target] {
     core::TailnetHttpOverrides::install();
 #ifdef NDEBUG
-    qInstallMessageHandler(silentMessageHandler);
+    // Release builds write nothing after the profile guard; debug builds keep their log.
+    core::installSilentLogHook();
 #endif
     if (target) showRoot(target);
   });
