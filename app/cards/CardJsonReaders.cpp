@@ -1,5 +1,7 @@
 #include "cards/CardJsonReaders.h"
 
+#include "core/json/JsonReaders.h"
+
 #include "core/text/TextTrim.h"
 
 #include <cmath>
@@ -59,29 +61,6 @@ QString cardJsonText(const CardJson* value) {
 
 QString cardJsonText(const CardJson& value) {
   return cardJsonText(&value);
-}
-
-std::optional<qint64> parseDecimalInt(QStringView text) {
-  const QStringView t = text::trimmedView(text);
-  qsizetype i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
-  if (i == t.size()) return std::nullopt;
-  // Accumulated as a negative number so that the minimum fits.
-  qint64 acc = 0;
-  constexpr qint64 min = std::numeric_limits<qint64>::min();
-  for (; i < t.size(); ++i) {
-    const char16_t c = t[i].unicode();
-    if (c < u'0' || c > u'9') return std::nullopt;
-    const int d = c - u'0';
-    if (acc < (min + d) / 10) return std::nullopt;
-    acc = acc * 10 - d;
-  }
-  if (!negative) {
-    if (acc == min) return std::nullopt;
-    return -acc;
-  }
-  return acc;
 }
 
 std::optional<qint64> parseOptionalInt(const CardJson* value) {

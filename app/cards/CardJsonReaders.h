@@ -3,12 +3,14 @@
 #include <QString>
 #include <QStringView>
 
+#include "core/json/JsonReaders.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
 
-// Lenient readers of card payload values. Kept with the cards until the shared JSON readers
-// exist; they never throw.
+// Lenient readers of card payload values (ordered JSON, so that payload key order survives);
+// they never throw.
 namespace yorb::cards {
 
 using CardJson = nlohmann::ordered_json;
@@ -24,7 +26,7 @@ std::optional<qint64> parseOptionalInt(const CardJson* value);
 std::optional<qint64> parseOptionalInt(const CardJson& value);
 
 // A trimmed decimal integer with an optional sign; none on anything else or on overflow.
-std::optional<qint64> parseDecimalInt(QStringView text);
+using json::parseDecimalInt;
 
 // Parses JSON from outside; none on a syntax error, and on nesting so deep that walking the
 // value could exhaust the stack.
