@@ -37,7 +37,7 @@ void registerControlRoutes(DevContext& context) {
   });
 
   routes.add("GET", kControl + "/requests", [&context](const HttpCall& call) {
-    return HttpReply::ok(context.http.requestLog(call.query.queryItemValue(QStringLiteral("path"))));
+    return HttpReply::ok(context.http.requestLog(call.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded)));
   });
   routes.add("POST", kControl + "/requests/clear", [&context](const HttpCall&) {
     context.http.clearRequestLog();
@@ -64,7 +64,7 @@ void registerControlRoutes(DevContext& context) {
 
   routes.add("GET", kControl + "/socket/frames", [&hub](const HttpCall& call) {
     return HttpReply::ok(
-        hub.receivedFrames(selectorFrom(call), call.query.queryItemValue(QStringLiteral("cmd"))));
+        hub.receivedFrames(selectorFrom(call), call.query.queryItemValue(QStringLiteral("cmd"), QUrl::FullyDecoded)));
   });
   routes.add("POST", kControl + "/socket/frames/clear", [&hub](const HttpCall&) {
     hub.clearReceivedFrames();

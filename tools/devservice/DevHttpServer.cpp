@@ -67,6 +67,9 @@ DevHttpServer::DevHttpServer(DevSocketHub& hub, QObject* parent) : QAbstractHttp
 
 bool DevHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   HttpCall call = callFrom(request);
+  // Claiming an upgrade without answering it makes the server hand the socket over to the
+  // WebSocket side (newWebSocketConnection); the hub then checks the path.
+  if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
   auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
   if (!call.path.startsWith(QLatin1String("/v1/"))) {
     writeReply(*responder, dispatch(call));
