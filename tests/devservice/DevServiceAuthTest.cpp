@@ -20,12 +20,13 @@ json loginBody(const QString& account, const QString& password) {
 }
 
 json authFrame(const std::string& token) {
-  return json{{"cmd", "auth"},
-              {"seq", 1},
-              {"payload", {{"token", token}, {"device_id", "macOS_test-device"}, {"platform", "macOS"}}}};
+  return json{
+      {"cmd", "auth"},
+      {"seq", 1},
+      {"payload", {{"token", token}, {"device_id", "macOS_test-device"}, {"platform", "macOS"}}}};
 }
 
-}  // namespace
+} // namespace
 
 class DevServiceAuthTest : public QObject {
   Q_OBJECT
@@ -33,7 +34,8 @@ class DevServiceAuthTest : public QObject {
 private:
   // Signs in and returns the grant's data, failing the test when that does not work.
   json signIn(DevService& svc, const yorb::test::DevSeedAccount& account) {
-    const auto r = httpPostJson(nam_, svc.apiUrl("/auth/login"), loginBody(account.username, account.password));
+    const auto r = httpPostJson(nam_, svc.apiUrl("/auth/login"),
+                                loginBody(account.username, account.password));
     if (!r.finished || r.status != 200 || !r.body.is_object() || r.body.value("code", -1) != 0) {
       return json();
     }
@@ -47,8 +49,9 @@ private Q_SLOTS:
     DevService svc;
     QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
 
-    const auto login = httpPostJson(nam_, svc.apiUrl("/auth/login"),
-                                    loginBody(QStringLiteral("alice"), DevService::alice().password));
+    const auto login =
+        httpPostJson(nam_, svc.apiUrl("/auth/login"),
+                     loginBody(QStringLiteral("alice"), DevService::alice().password));
     QVERIFY(login.finished);
     QCOMPARE(login.status, 200);
     QCOMPARE(login.body.value("code", -1), 0);
@@ -85,7 +88,8 @@ private Q_SLOTS:
     const json sent = svc.receivedFrames(QStringLiteral("auth"));
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent[0]["frame"]["payload"]["device_id"], json("macOS_test-device"));
-    const json connections = svc.request("GET", QStringLiteral("/_control/socket/connections")).data();
+    const json connections =
+        svc.request("GET", QStringLiteral("/_control/socket/connections")).data();
     QCOMPARE(connections.size(), size_t(1));
     QCOMPARE(connections[0]["authenticated"], json(true));
     QCOMPARE(connections[0]["user_id"], json("1001"));
@@ -96,7 +100,7 @@ private Q_SLOTS:
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("nickname");  // of the signed-in user; empty for refusals
+    QTest::addColumn<QString>("nickname"); // of the signed-in user; empty for refusals
 
     const auto body = [](const QString& account, const QString& password) {
       return QByteArray::fromStdString(loginBody(account, password).dump());
@@ -110,8 +114,8 @@ private Q_SLOTS:
         << body("carol", DevService::carol().password) << 200 << 0 << QStringLiteral("Carol");
     QTest::newRow("e-mail in other letter case")
         << body(" ALICE@Example.test ", alicePw) << 200 << 0 << QStringLiteral("Alice");
-    QTest::newRow("no nickname: the username") << body("bob", DevService::bob().password) << 200 << 0
-                                                << QStringLiteral("bob");
+    QTest::newRow("no nickname: the username")
+        << body("bob", DevService::bob().password) << 200 << 0 << QStringLiteral("bob");
     QTest::newRow("empty password") << body("alice", "") << 400 << 10003 << QString();
     QTest::newRow("blank account") << body("  ", alicePw) << 400 << 10003 << QString();
     QTest::newRow("not JSON") << QByteArray("account=alice") << 400 << 10003 << QString();

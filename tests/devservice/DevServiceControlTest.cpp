@@ -26,9 +26,11 @@ private:
   bool connectAs(DevService& svc, const yorb::test::DevSeedAccount& account, FrameSocket& ws) {
     const auto r = login(svc, account);
     if (!r.finished || r.body.value("code", -1) != 0 || !ws.open(svc.wsUrl())) return false;
-    ws.send(json{{"cmd", "auth"},
-                 {"seq", 1},
-                 {"payload", {{"token", r.body["data"]["access_token"]}, {"device_id", "d"}, {"platform", "macOS"}}}});
+    ws.send(json{
+        {"cmd", "auth"},
+        {"seq", 1},
+        {"payload",
+         {{"token", r.body["data"]["access_token"]}, {"device_id", "d"}, {"platform", "macOS"}}}});
     const auto ack = ws.waitFor("auth_ack");
     return ack && (*ack)["payload"].value("code", -1) == 0;
   }
@@ -36,18 +38,18 @@ private:
 private Q_SLOTS:
   void scriptedFailureHitsTheNextRequestsOnly_data() {
     QTest::addColumn<QByteArray>("spec");
-    QTest::addColumn<int>("failures");  // how many sign-ins it spoils
+    QTest::addColumn<int>("failures"); // how many sign-ins it spoils
     QTest::addColumn<int>("status");
-    QTest::addColumn<int>("code");      // -1: the body is not JSON
-    QTest::addColumn<QByteArray>("raw");  // expected raw body when not JSON
+    QTest::addColumn<int>("code");       // -1: the body is not JSON
+    QTest::addColumn<QByteArray>("raw"); // expected raw body when not JSON
     QTest::addColumn<int>("minElapsedMs");
 
     QTest::newRow("status 500") << QByteArray(R"({"status":500})") << 1 << 500 << 50001
                                 << QByteArray() << 0;
     QTest::newRow("not JSON") << QByteArray(R"({"body":"<html>oops</html>"})") << 1 << 200 << -1
                               << QByteArray("<html>oops</html>") << 0;
-    QTest::newRow("business code") << QByteArray(R"({"code":10002,"msg":"nope"})") << 1 << 200
-                                   << 10002 << QByteArray() << 0;
+    QTest::newRow("business code")
+        << QByteArray(R"({"code":10002,"msg":"nope"})") << 1 << 200 << 10002 << QByteArray() << 0;
     QTest::newRow("stall, then the real answer")
         << QByteArray(R"({"delay_ms":400})") << 0 << 200 << 0 << QByteArray() << 400;
     QTest::newRow("stalled 503") << QByteArray(R"({"delay_ms":300,"status":503})") << 1 << 503
@@ -70,7 +72,8 @@ private Q_SLOTS:
     QVERIFY(svc.failNext(QStringLiteral("/auth/login"), json::parse(spec.toStdString())));
 
     // Another route is not affected.
-    const auto other = httpPostJson(nam_, svc.apiUrl("/auth/refresh"), json{{"refresh_token", "x"}});
+    const auto other =
+        httpPostJson(nam_, svc.apiUrl("/auth/refresh"), json{{"refresh_token", "x"}});
     QVERIFY(other.finished);
     QCOMPARE(other.status, 401);
 
@@ -109,7 +112,8 @@ private Q_SLOTS:
     QFETCH(QByteArray, spec);
     DevService svc;
     QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
-    const auto r = svc.request("POST", QStringLiteral("/_control/fail"), json::parse(spec.toStdString()));
+    const auto r =
+        svc.request("POST", QStringLiteral("/_control/fail"), json::parse(spec.toStdString()));
     QCOMPARE(r.status, 400);
     QCOMPARE(r.body.value("code", -1), 10003);
   }
@@ -150,7 +154,8 @@ private Q_SLOTS:
     // Frames arrive in order, so once bob has the marker he would already have any push.
     QCOMPARE(svc.injectFrame(json{{"cmd", "marker"}}), 2);
     QVERIFY(bob.waitFor("marker").has_value());
-    for (const json& f : bob.frames) QVERIFY(f.value("cmd", "") != "push_msg");
+    for (const json& f : bob.frames)
+      QVERIFY(f.value("cmd", "") != "push_msg");
 
     QCOMPARE(svc.injectText(QStringLiteral("not json {"), DevService::bob().id), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!bob.texts.empty() && bob.texts.back() == "not json {", 10000);
@@ -164,7 +169,7 @@ private Q_SLOTS:
     ws.send(json{{"cmd", "app_state_set"}, {"seq", 5}, {"payload", {{"app_state", "foreground"}}}});
     ws.socket.sendTextMessage(QStringLiteral("{broken"));
     ws.send(json{{"cmd", "ping"}, {"seq", 6}});
-    QVERIFY(ws.waitFor("pong").has_value());  // the service has read everything before it
+    QVERIFY(ws.waitFor("pong").has_value()); // the service has read everything before it
 
     const json all = svc.receivedFrames();
     QCOMPARE(all.size(), size_t(4));
@@ -204,11 +209,14 @@ private Q_SLOTS:
     QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
     const auto r = login(svc, DevService::alice());
     QVERIFY(r.finished && r.body.value("code", -1) == 0);
-    const json auth{{"cmd", "auth"},
-                    {"seq", 1},
-                    {"payload", {{"token", r.body["data"]["access_token"]}, {"device_id", "d"}, {"platform", "macOS"}}}};
-    QVERIFY(svc.scriptSocketReply(QStringLiteral("auth"),
-                                  json{{"cmd", "auth_ack"}, {"payload", {{"code", 10003}, {"msg", "busy"}}}}));
+    const json auth{
+        {"cmd", "auth"},
+        {"seq", 1},
+        {"payload",
+         {{"token", r.body["data"]["access_token"]}, {"device_id", "d"}, {"platform", "macOS"}}}};
+    QVERIFY(svc.scriptSocketReply(
+        QStringLiteral("auth"),
+        json{{"cmd", "auth_ack"}, {"payload", {{"code", 10003}, {"msg", "busy"}}}}));
     QVERIFY(svc.scriptSocketReply(QStringLiteral("ping"), nullptr));
 
     FrameSocket ws;

@@ -17,10 +17,10 @@
 namespace yorb::test {
 
 struct HttpResult {
-  bool finished = false;  // the reply's finished signal came within the limit
+  bool finished = false; // the reply's finished signal came within the limit
   int status = 0;
   QByteArray raw;
-  nlohmann::json body;  // discarded when not JSON
+  nlohmann::json body; // discarded when not JSON
   qint64 elapsedMs = 0;
 };
 
@@ -100,4 +100,4 @@ public:
   size_t seen = 0;
 };
 
-}  // namespace yorb::test
+} // namespace yorb::test

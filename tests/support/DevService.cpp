@@ -24,11 +24,15 @@ Json accountJson(const DevSeedAccount& a) {
   return j;
 }
 
-}  // namespace
+} // namespace
 
 DevSeedAccount DevService::alice() {
-  return {QStringLiteral("1001"), QStringLiteral("alice"), QStringLiteral("alice-pass-1"),
-          QStringLiteral("Alice"), QStringLiteral("alice@example.test"), 42};
+  return {QStringLiteral("1001"),
+          QStringLiteral("alice"),
+          QStringLiteral("alice-pass-1"),
+          QStringLiteral("Alice"),
+          QStringLiteral("alice@example.test"),
+          42};
 }
 
 DevSeedAccount DevService::bob() {
@@ -36,8 +40,12 @@ DevSeedAccount DevService::bob() {
 }
 
 DevSeedAccount DevService::carol() {
-  return {QStringLiteral("1003"), QStringLiteral("carol"), QStringLiteral("  carol pass  "),
-          QStringLiteral("Carol"), {}, 0};
+  return {QStringLiteral("1003"),
+          QStringLiteral("carol"),
+          QStringLiteral("  carol pass  "),
+          QStringLiteral("Carol"),
+          {},
+          0};
 }
 
 QByteArray DevService::defaultSeed() {
@@ -79,7 +87,8 @@ DevService::DevService(const QByteArray& seed) {
   }
 
   // The service prints "listening 127.0.0.1:PORT" once it accepts connections.
-  static const QRegularExpression listening(QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)\\s*$"));
+  static const QRegularExpression listening(
+      QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)\\s*$"));
   QDeadlineTimer deadline(kStartTimeoutMs);
   QByteArray seen;
   while (!deadline.hasExpired()) {
@@ -95,11 +104,13 @@ DevService::DevService(const QByteArray& seed) {
     if (process_->state() == QProcess::NotRunning) break;
     process_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
   }
-  error_ = process_->state() == QProcess::NotRunning
-               ? QStringLiteral("yorb-devservice exited with code %1 before listening")
-                     .arg(process_->exitCode())
-               : QStringLiteral("yorb-devservice printed no port within %1 ms").arg(kStartTimeoutMs);
-  if (!seen.isEmpty()) error_ += QStringLiteral("; it printed: ") + QString::fromUtf8(seen).trimmed();
+  error_ =
+      process_->state() == QProcess::NotRunning
+          ? QStringLiteral("yorb-devservice exited with code %1 before listening")
+                .arg(process_->exitCode())
+          : QStringLiteral("yorb-devservice printed no port within %1 ms").arg(kStartTimeoutMs);
+  if (!seen.isEmpty())
+    error_ += QStringLiteral("; it printed: ") + QString::fromUtf8(seen).trimmed();
 }
 
 DevService::~DevService() {
@@ -113,13 +124,17 @@ bool DevService::isRunning() const {
   return port_ != 0 && process_ && process_->state() == QProcess::Running;
 }
 
-QUrl DevService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port_)); }
+QUrl DevService::baseUrl() const {
+  return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port_));
+}
 
 QUrl DevService::apiUrl(const QString& path) const {
   return QUrl(baseUrl().toString() + path);
 }
 
-QUrl DevService::wsUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port_)); }
+QUrl DevService::wsUrl() const {
+  return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port_));
+}
 
 DevService::Reply DevService::request(const QByteArray& method, const QString& path,
                                       const Json& body) const {
@@ -167,7 +182,9 @@ DevService::Reply DevService::request(const QByteArray& method, const QString& p
 }
 
 int DevService::countFrom(const Reply& reply, const char* key) const {
-  return reply.ok() && reply.body.at("data").contains(key) ? reply.body.at("data").at(key).get<int>() : -1;
+  return reply.ok() && reply.body.at("data").contains(key)
+             ? reply.body.at("data").at(key).get<int>()
+             : -1;
 }
 
 bool DevService::failNext(const QString& apiPath, Json spec) {
@@ -189,7 +206,8 @@ int DevService::injectText(const QString& text, const QString& userId) {
 
 Json DevService::receivedFrames(const QString& cmd) const {
   QString path = QStringLiteral("/_control/socket/frames");
-  if (!cmd.isEmpty()) path += QStringLiteral("?cmd=") + QString::fromUtf8(QUrl::toPercentEncoding(cmd));
+  if (!cmd.isEmpty())
+    path += QStringLiteral("?cmd=") + QString::fromUtf8(QUrl::toPercentEncoding(cmd));
   return request("GET", path).data();
 }
 
@@ -219,4 +237,4 @@ Json DevService::requests(const QString& apiPath) const {
   return request("GET", path).data();
 }
 
-}  // namespace yorb::test
+} // namespace yorb::test

@@ -44,14 +44,14 @@ public:
   QString errorString() const { return error_; }
 
   quint16 port() const { return port_; }
-  QUrl baseUrl() const;                     // http://127.0.0.1:PORT/v1
-  QUrl apiUrl(const QString& path) const;  // baseUrl() + path, e.g. "/auth/login"
-  QUrl wsUrl() const;                       // ws://127.0.0.1:PORT/ws
+  QUrl baseUrl() const;                   // http://127.0.0.1:PORT/v1
+  QUrl apiUrl(const QString& path) const; // baseUrl() + path, e.g. "/auth/login"
+  QUrl wsUrl() const;                     // ws://127.0.0.1:PORT/ws
 
   struct Reply {
-    int status = 0;  // 0: no HTTP reply
+    int status = 0; // 0: no HTTP reply
     QByteArray raw;
-    nlohmann::json body;  // discarded when the reply was not JSON
+    nlohmann::json body; // discarded when the reply was not JSON
     QString error;
     bool ok() const { return status == 200 && body.is_object() && body.value("code", -1) == 0; }
     nlohmann::json data() const { return ok() ? body.at("data") : nlohmann::json(); }
@@ -87,4 +87,4 @@ private:
   QString error_;
 };
 
-}  // namespace yorb::test
+} // namespace yorb::test

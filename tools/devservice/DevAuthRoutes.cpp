@@ -20,11 +20,12 @@ Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevA
   return data;
 }
 
-}  // namespace
+} // namespace
 
 const DevAccount* DevContext::authorize(const HttpCall& call, HttpReply* rejection) const {
   const DevAccount* account = state.accountForAccessToken(call.bearerToken());
-  if (!account) *rejection = HttpReply::fail(401, codes::kUnauthorized, QStringLiteral("unauthorized"));
+  if (!account)
+    *rejection = HttpReply::fail(401, codes::kUnauthorized, QStringLiteral("unauthorized"));
   return account;
 }
 
@@ -51,7 +52,8 @@ void registerAuthRoutes(DevContext& context) {
   routes.add("POST", kApi + "/auth/refresh", [&context](const HttpCall& call) {
     const QString refreshToken = jsonText(call.json, "refresh_token").trimmed();
     if (!call.hasJsonObject() || refreshToken.isEmpty()) {
-      return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("refresh_token is required"));
+      return HttpReply::fail(400, codes::kInvalidInput,
+                             QStringLiteral("refresh_token is required"));
     }
     QString userId;
     const auto grant = context.state.refresh(refreshToken, &userId);
@@ -77,4 +79,4 @@ void registerAuthRoutes(DevContext& context) {
   });
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

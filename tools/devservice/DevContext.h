@@ -25,10 +25,10 @@ constexpr int kUnauthorized = 10001;
 constexpr int kInvalidRefreshToken = 10002;
 constexpr int kInvalidInput = 10003;
 constexpr int kServerError = 50001;
-}  // namespace codes
+} // namespace codes
 
 void registerAuthRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerConnectionCommands(DevContext& context);
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

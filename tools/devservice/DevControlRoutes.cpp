@@ -8,7 +8,9 @@ namespace {
 
 const QString kControl = QStringLiteral("/_control");
 
-HttpReply badRequest(const QString& msg) { return HttpReply::fail(400, codes::kInvalidInput, msg); }
+HttpReply badRequest(const QString& msg) {
+  return HttpReply::fail(400, codes::kInvalidInput, msg);
+}
 
 SocketSelector selectorFrom(const HttpCall& call) {
   if (call.hasJsonObject()) return SocketSelector::fromJson(call.json);
@@ -18,7 +20,7 @@ SocketSelector selectorFrom(const HttpCall& call) {
   return s;
 }
 
-}  // namespace
+} // namespace
 
 void registerControlRoutes(DevContext& context) {
   DevRouteTable& routes = context.http.routes();
@@ -37,7 +39,8 @@ void registerControlRoutes(DevContext& context) {
   });
 
   routes.add("GET", kControl + "/requests", [&context](const HttpCall& call) {
-    return HttpReply::ok(context.http.requestLog(call.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded)));
+    return HttpReply::ok(context.http.requestLog(
+        call.query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded)));
   });
   routes.add("POST", kControl + "/requests/clear", [&context](const HttpCall&) {
     context.http.clearRequestLog();
@@ -63,8 +66,8 @@ void registerControlRoutes(DevContext& context) {
   });
 
   routes.add("GET", kControl + "/socket/frames", [&hub](const HttpCall& call) {
-    return HttpReply::ok(
-        hub.receivedFrames(selectorFrom(call), call.query.queryItemValue(QStringLiteral("cmd"), QUrl::FullyDecoded)));
+    return HttpReply::ok(hub.receivedFrames(
+        selectorFrom(call), call.query.queryItemValue(QStringLiteral("cmd"), QUrl::FullyDecoded)));
   });
   routes.add("POST", kControl + "/socket/frames/clear", [&hub](const HttpCall&) {
     hub.clearReceivedFrames();
@@ -77,22 +80,22 @@ void registerControlRoutes(DevContext& context) {
   routes.add("POST", kControl + "/socket/drop", [&hub](const HttpCall& call) {
     const Json spec = call.hasJsonObject() ? call.json : Json::object();
     const auto code = spec.find("close_code");
-    const int closeCode =
-        code != spec.end() && code->is_number_integer() ? code->get<int>() : 1001;
+    const int closeCode = code != spec.end() && code->is_number_integer() ? code->get<int>() : 1001;
     const bool abort = spec.value("abort", false);
     return HttpReply::ok(Json{{"dropped", hub.drop(selectorFrom(call), closeCode, abort)}});
   });
 
   routes.add("POST", kControl + "/socket/script", [&hub](const HttpCall& call) {
     const QString cmd = jsonText(call.json, "cmd");
-    if (!call.hasJsonObject() || cmd.isEmpty()) return badRequest(QStringLiteral("cmd is required"));
+    if (!call.hasJsonObject() || cmd.isEmpty())
+      return badRequest(QStringLiteral("cmd is required"));
     const Json reply = call.json.value("reply", Json(nullptr));
     if (!reply.is_null() && !reply.is_object()) {
       return badRequest(QStringLiteral("reply must be a frame object or null"));
     }
     const auto count = call.json.find("count");
-    hub.scriptReply(cmd, count != call.json.end() && count->is_number_integer() ? count->get<int>() : 1,
-                    reply);
+    hub.scriptReply(
+        cmd, count != call.json.end() && count->is_number_integer() ? count->get<int>() : 1, reply);
     return HttpReply::ok();
   });
 
@@ -105,4 +108,4 @@ void registerControlRoutes(DevContext& context) {
   });
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

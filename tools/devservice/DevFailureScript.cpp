@@ -14,7 +14,8 @@ std::optional<HttpReply> ScriptedFailure::reply() const {
                            msg.isEmpty() ? QStringLiteral("scripted failure") : msg);
   }
   if (status) {
-    return HttpReply::fail(*status, 50001, msg.isEmpty() ? QStringLiteral("scripted failure") : msg);
+    return HttpReply::fail(*status, 50001,
+                           msg.isEmpty() ? QStringLiteral("scripted failure") : msg);
   }
   return std::nullopt;
 }
@@ -35,7 +36,10 @@ std::optional<ScriptedFailure> DevFailureScript::fromJson(const Json& spec, QStr
     const auto it = spec.find(key);
     if (it == spec.end() || it->is_null()) return true;
     if (!it->is_number_integer() || it->get<qint64>() < min || it->get<qint64>() > max) {
-      *error = QStringLiteral("%1 must be an integer in %2..%3").arg(QLatin1String(key)).arg(min).arg(max);
+      *error = QStringLiteral("%1 must be an integer in %2..%3")
+                   .arg(QLatin1String(key))
+                   .arg(min)
+                   .arg(max);
       return false;
     }
     *out = it->get<int>();
@@ -67,4 +71,4 @@ std::optional<ScriptedFailure> DevFailureScript::take(const HttpCall& call) {
   return std::nullopt;
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -10,7 +10,7 @@ namespace yorb::devservice {
 // A failure that tests script for the next requests of one path: a stall, an error status,
 // a business code, or a raw (e.g. non-JSON) body.
 struct ScriptedFailure {
-  QByteArray method;  // empty: any method
+  QByteArray method; // empty: any method
   QString path;
   int remaining = 1;
   int delayMs = 0;
@@ -37,4 +37,4 @@ private:
   std::vector<ScriptedFailure> failures_;
 };
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

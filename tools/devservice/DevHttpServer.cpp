@@ -46,7 +46,8 @@ Json maskPasswords(Json value) {
       }
     }
   } else if (value.is_array()) {
-    for (Json& item : value) item = maskPasswords(std::move(item));
+    for (Json& item : value)
+      item = maskPasswords(std::move(item));
   }
   return value;
 }
@@ -56,12 +57,13 @@ void writeReply(QHttpServerResponder& responder, const HttpReply& reply) {
                   static_cast<QHttpServerResponder::StatusCode>(reply.status));
 }
 
-}  // namespace
+} // namespace
 
 DevHttpServer::DevHttpServer(DevSocketHub& hub, QObject* parent) : QAbstractHttpServer(parent) {
   // The server only hands over upgraded sockets while someone listens for them.
   connect(this, &QAbstractHttpServer::newWebSocketConnection, &hub, [this, &hub] {
-    while (hasPendingWebSocketConnections()) hub.accept(nextPendingWebSocketConnection());
+    while (hasPendingWebSocketConnections())
+      hub.accept(nextPendingWebSocketConnection());
   });
 }
 
@@ -123,11 +125,12 @@ void DevHttpServer::logCall(const HttpCall& call) {
   for (const auto& [key, value] : call.headers) {
     headers[key.toLower().toStdString()] = value.toStdString();
   }
-  requestLog_.push_back(Json{{"method", call.method.toStdString()},
-                             {"path", toStd(call.path)},
-                             {"query", toStd(call.query.toString(QUrl::FullyDecoded))},
-                             {"headers", std::move(headers)},
-                             {"body", call.hasJsonObject() ? maskPasswords(call.json) : Json(nullptr)}});
+  requestLog_.push_back(
+      Json{{"method", call.method.toStdString()},
+           {"path", toStd(call.path)},
+           {"query", toStd(call.query.toString(QUrl::FullyDecoded))},
+           {"headers", std::move(headers)},
+           {"body", call.hasJsonObject() ? maskPasswords(call.json) : Json(nullptr)}});
 }
 
 Json DevHttpServer::requestLog(const QString& path) const {
@@ -139,4 +142,4 @@ Json DevHttpServer::requestLog(const QString& path) const {
   return out;
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -37,4 +37,4 @@ private:
   bool verbose_ = false;
 };
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -8,8 +8,12 @@ namespace yorb::devservice {
 
 using Json = nlohmann::json;
 
-inline QString toQString(const std::string& s) { return QString::fromStdString(s); }
-inline std::string toStd(const QString& s) { return s.toStdString(); }
+inline QString toQString(const std::string& s) {
+  return QString::fromStdString(s);
+}
+inline std::string toStd(const QString& s) {
+  return s.toStdString();
+}
 
 // Text form of a JSON scalar as the service reads ids and texts: strings as they are, integers
 // in decimal, anything else empty.
@@ -30,4 +34,4 @@ inline Json envelope(int code, const QString& msg, Json data = nullptr) {
   return Json{{"code", code}, {"msg", toStd(msg)}, {"data", std::move(data)}};
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -48,4 +48,4 @@ const RouteHandler* DevRouteTable::match(HttpCall& call) const {
   return nullptr;
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

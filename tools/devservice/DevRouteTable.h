@@ -17,13 +17,13 @@ namespace yorb::devservice {
 // One HTTP request as the route handlers see it, copied out of the server's request so that a
 // handler can also run later (a scripted stall).
 struct HttpCall {
-  QByteArray method;  // upper case: GET, POST, ...
-  QString path;       // without the query
+  QByteArray method; // upper case: GET, POST, ...
+  QString path;      // without the query
   QUrlQuery query;
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
-  Json json;  // the body parsed; discarded when it is not JSON
-  QHash<QString, QString> params;  // "{name}" segments of the route pattern
+  Json json;                      // the body parsed; discarded when it is not JSON
+  QHash<QString, QString> params; // "{name}" segments of the route pattern
 
   QByteArray header(const QByteArray& name) const;
   // The token of an "Authorization: Bearer <token>" header, empty when there is none.
@@ -37,7 +37,9 @@ struct HttpReply {
   QByteArray contentType = "application/json; charset=utf-8";
 
   static HttpReply json(int status, const Json& value);
-  static HttpReply ok(Json data = nullptr) { return json(200, envelope(0, QStringLiteral("ok"), std::move(data))); }
+  static HttpReply ok(Json data = nullptr) {
+    return json(200, envelope(0, QStringLiteral("ok"), std::move(data)));
+  }
   static HttpReply fail(int status, int code, const QString& msg) {
     return json(status, envelope(code, msg));
   }
@@ -61,4 +63,4 @@ private:
   std::vector<Route> routes_;
 };
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -8,7 +8,7 @@ namespace yorb::devservice {
 namespace {
 // Enough for any test; keeps a long demo session from growing without bound.
 constexpr size_t kMaxReceivedFrames = 20000;
-}  // namespace
+} // namespace
 
 bool SocketSelector::matches(const SocketClient& client) const {
   if (connectionId != 0) return client.id == connectionId;
@@ -36,8 +36,8 @@ DevSocketHub::~DevSocketHub() {
   }
 }
 
-void DevSocketHub::addCommand(const QString& cmd, SocketCommand handler) {
-  commands_.insert(cmd, std::move(handler));
+void DevSocketHub::addCommand(const QString& cmd, SocketCommand handler, bool requiresAuth) {
+  commands_.insert(cmd, Command{std::move(handler), requiresAuth});
 }
 
 void DevSocketHub::accept(std::unique_ptr<QWebSocket> owned) {
@@ -99,8 +99,10 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
     }
     return;
   }
-  const auto handler = commands_.constFind(cmd);
-  if (handler != commands_.constEnd()) (*handler)(*client, frame);
+  const auto command = commands_.constFind(cmd);
+  if (command == commands_.constEnd()) return;
+  if (command->requiresAuth && !client->authenticated) return;
+  command->handler(*client, frame);
 }
 
 int DevSocketHub::inject(const SocketSelector& selector, const Json& frame,
@@ -164,4 +166,4 @@ Json DevSocketHub::connections() const {
   return out;
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -45,7 +45,8 @@ public:
   explicit DevSocketHub(QObject* parent = nullptr);
   ~DevSocketHub() override;
 
-  void addCommand(const QString& cmd, SocketCommand handler);
+  // Commands that need an authenticated socket are ignored (but still recorded) before `auth`.
+  void addCommand(const QString& cmd, SocketCommand handler, bool requiresAuth = true);
   void accept(std::unique_ptr<QWebSocket> socket);
 
   void send(const SocketClient& client, const Json& frame);
@@ -67,8 +68,8 @@ private:
     int connectionId;
     QString userId;
     qint64 atMs;
-    Json frame;     // discarded when the text was not JSON
-    QString text;  // kept for frames that are not JSON
+    Json frame;   // discarded when the text was not JSON
+    QString text; // kept for frames that are not JSON
   };
   struct Script {
     QString cmd;
@@ -81,10 +82,15 @@ private:
   SocketClient* find(int connectionId);
 
   std::vector<std::unique_ptr<SocketClient>> clients_;
-  QHash<QString, SocketCommand> commands_;
+  struct Command {
+    SocketCommand handler;
+    bool requiresAuth = true;
+  };
+
+  QHash<QString, Command> commands_;
   std::vector<Received> received_;
   std::vector<Script> scripts_;
   int nextId_ = 1;
 };
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

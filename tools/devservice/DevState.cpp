@@ -14,7 +14,9 @@ QString newToken(const char* prefix) {
   return QString::fromLatin1(prefix) + QString::fromLatin1(bytes.toHex());
 }
 
-qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
 
 bool readAccount(const Json& entry, DevAccount* out, QString* error) {
   if (!entry.is_object()) {
@@ -61,7 +63,7 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* error) {
   const Json doc = Json::parse(seed.constData(), seed.constData() + seed.size(), nullptr, false);
@@ -174,4 +176,4 @@ bool DevState::rememberClientMsgId(const QString& userId, const QString& clientM
   return true;
 }
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice

@@ -63,10 +63,10 @@ private:
 
   std::vector<DevAccount> accounts_;
   QHash<QString, AccessToken> accessTokens_;
-  QHash<QString, QString> refreshTokens_;  // refresh token -> user id
+  QHash<QString, QString> refreshTokens_; // refresh token -> user id
   QHash<QString, QSet<QString>> clientMsgIds_;
   QString region_ = QStringLiteral("cn");
   qint64 tokenTtlS_ = 7200;
 };
 
-}  // namespace yorb::devservice
+} // namespace yorb::devservice
