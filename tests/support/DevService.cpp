@@ -1,0 +1,240 @@
+#include "DevService.h"
+
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace yorb::test {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kStartTimeoutMs = 15000;
+constexpr int kControlTimeoutMs = 10000;
+
+Json accountJson(const DevSeedAccount& a) {
+  Json j{{"id", a.id.toStdString()},
+         {"username", a.username.toStdString()},
+         {"password", a.password.toStdString()},
+         {"latest_inbox_seq", a.latestInboxSeq}};
+  if (!a.nickname.isEmpty()) j["nickname"] = a.nickname.toStdString();
+  if (!a.email.isEmpty()) j["email"] = a.email.toStdString();
+  return j;
+}
+
+} // namespace
+
+DevSeedAccount DevService::alice() {
+  return {QStringLiteral("1001"),
+          QStringLiteral("alice"),
+          QStringLiteral("alice-pass-1"),
+          QStringLiteral("Alice"),
+          QStringLiteral("alice@example.test"),
+          42};
+}
+
+DevSeedAccount DevService::bob() {
+  return {QStringLiteral("1002"), QStringLiteral("bob"), QStringLiteral("bob-pass-2"), {}, {}, 0};
+}
+
+DevSeedAccount DevService::carol() {
+  return {QStringLiteral("1003"),
+          QStringLiteral("carol"),
+          QStringLiteral("  carol pass  "),
+          QStringLiteral("Carol"),
+          {},
+          0};
+}
+
+QByteArray DevService::defaultSeed() {
+  Json aliceJson = accountJson(alice());
+  aliceJson["sessions"] = Json::array({Json{{"session_id", "s_alice_bob"},
+                                            {"type", "private"},
+                                            {"peer_id", "1002"},
+                                            {"peer_type", 1},
+                                            {"peer_nickname", "bob"},
+                                            {"peer_username", "bob"},
+                                            {"updated_at", 1766300000000},
+                                            {"last_message", "hi"},
+                                            {"last_message_time", 1766300000000}}});
+  const Json seed{{"region", "cn"},
+                  {"token_ttl_s", 7200},
+                  {"accounts", Json::array({aliceJson, accountJson(bob()), accountJson(carol())})}};
+  return QByteArray::fromStdString(seed.dump(2));
+}
+
+DevService::DevService(const QByteArray& seed) {
+  const QString program = qEnvironmentVariable("YORB_DEVSERVICE");
+  if (program.isEmpty()) {
+    error_ = QStringLiteral("YORB_DEVSERVICE is not set (the path of yorb-devservice)");
+    return;
+  }
+  seedFile_ = std::make_unique<QTemporaryFile>();
+  if (!seedFile_->open() || seedFile_->write(seed) != seed.size() || !seedFile_->flush()) {
+    error_ = QStringLiteral("cannot write the seed file: ") + seedFile_->errorString();
+    return;
+  }
+
+  process_ = std::make_unique<QProcess>();
+  process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_->start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                            seedFile_->fileName()});
+  if (!process_->waitForStarted(kStartTimeoutMs)) {
+    error_ = QStringLiteral("cannot start %1: %2").arg(program, process_->errorString());
+    return;
+  }
+
+  // The service prints "listening 127.0.0.1:PORT" once it accepts connections.
+  static const QRegularExpression listening(
+      QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)\\s*$"));
+  QDeadlineTimer deadline(kStartTimeoutMs);
+  QByteArray seen;
+  while (!deadline.hasExpired()) {
+    while (process_->canReadLine()) {
+      const QByteArray line = process_->readLine();
+      seen += line;
+      const auto m = listening.match(QString::fromUtf8(line));
+      if (m.hasMatch()) {
+        port_ = quint16(m.captured(1).toUInt());
+        return;
+      }
+    }
+    if (process_->state() == QProcess::NotRunning) break;
+    process_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+  }
+  error_ =
+      process_->state() == QProcess::NotRunning
+          ? QStringLiteral("yorb-devservice exited with code %1 before listening")
+                .arg(process_->exitCode())
+          : QStringLiteral("yorb-devservice printed no port within %1 ms").arg(kStartTimeoutMs);
+  if (!seen.isEmpty())
+    error_ += QStringLiteral("; it printed: ") + QString::fromUtf8(seen).trimmed();
+}
+
+DevService::~DevService() {
+  if (process_ && process_->state() != QProcess::NotRunning) {
+    process_->kill();
+    process_->waitForFinished(5000);
+  }
+}
+
+bool DevService::isRunning() const {
+  return port_ != 0 && process_ && process_->state() == QProcess::Running;
+}
+
+QUrl DevService::baseUrl() const {
+  return QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(port_));
+}
+
+QUrl DevService::apiUrl(const QString& path) const {
+  return QUrl(baseUrl().toString() + path);
+}
+
+QUrl DevService::wsUrl() const {
+  return QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port_));
+}
+
+DevService::Reply DevService::request(const QByteArray& method, const QString& path,
+                                      const Json& body) const {
+  Reply reply;
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, port_);
+  if (!socket.waitForConnected(kControlTimeoutMs)) {
+    reply.error = QStringLiteral("connect: ") + socket.errorString();
+    return reply;
+  }
+  const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
+  QByteArray head = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                    "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(payload.size()) + "\r\n\r\n";
+  socket.write(head + payload);
+
+  QByteArray data;
+  QDeadlineTimer deadline(kControlTimeoutMs);
+  qsizetype headerEnd = -1;
+  qsizetype contentLength = -1;
+  while (!deadline.hasExpired()) {
+    if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
+      static const QRegularExpression lengthRe(QStringLiteral("(?im)^content-length:\\s*(\\d+)"));
+      const auto m = lengthRe.match(QString::fromLatin1(data.left(headerEnd)));
+      contentLength = m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    }
+    if (headerEnd >= 0 && contentLength >= 0 && data.size() >= headerEnd + 4 + contentLength) break;
+    if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0) break;
+    if (socket.bytesAvailable() == 0 &&
+        !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+      if (socket.state() != QAbstractSocket::ConnectedState) break;
+      continue;
+    }
+    data += socket.readAll();
+  }
+  if (headerEnd < 0) {
+    reply.error = QStringLiteral("no HTTP reply to %1 %2").arg(QString::fromLatin1(method), path);
+    return reply;
+  }
+  static const QRegularExpression statusRe(QStringLiteral("^HTTP/1\\.[01] (\\d{3})"));
+  reply.status = statusRe.match(QString::fromLatin1(data.left(16))).captured(1).toInt();
+  reply.raw = data.mid(headerEnd + 4, contentLength >= 0 ? contentLength : -1);
+  reply.body = Json::parse(reply.raw.toStdString(), nullptr, false);
+  return reply;
+}
+
+int DevService::countFrom(const Reply& reply, const char* key) const {
+  return reply.ok() && reply.body.at("data").contains(key)
+             ? reply.body.at("data").at(key).get<int>()
+             : -1;
+}
+
+bool DevService::failNext(const QString& apiPath, Json spec) {
+  spec["path"] = "/v1" + apiPath.toStdString();
+  return request("POST", QStringLiteral("/_control/fail"), spec).ok();
+}
+
+int DevService::injectFrame(const Json& frame, const QString& userId) {
+  Json spec{{"frame", frame}};
+  if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();
+  return countFrom(request("POST", QStringLiteral("/_control/socket/inject"), spec), "delivered");
+}
+
+int DevService::injectText(const QString& text, const QString& userId) {
+  Json spec{{"text", text.toStdString()}};
+  if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();
+  return countFrom(request("POST", QStringLiteral("/_control/socket/inject"), spec), "delivered");
+}
+
+Json DevService::receivedFrames(const QString& cmd) const {
+  QString path = QStringLiteral("/_control/socket/frames");
+  if (!cmd.isEmpty())
+    path += QStringLiteral("?cmd=") + QString::fromUtf8(QUrl::toPercentEncoding(cmd));
+  return request("GET", path).data();
+}
+
+int DevService::dropSockets(const QString& userId, bool abort) {
+  Json spec{{"abort", abort}};
+  if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();
+  return countFrom(request("POST", QStringLiteral("/_control/socket/drop"), spec), "dropped");
+}
+
+bool DevService::scriptSocketReply(const QString& cmd, const Json& reply, int count) {
+  return request("POST", QStringLiteral("/_control/socket/script"),
+                 Json{{"cmd", cmd.toStdString()}, {"reply", reply}, {"count", count}})
+      .ok();
+}
+
+int DevService::expireTokens(const QString& userId) {
+  Json spec = Json::object();
+  if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();
+  return countFrom(request("POST", QStringLiteral("/_control/tokens/expire"), spec), "revoked");
+}
+
+Json DevService::requests(const QString& apiPath) const {
+  QString path = QStringLiteral("/_control/requests");
+  if (!apiPath.isEmpty()) {
+    path += QStringLiteral("?path=") + QString::fromUtf8(QUrl::toPercentEncoding("/v1" + apiPath));
+  }
+  return request("GET", path).data();
+}
+
+} // namespace yorb::test

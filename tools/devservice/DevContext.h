@@ -1,0 +1,34 @@
+#pragma once
+
+#include "DevHttpServer.h"
+#include "DevSocketHub.h"
+#include "DevState.h"
+
+namespace yorb::devservice {
+
+// What the route and command tables work on. Each family registers its routes and socket
+// commands in its own file through one of the functions below.
+struct DevContext {
+  DevState& state;
+  DevSocketHub& hub;
+  DevHttpServer& http;
+  quint16 port = 0;
+
+  QString wsEndpoint() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(port); }
+  // The account of the request's bearer token; null with `rejection` set to the 401 reply.
+  const DevAccount* authorize(const HttpCall& call, HttpReply* rejection) const;
+};
+
+// Service error codes the client reads.
+namespace codes {
+constexpr int kUnauthorized = 10001;
+constexpr int kInvalidRefreshToken = 10002;
+constexpr int kInvalidInput = 10003;
+constexpr int kServerError = 50001;
+} // namespace codes
+
+void registerAuthRoutes(DevContext& context);
+void registerControlRoutes(DevContext& context);
+void registerConnectionCommands(DevContext& context);
+
+} // namespace yorb::devservice

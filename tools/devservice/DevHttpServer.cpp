@@ -1,0 +1,145 @@
+#include "DevHttpServer.h"
+
+#include "DevSocketHub.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <cstdio>
+#include <memory>
+
+namespace yorb::devservice {
+
+namespace {
+
+constexpr size_t kMaxLoggedRequests = 20000;
+
+HttpCall callFrom(const QHttpServerRequest& request) {
+  HttpCall call;
+  const char* method =
+      QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()));
+  call.method = QByteArray(method ? method : "UNKNOWN").toUpper();
+  call.path = request.url().path();
+  call.query = request.query();
+  call.headers = request.headers();
+  call.body = request.body();
+  call.json = call.body.isEmpty()
+                  ? Json(Json::value_t::discarded)
+                  : Json::parse(call.body.constData(), call.body.constData() + call.body.size(),
+                                nullptr, false);
+  return call;
+}
+
+// The log keeps what a client sent so tests can check it, except passwords.
+Json maskPasswords(Json value) {
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it.key().find("password") != std::string::npos && it->is_string()) {
+        *it = "***";
+      } else {
+        *it = maskPasswords(std::move(*it));
+      }
+    }
+  } else if (value.is_array()) {
+    for (Json& item : value)
+      item = maskPasswords(std::move(item));
+  }
+  return value;
+}
+
+void writeReply(QHttpServerResponder& responder, const HttpReply& reply) {
+  responder.write(reply.body, {{"Content-Type", reply.contentType}},
+                  static_cast<QHttpServerResponder::StatusCode>(reply.status));
+}
+
+} // namespace
+
+DevHttpServer::DevHttpServer(DevSocketHub& hub, QObject* parent) : QAbstractHttpServer(parent) {
+  // The server only hands over upgraded sockets while someone listens for them.
+  connect(this, &QAbstractHttpServer::newWebSocketConnection, &hub, [this, &hub] {
+    while (hasPendingWebSocketConnections())
+      hub.accept(nextPendingWebSocketConnection());
+  });
+}
+
+bool DevHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  HttpCall call = callFrom(request);
+  // Claiming an upgrade without answering it makes the server hand the socket over to the
+  // WebSocket side (newWebSocketConnection); the hub then checks the path.
+  if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
+  auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+  if (!call.path.startsWith(QLatin1String("/v1/"))) {
+    writeReply(*responder, dispatch(call));
+    return true;
+  }
+
+  logCall(call);
+  const std::optional<ScriptedFailure> failure = failures_.take(call);
+  if (!failure) {
+    writeReply(*responder, dispatch(call));
+    return true;
+  }
+  std::optional<HttpReply> scripted = failure->reply();
+  if (failure->delayMs == 0 && scripted) {
+    writeReply(*responder, *scripted);
+    return true;
+  }
+  // A stall: the route (or the scripted answer) runs only when the delay is over, unless the
+  // client has given up and closed the connection meanwhile.
+  QPointer<QTcpSocket> alive(socket);
+  QTimer::singleShot(failure->delayMs, this,
+                     [this, responder, alive, call = std::move(call), scripted]() mutable {
+                       const HttpReply reply = scripted ? *scripted : dispatch(call);
+                       if (alive && alive->state() == QAbstractSocket::ConnectedState) {
+                         writeReply(*responder, reply);
+                       }
+                     });
+  return true;
+}
+
+void DevHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  QHttpServerResponder responder = makeResponder(request, socket);
+  writeReply(responder, HttpReply::fail(404, 404, QStringLiteral("not found")));
+}
+
+HttpReply DevHttpServer::dispatch(HttpCall& call) {
+  const RouteHandler* handler = routes_.match(call);
+  const HttpReply reply =
+      handler ? (*handler)(call) : HttpReply::fail(404, 404, QStringLiteral("not found"));
+  if (verbose_) {
+    // Paths and statuses only: bodies and headers carry passwords and tokens.
+    std::fprintf(stderr, "devservice: %s %s -> %d\n", call.method.constData(),
+                 qPrintable(call.path), reply.status);
+  }
+  return reply;
+}
+
+void DevHttpServer::logCall(const HttpCall& call) {
+  if (requestLog_.size() >= kMaxLoggedRequests) requestLog_.erase(requestLog_.begin());
+  Json headers = Json::object();
+  for (const auto& [key, value] : call.headers) {
+    headers[key.toLower().toStdString()] = value.toStdString();
+  }
+  requestLog_.push_back(
+      Json{{"method", call.method.toStdString()},
+           {"path", toStd(call.path)},
+           {"query", toStd(call.query.toString(QUrl::FullyDecoded))},
+           {"headers", std::move(headers)},
+           {"body", call.hasJsonObject() ? maskPasswords(call.json) : Json(nullptr)}});
+}
+
+Json DevHttpServer::requestLog(const QString& path) const {
+  if (path.isEmpty()) return requestLog_;
+  Json out = Json::array();
+  for (const Json& entry : requestLog_) {
+    if (entry["path"] == toStd(path)) out.push_back(entry);
+  }
+  return out;
+}
+
+} // namespace yorb::devservice

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "DevJson.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWebSocket;
+
+namespace yorb::devservice {
+
+// One chat socket and what its `auth` established.
+struct SocketClient {
+  int id = 0;
+  QPointer<QWebSocket> socket;
+  bool authenticated = false;
+  QString userId;
+  QString accessToken;
+  QString deviceId;
+  QString platform;
+};
+
+// Which sockets a control call addresses: one connection, or the sockets of one user, or every
+// authenticated socket.
+struct SocketSelector {
+  int connectionId = 0;
+  QString userId;
+  bool matches(const SocketClient& client) const;
+  static SocketSelector fromJson(const Json& spec);
+};
+
+// A frame handler: the client that sent it and the decoded frame {cmd, seq, payload}.
+using SocketCommand = std::function<void(SocketClient&, const Json& frame)>;
+
+class DevSocketHub : public QObject {
+  Q_OBJECT
+public:
+  explicit DevSocketHub(QObject* parent = nullptr);
+  ~DevSocketHub() override;
+
+  // Commands that need an authenticated socket are ignored (but still recorded) before `auth`.
+  void addCommand(const QString& cmd, SocketCommand handler, bool requiresAuth = true);
+  void accept(std::unique_ptr<QWebSocket> socket);
+
+  void send(const SocketClient& client, const Json& frame);
+  // Sends a frame (a JSON value, or a text frame sent as it is) to the selected sockets.
+  int inject(const SocketSelector& selector, const Json& frame, const std::optional<QString>& text);
+  int drop(const SocketSelector& selector, int closeCode, bool abort);
+
+  // The next `count` frames of `cmd` get `reply` (its `seq` filled from the frame when absent)
+  // instead of the command's handler, or no answer at all when `reply` is null.
+  void scriptReply(const QString& cmd, int count, Json reply);
+  void clearScripts() { scripts_.clear(); }
+
+  Json receivedFrames(const SocketSelector& selector, const QString& cmd) const;
+  void clearReceivedFrames() { received_.clear(); }
+  Json connections() const;
+
+private:
+  struct Received {
+    int connectionId;
+    QString userId;
+    qint64 atMs;
+    Json frame;   // discarded when the text was not JSON
+    QString text; // kept for frames that are not JSON
+  };
+  struct Script {
+    QString cmd;
+    int remaining;
+    Json reply;
+  };
+
+  void onText(int connectionId, const QString& text);
+  void remove(int connectionId);
+  SocketClient* find(int connectionId);
+
+  std::vector<std::unique_ptr<SocketClient>> clients_;
+  struct Command {
+    SocketCommand handler;
+    bool requiresAuth = true;
+  };
+
+  QHash<QString, Command> commands_;
+  std::vector<Received> received_;
+  std::vector<Script> scripts_;
+  int nextId_ = 1;
+};
+
+} // namespace yorb::devservice

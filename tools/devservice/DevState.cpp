@@ -1,0 +1,179 @@
+#include "DevState.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+namespace yorb::devservice {
+
+namespace {
+
+QString newToken(const char* prefix) {
+  QByteArray bytes(24, Qt::Uninitialized);
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()),
+                                        bytes.size() / int(sizeof(quint32)));
+  return QString::fromLatin1(prefix) + QString::fromLatin1(bytes.toHex());
+}
+
+qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool readAccount(const Json& entry, DevAccount* out, QString* error) {
+  if (!entry.is_object()) {
+    *error = QStringLiteral("every account must be an object");
+    return false;
+  }
+  out->id = jsonText(entry, "id").trimmed();
+  out->username = jsonText(entry, "username").trimmed();
+  out->email = jsonText(entry, "email").trimmed();
+  out->phoneE164 = jsonText(entry, "phone_e164").trimmed();
+  const auto pw = entry.find("password");
+  if (out->id.isEmpty() || out->username.isEmpty() || pw == entry.end() || !pw->is_string()) {
+    *error = QStringLiteral("an account needs an id, a username and a password text");
+    return false;
+  }
+  out->password = toQString(pw->get<std::string>());
+  const auto seq = entry.find("latest_inbox_seq");
+  if (seq != entry.end() && !seq->is_number_integer()) {
+    *error = QStringLiteral("latest_inbox_seq of account %1 must be an integer").arg(out->id);
+    return false;
+  }
+  out->latestInboxSeq = seq == entry.end() ? 0 : seq->get<qint64>();
+  const auto sessions = entry.find("sessions");
+  if (sessions != entry.end()) {
+    if (!sessions->is_array()) {
+      *error = QStringLiteral("sessions of account %1 must be a list").arg(out->id);
+      return false;
+    }
+    out->sessions = *sessions;
+  }
+
+  const QString nickname = jsonText(entry, "nickname").trimmed();
+  out->user = Json{
+      {"id", entry.at("id")},
+      {"username", toStd(out->username)},
+      {"email", toStd(out->email)},
+      {"nickname", toStd(nickname.isEmpty() ? out->username : nickname)},
+      {"introduction", toStd(jsonText(entry, "introduction"))},
+      {"avatar_url", entry.contains("avatar_url") ? entry.at("avatar_url") : Json(nullptr)},
+      {"username_modified", entry.value("username_modified", false)},
+      {"phone_e164", toStd(out->phoneE164)},
+      {"phone_country", toStd(jsonText(entry, "phone_country"))},
+  };
+  return true;
+}
+
+} // namespace
+
+std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* error) {
+  const Json doc = Json::parse(seed.constData(), seed.constData() + seed.size(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    *error = QStringLiteral("seed is not a JSON object");
+    return std::nullopt;
+  }
+  DevState state;
+  if (const auto ttl = doc.find("token_ttl_s"); ttl != doc.end()) {
+    if (!ttl->is_number_integer() || ttl->get<qint64>() <= 0) {
+      *error = QStringLiteral("token_ttl_s must be a positive integer");
+      return std::nullopt;
+    }
+    state.tokenTtlS_ = ttl->get<qint64>();
+  }
+  if (doc.contains("region")) state.region_ = jsonText(doc, "region").trimmed();
+
+  const auto accounts = doc.find("accounts");
+  if (accounts == doc.end() || !accounts->is_array()) {
+    *error = QStringLiteral("seed needs an accounts list");
+    return std::nullopt;
+  }
+  for (const Json& entry : *accounts) {
+    DevAccount account;
+    if (!readAccount(entry, &account, error)) return std::nullopt;
+    if (state.findById(account.id) || state.findByLogin(account.username)) {
+      *error = QStringLiteral("duplicate account %1").arg(account.id);
+      return std::nullopt;
+    }
+    state.accounts_.push_back(std::move(account));
+  }
+  return state;
+}
+
+const DevAccount* DevState::findByLogin(const QString& account) const {
+  const QString key = account.trimmed();
+  if (key.isEmpty()) return nullptr;
+  for (const DevAccount& a : accounts_) {
+    if (a.username.compare(key, Qt::CaseInsensitive) == 0) return &a;
+    if (!a.email.isEmpty() && a.email.compare(key, Qt::CaseInsensitive) == 0) return &a;
+    if (!a.phoneE164.isEmpty() && a.phoneE164 == key) return &a;
+  }
+  return nullptr;
+}
+
+const DevAccount* DevState::findById(const QString& id) const {
+  for (const DevAccount& a : accounts_) {
+    if (a.id == id) return &a;
+  }
+  return nullptr;
+}
+
+DevTokenGrant DevState::mintTokens(const QString& userId) {
+  DevTokenGrant grant{newToken("at_"), newToken("rt_"), tokenTtlS_};
+  accessTokens_.insert(grant.accessToken,
+                       AccessToken{userId, grant.refreshToken, nowMs() + tokenTtlS_ * 1000});
+  refreshTokens_.insert(grant.refreshToken, userId);
+  return grant;
+}
+
+std::optional<DevTokenGrant> DevState::refresh(const QString& refreshToken, QString* userId) {
+  const auto it = refreshTokens_.constFind(refreshToken);
+  if (refreshToken.isEmpty() || it == refreshTokens_.constEnd()) return std::nullopt;
+  *userId = it.value();
+  refreshTokens_.erase(it);
+  for (auto a = accessTokens_.begin(); a != accessTokens_.end();) {
+    a = a->refreshToken == refreshToken ? accessTokens_.erase(a) : std::next(a);
+  }
+  return mintTokens(*userId);
+}
+
+const DevAccount* DevState::accountForAccessToken(const QString& token) const {
+  const auto it = accessTokens_.constFind(token);
+  if (token.isEmpty() || it == accessTokens_.constEnd() || it->expiresAtMs <= nowMs()) {
+    return nullptr;
+  }
+  return findById(it->userId);
+}
+
+qint64 DevState::secondsLeft(const QString& accessToken) const {
+  const auto it = accessTokens_.constFind(accessToken);
+  if (it == accessTokens_.constEnd()) return 0;
+  return qMax<qint64>(0, (it->expiresAtMs - nowMs()) / 1000);
+}
+
+int DevState::revokeAccessTokens(const QString& userId) {
+  int revoked = 0;
+  for (auto a = accessTokens_.begin(); a != accessTokens_.end();) {
+    if (userId.isEmpty() || a->userId == userId) {
+      a = accessTokens_.erase(a);
+      ++revoked;
+    } else {
+      ++a;
+    }
+  }
+  return revoked;
+}
+
+void DevState::revokeGrantOf(const QString& accessToken) {
+  const auto it = accessTokens_.constFind(accessToken);
+  if (it == accessTokens_.constEnd()) return;
+  refreshTokens_.remove(it->refreshToken);
+  accessTokens_.erase(it);
+}
+
+bool DevState::rememberClientMsgId(const QString& userId, const QString& clientMsgId) {
+  QSet<QString>& seen = clientMsgIds_[userId];
+  if (seen.contains(clientMsgId)) return false;
+  seen.insert(clientMsgId);
+  return true;
+}
+
+} // namespace yorb::devservice

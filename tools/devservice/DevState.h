@@ -1,0 +1,72 @@
+#pragma once
+
+#include "DevJson.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace yorb::devservice {
+
+// One seeded account. `user` is the profile object the service hands out (never the password).
+struct DevAccount {
+  QString id;
+  QString username;
+  QString email;
+  QString phoneE164;
+  QString password;
+  Json user;
+  qint64 latestInboxSeq = 0;
+  Json sessions = Json::array();
+};
+
+struct DevTokenGrant {
+  QString accessToken;
+  QString refreshToken;
+  qint64 expiresInS = 0;
+};
+
+// The service's in-memory state: accounts from the seed file and the tokens minted for them.
+class DevState {
+public:
+  // Reads a seed document; on a malformed seed returns nothing and sets `error`.
+  static std::optional<DevState> fromSeed(const QByteArray& seed, QString* error);
+
+  const DevAccount* findByLogin(const QString& account) const;
+  const DevAccount* findById(const QString& id) const;
+
+  DevTokenGrant mintTokens(const QString& userId);
+  // Rotates: the old refresh token and the access tokens of its grant stop working.
+  std::optional<DevTokenGrant> refresh(const QString& refreshToken, QString* userId);
+  // The account an unexpired, unrevoked access token belongs to.
+  const DevAccount* accountForAccessToken(const QString& token) const;
+  qint64 secondsLeft(const QString& accessToken) const;
+  // Makes the access tokens of a user (every user for an empty id) invalid; refresh tokens stay.
+  int revokeAccessTokens(const QString& userId);
+  void revokeGrantOf(const QString& accessToken);
+
+  // De-duplication ledger for client message ids: false when the id was seen for that user.
+  bool rememberClientMsgId(const QString& userId, const QString& clientMsgId);
+
+  QString region() const { return region_; }
+  qint64 tokenTtlS() const { return tokenTtlS_; }
+
+private:
+  struct AccessToken {
+    QString userId;
+    QString refreshToken;
+    qint64 expiresAtMs = 0;
+  };
+
+  std::vector<DevAccount> accounts_;
+  QHash<QString, AccessToken> accessTokens_;
+  QHash<QString, QString> refreshTokens_; // refresh token -> user id
+  QHash<QString, QSet<QString>> clientMsgIds_;
+  QString region_ = QStringLiteral("cn");
+  qint64 tokenTtlS_ = 7200;
+};
+
+} // namespace yorb::devservice
