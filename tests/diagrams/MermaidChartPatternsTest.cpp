@@ -49,40 +49,35 @@ const Matcher kMatchers[] = {
        if (!m) return std::nullopt;
        return QList<Group>{QString::number(m->quadrant), view(m->caption)};
      },
-     "quadrant-2 Need to promote",
-     "quadrant-1|quadrant-|4|5| |  |\r|\u2028|a|x y"},
+     "quadrant-2 Need to promote", "quadrant-1|quadrant-|4|5| |  |\r|\u2028|a|x y"},
     {"quadrant point", P::quadrantPointPattern,
      [](QStringView s) -> Groups {
        const auto m = P::matchQuadrantPoint(s);
        if (!m) return std::nullopt;
        return QList<Group>{view(m->label), view(m->x), view(m->y)};
      },
-     "Campaign A: [0.3, -.6]",
-     "A|a b| |:|: [|[|1|-.5|.|, |,|]|2]|\r|\u2028|x"},
+     "Campaign A: [0.3, -.6]", "A|a b| |:|: [|[|1|-.5|.|, |,|]|2]|\r|\u2028|x"},
     {"radar axis", P::radarAxisPattern,
      [](QStringView s) -> Groups {
        const auto m = P::matchRadarAxis(s);
        if (!m) return std::nullopt;
        return QList<Group>{view(m->id), optionalView(m->label)};
      },
-     "speed [\"Top speed\"]",
-     "a|b c| |  |[|]|\"|\r|\u2028|,"},
+     "speed [\"Top speed\"]", "a|b c| |  |[|]|\"|\r|\u2028|,"},
     {"radar curve", P::radarCurvePattern,
      [](QStringView s) -> Groups {
        const auto m = P::matchRadarCurve(s);
        if (!m) return std::nullopt;
        return QList<Group>{view(m->id), optionalView(m->label), view(m->body)};
      },
-     "c1 [\"Car\"] {a: 1, b: 2}",
-     "c|d e| |  |[|]|{|}|1|:|,|\r|\u2028|\""},
+     "c1 [\"Car\"] {a: 1, b: 2}", "c|d e| |  |[|]|{|}|1|:|,|\r|\u2028|\""},
     {"journey task", P::journeyTaskPattern,
      [](QStringView s) -> Groups {
        const auto m = P::matchJourneyTask(s);
        if (!m) return std::nullopt;
        return QList<Group>{view(m->name), QString::number(m->digit), view(m->actors)};
      },
-     "Make tea: 5: Me, Cat",
-     "T|a b|:| |  |3|12|\r|\u2028|,"},
+     "Make tea: 5: Me, Cat", "T|a b|:| |  |3|12|\r|\u2028|,"},
 };
 
 QString describe(const Groups& g) {
@@ -102,20 +97,48 @@ private Q_SLOTS:
   // runs that hold line terminators, brackets inside labels, a missing optional part.
   void agreesWithPatternOnTrickyTexts() {
     const QStringList samples = {
-        u"quadrant-1 Expand"_s,     u"quadrant-4  \r x"_s,       u"quadrant-2 a\rb"_s,
-        u"quadrant-3   "_s,         u"quadrant-3 \r"_s,          u"quadrant-5 x"_s,
-        u"quadrant-1x"_s,           u"A: [0.3, 0.6]"_s,          u"A : [ -.5 , 1 ]"_s,
-        u"A: [1., 2]"_s,            u"A: [1,2,3]"_s,             u"a: [1,2]: [3, 4]"_s,
-        u" : [1,2]"_s,              u": [1,2]"_s,                u"A\r: [1,2]"_s,
-        u"A\u2028B: [1,2]"_s,       u"A:[1,2] "_s,               u"A [x]"_s,
-        u"A[x [y] z]"_s,            u"A ]"_s,                    u"[x]"_s,
-        u"A [x\ry]"_s,              u"A\rB"_s,                   u"A   "_s,
-        u"c1{1, 2}"_s,              u"c1 [Lab] {a: 1}"_s,        u"c1[a]b]{1}"_s,
-        u"c1[a] x]{1}"_s,           u"c1[a]\r{1}"_s,             u"c1{1\r}"_s,
-        u"c1[x]{"_s,                u"{1}"_s,                    u"c1 [a] {x}}"_s,
-        u"Make tea: 5: Me, Cat"_s, u"A: B: 3: Me"_s,            u"Task: 10: Me"_s,
-        u"T: 3:  "_s,               u"T: 3: \rMe"_s,             u"T:3:a:4:b"_s,
-        u"T\r: 3: a"_s,             u"T: 3 : a\r"_s,             u"T: 3: a: 4: \r"_s,
+        u"quadrant-1 Expand"_s,
+        u"quadrant-4  \r x"_s,
+        u"quadrant-2 a\rb"_s,
+        u"quadrant-3   "_s,
+        u"quadrant-3 \r"_s,
+        u"quadrant-5 x"_s,
+        u"quadrant-1x"_s,
+        u"A: [0.3, 0.6]"_s,
+        u"A : [ -.5 , 1 ]"_s,
+        u"A: [1., 2]"_s,
+        u"A: [1,2,3]"_s,
+        u"a: [1,2]: [3, 4]"_s,
+        u" : [1,2]"_s,
+        u": [1,2]"_s,
+        u"A\r: [1,2]"_s,
+        u"A\u2028B: [1,2]"_s,
+        u"A:[1,2] "_s,
+        u"A [x]"_s,
+        u"A[x [y] z]"_s,
+        u"A ]"_s,
+        u"[x]"_s,
+        u"A [x\ry]"_s,
+        u"A\rB"_s,
+        u"A   "_s,
+        u"c1{1, 2}"_s,
+        u"c1 [Lab] {a: 1}"_s,
+        u"c1[a]b]{1}"_s,
+        u"c1[a] x]{1}"_s,
+        u"c1[a]\r{1}"_s,
+        u"c1{1\r}"_s,
+        u"c1[x]{"_s,
+        u"{1}"_s,
+        u"c1 [a] {x}}"_s,
+        u"Make tea: 5: Me, Cat"_s,
+        u"A: B: 3: Me"_s,
+        u"Task: 10: Me"_s,
+        u"T: 3:  "_s,
+        u"T: 3: \rMe"_s,
+        u"T:3:a:4:b"_s,
+        u"T\r: 3: a"_s,
+        u"T: 3 : a\r"_s,
+        u"T: 3: a: 4: \r"_s,
     };
     for (const Matcher& matcher : kMatchers) {
       const EcmaRegex re(matcher.pattern);
