@@ -1,7 +1,14 @@
 #include "diagrams/parse/MermaidKindTable.h"
 
 #include "diagrams/parse/MermaidFlowchart.h"
+#include "diagrams/parse/MermaidJourney.h"
 #include "diagrams/parse/MermaidParser.h"
+#include "diagrams/parse/MermaidPie.h"
+#include "diagrams/parse/MermaidQuadrant.h"
+#include "diagrams/parse/MermaidRadar.h"
+#include "diagrams/parse/MermaidSankey.h"
+#include "diagrams/parse/MermaidTimeline.h"
+#include "diagrams/parse/MermaidXyChart.h"
 
 namespace yorb::diagrams {
 
@@ -19,20 +26,30 @@ constexpr MermaidKindEntry kKinds[] = {
     {K::classDiagram, u"class", {u"classDiagram"}, T::equal, nullptr, nullptr},
     {K::er, u"ER", {u"erDiagram"}, T::equal, nullptr, nullptr},
     {K::requirement, u"requirement", {u"requirementDiagram"}, T::equal, nullptr, nullptr},
-    {K::pie, u"pie", {u"pie"}, T::prefix, nullptr, nullptr},
+    {K::pie, u"pie", {u"pie"}, T::prefix, &MermaidParser::parsePie, nullptr},
     {K::mindmap, u"mindmap", {u"mindmap"}, T::equal, nullptr, nullptr},
-    {K::journey, u"journey", {u"journey"}, T::equal, nullptr, nullptr},
+    {K::journey, u"journey", {u"journey"}, T::equal, &MermaidParser::parseJourney, nullptr},
     {K::gitGraph, u"git graph", {u"gitgraph"}, T::equalLowerCase, nullptr, nullptr},
     {K::xyChart,
      u"XY chart",
      {u"xychart-beta", u"xychart", u"xychart-beta horizontal", u"xychart horizontal"},
      T::equal,
-     nullptr,
+     &MermaidParser::parseXyChart,
      nullptr},
-    {K::timeline, u"timeline", {u"timeline"}, T::equal, nullptr, nullptr},
-    {K::quadrant, u"quadrant chart", {u"quadrantChart"}, T::equal, nullptr, nullptr},
-    {K::sankey, u"sankey", {u"sankey-beta", u"sankey"}, T::equal, nullptr, nullptr},
-    {K::radar, u"radar", {u"radar-beta", u"radar"}, T::equal, nullptr, nullptr},
+    {K::timeline, u"timeline", {u"timeline"}, T::equal, &MermaidParser::parseTimeline, nullptr},
+    {K::quadrant,
+     u"quadrant chart",
+     {u"quadrantChart"},
+     T::equal,
+     &MermaidParser::parseQuadrant,
+     nullptr},
+    {K::sankey,
+     u"sankey",
+     {u"sankey-beta", u"sankey"},
+     T::equal,
+     &MermaidParser::parseSankey,
+     nullptr},
+    {K::radar, u"radar", {u"radar-beta", u"radar"}, T::equal, &MermaidParser::parseRadar, nullptr},
     {K::kanban, u"kanban", {u"kanban"}, T::equal, nullptr, nullptr},
     {K::treemap, u"treemap", {u"treemap-beta", u"treemap"}, T::equal, nullptr, nullptr},
     {K::block, u"block", {u"block-beta", u"block"}, T::equal, nullptr, nullptr},
