@@ -1,0 +1,328 @@
+#pragma once
+
+// Task<T>: the coroutine type of the application.
+//
+// - Starts at once and runs until its first wait; the coroutine frame is the only allocation.
+// - Everything runs on the thread that started it (the UI thread): an awaited event resumes the
+//   coroutine where it happened, without a hop and without polling.
+// - A Task is a shared handle: copies refer to the same run, any number of coroutines may await
+//   it, and a run whose handles are all gone goes on and frees itself when it ends.
+// - A task always ends: with its value, or, when its body threw or was cancelled, without one;
+//   awaiting it then gives T{} (use std::optional or a result type as T where that matters).
+//   An exception escaping the body is logged, never rethrown.
+// - `co_await bindTo(object)` binds the coroutine to a QObject: once the object is destroyed the
+//   coroutine never runs again. If it is waiting, the wait is dropped at once and its locals are
+//   unwound (a catch (...) around a co_await would see that unwinding: don't write one).
+//
+// Handles are not thread-safe; use a Task on the thread that created it.
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <coroutine>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace yorb::core {
+
+template <class T = void> class Task;
+
+struct BindTo {
+  QObject* object;
+};
+
+// Binds the awaiting coroutine to `object` (see above). A null object cancels it at once.
+inline BindTo bindTo(QObject* object) {
+  return BindTo{object};
+}
+
+namespace detail {
+
+// Unwinds a cancelled coroutine; never escapes it.
+struct TaskCancelled {};
+
+// Awaiters that can be dropped while their coroutine waits: their destructor unhooks them from
+// the event they wait for. Only such awaiters can be awaited inside a Task.
+template <class A>
+concept CancelSafeAwaiter = requires {
+  typename std::remove_cvref_t<A>::CancelSafe;
+};
+
+struct CompletionNode {
+  CompletionNode* next = nullptr;
+  void (*fire)(CompletionNode*) = nullptr;
+};
+
+struct SuspendPoint {
+  virtual void dropInner() noexcept = 0;
+
+protected:
+  ~SuspendPoint() = default;
+};
+
+class PromiseBase;
+
+template <class A> class Guarded final : public SuspendPoint {
+public:
+  template <class U>
+  Guarded(PromiseBase* promise, U&& inner) : promise_(promise), inner_(std::forward<U>(inner)) {}
+
+  bool await_ready();
+  template <class H> auto await_suspend(H handle);
+  decltype(auto) await_resume();
+  void dropInner() noexcept override { inner_.reset(); }
+
+private:
+  PromiseBase* promise_;
+  std::optional<A> inner_;
+};
+
+struct BindAwaiter {
+  PromiseBase* promise;
+  QObject* object;
+  bool await_ready() const noexcept { return true; }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const;
+};
+
+template <class A>
+concept MemberCoAwait = requires(A&& a) {
+  std::forward<A>(a).operator co_await();
+};
+
+class PromiseBase {
+public:
+  PromiseBase() = default;
+  PromiseBase(const PromiseBase&) = delete;
+  PromiseBase& operator=(const PromiseBase&) = delete;
+  ~PromiseBase() { QObject::disconnect(contextConnection_); }
+
+  std::suspend_never initial_suspend() const noexcept { return {}; }
+  void unhandled_exception() noexcept;
+
+  template <class A> auto await_transform(A&& awaitable) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<A>, BindTo>) {
+      return BindAwaiter{this, awaitable.object};
+    } else if constexpr (MemberCoAwait<A>) {
+      using Inner = decltype(std::forward<A>(awaitable).operator co_await());
+      return Guarded<Inner>(this, std::forward<A>(awaitable).operator co_await());
+    } else {
+      static_assert(CancelSafeAwaiter<A>, "only cancel-safe awaiters can be awaited in a Task");
+      return Guarded<std::remove_cvref_t<A>>(this, std::forward<A>(awaitable));
+    }
+  }
+
+  bool isFinished() const noexcept { return finished_; }
+  bool wasCancelled() const noexcept { return cancelled_; }
+  bool hasFailed() const noexcept { return failed_; }
+
+  void retain() noexcept { ++refs_; }
+  // Drops one reference; the frame goes away with the last one.
+  void release() noexcept {
+    if (--refs_ == 0) self_.destroy();
+  }
+
+  void addWaiter(CompletionNode* node) noexcept;
+  void removeWaiter(CompletionNode* node) noexcept;
+  // Runs at the final suspension: wakes the waiters, then drops the run's own reference.
+  void finish() noexcept;
+
+protected:
+  void setSelf(std::coroutine_handle<> self) noexcept { self_ = self; }
+
+private:
+  template <class A> friend class Guarded;
+  friend struct BindAwaiter;
+
+  void bind(QObject* object);
+  void onContextDestroyed() noexcept;
+
+  std::coroutine_handle<> self_;
+  CompletionNode* head_ = nullptr;
+  CompletionNode* tail_ = nullptr;
+  SuspendPoint* suspendedAt_ = nullptr;
+  QMetaObject::Connection contextConnection_;
+  int refs_ = 1; // the run itself holds one until it ends
+  bool finished_ = false;
+  bool cancelRequested_ = false;
+  bool cancelled_ = false;
+  bool failed_ = false;
+};
+
+template <class T> class Promise;
+
+template <class Derived> class PromiseCommon : public PromiseBase {
+public:
+  struct Final {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Derived> handle) const noexcept {
+      handle.promise().finish();
+    }
+    void await_resume() const noexcept {}
+  };
+  Final final_suspend() const noexcept { return {}; }
+
+protected:
+  friend Derived;
+  PromiseCommon() = default;
+};
+
+template <class T> class Promise final : public PromiseCommon<Promise<T>> {
+public:
+  Task<T> get_return_object() noexcept;
+  template <class U = T> void return_value(U&& value) { value_.emplace(std::forward<U>(value)); }
+  std::optional<T>& value() noexcept { return value_; }
+
+private:
+  friend class PromiseCommon<Promise<T>>;
+  std::optional<T> value_;
+};
+
+template <> class Promise<void> final : public PromiseCommon<Promise<void>> {
+public:
+  Task<void> get_return_object() noexcept;
+  void return_void() const noexcept {}
+};
+
+template <class T, bool Move> class TaskAwaiter : public CompletionNode {
+public:
+  using CancelSafe = void;
+  explicit TaskAwaiter(Task<T> task) : task_(std::move(task)) {}
+  TaskAwaiter(TaskAwaiter&& other) noexcept : task_(std::move(other.task_)) {}
+  ~TaskAwaiter() {
+    if (linked_) task_.promise().removeWaiter(this);
+  }
+
+  bool await_ready() const noexcept { return !task_.isValid() || task_.isFinished(); }
+  void await_suspend(std::coroutine_handle<> waiter) noexcept {
+    waiter_ = waiter;
+    fire = &TaskAwaiter::onFinished;
+    task_.promise().addWaiter(this);
+    linked_ = true;
+  }
+  T await_resume() {
+    if constexpr (!std::is_void_v<T>) {
+      if (!task_.isValid() || !task_.promise().value()) return T{};
+      if constexpr (Move)
+        return std::move(*task_.promise().value());
+      else
+        return *task_.promise().value();
+    }
+  }
+
+private:
+  static void onFinished(CompletionNode* node) {
+    auto* self = static_cast<TaskAwaiter*>(node);
+    self->linked_ = false;
+    self->waiter_.resume();
+  }
+
+  Task<T> task_;
+  std::coroutine_handle<> waiter_;
+  bool linked_ = false;
+};
+
+} // namespace detail
+
+template <class T> class Task {
+public:
+  using promise_type = detail::Promise<T>;
+  using value_type = T;
+
+  Task() noexcept = default;
+  Task(const Task& other) noexcept : handle_(other.handle_) {
+    if (handle_) handle_.promise().retain();
+  }
+  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Task& operator=(Task other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~Task() {
+    if (handle_) handle_.promise().release();
+  }
+
+  bool isValid() const noexcept { return bool(handle_); }
+  bool isFinished() const noexcept { return handle_ && handle_.promise().isFinished(); }
+  // Ended because its bound object was destroyed.
+  bool isCancelled() const noexcept { return handle_ && handle_.promise().wasCancelled(); }
+  // Ended by an exception that escaped its body.
+  bool hasFailed() const noexcept { return handle_ && handle_.promise().hasFailed(); }
+
+  // The value once the task has ended with one.
+  template <class U = T>
+  requires(!std::is_void_v<U>) const std::optional<U>& result() const noexcept {
+    static const std::optional<U> none;
+    return handle_ ? handle_.promise().value() : none;
+  }
+
+  detail::TaskAwaiter<T, false> operator co_await() const& noexcept
+      requires(std::is_void_v<T> || std::is_copy_constructible_v<T>) {
+    return detail::TaskAwaiter<T, false>(*this);
+  }
+  detail::TaskAwaiter<T, true> operator co_await() && noexcept {
+    return detail::TaskAwaiter<T, true>(std::move(*this));
+  }
+
+  // Calls fn with the value (nothing for Task<void>) once the task has ended, unless `context`
+  // is destroyed first. A null context means none.
+  template <class F> void then(QObject* context, F fn) const;
+
+  promise_type& promise() const noexcept { return handle_.promise(); }
+
+private:
+  friend class detail::Promise<T>;
+  explicit Task(std::coroutine_handle<promise_type> handle) noexcept : handle_(handle) {
+    handle_.promise().retain();
+  }
+
+  std::coroutine_handle<promise_type> handle_;
+};
+
+namespace detail {
+
+template <class T> Task<T> Promise<T>::get_return_object() noexcept {
+  auto handle = std::coroutine_handle<Promise<T>>::from_promise(*this);
+  this->setSelf(handle);
+  return Task<T>(handle);
+}
+
+inline Task<void> Promise<void>::get_return_object() noexcept {
+  auto handle = std::coroutine_handle<Promise<void>>::from_promise(*this);
+  this->setSelf(handle);
+  return Task<void>(handle);
+}
+
+template <class A> bool Guarded<A>::await_ready() {
+  return promise_->cancelRequested_ || inner_->await_ready();
+}
+
+template <class A> template <class H> auto Guarded<A>::await_suspend(H handle) {
+  promise_->suspendedAt_ = this;
+  return inner_->await_suspend(handle);
+}
+
+template <class A> decltype(auto) Guarded<A>::await_resume() {
+  promise_->suspendedAt_ = nullptr;
+  if (promise_->cancelRequested_) throw TaskCancelled{};
+  return inner_->await_resume();
+}
+
+template <class T, class F> Task<void> runThen(QObject* context, Task<T> task, F fn) {
+  if (context) co_await bindTo(context);
+  if constexpr (std::is_void_v<T>) {
+    co_await task;
+    fn();
+  } else {
+    fn(co_await std::move(task));
+  }
+}
+
+} // namespace detail
+
+template <class T> template <class F> void Task<T>::then(QObject* context, F fn) const {
+  detail::runThen(context, *this, std::move(fn));
+}
+
+} // namespace yorb::core

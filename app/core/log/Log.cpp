@@ -1,0 +1,120 @@
+#include "core/log/Log.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace yorb::core {
+
+namespace {
+
+void writeToStderr(const QString& line) {
+  const QByteArray bytes = line.toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+LogHook defaultHook() {
+#ifdef NDEBUG
+  return [](const QString&) {};
+#else
+  return writeToStderr;
+#endif
+}
+
+struct HookState {
+  std::mutex mutex;
+  std::shared_ptr<const LogHook> hook = std::make_shared<const LogHook>(defaultHook());
+};
+
+HookState& state() {
+  // Never destroyed: lines may still be written while static objects go away at exit.
+  static auto* s = new HookState;
+  return *s;
+}
+
+std::shared_ptr<const LogHook> currentHook() {
+  HookState& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.hook;
+}
+
+void qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  switch (type) {
+  case QtDebugMsg:
+  case QtInfoMsg:
+    writeLog(message);
+    break;
+  case QtWarningMsg:
+    writeLog(QStringLiteral("[warning] ") + message);
+    break;
+  case QtCriticalMsg:
+    writeLog(QStringLiteral("[critical] ") + message);
+    break;
+  case QtFatalMsg:
+    // Fatal messages end the process; they must reach standard error even when the log is silent.
+    writeLog(QStringLiteral("[fatal] ") + message);
+    writeToStderr(QStringLiteral("[fatal] ") + redactSecrets(message));
+    break;
+  }
+}
+
+} // namespace
+
+void writeLog(const QString& line) {
+  const auto hook = currentHook();
+  if (*hook) (*hook)(redactSecrets(line));
+}
+
+void setLogHook(LogHook hook) {
+  auto next = std::make_shared<const LogHook>(hook ? std::move(hook) : defaultHook());
+  HookState& s = state();
+  std::lock_guard lock(s.mutex);
+  s.hook = std::move(next);
+}
+
+void installSilentLogHook() {
+  setLogHook([](const QString&) {});
+}
+
+void installQtLogHandler() {
+  qInstallMessageHandler(qtMessageHandler);
+}
+
+QString redactSecrets(const QString& line) {
+  static const QRegularExpression bearer(QStringLiteral(R"((\bBearer\s+)[A-Za-z0-9._~+/=-]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  // A field name ending in one of the secret words, then ':' or '=', then a quoted or bare value.
+  static const QRegularExpression field(
+      QStringLiteral(R"(((?:password|passwd|token|secret|api_?key|relay_?key|sms_?code|)"
+                     R"(verify_?code|verification_?code|captcha_?code|auth_?code)"
+                     R"()["']?\s*[:=]\s*)("[^"]*"|'[^']*'|[^\s,;&}\]"']+))"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (!line.contains(QLatin1String("earer"), Qt::CaseInsensitive) &&
+      !line.contains(QLatin1Char('=')) && !line.contains(QLatin1Char(':')))
+    return line;
+  QString out = line;
+  out.replace(bearer, QStringLiteral("\\1***"));
+  QString result;
+  qsizetype last = 0;
+  auto it = field.globalMatch(out);
+  while (it.hasNext()) {
+    const auto m = it.next();
+    const QString value = m.captured(2);
+    result += QStringView(out).mid(last, m.capturedStart(2) - last);
+    const QChar q = value.isEmpty() ? QChar() : value.front();
+    if (q == QLatin1Char('"') || q == QLatin1Char('\''))
+      result += q + QStringLiteral("***") + q;
+    else
+      result += QStringLiteral("***");
+    last = m.capturedEnd(2);
+  }
+  if (last == 0) return out;
+  result += QStringView(out).mid(last);
+  return result;
+}
+
+} // namespace yorb::core

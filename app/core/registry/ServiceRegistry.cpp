@@ -1,0 +1,173 @@
+#include "core/registry/ServiceRegistry.h"
+
+#include "core/log/Log.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace yorb::core {
+
+size_t ServiceRegistry::KeyHash::operator()(const Key& key) const noexcept {
+  return std::hash<std::type_index>()(key.type) ^ (size_t(qHash(key.tag)) * 31u);
+}
+
+ServiceRegistry::~ServiceRegistry() {
+  // Taken out first, so that a destructor that looks something up finds nothing half-deleted.
+  std::vector<Entry> entries;
+  entries.reserve(entries_.size());
+  for (auto& [key, entry] : entries_)
+    entries.push_back(std::move(entry));
+  entries_.clear();
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.order > b.order; });
+  for (Entry& entry : entries)
+    destroyInstance(entry);
+}
+
+ServiceRegistry& ServiceRegistry::instance() {
+  static auto* registry = new ServiceRegistry;
+  return *registry;
+}
+
+void ServiceRegistry::putEntry(const Key& key, void* instance, Destroy destroy, bool permanent,
+                               QObject* object) {
+  Entry previous;
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    if (it->second.instance == instance) {
+      it->second.permanent = it->second.permanent || permanent;
+      return;
+    }
+    previous = std::move(it->second);
+    entries_.erase(it);
+  }
+  Entry entry;
+  entry.instance = instance;
+  entry.destroy = destroy;
+  entry.permanent = permanent;
+  entry.route = permanent ? QString() : currentRoute_;
+  entry.order = nextOrder_++;
+  Entry& stored = entries_.emplace(key, std::move(entry)).first->second;
+  watch(key, stored, object);
+  destroyInstance(previous);
+}
+
+bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate) {
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    // Ignored; but a recreated factory without an instance now belongs to the route that
+    // registers it again, so that its next instance goes with that route.
+    Entry& existing = it->second;
+    if (existing.recreate && !existing.instance && !currentRoute_.isEmpty())
+      existing.route = currentRoute_;
+    return false;
+  }
+  Entry entry;
+  entry.destroy = destroy;
+  entry.factory = std::move(factory);
+  entry.recreate = recreate;
+  entry.route = currentRoute_;
+  entry.order = nextOrder_++;
+  entries_.emplace(key, std::move(entry));
+  return true;
+}
+
+void* ServiceRegistry::findEntry(const Key& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  Entry& entry = it->second;
+  if (entry.instance || !entry.factory) return entry.instance;
+  if (entry.creating) {
+    writeLog(QStringLiteral("⚠️ ServiceRegistry: %1 is needed while it is being created")
+                 .arg(QString::fromLatin1(key.type.name())));
+    return nullptr;
+  }
+  entry.creating = true;
+  const Factory factory = entry.factory; // the entry may move while the factory runs
+  const Made made = factory();
+  it = entries_.find(key);
+  if (it == entries_.end()) {
+    // Removed while it was being built: nobody may own the new instance but us.
+    if (made.first) {
+      Entry orphan;
+      orphan.instance = made.first;
+      orphan.destroy = entry.destroy;
+      destroyInstance(orphan);
+    }
+    return nullptr;
+  }
+  Entry& built = it->second;
+  built.creating = false;
+  if (!made.first) return nullptr;
+  built.instance = made.first;
+  built.order = nextOrder_++;
+  watch(key, built, made.second);
+  return made.first;
+}
+
+bool ServiceRegistry::removeEntry(const Key& key, bool force) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  if (it->second.permanent && !force) return false;
+  Entry taken;
+  if (it->second.recreate && !force) {
+    Entry& entry = it->second;
+    if (!entry.instance) return false;
+    taken.instance = std::exchange(entry.instance, nullptr);
+    taken.destroy = entry.destroy;
+    taken.watch = std::exchange(entry.watch, {});
+    entry.watched = nullptr;
+  } else {
+    taken = std::move(it->second);
+    entries_.erase(it);
+  }
+  destroyInstance(taken);
+  return true;
+}
+
+void ServiceRegistry::removeRoute(const QString& routeId) {
+  if (routeId.isEmpty()) return;
+  std::vector<std::pair<Key, quint64>> owned;
+  for (const auto& [key, entry] : entries_)
+    if (!entry.permanent && entry.route == routeId) owned.emplace_back(key, entry.order);
+  // Latest first, as a controller may use one registered before it while it closes.
+  std::sort(owned.begin(), owned.end(),
+            [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (const auto& [key, order] : owned) {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.route != routeId) continue; // gone or re-registered
+    removeEntry(key, false);
+  }
+}
+
+void ServiceRegistry::watch(const Key& key, Entry& entry, QObject* object) {
+  if (!object) return;
+  entry.watched = object;
+  entry.watch = QObject::connect(object, &QObject::destroyed, [this, key, object] {
+    auto it = entries_.find(key);
+    if (it == entries_.end() || it->second.watched != object) return;
+    // Deleted by someone else: forget it; a recreated factory builds the next one.
+    if (it->second.recreate) {
+      it->second.instance = nullptr;
+      it->second.watched = nullptr;
+      it->second.watch = {};
+    } else {
+      entries_.erase(it);
+    }
+  });
+}
+
+void ServiceRegistry::destroyInstance(Entry& entry) {
+  QObject::disconnect(entry.watch);
+  entry.watch = {};
+  entry.watched = nullptr;
+  if (void* instance = std::exchange(entry.instance, nullptr)) entry.destroy(instance);
+}
+
+ServiceRegistry::RouteScope::RouteScope(ServiceRegistry& registry, QString routeId)
+    : registry_(registry), previous_(std::exchange(registry.currentRoute_, std::move(routeId))) {}
+
+ServiceRegistry::RouteScope::~RouteScope() {
+  registry_.currentRoute_ = std::move(previous_);
+}
+
+} // namespace yorb::core

@@ -1,0 +1,179 @@
+#pragma once
+
+// The service registry: one instance per type and optional tag.
+//
+// - put: registers an instance now. lazyPut: registers a factory; the instance is created at its
+//   first find. A lazy registration for a type and tag that are registered already is ignored.
+// - Registrations made while a route's binding runs (inside a RouteScope) belong to that route:
+//   removeRoute deletes their instances, running each one's onClose() first. A lazy registration
+//   goes with its instance; a "recreated" one keeps its factory, so the next find builds a fresh
+//   instance. Permanent entries never go with a route. Entries made outside any route stay until
+//   the process ends.
+// - The registry owns its instances. A QObject instance deleted by someone else just leaves the
+//   registry (a recreated factory stays).
+
+#include "core/async/Task.h"
+
+#include <QObject>
+#include <QString>
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace yorb::core {
+
+struct PutOptions {
+  QString tag;
+  bool permanent = false;
+};
+
+struct LazyOptions {
+  QString tag;
+  bool recreate = false; // the factory stays after its instance is deleted
+};
+
+class ServiceRegistry {
+public:
+  ServiceRegistry() = default;
+  ServiceRegistry(const ServiceRegistry&) = delete;
+  ServiceRegistry& operator=(const ServiceRegistry&) = delete;
+  // Deletes every instance, the latest registered first.
+  ~ServiceRegistry();
+
+  // The process-wide registry. It is never destroyed: services live until the process ends.
+  static ServiceRegistry& instance();
+
+  // Registers `instance` (taking it over) and returns it. A previous instance under the same type
+  // and tag is deleted first.
+  template <class T> T* put(std::unique_ptr<T> instance, PutOptions options = {}) {
+    T* raw = instance.release();
+    putEntry(keyOf<T>(options.tag), raw, &destroyAs<T>, options.permanent, watchOf<T>(raw));
+    return raw;
+  }
+  template <class T> T* put(T* instance, PutOptions options = {}) {
+    return put(std::unique_ptr<T>(instance), std::move(options));
+  }
+
+  // Returns false when the type and tag were registered already (the factory is then dropped).
+  template <class T, class F>
+  requires std::convertible_to<std::invoke_result_t<F&>, T*> ||
+      std::convertible_to<std::invoke_result_t<F&>, std::unique_ptr<T>> bool
+      lazyPut(F factory, LazyOptions options = {}) {
+    Factory make = [factory = std::move(factory)]() mutable -> Made {
+      T* made = nullptr;
+      if constexpr (std::convertible_to<std::invoke_result_t<F&>, T*>)
+        made = factory();
+      else
+        made = std::unique_ptr<T>(factory()).release();
+      return {made, watchOf<T>(made)};
+    };
+    return lazyEntry(keyOf<T>(options.tag), std::move(make), &destroyAs<T>, options.recreate);
+  }
+
+  // Awaits `builder` (a callable giving a Task<T*>) and registers what it gives as a
+  // non-permanent entry; a null result registers nothing.
+  template <class T, class F> Task<T*> putAsync(F builder, QString tag = {}) {
+    T* made = co_await builder();
+    if (made) put<T>(made, PutOptions{tag, false});
+    co_return made;
+  }
+
+  // The instance, created now for a lazy registration; null when the type and tag are not
+  // registered or its factory gave nothing.
+  template <class T> T* find(const QString& tag = {}) {
+    return static_cast<T*>(findEntry(keyOf<T>(tag)));
+  }
+
+  // True for an instance and for a lazy factory that has not built one yet.
+  template <class T> bool isRegistered(const QString& tag = {}) const {
+    return entries_.count(keyOf<T>(tag)) != 0;
+  }
+
+  // True when an instance exists (a lazy factory that has not run yet gives false).
+  template <class T> bool isCreated(const QString& tag = {}) const {
+    auto it = entries_.find(keyOf<T>(tag));
+    return it != entries_.end() && it->second.instance;
+  }
+
+  // Deletes the instance (onClose first). A recreated factory stays unless `force`; a permanent
+  // entry goes only with `force`. Returns whether anything was removed.
+  template <class T> bool remove(const QString& tag = {}, bool force = false) {
+    return removeEntry(keyOf<T>(tag), force);
+  }
+
+  // Deletes what the route registered (see above).
+  void removeRoute(const QString& routeId);
+
+  // Registrations made while a scope lives belong to its route (scopes nest).
+  class RouteScope {
+  public:
+    RouteScope(ServiceRegistry& registry, QString routeId);
+    ~RouteScope();
+    RouteScope(const RouteScope&) = delete;
+    RouteScope& operator=(const RouteScope&) = delete;
+
+  private:
+    ServiceRegistry& registry_;
+    QString previous_;
+  };
+
+private:
+  struct Key {
+    std::type_index type;
+    QString tag;
+    bool operator==(const Key& other) const { return type == other.type && tag == other.tag; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const noexcept;
+  };
+  // The instance's QObject, when it is one, so its deletion from outside can be noticed.
+  using Made = std::pair<void*, QObject*>;
+  using Factory = std::function<Made()>;
+  using Destroy = void (*)(void*);
+
+  struct Entry {
+    void* instance = nullptr;
+    Destroy destroy = nullptr;
+    Factory factory; // empty for a put
+    bool permanent = false;
+    bool recreate = false;
+    bool creating = false;
+    QString route;
+    quint64 order = 0;
+    QMetaObject::Connection watch;
+    QObject* watched = nullptr;
+  };
+
+  template <class T> static Key keyOf(const QString& tag) {
+    return Key{std::type_index(typeid(T)), tag};
+  }
+  template <class T> static void destroyAs(void* instance) {
+    T* typed = static_cast<T*>(instance);
+    if constexpr (requires { typed->onClose(); }) typed->onClose();
+    delete typed;
+  }
+  template <class T> static QObject* watchOf(T* instance) {
+    if constexpr (std::is_base_of_v<QObject, T>)
+      return instance;
+    else
+      return nullptr;
+  }
+
+  void putEntry(const Key& key, void* instance, Destroy destroy, bool permanent, QObject* watch);
+  bool lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate);
+  void* findEntry(const Key& key);
+  bool removeEntry(const Key& key, bool force);
+  void watch(const Key& key, Entry& entry, QObject* object);
+  // Takes the instance out of its entry and deletes it; the entry itself is left to the caller.
+  void destroyInstance(Entry& entry);
+
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  QString currentRoute_;
+  quint64 nextOrder_ = 0;
+};
+
+} // namespace yorb::core
