@@ -22,7 +22,7 @@ namespace {
 class ReplyWatch {
 public:
   ReplyWatch(QNetworkReply* reply, const HttpRequestOptions& options, bool hasBody)
-      : reply_(reply), connectMs_(options.connectTimeoutMs.value_or(0)),
+      : reply_(reply), hasBody_(hasBody), connectMs_(options.connectTimeoutMs.value_or(0)),
         sendMs_(hasBody ? options.sendTimeoutMs.value_or(0) : 0),
         receiveMs_(options.receiveTimeoutMs.value_or(0)) {
     for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_})
@@ -45,11 +45,16 @@ public:
                        if (cb) cb(sent, total);
                        if (sent <= 0) return;
                        connected();
-                       if (phase_ == Phase::sending && sendMs_ > 0) sendTimer_.start(sendMs_);
+                       if (total > 0 && sent >= total)
+                         this->sent();
+                       else if (phase_ == Phase::sending && sendMs_ > 0)
+                         sendTimer_.start(sendMs_);
                      });
+    // Qt reports the request sent once its head is written; a body is sent when the upload
+    // progress reaches its size (or the peer already answers).
     QObject::connect(reply, &QNetworkReply::requestSent, &context_, [this] {
       connected();
-      sent();
+      if (!hasBody_) sent();
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this] { received(); });
     QObject::connect(reply, &QIODevice::readyRead, &context_, [this] { received(); });
@@ -103,6 +108,7 @@ private:
   }
 
   QPointer<QNetworkReply> reply_;
+  bool hasBody_;
   int connectMs_;
   int sendMs_;
   int receiveMs_;

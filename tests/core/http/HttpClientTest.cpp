@@ -7,8 +7,11 @@
 #include "core/http/HttpClient.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QtTest/QtTest>
+
+#include <unistd.h>
 
 using namespace yorb::http;
 using yorb::test::finish;
@@ -33,6 +36,22 @@ quint16 closedPort() {
   probe.listen(QHostAddress::LocalHost, 0);
   return probe.serverPort();
 }
+
+// Accepts connections but keeps only their descriptors, so nothing ever reads them (a QTcpSocket
+// would read into its own buffer).
+class DeafServer : public QTcpServer {
+public:
+  ~DeafServer() override {
+    for (qintptr fd : descriptors_)
+      ::close(int(fd));
+  }
+
+protected:
+  void incomingConnection(qintptr descriptor) override { descriptors_ << descriptor; }
+
+private:
+  QList<qintptr> descriptors_;
+};
 
 } // namespace
 
@@ -93,6 +112,37 @@ private Q_SLOTS:
     QVERIFY(result);
     QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().message));
     QCOMPARE(result->response().data["data"]["n"], Json("0123456789"));
+  }
+
+  // A full accept queue drops the connection attempt: the connect limit ends it. A peer that
+  // never reads stalls a large upload: the send limit ends it.
+  void connectAndSendLimits() {
+    QTcpServer full;
+    full.setListenBacklogSize(0);
+    QVERIFY(full.listen(QHostAddress::LocalHost, 0));
+    full.pauseAccepting();
+    QList<QTcpSocket*> queued;
+    for (int i = 0; i < 4; ++i) {
+      queued << new QTcpSocket(&full);
+      queued.last()->connectToHost(QHostAddress::LocalHost, full.serverPort());
+    }
+    QTest::qWait(50);
+    HttpClient client(
+        limits(QStringLiteral("http://127.0.0.1:%1/v1").arg(full.serverPort()), 300, 300));
+    const auto connect = finish(client.get(QStringLiteral("/x")));
+    QVERIFY(connect && !connect->ok());
+    QCOMPARE(connect->error().kind, HttpErrorKind::connectTimeout);
+
+    DeafServer deaf;
+    QVERIFY(deaf.listen(QHostAddress::LocalHost, 0));
+    HttpClientOptions o =
+        limits(QStringLiteral("http://127.0.0.1:%1/v1").arg(deaf.serverPort()), 1000, 1000);
+    o.sendTimeoutMs = 300;
+    HttpClient uploader(o);
+    const auto send =
+        finish(uploader.post(QStringLiteral("/upload"), QByteArray(64 << 20, 'x')), 10000);
+    QVERIFY(send && !send->ok());
+    QCOMPARE(send->error().kind, HttpErrorKind::sendTimeout);
   }
 
   void connectionRefused() {
