@@ -1,0 +1,99 @@
+#include "core/http/AppRegion.h"
+
+#include "auth/AuthKeys.h"
+#include "auth/AuthStorage.h"
+#include "core/i18n/AppLocale.h"
+#include "core/text/TextTrim.h"
+
+#ifndef YORB_API_BASE_URL
+#define YORB_API_BASE_URL ""
+#endif
+
+namespace yorb::http {
+
+namespace {
+
+RegionEndpoints placeholder(AppRegion region) {
+  if (region == AppRegion::cn)
+    return {QStringLiteral("https://api.cn.yorb.example/v1"),
+            QStringLiteral("wss://api.cn.yorb.example/ws")};
+  return {QStringLiteral("https://api.global.yorb.example/v1"),
+          QStringLiteral("wss://api.global.yorb.example/ws")};
+}
+
+std::optional<RegionEndpoints>& configured(AppRegion region) {
+  static std::optional<RegionEndpoints> cn;
+  static std::optional<RegionEndpoints> global;
+  return region == AppRegion::cn ? cn : global;
+}
+
+} // namespace
+
+RegionEndpoints regionEndpoints(AppRegion region) {
+  return configured(region).value_or(placeholder(region));
+}
+
+void setRegionEndpoints(AppRegion region, RegionEndpoints endpoints) {
+  configured(region) = std::move(endpoints);
+}
+
+void resetRegionEndpoints() {
+  configured(AppRegion::cn).reset();
+  configured(AppRegion::global).reset();
+}
+
+QString defaultApiBaseUrlFrom(const QString& buildText) {
+  const QString trimmed = text::trimmed(buildText);
+  return trimmed.isEmpty() ? QString::fromLatin1(kDevelopmentApiBaseUrl) : trimmed;
+}
+
+QString defaultApiBaseUrl() {
+  return defaultApiBaseUrlFrom(QString::fromUtf8(YORB_API_BASE_URL));
+}
+
+QString withApiVersionPath(const QString& url) {
+  if (url.endsWith(QLatin1String("/v1")) || url.endsWith(QLatin1String("/v1/"))) return url;
+  // A trailing slash would give "//v1".
+  return url + QLatin1String(url.endsWith(QLatin1Char('/')) ? "v1" : "/v1");
+}
+
+QString apiBaseUrlForRegion(AppRegion region) {
+  return withApiVersionPath(regionEndpoints(region).apiBaseUrl);
+}
+
+QString wsUrlForRegion(AppRegion region) {
+  return regionEndpoints(region).wsUrl;
+}
+
+AppRegion parseAppRegion(const QString& text) {
+  return text == QLatin1String("cn") ? AppRegion::cn : AppRegion::global;
+}
+
+AppRegion defaultRegionForDevice(const QLocale& systemLocale) {
+  const QString language =
+      i18n::canonicalLanguageCode(QLocale::languageToCode(systemLocale.language()));
+  if (language != QLatin1String("zh")) return AppRegion::global;
+  if (QLocale::scriptToCode(systemLocale.script()) == QLatin1String("Hans")) return AppRegion::cn;
+  const QString country =
+      i18n::canonicalCountryCode(QLocale::territoryToCode(systemLocale.territory()));
+  return country == QLatin1String("CN") ? AppRegion::cn : AppRegion::global;
+}
+
+AppRegion appRegionFrom(const std::optional<QString>& stored, const QLocale& systemLocale) {
+  if (stored && !stored->isEmpty()) return parseAppRegion(*stored);
+  return defaultRegionForDevice(systemLocale);
+}
+
+AppRegion loadAppRegion() {
+  return appRegionFrom(auth::AuthStorage::readRegion());
+}
+
+std::optional<QString> readStoredApiEndpoint() {
+  return auth::AuthStorage::readString(QString::fromLatin1(auth::kAppApiEndpointKey));
+}
+
+std::optional<QString> readStoredWsEndpoint() {
+  return auth::readStoredWsEndpoint();
+}
+
+} // namespace yorb::http

@@ -1,0 +1,112 @@
+#pragma once
+
+// The values a request and its outcome are made of. Failures are values (HttpError), never
+// exceptions: every request ends in an HttpResult.
+
+#include "core/enums/EnumText.h"
+#include "core/http/CancelToken.h"
+#include "core/http/HttpHeaders.h"
+#include "core/http/HttpMultipart.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace yorb::http {
+
+using Json = nlohmann::json;
+// Request bodies keep the key order they were built in.
+using JsonBody = nlohmann::ordered_json;
+
+// Keys of a request's extra map; the extra map is never sent.
+inline constexpr const char* kSkipAuthRefresh = "skipAuthRefresh";
+inline constexpr const char* kAuthRetry = "authRetry";
+
+// json: the body is decoded as JSON (a body that is not JSON is kept as text); plain: as UTF-8
+// text; bytes: left as bytes only.
+YORB_ENUM(ResponseType, json, plain, bytes)
+
+YORB_ENUM(HttpErrorKind, connectTimeout, sendTimeout, receiveTimeout, badCertificate, badResponse,
+          cancel, connectionError, unknown)
+
+using HttpBody = std::variant<std::monostate, JsonBody, QByteArray, HttpMultipart>;
+using ProgressCallback = std::function<void(qint64 done, qint64 total)>;
+
+struct HttpRequestOptions {
+  QByteArray method = "GET";
+  // Relative to the client's base URL at the moment of sending, or an absolute URL.
+  QString path;
+  QList<QPair<QString, QString>> query;
+  HttpHeaders headers;
+  HttpBody body;
+  // Written into the content-type header when the request starts.
+  QByteArray contentType;
+  QVariantMap extra;
+  // In ms; 0 or none is no limit. None takes the client's value.
+  std::optional<int> connectTimeoutMs;
+  std::optional<int> sendTimeoutMs;
+  std::optional<int> receiveTimeoutMs;
+  std::optional<ResponseType> responseType;
+  // None takes the client's rule (200-299 by default).
+  std::function<bool(int status)> validateStatus;
+  // When false, the body of a reply with a refused status is dropped.
+  bool receiveDataWhenStatusError = true;
+  CancelToken cancelToken;
+  ProgressCallback onSendProgress;
+  ProgressCallback onReceiveProgress;
+
+  // A flag of the extra map: true only when set to the boolean true.
+  bool extraFlag(const char* key) const;
+};
+
+struct HttpResponse {
+  int statusCode = 0;
+  QString statusMessage;
+  HttpHeaders headers;
+  // The decoded body (see ResponseType); null for an empty body or bytes.
+  Json data;
+  QByteArray bytes;
+  QString realUrl;
+  HttpRequestOptions request;
+};
+
+struct HttpError {
+  HttpErrorKind kind = HttpErrorKind::unknown;
+  QString message;
+  // Present when a reply arrived (badResponse always has one).
+  std::optional<HttpResponse> response;
+  // The request as it was sent, after the request steps.
+  HttpRequestOptions request;
+
+  int statusCode() const { return response ? response->statusCode : 0; }
+};
+
+class HttpResult {
+public:
+  // What an abandoned request gives: a cancellation.
+  HttpResult()
+      : value_(HttpError{HttpErrorKind::cancel, QStringLiteral("Request abandoned"), {}, {}}) {}
+  HttpResult(HttpResponse response) : value_(std::move(response)) {}
+  HttpResult(HttpError error) : value_(std::move(error)) {}
+
+  bool ok() const noexcept { return std::holds_alternative<HttpResponse>(value_); }
+  const HttpResponse& response() const { return std::get<HttpResponse>(value_); }
+  const HttpError& error() const { return std::get<HttpError>(value_); }
+  HttpResponse& response() { return std::get<HttpResponse>(value_); }
+  HttpError& error() { return std::get<HttpError>(value_); }
+  // The reply whether the status was accepted or not; null when none arrived.
+  const HttpResponse* anyResponse() const;
+
+private:
+  std::variant<HttpError, HttpResponse> value_;
+};
+
+} // namespace yorb::http

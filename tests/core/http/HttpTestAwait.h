@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/async/Task.h"
+
+#include <QtTest/QtTest>
+
+#include <optional>
+
+namespace yorb::test {
+
+// Runs the event loop until the task has ended; none when it did not end within `ms` (so a
+// continuation that never runs fails the test instead of passing it).
+template <class T> std::optional<T> finish(const core::Task<T>& task, int ms = 5000) {
+  if (!QTest::qWaitFor([&] { return task.isFinished(); }, ms)) return std::nullopt;
+  return task.result();
+}
+
+} // namespace yorb::test
