@@ -44,6 +44,27 @@ class EcmaRegexTest : public QObject {
     QCOMPARE(re.test(subject), matches);
   }
 
+  // Outside text may hold lone surrogates; ECMAScript matches them as code units, so a pattern
+  // must still find what lies around them, at unchanged positions.
+  void loneSurrogates() {
+    const QString subject = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("-->c");
+    EcmaRegex arrow(QStringLiteral("-{2,}>"));
+    const auto m = arrow.match(subject);
+    QVERIFY(m.hasMatch());
+    QCOMPARE(m.capturedStart(), 3);
+    QVERIFY(arrow.match(QStringView(subject)).hasMatch());
+    QVERIFY(arrow.globalMatch(subject).hasNext());
+    QCOMPARE(EcmaRegex(QStringLiteral("^ab.-")).test(subject), true);
+    QCOMPARE(arrow.replace(subject, u"="), QStringLiteral("ab") + QChar(0xD800) + "=c");
+
+    QVERIFY(!EcmaRegex::isWellFormed(subject));
+    QVERIFY(EcmaRegex::isWellFormed(QString::fromUtf8("a😀b")));
+    const QString lowFirst = QString(QChar(0xDC00)) + QChar(0xD83D);
+    QCOMPARE(EcmaRegex::wellFormed(lowFirst), QString(2, QChar(QChar::ReplacementCharacter)));
+    QCOMPARE(EcmaRegex::wellFormed(QString::fromUtf8("a😀")), QString::fromUtf8("a😀"));
+    QVERIFY(arrow.matchWellFormed(EcmaRegex::wellFormed(subject)).hasMatch());
+  }
+
   void lookBehindAndAhead() {
     EcmaRegex re(QStringLiteral("(?<!\\d)(\\d{1,9}[.)])(?=[^\\d])"));
     const auto m = re.match(QStringLiteral("a 2. b"));

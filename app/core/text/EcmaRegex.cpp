@@ -108,6 +108,51 @@ QString EcmaRegex::translate(QStringView p, int flags) {
   return out;
 }
 
+bool EcmaRegex::isWellFormed(QStringView s) noexcept {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 >= s.size() || !QChar::isLowSurrogate(s[i + 1].unicode())) return false;
+      ++i;
+    } else if (QChar::isLowSurrogate(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QString EcmaRegex::wellFormed(QStringView s) {
+  QString out = s.toString();
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < out.size() &&
+        QChar::isLowSurrogate(out[i + 1].unicode())) {
+      ++i;
+    } else if (QChar::isSurrogate(c)) {
+      out[i] = QChar(QChar::ReplacementCharacter);
+    }
+  }
+  return out;
+}
+
+QRegularExpressionMatch EcmaRegex::match(const QString& subject, qsizetype offset) const {
+  QRegularExpressionMatch m = re_.match(subject, offset);
+  if (m.isValid() || !re_.isValid() || isWellFormed(subject)) return m;
+  return re_.match(wellFormed(subject), offset);
+}
+
+QRegularExpressionMatch EcmaRegex::match(QStringView subject, qsizetype offset) const {
+  QRegularExpressionMatch m = re_.match(subject, offset);
+  if (m.isValid() || !re_.isValid() || isWellFormed(subject)) return m;
+  return re_.match(wellFormed(subject), offset);
+}
+
+QRegularExpressionMatchIterator EcmaRegex::globalMatch(const QString& subject,
+                                                       qsizetype offset) const {
+  if (isWellFormed(subject)) return re_.globalMatch(subject, offset);
+  return re_.globalMatch(wellFormed(subject), offset);
+}
+
 EcmaRegex::EcmaRegex(QStringView pattern, int flags) {
   QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption;
   if (flags & ignoreCase) options |= QRegularExpression::CaseInsensitiveOption;
@@ -120,8 +165,10 @@ QString EcmaRegex::replace(const QString& subject,
   QString out;
   qsizetype last = 0;
   qsizetype from = 0;
+  // Checked once here rather than by PCRE2 on every match of the loop.
+  const QString checked = isWellFormed(subject) ? subject : wellFormed(subject);
   while (from <= subject.size()) {
-    const QRegularExpressionMatch m = re_.match(subject, from);
+    const QRegularExpressionMatch m = matchWellFormed(checked, from);
     if (!m.hasMatch()) break;
     out += QStringView(subject).mid(last, m.capturedStart() - last);
     out += replacement(m);

@@ -27,17 +27,25 @@ class EcmaRegex {
   QString errorString() const { return re_.errorString(); }
   const QRegularExpression& native() const { return re_; }
 
-  // First match at or after `offset` (look-behind still sees the text before it).
-  QRegularExpressionMatch match(const QString& subject, qsizetype offset = 0) const {
-    return re_.match(subject, offset);
+  // First match at or after `offset` (look-behind still sees the text before it). A lone
+  // surrogate matches as U+FFFD would (PCRE2 refuses ill-formed UTF-16 outright, while
+  // ECMAScript matches code units); the match then refers to a repaired copy of the subject.
+  QRegularExpressionMatch match(const QString& subject, qsizetype offset = 0) const;
+  QRegularExpressionMatch match(QStringView subject, qsizetype offset = 0) const;
+  QRegularExpressionMatchIterator globalMatch(const QString& subject, qsizetype offset = 0) const;
+  bool test(QStringView subject) const { return match(subject).hasMatch(); }
+
+  // match() for a subject that holds no lone surrogate (for example one made by wellFormed()).
+  // It skips the UTF-16 check, which otherwise reads the whole subject on every call: parsers
+  // that match at many positions of one long text would turn quadratic.
+  QRegularExpressionMatch matchWellFormed(QStringView subject, qsizetype offset = 0) const {
+    return re_.match(subject, offset, QRegularExpression::NormalMatch,
+                     QRegularExpression::DontCheckSubjectStringMatchOption);
   }
-  QRegularExpressionMatch match(QStringView subject, qsizetype offset = 0) const {
-    return re_.match(subject, offset);
-  }
-  QRegularExpressionMatchIterator globalMatch(const QString& subject, qsizetype offset = 0) const {
-    return re_.globalMatch(subject, offset);
-  }
-  bool test(QStringView subject) const { return re_.match(subject).hasMatch(); }
+
+  // `s` with every lone surrogate replaced by U+FFFD; same length, so positions still hold.
+  static QString wellFormed(QStringView s);
+  static bool isWellFormed(QStringView s) noexcept;
 
   // String.prototype.replace with a function; `all` is the g flag.
   QString replace(const QString& subject,
