@@ -38,8 +38,9 @@ std::optional<QDateTime> plusDays(const QDateTime& t, qint64 days) {
 }
 
 // Whole calendar days from `from` to `to`, truncated towards zero; 0 when `to` is not later.
-// Counted by stepping `from` a day at a time in its own time base, so that a local day that
-// daylight saving makes 23 or 25 hours long still counts as one day.
+// Counted in calendar days of `from`'s own time base (estimated from the dates, then checked
+// against the instants), so that a local day that daylight saving makes 23 or 25 hours long
+// still counts as one day.
 qint64 wholeDaysBetween(const QDateTime& from, const QDateTime& to) {
   if (to <= from) return 0;
   const QDateTime same = from.timeSpec() == Qt::UTC ? to.toUTC() : to.toLocalTime();

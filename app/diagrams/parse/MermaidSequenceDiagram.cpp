@@ -36,7 +36,7 @@ std::optional<ParticipantDeclaration> matchDeclaration(QStringView line) {
   const MermaidLineScan scan(line);
   const qsizetype n = scan.size();
   const qsizetype start = scan.skipRequiredSpaces(actor ? 5 : 11);
-  if (start < 0) return std::nullopt;
+  if (start < 0 || start >= n) return std::nullopt;
   if (line[start] == u'"') {
     const qsizetype close = line.indexOf(u'"', start + 1);
     if (close > start + 1) {
