@@ -97,8 +97,6 @@ private Q_SLOTS:
                                               << "" << td;
     QTest::newRow("only separators") << ";;\n;"
                                      << "mermaid has no statements" << 0;
-    QTest::newRow("kind not built") << "  sequenceDiagram  \n  A->>B: hi"
-                                    << "mermaid sequence diagrams are not supported yet" << 0;
   }
   void parseOutcomes() {
     QFETCH(QString, source);
@@ -115,6 +113,20 @@ private Q_SLOTS:
     const auto* chart = r.as<ChatMermaidFlowchart>();
     QVERIFY(chart);
     QCOMPARE(int(chart->direction), direction);
+  }
+
+  // Whichever kind still lacks its parser answers with an error, never a diagram.
+  void unbuiltKindIsAnError() {
+    const auto table = mermaidKindTable();
+    const auto unbuilt = std::find_if(table.begin(), table.end(),
+                                      [](const MermaidKindEntry& e) { return !e.built(); });
+    if (unbuilt == table.end()) QSKIP("every kind has its parser");
+    const QString header = QString::fromUtf16(unbuilt->headers[0]);
+    const ChatMermaidParseResult r = MP::parse(u"  "_s + header + u"  \n  A"_s);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error().value_or(QString()),
+             QStringLiteral("mermaid %1 diagrams are not supported yet")
+                 .arg(QString::fromUtf16(unbuilt->name)));
   }
 
   void frontmatterIsRemovedFromDiagramLines() {

@@ -1,12 +1,17 @@
 #include "diagrams/parse/MermaidKindTable.h"
 
+#include "diagrams/parse/MermaidClassDiagram.h"
+#include "diagrams/parse/MermaidErDiagram.h"
 #include "diagrams/parse/MermaidFlowchart.h"
+#include "diagrams/parse/MermaidGantt.h"
 #include "diagrams/parse/MermaidJourney.h"
 #include "diagrams/parse/MermaidParser.h"
 #include "diagrams/parse/MermaidPie.h"
 #include "diagrams/parse/MermaidQuadrant.h"
 #include "diagrams/parse/MermaidRadar.h"
 #include "diagrams/parse/MermaidSankey.h"
+#include "diagrams/parse/MermaidSequenceDiagram.h"
+#include "diagrams/parse/MermaidStateDiagram.h"
 #include "diagrams/parse/MermaidTimeline.h"
 #include "diagrams/parse/MermaidXyChart.h"
 
@@ -20,11 +25,26 @@ using T = MermaidHeaderTest;
 // To add a kind: write its model and parser in Mermaid<Kind>.h/.cpp (namespace MermaidParser),
 // include the header above and put the parser into the kind's row.
 constexpr MermaidKindEntry kKinds[] = {
-    {K::sequence, u"sequence", {u"sequenceDiagram"}, T::equal, nullptr, nullptr},
-    {K::state, u"state", {u"stateDiagram-v2", u"stateDiagram"}, T::equal, nullptr, nullptr},
-    {K::gantt, u"gantt", {u"gantt"}, T::equal, nullptr, nullptr},
-    {K::classDiagram, u"class", {u"classDiagram"}, T::equal, nullptr, nullptr},
-    {K::er, u"ER", {u"erDiagram"}, T::equal, nullptr, nullptr},
+    {K::sequence,
+     u"sequence",
+     {u"sequenceDiagram"},
+     T::equal,
+     &MermaidParser::parseSequence,
+     nullptr},
+    {K::state,
+     u"state",
+     {u"stateDiagram-v2", u"stateDiagram"},
+     T::equal,
+     &MermaidParser::parseStateDiagram,
+     nullptr},
+    {K::gantt, u"gantt", {u"gantt"}, T::equal, &MermaidParser::parseGantt, nullptr},
+    {K::classDiagram,
+     u"class",
+     {u"classDiagram"},
+     T::equal,
+     &MermaidParser::parseClassDiagram,
+     nullptr},
+    {K::er, u"ER", {u"erDiagram"}, T::equal, &MermaidParser::parseErDiagram, nullptr},
     {K::requirement, u"requirement", {u"requirementDiagram"}, T::equal, nullptr, nullptr},
     {K::pie, u"pie", {u"pie"}, T::prefix, &MermaidParser::parsePie, nullptr},
     {K::mindmap, u"mindmap", {u"mindmap"}, T::equal, nullptr, nullptr},
