@@ -24,12 +24,14 @@ QString dbGuardLimitText(int ms) {
 }
 
 void logDbTimeout(const QString& opName, bool write, int limitMs) {
-  core::writeLog((write ? QStringLiteral("⚠️ DB write timeout op=") : QStringLiteral("⚠️ DB timeout op=")) +
+  core::writeLog((write ? QStringLiteral("⚠️ DB write timeout op=")
+                        : QStringLiteral("⚠️ DB timeout op=")) +
                  opName + QStringLiteral(" after ") + dbGuardLimitText(limitMs));
 }
 
 void logDbError(const QString& opName, bool write, const QString& error) {
-  core::writeLog((write ? QStringLiteral("⚠️ DB write error op=") : QStringLiteral("⚠️ DB error op=")) +
+  core::writeLog((write ? QStringLiteral("⚠️ DB write error op=")
+                        : QStringLiteral("⚠️ DB error op=")) +
                  opName + QStringLiteral(" err=") + error);
 }
 

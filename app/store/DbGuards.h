@@ -27,12 +27,12 @@ QString dbGuardLimitText(int ms);
 void logDbTimeout(const QString& opName, bool write, int limitMs);
 void logDbError(const QString& opName, bool write, const QString& error);
 
-// The operation's value; `fallback` on the time limit ("⚠️ DB timeout op=<name> after 6s") or on
-// its failure ("⚠️ DB error op=<name> err=<error>").
+// The operation's value; `fallback` on the time limit ("⚠️ DB timeout op=<name> after 6s") or
+// on its failure ("⚠️ DB error op=<name> err=<error>").
 template <class T>
 core::Task<T> runDbOp(core::Task<core::Outcome<T>> op, QString opName, T fallback = T{}) {
   const int limit = dbGuardLimitMs();
-  // Named locals only: GCC 12 destroys some temporaries of a co_await expression twice.
+  // Named locals before co_await: GCC 12 miscompiles some co_await operands (see LocalDb.h).
   auto timedOut = core::Outcome<T>::timeout(QStringLiteral("timeout"), limit);
   auto limited = core::withTimeout(std::move(op), limit, std::move(timedOut));
   core::Outcome<T> out = co_await std::move(limited);
@@ -47,7 +47,7 @@ core::Task<T> runDbOp(core::Task<core::Outcome<T>> op, QString opName, T fallbac
 // True when the write ended in time and without error; false, with a log line, otherwise.
 template <class T> core::Task<bool> runDbWrite(core::Task<core::Outcome<T>> op, QString opName) {
   const int limit = dbGuardLimitMs();
-  // Named locals only: GCC 12 destroys some temporaries of a co_await expression twice.
+  // Named locals before co_await: GCC 12 miscompiles some co_await operands (see LocalDb.h).
   auto timedOut = core::Outcome<T>::timeout(QStringLiteral("timeout"), limit);
   auto limited = core::withTimeout(std::move(op), limit, std::move(timedOut));
   core::Outcome<T> out = co_await std::move(limited);

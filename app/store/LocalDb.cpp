@@ -66,9 +66,10 @@ void initFactoryNow() {
   if (folder.ok()) {
     shared().databasesFolder = folder.value();
   } else if (folder.error().message == QLatin1String(core::kNoApplicationSupportDirectory)) {
-    core::writeLog(QStringLiteral("⚠️ LocalDb: the application support directory is unavailable; "
-                                  "the local database falls back to a path relative to the "
-                                  "working directory"));
+    core::writeLog(
+        QStringLiteral("⚠️ LocalDb: the application support directory is unavailable; "
+                       "the local database falls back to a path relative to the "
+                       "working directory"));
   } else {
     throw DbError(folder.error().message);
   }
@@ -152,8 +153,9 @@ core::Outcome<QString> LocalDb::databaseFactory() {
 }
 
 bool LocalDb::isValidUserId(const QString& userId) {
-  static const text::EcmaRegex rule(u"^[A-Za-z0-9_-]{1,64}$");
-  return rule.test(userId);
+  // Never destroyed: jobs still running at exit use it when they open a file.
+  static const auto* rule = new text::EcmaRegex(u"^[A-Za-z0-9_-]{1,64}$");
+  return rule->test(userId);
 }
 
 core::Outcome<QString> LocalDb::databaseFilePath(const QString& userId) {
@@ -190,7 +192,8 @@ core::Task<core::Outcome<bool>> LocalDb::switchUser(std::optional<QString> userI
   }
   return runSerialized(QStringLiteral("switchUser"), [id, refused] {
     const bool switched = switchOnThread(id);
-    if (refused) throw DbError(std::string("LocalDb refused a user id that is not a plain file name"));
+    if (refused)
+      throw DbError(std::string("LocalDb refused a user id that is not a plain file name"));
     return switched;
   });
 }

@@ -103,8 +103,8 @@ public:
     using V = detail::JobValue<R>;
     std::optional<QString> user = forUser ? std::move(forUser) : activeUserId();
     return queue<std::optional<V>>(
-        opName, [user = std::move(user), opName, action = std::move(action)]() mutable
-        -> std::optional<V> {
+        opName,
+        [user = std::move(user), opName, action = std::move(action)]() mutable -> std::optional<V> {
           SqliteDatabase* db = databaseForJob(user, opName);
           if (!db) return std::nullopt;
           if constexpr (std::is_void_v<R>) {
@@ -120,7 +120,8 @@ public:
   template <class F, class T>
   static core::Task<core::Outcome<T>> readOr(QString opName, F action, T fallback,
                                              std::optional<QString> forUser = std::nullopt) {
-    // The task is a named local: GCC 12 destroys some temporaries of a co_await expression twice.
+    // Tasks and lambdas are named locals before co_await: GCC 12 miscompiles a lambda that
+    // captures a coroutine parameter inside a co_await expression (the parameter is freed twice).
     auto job = withDatabase(std::move(opName), std::move(action), std::move(forUser));
     auto out = co_await std::move(job);
     if (!out.ok()) co_return core::Outcome<T>::fromError(out.error());
@@ -171,27 +172,30 @@ private:
   template <class V, class Body>
   static core::Task<core::Outcome<V>> queue(QString opName, Body body) {
     if (onDatabaseThread()) co_return refusedNested<V>(opName);
-    auto promise = std::make_shared<QPromise<core::Outcome<V>>>();
-    promise->start();
-    QFuture<core::Outcome<V>> future = promise->future();
-    auto held = std::make_shared<Body>(std::move(body));
-    post([promise, held, opName] {
-      core::Outcome<V> out;
+    // The future only signals the end; the value travels in `slot` and is moved out by this one
+    // awaiting coroutine (a QFuture would hand out copies).
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    auto slot = std::make_shared<std::optional<core::Outcome<V>>>();
+    // Only the job holds the action (and the data it carries), so that both are freed on the
+    // database thread, not in this frame on the caller's thread.
+    post([done, slot, held = std::make_shared<Body>(std::move(body))] {
       try {
-        out = core::Outcome<V>::success((*held)());
+        slot->emplace(core::Outcome<V>::success((*held)()));
       } catch (const std::exception& e) {
-        out = core::Outcome<V>::failure(QString::fromUtf8(e.what()));
+        slot->emplace(core::Outcome<V>::failure(QString::fromUtf8(e.what())));
       } catch (...) {
-        out = core::Outcome<V>::failure(QStringLiteral("unknown error"));
+        slot->emplace(core::Outcome<V>::failure(QStringLiteral("unknown error")));
       }
-      promise->addResult(std::move(out));
-      promise->finish();
+      done->finish();
     });
-    auto result = co_await core::awaitFuture(future);
-    if (!result)
+    auto ended = core::awaitFuture(std::move(finished));
+    co_await std::move(ended);
+    if (!*slot)
       co_return core::Outcome<V>::failure(QStringLiteral("LocalDb op=") + opName +
                                           QStringLiteral(" ended without a result"));
-    co_return std::move(*result);
+    co_return std::move(**slot);
   }
 
   template <class V> static core::Outcome<V> refusedNested(const QString& opName) {

@@ -7,6 +7,7 @@
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -18,13 +19,25 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Which of the fourteen columns a row carries, one bit per column in table order.
-std::uint32_t columnMask(const Json& row) {
+// The values of a row by column, in table order, and which columns it carries (one bit each):
+// one pass over the row instead of a lookup per column.
+struct RowColumns {
   std::uint32_t mask = 0;
-  for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
-    if (row.contains(schema::kMessageColumns[i])) mask |= 1u << i;
+  std::array<const Json*, schema::kMessageColumns.size()> values{};
+};
+
+RowColumns rowColumns(const Json& row) {
+  RowColumns out;
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    const std::string& key = it.key();
+    for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
+      if (schema::kMessageColumns[i] != key) continue;
+      out.mask |= 1u << i;
+      out.values[i] = &*it;
+      break;
+    }
   }
-  return mask;
+  return out;
 }
 
 // The column list comes from the schema's constants, never from the row's keys.
@@ -43,12 +56,10 @@ std::string insertSql(std::uint32_t mask) {
   return "INSERT OR REPLACE INTO messages (" + columns + ") VALUES (" + marks + ")";
 }
 
-void bindColumns(SqliteStatement& st, const Json& row, std::uint32_t mask, int first = 1) {
-  int index = first;
+void bindColumns(SqliteStatement& st, const RowColumns& row, std::uint32_t mask) {
+  int index = 1;
   for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
-    if (!(mask & (1u << i))) continue;
-    const std::string key(schema::kMessageColumns[i]);
-    st.bind(index++, row.at(key));
+    if (mask & (1u << i)) st.bind(index++, *row.values[i]);
   }
 }
 
@@ -56,8 +67,9 @@ void bindColumns(SqliteStatement& st, const Json& row, std::uint32_t mask, int f
 class RowInserter {
 public:
   explicit RowInserter(SqliteDatabase& db) : db_(db) {}
-  void insert(const Json& row) {
-    const std::uint32_t mask = columnMask(row);
+  void insert(const Json& map) {
+    const RowColumns row = rowColumns(map);
+    const std::uint32_t mask = row.mask;
     if (mask == 0) throw DbError(std::string("messages row has no column"));
     auto it = statements_.find(mask);
     if (it == statements_.end()) it = statements_.emplace(mask, db_.prepare(insertSql(mask))).first;
@@ -84,7 +96,8 @@ bool upsertRow(SqliteDatabase& db, const Json& row) {
   if (!exists) {
     RowInserter(db).insert(row);
   } else {
-    const std::uint32_t mask = columnMask(row) & ~1u; // the id stays as it is
+    const RowColumns columns = rowColumns(row);
+    const std::uint32_t mask = columns.mask & ~1u; // the id stays as it is
     if (mask != 0) {
       std::string sets;
       for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
@@ -93,7 +106,7 @@ bool upsertRow(SqliteDatabase& db, const Json& row) {
         sets.append(schema::kMessageColumns[i]).append(" = ?");
       }
       SqliteStatement update = db.prepare("UPDATE messages SET " + sets + " WHERE msg_id = ?");
-      bindColumns(update, row, mask);
+      bindColumns(update, columns, mask);
       update.bind(std::popcount(mask) + 1, id);
       update.run();
     }
@@ -105,7 +118,7 @@ bool upsertRow(SqliteDatabase& db, const Json& row) {
 } // namespace
 
 core::Task<core::Outcome<bool>> LocalDb::upsertMessage(Json map, QString opName,
-                                                      std::optional<QString> forUser) {
+                                                       std::optional<QString> forUser) {
   auto row = im::toMessageRow(map);
   if (!row.ok()) co_return core::Outcome<bool>::failure(row.error);
   const QString id = text::trimmed(json::textForm(json::field(*row, "msg_id")));
@@ -115,27 +128,26 @@ core::Task<core::Outcome<bool>> LocalDb::upsertMessage(Json map, QString opName,
   co_return co_await std::move(job);
 }
 
-core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> maps,
-                                                           QString opName,
-                                                           std::optional<QString> forUser) {
+core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> maps, QString opName,
+                                                            std::optional<QString> forUser) {
   if (maps.empty()) co_return core::Outcome<int>::success(0);
   auto write = [maps = std::move(maps), opName](SqliteDatabase& db) {
-        SqliteTransaction tx(db);
-        RowInserter inserter(db); // finalised before the transaction ends either way
-        int stored = 0;
-        for (const Json& map : maps) {
-          const auto row = im::toMessageRow(map);
-          if (!row.ok()) {
-            // One malformed message must not cost the others their place in the store.
-            core::writeLog(QStringLiteral("⚠️ ") + opName +
-                           QStringLiteral(" skipped a message: ") + row.error);
-            continue;
-          }
-          inserter.insert(*row);
-          ++stored;
-        }
-        tx.commit();
-        return stored;
+    SqliteTransaction tx(db);
+    RowInserter inserter(db); // finalised before the transaction ends either way
+    int stored = 0;
+    for (const Json& map : maps) {
+      const auto row = im::toMessageRow(map);
+      if (!row.ok()) {
+        // One malformed message must not cost the others their place in the store.
+        core::writeLog(QStringLiteral("⚠️ ") + opName + QStringLiteral(" skipped a message: ") +
+                       row.error);
+        continue;
+      }
+      inserter.insert(*row);
+      ++stored;
+    }
+    tx.commit();
+    return stored;
   };
   auto job = readOr(opName, std::move(write), 0, std::move(forUser));
   co_return co_await std::move(job);

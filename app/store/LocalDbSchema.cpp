@@ -1,8 +1,8 @@
 #include "store/LocalDbSchema.h"
 
+#include "core/text/TextTrim.h"
 #include "store/MarkdownRenderCacheTable.h"
 #include "store/SqliteDatabase.h"
-#include "core/text/TextTrim.h"
 
 #include <algorithm>
 #include <string>
@@ -70,8 +70,7 @@ constexpr std::array<const char*, 7> kCreateIndexes = {
     schema::kCreateMarkdownRenderCacheIndex};
 
 constexpr std::string_view kIntNotNullZero = "INTEGER NOT NULL DEFAULT 0";
-constexpr std::array<std::string_view, 3> kColumnDefinitions = {kIntNotNullZero, "TEXT",
-                                                                "INTEGER"};
+constexpr std::array<std::string_view, 3> kColumnDefinitions = {kIntNotNullZero, "TEXT", "INTEGER"};
 
 void requireSchemaTable(std::string_view table) {
   if (std::find(schema::kTables.begin(), schema::kTables.end(), table) == schema::kTables.end())

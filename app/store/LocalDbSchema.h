@@ -35,8 +35,12 @@ inline constexpr std::array<std::string_view, 4> kTables = {"users", "sessions",
                                                             "markdown_render_cache"};
 
 inline constexpr std::array<std::string_view, 7> kIndexNames = {
-    "idx_msg_local_seq",       "idx_msg_session_created_msg", "idx_msg_session_inbox_seq",
-    "idx_msg_pending_outbound", "idx_sessions_updated_at",    "idx_sessions_pin_order",
+    "idx_msg_local_seq",
+    "idx_msg_session_created_msg",
+    "idx_msg_session_inbox_seq",
+    "idx_msg_pending_outbound",
+    "idx_sessions_updated_at",
+    "idx_sessions_pin_order",
     "idx_markdown_render_cache_updated_at"};
 
 } // namespace schema

@@ -34,10 +34,9 @@ template <class RowFn>
 auto querySessions(SqliteDatabase& db, const std::vector<QString>& pats, const char* columns,
                    RowFn fromRow) {
   std::vector<std::invoke_result_t<RowFn&, SqliteStatement&>> out;
-  SqliteStatement st = db.prepare(std::string("SELECT ") + columns + " FROM sessions WHERE " +
-                                  sessionCondition(pats.size()) +
-                                  " ORDER BY updated_at DESC LIMIT " +
-                                  std::to_string(kSearchLimit));
+  SqliteStatement st = db.prepare(
+      std::string("SELECT ") + columns + " FROM sessions WHERE " + sessionCondition(pats.size()) +
+      " ORDER BY updated_at DESC LIMIT " + std::to_string(kSearchLimit));
   int index = 1;
   for (const QString& p : pats) {
     for (int k = 0; k < 4; ++k)
@@ -60,49 +59,46 @@ core::Task<core::Outcome<std::vector<Json>>> LocalDb::searchSessionRows(QStringL
   co_return co_await std::move(job);
 }
 
-core::Task<core::Outcome<std::vector<LocalSessionHit>>>
-LocalDb::searchSessions(QStringList terms) {
+core::Task<core::Outcome<std::vector<LocalSessionHit>>> LocalDb::searchSessions(QStringList terms) {
   const std::vector<QString> pats = patterns(terms);
   if (pats.empty()) co_return core::Outcome<std::vector<LocalSessionHit>>::success({});
   auto read = [pats](SqliteDatabase& db) {
-        return querySessions(
-            db, pats, "session_id, title, type, peer_nickname, peer_username, last_message",
-            [](SqliteStatement& st) {
-              LocalSessionHit hit;
-              hit.sessionId = st.columnQString(0);
-              hit.title = st.columnQString(1);
-              hit.type = st.isNull(2) ? QStringLiteral("private") : st.columnQString(2);
-              hit.peerNickname = st.columnQString(3);
-              hit.peerUsername = st.columnQString(4);
-              hit.lastMessage = st.columnQString(5);
-              return hit;
-            });
+    return querySessions(
+        db, pats, "session_id, title, type, peer_nickname, peer_username, last_message",
+        [](SqliteStatement& st) {
+          LocalSessionHit hit;
+          hit.sessionId = st.columnQString(0);
+          hit.title = st.columnQString(1);
+          hit.type = st.isNull(2) ? QStringLiteral("private") : st.columnQString(2);
+          hit.peerNickname = st.columnQString(3);
+          hit.peerUsername = st.columnQString(4);
+          hit.lastMessage = st.columnQString(5);
+          return hit;
+        });
   };
   auto job =
       readOr(QStringLiteral("searchSessions"), std::move(read), std::vector<LocalSessionHit>{});
   co_return co_await std::move(job);
 }
 
-core::Task<core::Outcome<std::vector<LocalMessageHit>>>
-LocalDb::searchMessages(QStringList terms) {
+core::Task<core::Outcome<std::vector<LocalMessageHit>>> LocalDb::searchMessages(QStringList terms) {
   const std::vector<QString> pats = patterns(terms);
   if (pats.empty()) co_return core::Outcome<std::vector<LocalMessageHit>>::success({});
   auto read = [pats](SqliteDatabase& db) {
-        std::string condition = "(content LIKE ?";
-        for (std::size_t i = 1; i < pats.size(); ++i)
-          condition += " OR content LIKE ?";
-        condition += ") AND (msg_type IS NULL OR msg_type != 4)";
-        SqliteStatement st =
-            db.prepare("SELECT msg_id, session_id, content, created_at FROM messages WHERE " +
-                       condition + " ORDER BY created_at DESC LIMIT " +
-                       std::to_string(kSearchLimit));
-        int index = 1;
-        for (const QString& p : pats)
-          st.bind(index++, p);
-        std::vector<LocalMessageHit> hits;
-        while (st.step())
-          hits.push_back({st.columnQString(1), st.columnQString(2)});
-        return hits;
+    std::string condition = "(content LIKE ?";
+    for (std::size_t i = 1; i < pats.size(); ++i)
+      condition += " OR content LIKE ?";
+    condition += ") AND (msg_type IS NULL OR msg_type != 4)";
+    SqliteStatement st =
+        db.prepare("SELECT msg_id, session_id, content, created_at FROM messages WHERE " +
+                   condition + " ORDER BY created_at DESC LIMIT " + std::to_string(kSearchLimit));
+    int index = 1;
+    for (const QString& p : pats)
+      st.bind(index++, p);
+    std::vector<LocalMessageHit> hits;
+    while (st.step())
+      hits.push_back({st.columnQString(1), st.columnQString(2)});
+    return hits;
   };
   auto job =
       readOr(QStringLiteral("searchMessages"), std::move(read), std::vector<LocalMessageHit>{});

@@ -218,12 +218,12 @@ nlohmann::json SqliteStatement::rowJson() const {
 
 SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
   const QByteArray native = QFile::encodeName(path);
-  const int rc = sqlite3_open_v2(native.constData(), &db_,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(native.constData(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message =
+        db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw DbError(QStringLiteral("cannot open database: ") + message);

@@ -119,16 +119,15 @@ private Q_SLOTS:
       jobEnded = true;
       return qint64(1);
     };
-    const auto value = awaitTask(
-        runDbOp(LocalDb::withDatabase("slowWrite(test)", slowWrite), "slowWrite(test)",
-                std::optional<qint64>(-7)));
+    const auto value = awaitTask(runDbOp(LocalDb::withDatabase("slowWrite(test)", slowWrite),
+                                         "slowWrite(test)", std::optional<qint64>(-7)));
     QVERIFY(value);
     QCOMPARE(*value, std::optional<qint64>(-7));
     QVERIFY(!jobEnded);
     QCOMPARE(log.count("⚠️ DB timeout op=slowWrite(test) after 0.05s"), 1);
 
-    const auto written = awaitTask(runDbWrite(
-        LocalDb::withDatabase("slowWrite(push_msg)", slowWrite), "slowWrite(push_msg)"));
+    const auto written = awaitTask(
+        runDbWrite(LocalDb::withDatabase("slowWrite(push_msg)", slowWrite), "slowWrite(push_msg)"));
     QVERIFY(written);
     QCOMPARE(*written, false);
     QCOMPARE(log.count("⚠️ DB write timeout op=slowWrite(push_msg) after 0.05s"), 1);
@@ -147,8 +146,8 @@ private Q_SLOTS:
         runDbOp(LocalDb::readOr("broken(test)", broken, qint64(0)), "broken(test)", qint64(-1)));
     QCOMPARE(value, std::optional<qint64>(-1));
     QCOMPARE(log.count("⚠️ DB error op=broken(test) err=no such table: nowhere"), 1);
-    const auto written = awaitTask(
-        runDbWrite(LocalDb::readOr("broken(w)", broken, qint64(0)), "broken(w)"));
+    const auto written =
+        awaitTask(runDbWrite(LocalDb::readOr("broken(w)", broken, qint64(0)), "broken(w)"));
     QCOMPARE(written, std::optional<bool>(false));
     QCOMPARE(log.count("⚠️ DB write error op=broken(w) err=no such table: nowhere"), 1);
     const auto fine = awaitTask(runDbWrite(countRows("sessions"), "count(w)"));
@@ -226,17 +225,26 @@ private Q_SLOTS:
   void userIds_data() {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("opened"); // the id in use afterwards, empty when refused
-    QTest::newRow("parent path") << "../x" << "";
-    QTest::newRow("separator") << "a/b" << "";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("blank") << "   " << "";
+    QTest::newRow("parent path") << "../x"
+                                 << "";
+    QTest::newRow("separator") << "a/b"
+                               << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blank") << "   "
+                           << "";
     QTest::newRow("nul byte") << QString::fromUtf16(u"ab\u0000cd", 5) << "";
-    QTest::newRow("backslash") << "a\\b" << "";
+    QTest::newRow("backslash") << "a\\b"
+                               << "";
     QTest::newRow("65 characters") << QString(65, QLatin1Char('a')) << "";
-    QTest::newRow("64 characters") << QString(64, QLatin1Char('z')) << QString(64, QLatin1Char('z'));
-    QTest::newRow("letters digits - _") << "Ab9_-x" << "Ab9_-x";
-    QTest::newRow("trimmed first") << " u42 " << "u42";
+    QTest::newRow("64 characters")
+        << QString(64, QLatin1Char('z')) << QString(64, QLatin1Char('z'));
+    QTest::newRow("letters digits - _") << "Ab9_-x"
+                                        << "Ab9_-x";
+    QTest::newRow("trimmed first") << " u42 "
+                                   << "u42";
   }
 
   // A refused id reaches no file name and leaves nobody active (the previous user's file is

@@ -59,9 +59,13 @@ private Q_SLOTS:
     QCOMPARE(blank->value(), false);
     QCOMPARE(rowsWhere("SELECT * FROM messages").size(), std::size_t(0));
 
-    const auto inserted = awaitTask(LocalDb::upsertMessage(
-        {{"msg_id", "42"}, {"session_id", "s"}, {"content", "first"}, {"created_at", 1700000000},
-         {"local_seq", "c-1"}, {"is_deleted", true}, {"extra", {{"k", 1}}}}));
+    const auto inserted = awaitTask(LocalDb::upsertMessage({{"msg_id", "42"},
+                                                            {"session_id", "s"},
+                                                            {"content", "first"},
+                                                            {"created_at", 1700000000},
+                                                            {"local_seq", "c-1"},
+                                                            {"is_deleted", true},
+                                                            {"extra", {{"k", 1}}}}));
     QVERIFY(inserted && inserted->ok());
     QCOMPARE(inserted->value(), true);
     // An edit carries only some columns: those change, the others stay.
@@ -89,14 +93,22 @@ private Q_SLOTS:
   // A history row replaces the stored row whole: what it does not carry becomes empty.
   void batchReplacesRowsWhole() {
     const auto acked = awaitTask(LocalDb::batchInsertMessages(
-        {Json{{"msg_id", "7"}, {"session_id", "s"}, {"created_at", 1000}, {"status", "success"},
-              {"agent_delivery_status", "queued"}, {"local_seq", "c-7"}, {"inbox_seq", 3}},
+        {Json{{"msg_id", "7"},
+              {"session_id", "s"},
+              {"created_at", 1000},
+              {"status", "success"},
+              {"agent_delivery_status", "queued"},
+              {"local_seq", "c-7"},
+              {"inbox_seq", 3}},
          Json{{"msg_id", "8"}, {"session_id", "s"}, {"created_at", 2000}}}));
     QVERIFY(acked && acked->ok());
     QCOMPARE(acked->value(), 2);
-    const auto history = awaitTask(LocalDb::batchInsertMessages(
-        {Json{{"msg_id", "7"}, {"session_id", "s"}, {"content", "from history"},
-              {"created_at", 1000}, {"client_msg_id", "c-7"}, {"is_revoked", false}}}));
+    const auto history = awaitTask(LocalDb::batchInsertMessages({Json{{"msg_id", "7"},
+                                                                      {"session_id", "s"},
+                                                                      {"content", "from history"},
+                                                                      {"created_at", 1000},
+                                                                      {"client_msg_id", "c-7"},
+                                                                      {"is_revoked", false}}}));
     QVERIFY(history && history->ok());
     const auto rows = rowsWhere("SELECT * FROM messages WHERE msg_id = '7'");
     QCOMPARE(rows.size(), std::size_t(1));
@@ -137,33 +149,46 @@ private Q_SLOTS:
   void searchMessages_data() {
     QTest::addColumn<QStringList>("terms");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("type 4 never, NULL type does") << QStringList{"needle"}
-                                                  << QStringList{"needle untyped", "needle one"};
-    QTest::newRow("ASCII case does not matter") << QStringList{"NEEDLE"}
-                                                << QStringList{"needle untyped", "needle one"};
+    QTest::newRow("type 4 never, NULL type does")
+        << QStringList{"needle"} << QStringList{"needle untyped", "needle one"};
+    QTest::newRow("ASCII case does not matter")
+        << QStringList{"NEEDLE"} << QStringList{"needle untyped", "needle one"};
     // SQLite folds ASCII letters only: the first form of a repeated term is the one searched.
     QTest::newRow("repeat in other case searched once")
         << QStringList{"Ärger", "ärger"} << QStringList{"Ärger upper"};
     QTest::newRow("any term") << QStringList{"upper", " one "}
                               << QStringList{"Ärger upper", "needle one"};
-    QTest::newRow("underscore keeps its LIKE meaning") << QStringList{"n_edle u"}
-                                                       << QStringList{"needle untyped"};
+    QTest::newRow("underscore keeps its LIKE meaning")
+        << QStringList{"n_edle u"} << QStringList{"needle untyped"};
   }
 
   void searchMessages() {
     QFETCH(QStringList, terms);
     QFETCH(QStringList, found);
-    const auto stored = awaitTask(LocalDb::batchInsertMessages(
-        {Json{{"msg_id", "1"}, {"session_id", "s1"}, {"content", "needle one"}, {"msg_type", 1},
-              {"created_at", 1000}},
-         Json{{"msg_id", "2"}, {"session_id", "s1"}, {"content", "needle streaming"},
-              {"msg_type", 4}, {"created_at", 2000}},
-         Json{{"msg_id", "3"}, {"session_id", "s2"}, {"content", "needle untyped"},
-              {"msg_type", nullptr}, {"created_at", 3000}},
-         Json{{"msg_id", "4"}, {"session_id", "s2"}, {"content", "Ärger upper"},
-              {"created_at", 4000}},
-         Json{{"msg_id", "5"}, {"session_id", "s2"}, {"content", "ärger lower"},
-              {"created_at", 500}}}));
+    const auto stored =
+        awaitTask(LocalDb::batchInsertMessages({Json{{"msg_id", "1"},
+                                                     {"session_id", "s1"},
+                                                     {"content", "needle one"},
+                                                     {"msg_type", 1},
+                                                     {"created_at", 1000}},
+                                                Json{{"msg_id", "2"},
+                                                     {"session_id", "s1"},
+                                                     {"content", "needle streaming"},
+                                                     {"msg_type", 4},
+                                                     {"created_at", 2000}},
+                                                Json{{"msg_id", "3"},
+                                                     {"session_id", "s2"},
+                                                     {"content", "needle untyped"},
+                                                     {"msg_type", nullptr},
+                                                     {"created_at", 3000}},
+                                                Json{{"msg_id", "4"},
+                                                     {"session_id", "s2"},
+                                                     {"content", "Ärger upper"},
+                                                     {"created_at", 4000}},
+                                                Json{{"msg_id", "5"},
+                                                     {"session_id", "s2"},
+                                                     {"content", "ärger lower"},
+                                                     {"created_at", 500}}}));
     QVERIFY(stored && stored->ok());
     const auto hits = awaitTask(LocalDb::searchMessages(terms));
     QVERIFY(hits && hits->ok());
@@ -182,9 +207,7 @@ private Q_SLOTS:
     QVERIFY(hits && hits->ok());
     QCOMPARE(hits->value().size(), std::size_t(200));
     // created_at offsets run 299 down to 100: message i has offset i*7919 % 300.
-    auto offsetOf = [](const LocalMessageHit& h) {
-      return h.content.mid(6).toInt() * 7919 % 300;
-    };
+    auto offsetOf = [](const LocalMessageHit& h) { return h.content.mid(6).toInt() * 7919 % 300; };
     QCOMPARE(offsetOf(hits->value().front()), 299);
     QCOMPARE(offsetOf(hits->value().back()), 100);
     for (std::size_t i = 1; i < hits->value().size(); ++i)

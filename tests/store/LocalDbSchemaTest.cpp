@@ -12,17 +12,20 @@ using namespace yorb::store::test;
 namespace {
 
 const QStringList kSessionColumns = {
-    "session_id",  "title",     "type",          "peer_id",          "peer_type",
-    "peer_nickname", "peer_username", "updated_at", "is_pinned",     "is_muted",
-    "pinned_at",   "friend_is_pinned", "friend_pinned_at", "unread_count", "last_message",
-    "last_message_time"};
+    "session_id",       "title",         "type",          "peer_id",
+    "peer_type",        "peer_nickname", "peer_username", "updated_at",
+    "is_pinned",        "is_muted",      "pinned_at",     "friend_is_pinned",
+    "friend_pinned_at", "unread_count",  "last_message",  "last_message_time"};
 const QStringList kMessageColumns = {
-    "msg_id",  "session_id", "sender_id",  "sender_type", "msg_type",
-    "content", "extra",      "quoted_message_id", "status", "agent_delivery_status",
-    "local_seq", "inbox_seq", "created_at", "visible_to"};
-const QStringList kIndexes = {"idx_markdown_render_cache_updated_at", "idx_msg_local_seq",
-                              "idx_msg_pending_outbound",             "idx_msg_session_created_msg",
-                              "idx_msg_session_inbox_seq",            "idx_sessions_pin_order",
+    "msg_id",    "session_id", "sender_id",         "sender_type", "msg_type",
+    "content",   "extra",      "quoted_message_id", "status",      "agent_delivery_status",
+    "local_seq", "inbox_seq",  "created_at",        "visible_to"};
+const QStringList kIndexes = {"idx_markdown_render_cache_updated_at",
+                              "idx_msg_local_seq",
+                              "idx_msg_pending_outbound",
+                              "idx_msg_session_created_msg",
+                              "idx_msg_session_inbox_seq",
+                              "idx_sessions_pin_order",
                               "idx_sessions_updated_at"};
 const QStringList kTables = {"markdown_render_cache", "messages", "sessions", "users"};
 
@@ -53,13 +56,14 @@ QStringList version10(const QString& replyColumn) {
 }
 
 const QStringList kVersion10Sessions = {
-    "session_id",    "title",         "type",       "peer_id",      "peer_type", "peer_nickname",
-    "peer_username", "updated_at",    "unread_count", "is_pinned",  "pinned_at", "is_muted",
-    "last_message",  "last_message_time", "friend_is_pinned", "friend_pinned_at"};
+    "session_id",      "title",         "type",         "peer_id",           "peer_type",
+    "peer_nickname",   "peer_username", "updated_at",   "unread_count",      "is_pinned",
+    "pinned_at",       "is_muted",      "last_message", "last_message_time", "friend_is_pinned",
+    "friend_pinned_at"};
 const QStringList kVersion10Messages = {
-    "msg_id",  "session_id", "sender_id", "sender_type",           "msg_type",  "content",
-    "extra",   "quoted_message_id", "status", "agent_delivery_status", "local_seq", "inbox_seq",
-    "created_at", "visible_to"};
+    "msg_id",    "session_id", "sender_id",         "sender_type", "msg_type",
+    "content",   "extra",      "quoted_message_id", "status",      "agent_delivery_status",
+    "local_seq", "inbox_seq",  "created_at",        "visible_to"};
 
 QStringList version13() {
   return {"CREATE TABLE users (user_id VARCHAR(64) PRIMARY KEY, username VARCHAR(255), "
@@ -81,9 +85,10 @@ QStringList version13() {
 }
 
 const QStringList kVersion13Sessions = {
-    "session_id",    "title",      "type",      "peer_id",   "peer_type",    "peer_nickname",
-    "peer_username", "updated_at", "is_pinned", "is_muted",  "pinned_at",    "unread_count",
-    "last_message",  "last_message_time", "friend_is_pinned", "friend_pinned_at"};
+    "session_id",      "title",         "type",         "peer_id",           "peer_type",
+    "peer_nickname",   "peer_username", "updated_at",   "is_pinned",         "is_muted",
+    "pinned_at",       "unread_count",  "last_message", "last_message_time", "friend_is_pinned",
+    "friend_pinned_at"};
 
 // The current schema, written by the store itself, then given another version number.
 QStringList currentStampedAs(int version) {
@@ -131,35 +136,39 @@ private Q_SLOTS:
     QTest::addColumn<QStringList>("indexes");
 
     QTest::newRow("new file") << QStringList() << kSessionColumns << kMessageColumns
-                              << "SELECT COUNT(*) FROM messages" << "0" << kIndexes;
+                              << "SELECT COUNT(*) FROM messages"
+                              << "0" << kIndexes;
     QTest::newRow("v8 loses its rows")
         << QStringList{"CREATE TABLE sessions (session_id TEXT PRIMARY KEY, title TEXT)",
                        "CREATE TABLE messages (msg_id TEXT PRIMARY KEY, body TEXT)",
                        "INSERT INTO sessions VALUES ('s1', 'Old')",
                        "INSERT INTO messages VALUES ('m1', 'old')", "PRAGMA user_version = 8"}
         << kSessionColumns << kMessageColumns
-        << "SELECT (SELECT COUNT(*) FROM sessions) + (SELECT COUNT(*) FROM messages)" << "0"
-        << kIndexes;
+        << "SELECT (SELECT COUNT(*) FROM sessions) + (SELECT COUNT(*) FROM messages)"
+        << "0" << kIndexes;
     QTest::newRow("v10 renames reply_to_msg_id with its values")
         << version10("reply_to_msg_id") << kVersion10Sessions << kVersion10Messages
-        << "SELECT quoted_message_id FROM messages WHERE msg_id = 'm1'" << "77" << kIndexes;
+        << "SELECT quoted_message_id FROM messages WHERE msg_id = 'm1'"
+        << "77" << kIndexes;
     QTest::newRow("v10 that already has quoted_message_id keeps it")
         << version10("quoted_message_id") << kVersion10Sessions << kVersion10Messages
-        << "SELECT quoted_message_id FROM messages WHERE msg_id = 'm1'" << "77" << kIndexes;
+        << "SELECT quoted_message_id FROM messages WHERE msg_id = 'm1'"
+        << "77" << kIndexes;
     QTest::newRow("v13 gets only visible_to and the friend pin")
         << version13() << kVersion13Sessions << kMessageColumns
-        << "SELECT title || ':' || content FROM sessions, messages" << "Kept:hello" << kIndexes;
+        << "SELECT title || ':' || content FROM sessions, messages"
+        << "Kept:hello" << kIndexes;
     // Every step runs and finds its columns present: nothing is added and nothing fails.
     QTest::newRow("v9 file that already has every column")
         << currentStampedAs(9) << kSessionColumns << kMessageColumns
-        << "SELECT title || ':' || content FROM sessions, messages" << "Kept:hello" << kIndexes;
+        << "SELECT title || ':' || content FROM sessions, messages"
+        << "Kept:hello" << kIndexes;
     // No upgrade runs on a newer file (its own indexes are its business); only the render-cache
     // index that every open ensures is added.
     QTest::newRow("v16 opens unchanged")
         << (currentStampedAs(16) << "CREATE TABLE later_table (x INTEGER)") << kSessionColumns
-        << kMessageColumns
-        << "SELECT COUNT(*) FROM sqlite_master WHERE name = 'later_table'" << "1"
-        << QStringList{"idx_markdown_render_cache_updated_at"};
+        << kMessageColumns << "SELECT COUNT(*) FROM sqlite_master WHERE name = 'later_table'"
+        << "1" << QStringList{"idx_markdown_render_cache_updated_at"};
   }
 
   void openMigrates() {
