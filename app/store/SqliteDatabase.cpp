@@ -228,8 +228,9 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
     db_ = nullptr;
     throw DbError(QStringLiteral("cannot open database: ") + message);
   }
-  sqlite3_extended_result_codes(db_, 1);
-  if (const int brc = sqlite3_busy_timeout(db_, kBusyTimeoutMs); brc != SQLITE_OK) {
+  int brc = sqlite3_extended_result_codes(db_, 1);
+  if (brc == SQLITE_OK) brc = sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (brc != SQLITE_OK) {
     const QString message = errorText(brc);
     sqlite3_close_v2(db_);
     db_ = nullptr;
