@@ -1,0 +1,209 @@
+#pragma once
+
+// LocalDb: the signed-in user's SQLite store, one file per user in the profile's databases folder.
+//
+// Every operation is a job on the one database thread (DbWorker); its FIFO queue is the
+// process-wide lock, so jobs run one at a time in call order, for every user and operation.
+// Each job carries the user it was queued for: when another user has become active by the time it
+// runs, it is dropped (it gives none) and never touches the other user's file.
+//
+// An action runs on the database thread with the open SqliteDatabase; it may throw DbError (or
+// any std::exception), which reaches the caller as the error of the returned Outcome. An action
+// must not queue another store job: it would wait for its own end (such a job is refused).
+// Results arrive on the thread that awaits them, after the job (and its commit) has ended.
+
+#include "core/async/Awaiters.h"
+#include "core/async/Outcome.h"
+#include "core/async/Task.h"
+#include "store/LocalSearchHits.h"
+#include "store/SqliteDatabase.h"
+
+#include <QPromise>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace yorb::store {
+
+// Row counts in this order: sessions, messages, users.
+struct LocalDbCounts {
+  qint64 sessions = 0;
+  qint64 messages = 0;
+  qint64 users = 0;
+  bool operator==(const LocalDbCounts&) const = default;
+};
+
+namespace detail {
+
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The value a job gives: a void action gives true ("it ran").
+template <class R> using JobValue = std::conditional_t<std::is_void_v<R>, bool, R>;
+
+template <class F> using ActionResult = std::invoke_result_t<F&, SqliteDatabase&>;
+
+} // namespace detail
+
+class LocalDb {
+public:
+  LocalDb() = delete;
+
+  // Resolves and creates the databases folder of the running profile; nothing once done.
+  static core::Task<core::Outcome<bool>> initDatabaseFactory();
+  // The databases folder; the state error "LocalDb database factory is not initialized." before
+  // the first successful initDatabaseFactory.
+  static core::Outcome<QString> databaseFactory();
+  // The folder for the running profile: "databases" in the application-support folder for the
+  // profile "default", in "profiles/<name>" for any other. Created with its parents.
+  static core::Outcome<QString> resolveDatabasesFolder();
+
+  // A user id becomes part of a file name: it must match ^[A-Za-z0-9_-]{1,64}$.
+  static bool isValidUserId(const QString& userId);
+  // "yorb_user_<id>.db" in the databases folder; fails before the folder is known or for an
+  // invalid id.
+  static core::Outcome<QString> databaseFilePath(const QString& userId);
+
+  // The user the next job is queued for: the id of the last switchUser call.
+  static std::optional<QString> activeUserId();
+
+  // Closes the open file and opens the user's (none: nobody). Queued like every job. The same id
+  // as the active one does nothing (gives false). An id that is not a plain file name is refused:
+  // the result is an error and no user is active afterwards, so nobody's data is written anywhere.
+  static core::Task<core::Outcome<bool>> switchUser(std::optional<QString> userId);
+
+  // Runs `action()` under the lock.
+  template <class F>
+  static core::Task<core::Outcome<detail::JobValue<std::invoke_result_t<F&>>>>
+  runSerialized(QString opName, F action) {
+    using R = std::invoke_result_t<F&>;
+    return queue<detail::JobValue<R>>(std::move(opName), [action = std::move(action)]() mutable {
+      if constexpr (std::is_void_v<R>) {
+        action();
+        return true;
+      } else {
+        return action();
+      }
+    });
+  }
+
+  // Runs `action(db)` on the active user's database; none when no user is active or the job's
+  // user is no longer the active one. `forUser` binds the job to a user captured earlier (work
+  // that awaited something); by default it is bound to activeUserId() at the call.
+  template <class F>
+  static core::Task<core::Outcome<std::optional<detail::JobValue<detail::ActionResult<F>>>>>
+  withDatabase(QString opName, F action, std::optional<QString> forUser = std::nullopt) {
+    using R = detail::ActionResult<F>;
+    using V = detail::JobValue<R>;
+    std::optional<QString> user = forUser ? std::move(forUser) : activeUserId();
+    return queue<std::optional<V>>(
+        opName,
+        [user = std::move(user), opName, action = std::move(action)]() mutable -> std::optional<V> {
+          SqliteDatabase* db = databaseForJob(user, opName);
+          if (!db) return std::nullopt;
+          if constexpr (std::is_void_v<R>) {
+            action(*db);
+            return true;
+          } else {
+            return action(*db);
+          }
+        });
+  }
+
+  // withDatabase with none (and an action's own none) replaced by `fallback`.
+  template <class F, class T>
+  static core::Task<core::Outcome<T>> readOr(QString opName, F action, T fallback,
+                                             std::optional<QString> forUser = std::nullopt) {
+    // Tasks and lambdas are named locals before co_await: GCC 12 miscompiles a lambda that
+    // captures a coroutine parameter inside a co_await expression (the parameter is freed twice).
+    auto job = withDatabase(std::move(opName), std::move(action), std::move(forUser));
+    auto out = co_await std::move(job);
+    if (!out.ok()) co_return core::Outcome<T>::fromError(out.error());
+    auto value = std::move(out).value();
+    if (!value) co_return core::Outcome<T>::success(std::move(fallback));
+    if constexpr (detail::IsOptional<std::remove_cvref_t<decltype(*value)>>::value) {
+      if (!*value) co_return core::Outcome<T>::success(std::move(fallback));
+      co_return core::Outcome<T>::success(T(std::move(**value)));
+    } else {
+      co_return core::Outcome<T>::success(T(std::move(*value)));
+    }
+  }
+
+  // (0, 0, 0) when no user is active.
+  static core::Task<core::Outcome<LocalDbCounts>> tableCounts();
+
+  // Drops and recreates every table and index of the open database in one transaction.
+  static core::Task<core::Outcome<bool>> recreateSchema();
+
+  // Inserts or updates the message's row by `msg_id`; true when a row was written. A map without
+  // a `msg_id` (or with a blank one) writes nothing.
+  static core::Task<core::Outcome<bool>>
+  upsertMessage(nlohmann::json map, QString opName = QStringLiteral("upsertMessage"),
+                std::optional<QString> forUser = std::nullopt);
+
+  // Stores the messages in one transaction, replacing rows with the same `msg_id` whole; gives the
+  // number of rows stored. An empty list does no database work. A map that cannot be turned into
+  // a row is skipped and logged; the rest of the batch is stored.
+  static core::Task<core::Outcome<int>>
+  batchInsertMessages(std::vector<nlohmann::json> maps,
+                      QString opName = QStringLiteral("batchInsertMessages"),
+                      std::optional<QString> forUser = std::nullopt);
+
+  // Local search: any of the terms (trimmed, blank and case-repeated ones dropped) as a LIKE
+  // pattern; at most 200 results; an empty list with no terms or no user.
+  static core::Task<core::Outcome<std::vector<nlohmann::json>>>
+  searchSessionRows(QStringList terms);
+  static core::Task<core::Outcome<std::vector<LocalSessionHit>>> searchSessions(QStringList terms);
+  static core::Task<core::Outcome<std::vector<LocalMessageHit>>> searchMessages(QStringList terms);
+
+private:
+  // Database thread: the open database for a job queued for `user`; null when nobody is active or
+  // another user is. Opens the file on first use; throws DbError when it cannot.
+  static SqliteDatabase* databaseForJob(const std::optional<QString>& user, const QString& opName);
+  static bool onDatabaseThread();
+  static void post(std::function<void()> job);
+
+  template <class V, class Body>
+  static core::Task<core::Outcome<V>> queue(QString opName, Body body) {
+    if (onDatabaseThread()) co_return refusedNested<V>(opName);
+    // The future only signals the end; the value travels in `slot` and is moved out by this one
+    // awaiting coroutine (a QFuture would hand out copies).
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    auto slot = std::make_shared<std::optional<core::Outcome<V>>>();
+    // Only the job holds the action (and the data it carries), so that both are freed on the
+    // database thread, not in this frame on the caller's thread.
+    post([done, slot, held = std::make_shared<Body>(std::move(body))] {
+      try {
+        slot->emplace(core::Outcome<V>::success((*held)()));
+      } catch (const std::exception& e) {
+        slot->emplace(core::Outcome<V>::failure(QString::fromUtf8(e.what())));
+      } catch (...) {
+        slot->emplace(core::Outcome<V>::failure(QStringLiteral("unknown error")));
+      }
+      done->finish();
+    });
+    auto ended = core::awaitFuture(std::move(finished));
+    co_await std::move(ended);
+    if (!*slot)
+      co_return core::Outcome<V>::failure(QStringLiteral("LocalDb op=") + opName +
+                                          QStringLiteral(" ended without a result"));
+    co_return std::move(**slot);
+  }
+
+  template <class V> static core::Outcome<V> refusedNested(const QString& opName) {
+    logNestedRefusal(opName);
+    return core::Outcome<V>::failure(QStringLiteral("LocalDb op=") + opName +
+                                     QStringLiteral(" was queued from inside a store action"));
+  }
+  static void logNestedRefusal(const QString& opName);
+};
+
+} // namespace yorb::store

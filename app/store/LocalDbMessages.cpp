@@ -1,0 +1,156 @@
+// Message writes of LocalDb: the batch insert and the upsert of one message.
+
+#include "core/json/JsonReaders.h"
+#include "core/log/Log.h"
+#include "core/text/TextTrim.h"
+#include "im/messages/MessageRows.h"
+#include "store/LocalDb.h"
+#include "store/LocalDbSchema.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace yorb::store {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The values of a row by column, in table order, and which columns it carries (one bit each):
+// one pass over the row instead of a lookup per column.
+struct RowColumns {
+  std::uint32_t mask = 0;
+  std::array<const Json*, schema::kMessageColumns.size()> values{};
+};
+
+RowColumns rowColumns(const Json& row) {
+  RowColumns out;
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    const std::string& key = it.key();
+    for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
+      if (schema::kMessageColumns[i] != key) continue;
+      out.mask |= 1u << i;
+      out.values[i] = &*it;
+      break;
+    }
+  }
+  return out;
+}
+
+// The column list comes from the schema's constants, never from the row's keys.
+std::string insertSql(std::uint32_t mask) {
+  std::string columns;
+  std::string marks;
+  for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
+    if (!(mask & (1u << i))) continue;
+    if (!columns.empty()) {
+      columns += ", ";
+      marks += ", ";
+    }
+    columns += schema::kMessageColumns[i];
+    marks += '?';
+  }
+  return "INSERT OR REPLACE INTO messages (" + columns + ") VALUES (" + marks + ")";
+}
+
+void bindColumns(SqliteStatement& st, const RowColumns& row, std::uint32_t mask) {
+  int index = 1;
+  for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
+    if (mask & (1u << i)) st.bind(index++, *row.values[i]);
+  }
+}
+
+// Statements prepared once per column set within one batch.
+class RowInserter {
+public:
+  explicit RowInserter(SqliteDatabase& db) : db_(db) {}
+  void insert(const Json& map) {
+    const RowColumns row = rowColumns(map);
+    const std::uint32_t mask = row.mask;
+    if (mask == 0) throw DbError(std::string("messages row has no column"));
+    auto it = statements_.find(mask);
+    if (it == statements_.end()) it = statements_.emplace(mask, db_.prepare(insertSql(mask))).first;
+    SqliteStatement& st = it->second;
+    bindColumns(st, row, mask);
+    st.run();
+    st.reset();
+  }
+
+private:
+  SqliteDatabase& db_;
+  std::unordered_map<std::uint32_t, SqliteStatement> statements_;
+};
+
+bool upsertRow(SqliteDatabase& db, const Json& row) {
+  const Json& id = row.at("msg_id");
+  SqliteTransaction tx(db);
+  bool exists = false;
+  {
+    SqliteStatement find = db.prepare("SELECT msg_id FROM messages WHERE msg_id = ? LIMIT 1");
+    find.bind(1, id);
+    exists = find.step();
+  }
+  if (!exists) {
+    RowInserter(db).insert(row);
+  } else {
+    const RowColumns columns = rowColumns(row);
+    const std::uint32_t mask = columns.mask & ~1u; // the id stays as it is
+    if (mask != 0) {
+      std::string sets;
+      for (std::size_t i = 0; i < schema::kMessageColumns.size(); ++i) {
+        if (!(mask & (1u << i))) continue;
+        if (!sets.empty()) sets += ", ";
+        sets.append(schema::kMessageColumns[i]).append(" = ?");
+      }
+      SqliteStatement update = db.prepare("UPDATE messages SET " + sets + " WHERE msg_id = ?");
+      bindColumns(update, columns, mask);
+      update.bind(std::popcount(mask) + 1, id);
+      update.run();
+    }
+  }
+  tx.commit();
+  return true;
+}
+
+} // namespace
+
+core::Task<core::Outcome<bool>> LocalDb::upsertMessage(Json map, QString opName,
+                                                       std::optional<QString> forUser) {
+  auto row = im::toMessageRow(map);
+  if (!row.ok()) co_return core::Outcome<bool>::failure(row.error);
+  const QString id = text::trimmed(json::textForm(json::field(*row, "msg_id")));
+  if (id.isEmpty()) co_return core::Outcome<bool>::success(false);
+  auto write = [row = *row](SqliteDatabase& db) { return upsertRow(db, row); };
+  auto job = readOr(std::move(opName), std::move(write), false, std::move(forUser));
+  co_return co_await std::move(job);
+}
+
+core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> maps, QString opName,
+                                                            std::optional<QString> forUser) {
+  if (maps.empty()) co_return core::Outcome<int>::success(0);
+  auto write = [maps = std::move(maps), opName](SqliteDatabase& db) {
+    SqliteTransaction tx(db);
+    RowInserter inserter(db); // finalised before the transaction ends either way
+    int stored = 0;
+    for (const Json& map : maps) {
+      const auto row = im::toMessageRow(map);
+      if (!row.ok()) {
+        // One malformed message must not cost the others their place in the store.
+        core::writeLog(QStringLiteral("⚠️ ") + opName + QStringLiteral(" skipped a message: ") +
+                       row.error);
+        continue;
+      }
+      inserter.insert(*row);
+      ++stored;
+    }
+    tx.commit();
+    return stored;
+  };
+  auto job = readOr(opName, std::move(write), 0, std::move(forUser));
+  co_return co_await std::move(job);
+}
+
+} // namespace yorb::store

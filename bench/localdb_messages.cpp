@@ -1,0 +1,312 @@
+// Wall-clock times (the store's work runs on its own thread).
+//
+// LocalDb message writes and the first-window read against raw sqlite3 prepared statements doing
+// the same work in the same run (same schema, same journal mode, one transaction per batch).
+//
+//   BM_BatchInsert_LocalDb / BM_BatchInsert_RawSqlite: 10 000 message rows in one transaction.
+//   BM_FirstWindow_LocalDb / BM_FirstWindow_RawSqlite: the 120 newest messages of one session in
+//   a 100 000-message file, returned oldest first.
+//   BM_ToMessageRow and BM_EmptyJob_LocalDb split the store's extra cost into the map-to-row
+//   conversion and the round trip of one job through the database thread.
+
+#include "core/async/Task.h"
+#include "core/async/TaskCombinators.h"
+#include "core/log/Log.h"
+#include "im/messages/MessageRows.h"
+#include "store/LocalDb.h"
+#include "store/LocalDbSchema.h"
+#include "store/SqliteDatabase.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace yorb::store;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr int kBatch = 10'000;
+constexpr int kFileMessages = 100'000;
+constexpr int kSessions = 50;
+constexpr int kWindow = 120;
+constexpr const char* kWindowSql =
+    "SELECT * FROM messages WHERE session_id = ? AND (msg_type IS NULL OR msg_type != 4) "
+    "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
+
+QString benchFolder;
+
+// Spins the event loop until the task has ended and moves its value out, as an awaiting
+// coroutine would.
+template <class T> T runUntilDone(yorb::core::Task<T> task) {
+  std::optional<T> out;
+  auto consume = [&]() -> yorb::core::Task<void> { out = co_await std::move(task); };
+  auto consumer = yorb::core::invokeHeld(consume);
+  while (!consumer.isFinished())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return std::move(*out);
+}
+
+void check(int rc, sqlite3* db, int want = SQLITE_OK) {
+  if (rc != want) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+struct Message {
+  std::string msgId, sessionId, senderId, content, extra, status;
+  long long senderType, msgType, inboxSeq, createdAt;
+};
+
+Message makeMessage(int i, int offset) {
+  const int n = i + offset;
+  return {std::to_string(100000 + n),
+          "session_" + std::to_string(n % kSessions),
+          "user_" + std::to_string(n % 7),
+          "message text number " + std::to_string(n) + " with a few more words in it",
+          "{\"mentions\":[]}",
+          "success",
+          1 + n % 2,
+          n % 97 == 0 ? 4 : 1,
+          n,
+          1'700'000'000'000LL + n * 1000LL};
+}
+
+Json toMap(const Message& m) {
+  return {{"msg_id", m.msgId},
+          {"session_id", m.sessionId},
+          {"sender_id", m.senderId},
+          {"sender_type", m.senderType},
+          {"msg_type", m.msgType},
+          {"content", m.content},
+          {"extra", Json::parse(m.extra)},
+          {"status", m.status},
+          {"inbox_seq", m.inboxSeq},
+          {"created_at", m.createdAt},
+          {"is_deleted", false},
+          {"is_revoked", false}};
+}
+
+std::vector<Message> messages(int count, int offset) {
+  std::vector<Message> out;
+  out.reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i)
+    out.push_back(makeMessage(i, offset));
+  return out;
+}
+
+void clearLocalDb() {
+  runUntilDone(LocalDb::withDatabase("clear(bench)",
+                                     [](SqliteDatabase& db) { db.exec("DELETE FROM messages"); }));
+}
+
+// ---- raw baseline ----
+
+struct RawDb {
+  sqlite3* db = nullptr;
+  RawDb(const RawDb&) = delete;
+  RawDb& operator=(const RawDb&) = delete;
+  explicit RawDb(const std::string& path) {
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+          db);
+    check(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), db);
+  }
+  ~RawDb() { sqlite3_close_v2(db); }
+  void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+};
+
+// The baseline file gets the store's schema; only the measured work is raw sqlite3.
+std::string rawPath() {
+  const std::string path = (benchFolder + "/raw_baseline.db").toStdString();
+  SqliteDatabase setup(QString::fromStdString(path));
+  createSchema(setup);
+  createIndexes(setup);
+  return path;
+}
+
+RawDb& rawDb() {
+  static RawDb raw(rawPath());
+  return raw;
+}
+
+void rawInsert(sqlite3* db, const std::vector<Message>& batch) {
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO messages (msg_id, session_id, sender_id, "
+                           "sender_type, msg_type, content, extra, status, inbox_seq, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &st, nullptr),
+        db);
+  check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  for (const Message& m : batch) {
+    sqlite3_bind_text(st, 1, m.msgId.data(), int(m.msgId.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, m.sessionId.data(), int(m.sessionId.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, m.senderId.data(), int(m.senderId.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 4, m.senderType);
+    sqlite3_bind_int64(st, 5, m.msgType);
+    sqlite3_bind_text(st, 6, m.content.data(), int(m.content.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 7, m.extra.data(), int(m.extra.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 8, m.status.data(), int(m.status.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 9, m.inboxSeq);
+    sqlite3_bind_int64(st, 10, m.createdAt);
+    check(sqlite3_step(st), db, SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_finalize(st);
+}
+
+// ---- benchmarks ----
+
+void BM_BatchInsert_LocalDb(benchmark::State& state) {
+  std::vector<Json> maps;
+  for (const Message& m : messages(kBatch, 0))
+    maps.push_back(toMap(m));
+  for (auto _ : state) {
+    state.PauseTiming();
+    clearLocalDb();
+    std::vector<Json> batch = maps;
+    state.ResumeTiming();
+    const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
+    if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// The two parts of the store's extra cost: turning maps into rows, and one job's round trip.
+void BM_ToMessageRow(benchmark::State& state) {
+  std::vector<Json> maps;
+  for (const Message& m : messages(kBatch, 0))
+    maps.push_back(toMap(m));
+  for (auto _ : state) {
+    for (const Json& map : maps)
+      benchmark::DoNotOptimize(yorb::im::toMessageRow(map));
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_EmptyJob_LocalDb(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        runUntilDone(LocalDb::withDatabase("empty(bench)", [](SqliteDatabase&) { return 1; })));
+}
+
+void BM_BatchInsert_RawSqlite(benchmark::State& state) {
+  const std::vector<Message> batch = messages(kBatch, 0);
+  sqlite3* db = rawDb().db;
+  for (auto _ : state) {
+    state.PauseTiming();
+    rawDb().exec("DELETE FROM messages");
+    state.ResumeTiming();
+    rawInsert(db, batch);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// Both files get the same 100 000 messages once, before the first window benchmark runs (the
+// insert benchmarks, registered first, clear their tables per run).
+void fillBoth() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  clearLocalDb();
+  rawDb().exec("DELETE FROM messages");
+  for (int offset = 0; offset < kFileMessages; offset += kBatch) {
+    const std::vector<Message> chunk = messages(kBatch, offset);
+    std::vector<Json> maps;
+    for (const Message& m : chunk)
+      maps.push_back(toMap(m));
+    runUntilDone(LocalDb::batchInsertMessages(std::move(maps)));
+    rawInsert(rawDb().db, chunk);
+  }
+}
+
+void BM_FirstWindow_LocalDb(benchmark::State& state) {
+  fillBoth();
+  for (auto _ : state) {
+    auto rows = runUntilDone(LocalDb::readOr(
+        "getLatestMessages(bench)",
+        [](SqliteDatabase& db) {
+          std::vector<Json> out;
+          SqliteStatement st = db.prepare(kWindowSql);
+          st.bind(1, "session_7");
+          st.bind(2, kWindow);
+          while (st.step())
+            out.push_back(st.rowJson());
+          return out;
+        },
+        std::vector<Json>{}));
+    auto sorted = yorb::im::sortMessageRows(rows.value());
+    if (!sorted.ok() || sorted->size() != std::size_t(kWindow)) state.SkipWithError("bad window");
+    benchmark::DoNotOptimize(sorted);
+  }
+}
+
+struct RawRow {
+  std::string msgId, sessionId, senderId, content, extra, quoted, status, delivery, localSeq,
+      visibleTo;
+  long long senderType, msgType, inboxSeq, createdAt;
+};
+
+std::string text(sqlite3_stmt* st, int col) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+  return p ? std::string(p, std::size_t(sqlite3_column_bytes(st, col))) : std::string();
+}
+
+void BM_FirstWindow_RawSqlite(benchmark::State& state) {
+  fillBoth();
+  sqlite3* db = rawDb().db;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, kWindowSql, -1, &st, nullptr), db);
+    sqlite3_bind_text(st, 1, "session_7", -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 2, kWindow);
+    std::vector<RawRow> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      rows.push_back({text(st, 0), text(st, 1), text(st, 2), text(st, 5), text(st, 6), text(st, 7),
+                      text(st, 8), text(st, 9), text(st, 10), text(st, 13),
+                      sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
+                      sqlite3_column_int64(st, 11), sqlite3_column_int64(st, 12)});
+    }
+    sqlite3_finalize(st);
+    std::sort(rows.begin(), rows.end(), [](const RawRow& a, const RawRow& b) {
+      return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.msgId < b.msgId;
+    });
+    if (rows.size() != std::size_t(kWindow)) state.SkipWithError("bad window");
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+} // namespace
+
+BENCHMARK(BM_BatchInsert_LocalDb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchInsert_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FirstWindow_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FirstWindow_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+  yorb::core::setLogHook([](const QString&) {});
+  if (!runUntilDone(LocalDb::initDatabaseFactory()).ok()) return 1;
+  benchFolder = LocalDb::databaseFactory().value();
+  if (!runUntilDone(LocalDb::switchUser(QStringLiteral("bench"))).ok()) return 1;
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  runUntilDone(LocalDb::switchUser(std::nullopt));
+  return 0;
+}
