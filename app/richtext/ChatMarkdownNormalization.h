@@ -24,6 +24,13 @@ public:
   const std::vector<ChatMarkdownSegment>& segments() const noexcept { return segments_; }
 
 private:
+  friend class ChatMarkdownNormalizer;
+  // `segments` are the scan of `normalizedText` and point into its buffer, which a move keeps.
+  ChatMarkdownNormalization(QString originalText, QString&& normalizedText,
+                            std::vector<ChatMarkdownSegment>&& segments)
+      : original_(std::move(originalText)), normalized_(std::move(normalizedText)),
+        segments_(std::move(segments)) {}
+
   QString original_;
   QString normalized_;
   std::vector<ChatMarkdownSegment> segments_;

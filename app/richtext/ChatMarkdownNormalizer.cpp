@@ -44,36 +44,53 @@ qsizetype ChatMarkdownNormalizer::countUnescaped(QStringView s, QStringView mark
   return count;
 }
 
-QString ChatMarkdownNormalizer::closeOpenFences(const QString& text) {
-  const auto segments = ChatMarkdownSegmentScanner::shared().scan(text);
+namespace {
+
+using Segments = std::vector<ChatMarkdownSegment>;
+
+// What closes the fence that `segments` leave open, if any.
+std::optional<QString> openFenceCloser(const QString& text, const Segments& segments) {
   for (const ChatMarkdownSegment& s : segments) {
     if (s.type == Type::fencedCode && !s.closed) {
-      return concat(text, text.endsWith(u'\n') ? u"" : u"\n", s.fence);
+      return concat(text.endsWith(u'\n') ? u"" : u"\n", s.fence);
     }
   }
-  return text;
+  return std::nullopt;
 }
 
-QString ChatMarkdownNormalizer::closeUnbalancedMarkers(const QString& text) {
+// What closes an odd "$$" line, "**" and "~~" of the prose, if any.
+std::optional<QString> markerCloser(const Segments& segments) {
   qsizetype mathLines = 0;
   qsizetype bold = 0;
   qsizetype strike = 0;
-  for (const ChatMarkdownSegment& s : ChatMarkdownSegmentScanner::shared().scan(text)) {
+  for (const ChatMarkdownSegment& s : segments) {
     if (s.type != Type::text) continue;
     if (s.text.contains(u"$$")) {
       for (QStringView line : splitLines(s.text)) {
         if (text::trimmedView(line) == u"$$") ++mathLines;
       }
     }
-    bold += countUnescaped(s.text, u"**");
-    strike += countUnescaped(s.text, u"~~");
+    bold += ChatMarkdownNormalizer::countUnescaped(s.text, u"**");
+    strike += ChatMarkdownNormalizer::countUnescaped(s.text, u"~~");
   }
-  if (mathLines % 2 == 0 && bold % 2 == 0 && strike % 2 == 0) return text;
-  QString out = text;
+  if (mathLines % 2 == 0 && bold % 2 == 0 && strike % 2 == 0) return std::nullopt;
+  QString out;
   if (mathLines % 2) out += QStringLiteral("\n$$");
   if (bold % 2) out += QStringLiteral("**");
   if (strike % 2) out += QStringLiteral("~~");
   return out;
+}
+
+} // namespace
+
+QString ChatMarkdownNormalizer::closeOpenFences(const QString& text) {
+  const auto closer = openFenceCloser(text, ChatMarkdownSegmentScanner::shared().scan(text));
+  return closer ? text + *closer : text;
+}
+
+QString ChatMarkdownNormalizer::closeUnbalancedMarkers(const QString& text) {
+  const auto closer = markerCloser(ChatMarkdownSegmentScanner::shared().scan(text));
+  return closer ? text + *closer : text;
 }
 
 QString ChatMarkdownNormalizer::normalizeTextRun(const QString& run) const {
@@ -136,7 +153,17 @@ ChatMarkdownNormalization ChatMarkdownNormalizer::normalize(const QString& text)
     }
   }
   flush();
-  return ChatMarkdownNormalization(text, closeUnbalancedMarkers(closeOpenFences(out)));
+  // closeOpenFences, then closeUnbalancedMarkers, scanning again only when one appended.
+  Segments segments = scanner_.scan(out);
+  if (const auto closer = openFenceCloser(out, segments)) {
+    out += *closer;
+    segments = scanner_.scan(out);
+  }
+  if (const auto closer = markerCloser(segments)) {
+    out += *closer;
+    segments = scanner_.scan(out);
+  }
+  return ChatMarkdownNormalization(text, std::move(out), std::move(segments));
 }
 
 } // namespace yorb::richtext

@@ -164,45 +164,45 @@ bool isInfoString(QStringView s) {
 }
 
 QString repairGluedFences(const QString& text) {
-  const QList<QStringView> lines = splitLines(text);
-  QStringList out;
-  out.reserve(lines.size());
+  LineRewriter out(text);
   std::optional<OpenFence> open;
-  for (QStringView line : lines) {
+  for (QStringView line : splitLines(text)) {
     if (!open) {
       if (mayHoldRun(line)) {
         if (auto parts = splitGluedFenceLine(line)) {
-          out << *parts;
+          out.replace(line, *parts);
           continue;
         }
         if (auto opening = splitGluedOpeningFence(line)) {
-          out << opening->lead << opening->fenceLine;
+          out.replace(line, {opening->lead, opening->fenceLine});
           open = OpenFence{opening->character, opening->length, opening->info};
           continue;
         }
       }
-      out << line.toString();
+      out.keep(line);
       if (const auto fence = openingFenceOf(line)) {
         open = OpenFence{fence->character, fence->length, openingFenceInfo(line, *fence)};
       }
       continue;
     }
     if (auto parts = splitGluedClosingFence(line, *open)) {
-      out << parts->first;
-      if (!parts->second.isEmpty()) out << parts->second;
+      QStringList replacement{parts->first};
+      if (!parts->second.isEmpty()) replacement << parts->second;
+      out.replace(line, replacement);
       open.reset();
       continue;
     }
-    out << line.toString();
+    out.keep(line);
     if (isClosingFence(line, open->character, open->length)) open.reset();
   }
-  return joinLines(out);
+  return out.result();
 }
 
 QString unwrapPlainTableFences(const QString& text) {
   const QList<QStringView> lines = splitLines(text);
   QList<QStringView> out;
   out.reserve(lines.size());
+  bool unwrapped = false;
   for (qsizetype i = 0; i < lines.size();) {
     const auto fence = openingFenceOf(lines[i]);
     if (!fence) {
@@ -218,12 +218,13 @@ QString unwrapPlainTableFences(const QString& text) {
     if (isPlainFenceLanguage(fenceLanguage(openingFenceInfo(lines[i], *fence))) &&
         isFencedTable(inner)) {
       out << inner;
+      unwrapped = true;
     } else {
       out << lines.mid(i, end - i);
     }
     i = end;
   }
-  return joinLines(out);
+  return unwrapped ? joinLines(out) : text;
 }
 
 bool isWrappedDiagramFence(QStringView language, QStringView body) {

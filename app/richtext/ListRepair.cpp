@@ -49,18 +49,14 @@ bool endsWithLabel(QStringView prefix) {
 
 QString splitGluedListItems(const QString& text) {
   static const EcmaRegex number(u"(?<!\\d)(\\d{1,9}[.)])(?=[^\\d])");
-  const QList<QStringView> lines = splitLines(text);
-  QString out;
-  out.reserve(text.size() + 16);
-  bool changed = false;
-  for (qsizetype l = 0; l < lines.size(); ++l) {
-    if (l > 0) out += u'\n';
-    const QStringView line = lines[l];
+  LineRewriter out(text);
+  std::vector<qsizetype> splits;
+  for (QStringView line : splitLines(text)) {
     if (!mayHoldListNumber(line) || isPipeBounded(line)) {
-      out += line;
+      out.keep(line);
       continue;
     }
-    std::vector<qsizetype> splits;
+    splits.clear();
     bool started = false;
     auto it = number.native().globalMatch(line);
     while (it.hasNext()) {
@@ -75,78 +71,76 @@ QString splitGluedListItems(const QString& text) {
       }
     }
     if (splits.empty()) {
-      out += line;
+      out.keep(line);
       continue;
     }
-    changed = true;
+    QString& o = out.replace(line);
     qsizetype from = 0;
     for (qsizetype at : splits) {
       const QStringView piece = text::trimEndView(line.sliced(from, at - from));
       if (!piece.isEmpty()) {
-        out += piece;
-        out += u'\n';
+        o += piece;
+        o += u'\n';
       }
       from = at;
     }
-    out += line.sliced(from);
+    o += line.sliced(from);
   }
-  return changed ? out : text;
+  return out.result();
 }
 
 QString spaceAfterListNumber(const QString& text) {
   static const EcmaRegex glued(u"^([ \\t]{0,3}\\d{1,9}[.)])(?=[^\\s\\d])");
-  const QList<QStringView> lines = splitLines(text);
-  QString out;
-  out.reserve(text.size() + 16);
-  bool changed = false;
-  for (qsizetype l = 0; l < lines.size(); ++l) {
-    if (l > 0) out += u'\n';
-    const QStringView line = lines[l];
+  LineRewriter out(text);
+  for (QStringView line : splitLines(text)) {
     const auto m = mayHoldListNumber(line) ? glued.match(line) : QRegularExpressionMatch();
-    if (m.hasMatch()) {
-      out += m.capturedView(1);
-      out += u' ';
-      out += line.sliced(m.capturedEnd(1));
-      changed = true;
-    } else {
-      out += line;
+    if (!m.hasMatch()) {
+      out.keep(line);
+      continue;
     }
+    QString& o = out.replace(line);
+    o += m.capturedView(1);
+    o += u' ';
+    o += line.sliced(m.capturedEnd(1));
   }
-  return changed ? out : text;
+  return out.result();
 }
 
 QString separateListAfterParagraph(const QString& text) {
   static const EcmaRegex indentedBullet(u"^[ \\t]{2,}[\u2022\u00B7\u25AA\u25E6-][ \\t]+");
   static const EcmaRegex bulletItem(u"^[ \\t]{0,3}(?:-|\\+|\\*)[ \\t]+");
   const QList<QStringView> lines = splitLines(text);
-  // The next non-blank line after each line, found once from the end.
+  // Per line, found once: its number when it is an ordered item (else -1), and the next
+  // non-blank line after it.
+  std::vector<qint64> number(lines.size(), -1);
   std::vector<qsizetype> nextNonBlank(lines.size(), -1);
-  for (qsizetype i = lines.size() - 2; i >= 0; --i) {
-    nextNonBlank[i] = !text::isBlank(lines[i + 1]) ? i + 1 : nextNonBlank[i + 1];
+  for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const QStringView s = text::trimStartView(lines[i]);
+    if (mayHoldListNumber(s)) {
+      const auto m = orderedItemPattern().match(s);
+      if (m.hasMatch()) number[i] = m.capturedView(1).toLongLong();
+    }
+    if (i + 1 < lines.size()) {
+      nextNonBlank[i] = !text::isBlank(lines[i + 1]) ? i + 1 : nextNonBlank[i + 1];
+    }
   }
-  auto isOrdered = [](QStringView line) {
-    return mayHoldListNumber(line) && orderedItemPattern().test(text::trimStartView(line));
-  };
-  QList<QStringView> out;
-  out.reserve(lines.size() + 4);
-  qsizetype lastNonBlank = -1; // index into `out`
+  LineRewriter out(text);
+  qsizetype prev = -1; // the last non-blank line written
+  bool lastWrittenBlank = true;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QStringView line = lines[i];
-    const QStringView s = text::trimStartView(line);
-    if (lastNonBlank >= 0 && !text::isBlank(out.back()) && mayHoldListNumber(s)) {
-      const auto m = orderedItemPattern().match(s);
-      if (m.hasMatch() && m.capturedView(1).toLongLong() > 1) {
-        const QStringView prev = text::trimStartView(out[lastNonBlank]);
-        const qsizetype next = nextNonBlank[i];
-        const bool nextIsListLine =
-            next >= 0 && (isOrdered(lines[next]) || indentedBullet.test(lines[next]));
-        if (!isOrdered(prev) && !bulletItem.test(prev) && nextIsListLine) out << QStringView();
+    if (number[i] > 1 && prev >= 0 && !lastWrittenBlank && number[prev] < 0 &&
+        !bulletItem.test(text::trimStartView(lines[prev]))) {
+      const qsizetype next = nextNonBlank[i];
+      if (next >= 0 && (number[next] >= 0 || indentedBullet.test(lines[next]))) {
+        out.replace(line);
       }
     }
-    out << line;
-    if (!text::isBlank(line)) lastNonBlank = out.size() - 1;
+    out.keep(line);
+    lastWrittenBlank = text::isBlank(line);
+    if (!lastWrittenBlank) prev = i;
   }
-  return out.size() == lines.size() ? text : joinLines(out);
+  return out.result();
 }
 
 QString repairLists(const QString& text) {
@@ -157,7 +151,8 @@ QString spaceDisplayMathLines(const QString& text) {
   if (!text.contains(u"$$")) return text;
   static const EcmaRegex before(u"([^\\n])\\n(\\$\\$)");
   static const EcmaRegex after(u"(\\$\\$)\\n([^\\n])");
-  return after.replace(before.replace(text, u"$1\n\n$2"), u"$1\n\n$2");
+  const QString spaced = text.contains(u"\n$$") ? before.replace(text, u"$1\n\n$2") : text;
+  return spaced.contains(u"$$\n") ? after.replace(spaced, u"$1\n\n$2") : spaced;
 }
 
 } // namespace yorb::richtext

@@ -37,6 +37,18 @@ QString joined(const Row& cells, qsizetype from, QStringView separator) {
   return out;
 }
 
+bool isDelimiterRowChar(QChar c) {
+  return c == u'|' || c == u'-' || c == u':' || c == u'=' || c == u'\u2014' || c == u'\u2013' ||
+         text::isTrimSpace(c.unicode());
+}
+
+qsizetype spaceOrTabCount(QStringView s) {
+  qsizetype i = 0;
+  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t'))
+    ++i;
+  return i;
+}
+
 bool startsOrEndsWithBar(QStringView s) {
   return s.startsWith(u'|') || s.endsWith(u'|');
 }
@@ -46,6 +58,11 @@ bool startsOrEndsWithBar(QStringView s) {
 void splitRowAt(const QString& line, qsizetype n, QStringList& out) {
   const std::vector<qsizetype> pipes = pipePositions(line);
   const qsizetype lastBar = line.lastIndexOf(u'|');
+  // Past this position the line holds only what delimiter rows are made of, so the check for a
+  // wide delimiter row below runs at most once per line in practice.
+  qsizetype lastNonDelimiter = line.size() - 1;
+  while (lastNonDelimiter >= 0 && isDelimiterRowChar(line[lastNonDelimiter]))
+    --lastNonDelimiter;
   qsizetype start = 0;
   std::size_t k = 0;
   while (true) {
@@ -72,8 +89,9 @@ void splitRowAt(const QString& line, qsizetype n, QStringList& out) {
           }
           // A delimiter row wider than the header is one row (the table widens to it), not a
           // delimiter row with another glued on.
-          if (delimiterHead && isDelimiterRow(splitCells(
-                                   tail.startsWith(u'|') ? tail.toString() : concat(u"|", tail)))) {
+          if (delimiterHead && lastNonDelimiter < t &&
+              isDelimiterRow(
+                  splitCells(tail.startsWith(u'|') ? tail.toString() : concat(u"|", tail)))) {
             out << line.sliced(start);
             return;
           }
@@ -102,19 +120,14 @@ bool hasBar(QStringView s) {
   return std::any_of(s.begin(), s.end(), [](QChar c) { return c == u'|' || isBarLookAlike(c); });
 }
 
-Row splitCells(QStringView line) {
-  const QString normalized = normalizeBars(line);
-  QStringView s = text::trimmedView(normalized);
-  if (!s.contains(u'|')) return {};
-  if (s.startsWith(u'|')) s = s.sliced(1);
-  if (s.endsWith(u'|')) s.chop(1);
+namespace {
 
+// The cells of a row as ranges of `s` (bars already normalised, outer bars dropped): every
+// character but a separating bar belongs to a cell, so a cell is the slice between separators.
+template <typename OnCell> void forEachCell(QStringView s, OnCell onCell) {
   // One pass ahead finds the backtick runs and the last unescaped "$", so that "does a matching
   // run / dollar follow" is answered without searching again for every run.
-  struct BacktickRun {
-    qsizetype length;
-  };
-  std::vector<BacktickRun> runs;
+  std::vector<qsizetype> runs;
   std::unordered_map<qsizetype, int> runsLeft;
   qsizetype lastDollar = -1;
   for (qsizetype i = 0; i < s.size();) {
@@ -125,7 +138,7 @@ Row splitCells(QStringView line) {
       qsizetype j = i;
       while (j < s.size() && s[j] == u'`')
         ++j;
-      runs.push_back({j - i});
+      runs.push_back(j - i);
       ++runsLeft[j - i];
       i = j;
     } else {
@@ -134,22 +147,16 @@ Row splitCells(QStringView line) {
     }
   }
 
-  Row cells;
-  QString buffer;
+  qsizetype cellStart = 0;
   qsizetype span = 0;
   bool math = false;
   std::size_t runIndex = 0;
   for (qsizetype i = 0; i < s.size();) {
     const QChar c = s[i];
     if (c == u'\\') {
-      buffer += c;
-      if (i + 1 < s.size()) buffer += s[i + 1];
       i += 2;
-      continue;
-    }
-    if (c == u'`') {
-      const qsizetype length = runs[runIndex++].length;
-      buffer += s.sliced(i, length);
+    } else if (c == u'`') {
+      const qsizetype length = runs[runIndex++];
       --runsLeft[length];
       if (span == 0) {
         if (runsLeft[length] > 0) span = length;
@@ -157,24 +164,45 @@ Row splitCells(QStringView line) {
         span = 0;
       }
       i += length;
-      continue;
-    }
-    if (span == 0 && c == u'$') {
-      buffer += c;
+    } else if (span == 0 && c == u'$') {
       math = math ? false : lastDollar > i;
       ++i;
-      continue;
-    }
-    if (span == 0 && !math && c == u'|') {
-      cells.push_back(text::trimmed(buffer));
-      buffer.clear();
+    } else if (span == 0 && !math && c == u'|') {
+      onCell(s.sliced(cellStart, i - cellStart));
+      cellStart = ++i;
+    } else {
       ++i;
-      continue;
     }
-    buffer += c;
-    ++i;
   }
-  cells.push_back(text::trimmed(buffer));
+  onCell(s.sliced(std::min(cellStart, s.size())));
+}
+
+// The row text that splitCells cuts, or none when it holds no bar.
+template <typename OnCell> bool withCells(QStringView line, OnCell onCell) {
+  QString normalized;
+  QStringView s = text::trimmedView(line);
+  if (std::any_of(s.begin(), s.end(), isBarLookAlike)) {
+    normalized = normalizeBars(s);
+    s = normalized;
+  }
+  if (!s.contains(u'|')) return false;
+  if (s.startsWith(u'|')) s = s.sliced(1);
+  if (s.endsWith(u'|')) s.chop(1);
+  forEachCell(s, onCell);
+  return true;
+}
+
+qsizetype cellCount(QStringView line) {
+  qsizetype n = 0;
+  withCells(line, [&](QStringView) { ++n; });
+  return n;
+}
+
+} // namespace
+
+Row splitCells(QStringView line) {
+  Row cells;
+  withCells(line, [&](QStringView cell) { cells.push_back(text::trimmed(cell)); });
   return cells;
 }
 
@@ -213,7 +241,7 @@ QStringList splitGluedRows(const QList<QStringView>& lines) {
     if (!t.isEmpty()) kept << t;
   }
   if (kept.isEmpty()) return kept;
-  const qsizetype n = qsizetype(splitCells(kept.front()).size());
+  const qsizetype n = cellCount(kept.front());
   if (n < 2) return kept;
   QStringList out;
   for (const QString& line : kept)
@@ -325,9 +353,7 @@ std::optional<QStringList> repairTableBlock(const QStringList& input) {
 }
 
 bool isTableLike(QStringView line) {
-  if (!hasBar(line)) return false;
-  const QString t = text::trimmed(normalizeBars(line));
-  return !t.isEmpty() && splitCells(t).size() >= 2;
+  return hasBar(line) && !text::isBlank(line) && cellCount(line) >= 2;
 }
 
 bool looksLikeTableRow(QStringView line) {
@@ -349,17 +375,21 @@ QString repairQuotedTables(const QString& text) {
   if (!text.contains(u'>')) return text;
   static const EcmaRegex quoted(u"^[ \\t]*>");
   static const EcmaRegex marker(u"^[ \\t]*>[ \\t]?");
+  auto isQuoted = [](QStringView line) {
+    const QStringView rest = line.sliced(std::min(line.size(), spaceOrTabCount(line)));
+    return rest.startsWith(u'>') && quoted.test(line);
+  };
   const QList<QStringView> lines = splitLines(text);
-  QStringList out;
+  LineWriter out(text.size() + 16);
   for (qsizetype i = 0; i < lines.size();) {
-    if (!quoted.test(lines[i])) {
-      out << lines[i].toString();
+    if (!isQuoted(lines[i])) {
+      out << lines[i];
       ++i;
       continue;
     }
     qsizetype j = i;
     QStringList unquoted;
-    while (j < lines.size() && quoted.test(lines[j])) {
+    while (j < lines.size() && isQuoted(lines[j])) {
       const QStringView line = lines[j];
       unquoted << line.sliced(marker.match(line).capturedLength()).toString();
       ++j;
@@ -368,20 +398,20 @@ QString repairQuotedTables(const QString& text) {
       out << *table;
     } else {
       for (qsizetype k = i; k < j; ++k)
-        out << lines[k].toString();
+        out << lines[k];
     }
     i = j;
   }
-  return joinLines(out);
+  return out.take();
 }
 
 QString repairTablesInText(const QString& text) {
   if (!hasBar(text)) return text;
   const QList<QStringView> lines = splitLines(text);
-  QStringList out;
+  LineWriter out(text.size() + 16);
   for (qsizetype i = 0; i < lines.size();) {
     if (!isTableLike(lines[i])) {
-      out << lines[i].toString();
+      out << lines[i];
       ++i;
       continue;
     }
@@ -390,7 +420,7 @@ QString repairTablesInText(const QString& text) {
       ++j;
     const QStringList glued = splitGluedRows(lines.mid(i, j - i));
 
-    qsizetype n = qsizetype(splitCells(glued.front()).size());
+    qsizetype n = cellCount(glued.front());
     qsizetype tableEnd = 1;
     for (; tableEnd < glued.size(); ++tableEnd) {
       const QString& line = glued[tableEnd];
@@ -406,15 +436,15 @@ QString repairTablesInText(const QString& text) {
       const bool textFollows = !rest.isEmpty()    ? !text::isBlank(rest.front())
                                : j < lines.size() ? !text::isBlank(lines[j])
                                                   : false;
-      if (textFollows) out << QString();
+      if (textFollows) out << QStringView(u"");
       out << rest;
     } else {
       for (qsizetype k = i; k < j; ++k)
-        out << lines[k].toString();
+        out << lines[k];
     }
     i = j;
   }
-  return joinLines(out);
+  return out.take();
 }
 
 QString separateRuleAfterTable(const QString& text) {
