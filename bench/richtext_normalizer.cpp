@@ -49,6 +49,13 @@ QString backtickTableLine(qsizetype size) {
   return out;
 }
 
+QString fenceRunsLine(qsizetype size) {
+  QString out = QStringLiteral("Note: ");
+  while (out.size() < size)
+    out += QStringLiteral("```a ~~~ \\`\\`\\` x ");
+  return out;
+}
+
 QString longList(qsizetype size) {
   QString out = QStringLiteral("Intro\n");
   for (int i = 2; out.size() < size; ++i)
@@ -85,6 +92,7 @@ BENCHMARK(BM_Normalize<backtickTableLine>)
     ->RangeMultiplier(4)
     ->Range(1 << 12, 1 << 17)
     ->Complexity();
+BENCHMARK(BM_Normalize<fenceRunsLine>)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Complexity();
 BENCHMARK(BM_Normalize<longList>)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Complexity();
 
 BENCHMARK_MAIN();

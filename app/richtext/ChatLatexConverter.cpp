@@ -209,42 +209,79 @@ std::optional<QString> ChatLatexConverter::commandLine(QStringView line) const {
   return out;
 }
 
+// The closing brace of every "{" that has one, found in one pass, so that inline conversion
+// stays linear however many groups a line leaves unclosed.
+class LatexBraceIndex {
+public:
+  explicit LatexBraceIndex(QStringView s) : close_(s.size(), -1) {
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+      if (s[i] == u'\\') {
+        ++i;
+      } else if (s[i] == u'{') {
+        open.push_back(i);
+      } else if (s[i] == u'}' && !open.empty()) {
+        close_[open.back()] = i;
+        open.pop_back();
+      }
+    }
+  }
+  // The braced group at `i` once white space is skipped (as matchingBracket finds it).
+  std::optional<Group> groupAfter(QStringView s, qsizetype i) const {
+    i = skipSpace(s, i);
+    if (i >= s.size() || s[i] != u'{' || close_[i] < 0) return std::nullopt;
+    return Group{i + 1, close_[i]};
+  }
+
+private:
+  std::vector<qsizetype> close_;
+};
+
 QString ChatLatexConverter::convertInline(QStringView s) const {
+  return convertInlineRange(s, LatexBraceIndex(s), 0, s.size(), 0);
+}
+
+QString ChatLatexConverter::convertInlineRange(QStringView s, const LatexBraceIndex& braces,
+                                               qsizetype from, qsizetype to, int depth) const {
+  // Deeper nesting than any document has is copied as it is rather than risking the stack.
+  constexpr int kMaxDepth = 32;
+  if (depth > kMaxDepth) return s.sliced(from, to - from).toString();
   static const EcmaRegex leadingCommand(u"^\\\\([A-Za-z@]+)\\*?");
+  auto inner = [&](const Group& g) {
+    return convertInlineRange(s, braces, g.contentStart, g.close, depth + 1);
+  };
   QString out;
-  out.reserve(s.size());
-  for (qsizetype i = 0; i < s.size(); ++i) {
+  out.reserve(to - from);
+  for (qsizetype i = from; i < to; ++i) {
     if (s[i] != u'\\') {
       out += s[i];
       continue;
     }
     if (startsWithCommand(s, i, u"href")) {
-      if (const auto address = braceGroupAfter(s, i + 5)) {
-        if (const auto label = braceGroupAfter(s, address->close + 1)) {
-          const QString a = text::trimmed(convertInline(address->content(s)));
-          const QString l = text::trimmed(convertInline(label->content(s)));
-          out += a.isEmpty() ? l
-                             : QStringLiteral("[") + (l.isEmpty() ? a : l) + QStringLiteral("](") +
-                                   a + QStringLiteral(")");
+      if (const auto address = braces.groupAfter(s, i + 5)) {
+        if (const auto label = braces.groupAfter(s, address->close + 1)) {
+          const QString a = text::trimmed(inner(*address));
+          const QString l = text::trimmed(inner(*label));
+          out += a.isEmpty() ? l : concat(u"[", l.isEmpty() ? a : l, u"](", a, u")");
           i = label->close;
           continue;
         }
       }
     }
     if (startsWithCommand(s, i, u"url")) {
-      if (const auto g = braceGroupAfter(s, i + 4)) {
-        const QString u = text::trimmed(convertInline(g->content(s)));
-        if (!u.isEmpty()) out += QStringLiteral("[") + u + QStringLiteral("](") + u + u')';
+      if (const auto g = braces.groupAfter(s, i + 4)) {
+        const QString u = text::trimmed(inner(*g));
+        if (!u.isEmpty()) out += concat(u"[", u, u"](", u, u")");
         i = g->close;
         continue;
       }
     }
     qsizetype slashes = i;
-    while (slashes < s.size() && s[slashes] == u'\\')
+    while (slashes < to && s[slashes] == u'\\')
       ++slashes;
-    if (s.sliced(slashes).startsWith(u"today")) {
+    if (s.sliced(slashes, to - slashes).startsWith(u"today")) {
       const qsizetype after = slashes + 5;
-      if (after >= s.size() || !(isAsciiLetter(s[after]) || s[after] == u'@')) {
+      if (after >= to || !(isAsciiLetter(s[after]) || s[after] == u'@')) {
         out += todayText();
         i = after - 1;
         continue;
@@ -253,9 +290,9 @@ QString ChatLatexConverter::convertInline(QStringView s) const {
     bool styled = false;
     for (const StyleCommand& style : kStyles) {
       if (!startsWithCommand(s, i, style.name)) continue;
-      if (const auto g = braceGroupAfter(s, i + 1 + style.name.size())) {
+      if (const auto g = braces.groupAfter(s, i + 1 + style.name.size())) {
         out += style.marker;
-        out += convertInline(g->content(s));
+        out += inner(*g);
         out += style.marker;
         i = g->close;
         styled = true;
@@ -263,11 +300,11 @@ QString ChatLatexConverter::convertInline(QStringView s) const {
       }
     }
     if (styled) continue;
-    if (i == 0) {
-      const auto m = leadingCommand.match(s);
+    if (i == from) {
+      const auto m = leadingCommand.match(s.sliced(from, to - from));
       if (m.hasMatch()) {
-        if (const auto g = braceGroupAfter(s, m.capturedEnd())) {
-          out += convertInline(g->content(s));
+        if (const auto g = braces.groupAfter(s, from + m.capturedEnd())) {
+          out += inner(*g);
           i = g->close;
           continue;
         }

@@ -9,6 +9,8 @@
 
 namespace yorb::richtext {
 
+class LatexBraceIndex;
+
 // Converts LaTeX document lines into Markdown lines: sections into headings, list environments
 // into lists, quote environments into block quotes, the title block, style commands into
 // emphasis, links into Markdown links; preamble lines vanish and mathematics passes untouched.
@@ -32,6 +34,8 @@ public:
 
 private:
   QString todayText() const;
+  QString convertInlineRange(QStringView s, const LatexBraceIndex& braces, qsizetype from,
+                             qsizetype to, int depth) const;
 
   DateSource today_;
 };

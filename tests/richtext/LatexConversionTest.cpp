@@ -144,6 +144,17 @@ private Q_SLOTS:
     QCOMPARE(converter().convertInline(latex), markdown);
   }
 
+  // Hostile nesting neither exhausts the stack nor loses text.
+  void deepNesting() {
+    const QString deep =
+        QStringLiteral("\\emph{").repeated(5000) + "core" + QStringLiteral("}").repeated(5000);
+    const QString out = converter().convertInline(deep);
+    QVERIFY(out.startsWith(QStringLiteral("*").repeated(33)));
+    QVERIFY(out.contains(u"core"));
+    const QString unclosed = QStringLiteral("\\textbf{").repeated(20000);
+    QCOMPARE(converter().convertInline(unclosed), unclosed);
+  }
+
   void datePadding() {
     const ChatLatexConverter early([] { return QDate(987, 1, 2); });
     QCOMPARE(early.convertInline(u"\\today"), QStringLiteral("0987-01-02"));

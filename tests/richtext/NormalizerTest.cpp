@@ -61,6 +61,13 @@ private Q_SLOTS:
     QTest::newRow("escaped glued opening fence")
         << joinedLines({"## Code \\`\\`\\`py", "x = 1", "```"})
         << joinedLines({"## Code", "```py", "x = 1", "```"});
+    QTest::newRow("list item lead-in")
+        << QStringLiteral("1. Install ```sh npm i```")
+        << joinedLines({"1. Install", "```sh", "npm i", "```"});
+    QTest::newRow("glued opening fence with attributes")
+        << joinedLines({"Config:```js title=\"x.js\"", "let a", "```"})
+        << joinedLines({"Config:", "```js title=\"x.js\"", "let a", "```"});
+    same("glued opening fence with no info string", QStringLiteral("Note: ```not an info!"));
     QTest::newRow("text glued to a closing fence")
         << joinedLines({"~~~", "code", "~~~Next paragraph"})
         << joinedLines({"~~~", "code", "~~~", "Next paragraph"});
@@ -80,6 +87,9 @@ private Q_SLOTS:
     QTest::newRow("repeated openers")
         << joinedLines({"~~~js", "let a", "~~~js", "let b", "~~~js", "let c", "~~~"})
         << joinedLines({"~~~js", "let a", "let b", "let c", "~~~", ""});
+    QTest::newRow("repeated openers in capitals")
+        << joinedLines({"```JS", "let a", "```JS", "let b", "```JS", "let c", "```"})
+        << joinedLines({"```JS", "let a", "let b", "let c", "```", ""});
     same("repeated openers, a line of 25 characters",
          joinedLines(
              {"~~~js", "let a", "~~~js", "let b = 12345678901234567", "~~~js", "let c", "~~~"}));
