@@ -61,9 +61,8 @@ private Q_SLOTS:
     QTest::newRow("escaped glued opening fence")
         << joinedLines({"## Code \\`\\`\\`py", "x = 1", "```"})
         << joinedLines({"## Code", "```py", "x = 1", "```"});
-    QTest::newRow("list item lead-in")
-        << QStringLiteral("1. Install ```sh npm i```")
-        << joinedLines({"1. Install", "```sh", "npm i", "```"});
+    QTest::newRow("list item lead-in") << QStringLiteral("1. Install ```sh npm i```")
+                                       << joinedLines({"1. Install", "```sh", "npm i", "```"});
     QTest::newRow("glued opening fence with attributes")
         << joinedLines({"Config:```js title=\"x.js\"", "let a", "```"})
         << joinedLines({"Config:", "```js title=\"x.js\"", "let a", "```"});
@@ -259,20 +258,56 @@ private Q_SLOTS:
     }
   }
 
-  // Random Markdown-ish noise must never crash or hang (the sanitizers watch).
+  // Random Markdown-ish noise must never crash or hang (the sanitizers watch), and the result's
+  // segments always cover its text.
   void noiseNeverBreaks() {
-    const QString alphabet = QStringLiteral("ab1 .)|`~*$\\>-:#\n[]()<>!=_{}");
+    const QStringList tokens = {"```",
+                                "~~~js",
+                                "\\`\\`\\`",
+                                "| a |",
+                                "|---|",
+                                "\uFF5C",
+                                "\\begin{itemize}",
+                                "\\item x",
+                                "\\end{quote}",
+                                "\\documentclass{a}",
+                                "\\title{",
+                                "\\maketitle",
+                                "\\textbf{",
+                                "}",
+                                "{",
+                                "$$",
+                                "$",
+                                "1.",
+                                "2)",
+                                "Steps:",
+                                "> ",
+                                "\n",
+                                "\n\n",
+                                " ",
+                                "**",
+                                "~~",
+                                "<b>",
+                                "[l](u)",
+                                "---",
+                                "`",
+                                "\\",
+                                "x",
+                                "#",
+                                "- ",
+                                "10:"};
     QRandomGenerator rng(1234);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
       QString text;
-      const int size = int(rng.bounded(1, 120));
+      const int size = int(rng.bounded(1, 60));
       for (int i = 0; i < size; ++i)
-        text += alphabet[int(rng.bounded(alphabet.size()))];
+        text += tokens[int(rng.bounded(tokens.size()))];
       const auto result = normalizer().normalize(text);
       QString joined;
       for (const auto& s : result.segments())
         joined += s.text;
       QCOMPARE(joined, result.normalizedText());
+      QVERIFY(!result.normalizedText().isEmpty() || text.trimmed().isEmpty());
     }
   }
 };
