@@ -1,7 +1,14 @@
 #include "diagrams/parse/MermaidKindTable.h"
 
+#include "diagrams/parse/MermaidBlockDiagram.h"
 #include "diagrams/parse/MermaidFlowchart.h"
+#include "diagrams/parse/MermaidGitGraph.h"
+#include "diagrams/parse/MermaidKanban.h"
+#include "diagrams/parse/MermaidMindmap.h"
+#include "diagrams/parse/MermaidPacket.h"
 #include "diagrams/parse/MermaidParser.h"
+#include "diagrams/parse/MermaidRequirement.h"
+#include "diagrams/parse/MermaidTreemap.h"
 
 namespace yorb::diagrams {
 
@@ -18,11 +25,21 @@ constexpr MermaidKindEntry kKinds[] = {
     {K::gantt, u"gantt", {u"gantt"}, T::equal, nullptr, nullptr},
     {K::classDiagram, u"class", {u"classDiagram"}, T::equal, nullptr, nullptr},
     {K::er, u"ER", {u"erDiagram"}, T::equal, nullptr, nullptr},
-    {K::requirement, u"requirement", {u"requirementDiagram"}, T::equal, nullptr, nullptr},
+    {K::requirement,
+     u"requirement",
+     {u"requirementDiagram"},
+     T::equal,
+     &MermaidParser::parseRequirement,
+     nullptr},
     {K::pie, u"pie", {u"pie"}, T::prefix, nullptr, nullptr},
-    {K::mindmap, u"mindmap", {u"mindmap"}, T::equal, nullptr, nullptr},
+    {K::mindmap, u"mindmap", {u"mindmap"}, T::equal, nullptr, &MermaidParser::parseMindmap},
     {K::journey, u"journey", {u"journey"}, T::equal, nullptr, nullptr},
-    {K::gitGraph, u"git graph", {u"gitgraph"}, T::equalLowerCase, nullptr, nullptr},
+    {K::gitGraph,
+     u"git graph",
+     {u"gitgraph"},
+     T::equalLowerCase,
+     &MermaidParser::parseGitGraph,
+     nullptr},
     {K::xyChart,
      u"XY chart",
      {u"xychart-beta", u"xychart", u"xychart-beta horizontal", u"xychart horizontal"},
@@ -33,10 +50,20 @@ constexpr MermaidKindEntry kKinds[] = {
     {K::quadrant, u"quadrant chart", {u"quadrantChart"}, T::equal, nullptr, nullptr},
     {K::sankey, u"sankey", {u"sankey-beta", u"sankey"}, T::equal, nullptr, nullptr},
     {K::radar, u"radar", {u"radar-beta", u"radar"}, T::equal, nullptr, nullptr},
-    {K::kanban, u"kanban", {u"kanban"}, T::equal, nullptr, nullptr},
-    {K::treemap, u"treemap", {u"treemap-beta", u"treemap"}, T::equal, nullptr, nullptr},
-    {K::block, u"block", {u"block-beta", u"block"}, T::equal, nullptr, nullptr},
-    {K::packet, u"packet", {u"packet-beta", u"packet"}, T::equal, nullptr, nullptr},
+    {K::kanban, u"kanban", {u"kanban"}, T::equal, &MermaidParser::parseKanban, nullptr},
+    {K::treemap,
+     u"treemap",
+     {u"treemap-beta", u"treemap"},
+     T::equal,
+     &MermaidParser::parseTreemap,
+     nullptr},
+    {K::block, u"block", {u"block-beta", u"block"}, T::equal, &MermaidParser::parseBlock, nullptr},
+    {K::packet,
+     u"packet",
+     {u"packet-beta", u"packet"},
+     T::equal,
+     &MermaidParser::parsePacket,
+     nullptr},
     {K::flowchart, u"flowchart", {}, T::statementSearch, &MermaidParser::parseFlowchart, nullptr},
 };
 
