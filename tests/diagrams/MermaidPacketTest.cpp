@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
 #include "MermaidTestSupport.h"
+#include "core/text/EcmaRegex.h"
+#include "core/text/TextTrim.h"
 #include "diagrams/parse/MermaidPacket.h"
 
 #include <QtTest/QtTest>
@@ -18,6 +20,33 @@ QString describe(const ChatMermaidPacketDiagram& p) {
   for (const auto& f : p.fields)
     out.append(QString::number(f.start) + u'-' + QString::number(f.end) + u' ' + f.label);
   return out.join(u"; "_s);
+}
+
+// The field one line gives as the first of a packet, read with the regular expression.
+QString referenceField(const QString& line) {
+  static const yorb::text::EcmaRegex field(u"^(\\+\\d+|\\d+(?:-\\d+)?)\\s*:\\s*(.+)$");
+  const auto m = field.match(yorb::text::trimmed(line));
+  if (!m.hasMatch()) return u"<none>"_s;
+  auto number = [](const QString& s) {
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    return ok ? v : qint64(-1);
+  };
+  const QString range = m.captured(1);
+  qint64 start = 0, end = 0;
+  if (range.startsWith(u'+')) {
+    const qint64 n = number(range.sliced(1));
+    if (n < 1) return u"<none>"_s;
+    end = n - 1;
+  } else if (const qsizetype dash = range.indexOf(u'-'); dash > 0) {
+    start = number(range.first(dash));
+    end = number(range.sliced(dash + 1));
+  } else {
+    start = end = number(range);
+  }
+  if (start < 0 || end < start) return u"<none>"_s;
+  if (end > MP::kMaxPacketBit) return u"<too large>"_s;
+  return QString::number(start) + u'-' + QString::number(end) + u' ' + MP::unquote(m.captured(2));
 }
 
 } // namespace
@@ -60,6 +89,24 @@ private Q_SLOTS:
     QCOMPARE(p->bitsPerRow, bitsPerRow);
     for (int i = 0; i < p->fields.size(); ++i)
       QCOMPARE(p->fields[i].order, i);
+  }
+
+  void fieldLineFollowsRegularExpression() {
+    RandomLines lines(
+        {u"0"_s, u"12"_s, u"+"_s, u"-"_s, u":"_s, u" "_s, u"\""_s, u"x"_s, u"\u2028"_s}, 8);
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const QString l = lines.next();
+      if (yorb::text::trimmed(l).startsWith(u"%%")) continue;
+      const QString expected = referenceField(l);
+      QString error;
+      const auto p = parseAs<ChatMermaidPacketDiagram>(u"packet\n"_s + l, &error);
+      const QString failed =
+          error.startsWith(u"packet field beyond"_s) ? u"<too large>"_s : u"<none>"_s;
+      QCOMPARE(p ? describe(*p) : failed, expected);
+      accepted += p != nullptr;
+    }
+    QVERIFY2(accepted > 200, qPrintable(QString::number(accepted)));
   }
 
   void title() {
