@@ -1,18 +1,26 @@
 #include "diagrams/parse/MermaidKindTable.h"
 
+
+#include "diagrams/parse/MermaidBlockDiagram.h"
 #include "diagrams/parse/MermaidClassDiagram.h"
 #include "diagrams/parse/MermaidErDiagram.h"
 #include "diagrams/parse/MermaidFlowchart.h"
 #include "diagrams/parse/MermaidGantt.h"
+#include "diagrams/parse/MermaidGitGraph.h"
 #include "diagrams/parse/MermaidJourney.h"
+#include "diagrams/parse/MermaidKanban.h"
+#include "diagrams/parse/MermaidMindmap.h"
+#include "diagrams/parse/MermaidPacket.h"
 #include "diagrams/parse/MermaidParser.h"
 #include "diagrams/parse/MermaidPie.h"
 #include "diagrams/parse/MermaidQuadrant.h"
 #include "diagrams/parse/MermaidRadar.h"
+#include "diagrams/parse/MermaidRequirement.h"
 #include "diagrams/parse/MermaidSankey.h"
 #include "diagrams/parse/MermaidSequenceDiagram.h"
 #include "diagrams/parse/MermaidStateDiagram.h"
 #include "diagrams/parse/MermaidTimeline.h"
+#include "diagrams/parse/MermaidTreemap.h"
 #include "diagrams/parse/MermaidXyChart.h"
 
 namespace yorb::diagrams {
@@ -45,11 +53,21 @@ constexpr MermaidKindEntry kKinds[] = {
      &MermaidParser::parseClassDiagram,
      nullptr},
     {K::er, u"ER", {u"erDiagram"}, T::equal, &MermaidParser::parseErDiagram, nullptr},
-    {K::requirement, u"requirement", {u"requirementDiagram"}, T::equal, nullptr, nullptr},
+    {K::requirement,
+     u"requirement",
+     {u"requirementDiagram"},
+     T::equal,
+     &MermaidParser::parseRequirement,
+     nullptr},
     {K::pie, u"pie", {u"pie"}, T::prefix, &MermaidParser::parsePie, nullptr},
-    {K::mindmap, u"mindmap", {u"mindmap"}, T::equal, nullptr, nullptr},
+    {K::mindmap, u"mindmap", {u"mindmap"}, T::equal, nullptr, &MermaidParser::parseMindmap},
     {K::journey, u"journey", {u"journey"}, T::equal, &MermaidParser::parseJourney, nullptr},
-    {K::gitGraph, u"git graph", {u"gitgraph"}, T::equalLowerCase, nullptr, nullptr},
+    {K::gitGraph,
+     u"git graph",
+     {u"gitgraph"},
+     T::equalLowerCase,
+     &MermaidParser::parseGitGraph,
+     nullptr},
     {K::xyChart,
      u"XY chart",
      {u"xychart-beta", u"xychart", u"xychart-beta horizontal", u"xychart horizontal"},
@@ -70,10 +88,20 @@ constexpr MermaidKindEntry kKinds[] = {
      &MermaidParser::parseSankey,
      nullptr},
     {K::radar, u"radar", {u"radar-beta", u"radar"}, T::equal, &MermaidParser::parseRadar, nullptr},
-    {K::kanban, u"kanban", {u"kanban"}, T::equal, nullptr, nullptr},
-    {K::treemap, u"treemap", {u"treemap-beta", u"treemap"}, T::equal, nullptr, nullptr},
-    {K::block, u"block", {u"block-beta", u"block"}, T::equal, nullptr, nullptr},
-    {K::packet, u"packet", {u"packet-beta", u"packet"}, T::equal, nullptr, nullptr},
+    {K::kanban, u"kanban", {u"kanban"}, T::equal, &MermaidParser::parseKanban, nullptr},
+    {K::treemap,
+     u"treemap",
+     {u"treemap-beta", u"treemap"},
+     T::equal,
+     &MermaidParser::parseTreemap,
+     nullptr},
+    {K::block, u"block", {u"block-beta", u"block"}, T::equal, &MermaidParser::parseBlock, nullptr},
+    {K::packet,
+     u"packet",
+     {u"packet-beta", u"packet"},
+     T::equal,
+     &MermaidParser::parsePacket,
+     nullptr},
     {K::flowchart, u"flowchart", {}, T::statementSearch, &MermaidParser::parseFlowchart, nullptr},
 };
 
