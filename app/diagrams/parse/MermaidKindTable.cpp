@@ -1,6 +1,5 @@
 #include "diagrams/parse/MermaidKindTable.h"
 
-
 #include "diagrams/parse/MermaidBlockDiagram.h"
 #include "diagrams/parse/MermaidClassDiagram.h"
 #include "diagrams/parse/MermaidErDiagram.h"
