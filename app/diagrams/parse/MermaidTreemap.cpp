@@ -1,5 +1,7 @@
 #include "diagrams/parse/MermaidTreemap.h"
 
+#include "diagrams/parse/MermaidChartNumbers.h"
+
 #include "core/text/TextTrim.h"
 #include "diagrams/parse/MermaidParser.h"
 #include "diagrams/parse/MermaidSpaceRuns.h"
@@ -12,29 +14,6 @@ namespace yorb::diagrams {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Stands in for the shared number reader until one exists; the treemap's forms are plain
-// decimal digits with an optional fraction, so only those read.
-std::optional<double> readPlainDecimal(QStringView digits) {
-  if (digits.isEmpty()) return std::nullopt;
-  bool point = false;
-  bool digit = false;
-  for (QChar c : digits) {
-    if (c == u'.') {
-      if (point) return std::nullopt;
-      point = true;
-    } else if (c >= u'0' && c <= u'9') {
-      digit = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digit) return std::nullopt;
-  bool ok = false;
-  const double v = digits.toString().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 constexpr bool isNumberChar(QChar c) {
   return (c >= u'0' && c <= u'9') || c == u'.' || c == u',';
@@ -84,7 +63,8 @@ void finish(ChatMermaidTreemapNode& node) {
 std::optional<double> MermaidParser::parseTreemapNumber(QStringView text) {
   QString digits = text.toString();
   digits.remove(u',');
-  return readPlainDecimal(digits);
+  // The line patterns let only digits, points and commas through, so the chart reader applies.
+  return MermaidChartNumbers::readNumber(digits);
 }
 
 std::optional<MermaidTreemapLine> MermaidParser::parseTreemapLine(QStringView line) {
