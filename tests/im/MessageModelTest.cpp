@@ -172,8 +172,8 @@ private Q_SLOTS:
       s.append(std::size_t(depth), '}');
       return s;
     }();
-    const std::string deepList = std::string(std::size_t(depth), '[') + "\"x\"" +
-                                 std::string(std::size_t(depth), ']');
+    const std::string deepList =
+        std::string(std::size_t(depth), '[') + "\"x\"" + std::string(std::size_t(depth), ']');
     Json map = message("{}");
     map["extra"] = deepObject;
     map["visible_to"] = "[\"u1\", " + deepList + "]";
