@@ -245,7 +245,7 @@ void BM_FirstWindow_LocalDb(benchmark::State& state) {
           return out;
         },
         std::vector<Json>{}));
-    auto sorted = yorb::im::sortMessageRows(rows.value());
+    auto sorted = yorb::im::sortMessageRows(std::move(rows).value());
     if (!sorted.ok() || sorted->size() != std::size_t(kWindow)) state.SkipWithError("bad window");
     benchmark::DoNotOptimize(sorted);
   }

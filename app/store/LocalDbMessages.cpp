@@ -136,7 +136,10 @@ core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> ma
     RowInserter inserter(db); // finalised before the transaction ends either way
     int stored = 0;
     for (const Json& map : maps) {
-      const auto row = im::toMessageRow(map);
+      auto row = im::toMessageRow(map);
+      // A map without any column of the table has nothing to store.
+      if (row.ok() && row->empty())
+        row = json::ReadResult<Json>::failure(QStringLiteral("messages row has no column"));
       if (!row.ok()) {
         // One malformed message must not cost the others their place in the store.
         core::writeLog(QStringLiteral("⚠️ ") + opName + QStringLiteral(" skipped a message: ") +

@@ -160,6 +160,32 @@ private Q_SLOTS:
     QCOMPARE(r.error, error);
   }
 
+  // Text from the store or the service nested deeply enough to exhaust the stack when the value
+  // is later copied or written out: read as malformed, not kept.
+  void deeplyNestedTextIsNotKept() {
+    const int depth = 200000;
+    const std::string deepObject = [&] {
+      std::string s;
+      for (int i = 0; i < depth; ++i)
+        s += "{\"a\":";
+      s += "1";
+      s.append(std::size_t(depth), '}');
+      return s;
+    }();
+    const std::string deepList =
+        std::string(std::size_t(depth), '[') + "\"x\"" + std::string(std::size_t(depth), ']');
+    Json map = message("{}");
+    map["extra"] = deepObject;
+    map["visible_to"] = "[\"u1\", " + deepList + "]";
+    const auto r = MessageModel::fromMap(map);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r->extra, Json::object());
+    QVERIFY(!r->visibleTo);
+    const MessageModel copy = r->copyWith({});
+    QCOMPARE(copy.toMap()["extra"], nlohmann::ordered_json::object());
+    QCOMPARE(yorb::json::coercePayloadMap(Json(deepObject)), Json::object());
+  }
+
   void toMapWritesOnlyWhatIsSet() {
     const auto plain =
         MessageModel::fromMap(message(R"({"local_seq": "abc", "is_thinking": true})"));

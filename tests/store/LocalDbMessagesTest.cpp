@@ -123,7 +123,8 @@ private Q_SLOTS:
     const auto out = awaitTask(LocalDb::batchInsertMessages(
         {Json{{"msg_id", "1"}, {"created_at", 1000}},
          Json{{"msg_id", "2"}, {"created_at", 1000}, {"msg_type", "2.5"}},
-         Json{{"msg_id", "3"}, {"created_at", 1000}}},
+         Json{{"msg_id", "3"}, {"created_at", 1000}},
+         Json{{"client_msg_id", "only a non-column key"}}},
         "batchInsertMessages(pull_sync_resp)"));
     QVERIFY(out && out->ok());
     QCOMPARE(out->value(), 2);
@@ -131,6 +132,9 @@ private Q_SLOTS:
              (std::vector<Json>{{{"msg_id", "1"}}, {{"msg_id", "3"}}}));
     QCOMPARE(log.count("⚠️ batchInsertMessages(pull_sync_resp) skipped a message: "
                        "messages.msg_type expects integer number, got string"),
+             1);
+    QCOMPARE(log.count("⚠️ batchInsertMessages(pull_sync_resp) skipped a message: "
+                       "messages row has no column"),
              1);
   }
 

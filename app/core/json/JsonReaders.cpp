@@ -198,12 +198,34 @@ std::optional<Json> asJsonMap(const Json& value) {
   return std::nullopt;
 }
 
+bool jsonNestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 Json coercePayloadMap(const Json& value) {
   if (value.is_object()) return value;
   if (value.is_string()) {
     const std::string& raw = value.get_ref<const std::string&>();
     const QByteArray t = text::trimmed(fromUtf8(raw)).toUtf8();
-    if (t.isEmpty()) return Json::object();
+    if (t.isEmpty() || !jsonNestingWithin(std::string_view(t.constData(), std::size_t(t.size()))))
+      return Json::object();
     Json decoded = Json::parse(t.constBegin(), t.constEnd(), nullptr, /*allow_exceptions=*/false);
     if (decoded.is_object()) return decoded;
   }

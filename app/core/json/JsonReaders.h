@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 // Lenient readers for values that arrive as JSON from the service, the store or stored files.
 // None of them throws: a value of the wrong shape gives the documented fallback, and the strict
@@ -96,8 +97,15 @@ QString idText(const Json& value);
 // The value when it is an object, else none.
 std::optional<Json> asJsonMap(const Json& value);
 
+// Deeper than any data the service or the store holds. Copying and writing out a JSON value
+// recurse once per level, so text nested deeper is read as malformed rather than decoded.
+inline constexpr int kMaxJsonTextDepth = 256;
+
+// Whether the brackets of JSON text (outside its strings) nest at most `maxDepth` deep.
+bool jsonNestingWithin(std::string_view text, int maxDepth = kMaxJsonTextDepth);
+
 // An object as is; text holding a JSON object decoded; anything else (an array in text, text that
-// is not JSON, blank text, a number) the empty object.
+// is not JSON or nests too deep, blank text, a number) the empty object.
 Json coercePayloadMap(const Json& value);
 
 // The value under `key` of an object, or null when the value is no object or lacks the key

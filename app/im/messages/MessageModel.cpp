@@ -62,6 +62,7 @@ template <typename T> void apply(std::optional<T>& field, const std::optional<T>
 std::optional<QStringList> readVisibleTo(const Json& value) {
   if (value.is_string()) {
     const std::string& raw = value.get_ref<const std::string&>();
+    if (!yorb::json::jsonNestingWithin(raw)) return std::nullopt;
     const Json decoded = Json::parse(raw, nullptr, /*allow_exceptions=*/false);
     return decoded.is_array() ? readVisibleTo(decoded) : std::nullopt;
   }

@@ -60,6 +60,10 @@ json::ReadResult<Json> toMessageRow(const nlohmann::ordered_json& map) {
 }
 
 json::ReadResult<std::vector<Json>> sortMessageRows(const std::vector<Json>& rows) {
+  return sortMessageRows(std::vector<Json>(rows));
+}
+
+json::ReadResult<std::vector<Json>> sortMessageRows(std::vector<Json>&& rows) {
   using Result = json::ReadResult<std::vector<Json>>;
   struct Keyed {
     qint64 createdAt;
@@ -68,8 +72,8 @@ json::ReadResult<std::vector<Json>> sortMessageRows(const std::vector<Json>& row
   };
   std::vector<Keyed> keyed;
   keyed.reserve(rows.size());
-  for (const Json& source : rows) {
-    Json row = source.is_object() ? source : Json::object();
+  for (Json& source : rows) {
+    Json row = source.is_object() ? std::move(source) : Json::object();
     const auto created = columnInt(yorb::json::field(row, "created_at"), "created_at");
     if (!created.ok()) return Result::failure(created.error);
     const qint64 createdAt = yorb::json::normalizeEpochMillis(*created);

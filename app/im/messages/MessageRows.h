@@ -19,5 +19,8 @@ json::ReadResult<nlohmann::json> toMessageRow(const nlohmann::ordered_json& map)
 // `msg_type` checked), ordered by `created_at`, then by `msg_id` as text.
 json::ReadResult<std::vector<nlohmann::json>>
 sortMessageRows(const std::vector<nlohmann::json>& rows);
+// The same, taking the rows over instead of copying them (the first-window and paging reads hand
+// over rows they no longer need).
+json::ReadResult<std::vector<nlohmann::json>> sortMessageRows(std::vector<nlohmann::json>&& rows);
 
 } // namespace yorb::im
