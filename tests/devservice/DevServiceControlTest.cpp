@@ -264,6 +264,9 @@ private Q_SLOTS:
     QTest::newRow("duplicate username")
         << QByteArray(R"({"accounts":[{"id":"1","username":"u","password":"p"},)"
                       R"({"id":"2","username":"U","password":"q"}]})");
+    QTest::newRow("username_modified not a boolean")
+        << QByteArray("{\"accounts\":[{\"id\":\"1\",\"username\":\"u\",\"password\":"
+                      "\"p\",\"username_modified\":\"yes\"}]}");
     QTest::newRow("non-positive token lifetime")
         << QByteArray(R"({"token_ttl_s":0,"accounts":[]})");
   }
