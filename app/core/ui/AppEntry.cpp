@@ -11,6 +11,7 @@
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
 #include "core/secrets/SecretStore.h"
+#include "core/startup/UiFontPreload.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -91,6 +92,7 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
     // Release builds write nothing after the profile guard; debug builds keep their log.
     core::installSilentLogHook();
 #endif
+    core::preloadUiFont();
     if (target) showRoot(target);
   });
   return -1;
