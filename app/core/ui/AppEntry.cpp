@@ -12,6 +12,7 @@
 #include "core/profile/ProfileGuard.h"
 #include "core/secrets/SecretStore.h"
 #include "core/startup/UiFontPreload.h"
+#include "core/ui/MainWindowFront.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -25,14 +26,6 @@ namespace {
 
 // Exit code when the profile folder or its lock cannot be set up.
 constexpr int kProfileSetupFailedExitCode = 70;
-
-void bringMainWindowToFront(QMainWindow* window) {
-  if (window->isMinimized()) window->showNormal();
-  window->show();
-  window->raise();
-  window->activateWindow();
-  qInfo().noquote() << QStringLiteral("🪟 Main window brought to front");
-}
 
 QFuture<void> migrateLegacyAuth() {
   using namespace yorb;
@@ -82,7 +75,7 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   }
   if (core::ActivationServer* server = core::ActivationServer::processInstance()) {
     QObject::connect(server, &core::ActivationServer::activateRequested, window,
-                     [window] { bringMainWindowToFront(window); });
+                     [window] { core::bringMainWindowToFront(window); });
   }
 
   QPointer<QMainWindow> target(window);
