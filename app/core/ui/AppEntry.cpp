@@ -1,5 +1,6 @@
 #include "core/HostInterface.h"
 
+#include "auth/AuthKeys.h"
 #include "auth/AuthStorage.h"
 #include "auth/LegacyAuthMigration.h"
 #include "auth/ProfileLocalStore.h"
@@ -31,13 +32,18 @@ QFuture<void> migrateLegacyAuth() {
   using namespace yorb;
   if (isTestRun() || !core::AppProfile::current().isDefault()) return QtFuture::makeReadyFuture();
   const auth::ProfileLocalStore::Opened store = auth::ProfileLocalStore::instance();
+  if (!store.store) {
+    qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
+                                store.error;
+    return QtFuture::makeReadyFuture();
+  }
   // Earlier versions had no profiles and kept these keys in the application-wide store.
   const core::Preferences::Opened legacy =
       core::Preferences::open(core::Preferences::Scope::application);
-  if (!store.store || !legacy.store) {
-    qWarning().noquote() << QStringLiteral(
-                                "⚠️ Legacy prefs migration failed (will re-login): ") +
-                                (store.store ? legacy.error : store.error);
+  if (!legacy.store &&
+      !store.store->getBool(QString::fromLatin1(auth::kLegacyPrefsMigratedKey)).value_or(false)) {
+    qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
+                                legacy.error;
     return QtFuture::makeReadyFuture();
   }
   auto storage = std::make_shared<auth::AuthStorage>(auth::AuthStorageBackend(store.store),
