@@ -33,7 +33,8 @@ QFuture<void> migrateLegacyAuth() {
   if (isTestRun() || !core::AppProfile::current().isDefault()) return QtFuture::makeReadyFuture();
   const auth::ProfileLocalStore::Opened store = auth::ProfileLocalStore::instance();
   if (!store.store) {
-    qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ Legacy prefs migration failed (will re-login): ") +
                                 store.error;
     return QtFuture::makeReadyFuture();
   }
@@ -42,7 +43,8 @@ QFuture<void> migrateLegacyAuth() {
       core::Preferences::open(core::Preferences::Scope::application);
   if (!legacy.store &&
       !store.store->getBool(QString::fromLatin1(auth::kLegacyPrefsMigratedKey)).value_or(false)) {
-    qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ Legacy prefs migration failed (will re-login): ") +
                                 legacy.error;
     return QtFuture::makeReadyFuture();
   }

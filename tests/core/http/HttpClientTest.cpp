@@ -80,8 +80,8 @@ private Q_SLOTS:
                                   << int(HttpErrorKind::badResponse) << 404 << 40401LL
                                   << "no such user";
     // Qt files a 400 under a protocol error, not a content one; it is still a reply.
-    QTest::newRow("400 envelope") << ScriptedReply::json(
-                                         400, "{\"code\":40001,\"msg\":\" bad input \"}")
+    QTest::newRow("400 envelope") << ScriptedReply::json(400,
+                                                         "{\"code\":40001,\"msg\":\" bad input \"}")
                                   << int(HttpErrorKind::badResponse) << 400 << 40001LL
                                   << "bad input";
     QTest::newRow("502 html") << ScriptedReply::json(502, "<html>Bad Gateway</html>")
