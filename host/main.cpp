@@ -8,12 +8,13 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+  yorb::HostContext context;
+  // The library gets the arguments as given, without the program path. Taken before the
+  // application object exists: it removes the options Qt knows (and their values) from argv.
+  for (int i = 1; i < argc; ++i) context.arguments << QString::fromLocal8Bit(argv[i]);
+
   yorb::host::AppDelegate app(argc, argv);
   yorb::host::MainWindow window;
-
-  yorb::HostContext context;
-  // The library gets the arguments as given, without the program path.
-  for (int i = 1; i < argc; ++i) context.arguments << QString::fromLocal8Bit(argv[i]);
   context.window = &window;
 
   auto registry = std::make_shared<yorb::host::XdgAutostartRegistry>(

@@ -85,12 +85,13 @@ QFuture<void> migrateLegacyAuthPrefs(bool isDefaultProfile,
                                      std::shared_ptr<core::Preferences> legacy,
                                      std::shared_ptr<AuthStorage> storage) {
   if (!isDefaultProfile) return QtFuture::makeReadyFuture();
+  // Once the flag is set the preference store is not needed, nor opened.
+  if (store && store->getBool(QString::fromLatin1(kLegacyPrefsMigratedKey)).value_or(false)) {
+    return QtFuture::makeReadyFuture();
+  }
   if (!store || !legacy || !storage) {
     qWarning().noquote() << QStringLiteral(
         "⚠️ Legacy prefs migration failed (will re-login): store unavailable");
-    return QtFuture::makeReadyFuture();
-  }
-  if (store->getBool(QString::fromLatin1(kLegacyPrefsMigratedKey)).value_or(false)) {
     return QtFuture::makeReadyFuture();
   }
   auto run = std::make_shared<MigrationRun>();

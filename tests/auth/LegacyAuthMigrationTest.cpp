@@ -90,6 +90,13 @@ private Q_SLOTS:
              std::optional<bool>(true));
   }
 
+  // Once migrated, a preference store that cannot be opened is no failure.
+  void migratedNeedsNoPreferenceStore() {
+    store_->setValue("__legacy_prefs_migrated_v1", StoreValue(true));
+    QTest::failOnWarning(QRegularExpression(".*"));
+    QVERIFY(migrateLegacyAuthPrefs(true, store_, nullptr, storage_).isFinished());
+  }
+
   void nonDefaultProfileTouchesNothing() {
     legacy_->setString("user_id", "42");
     migrate(false);

@@ -119,6 +119,10 @@ private Q_SLOTS:
                                   << " a b ";
     QTest::newRow("path separator") << QStringList{"--profile=../x"} << unset << ""
                                     << "../x";
+    // Options that Qt itself reads still reach the profile guard.
+    QTest::newRow("after a Qt option")
+        << QStringList{"-qwindowtitle", "--profile=Bad.Name"} << unset << ""
+        << "Bad.Name";
     QTest::newRow("invalid environment") << QStringList{} << "A/B"
                                          << ""
                                          << "A/B";

@@ -177,6 +177,19 @@ private Q_SLOTS:
     QCOMPARE(journal.events.count("new r"), 2);
   }
 
+  // A factory that removes its own registration: what it built has no owner and is deleted.
+  void removedWhileBeingBuilt() {
+    Journal journal; // outlives the registry, which writes to it as it goes
+    ServiceRegistry registry;
+    registry.lazyPut<HomeController>([&] {
+      registry.remove<HomeController>();
+      return new HomeController(journal, "orphan");
+    });
+    QCOMPARE(registry.find<HomeController>(), nullptr);
+    QVERIFY(!registry.isRegistered<HomeController>());
+    QCOMPARE(journal.events, (QStringList{"new orphan", "close orphan", "delete orphan"}));
+  }
+
   void putAsyncRegistersWhatTheBuilderGives() {
     Journal journal; // outlives the registry, which writes to it as it goes
     ServiceRegistry registry;

@@ -124,6 +124,7 @@ private Q_SLOTS:
     QNetworkRequest request(svc.apiUrl("/auth/login"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-App-Locale", "en-US");
+    request.setRawHeader("X-Note", "caf\xe9"); // not UTF-8
     QNetworkReply* reply = nam_.post(request, R"({"account":"alice","password":"alice-pass-1"})");
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(10000));
@@ -133,6 +134,7 @@ private Q_SLOTS:
     QCOMPARE(log.size(), size_t(1));
     QCOMPARE(log[0]["method"], json("POST"));
     QCOMPARE(log[0]["headers"]["x-app-locale"], json("en-US"));
+    QVERIFY(log[0]["headers"]["x-note"].is_string());
     QCOMPARE(log[0]["body"]["account"], json("alice"));
     QCOMPARE(log[0]["body"]["password"], json("***"));
     QVERIFY(svc.requests(QStringLiteral("/auth/refresh")).empty());
@@ -264,6 +266,9 @@ private Q_SLOTS:
     QTest::newRow("duplicate username")
         << QByteArray(R"({"accounts":[{"id":"1","username":"u","password":"p"},)"
                       R"({"id":"2","username":"U","password":"q"}]})");
+    QTest::newRow("username_modified not a boolean")
+        << QByteArray("{\"accounts\":[{\"id\":\"1\",\"username\":\"u\",\"password\":"
+                      "\"p\",\"username_modified\":\"yes\"}]}");
     QTest::newRow("non-positive token lifetime")
         << QByteArray(R"({"token_ttl_s":0,"accounts":[]})");
   }

@@ -18,7 +18,9 @@ QString HttpCall::bearerToken() const {
 HttpReply HttpReply::json(int status, const Json& value) {
   HttpReply reply;
   reply.status = status;
-  reply.body = QByteArray::fromStdString(value.dump());
+  // Header bytes in the request log need not be UTF-8; they must not end the service.
+  reply.body =
+      QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
   return reply;
 }
 

@@ -48,6 +48,12 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
     out->sessions = *sessions;
   }
 
+  const auto modified = entry.find("username_modified");
+  if (modified != entry.end() && !modified->is_boolean()) {
+    *error = QStringLiteral("username_modified of account %1 must be a boolean").arg(out->id);
+    return false;
+  }
+
   const QString nickname = jsonText(entry, "nickname").trimmed();
   out->user = Json{
       {"id", entry.at("id")},
@@ -56,7 +62,7 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
       {"nickname", toStd(nickname.isEmpty() ? out->username : nickname)},
       {"introduction", toStd(jsonText(entry, "introduction"))},
       {"avatar_url", entry.contains("avatar_url") ? entry.at("avatar_url") : Json(nullptr)},
-      {"username_modified", entry.value("username_modified", false)},
+      {"username_modified", modified != entry.end() && modified->get<bool>()},
       {"phone_e164", toStd(out->phoneE164)},
       {"phone_country", toStd(jsonText(entry, "phone_country"))},
   };

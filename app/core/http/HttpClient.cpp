@@ -152,9 +152,12 @@ HttpError cancelled(const HttpRequestOptions& options) {
   return HttpError{HttpErrorKind::cancel, limitText(HttpErrorKind::cancel, options), {}, options};
 }
 
-// Errors that only restate an HTTP status the reply carries (4xx and 5xx).
+// Errors that only restate an HTTP status the reply carries (4xx and 5xx). Qt files 400 and 418
+// under ProtocolInvalidOperationError and 407 under ProxyAuthenticationRequiredError.
 bool isStatusError(QNetworkReply::NetworkError error) {
-  return (error >= QNetworkReply::ContentAccessDenied &&
+  return error == QNetworkReply::ProtocolInvalidOperationError ||
+         error == QNetworkReply::ProxyAuthenticationRequiredError ||
+         (error >= QNetworkReply::ContentAccessDenied &&
           error <= QNetworkReply::UnknownContentError) ||
          (error >= QNetworkReply::InternalServerError &&
           error <= QNetworkReply::UnknownServerError);

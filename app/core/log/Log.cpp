@@ -17,13 +17,11 @@ void writeToStderr(const QString& line) {
   std::fflush(stderr);
 }
 
-// Null means silent, so a silenced log does not even mask the line.
+// Every build starts writing, so that the profile guard's lines reach standard error; release
+// builds are silenced by the library's main right after the guard. Null means silent, so a
+// silenced log does not even mask the line.
 std::shared_ptr<const LogHook> defaultHook() {
-#ifdef NDEBUG
-  return nullptr;
-#else
   return std::make_shared<const LogHook>(writeToStderr);
-#endif
 }
 
 struct HookState {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The process-wide log: every line of the application goes through one hook. Debug builds write
-// to standard error; release builds start silent. The library's main installs the silent hook
-// right after the profile guard, so that in a normal run only the guard's lines are written.
+// The process-wide log: every line of the application goes through one hook, which writes to
+// standard error. In release builds the library's main installs the silent hook right after the
+// profile guard, so that in a normal run only the guard's lines are written.
 
 #include <QString>
 #include <QtGlobal>

@@ -82,7 +82,9 @@ void* ServiceRegistry::findEntry(const Key& key) {
     return nullptr;
   }
   entry.creating = true;
-  const Factory factory = entry.factory; // the entry may move while the factory runs
+  // The factory may remove the entry while it runs: keep what is needed of it.
+  const Factory factory = entry.factory;
+  const Destroy destroy = entry.destroy;
   const Made made = factory();
   it = entries_.find(key);
   if (it == entries_.end()) {
@@ -90,7 +92,7 @@ void* ServiceRegistry::findEntry(const Key& key) {
     if (made.first) {
       Entry orphan;
       orphan.instance = made.first;
-      orphan.destroy = entry.destroy;
+      orphan.destroy = destroy;
       destroyInstance(orphan);
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #include "core/HostInterface.h"
 
+#include "auth/AuthKeys.h"
 #include "auth/AuthStorage.h"
 #include "auth/LegacyAuthMigration.h"
 #include "auth/ProfileLocalStore.h"
@@ -11,6 +12,8 @@
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
 #include "core/secrets/SecretStore.h"
+#include "core/startup/UiFontPreload.h"
+#include "core/ui/MainWindowFront.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -25,25 +28,24 @@ namespace {
 // Exit code when the profile folder or its lock cannot be set up.
 constexpr int kProfileSetupFailedExitCode = 70;
 
-void bringMainWindowToFront(QMainWindow* window) {
-  if (window->isMinimized()) window->showNormal();
-  window->show();
-  window->raise();
-  window->activateWindow();
-  qInfo().noquote() << QStringLiteral("🪟 Main window brought to front");
-}
-
 QFuture<void> migrateLegacyAuth() {
   using namespace yorb;
   if (isTestRun() || !core::AppProfile::current().isDefault()) return QtFuture::makeReadyFuture();
   const auth::ProfileLocalStore::Opened store = auth::ProfileLocalStore::instance();
+  if (!store.store) {
+    qWarning().noquote() << QStringLiteral(
+                                "⚠️ Legacy prefs migration failed (will re-login): ") +
+                                store.error;
+    return QtFuture::makeReadyFuture();
+  }
   // Earlier versions had no profiles and kept these keys in the application-wide store.
   const core::Preferences::Opened legacy =
       core::Preferences::open(core::Preferences::Scope::application);
-  if (!store.store || !legacy.store) {
+  if (!legacy.store &&
+      !store.store->getBool(QString::fromLatin1(auth::kLegacyPrefsMigratedKey)).value_or(false)) {
     qWarning().noquote() << QStringLiteral(
                                 "⚠️ Legacy prefs migration failed (will re-login): ") +
-                                (store.store ? legacy.error : store.error);
+                                legacy.error;
     return QtFuture::makeReadyFuture();
   }
   auto storage = std::make_shared<auth::AuthStorage>(auth::AuthStorageBackend(store.store),
@@ -81,7 +83,7 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   }
   if (core::ActivationServer* server = core::ActivationServer::processInstance()) {
     QObject::connect(server, &core::ActivationServer::activateRequested, window,
-                     [window] { bringMainWindowToFront(window); });
+                     [window] { core::bringMainWindowToFront(window); });
   }
 
   QPointer<QMainWindow> target(window);
@@ -91,6 +93,7 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
     // Release builds write nothing after the profile guard; debug builds keep their log.
     core::installSilentLogHook();
 #endif
+    core::preloadUiFont();
     if (target) showRoot(target);
   });
   return -1;

@@ -54,7 +54,8 @@ public:
   Task<TokenRefreshStatus> refreshTokenIfNeeded(bool force) override {
     ++refreshCalls;
     if (!force || token.isEmpty()) co_return TokenRefreshStatus::invalidSession;
-    co_return co_await flight_.run([this]() -> Task<TokenRefreshStatus> {
+    // A named task: GCC 12 destroys a lambda built inside a co_await expression twice.
+    Task<TokenRefreshStatus> shared = flight_.run([this]() -> Task<TokenRefreshStatus> {
       ++refreshRuns;
       if (holdRefresh)
         co_await yorb::core::awaitSignal(this, &FakeAuthGate::refreshReleased);
@@ -63,6 +64,7 @@ public:
       if (outcome == TokenRefreshStatus::ready) token = refreshedToken;
       co_return outcome;
     });
+    co_return co_await shared;
   }
   QString accessToken() const override { return token; }
   void handleUnauthorized(const QString& requestToken) override { unauthorized << requestToken; }

@@ -79,6 +79,11 @@ private Q_SLOTS:
                                          404, "{\"code\":40401,\"msg\":\" no such user \"}")
                                   << int(HttpErrorKind::badResponse) << 404 << 40401LL
                                   << "no such user";
+    // Qt files a 400 under a protocol error, not a content one; it is still a reply.
+    QTest::newRow("400 envelope") << ScriptedReply::json(400,
+                                                         "{\"code\":40001,\"msg\":\" bad input \"}")
+                                  << int(HttpErrorKind::badResponse) << 400 << 40001LL
+                                  << "bad input";
     QTest::newRow("502 html") << ScriptedReply::json(502, "<html>Bad Gateway</html>")
                               << int(HttpErrorKind::badResponse) << 502 << 50001LL << kFallback;
     QTest::newRow("401 empty") << ScriptedReply::json(401, "") << int(HttpErrorKind::badResponse)
