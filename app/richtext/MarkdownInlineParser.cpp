@@ -92,20 +92,10 @@ public:
       else
         out.push_back(std::move(n));
     }
-    if (autolinks_ > 0) dropAutolinkMarks(out, 0);
     return out;
   }
 
 private:
-  static void dropAutolinkMarks(MarkdownElement::Children& nodes, int depth) {
-    if (depth > MarkdownInlineParser::kMaxNesting) return;
-    for (MarkdownElement& n : nodes) {
-      if (!n.isElement()) continue;
-      n.removeAttribute(QStringLiteral("data-autolink"));
-      dropAutolinkMarks(n.children(), depth + 1);
-    }
-  }
-
   // --- output -------------------------------------------------------------------------------
   void appendHtml(QStringView html) {
     if (html.isEmpty()) return;
@@ -545,10 +535,6 @@ private:
       if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
       appendNode(MarkdownElement::element(QStringLiteral("img"), {}, std::move(attrs)));
     } else {
-      // No links inside links: an address recognised inside the text is text again.
-      for (MarkdownElement& c : children)
-        if (c.isElement() && c.tag() == u"a" && c.hasAttribute(u"data-autolink"))
-          c = MarkdownElement::text(c.textContent());
       MarkdownElement::Attributes attrs{{QStringLiteral("href"), dest}};
       if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
       appendNode(MarkdownElement::element(QStringLiteral("a"), std::move(children), std::move(attrs)));
@@ -659,7 +645,8 @@ private:
     return 0;
   }
 
-  // Extended autolinks start at a line edge, after white space or after one of "*_~(".
+  // Where an extended autolink may start: an e-mail address after any character that cannot be
+  // part of it; a web address only at a line edge, after white space or after one of "*_~(".
   bool isAutolinkCandidate(qsizetype at) const {
     const char16_t c = s_[at].unicode();
     if (!isAsciiAlnum(c) && c != u'.' && c != u'+' && c != u'-' && c != u'_') return false;
@@ -727,11 +714,17 @@ private:
   }
 
   bool tryExtendedAutolink() {
-    if (!isAutolinkCandidate(pos_)) return false;
+    // Not inside link or image text: a link holds no links, and "[www.a.com](b)" stays a link.
+    if (brackets_ || !isAutolinkCandidate(pos_)) return false;
     const QStringView rest = s_.sliced(pos_);
     qsizetype domainStart = -1;
     QString prefix;
-    if (rest.startsWith(u"www.", Qt::CaseInsensitive)) {
+    const char32_t before = codePointBefore(s_, pos_);
+    const bool webStart = isUnicodeWhitespace(before) || before == u'*' || before == u'_' ||
+                          before == u'~' || before == u'(';
+    if (!webStart) {
+      // only an e-mail address can start here
+    } else if (rest.startsWith(u"www.", Qt::CaseInsensitive)) {
       domainStart = pos_;
       prefix = QStringLiteral("http://");
     } else {
@@ -774,10 +767,8 @@ private:
   }
 
   void emitAutolink(QStringView shown, const QString& href) {
-    ++autolinks_;
     appendNode(MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(escapedHtml(shown))},
-                                        {{QStringLiteral("href"), normalizedUri(href)},
-                                         {QStringLiteral("data-autolink"), QString()}}));
+                                        {{QStringLiteral("href"), normalizedUri(href)}}));
     pos_ += shown.size();
   }
 
@@ -788,7 +779,6 @@ private:
   bool anyPosition_;
   QStringView s_;
   qsizetype pos_ = 0;
-  int autolinks_ = 0;
   NodeList nodes_;
   bool mergeable_ = false;
   Delimiter* delimiters_ = nullptr;

@@ -21,7 +21,6 @@ namespace {
 const QMap<int, const char*>& departures() {
   static const QMap<int, const char*> known{
       {12, "\\[ ... \\] is display math inside a paragraph"},
-      {602, "an address after \"<\" is an extended autolink"},
       {608, "an address after \"< \" is an extended autolink"},
       {611, "a bare address is an extended autolink"},
       {612, "a bare e-mail address is an extended autolink"},
