@@ -9,15 +9,13 @@ namespace yorb::richtext {
 const MarkdownExtensionSet& ChatMarkdownParser::extensionSet() {
   static const MarkdownExtensionSet set = [] {
     MarkdownExtensionSet s;
-    s.blockSyntaxes = {std::make_shared<ChatAudioBlockSyntax>(),
-                       std::make_shared<ChatVideoBlockSyntax>(),
-                       std::make_shared<ChatDisplayMathSyntax>(),
-                       std::make_shared<ChatLatexEnvironmentSyntax>(),
-                       std::make_shared<ChatIndentedTableSyntax>()};
-    s.inlineSyntaxes = {std::make_shared<ChatInlineMathSyntax>(),
-                        std::make_shared<ChatAudioInlineSyntax>(),
-                        std::make_shared<ChatVideoInlineSyntax>(),
-                        std::make_shared<ChatQuotedStrongSyntax>()};
+    s.blockSyntaxes = {
+        std::make_shared<ChatAudioBlockSyntax>(), std::make_shared<ChatVideoBlockSyntax>(),
+        std::make_shared<ChatDisplayMathSyntax>(), std::make_shared<ChatLatexEnvironmentSyntax>(),
+        std::make_shared<ChatIndentedTableSyntax>()};
+    s.inlineSyntaxes = {
+        std::make_shared<ChatInlineMathSyntax>(), std::make_shared<ChatAudioInlineSyntax>(),
+        std::make_shared<ChatVideoInlineSyntax>(), std::make_shared<ChatQuotedStrongSyntax>()};
     s.githubFlavoured = true;
     return s;
   }();

@@ -3,6 +3,7 @@
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
 #include "richtext/MarkdownBlockParser.h"
+#include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
 
 namespace yorb::richtext {
@@ -12,8 +13,10 @@ using text::EcmaRegex;
 namespace {
 
 QRegularExpressionMatch matchAt(const EcmaRegex& re, QStringView s, qsizetype pos) {
+  // Inline subjects are valid UTF-16, so the text is not checked again at every try.
   return re.native().match(s, pos, QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchorAtOffsetMatchOption);
+                           QRegularExpression::AnchorAtOffsetMatchOption |
+                               QRegularExpression::DontCheckSubjectStringMatchOption);
 }
 
 // A cheap test before the patterns: most lines hold none of the markers.
@@ -52,7 +55,8 @@ MarkdownElement mediaElement(bool video, QStringView attributeText, QStringView 
   QString src = attributeValue(attrs, u"src");
   if (src.isEmpty()) {
     const QRegularExpressionMatch source = mediaPatterns(video).source.match(inner);
-    if (source.hasMatch()) src = attributeValue(parseMediaTagAttributes(source.capturedView(1)), u"src");
+    if (source.hasMatch())
+      src = attributeValue(parseMediaTagAttributes(source.capturedView(1)), u"src");
   }
   MarkdownElement::Attributes out;
   auto add = [&out](const QString& name, const QString& value) {
@@ -65,8 +69,8 @@ MarkdownElement mediaElement(bool video, QStringView attributeText, QStringView 
   } else {
     add(QStringLiteral("title"), attributeValue(attrs, u"title"));
   }
-  return MarkdownElement::element(video ? QStringLiteral("chat-video") : QStringLiteral("chat-audio"),
-                                  {}, std::move(out));
+  return MarkdownElement::element(
+      video ? QStringLiteral("chat-video") : QStringLiteral("chat-audio"), {}, std::move(out));
 }
 
 bool mediaCanParse(bool video, const MarkdownBlockCursor& cursor) {
@@ -88,7 +92,8 @@ std::optional<MarkdownElement> mediaParse(bool video, MarkdownBlockCursor& curso
   const QRegularExpressionMatch m = p.tag.match(collected);
   if (!m.hasMatch()) {
     return MarkdownElement::element(
-        QStringLiteral("p"), {MarkdownElement::text(mdtext::escapedHtml(text::trimmedView(collected)))});
+        QStringLiteral("p"),
+        {MarkdownElement::text(mdtext::escapedHtml(text::trimmedView(collected)))});
   }
   return mediaElement(video, m.capturedView(1), m.capturedView(2));
 }
@@ -110,12 +115,14 @@ qsizetype mediaInlineMatch(bool video, QStringView subject, qsizetype pos,
 
 MarkdownElement latexElement(bool display, const QString& tex) {
   MarkdownElement::Attributes attrs{{QStringLiteral("tex"), tex}};
-  return MarkdownElement::element(display ? QStringLiteral("latex-block")
-                                          : QStringLiteral("latex-inline"),
-                                  {MarkdownElement::text(mdtext::escapedHtml(tex))}, std::move(attrs));
+  return MarkdownElement::element(
+      display ? QStringLiteral("latex-block") : QStringLiteral("latex-inline"),
+      {MarkdownElement::text(mdtext::escapedHtml(tex))}, std::move(attrs));
 }
 
-QString trimmedEnd(QStringView s) { return text::trimEndView(s).toString(); }
+QString trimmedEnd(QStringView s) {
+  return text::trimEndView(s).toString();
+}
 
 bool someLaterLine(const MarkdownBlockCursor& cursor, const EcmaRegex& re) {
   for (int i = 1;; ++i) {
@@ -164,13 +171,13 @@ const EcmaRegex& environmentPattern() {
 
 const QStringList& latexBlockEnvironments() {
   static const QStringList names{
-      QStringLiteral("equation"), QStringLiteral("equation*"), QStringLiteral("align"),
-      QStringLiteral("align*"),   QStringLiteral("aligned"),   QStringLiteral("gather"),
-      QStringLiteral("gather*"),  QStringLiteral("multline"),  QStringLiteral("multline*"),
-      QStringLiteral("flalign"),  QStringLiteral("flalign*"),  QStringLiteral("alignat"),
-      QStringLiteral("alignat*"), QStringLiteral("split"),     QStringLiteral("cases"),
-      QStringLiteral("matrix"),   QStringLiteral("pmatrix"),   QStringLiteral("bmatrix"),
-      QStringLiteral("Bmatrix"),  QStringLiteral("vmatrix"),   QStringLiteral("Vmatrix"),
+      QStringLiteral("equation"),   QStringLiteral("equation*"), QStringLiteral("align"),
+      QStringLiteral("align*"),     QStringLiteral("aligned"),   QStringLiteral("gather"),
+      QStringLiteral("gather*"),    QStringLiteral("multline"),  QStringLiteral("multline*"),
+      QStringLiteral("flalign"),    QStringLiteral("flalign*"),  QStringLiteral("alignat"),
+      QStringLiteral("alignat*"),   QStringLiteral("split"),     QStringLiteral("cases"),
+      QStringLiteral("matrix"),     QStringLiteral("pmatrix"),   QStringLiteral("bmatrix"),
+      QStringLiteral("Bmatrix"),    QStringLiteral("vmatrix"),   QStringLiteral("Vmatrix"),
       QStringLiteral("smallmatrix")};
   return names;
 }
@@ -195,11 +202,15 @@ std::vector<std::pair<QString, QString>> parseMediaTagAttributes(QStringView att
   return out;
 }
 
-bool ChatAudioBlockSyntax::canParse(const MarkdownBlockCursor& c) const { return mediaCanParse(false, c); }
+bool ChatAudioBlockSyntax::canParse(const MarkdownBlockCursor& c) const {
+  return mediaCanParse(false, c);
+}
 std::optional<MarkdownElement> ChatAudioBlockSyntax::parse(MarkdownBlockCursor& c) const {
   return mediaParse(false, c);
 }
-bool ChatVideoBlockSyntax::canParse(const MarkdownBlockCursor& c) const { return mediaCanParse(true, c); }
+bool ChatVideoBlockSyntax::canParse(const MarkdownBlockCursor& c) const {
+  return mediaCanParse(true, c);
+}
 std::optional<MarkdownElement> ChatVideoBlockSyntax::parse(MarkdownBlockCursor& c) const {
   return mediaParse(true, c);
 }
@@ -213,7 +224,8 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
   const int form = displayMathCase(cursor);
   const QString line = cursor.current().toString();
   if (form == 1 || form == 2) {
-    const QRegularExpressionMatch m = (form == 1 ? p.oneLineDollars : p.oneLineBrackets).match(line);
+    const QRegularExpressionMatch m =
+        (form == 1 ? p.oneLineDollars : p.oneLineBrackets).match(line);
     cursor.advance();
     return latexElement(true, text::trimmed(m.capturedView(1)));
   }
@@ -269,7 +281,8 @@ bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) con
   }
 }
 
-std::optional<MarkdownElement> ChatLatexEnvironmentSyntax::parse(MarkdownBlockCursor& cursor) const {
+std::optional<MarkdownElement>
+ChatLatexEnvironmentSyntax::parse(MarkdownBlockCursor& cursor) const {
   const QString first = cursor.current().toString();
   const QRegularExpressionMatch m = environmentPattern().match(first);
   const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
@@ -294,8 +307,7 @@ bool ChatIndentedTableSyntax::canParse(const MarkdownBlockCursor& cursor) const 
   const std::optional<QStringView> next = cursor.peek(1);
   if (!next || !delimiter.test(*next)) return false;
   // Header and delimiter must agree on the cells, or the lines make no table at all.
-  return MarkdownBlockParser::tableCells(line).size() ==
-         MarkdownBlockParser::tableCells(*next).size();
+  return MarkdownPipeTable::cells(line).size() == MarkdownPipeTable::cells(*next).size();
 }
 
 std::optional<MarkdownElement> ChatIndentedTableSyntax::parse(MarkdownBlockCursor& cursor) const {
@@ -311,16 +323,19 @@ std::optional<MarkdownElement> ChatIndentedTableSyntax::parse(MarkdownBlockCurso
     cursor.advance();
   }
   const std::vector<QStringView> views(rows.begin(), rows.end());
-  return MarkdownBlockParser::pipeTable(header, delimiter, views);
+  return MarkdownPipeTable::build(header, delimiter, views);
 }
 
 qsizetype ChatInlineMathSyntax::match(QStringView subject, qsizetype pos,
                                       MarkdownElement::Children& out) const {
   static const EcmaRegex re(
       uR"(\\\[(.+?)\\\]|\\\((.+?)\\\)|\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$(?![0-9\$])|\$([^\s\$])\$(?![0-9\$]))");
+  // Cheap tests first: every form needs "\[", "\(" or a later "$".
   const char16_t c = subject[pos].unicode();
-  if (c == u'\\' && (pos + 1 >= subject.size() || (subject[pos + 1] != u'[' && subject[pos + 1] != u'(')))
+  if (c == u'\\' &&
+      (pos + 1 >= subject.size() || (subject[pos + 1] != u'[' && subject[pos + 1] != u'(')))
     return 0;
+  if (c == u'$' && subject.indexOf(u'$', pos + 2) < 0) return 0;
   const QRegularExpressionMatch m = matchAt(re, subject, pos);
   if (!m.hasMatch()) return 0;
   for (int group = 1; group <= 5; ++group) {
@@ -346,7 +361,9 @@ qsizetype ChatQuotedStrongSyntax::match(QStringView subject, qsizetype pos,
                                         MarkdownElement::Children& out) const {
   static const EcmaRegex re(
       uR"(\*\*("[^"\n\r\u2028\u2029]+"|'[^'\n\r\u2028\u2029]+'|“[^”\n\r\u2028\u2029]+”|‘[^’\n\r\u2028\u2029]+’)\*\*(?=\S))");
-  if (pos + 1 >= subject.size() || subject[pos + 1] != u'*') return 0;
+  if (pos + 2 >= subject.size() || subject[pos + 1] != u'*') return 0;
+  const char16_t quote = subject[pos + 2].unicode();
+  if (quote != u'"' && quote != u'\'' && quote != u'\u201C' && quote != u'\u2018') return 0;
   const QRegularExpressionMatch m = matchAt(re, subject, pos);
   if (!m.hasMatch()) return 0;
   out.push_back(MarkdownElement::element(

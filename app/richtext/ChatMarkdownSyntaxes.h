@@ -55,19 +55,22 @@ public:
 class ChatInlineMathSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"\\$"; }
-  qsizetype match(QStringView subject, qsizetype pos, MarkdownElement::Children& out) const override;
+  qsizetype match(QStringView subject, qsizetype pos,
+                  MarkdownElement::Children& out) const override;
 };
 
 // An audio or video tag inside a paragraph.
 class ChatAudioInlineSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"<"; }
-  qsizetype match(QStringView subject, qsizetype pos, MarkdownElement::Children& out) const override;
+  qsizetype match(QStringView subject, qsizetype pos,
+                  MarkdownElement::Children& out) const override;
 };
 class ChatVideoInlineSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"<"; }
-  qsizetype match(QStringView subject, qsizetype pos, MarkdownElement::Children& out) const override;
+  qsizetype match(QStringView subject, qsizetype pos,
+                  MarkdownElement::Children& out) const override;
 };
 
 // Bold made of a quotation, **"like this"**, followed directly by text: strong even where the
@@ -75,7 +78,8 @@ public:
 class ChatQuotedStrongSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"*"; }
-  qsizetype match(QStringView subject, qsizetype pos, MarkdownElement::Children& out) const override;
+  qsizetype match(QStringView subject, qsizetype pos,
+                  MarkdownElement::Children& out) const override;
 };
 
 } // namespace yorb::richtext

@@ -44,8 +44,9 @@ ChatMarkdownNode codeNode(const MarkdownElement& pre) {
   const QString language =
       code ? ChatMarkdownTreeBuilder::languageFromClass(code->attribute(u"class")) : QString();
   const QString text = decodedText(code ? *code : pre);
-  QVariantMap attrs{{QStringLiteral("language"), language.isEmpty() ? QVariant() : QVariant(language)},
-                    {QStringLiteral("text"), text}};
+  QVariantMap attrs{
+      {QStringLiteral("language"), language.isEmpty() ? QVariant() : QVariant(language)},
+      {QStringLiteral("text"), text}};
   return ChatMarkdownNode(language == u"mermaid" ? T::mermaidBlock : T::codeBlock, {},
                           std::move(attrs));
 }
@@ -107,8 +108,7 @@ QVariantMap attributesOf(T type, const MarkdownElement& e) {
 } // namespace
 
 ChatMarkdownNode ChatMarkdownTreeBuilder::convertNode(const MarkdownElement& node) {
-  if (node.isText())
-    return ChatMarkdownNode::textNode(decodeHtmlEntities(node.textValue()));
+  if (node.isText()) return ChatMarkdownNode::textNode(decodeHtmlEntities(node.textValue()));
   if (!node.isElement()) return ChatMarkdownNode(T::unknown);
   if (node.tag() == u"pre") return codeNode(node);
   const T type = nodeTypeOfElement(node);
@@ -178,29 +178,71 @@ QString ChatMarkdownTreeBuilder::languageFromClass(const std::optional<QString>&
   return normalise(text::trimmed(*cls));
 }
 
+// By hand rather than by pattern replacement, which would cost a scan of the whole text per
+// reference; the rule is "&(?:([a-z0-9]+)|#([0-9]{1,7})|#x([a-f0-9]{1,6}));", case-insensitive.
 QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
   if (!s.contains(u'&')) return s;
-  static const text::EcmaRegex re(uR"(&(?:([a-z0-9]+)|#([0-9]{1,7})|#x([a-f0-9]{1,6}));)",
-                                  text::EcmaRegex::ignoreCase);
-  return re.replace(s, [](const QRegularExpressionMatch& m) -> QString {
-    if (m.capturedStart(1) >= 0) {
-      const QString name = m.captured(1).toLower();
-      if (name == u"amp") return QStringLiteral("&");
-      if (name == u"lt") return QStringLiteral("<");
-      if (name == u"gt") return QStringLiteral(">");
-      if (name == u"quot") return QStringLiteral("\"");
-      if (name == u"apos") return QStringLiteral("'");
-      return m.captured(0);
+  auto alnum = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  };
+  auto hex = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  QString out;
+  out.reserve(s.size());
+  qsizetype copied = 0;
+  for (qsizetype i = s.indexOf(u'&'); i >= 0 && i < s.size(); i = s.indexOf(u'&', i + 1)) {
+    qsizetype j = i + 1;
+    QString replacement;
+    bool matched = false;
+    if (j < s.size() && alnum(s[j].unicode())) {
+      while (j < s.size() && alnum(s[j].unicode()))
+        ++j;
+      if (j < s.size() && s[j] == u';') {
+        matched = true;
+        const QString name = s.sliced(i + 1, j - i - 1).toLower();
+        if (name == u"amp")
+          replacement = QStringLiteral("&");
+        else if (name == u"lt")
+          replacement = QStringLiteral("<");
+        else if (name == u"gt")
+          replacement = QStringLiteral(">");
+        else if (name == u"quot")
+          replacement = QStringLiteral("\"");
+        else if (name == u"apos")
+          replacement = QStringLiteral("'");
+        else
+          replacement = s.sliced(i, j + 1 - i);
+      }
+    } else if (j < s.size() && s[j] == u'#') {
+      ++j;
+      const bool isHex = j < s.size() && (s[j] == u'x' || s[j] == u'X');
+      if (isHex) ++j;
+      const qsizetype from = j;
+      while (j < s.size() &&
+             (isHex ? hex(s[j].unicode()) : s[j].isDigit() && s[j].unicode() < 0x80))
+        ++j;
+      const qsizetype digits = j - from;
+      if (digits >= 1 && digits <= (isHex ? 6 : 7) && j < s.size() && s[j] == u';') {
+        matched = true;
+        uint cp = s.sliced(from, digits).toUInt(nullptr, isHex ? 16 : 10);
+        // A lone surrogate would leave broken UTF-16 behind; it reads as the replacement
+        // character like the other code points that make no character.
+        if (cp == 0 || (!isHex && cp == 1) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+          cp = 0xFFFD;
+        const char32_t c = cp;
+        replacement = QString::fromUcs4(&c, 1);
+      }
     }
-    const bool decimal = m.capturedStart(2) >= 0;
-    bool ok = false;
-    uint cp = decimal ? m.captured(2).toUInt(&ok, 10) : m.captured(3).toUInt(&ok, 16);
-    // A lone surrogate would leave broken UTF-16 behind; it reads as the replacement character.
-    if (!ok || cp == 0 || (decimal && cp == 1) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      cp = 0xFFFD;
-    const char32_t c = cp;
-    return QString::fromUcs4(&c, 1);
-  });
+    if (!matched) continue;
+    out += QStringView(s).sliced(copied, i - copied);
+    out += replacement;
+    copied = j + 1;
+    i = j;
+  }
+  if (copied == 0) return s;
+  out += QStringView(s).sliced(copied);
+  return out;
 }
 
 } // namespace yorb::richtext

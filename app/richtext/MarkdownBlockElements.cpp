@@ -1,7 +1,7 @@
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownBlockTree.h"
+#include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
-
 
 namespace yorb::richtext::mdblock {
 
@@ -24,7 +24,8 @@ class Converter {
 public:
   Converter(const MarkdownExtensionSet& ext, const QHash<QString, MarkdownLinkReference>& refs,
             const QHash<QString, const Block*>& footnoteBlocks)
-      : inline_(ext, refs, &footnotes_), footnoteBlocks_(footnoteBlocks), gfm_(ext.githubFlavoured) {
+      : inline_(ext, refs, &footnotes_), footnoteBlocks_(footnoteBlocks),
+        gfm_(ext.githubFlavoured) {
     int index = 0;
     for (auto it = footnoteBlocks.cbegin(); it != footnoteBlocks.cend(); ++it)
       footnotes_.defined.insert(it.key(), index++);
@@ -79,9 +80,12 @@ private:
           break;
         }
       }
-      if (!language.isEmpty()) attrs.emplace_back(QStringLiteral("class"), QStringLiteral("language-") + language.toString());
+      if (!language.isEmpty())
+        attrs.emplace_back(QStringLiteral("class"),
+                           QStringLiteral("language-") + language.toString());
       MarkdownElement code = MarkdownElement::element(
-          QStringLiteral("code"), {MarkdownElement::text(escapedHtml(b.content))}, std::move(attrs));
+          QStringLiteral("code"), {MarkdownElement::text(escapedHtml(b.content))},
+          std::move(attrs));
       return MarkdownElement::element(QStringLiteral("pre"), {std::move(code)});
     }
     case BlockType::htmlBlock:
@@ -110,7 +114,8 @@ private:
     MarkdownElement::Children items;
     for (const auto& item : b.children) {
       const Block* first = item->children.empty() ? nullptr : item->children.front().get();
-      const int box = gfm_ && first && first->type == BlockType::paragraph ? taskBox(first->content) : 0;
+      const int box =
+          gfm_ && first && first->type == BlockType::paragraph ? taskBox(first->content) : 0;
       if (box == 0) {
         items.push_back(MarkdownElement::element(QStringLiteral("li"), children(*item, tight)));
         continue;
@@ -138,9 +143,9 @@ private:
           content.push_back(convert(child));
         }
       }
-      items.push_back(MarkdownElement::element(
-          QStringLiteral("li"), std::move(content),
-          {{QStringLiteral("class"), QStringLiteral("task-list-item")}}));
+      items.push_back(
+          MarkdownElement::element(QStringLiteral("li"), std::move(content),
+                                   {{QStringLiteral("class"), QStringLiteral("task-list-item")}}));
     }
     MarkdownElement::Attributes attrs;
     if (b.list.ordered && b.list.start != 1)
@@ -156,7 +161,7 @@ private:
     for (qsizetype i = 2; i < lines.size(); ++i)
       rows.push_back(lines[i]);
     std::optional<MarkdownElement> t;
-    if (lines.size() >= 2) t = MarkdownBlockParser::pipeTable(lines[0], lines[1], rows);
+    if (lines.size() >= 2) t = MarkdownPipeTable::build(lines[0], lines[1], rows);
     if (!t) return MarkdownElement::element(QStringLiteral("p"), inlines(b.content));
     return resolveInlineSources(*t, 0);
   }

@@ -3,6 +3,8 @@
 #include "core/text/EcmaRegex.h"
 #include "richtext/MarkdownBlockTree.h"
 #include "richtext/MarkdownInlineParser.h"
+#include "richtext/MarkdownLinkReader.h"
+#include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
 
 #include <algorithm>
@@ -42,12 +44,6 @@ const EcmaRegex& footnoteDefinitionPattern() {
   static const EcmaRegex re(uR"(^\[\^([^\]\s]+)\]:)");
   return re;
 }
-const EcmaRegex& tableDelimiterPattern() {
-  static const EcmaRegex re(
-      uR"(^[ ]{0,3}\|?([ \t]*:?-+:?[ \t]*\|[ \t]*)+([ \t]|[ \t]*:?-+:?[ \t]*)?$)");
-  return re;
-}
-
 const EcmaRegex& htmlBlockOpen(int type) {
   static const QString openTag = QStringLiteral(
       R"(<[A-Za-z][A-Za-z0-9-]*(?:\s+[a-zA-Z_:][a-zA-Z0-9:._-]*(?:\s*=\s*(?:[^"'=<>`\x00-\x20]+|'[^']*'|"[^"]*"))?)*\s*/?>)");
@@ -223,7 +219,8 @@ public:
       if (lineNumber_ < skipUntil_) continue;
       incorporateLine(lines_[std::size_t(lineNumber_)]);
     }
-    while (tip_) finalize(tip_);
+    while (tip_)
+      finalize(tip_);
     return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_);
   }
 
@@ -321,7 +318,7 @@ private:
     case BlockType::paragraph: {
       bool hadDefinitions = false;
       while (block->content.startsWith(u'[')) {
-        const qsizetype n = MarkdownInlineParser::readReferenceDefinition(block->content, refs_);
+        const qsizetype n = MarkdownLinkReader::readReferenceDefinition(block->content, refs_);
         if (n == 0) break;
         block->content.remove(0, n);
         hadDefinitions = true;
@@ -458,9 +455,9 @@ private:
     if (ext_.blockSyntaxes.empty()) return none;
     // The cursor reads later lines through the containers only: a paragraph it interrupts may
     // leave the tree when it turns out to hold only link definitions.
-    const Block* owner =
-        isContainer(container->type) || container->type == BlockType::document ? container
-                                                                              : container->parent;
+    const Block* owner = isContainer(container->type) || container->type == BlockType::document
+                             ? container
+                             : container->parent;
     ContainerCursor cursor(lines_, lineNumber_, line_.sliced(std::min(offset_, line_.size())),
                            owner);
     for (const auto& syntax : ext_.blockSyntaxes) {
@@ -548,7 +545,7 @@ private:
         closeUnmatchedBlocks();
         while (container->content.startsWith(u'[')) {
           const qsizetype n =
-              MarkdownInlineParser::readReferenceDefinition(container->content, refs_);
+              MarkdownLinkReader::readReferenceDefinition(container->content, refs_);
           if (n == 0) break;
           container->content.remove(0, n);
         }
@@ -560,15 +557,16 @@ private:
         }
       }
     }
-    if (!indented_ && (c == u'*' || c == u'_' || c == u'-') && thematicBreakPattern().test(rest())) {
+    if (!indented_ && (c == u'*' || c == u'_' || c == u'-') &&
+        thematicBreakPattern().test(rest())) {
       closeUnmatchedBlocks();
       addChild(BlockType::thematicBreak);
       container = tip_;
       offset_ = line_.size();
       return leaf;
     }
-    if (ext_.githubFlavoured && !indented_ && c == u'[' && container->type != BlockType::paragraph &&
-        !deepEnough) {
+    if (ext_.githubFlavoured && !indented_ && c == u'[' &&
+        container->type != BlockType::paragraph && !deepEnough) {
       const QRegularExpressionMatch m = footnoteDefinitionPattern().match(rest());
       if (m.hasMatch()) {
         closeUnmatchedBlocks();
@@ -621,9 +619,8 @@ private:
     const std::optional<QString> next =
         continuedLine(lines_[std::size_t(lineNumber_ + 1)],
                       container->type == BlockType::paragraph ? container->parent : container);
-    if (!next || !MarkdownBlockParser::isTableDelimiterRow(*next)) return false;
-    if (MarkdownBlockParser::tableCells(rest()).size() !=
-        MarkdownBlockParser::tableCells(*next).size())
+    if (!next || !MarkdownPipeTable::isDelimiterRow(*next)) return false;
+    if (MarkdownPipeTable::cells(rest()).size() != MarkdownPipeTable::cells(*next).size())
       return false;
     pendingDelimiter_ = *next;
     skipUntil_ = lineNumber_ + 2;
@@ -724,10 +721,10 @@ private:
     closeUnmatchedBlocks();
     if (blank_ && container->lastChild()) container->lastChild()->lastLineBlank = true;
     const BlockType t = container->type;
-    const bool lastLineBlank =
-        blank_ && !(t == BlockType::blockquote || (t == BlockType::codeBlock && container->fenced) ||
-                    (t == BlockType::item && container->children.empty() &&
-                     container->startLine == lineNumber_));
+    const bool lastLineBlank = blank_ && !(t == BlockType::blockquote ||
+                                           (t == BlockType::codeBlock && container->fenced) ||
+                                           (t == BlockType::item && container->children.empty() &&
+                                            container->startLine == lineNumber_));
     for (Block* b = container; b; b = b->parent)
       b->lastLineBlank = lastLineBlank;
 
@@ -780,76 +777,10 @@ MarkdownBlockParser::MarkdownBlockParser(const MarkdownExtensionSet& extensions)
     : extensions_(extensions) {}
 
 MarkdownElement::Children MarkdownBlockParser::parse(QStringView text) const {
-  // NUL is not allowed in Markdown text; it reads as the replacement character.
-  if (text.contains(QChar(0))) {
-    QString cleaned = text.toString();
-    cleaned.replace(QChar(0), QChar(0xFFFD));
-    return BlockRun(extensions_, cleaned).run();
-  }
+  // NUL and broken surrogates read as the replacement character.
+  if (const std::optional<QString> repaired = repairedText(text))
+    return BlockRun(extensions_, *repaired).run();
   return BlockRun(extensions_, text).run();
-}
-
-bool MarkdownBlockParser::isTableDelimiterRow(QStringView line) {
-  return tableDelimiterPattern().test(line);
-}
-
-std::vector<QStringView> MarkdownBlockParser::tableCells(QStringView row) {
-  QStringView r = trimmedSpaces(row);
-  if (r.startsWith(u'|')) r = r.sliced(1);
-  if (r.endsWith(u'|') && !(r.size() >= 2 && r[r.size() - 2] == u'\\')) r.chop(1);
-  std::vector<QStringView> cells;
-  qsizetype from = 0;
-  for (qsizetype i = 0; i <= r.size(); ++i) {
-    if (i < r.size() && r[i] == u'\\') {
-      ++i;
-      continue;
-    }
-    if (i == r.size() || r[i] == u'|') {
-      cells.push_back(trimmedSpaces(r.sliced(from, i - from)));
-      from = i + 1;
-    }
-  }
-  return cells;
-}
-
-std::optional<MarkdownElement> MarkdownBlockParser::pipeTable(QStringView header,
-                                                              QStringView delimiter,
-                                                              const std::vector<QStringView>& rows) {
-  const std::vector<QStringView> heads = tableCells(header);
-  const std::vector<QStringView> marks = tableCells(delimiter);
-  if (heads.size() != marks.size() || heads.empty()) return std::nullopt;
-  std::vector<QString> aligns;
-  for (QStringView m : marks) {
-    const bool left = m.startsWith(u':');
-    const bool right = m.endsWith(u':');
-    aligns.push_back(left && right ? QStringLiteral("center")
-                     : left        ? QStringLiteral("left")
-                     : right       ? QStringLiteral("right")
-                                   : QString());
-  }
-  auto cell = [&](const QString& tag, QStringView source, std::size_t column) {
-    QString content = source.toString();
-    content.replace(QStringLiteral("\\|"), QStringLiteral("|"));
-    MarkdownElement::Attributes attrs;
-    if (!aligns[column].isEmpty()) attrs.emplace_back(QStringLiteral("align"), aligns[column]);
-    return MarkdownElement::element(tag, {MarkdownElement::inlineSource(content)}, std::move(attrs));
-  };
-  MarkdownElement::Children headCells;
-  for (std::size_t i = 0; i < heads.size(); ++i)
-    headCells.push_back(cell(QStringLiteral("th"), heads[i], i));
-  MarkdownElement::Children parts{MarkdownElement::element(
-      QStringLiteral("thead"), {MarkdownElement::element(QStringLiteral("tr"), std::move(headCells))})};
-  MarkdownElement::Children bodyRows;
-  for (QStringView row : rows) {
-    const std::vector<QStringView> cells = tableCells(row);
-    MarkdownElement::Children tr;
-    for (std::size_t i = 0; i < heads.size(); ++i)
-      tr.push_back(cell(QStringLiteral("td"), i < cells.size() ? cells[i] : QStringView(), i));
-    bodyRows.push_back(MarkdownElement::element(QStringLiteral("tr"), std::move(tr)));
-  }
-  if (!bodyRows.empty())
-    parts.push_back(MarkdownElement::element(QStringLiteral("tbody"), std::move(bodyRows)));
-  return MarkdownElement::element(QStringLiteral("table"), std::move(parts));
 }
 
 } // namespace yorb::richtext

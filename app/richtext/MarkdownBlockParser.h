@@ -6,9 +6,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <optional>
-#include <vector>
-
 namespace yorb::richtext {
 
 // The Markdown parser: a block phase (containers and leaf blocks, line by line, with the
@@ -24,15 +21,6 @@ public:
 
   // The top-level elements of `text`.
   MarkdownElement::Children parse(QStringView text) const;
-
-  // A delimiter row of a pipe table ("|---|:-:|"), indented by at most three spaces.
-  static bool isTableDelimiterRow(QStringView line);
-  // The cells of a table row: outer pipes dropped, cells trimmed, "\|" kept for the inline phase.
-  static std::vector<QStringView> tableCells(QStringView row);
-  // The `table` element of a header row, a delimiter row and body rows, with cell contents left
-  // as inline source; nothing when header and delimiter have different numbers of cells.
-  static std::optional<MarkdownElement> pipeTable(QStringView header, QStringView delimiter,
-                                                  const std::vector<QStringView>& rows);
 
 private:
   const MarkdownExtensionSet& extensions_;

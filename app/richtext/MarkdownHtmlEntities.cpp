@@ -16,6 +16,7 @@ struct NamedEntity {
 
 // The HTML5 named character references (those written with a closing semicolon), sorted by name
 // in byte order so that a lookup is a binary search.
+// clang-format off
 constexpr NamedEntity kEntities[] = {
     {"AElig", 0xC6, 0x0}, {"AMP", 0x26, 0x0}, {"Aacute", 0xC1, 0x0}, {"Abreve", 0x102, 0x0},
     {"Acirc", 0xC2, 0x0}, {"Acy", 0x410, 0x0}, {"Afr", 0x1D504, 0x0}, {"Agrave", 0xC0, 0x0},
@@ -669,6 +670,7 @@ constexpr NamedEntity kEntities[] = {
     {"zhcy", 0x436, 0x0}, {"zigrarr", 0x21DD, 0x0}, {"zopf", 0x1D56B, 0x0}, {"zscr", 0x1D4CF, 0x0},
     {"zwj", 0x200D, 0x0}, {"zwnj", 0x200C, 0x0},
 };
+// clang-format on
 
 } // namespace
 
@@ -681,10 +683,9 @@ std::optional<QString> namedEntityText(QStringView name) {
     key[i] = char(c);
   }
   key[name.size()] = 0;
-  const auto it = std::lower_bound(std::begin(kEntities), std::end(kEntities), key,
-                                   [](const NamedEntity& e, const char* k) {
-                                     return std::strcmp(e.name, k) < 0;
-                                   });
+  const auto it = std::lower_bound(
+      std::begin(kEntities), std::end(kEntities), key,
+      [](const NamedEntity& e, const char* k) { return std::strcmp(e.name, k) < 0; });
   if (it == std::end(kEntities) || std::strcmp(it->name, key) != 0) return std::nullopt;
   QString out;
   out.append(QString::fromUcs4(&it->first, 1));

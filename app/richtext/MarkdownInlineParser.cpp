@@ -1,6 +1,8 @@
 #include "richtext/MarkdownInlineParser.h"
 
 #include "core/text/EcmaRegex.h"
+#include "richtext/MarkdownAutolinks.h"
+#include "richtext/MarkdownLinkReader.h"
 #include "richtext/MarkdownText.h"
 
 #include <algorithm>
@@ -19,8 +21,8 @@ using NodeIt = NodeList::iterator;
 
 struct Delimiter {
   char16_t ch = 0;
-  int count = 0;     // delimiters left in the run
-  int original = 0;  // length of the run as written
+  int count = 0;    // delimiters left in the run
+  int original = 0; // length of the run as written
   NodeIt node;
   Delimiter* previous = nullptr;
   Delimiter* next = nullptr;
@@ -58,13 +60,16 @@ const text::EcmaRegex& emailAutolinkPattern() {
 }
 
 qsizetype matchAt(const text::EcmaRegex& re, QStringView s, qsizetype pos) {
-  const QRegularExpressionMatch m = re.native().match(s, pos, QRegularExpression::NormalMatch,
-                                                      QRegularExpression::AnchorAtOffsetMatchOption);
+  // The subject is valid UTF-16 (see parse), so it need not be checked again at every try.
+  const QRegularExpressionMatch m =
+      re.native().match(s, pos, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption |
+                            QRegularExpression::DontCheckSubjectStringMatchOption);
   return m.hasMatch() ? m.capturedLength(0) : 0;
 }
 
 bool isEmailLocalChar(char16_t c) {
-  return isAsciiAlnum(c) || c == u'.' || c == u'+' || c == u'-' || c == u'_';
+  return mdautolink::isEmailLocalChar(c);
 }
 
 // One parse: the state of commonmark's inline algorithm over one subject.
@@ -76,7 +81,17 @@ public:
       : ext_(ext), refs_(refs), footnotes_(footnotes), startChars_(startChars),
         anyPosition_(anyPosition), s_(subject) {
     Q_UNUSED(owner);
+    for (char16_t c : u"\n\\`*_[]!<&")
+      if (c) special_[c] = true;
+    if (ext.githubFlavoured) special_[u'~'] = true;
+    for (const QChar c : startChars) {
+      if (c.unicode() < 128)
+        extensionStart_[c.unicode()] = special_[c.unicode()] = true;
+      else
+        wideStarts_ += c;
+    }
     indexBackticks();
+    hasAt_ = s_.contains(u'@');
   }
 
   MarkdownElement::Children run() {
@@ -120,40 +135,62 @@ private:
     return std::prev(nodes_.end());
   }
   // A text node that must stay separate (a delimiter run or a bracket).
-  NodeIt appendMarker(QStringView raw) { return appendNode(MarkdownElement::text(escapedHtml(raw))); }
+  NodeIt appendMarker(QStringView raw) {
+    return appendNode(MarkdownElement::text(escapedHtml(raw)));
+  }
 
   // --- dispatch ------------------------------------------------------------------------------
   bool isStartChar(char16_t c) const {
-    switch (c) {
-    case u'\n': case u'\\': case u'`': case u'*': case u'_': case u'[': case u']':
-    case u'!': case u'<': case u'&':
-      return true;
-    case u'~':
-      return ext_.githubFlavoured;
-    default:
-      return startChars_.contains(QChar(c));
-    }
+    return c < 128 ? special_[c] : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c));
+  }
+  bool isExtensionStart(char16_t c) const {
+    return anyPosition_ || (c < 128 ? extensionStart_[c]
+                                    : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c)));
   }
 
   void step() {
     const char16_t c = s_[pos_].unicode();
-    if ((anyPosition_ || startChars_.contains(QChar(c))) && tryExtensions()) return;
+    if (isExtensionStart(c) && tryExtensions()) return;
     switch (c) {
-    case u'\n': newline(); return;
-    case u'\\': backslash(); return;
-    case u'`': backticks(); return;
-    case u'*': case u'_': delimiterRun(c); return;
+    case u'\n':
+      newline();
+      return;
+    case u'\\':
+      backslash();
+      return;
+    case u'`':
+      backticks();
+      return;
+    case u'*':
+    case u'_':
+      delimiterRun(c);
+      return;
     case u'~':
-      if (ext_.githubFlavoured) { delimiterRun(c); return; }
+      if (ext_.githubFlavoured) {
+        delimiterRun(c);
+        return;
+      }
       break;
-    case u'[': openBracket(false); return;
+    case u'[':
+      openBracket(false);
+      return;
     case u'!':
-      if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'[') { openBracket(true); return; }
+      if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'[') {
+        openBracket(true);
+        return;
+      }
       break;
-    case u']': closeBracket(); return;
-    case u'<': lessThan(); return;
-    case u'&': entity(); return;
-    default: break;
+    case u']':
+      closeBracket();
+      return;
+    case u'<':
+      lessThan();
+      return;
+    case u'&':
+      entity();
+      return;
+    default:
+      break;
     }
     if (ext_.githubFlavoured && tryExtendedAutolink()) return;
     textRun();
@@ -311,15 +348,19 @@ private:
 
   static int bottomIndex(const Delimiter* closer) {
     switch (closer->ch) {
-    case u'_': return (closer->canOpen ? 3 : 0) + closer->original % 3;
-    case u'*': return 6 + (closer->canOpen ? 3 : 0) + closer->original % 3;
-    default: return 12 + std::min(closer->original, 2) - 1;
+    case u'_':
+      return (closer->canOpen ? 3 : 0) + closer->original % 3;
+    case u'*':
+      return 6 + (closer->canOpen ? 3 : 0) + closer->original % 3;
+    default:
+      return 12 + std::min(closer->original, 2) - 1;
     }
   }
 
   // Wraps the nodes strictly between `opener` and `closer` into `tag`, inserted after `opener`.
   // Nothing happens when the result would nest too deep; the markers then stay text.
-  bool wrap(NodeIt opener, NodeIt closer, const QString& tag, MarkdownElement::Attributes attrs = {}) {
+  bool wrap(NodeIt opener, NodeIt closer, const QString& tag,
+            MarkdownElement::Attributes attrs = {}) {
     int depth = 0;
     for (NodeIt it = std::next(opener); it != closer; ++it)
       if (it->isElement()) depth = std::max(depth, it->depth() + 1);
@@ -367,8 +408,9 @@ private:
       }
       Delimiter* oldCloser = closer;
       if (found) {
-        const int use = closer->ch == u'~' ? closer->count
-                        : (closer->count >= 2 && opener->count >= 2) ? 2 : 1;
+        const int use = closer->ch == u'~'                           ? closer->count
+                        : (closer->count >= 2 && opener->count >= 2) ? 2
+                                                                     : 1;
         const QString tag = closer->ch == u'~' ? QStringLiteral("del")
                             : use == 1         ? QStringLiteral("em")
                                                : QStringLiteral("strong");
@@ -430,7 +472,7 @@ private:
 
   std::optional<QString> linkDestination() {
     QString dest;
-    const qsizetype end = MarkdownInlineParser::readLinkDestination(s_, pos_, &dest);
+    const qsizetype end = MarkdownLinkReader::readDestination(s_, pos_, &dest);
     if (end < 0) return std::nullopt;
     pos_ = end;
     return dest;
@@ -438,14 +480,14 @@ private:
 
   std::optional<QString> linkTitle() {
     QString title;
-    const qsizetype end = MarkdownInlineParser::readLinkTitle(s_, pos_, &title);
+    const qsizetype end = MarkdownLinkReader::readTitle(s_, pos_, &title);
     if (end < 0) return std::nullopt;
     pos_ = end;
     return title;
   }
 
   qsizetype linkLabel(qsizetype at) const {
-    const qsizetype end = MarkdownInlineParser::readLinkLabel(s_, at);
+    const qsizetype end = MarkdownLinkReader::readLabel(s_, at);
     return end < 0 ? 0 : end - at;
   }
 
@@ -537,7 +579,8 @@ private:
     } else {
       MarkdownElement::Attributes attrs{{QStringLiteral("href"), dest}};
       if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
-      appendNode(MarkdownElement::element(QStringLiteral("a"), std::move(children), std::move(attrs)));
+      appendNode(
+          MarkdownElement::element(QStringLiteral("a"), std::move(children), std::move(attrs)));
       for (Bracket* b = brackets_; b; b = b->previous)
         if (!b->image) b->active = false;
     }
@@ -571,8 +614,8 @@ private:
     }
     const int seen = ++footnotes_->referenceCount[label];
     const QString n = QString::number(number);
-    const QString id = seen == 1 ? QStringLiteral("fnref-") + n
-                                 : QStringLiteral("fnref-%1-%2").arg(n).arg(seen);
+    const QString id =
+        seen == 1 ? QStringLiteral("fnref-") + n : QStringLiteral("fnref-%1-%2").arg(n).arg(seen);
     MarkdownElement a = MarkdownElement::element(
         QStringLiteral("a"), {MarkdownElement::text(n)},
         {{QStringLiteral("href"), QStringLiteral("#fn-") + n}, {QStringLiteral("id"), id}});
@@ -580,8 +623,9 @@ private:
       removeDelimiter(delimiters_);
     nodes_.erase(opener->node, nodes_.end());
     removeBracket();
-    appendNode(MarkdownElement::element(QStringLiteral("sup"), {std::move(a)},
-                                        {{QStringLiteral("class"), QStringLiteral("footnote-ref")}}));
+    appendNode(
+        MarkdownElement::element(QStringLiteral("sup"), {std::move(a)},
+                                 {{QStringLiteral("class"), QStringLiteral("footnote-ref")}}));
     return true;
   }
 
@@ -589,7 +633,8 @@ private:
   void lessThan() {
     if (qsizetype n = matchAt(uriAutolinkPattern(), s_, pos_)) {
       const QStringView raw = s_.sliced(pos_ + 1, n - 2);
-      appendNode(MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(escapedHtml(raw))},
+      appendNode(MarkdownElement::element(QStringLiteral("a"),
+                                          {MarkdownElement::text(escapedHtml(raw))},
                                           {{QStringLiteral("href"), normalizedUri(raw)}}));
       pos_ += n;
       return;
@@ -640,7 +685,8 @@ private:
       const qsizetype end = findCloser(u">", pos_ + 2, noDeclaration_);
       return end < 0 ? 0 : end + 1 - pos_;
     }
-    if (rest.size() > 1 && (isAsciiAlpha(rest[1].unicode()))) return matchAt(openTagPattern(), s_, pos_);
+    if (rest.size() > 1 && (isAsciiAlpha(rest[1].unicode())))
+      return matchAt(openTagPattern(), s_, pos_);
     if (rest.size() > 2 && rest[1] == u'/') return matchAt(closeTagPattern(), s_, pos_);
     return 0;
   }
@@ -650,124 +696,32 @@ private:
   bool isAutolinkCandidate(qsizetype at) const {
     const char16_t c = s_[at].unicode();
     if (!isAsciiAlnum(c) && c != u'.' && c != u'+' && c != u'-' && c != u'_') return false;
+    // Without an "@" in the text only web addresses can start, and only with w, h or f.
+    if (!hasAt_ && c != u'w' && c != u'W' && c != u'h' && c != u'H' && c != u'f' && c != u'F')
+      return false;
     if (at == 0) return true;
     const char16_t p = s_[at - 1].unicode();
     if (isEmailLocalChar(p)) return false;
     return true;
   }
 
-  static bool validDomain(QStringView d, qsizetype& end) {
-    qsizetype i = 0;
-    int periods = 0;
-    bool underscoreLast = false, underscoreSecondLast = false;
-    while (i < d.size()) {
-      const char16_t c = d[i].unicode();
-      if (c == u'.') {
-        if (i == 0 || d[i - 1] == u'.') break;
-        ++periods;
-        underscoreSecondLast = underscoreLast;
-        underscoreLast = false;
-      } else if (c == u'_') {
-        underscoreLast = true;
-      } else if (!(isAsciiAlnum(c) || c == u'-' || c > 0x7F)) {
-        break;
-      }
-      ++i;
-    }
-    while (i > 0 && d[i - 1] == u'.') {
-      --i;
-      --periods;
-    }
-    end = i;
-    return i > 0 && periods >= 1 && !underscoreLast && !underscoreSecondLast;
-  }
-
-  // The end of an extended autolink's path after trailing punctuation is trimmed.
-  qsizetype trimAutolinkEnd(qsizetype from, qsizetype end) const {
-    while (end < s_.size() && !isUnicodeWhitespace(s_[end].unicode()) && s_[end] != u'<')
-      ++end;
-    for (;;) {
-      if (end <= from) return end;
-      const char16_t c = s_[end - 1].unicode();
-      if (QStringView(u"?!.,:*_~'\"").contains(QChar(c))) {
-        --end;
-      } else if (c == u')') {
-        int open = 0, close = 0;
-        for (qsizetype i = from; i < end; ++i) {
-          if (s_[i] == u'(') ++open;
-          if (s_[i] == u')') ++close;
-        }
-        if (close <= open) return end;
-        --end;
-      } else if (c == u';') {
-        qsizetype i = end - 2;
-        while (i > from && isAsciiAlnum(s_[i].unicode()))
-          --i;
-        if (i >= from && s_[i] == u'&' && i < end - 2)
-          end = i;
-        else
-          return end;
-      } else {
-        return end;
-      }
-    }
-  }
-
   bool tryExtendedAutolink() {
     // Not inside link or image text: a link holds no links, and "[www.a.com](b)" stays a link.
     if (brackets_ || !isAutolinkCandidate(pos_)) return false;
-    const QStringView rest = s_.sliced(pos_);
-    qsizetype domainStart = -1;
-    QString prefix;
     const char32_t before = codePointBefore(s_, pos_);
     const bool webStart = isUnicodeWhitespace(before) || before == u'*' || before == u'_' ||
                           before == u'~' || before == u'(';
-    if (!webStart) {
-      // only an e-mail address can start here
-    } else if (rest.startsWith(u"www.", Qt::CaseInsensitive)) {
-      domainStart = pos_;
-      prefix = QStringLiteral("http://");
-    } else {
-      for (QStringView scheme : {QStringView(u"https://"), QStringView(u"http://"), QStringView(u"ftp://")}) {
-        if (rest.startsWith(scheme, Qt::CaseInsensitive)) {
-          domainStart = pos_ + scheme.size();
-          break;
-        }
-      }
-    }
-    if (domainStart >= 0) {
-      qsizetype domainLen = 0;
-      if (!validDomain(s_.sliced(domainStart), domainLen)) return false;
-      const qsizetype end = trimAutolinkEnd(pos_, domainStart + domainLen);
-      if (end <= domainStart) return false;
-      const QStringView url = s_.sliced(pos_, end - pos_);
-      emitAutolink(url, prefix + url.toString());
-      return true;
-    }
-    // An e-mail address.
-    qsizetype at = pos_;
-    while (at < s_.size() && isEmailLocalChar(s_[at].unicode()))
-      ++at;
-    if (at >= s_.size() || s_[at] != u'@' || at == pos_) return false;
-    qsizetype i = at + 1;
-    int periods = 0;
-    while (i < s_.size()) {
-      const char16_t c = s_[i].unicode();
-      if (c == u'.' && i + 1 < s_.size() && (isAsciiAlnum(s_[i + 1].unicode()))) {
-        ++periods;
-      } else if (!(isAsciiAlnum(c) || c == u'-' || c == u'_')) {
-        break;
-      }
-      ++i;
-    }
-    if (periods == 0 || s_[i - 1] == u'-' || s_[i - 1] == u'_') return false;
-    const QStringView address = s_.sliced(pos_, i - pos_);
-    emitAutolink(address, QStringLiteral("mailto:") + address.toString());
+    std::optional<mdautolink::Autolink> link;
+    if (webStart) link = mdautolink::webAutolinkAt(s_, pos_);
+    if (!link) link = mdautolink::emailAutolinkAt(s_, pos_);
+    if (!link) return false;
+    emitAutolink(s_.sliced(pos_, link->length), link->href);
     return true;
   }
 
   void emitAutolink(QStringView shown, const QString& href) {
-    appendNode(MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(escapedHtml(shown))},
+    appendNode(MarkdownElement::element(QStringLiteral("a"),
+                                        {MarkdownElement::text(escapedHtml(shown))},
                                         {{QStringLiteral("href"), normalizedUri(href)}}));
     pos_ += shown.size();
   }
@@ -777,6 +731,10 @@ private:
   MarkdownFootnotes* footnotes_;
   QStringView startChars_;
   bool anyPosition_;
+  std::array<bool, 128> special_{};
+  std::array<bool, 128> extensionStart_{};
+  QString wideStarts_;
+  bool hasAt_ = false;
   QStringView s_;
   qsizetype pos_ = 0;
   NodeList nodes_;
@@ -803,135 +761,12 @@ MarkdownInlineParser::MarkdownInlineParser(const MarkdownExtensionSet& extension
   }
 }
 
-qsizetype MarkdownInlineParser::readLinkLabel(QStringView s, qsizetype at) {
-  if (at >= s.size() || s[at] != u'[') return -1;
-  for (qsizetype i = at + 1; i < s.size() && i - at <= 1000; ++i) {
-    const char16_t c = s[i].unicode();
-    if (c == u'\\' && i + 1 < s.size() && isAsciiPunctuation(s[i + 1].unicode()))
-      ++i;
-    else if (c == u'[')
-      return -1;
-    else if (c == u']')
-      return i + 1;
-  }
-  return -1;
-}
-
-qsizetype MarkdownInlineParser::readLinkDestination(QStringView s, qsizetype pos, QString* out) {
-  if (pos < s.size() && s[pos] == u'<') {
-    for (qsizetype i = pos + 1; i < s.size();) {
-      const char16_t c = s[i].unicode();
-      if (c == u'\\' && i + 1 < s.size() && isAsciiPunctuation(s[i + 1].unicode())) {
-        i += 2;
-      } else if (c == u'>') {
-        *out = normalizedUri(unescaped(s.sliced(pos + 1, i - pos - 1)));
-        return i + 1;
-      } else if (c == u'<' || c == u'\n') {
-        return -1;
-      } else {
-        ++i;
-      }
-    }
-    return -1;
-  }
-  int open = 0;
-  qsizetype i = pos;
-  while (i < s.size()) {
-    const char16_t c = s[i].unicode();
-    if (c == u'\\' && i + 1 < s.size() && isAsciiPunctuation(s[i + 1].unicode())) {
-      i += 2;
-    } else if (c == u'(') {
-      ++open;
-      ++i;
-    } else if (c == u')') {
-      if (open < 1) break;
-      --open;
-      ++i;
-    } else if (c <= 0x20 || c == 0x7F) {
-      break;
-    } else {
-      ++i;
-    }
-  }
-  if (i == pos && !(i < s.size() && s[i] == u')')) return -1;
-  if (open != 0) return -1;
-  *out = normalizedUri(unescaped(s.sliced(pos, i - pos)));
-  return i;
-}
-
-qsizetype MarkdownInlineParser::readLinkTitle(QStringView s, qsizetype pos, QString* out) {
-  if (pos >= s.size()) return -1;
-  const char16_t open = s[pos].unicode();
-  const char16_t close = open == u'(' ? u')' : open;
-  if (open != u'"' && open != u'\'' && open != u'(') return -1;
-  for (qsizetype i = pos + 1; i < s.size(); ++i) {
-    const char16_t c = s[i].unicode();
-    if (c == u'\\' && i + 1 < s.size() && isAsciiPunctuation(s[i + 1].unicode())) {
-      ++i;
-    } else if (c == close) {
-      *out = unescaped(s.sliced(pos + 1, i - pos - 1));
-      return i + 1;
-    } else if (open == u'(' && c == u'(') {
-      return -1;
-    }
-  }
-  return -1;
-}
-
-namespace {
-
-qsizetype skipSpacesAndOneNewline(QStringView s, qsizetype i) {
-  while (i < s.size() && isSpaceOrTab(s[i].unicode()))
-    ++i;
-  if (i < s.size() && s[i] == u'\n') {
-    ++i;
-    while (i < s.size() && isSpaceOrTab(s[i].unicode()))
-      ++i;
-  }
-  return i;
-}
-
-// The position after trailing spaces and the line end at `i`, or -1 when other text follows.
-qsizetype lineEndAfter(QStringView s, qsizetype i) {
-  while (i < s.size() && isSpaceOrTab(s[i].unicode()))
-    ++i;
-  if (i >= s.size()) return i;
-  return s[i] == u'\n' ? i + 1 : -1;
-}
-
-} // namespace
-
-qsizetype MarkdownInlineParser::readReferenceDefinition(
-    QStringView s, QHash<QString, MarkdownLinkReference>& references) {
-  const qsizetype labelEnd = readLinkLabel(s, 0);
-  if (labelEnd < 0 || labelEnd >= s.size() || s[labelEnd] != u':') return 0;
-  const QStringView rawLabel = s.sliced(1, labelEnd - 2);
-  qsizetype i = skipSpacesAndOneNewline(s, labelEnd + 1);
-  QString dest;
-  if (i < s.size() && s[i] == u'\n') return 0;
-  i = readLinkDestination(s, i, &dest);
-  if (i < 0) return 0;
-  const qsizetype beforeTitle = i;
-  qsizetype j = skipSpacesAndOneNewline(s, i);
-  QString title;
-  qsizetype end = -1;
-  if (j > beforeTitle) {
-    const qsizetype afterTitle = readLinkTitle(s, j, &title);
-    if (afterTitle >= 0) end = lineEndAfter(s, afterTitle);
-  }
-  if (end < 0) {
-    // Without a title (or with one that does not end its line) the destination must end it.
-    title.clear();
-    end = lineEndAfter(s, beforeTitle);
-  }
-  if (end < 0) return 0;
-  const QString label = normalizedLabel(rawLabel);
-  if (label.isEmpty()) return 0;
-  if (!references.contains(label)) references.insert(label, {dest, title});
-  return end;
-}
-
 MarkdownElement::Children MarkdownInlineParser::parse(QStringView subject) const {
+  if (const std::optional<QString> repaired = repairedText(subject)) {
+    InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
+                  *repaired);
+    return run.run();
+  }
   InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
                 subject);
   return run.run();

@@ -43,7 +43,8 @@ public:
   // The characters a match can begin with; empty means every position is tried.
   virtual QStringView startCharacters() const = 0;
   // Tries a match that begins exactly at `pos`; on success appends its elements to `out` and
-  // returns the number of characters consumed (more than 0), else returns 0.
+  // returns the number of characters consumed (more than 0), else returns 0. The subject is valid
+  // UTF-16 (no NUL, no unpaired surrogate).
   virtual qsizetype match(QStringView subject, qsizetype pos,
                           MarkdownElement::Children& out) const = 0;
 };

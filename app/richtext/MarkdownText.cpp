@@ -4,6 +4,9 @@
 
 #include <QChar>
 
+#include <array>
+#include <string_view>
+
 namespace yorb::richtext::mdtext {
 
 bool isUnicodePunctuation(char32_t cp) noexcept {
@@ -42,9 +45,32 @@ char32_t codePointBefore(QStringView s, qsizetype pos) noexcept {
 char32_t codePointAt(QStringView s, qsizetype pos) noexcept {
   if (pos >= s.size()) return u'\n';
   const char16_t c = s[pos].unicode();
-  if (QChar::isHighSurrogate(c) && pos + 1 < s.size() && QChar::isLowSurrogate(s[pos + 1].unicode()))
+  if (QChar::isHighSurrogate(c) && pos + 1 < s.size() &&
+      QChar::isLowSurrogate(s[pos + 1].unicode()))
     return QChar::surrogateToUcs4(c, s[pos + 1].unicode());
   return c;
+}
+
+std::optional<QString> repairedText(QStringView s) {
+  auto bad = [&s](qsizetype i) {
+    const char16_t c = s[i].unicode();
+    if (c == 0) return true;
+    if (QChar::isHighSurrogate(c))
+      return !(i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()));
+    if (QChar::isLowSurrogate(c)) return !(i > 0 && QChar::isHighSurrogate(s[i - 1].unicode()));
+    return false;
+  };
+  qsizetype i = 0;
+  // Fast path: most text holds neither NUL nor any surrogate.
+  while (i < s.size() && s[i].unicode() != 0 && (s[i].unicode() & 0xF800) != 0xD800)
+    ++i;
+  while (i < s.size() && !bad(i))
+    ++i;
+  if (i == s.size()) return std::nullopt;
+  QString out = s.toString();
+  for (; i < s.size(); ++i)
+    if (bad(i)) out[i] = QChar(0xFFFD);
+  return out;
 }
 
 void appendEscapedHtml(QString& out, QStringView s) {
@@ -53,11 +79,20 @@ void appendEscapedHtml(QString& out, QStringView s) {
     const char16_t c = s[i].unicode();
     const char* rep = nullptr;
     switch (c) {
-    case u'&': rep = "&amp;"; break;
-    case u'<': rep = "&lt;"; break;
-    case u'>': rep = "&gt;"; break;
-    case u'"': rep = "&quot;"; break;
-    default: continue;
+    case u'&':
+      rep = "&amp;";
+      break;
+    case u'<':
+      rep = "&lt;";
+      break;
+    case u'>':
+      rep = "&gt;";
+      break;
+    case u'"':
+      rep = "&quot;";
+      break;
+    default:
+      continue;
     }
     out.append(s.sliced(from, i - from));
     out.append(QLatin1StringView(rep));
@@ -101,7 +136,8 @@ qsizetype matchEntity(QStringView s, qsizetype pos, QString* decoded) {
     quint64 value = 0;
     const qsizetype maxDigits = hex ? 6 : 7;
     while (i < s.size() && i - digitsFrom < maxDigits + 1) {
-      const int v = hex ? hexValue(s[i].unicode()) : (isAsciiDigit(s[i].unicode()) ? s[i].unicode() - u'0' : -1);
+      const int v = hex ? hexValue(s[i].unicode())
+                        : (isAsciiDigit(s[i].unicode()) ? s[i].unicode() - u'0' : -1);
       if (v < 0) break;
       value = value * (hex ? 16 : 10) + quint64(v);
       ++i;
@@ -163,12 +199,19 @@ QString normalizedLabel(QStringView label) {
 }
 
 QString normalizedUri(QStringView uri) {
-  static constexpr QLatin1StringView kSafe(";/?:@&=+$,-_.!~*'()#");
+  static const std::array<bool, 128> safe = [] {
+    std::array<bool, 128> t{};
+    for (char c : std::string_view(";/?:@&=+$,-_.!~*'()#"))
+      t[std::size_t(c)] = true;
+    for (char16_t c = 0; c < 128; ++c)
+      if (isAsciiAlnum(c)) t[c] = true;
+    return t;
+  }();
   QString out;
   out.reserve(uri.size());
   for (qsizetype i = 0; i < uri.size(); ++i) {
     const char16_t c = uri[i].unicode();
-    if (c < 0x80 && (isAsciiAlnum(c) || kSafe.contains(QChar(c)))) {
+    if (c < 0x80 && safe[c]) {
       out += QChar(c);
       continue;
     }
@@ -179,7 +222,8 @@ QString normalizedUri(QStringView uri) {
       continue;
     }
     qsizetype n = 1;
-    if (QChar::isHighSurrogate(c) && i + 1 < uri.size() && QChar::isLowSurrogate(uri[i + 1].unicode()))
+    if (QChar::isHighSurrogate(c) && i + 1 < uri.size() &&
+        QChar::isLowSurrogate(uri[i + 1].unicode()))
       n = 2;
     else if (QChar::isSurrogate(c))
       return uri.toString(); // not encodable: keep the destination as written

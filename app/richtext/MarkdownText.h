@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace yorb::richtext {
 
 // Character classes and text helpers shared by the block and inline phases of the parser.
@@ -12,12 +14,18 @@ constexpr bool isAsciiPunctuation(char16_t c) noexcept {
   return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
          (c >= 0x7B && c <= 0x7E);
 }
-constexpr bool isSpaceOrTab(char16_t c) noexcept { return c == u' ' || c == u'\t'; }
+constexpr bool isSpaceOrTab(char16_t c) noexcept {
+  return c == u' ' || c == u'\t';
+}
 constexpr bool isAsciiAlpha(char16_t c) noexcept {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
-constexpr bool isAsciiDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-constexpr bool isAsciiAlnum(char16_t c) noexcept { return isAsciiAlpha(c) || isAsciiDigit(c); }
+constexpr bool isAsciiDigit(char16_t c) noexcept {
+  return c >= u'0' && c <= u'9';
+}
+constexpr bool isAsciiAlnum(char16_t c) noexcept {
+  return isAsciiAlpha(c) || isAsciiDigit(c);
+}
 
 // Only spaces, tabs and line ends.
 constexpr bool isBlankLine(QStringView s) noexcept {
@@ -45,6 +53,10 @@ bool isUnicodeWhitespace(char32_t cp) noexcept;
 char32_t codePointBefore(QStringView s, qsizetype pos) noexcept;
 // The code point at `pos`, or U+000A at the end.
 char32_t codePointAt(QStringView s, qsizetype pos) noexcept;
+
+// `s` with NUL and unpaired surrogates replaced by U+FFFD, or nothing when it holds neither.
+// Parsing works on valid UTF-16 only, so that patterns need not re-check the text at every try.
+std::optional<QString> repairedText(QStringView s);
 
 // Appends `s` with "&", "<", ">" and '"' written as entity references.
 void appendEscapedHtml(QString& out, QStringView s);

@@ -9,15 +9,15 @@ namespace yorb::richtext::testing {
 namespace {
 
 bool isBlockTag(const QString& tag) {
-  static const QSet<QString> tags{"p",     "h1",    "h2",   "h3", "h4", "h5", "h6", "blockquote",
-                                  "ul",    "ol",    "li",   "pre", "hr", "table", "thead",
-                                  "tbody", "tr",    "th",   "td", "section"};
+  static const QSet<QString> tags{"p",          "h1",    "h2", "h3", "h4",  "h5",     "h6",
+                                  "blockquote", "ul",    "ol", "li", "pre", "hr",     "table",
+                                  "thead",      "tbody", "tr", "th", "td",  "section"};
   return tags.contains(tag);
 }
 
 bool breaksInside(const QString& tag) {
-  static const QSet<QString> tags{"blockquote", "ul", "ol", "table", "thead", "tbody", "tr",
-                                  "section"};
+  static const QSet<QString> tags{"blockquote", "ul",    "ol", "table",
+                                  "thead",      "tbody", "tr", "section"};
   return tags.contains(tag);
 }
 

@@ -49,8 +49,9 @@ QString specJsonPath(QString* why) {
   fetch.start(QStringLiteral("bash"), {script});
   if (!fetch.waitForFinished(180000) || fetch.exitStatus() != QProcess::NormalExit ||
       fetch.exitCode() != 0) {
-    *why = QStringLiteral("the CommonMark examples could not be fetched (npm or network missing?): ") +
-           QString::fromUtf8(fetch.readAllStandardError()).trimmed();
+    *why =
+        QStringLiteral("the CommonMark examples could not be fetched (npm or network missing?): ") +
+        QString::fromUtf8(fetch.readAllStandardError()).trimmed();
     return {};
   }
   return QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
@@ -74,7 +75,8 @@ private Q_SLOTS:
     if (path.isEmpty()) QSKIP(qPrintable(why));
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    const nlohmann::json tests = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    const nlohmann::json tests =
+        nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
     QVERIFY2(tests.is_array() && !tests.empty(), "the examples file holds no examples");
 
     int passed = 0;
@@ -89,10 +91,11 @@ private Q_SLOTS:
       if (same && departures().contains(number)) fixed << QString::number(number);
       if (!same && !departures().contains(number)) {
         unexpected << QString::number(number);
-        qWarning().noquote() << QStringLiteral("example %1 (%2)\n  markdown: %3\n  expected: %4\n  actual:   %5")
-                                    .arg(number)
-                                    .arg(QString::fromStdString(t.value("section", std::string())))
-                                    .arg(visible(markdown), visible(expected), visible(actual));
+        qWarning().noquote()
+            << QStringLiteral("example %1 (%2)\n  markdown: %3\n  expected: %4\n  actual:   %5")
+                   .arg(number)
+                   .arg(QString::fromStdString(t.value("section", std::string())))
+                   .arg(visible(markdown), visible(expected), visible(actual));
       }
     }
     qInfo().noquote() << QStringLiteral("CommonMark %1 of %2 examples render as the reference; "
@@ -102,8 +105,9 @@ private Q_SLOTS:
                              .arg(departures().size());
     if (!fixed.isEmpty())
       qInfo().noquote() << "listed departures that now match:" << fixed.join(u' ');
-    QVERIFY2(unexpected.isEmpty(),
-             qPrintable(QStringLiteral("unexpected differences in examples ") + unexpected.join(u' ')));
+    QVERIFY2(
+        unexpected.isEmpty(),
+        qPrintable(QStringLiteral("unexpected differences in examples ") + unexpected.join(u' ')));
   }
 };
 

@@ -12,7 +12,9 @@ using T = ChatMarkdownNodeType;
 
 namespace {
 
-ChatMarkdownDocument parse(const QString& text) { return ChatMarkdownParser::parse(text); }
+ChatMarkdownDocument parse(const QString& text) {
+  return ChatMarkdownParser::parse(text);
+}
 
 QStringList texOf(const ChatMarkdownNode& doc, T type) {
   QStringList out;
@@ -37,7 +39,8 @@ private Q_SLOTS:
     QTest::newRow("only spaces still a block") << "$$   $$" << QStringList{""} << "mathBlock('')";
     QTest::newRow("bare $$ lines") << "$$\na\nb\n$$" << QStringList{"a\nb"} << "mathBlock('a\nb')";
     QTest::newRow("opening with text, closing with text")
-        << "$$ x +\ny $$\nafter" << QStringList{"x +\ny"} << "mathBlock('x +\ny') paragraph('after')";
+        << "$$ x +\ny $$\nafter" << QStringList{"x +\ny"}
+        << "mathBlock('x +\ny') paragraph('after')";
     QTest::newRow("bare brackets") << "\\[\nx\n\\]" << QStringList{"x"} << "mathBlock('x')";
     QTest::newRow("bare $$ never closed is text")
         << "$$\na\nb" << QStringList{} << "paragraph('$$\na\nb')";
@@ -46,16 +49,14 @@ private Q_SLOTS:
         << "see\n$$x$$" << QStringList{"x"} << "paragraph('see') mathBlock('x')";
     QTest::newRow("inside a quote")
         << "> $$\n> x\n> $$" << QStringList{"x"} << "blockquote(mathBlock('x'))";
-    QTest::newRow("align over three lines")
-        << "\\begin{align}\na &= 1\n\\end{align}"
-        << QStringList{"\\begin{align}\na &= 1\n\\end{align}"}
-        << "mathBlock('\\begin{align}\na &= 1\n\\end{align}')";
+    QTest::newRow("align over three lines") << "\\begin{align}\na &= 1\n\\end{align}"
+                                            << QStringList{"\\begin{align}\na &= 1\n\\end{align}"}
+                                            << "mathBlock('\\begin{align}\na &= 1\n\\end{align}')";
     QTest::newRow("environment on one line")
         << "\\begin{cases}a\\end{cases}" << QStringList{"\\begin{cases}a\\end{cases}"}
         << "mathBlock('\\begin{cases}a\\end{cases}')";
-    QTest::newRow("tabular is no math")
-        << "\\begin{tabular}\na\n\\end{tabular}" << QStringList{}
-        << "paragraph('\\begin{tabular}\na\n\\end{tabular}')";
+    QTest::newRow("tabular is no math") << "\\begin{tabular}\na\n\\end{tabular}" << QStringList{}
+                                        << "paragraph('\\begin{tabular}\na\n\\end{tabular}')";
     QTest::newRow("environment never ended")
         << "\\begin{align}\na" << QStringList{} << "paragraph('\\begin{align}\na')";
   }
@@ -71,18 +72,24 @@ private Q_SLOTS:
   void inlineMath_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tree");
-    QTest::newRow("dollar amounts") << "costs $5 and $10" << "paragraph('costs $5 and $10')";
-    QTest::newRow("one letter") << "$x$" << "paragraph(mathInline('x'))";
-    QTest::newRow("several characters")
-        << "so $a + b$ holds" << "paragraph('so ' mathInline('a + b') ' holds')";
-    QTest::newRow("display inside a sentence")
-        << "a $$b$$ c" << "paragraph('a ' mathBlock('b') ' c')";
-    QTest::newRow("digit after the closing sign") << "$x$5" << "paragraph('$x$5')";
-    QTest::newRow("space after the opening sign") << "$ x$ y" << "paragraph('$ x$ y')";
-    QTest::newRow("parentheses") << "\\(a^2\\)" << "paragraph(mathInline('a^2'))";
-    QTest::newRow("escaped dollar stays text") << "\\$x$" << "paragraph('$x$')";
-    QTest::newRow("math beats emphasis")
-        << "$a*b*c$ *d*" << "paragraph(mathInline('a*b*c') ' ' emphasis('d'))";
+    QTest::newRow("dollar amounts") << "costs $5 and $10"
+                                    << "paragraph('costs $5 and $10')";
+    QTest::newRow("one letter") << "$x$"
+                                << "paragraph(mathInline('x'))";
+    QTest::newRow("several characters") << "so $a + b$ holds"
+                                        << "paragraph('so ' mathInline('a + b') ' holds')";
+    QTest::newRow("display inside a sentence") << "a $$b$$ c"
+                                               << "paragraph('a ' mathBlock('b') ' c')";
+    QTest::newRow("digit after the closing sign") << "$x$5"
+                                                  << "paragraph('$x$5')";
+    QTest::newRow("space after the opening sign") << "$ x$ y"
+                                                  << "paragraph('$ x$ y')";
+    QTest::newRow("parentheses") << "\\(a^2\\)"
+                                 << "paragraph(mathInline('a^2'))";
+    QTest::newRow("escaped dollar stays text") << "\\$x$"
+                                               << "paragraph('$x$')";
+    QTest::newRow("math beats emphasis") << "$a*b*c$ *d*"
+                                         << "paragraph(mathInline('a*b*c') ' ' emphasis('d'))";
   }
   void inlineMath() {
     QFETCH(QString, text);
@@ -102,19 +109,21 @@ private Q_SLOTS:
         << "<audio src=\"own.mp3\" title='Talk'><source src=\"b.mp3\"></audio>"
         << "audio" << QVariantMap{{"src", "own.mp3"}, {"title", "Talk"}};
     QTest::newRow("unclosed audio ends at the blank line and eats its lines")
-        << "<audio src=\"x.mp3\">\nline two\n\nafter" << "audio paragraph('after')"
-        << QVariantMap{{"src", "x.mp3"}, {"title", null}};
+        << "<audio src=\"x.mp3\">\nline two\n\nafter"
+        << "audio paragraph('after')" << QVariantMap{{"src", "x.mp3"}, {"title", null}};
     QTest::newRow("capital names read, unquoted width ignored")
-        << "<VIDEO SRC=\"x.mp4\" width=5 POSTER='p.png'>" << "video"
-        << QVariantMap{{"src", "x.mp4"}, {"width", null}, {"poster", "p.png"}};
+        << "<VIDEO SRC=\"x.mp4\" width=5 POSTER='p.png'>"
+        << "video" << QVariantMap{{"src", "x.mp4"}, {"width", null}, {"poster", "p.png"}};
     QTest::newRow("self-closing video")
-        << "<video src=\"v.mp4\" width=\"320\"/>\nnext" << "video paragraph('next')"
+        << "<video src=\"v.mp4\" width=\"320\"/>\nnext"
+        << "video paragraph('next')"
         << QVariantMap{{"src", "v.mp4"}, {"width", "320"}, {"poster", null}};
     QTest::newRow("inline audio in a sentence")
-        << "listen <audio src=\"a.mp3\"></audio> now" << "paragraph('listen ' audio ' now')"
-        << QVariantMap{{"src", "a.mp3"}, {"title", null}};
+        << "listen <audio src=\"a.mp3\"></audio> now"
+        << "paragraph('listen ' audio ' now')" << QVariantMap{{"src", "a.mp3"}, {"title", null}};
     QTest::newRow("no complete tag is a paragraph of the lines")
-        << "<audio\nsrc=x" << "paragraph('<audio\nsrc=x')" << QVariantMap{};
+        << "<audio\nsrc=x"
+        << "paragraph('<audio\nsrc=x')" << QVariantMap{};
   }
   void media() {
     QFETCH(QString, text);
@@ -151,9 +160,10 @@ private Q_SLOTS:
            "tableBody(tableRow(tableCell(inlineCode('x|y')) tableCell('z'))))"
         << QVariantList{null, null, null, null};
     QTest::newRow("cell counts differ: no table")
-        << "a | b\n--|--|--" << "paragraph('a | b\n--|--|--')" << QVariantList{};
-    QTest::newRow("indented without delimiter row is code")
-        << "    a | b\n    c | d" << "codeBlock" << QVariantList{};
+        << "a | b\n--|--|--"
+        << "paragraph('a | b\n--|--|--')" << QVariantList{};
+    QTest::newRow("indented without delimiter row is code") << "    a | b\n    c | d"
+                                                            << "codeBlock" << QVariantList{};
   }
   void tables() {
     QFETCH(QString, text);
@@ -173,24 +183,25 @@ private Q_SLOTS:
     QTest::newRow("curly quoted bold before a letter")
         << QString::fromUtf8("**\xE2\x80\x9Cx\xE2\x80\x9D**a")
         << QString::fromUtf8("paragraph(strong('\xE2\x80\x9Cx\xE2\x80\x9D') 'a')");
-    QTest::newRow("straight quoted bold before a letter")
-        << "**\"Done\"**now" << "paragraph(strong('\"Done\"') 'now')";
-    QTest::newRow("quoted bold before a space is ordinary bold")
-        << "**'x'** y" << "paragraph(strong(''x'') ' y')";
+    QTest::newRow("straight quoted bold before a letter") << "**\"Done\"**now"
+                                                          << "paragraph(strong('\"Done\"') 'now')";
+    QTest::newRow("quoted bold before a space is ordinary bold") << "**'x'** y"
+                                                                 << "paragraph(strong(''x'') ' y')";
     QTest::newRow("strikethrough with one and two tildes")
-        << "~~a~~ ~b~ ~~~c~~~" << "paragraph(strike('a') ' ' strike('b') ' ~~~c~~~')";
+        << "~~a~~ ~b~ ~~~c~~~"
+        << "paragraph(strike('a') ' ' strike('b') ' ~~~c~~~')";
     // An address shown as its own target is an autolink; www and mail addresses get a scheme
     // added to their target and so are links.
     QTest::newRow("extended autolinks")
         << "at https://example.com/a?b=1). www.example.com/c, or bo@example.org."
         << "paragraph('at ' autolink('https://example.com/a?b=1') '). ' "
            "link('www.example.com/c') ', or ' link('bo@example.org') '.')";
-    QTest::newRow("no autolink inside a link")
-        << "[www.a.com](https://b.org)" << "paragraph(link('www.a.com'))";
-    QTest::newRow("hard and soft breaks")
-        << "a  \nb\nc\\\nd" << "paragraph('a' hardBreak '\nb\nc' hardBreak '\nd')";
-    QTest::newRow("raw HTML stays as its text")
-        << "a <span class=\"x\">b</span>" << "paragraph('a <span class=\"x\">b</span>')";
+    QTest::newRow("no autolink inside a link") << "[www.a.com](https://b.org)"
+                                               << "paragraph(link('www.a.com'))";
+    QTest::newRow("hard and soft breaks") << "a  \nb\nc\\\nd"
+                                          << "paragraph('a' hardBreak '\nb\nc' hardBreak '\nd')";
+    QTest::newRow("raw HTML stays as its text") << "a <span class=\"x\">b</span>"
+                                                << "paragraph('a <span class=\"x\">b</span>')";
   }
   void inlineSyntaxes() {
     QFETCH(QString, text);
@@ -203,8 +214,10 @@ private Q_SLOTS:
   void hostileNesting_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("mustKeep");
-    QTest::newRow("quotes") << QString("> ").repeated(5000) + "x" << "x";
-    QTest::newRow("lists") << QString("- ").repeated(5000) + "y" << "y";
+    QTest::newRow("quotes") << QString("> ").repeated(5000) + "x"
+                            << "x";
+    QTest::newRow("lists") << QString("- ").repeated(5000) + "y"
+                           << "y";
     QTest::newRow("indented lists") << [] {
       QString s;
       for (int i = 0; i < 400; ++i)
@@ -213,9 +226,8 @@ private Q_SLOTS:
     }() << "z";
     QTest::newRow("brackets") << QString("[").repeated(20000) + "b" + QString("]").repeated(20000)
                               << QString("[").repeated(20000) + "b" + QString("]").repeated(20000);
-    QTest::newRow("emphasis in links") << QString("[*").repeated(3000) + "t" +
-                                              QString("*](u)").repeated(3000)
-                                       << "t";
+    QTest::newRow("emphasis in links")
+        << QString("[*").repeated(3000) + "t" + QString("*](u)").repeated(3000) << "t";
     QTest::newRow("emphasis") << QString("*").repeated(20000) + "e" + QString("*").repeated(20000)
                               << "e";
     QTest::newRow("backtick runs") << QString("`a ``b ").repeated(5000) << "a";
@@ -232,14 +244,15 @@ private Q_SLOTS:
     QVERIFY(back == doc);
   }
 
-  // Odd input never throws and loses nothing: NUL, lone surrogates, tabs, CR.
+  // Odd input never throws and loses nothing: NUL and unpaired surrogates become U+FFFD, a
+  // surrogate pair stays whole.
   void oddCharacters() {
-    const QString text = QString("a") + QChar(0) + "b " + QChar(0xD800) + " c\r\n\t- d";
-    const ChatMarkdownDocument doc = parse(text);
-    const QString all = allText(doc);
-    QVERIFY(all.contains(QChar(0xFFFD)));
-    QVERIFY(all.contains(QChar(0xD800)));
-    QVERIFY(all.contains(u'd'));
+    const QString text = QString("a") + QChar(0) + "b " + QChar(0xDC00) + QChar(0xD800) +
+                         QString::fromUtf8(" \xF0\x9F\x98\x80 $") + QChar(0xD800) + "$ c\r\n- d";
+    const QString fffd(QChar(0xFFFD));
+    QCOMPARE(outline(parse(text)), QString("paragraph('a") + fffd + "b " + fffd + fffd +
+                                       QString::fromUtf8(" \xF0\x9F\x98\x80 ' mathInline('") +
+                                       fffd + "') ' c') list(listItem('d'))");
   }
 };
 

@@ -19,7 +19,8 @@ QString nodeOutline(const ChatMarkdownNode& n) {
   return s;
 }
 
-void collect(const ChatMarkdownNode& n, ChatMarkdownNodeType type, std::vector<ChatMarkdownNode>& out) {
+void collect(const ChatMarkdownNode& n, ChatMarkdownNodeType type,
+             std::vector<ChatMarkdownNode>& out) {
   if (n.type() == type) out.push_back(n);
   for (const ChatMarkdownNode& c : n.children())
     collect(c, type, out);

@@ -15,7 +15,9 @@ Q_DECLARE_METATYPE(yorb::richtext::MarkdownElement)
 
 namespace {
 
-ChatMarkdownDocument parse(const QString& text) { return ChatMarkdownParser::parse(text); }
+ChatMarkdownDocument parse(const QString& text) {
+  return ChatMarkdownParser::parse(text);
+}
 
 ChatMarkdownNode first(const ChatMarkdownNode& root, T type) {
   const auto found = nodesOfType(root, type);
@@ -32,15 +34,17 @@ private Q_SLOTS:
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariantMap>("attrs");
     const QVariant null;
-    QTest::newRow("mermaid fence") << "```mermaid\ngraph TD\nA-->B\n```" << int(T::mermaidBlock)
-                                   << QVariantMap{{"language", "mermaid"}, {"text", "graph TD\nA-->B\n"}};
+    QTest::newRow("mermaid fence")
+        << "```mermaid\ngraph TD\nA-->B\n```" << int(T::mermaidBlock)
+        << QVariantMap{{"language", "mermaid"}, {"text", "graph TD\nA-->B\n"}};
     QTest::newRow("capitalised language and another word")
         << "```Python extra\nprint(1 < 2)\n```" << int(T::codeBlock)
         << QVariantMap{{"language", "python"}, {"text", "print(1 < 2)\n"}};
     QTest::newRow("no info string") << "~~~\na & b\n~~~" << int(T::codeBlock)
                                     << QVariantMap{{"language", null}, {"text", "a & b\n"}};
     QTest::newRow("indented code keeps entities as text")
-        << "    &amp; x" << int(T::codeBlock) << QVariantMap{{"language", null}, {"text", "&amp; x\n"}};
+        << "    &amp; x" << int(T::codeBlock)
+        << QVariantMap{{"language", null}, {"text", "&amp; x\n"}};
   }
   void codeBlocks() {
     QFETCH(QString, text);
@@ -79,13 +83,17 @@ private Q_SLOTS:
     QTest::newRow("decimal 0") << "&#0;" << QString(QChar(0xFFFD));
     QTest::newRow("decimal 1") << "&#1;" << QString(QChar(0xFFFD));
     QTest::newRow("hexadecimal 1") << "&#x1;" << QString(QChar(1));
-    QTest::newRow("hexadecimal in capitals") << "&#X4A;&#x4a;" << "JJ";
+    QTest::newRow("hexadecimal in capitals") << "&#X4A;&#x4a;"
+                                             << "JJ";
     QTest::newRow("beyond the last code point") << "&#1114112;" << QString(QChar(0xFFFD));
     QTest::newRow("a surrogate alone") << "&#xD800;" << QString(QChar(0xFFFD));
     QTest::newRow("astral") << "&#128512;" << QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("the five names, any case") << "&AMP;&lt;&Gt;&quot;&apos;" << "&<>\"'";
-    QTest::newRow("other names stay") << "a&nbsp;b &copy;" << "a&nbsp;b &copy;";
-    QTest::newRow("not a reference") << "& x &#; &#xZ;" << "& x &#; &#xZ;";
+    QTest::newRow("the five names, any case") << "&AMP;&lt;&Gt;&quot;&apos;"
+                                              << "&<>\"'";
+    QTest::newRow("other names stay") << "a&nbsp;b &copy;"
+                                      << "a&nbsp;b &copy;";
+    QTest::newRow("not a reference") << "& x &#; &#xZ;"
+                                     << "& x &#; &#xZ;";
   }
   void decodeHtmlEntities() {
     QFETCH(QString, text);
@@ -108,13 +116,13 @@ private Q_SLOTS:
                                     << QVariantMap{{"href", "https://a.com/x"}, {"title", null}};
     QTest::newRow("bare address") << "go to https://a.com now" << int(T::autolink)
                                   << QVariantMap{{"href", "https://a.com"}, {"title", null}};
-    QTest::newRow("text equal to the target") << "[https://a.com](https://a.com)" << int(T::autolink)
-                                              << QVariantMap{{"href", "https://a.com"}, {"title", null}};
+    QTest::newRow("text equal to the target")
+        << "[https://a.com](https://a.com)" << int(T::autolink)
+        << QVariantMap{{"href", "https://a.com"}, {"title", null}};
     QTest::newRow("titled link") << "[a](https://a.com \"T &amp; C\")" << int(T::link)
                                  << QVariantMap{{"href", "https://a.com"}, {"title", "T & C"}};
-    QTest::newRow("reference link")
-        << "[x][r]\n\n[r]: <https://a.com/a b> 'R'" << int(T::link)
-        << QVariantMap{{"href", "https://a.com/a%20b"}, {"title", "R"}};
+    QTest::newRow("reference link") << "[x][r]\n\n[r]: <https://a.com/a b> 'R'" << int(T::link)
+                                    << QVariantMap{{"href", "https://a.com/a%20b"}, {"title", "R"}};
     QTest::newRow("image") << "![A *b*](p.png \"t\")" << int(T::image)
                            << QVariantMap{{"src", "p.png"}, {"alt", "A b"}, {"title", "t"}};
   }
@@ -155,10 +163,12 @@ private Q_SLOTS:
   }
 
   void footnotes() {
-    const ChatMarkdownDocument doc = parse("Text[^n] and[^m].\n\n[^m]: First.\n[^n]: Second\n    more.");
-    QCOMPARE(outline(doc), QString("paragraph('Text' footnoteRef(link('1')) ' and' footnoteRef(link('2')) '.') "
-                                   "document(list(footnoteDef(paragraph('Second\nmore.')) "
-                                   "footnoteDef(paragraph('First.'))))"));
+    const ChatMarkdownDocument doc =
+        parse("Text[^n] and[^m].\n\n[^m]: First.\n[^n]: Second\n    more.");
+    QCOMPARE(outline(doc),
+             QString("paragraph('Text' footnoteRef(link('1')) ' and' footnoteRef(link('2')) '.') "
+                     "document(list(footnoteDef(paragraph('Second\nmore.')) "
+                     "footnoteDef(paragraph('First.'))))"));
     const ChatMarkdownNode ref = first(doc, T::footnoteRef);
     QCOMPARE(ref.attrs(), (QVariantMap{{"href", "#fn-1"}, {"id", "fnref-1"}, {"label", "1"}}));
     QCOMPARE(first(doc, T::footnoteDef).attr("id"), QVariant("fn-1"));
@@ -176,7 +186,8 @@ private Q_SLOTS:
     QTest::newRow("section without the footnotes class")
         << E::element("section") << "unknown" << QVariantMap{{"tag", "section"}};
     QTest::newRow("neither text nor element") << E::other() << "unknown" << QVariantMap{};
-    QTest::newRow("h7 is no heading") << E::element("h7") << "unknown" << QVariantMap{{"tag", "h7"}};
+    QTest::newRow("h7 is no heading")
+        << E::element("h7") << "unknown" << QVariantMap{{"tag", "h7"}};
     QTest::newRow("heading") << E::element("h3", {E::text("&lt;t&gt;")}) << "heading('<t>')"
                              << QVariantMap{{"level", 3}};
     QTest::newRow("math takes tex, else its text")
