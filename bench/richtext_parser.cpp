@@ -1,7 +1,8 @@
 // Markdown parsing throughput next to cmark-gfm (with its table, strikethrough, autolink and task
 // list extensions) on the same texts: long agent replies, and three hostile shapes (quotes nested
 // thousands deep, unbalanced brackets, long emphasis runs) where a parser must stay near linear.
-// Each pair prints the ratio of our time to cmark-gfm's at the end.
+// A fourth shape, lines opening display math or an environment that never closes, exercises the
+// look-ahead for closing lines. Each pair prints the ratio of our time to cmark-gfm's at the end.
 //  - ParseElements: the parser's element tree alone (what cmark-gfm's parse compares with);
 //  - ParseTree: the element tree plus the tree builder, the application's node tree.
 #include "richtext/ChatMarkdownParser.h"
@@ -103,7 +104,7 @@ QString reply(QRandomGenerator& rng, int size) {
   return s;
 }
 
-enum Corpus { replies, deepQuotes, brackets, emphasisRuns };
+enum Corpus { replies, deepQuotes, brackets, emphasisRuns, openMath };
 
 const QStringList& corpus(int which) {
   static const std::map<int, QStringList> all = [] {
@@ -164,10 +165,10 @@ void BM_CmarkGfm(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * corpusBytes(int(state.range(0))));
 }
-BENCHMARK(BM_CmarkGfm)->DenseRange(replies, emphasisRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CmarkGfm)->DenseRange(replies, openMath)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_ParseElements)->DenseRange(replies, emphasisRuns)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseTree)->DenseRange(replies, emphasisRuns)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseElements)->DenseRange(replies, openMath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseTree)->DenseRange(replies, openMath)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -180,8 +181,8 @@ public:
   }
   void printRatios() const {
     static const char* corpusNames[] = {"agent replies", "quotes 20000 deep", "unbalanced brackets",
-                                        "emphasis runs"};
-    for (int c = replies; c <= emphasisRuns; ++c) {
+                                        "emphasis runs", "unclosed math lines"};
+    for (int c = replies; c <= openMath; ++c) {
       const std::string suffix = "/" + std::to_string(c);
       const auto ref = times_.find("BM_CmarkGfm" + suffix);
       if (ref == times_.end() || ref->second <= 0) continue;

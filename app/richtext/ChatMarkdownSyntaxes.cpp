@@ -124,12 +124,8 @@ QString trimmedEnd(QStringView s) {
   return text::trimEndView(s).toString();
 }
 
-bool someLaterLine(const MarkdownBlockCursor& cursor, const EcmaRegex& re) {
-  for (int i = 1;; ++i) {
-    const std::optional<QStringView> line = cursor.peek(i);
-    if (!line) return false;
-    if (re.test(*line)) return true;
-  }
+bool someLaterLine(const MarkdownBlockCursor& cursor, QStringView key, const EcmaRegex& re) {
+  return cursor.firstLaterLine(key, [&re](QStringView line) { return re.test(line); }).has_value();
 }
 
 struct MathPatterns {
@@ -156,9 +152,11 @@ int displayMathCase(const MarkdownBlockCursor& cursor) {
   if (!p.line.test(line)) return 0;
   if (p.oneLineDollars.test(line)) return 1;
   if (p.oneLineBrackets.test(line)) return 2;
-  if (p.openWithText.test(line) && someLaterLine(cursor, p.closeWithText)) return 3;
-  if (p.bareDollars.test(line) && someLaterLine(cursor, p.bareDollars)) return 4;
-  if (p.bareOpenBracket.test(line) && someLaterLine(cursor, p.bareCloseBracket)) return 5;
+  if (p.openWithText.test(line) && someLaterLine(cursor, u"math: text $$", p.closeWithText))
+    return 3;
+  if (p.bareDollars.test(line) && someLaterLine(cursor, u"math: bare $$", p.bareDollars)) return 4;
+  if (p.bareOpenBracket.test(line) && someLaterLine(cursor, u"math: bare \\]", p.bareCloseBracket))
+    return 5;
   return 0;
 }
 
@@ -274,11 +272,8 @@ bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) con
   if (!m.hasMatch() || !latexBlockEnvironments().contains(m.captured(1))) return false;
   const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
   if (m.capturedView(2).contains(end)) return true;
-  for (int i = 1;; ++i) {
-    const std::optional<QStringView> later = cursor.peek(i);
-    if (!later) return false;
-    if (later->contains(end)) return true;
-  }
+  return cursor.firstLaterLine(end, [&end](QStringView line) { return line.contains(end); })
+      .has_value();
 }
 
 std::optional<MarkdownElement>

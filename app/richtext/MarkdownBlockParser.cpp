@@ -8,6 +8,7 @@
 #include "richtext/MarkdownText.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace yorb::richtext {
 
@@ -150,36 +151,74 @@ std::optional<QString> continuedLine(QStringView line, const Block* container) {
 
 namespace {
 
+// Where an earlier look-ahead for one key and container stopped: lines `from` + 1 up to `end`
+// (exclusive) were looked at, `found` is the first that matched or -1.
+struct LookAhead {
+  int from = 0;
+  int end = 0;
+  int found = -1;
+};
+using LookAheadMemo = QHash<QPair<quintptr, QString>, LookAhead>;
+
 // The line cursor handed to the application's block syntaxes.
 class ContainerCursor final : public MarkdownBlockCursor {
 public:
   ContainerCursor(const std::vector<QStringView>& lines, int line, QStringView first,
-                  const Block* container)
-      : lines_(lines), first_(first), line_(line), container_(container) {}
+                  const Block* container, LookAheadMemo& memo)
+      : lines_(lines), first_(first), line_(line), container_(container), memo_(memo) {
+    for (const Block* b = container; b; b = b->parent)
+      if (b->type != BlockType::document && b->type != BlockType::list) plain_ = false;
+  }
 
   bool isDone() const override { return !peek(0); }
   QStringView current() const override { return peek(0).value_or(QStringView()); }
   std::optional<QStringView> peek(int ahead) const override {
     const int index = consumed_ + ahead;
     if (index == 0) return first_;
-    while (int(cache_.size()) < index && !ended_) {
-      const int at = line_ + int(cache_.size()) + 1;
+    while (int(views_.size()) < index && !ended_) {
+      const int at = line_ + int(views_.size()) + 1;
       if (at >= int(lines_.size())) {
         ended_ = true;
         break;
       }
-      std::optional<QString> l = continuedLine(lines_[std::size_t(at)], container_);
+      const QStringView raw = lines_[std::size_t(at)];
+      if (plain_) {
+        views_.push_back(raw);
+        continue;
+      }
+      std::optional<QString> l = continuedLine(raw, container_);
       if (!l) {
         ended_ = true;
         break;
       }
-      cache_.push_back(*l);
+      stripped_.push_back(std::move(*l));
+      views_.push_back(stripped_.back());
     }
-    if (index - 1 < int(cache_.size())) return QStringView(cache_[std::size_t(index - 1)]);
+    if (index - 1 < int(views_.size())) return views_[std::size_t(index - 1)];
     return std::nullopt;
   }
   void advance() override {
     if (!isDone()) ++consumed_;
+  }
+  std::optional<int> firstLaterLine(QStringView key,
+                                    const std::function<bool(QStringView)>& test) const override {
+    const int base = line_ + consumed_;
+    LookAhead& memo = memo_[qMakePair(quintptr(container_), key.toString())];
+    if (memo.end > memo.from && memo.from <= base && base < memo.end) {
+      if (memo.found < 0) return std::nullopt;
+      if (memo.found > base) return memo.found - base;
+    }
+    for (int ahead = 1;; ++ahead) {
+      const std::optional<QStringView> l = peek(ahead);
+      if (!l) {
+        memo = {base, base + ahead, -1};
+        return std::nullopt;
+      }
+      if (test(*l)) {
+        memo = {base, base + ahead + 1, base + ahead};
+        return ahead;
+      }
+    }
   }
   int consumed() const { return consumed_; }
 
@@ -188,8 +227,11 @@ private:
   QStringView first_;
   int line_;
   const Block* container_;
+  LookAheadMemo& memo_;
+  bool plain_ = true; // no container markers to remove
   int consumed_ = 0;
-  mutable std::vector<QString> cache_;
+  mutable std::vector<QStringView> views_;
+  mutable std::deque<QString> stripped_; // stable addresses for the views
   mutable bool ended_ = false;
 };
 
@@ -459,7 +501,7 @@ private:
                              ? container
                              : container->parent;
     ContainerCursor cursor(lines_, lineNumber_, line_.sliced(std::min(offset_, line_.size())),
-                           owner);
+                           owner, lookAheads_);
     for (const auto& syntax : ext_.blockSyntaxes) {
       if (!syntax->canParse(cursor)) continue;
       closeUnmatchedBlocks();
@@ -769,6 +811,7 @@ private:
 
   QHash<QString, MarkdownLinkReference> refs_;
   QHash<QString, const Block*> footnotes_;
+  LookAheadMemo lookAheads_;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +24,11 @@ public:
   // The line `ahead` lines after the current one (0 is the current one), or nothing past the end.
   virtual std::optional<QStringView> peek(int ahead) const = 0;
   virtual void advance() = 0;
+  // How many lines after the current one the first line is that `test` accepts, or nothing.
+  // Answers are remembered per `key` (which must name the test) for the rest of the parse, so
+  // that many candidate lines looking for the same closing line cost one scan together.
+  virtual std::optional<int> firstLaterLine(QStringView key,
+                                            const std::function<bool(QStringView)>& test) const = 0;
 };
 
 // A block syntax of the application, asked before the built-in ones at every line where a block
