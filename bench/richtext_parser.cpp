@@ -116,6 +116,8 @@ const QStringList& corpus(int which) {
     c[brackets] << QStringLiteral("[a](").repeated(5000) + QStringLiteral("[[[x").repeated(5000);
     c[emphasisRuns] << QStringLiteral("*a **b ").repeated(8000) +
                            QStringLiteral("_c_ ").repeated(8000);
+    c[openMath] << QStringLiteral("$$ x\n").repeated(4000) +
+                       QStringLiteral("\\begin{align}\n").repeated(4000);
     return c;
   }();
   return all.at(which);

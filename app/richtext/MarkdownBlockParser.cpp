@@ -504,9 +504,11 @@ private:
                            owner, lookAheads_);
     for (const auto& syntax : ext_.blockSyntaxes) {
       if (!syntax->canParse(cursor)) continue;
-      closeUnmatchedBlocks();
       std::optional<MarkdownElement> element = syntax->parse(cursor);
-      skipUntil_ = lineNumber_ + std::max(1, cursor.consumed());
+      // A syntax that took no line leaves the line to the others, so that nothing is lost.
+      if (cursor.consumed() == 0) continue;
+      closeUnmatchedBlocks();
+      skipUntil_ = lineNumber_ + cursor.consumed();
       while (!canContain(tip_->type, BlockType::prebuilt))
         finalize(tip_);
       if (element) {

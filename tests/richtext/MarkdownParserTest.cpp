@@ -233,7 +233,8 @@ private Q_SLOTS:
     QTest::newRow("backtick runs") << QString("`a ``b ").repeated(5000) << "a";
     QTest::newRow("unclosed comments") << QString("<!-- x ").repeated(5000) << "<!-- x ";
     QTest::newRow("math never closed")
-        << QString("$$ x\n> $$ y\n\\begin{align}\n").repeated(2000) + "$$ z" << " z";
+        << QString("$$ x\n> $$ y\n\\begin{align}\n").repeated(2000) + "$$ z"
+        << " z";
   }
   void hostileNesting() {
     QFETCH(QString, text);
