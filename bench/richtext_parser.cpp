@@ -182,6 +182,8 @@ public:
     ConsoleReporter::ReportRuns(runs);
   }
   void printRatios() const {
+    std::fflush(stdout);
+    std::printf("\nour time / cmark-gfm's time on the same texts:\n");
     static const char* corpusNames[] = {"agent replies", "quotes 20000 deep", "unbalanced brackets",
                                         "emphasis runs", "unclosed math lines"};
     for (int c = replies; c <= openMath; ++c) {
