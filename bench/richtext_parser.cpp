@@ -187,11 +187,11 @@ public:
     static const char* corpusNames[] = {"agent replies", "quotes 20000 deep", "unbalanced brackets",
                                         "emphasis runs", "unclosed math lines"};
     for (int c = replies; c <= openMath; ++c) {
-      const std::string suffix = "/" + std::to_string(c);
-      const auto ref = times_.find("BM_CmarkGfm" + suffix);
+      const QByteArray suffix = "/" + QByteArray::number(c);
+      const auto ref = times_.find(("BM_CmarkGfm" + suffix).toStdString());
       if (ref == times_.end() || ref->second <= 0) continue;
       for (const char* ours : {"BM_ParseElements", "BM_ParseTree"}) {
-        const auto it = times_.find(ours + suffix);
+        const auto it = times_.find((ours + suffix).toStdString());
         if (it == times_.end()) continue;
         std::printf("ratio %-16s / cmark-gfm on %-20s %6.2f\n", ours + 3, corpusNames[c],
                     it->second / ref->second);
