@@ -2,13 +2,13 @@
 
 #include "core/text/EcmaRegex.h"
 #include "richtext/MarkdownBlockTree.h"
+#include "richtext/MarkdownContainerCursor.h"
 #include "richtext/MarkdownInlineParser.h"
 #include "richtext/MarkdownLinkReader.h"
 #include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace yorb::richtext {
 
@@ -111,129 +111,13 @@ bool endsWithBlankLine(Block* block) {
   return false;
 }
 
-// Removes the markers of the containers from `container` up to the root from a later line, the
-// way the line-by-line phase would when the line continues them all (laziness aside).
-std::optional<QString> continuedLine(QStringView line, const Block* container) {
-  std::vector<const Block*> chain;
-  for (const Block* b = container; b; b = b->parent)
-    chain.push_back(b);
-  QString rest = line.toString();
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Block* b = *it;
-    if (b->type == BlockType::blockquote) {
-      qsizetype i = 0;
-      while (i < rest.size() && i < 3 && rest[i] == u' ')
-        ++i;
-      if (i >= rest.size() || rest[i] != u'>') return std::nullopt;
-      ++i;
-      if (i < rest.size() && isSpaceOrTab(rest[i].unicode())) ++i;
-      rest = rest.sliced(i);
-    } else if (b->type == BlockType::item || b->type == BlockType::footnote) {
-      if (isBlankLine(rest)) {
-        rest.clear();
-        continue;
-      }
-      const int need = b->type == BlockType::item ? b->list.markerOffset + b->list.padding : 4;
-      int col = 0;
-      qsizetype i = 0;
-      while (i < rest.size() && col < need && isSpaceOrTab(rest[i].unicode())) {
-        col += rest[i] == u'\t' ? 4 - col % 4 : 1;
-        ++i;
-      }
-      if (col < need) return std::nullopt;
-      rest = QString(col - need, u' ') + rest.sliced(i);
-    }
-  }
-  return rest;
-}
-
 } // namespace
 
 namespace {
 
-// Where an earlier look-ahead for one key and container stopped: lines `from` + 1 up to `end`
-// (exclusive) were looked at, `found` is the first that matched or -1.
-struct LookAhead {
-  int from = 0;
-  int end = 0;
-  int found = -1;
-};
-using LookAheadMemo = QHash<QPair<quintptr, QString>, LookAhead>;
-
-// The line cursor handed to the application's block syntaxes.
-class ContainerCursor final : public MarkdownBlockCursor {
-public:
-  ContainerCursor(const std::vector<QStringView>& lines, int line, QStringView first,
-                  const Block* container, LookAheadMemo& memo)
-      : lines_(lines), first_(first), line_(line), container_(container), memo_(memo) {
-    for (const Block* b = container; b; b = b->parent)
-      if (b->type != BlockType::document && b->type != BlockType::list) plain_ = false;
-  }
-
-  bool isDone() const override { return !peek(0); }
-  QStringView current() const override { return peek(0).value_or(QStringView()); }
-  std::optional<QStringView> peek(int ahead) const override {
-    const int index = consumed_ + ahead;
-    if (index == 0) return first_;
-    while (int(views_.size()) < index && !ended_) {
-      const int at = line_ + int(views_.size()) + 1;
-      if (at >= int(lines_.size())) {
-        ended_ = true;
-        break;
-      }
-      const QStringView raw = lines_[std::size_t(at)];
-      if (plain_) {
-        views_.push_back(raw);
-        continue;
-      }
-      std::optional<QString> l = continuedLine(raw, container_);
-      if (!l) {
-        ended_ = true;
-        break;
-      }
-      stripped_.push_back(std::move(*l));
-      views_.push_back(stripped_.back());
-    }
-    if (index - 1 < int(views_.size())) return views_[std::size_t(index - 1)];
-    return std::nullopt;
-  }
-  void advance() override {
-    if (!isDone()) ++consumed_;
-  }
-  std::optional<int> firstLaterLine(QStringView key,
-                                    const std::function<bool(QStringView)>& test) const override {
-    const int base = line_ + consumed_;
-    LookAhead& memo = memo_[qMakePair(quintptr(container_), key.toString())];
-    if (memo.end > memo.from && memo.from <= base && base < memo.end) {
-      if (memo.found < 0) return std::nullopt;
-      if (memo.found > base) return memo.found - base;
-    }
-    for (int ahead = 1;; ++ahead) {
-      const std::optional<QStringView> l = peek(ahead);
-      if (!l) {
-        memo = {base, base + ahead, -1};
-        return std::nullopt;
-      }
-      if (test(*l)) {
-        memo = {base, base + ahead + 1, base + ahead};
-        return ahead;
-      }
-    }
-  }
-  int consumed() const { return consumed_; }
-
-private:
-  const std::vector<QStringView>& lines_;
-  QStringView first_;
-  int line_;
-  const Block* container_;
-  LookAheadMemo& memo_;
-  bool plain_ = true; // no container markers to remove
-  int consumed_ = 0;
-  mutable std::vector<QStringView> views_;
-  mutable std::deque<QString> stripped_; // stable addresses for the views
-  mutable bool ended_ = false;
-};
+using mdblock::ContainerCursor;
+using mdblock::continuedLine;
+using mdblock::LookAheadMemo;
 
 class BlockRun {
 public:
