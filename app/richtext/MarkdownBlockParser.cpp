@@ -267,7 +267,9 @@ private:
         // Trailing blank lines are not part of indented code.
         qsizetype end = block->content.size();
         while (end > 0) {
-          qsizetype lineStart = block->content.lastIndexOf(u'\n', end - 2) + 1;
+          qsizetype lineStart = end - 1; // the line's "\n"
+          while (lineStart > 0 && block->content[lineStart - 1] != u'\n')
+            --lineStart;
           if (!isBlankLine(QStringView(block->content).sliced(lineStart, end - lineStart))) break;
           end = lineStart;
         }
@@ -275,8 +277,14 @@ private:
       }
       break;
     case BlockType::htmlBlock:
-      while (block->content.endsWith(u'\n') || block->content.endsWith(u' '))
-        block->content.chop(1);
+      // Trailing line ends, with the spaces of the blank lines they end, are not content.
+      for (;;) {
+        const qsizetype nl = block->content.lastIndexOf(u'\n');
+        if (nl < 0) break;
+        const QStringView tail = QStringView(block->content).sliced(nl + 1);
+        if (!std::all_of(tail.begin(), tail.end(), [](QChar c) { return c == u' '; })) break;
+        block->content.truncate(nl);
+      }
       break;
     case BlockType::list: {
       for (std::size_t i = 0; i < block->children.size() && block->list.tight; ++i) {

@@ -596,7 +596,8 @@ private:
       else if (!(c.isElement() && c.tag() == u"br"))
         html += c.textContent();
     }
-    return unescaped(html);
+    // Line breaks read as spaces in a one-line attribute.
+    return unescaped(html).replace(u'\n', u' ');
   }
 
   bool footnoteReference(Bracket* opener, qsizetype closeAt) {

@@ -4,6 +4,7 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 
+#include <QRandomGenerator>
 #include <QtTest/QtTest>
 
 using namespace yorb::richtext;
@@ -245,6 +246,32 @@ private Q_SLOTS:
     const ChatMarkdownDocument back =
         ChatMarkdownDocumentCodec::documentFromJson(ChatMarkdownDocumentCodec::nodeToJson(doc));
     QVERIFY(back == doc);
+  }
+
+  // Random texts built from the characters the syntaxes react to: under the sanitizers this
+  // catches out-of-range reads, loops that never end and trees the codec cannot carry.
+  void randomTexts() {
+    const QString alphabet = QStringLiteral("*_`[]()<>!\\$#-+|~:\n\n  \t>aZ0&;^\"'=/.{}@w");
+    const QStringList pieces{"<audio ", "</audio>", "\\begin{align}", "\\end{align}",
+                             "$$",      "```",      "    ",           "- [x] ",
+                             "1. ",     "[^1]",     "[^1]: ",         "&#x1;",
+                             "www.a.b", "|---|",    "<!--",           "**\"",
+                             "\\[",     "\\("};
+    QRandomGenerator rng(42);
+    for (int round = 0; round < 400; ++round) {
+      QString text;
+      const int n = int(rng.bounded(1, 300));
+      for (int i = 0; i < n; ++i) {
+        if (rng.bounded(6) == 0)
+          text += pieces[int(rng.bounded(pieces.size()))];
+        else
+          text += alphabet[int(rng.bounded(alphabet.size()))];
+      }
+      const ChatMarkdownDocument doc = parse(text);
+      const ChatMarkdownDocument back =
+          ChatMarkdownDocumentCodec::documentFromJson(ChatMarkdownDocumentCodec::nodeToJson(doc));
+      QVERIFY2(back == doc, qPrintable(text));
+    }
   }
 
   // Odd input never throws and loses nothing: NUL and unpaired surrogates become U+FFFD, a
