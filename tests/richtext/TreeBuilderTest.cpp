@@ -125,6 +125,9 @@ private Q_SLOTS:
                                     << QVariantMap{{"href", "https://a.com/a%20b"}, {"title", "R"}};
     QTest::newRow("image") << "![A *b*](p.png \"t\")" << int(T::image)
                            << QVariantMap{{"src", "p.png"}, {"alt", "A b"}, {"title", "t"}};
+    QTest::newRow("image description over two lines")
+        << "![a &amp;\nb](p.png)" << int(T::image)
+        << QVariantMap{{"src", "p.png"}, {"alt", "a & b"}, {"title", null}};
   }
   void links() {
     QFETCH(QString, text);
