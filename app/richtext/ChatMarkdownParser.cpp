@@ -1,0 +1,40 @@
+#include "richtext/ChatMarkdownParser.h"
+
+#include "richtext/ChatMarkdownSyntaxes.h"
+#include "richtext/ChatMarkdownTreeBuilder.h"
+#include "richtext/MarkdownBlockParser.h"
+
+namespace yorb::richtext {
+
+const MarkdownExtensionSet& ChatMarkdownParser::extensionSet() {
+  static const MarkdownExtensionSet set = [] {
+    MarkdownExtensionSet s;
+    s.blockSyntaxes = {
+        std::make_shared<ChatAudioBlockSyntax>(), std::make_shared<ChatVideoBlockSyntax>(),
+        std::make_shared<ChatDisplayMathSyntax>(), std::make_shared<ChatLatexEnvironmentSyntax>(),
+        std::make_shared<ChatIndentedTableSyntax>()};
+    s.inlineSyntaxes = {
+        std::make_shared<ChatInlineMathSyntax>(), std::make_shared<ChatAudioInlineSyntax>(),
+        std::make_shared<ChatVideoInlineSyntax>(), std::make_shared<ChatQuotedStrongSyntax>()};
+    s.githubFlavoured = true;
+    return s;
+  }();
+  return set;
+}
+
+MarkdownElement::Children ChatMarkdownParser::parseElements(QStringView text) {
+  return MarkdownBlockParser(extensionSet()).parse(text);
+}
+
+ChatMarkdownDocument ChatMarkdownParser::parse(QStringView text) {
+  ChatMarkdownNode::Children nodes;
+  for (const MarkdownElement& e : parseElements(text))
+    nodes.push_back(convertNode(e));
+  return ChatMarkdownDocument(std::move(nodes));
+}
+
+ChatMarkdownNode ChatMarkdownParser::convertNode(const MarkdownElement& node) {
+  return ChatMarkdownTreeBuilder::convertNode(node);
+}
+
+} // namespace yorb::richtext

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace yorb::richtext {
+
+// One node of the parser's element tree, in the shape of the HTML it stands for: a text node
+// (HTML text: special characters are written as entity references, raw HTML as it came), an
+// element (tag, attributes in their order, children) or another kind of node. Attribute values
+// are plain (unescaped) text. While blocks are parsed, inline content waits in `inlineSource`
+// nodes, which the inline phase replaces; a finished tree holds none.
+class MarkdownElement {
+public:
+  enum class Kind { text, element, other, inlineSource };
+  using Attributes = std::vector<std::pair<QString, QString>>;
+  using Children = std::vector<MarkdownElement>;
+
+  MarkdownElement() = default;
+
+  static MarkdownElement text(QString html) {
+    MarkdownElement e;
+    e.kind_ = Kind::text;
+    e.text_ = std::move(html);
+    return e;
+  }
+  // A text node that stands for a whole block of raw HTML.
+  static MarkdownElement htmlBlock(QString html) {
+    MarkdownElement e = text(std::move(html));
+    e.blockHtml_ = true;
+    return e;
+  }
+  static MarkdownElement element(QString tag, Children children = {}, Attributes attrs = {});
+  // Markdown source of inline content, parsed once every block (and link definition) is known.
+  static MarkdownElement inlineSource(QString markdown) {
+    MarkdownElement e;
+    e.kind_ = Kind::inlineSource;
+    e.text_ = std::move(markdown);
+    return e;
+  }
+  static MarkdownElement other() {
+    MarkdownElement e;
+    e.kind_ = Kind::other;
+    return e;
+  }
+
+  Kind kind() const noexcept { return kind_; }
+  bool isText() const noexcept { return kind_ == Kind::text; }
+  bool isElement() const noexcept { return kind_ == Kind::element; }
+  bool isBlockHtml() const noexcept { return blockHtml_; }
+  // The HTML text of a text node.
+  const QString& textValue() const noexcept { return text_; }
+  QString& textValue() noexcept { return text_; }
+  const QString& tag() const noexcept { return tag_; }
+  const Attributes& attributes() const noexcept { return attrs_; }
+  const Children& children() const noexcept { return children_; }
+  Children& children() noexcept { return children_; }
+  // Nesting below this node: 0 for a node without element children.
+  int depth() const noexcept { return depth_; }
+
+  std::optional<QString> attribute(QStringView name) const;
+  bool hasAttribute(QStringView name) const { return attribute(name).has_value(); }
+  // Replaces the value of `name`, or appends it.
+  void setAttribute(const QString& name, const QString& value);
+  void removeAttribute(QStringView name);
+  void appendChild(MarkdownElement child);
+  // The text nodes below this node, concatenated (still HTML text).
+  QString textContent() const;
+  // The first child that is an element with `tag`, or nothing.
+  const MarkdownElement* firstChildElement(QStringView tag) const;
+
+private:
+  Kind kind_ = Kind::other;
+  int depth_ = 0;
+  bool blockHtml_ = false;
+  QString tag_;
+  QString text_;
+  Attributes attrs_;
+  Children children_;
+};
+
+} // namespace yorb::richtext

@@ -1,0 +1,776 @@
+#include "richtext/MarkdownInlineParser.h"
+
+#include "core/text/EcmaRegex.h"
+#include "richtext/MarkdownAutolinks.h"
+#include "richtext/MarkdownLinkReader.h"
+#include "richtext/MarkdownText.h"
+
+#include <algorithm>
+#include <array>
+#include <list>
+#include <map>
+
+namespace yorb::richtext {
+
+using namespace mdtext;
+
+namespace {
+
+using NodeList = std::list<MarkdownElement>;
+using NodeIt = NodeList::iterator;
+
+struct Delimiter {
+  char16_t ch = 0;
+  int count = 0;    // delimiters left in the run
+  int original = 0; // length of the run as written
+  NodeIt node;
+  Delimiter* previous = nullptr;
+  Delimiter* next = nullptr;
+  bool canOpen = false;
+  bool canClose = false;
+};
+
+struct Bracket {
+  NodeIt node;
+  Bracket* previous = nullptr;
+  Delimiter* previousDelimiter = nullptr;
+  qsizetype index = 0; // position after "[" or "!["
+  bool image = false;
+  bool active = true;
+  bool bracketAfter = false;
+};
+
+const text::EcmaRegex& openTagPattern() {
+  static const text::EcmaRegex re(
+      uR"(<[A-Za-z][A-Za-z0-9-]*(?:\s+[a-zA-Z_:][a-zA-Z0-9:._-]*(?:\s*=\s*(?:[^"'=<>`\x00-\x20]+|'[^']*'|"[^"]*"))?)*\s*/?>)");
+  return re;
+}
+const text::EcmaRegex& closeTagPattern() {
+  static const text::EcmaRegex re(uR"(</[A-Za-z][A-Za-z0-9-]*\s*>)");
+  return re;
+}
+const text::EcmaRegex& uriAutolinkPattern() {
+  static const text::EcmaRegex re(uR"(<[A-Za-z][A-Za-z0-9.+-]{1,31}:[^<>\x00-\x20]*>)");
+  return re;
+}
+const text::EcmaRegex& emailAutolinkPattern() {
+  static const text::EcmaRegex re(
+      uR"(<([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)>)");
+  return re;
+}
+
+qsizetype matchAt(const text::EcmaRegex& re, QStringView s, qsizetype pos) {
+  // The subject is valid UTF-16 (see parse), so it need not be checked again at every try.
+  const QRegularExpressionMatch m =
+      re.native().match(s, pos, QRegularExpression::NormalMatch,
+                        QRegularExpression::AnchorAtOffsetMatchOption |
+                            QRegularExpression::DontCheckSubjectStringMatchOption);
+  return m.hasMatch() ? m.capturedLength(0) : 0;
+}
+
+bool isEmailLocalChar(char16_t c) {
+  return mdautolink::isEmailLocalChar(c);
+}
+
+// One parse: the state of commonmark's inline algorithm over one subject.
+class InlineRun {
+public:
+  InlineRun(const MarkdownInlineParser& owner, const MarkdownExtensionSet& ext,
+            const QHash<QString, MarkdownLinkReference>& refs, MarkdownFootnotes* footnotes,
+            QStringView startChars, bool anyPosition, QStringView subject)
+      : ext_(ext), refs_(refs), footnotes_(footnotes), startChars_(startChars),
+        anyPosition_(anyPosition), s_(subject) {
+    Q_UNUSED(owner);
+    for (char16_t c : u"\n\\`*_[]!<&")
+      if (c) special_[c] = true;
+    if (ext.githubFlavoured) special_[u'~'] = true;
+    for (const QChar c : startChars) {
+      if (c.unicode() < 128)
+        extensionStart_[c.unicode()] = special_[c.unicode()] = true;
+      else
+        wideStarts_ += c;
+    }
+    indexBackticks();
+    hasAt_ = s_.contains(u'@');
+  }
+
+  MarkdownElement::Children run() {
+    while (pos_ < s_.size())
+      step();
+    processEmphasis(nullptr);
+    MarkdownElement::Children out;
+    out.reserve(nodes_.size());
+    for (MarkdownElement& n : nodes_) {
+      if (n.isText() && n.textValue().isEmpty()) continue;
+      if (n.isText() && !out.empty() && out.back().isText())
+        out.back().textValue() += n.textValue();
+      else
+        out.push_back(std::move(n));
+    }
+    return out;
+  }
+
+private:
+  // --- output -------------------------------------------------------------------------------
+  void appendHtml(QStringView html) {
+    if (html.isEmpty()) return;
+    if (mergeable_ && !nodes_.empty() && nodes_.back().isText()) {
+      nodes_.back().textValue() += html;
+    } else {
+      nodes_.push_back(MarkdownElement::text(html.toString()));
+      mergeable_ = true;
+    }
+  }
+  void appendText(QStringView raw) {
+    if (raw.isEmpty()) return;
+    if (!(mergeable_ && !nodes_.empty() && nodes_.back().isText())) {
+      nodes_.push_back(MarkdownElement::text(QString()));
+      mergeable_ = true;
+    }
+    appendEscapedHtml(nodes_.back().textValue(), raw);
+  }
+  NodeIt appendNode(MarkdownElement e) {
+    nodes_.push_back(std::move(e));
+    mergeable_ = false;
+    return std::prev(nodes_.end());
+  }
+  // A text node that must stay separate (a delimiter run or a bracket).
+  NodeIt appendMarker(QStringView raw) {
+    return appendNode(MarkdownElement::text(escapedHtml(raw)));
+  }
+
+  // --- dispatch ------------------------------------------------------------------------------
+  bool isStartChar(char16_t c) const {
+    return c < 128 ? special_[c] : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c));
+  }
+  bool isExtensionStart(char16_t c) const {
+    return anyPosition_ || (c < 128 ? extensionStart_[c]
+                                    : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c)));
+  }
+
+  void step() {
+    const char16_t c = s_[pos_].unicode();
+    if (isExtensionStart(c) && tryExtensions()) return;
+    switch (c) {
+    case u'\n':
+      newline();
+      return;
+    case u'\\':
+      backslash();
+      return;
+    case u'`':
+      backticks();
+      return;
+    case u'*':
+    case u'_':
+      delimiterRun(c);
+      return;
+    case u'~':
+      if (ext_.githubFlavoured) {
+        delimiterRun(c);
+        return;
+      }
+      break;
+    case u'[':
+      openBracket(false);
+      return;
+    case u'!':
+      if (pos_ + 1 < s_.size() && s_[pos_ + 1] == u'[') {
+        openBracket(true);
+        return;
+      }
+      break;
+    case u']':
+      closeBracket();
+      return;
+    case u'<':
+      lessThan();
+      return;
+    case u'&':
+      entity();
+      return;
+    default:
+      break;
+    }
+    if (ext_.githubFlavoured && tryExtendedAutolink()) return;
+    textRun();
+  }
+
+  void textRun() {
+    const qsizetype from = pos_++;
+    while (pos_ < s_.size()) {
+      const char16_t c = s_[pos_].unicode();
+      if (isStartChar(c) || anyPosition_) break;
+      if (ext_.githubFlavoured && isAutolinkCandidate(pos_)) break;
+      ++pos_;
+    }
+    appendText(s_.sliced(from, pos_ - from));
+  }
+
+  bool tryExtensions() {
+    const char16_t c = s_[pos_].unicode();
+    for (const auto& syntax : ext_.inlineSyntaxes) {
+      const QStringView starts = syntax->startCharacters();
+      if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
+      MarkdownElement::Children out;
+      const qsizetype n = syntax->match(s_, pos_, out);
+      if (n <= 0) continue;
+      for (MarkdownElement& e : out) {
+        if (e.isText())
+          appendHtml(e.textValue());
+        else
+          appendNode(std::move(e));
+      }
+      pos_ += n;
+      return true;
+    }
+    return false;
+  }
+
+  // --- line breaks, escapes, entities ----------------------------------------------------------
+  void newline() {
+    ++pos_;
+    bool hard = false;
+    if (!nodes_.empty() && nodes_.back().isText() && mergeable_) {
+      QString& t = nodes_.back().textValue();
+      qsizetype spaces = 0;
+      while (spaces < t.size() && t[t.size() - 1 - spaces] == u' ')
+        ++spaces;
+      hard = spaces >= 2;
+      t.chop(spaces);
+    }
+    if (hard) appendNode(MarkdownElement::element(QStringLiteral("br")));
+    appendHtml(u"\n");
+    while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
+      ++pos_;
+  }
+
+  void backslash() {
+    ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == u'\n') {
+      ++pos_;
+      appendNode(MarkdownElement::element(QStringLiteral("br")));
+      appendHtml(u"\n");
+      while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
+        ++pos_;
+    } else if (pos_ < s_.size() && isAsciiPunctuation(s_[pos_].unicode())) {
+      appendText(s_.sliced(pos_++, 1));
+    } else {
+      appendText(u"\\");
+    }
+  }
+
+  void entity() {
+    if (const qsizetype n = matchEntity(s_, pos_)) {
+      // Kept as written: the text is HTML, and readers decode what they understand.
+      appendHtml(s_.sliced(pos_, n));
+      pos_ += n;
+    } else {
+      appendText(u"&");
+      ++pos_;
+    }
+  }
+
+  // --- code spans ------------------------------------------------------------------------------
+  void indexBackticks() {
+    for (qsizetype i = 0; i < s_.size();) {
+      if (s_[i] != u'`') {
+        ++i;
+        continue;
+      }
+      const qsizetype from = i;
+      while (i < s_.size() && s_[i] == u'`')
+        ++i;
+      runsByLength_[int(std::min<qsizetype>(i - from, 1 << 20))].push_back(from);
+    }
+  }
+
+  void backticks() {
+    const qsizetype from = pos_;
+    while (pos_ < s_.size() && s_[pos_] == u'`')
+      ++pos_;
+    const qsizetype len = pos_ - from;
+    const auto runs = runsByLength_.find(int(len));
+    if (runs != runsByLength_.end()) {
+      const auto it = std::upper_bound(runs->second.begin(), runs->second.end(), from);
+      if (it != runs->second.end()) {
+        const qsizetype closer = *it;
+        QString content = s_.sliced(pos_, closer - pos_).toString();
+        content.replace(u'\n', u' ');
+        if (content.size() >= 2 && content.front() == u' ' && content.back() == u' ' &&
+            !std::all_of(content.cbegin(), content.cend(), [](QChar c) { return c == u' '; }))
+          content = content.sliced(1, content.size() - 2);
+        appendNode(MarkdownElement::element(QStringLiteral("code"),
+                                            {MarkdownElement::text(escapedHtml(content))}));
+        pos_ = closer + len;
+        return;
+      }
+    }
+    appendText(s_.sliced(from, len));
+  }
+
+  // --- emphasis and strikethrough --------------------------------------------------------------
+  void delimiterRun(char16_t c) {
+    const qsizetype from = pos_;
+    while (pos_ < s_.size() && s_[pos_] == c)
+      ++pos_;
+    const int count = int(std::min<qsizetype>(pos_ - from, 1 << 20));
+    const char32_t before = codePointBefore(s_, from);
+    const char32_t after = codePointAt(s_, pos_);
+    const bool afterSpace = isUnicodeWhitespace(after);
+    const bool afterPunct = isUnicodePunctuation(after);
+    const bool beforeSpace = isUnicodeWhitespace(before);
+    const bool beforePunct = isUnicodePunctuation(before);
+    const bool leftFlanking = !afterSpace && (!afterPunct || beforeSpace || beforePunct);
+    const bool rightFlanking = !beforeSpace && (!beforePunct || afterSpace || afterPunct);
+    bool canOpen = leftFlanking;
+    bool canClose = rightFlanking;
+    if (c == u'_') {
+      canOpen = leftFlanking && (!rightFlanking || beforePunct);
+      canClose = rightFlanking && (!leftFlanking || afterPunct);
+    }
+    const NodeIt node = appendMarker(s_.sliced(from, pos_ - from));
+    if (c == u'~' && count > 2) return; // longer tilde runs never strike through
+    if (!canOpen && !canClose) return;
+    auto* d = new Delimiter{c, count, count, node, delimiters_, nullptr, canOpen, canClose};
+    owned_.emplace_back(d);
+    if (delimiters_) delimiters_->next = d;
+    delimiters_ = d;
+  }
+
+  void removeDelimiter(Delimiter* d) {
+    if (d->previous) d->previous->next = d->next;
+    if (d->next)
+      d->next->previous = d->previous;
+    else
+      delimiters_ = d->previous;
+  }
+
+  static int bottomIndex(const Delimiter* closer) {
+    switch (closer->ch) {
+    case u'_':
+      return (closer->canOpen ? 3 : 0) + closer->original % 3;
+    case u'*':
+      return 6 + (closer->canOpen ? 3 : 0) + closer->original % 3;
+    default:
+      return 12 + std::min(closer->original, 2) - 1;
+    }
+  }
+
+  // Wraps the nodes strictly between `opener` and `closer` into `tag`, inserted after `opener`.
+  // Nothing happens when the result would nest too deep; the markers then stay text.
+  bool wrap(NodeIt opener, NodeIt closer, const QString& tag,
+            MarkdownElement::Attributes attrs = {}) {
+    int depth = 0;
+    for (NodeIt it = std::next(opener); it != closer; ++it)
+      if (it->isElement()) depth = std::max(depth, it->depth() + 1);
+    if (depth >= MarkdownInlineParser::kMaxNesting) return false;
+    MarkdownElement::Children children;
+    for (NodeIt it = std::next(opener); it != closer;) {
+      children.push_back(std::move(*it));
+      it = nodes_.erase(it);
+    }
+    nodes_.insert(closer, MarkdownElement::element(tag, std::move(children), std::move(attrs)));
+    return true;
+  }
+
+  void processEmphasis(Delimiter* stackBottom) {
+    std::array<Delimiter*, 14> bottoms;
+    bottoms.fill(stackBottom);
+    Delimiter* closer = delimiters_;
+    while (closer && closer->previous != stackBottom)
+      closer = closer->previous;
+    while (closer) {
+      if (!closer->canClose) {
+        closer = closer->next;
+        continue;
+      }
+      const int bi = bottomIndex(closer);
+      Delimiter* opener = closer->previous;
+      bool found = false;
+      while (opener && opener != stackBottom && opener != bottoms[std::size_t(bi)]) {
+        if (opener->ch == closer->ch && opener->canOpen) {
+          if (closer->ch == u'~') {
+            if (opener->count == closer->count) {
+              found = true;
+              break;
+            }
+          } else {
+            const bool odd = (closer->canOpen || opener->canClose) && closer->original % 3 != 0 &&
+                             (opener->original + closer->original) % 3 == 0;
+            if (!odd) {
+              found = true;
+              break;
+            }
+          }
+        }
+        opener = opener->previous;
+      }
+      Delimiter* oldCloser = closer;
+      if (found) {
+        const int use = closer->ch == u'~'                           ? closer->count
+                        : (closer->count >= 2 && opener->count >= 2) ? 2
+                                                                     : 1;
+        const QString tag = closer->ch == u'~' ? QStringLiteral("del")
+                            : use == 1         ? QStringLiteral("em")
+                                               : QStringLiteral("strong");
+        const bool wrapped = wrap(opener->node, closer->node, tag);
+        opener->count -= use;
+        closer->count -= use;
+        if (wrapped) {
+          opener->node->textValue().chop(use);
+          closer->node->textValue().chop(use);
+        }
+        // Delimiters between the two are used up (their runs stay as text).
+        for (Delimiter* d = closer->previous; d && d != opener;) {
+          Delimiter* prev = d->previous;
+          removeDelimiter(d);
+          d = prev;
+        }
+        if (opener->count == 0) {
+          if (wrapped) nodes_.erase(opener->node);
+          removeDelimiter(opener);
+        }
+        if (closer->count == 0) {
+          Delimiter* next = closer->next;
+          if (wrapped) nodes_.erase(closer->node);
+          removeDelimiter(closer);
+          closer = next;
+        }
+      } else {
+        closer = closer->next;
+        bottoms[std::size_t(bi)] = oldCloser->previous;
+        if (!oldCloser->canOpen) removeDelimiter(oldCloser);
+      }
+    }
+    while (delimiters_ && delimiters_ != stackBottom)
+      removeDelimiter(delimiters_);
+  }
+
+  // --- links and images ------------------------------------------------------------------------
+  void openBracket(bool image) {
+    const qsizetype len = image ? 2 : 1;
+    const NodeIt node = appendMarker(s_.sliced(pos_, len));
+    pos_ += len;
+    auto* b = new Bracket{node, brackets_, delimiters_, pos_, image, true, false};
+    ownedBrackets_.emplace_back(b);
+    if (brackets_) brackets_->bracketAfter = true;
+    brackets_ = b;
+  }
+
+  void removeBracket() { brackets_ = brackets_->previous; }
+
+  void skipSpaceNewline() {
+    while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
+      ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == u'\n') {
+      ++pos_;
+      while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
+        ++pos_;
+    }
+  }
+
+  std::optional<QString> linkDestination() {
+    QString dest;
+    const qsizetype end = MarkdownLinkReader::readDestination(s_, pos_, &dest);
+    if (end < 0) return std::nullopt;
+    pos_ = end;
+    return dest;
+  }
+
+  std::optional<QString> linkTitle() {
+    QString title;
+    const qsizetype end = MarkdownLinkReader::readTitle(s_, pos_, &title);
+    if (end < 0) return std::nullopt;
+    pos_ = end;
+    return title;
+  }
+
+  qsizetype linkLabel(qsizetype at) const {
+    const qsizetype end = MarkdownLinkReader::readLabel(s_, at);
+    return end < 0 ? 0 : end - at;
+  }
+
+  void closeBracket() {
+    const qsizetype start = pos_;
+    ++pos_;
+    Bracket* opener = brackets_;
+    if (!opener) {
+      appendText(u"]");
+      return;
+    }
+    if (!opener->active) {
+      appendText(u"]");
+      removeBracket();
+      return;
+    }
+    const qsizetype after = pos_;
+    if (!opener->image && ext_.githubFlavoured && footnotes_ && footnoteReference(opener, start))
+      return;
+    bool matched = false;
+    QString dest, title;
+    if (pos_ < s_.size() && s_[pos_] == u'(') {
+      ++pos_;
+      skipSpaceNewline();
+      if (auto d = linkDestination()) {
+        dest = *d;
+        const qsizetype beforeTitle = pos_;
+        skipSpaceNewline();
+        if (pos_ > beforeTitle) {
+          const qsizetype titleStart = pos_;
+          if (auto t = linkTitle())
+            title = *t;
+          else
+            pos_ = titleStart;
+        }
+        skipSpaceNewline();
+        if (pos_ < s_.size() && s_[pos_] == u')') {
+          ++pos_;
+          matched = true;
+        }
+      }
+      if (!matched) pos_ = after;
+    }
+    if (!matched) {
+      const qsizetype n = linkLabel(pos_);
+      QStringView label;
+      if (n > 2)
+        label = s_.sliced(pos_ + 1, n - 2);
+      else if (!opener->bracketAfter)
+        label = s_.sliced(opener->index, start - opener->index);
+      if (n == 0) pos_ = after;
+      if (!label.isNull() && !label.isEmpty() && label.size() <= 999) {
+        const auto it = refs_.constFind(normalizedLabel(label));
+        if (it != refs_.constEnd()) {
+          dest = it->destination;
+          title = it->title;
+          matched = true;
+          if (n > 0) pos_ += n;
+        }
+      }
+      if (!matched) pos_ = after;
+    }
+    if (matched && makeLink(opener, dest, title)) return;
+    removeBracket();
+    pos_ = after;
+    appendText(u"]");
+  }
+
+  bool makeLink(Bracket* opener, const QString& dest, const QString& title) {
+    processEmphasis(opener->previousDelimiter);
+    const NodeIt end = nodes_.end();
+    int depth = 0;
+    for (NodeIt it = std::next(opener->node); it != end; ++it)
+      if (it->isElement()) depth = std::max(depth, it->depth() + 1);
+    if (depth >= MarkdownInlineParser::kMaxNesting) return false;
+    MarkdownElement::Children children;
+    for (NodeIt it = std::next(opener->node); it != end;) {
+      children.push_back(std::move(*it));
+      it = nodes_.erase(it);
+    }
+    const bool image = opener->image;
+    nodes_.erase(opener->node);
+    removeBracket();
+    if (image) {
+      MarkdownElement::Attributes attrs{{QStringLiteral("src"), dest},
+                                        {QStringLiteral("alt"), plainText(children)}};
+      if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
+      appendNode(MarkdownElement::element(QStringLiteral("img"), {}, std::move(attrs)));
+    } else {
+      MarkdownElement::Attributes attrs{{QStringLiteral("href"), dest}};
+      if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
+      appendNode(
+          MarkdownElement::element(QStringLiteral("a"), std::move(children), std::move(attrs)));
+      for (Bracket* b = brackets_; b; b = b->previous)
+        if (!b->image) b->active = false;
+    }
+    return true;
+  }
+
+  // The plain text of an image description: its text with markup and entities resolved.
+  static QString plainText(const MarkdownElement::Children& children) {
+    QString html;
+    for (const MarkdownElement& c : children) {
+      if (c.isElement() && c.tag() == u"img")
+        html += escapedHtml(c.attribute(u"alt").value_or(QString()));
+      else if (!(c.isElement() && c.tag() == u"br"))
+        html += c.textContent();
+    }
+    // Line breaks read as spaces in a one-line attribute.
+    return unescaped(html).replace(u'\n', u' ');
+  }
+
+  bool footnoteReference(Bracket* opener, qsizetype closeAt) {
+    const QStringView inner = s_.sliced(opener->index, closeAt - opener->index);
+    if (inner.size() < 2 || inner[0] != u'^') return false;
+    for (const QChar ch : inner)
+      if (isUnicodeWhitespace(ch.unicode())) return false;
+    const QString label = normalizedLabel(inner.sliced(1));
+    if (!footnotes_->defined.contains(label)) return false;
+    int number = footnotes_->numbers.value(label, 0);
+    if (number == 0) {
+      footnotes_->referenced.push_back(label);
+      number = int(footnotes_->referenced.size());
+      footnotes_->numbers.insert(label, number);
+    }
+    const int seen = ++footnotes_->referenceCount[label];
+    const QString n = QString::number(number);
+    const QString id =
+        seen == 1 ? QStringLiteral("fnref-") + n : QStringLiteral("fnref-%1-%2").arg(n).arg(seen);
+    MarkdownElement a = MarkdownElement::element(
+        QStringLiteral("a"), {MarkdownElement::text(n)},
+        {{QStringLiteral("href"), QStringLiteral("#fn-") + n}, {QStringLiteral("id"), id}});
+    while (delimiters_ != opener->previousDelimiter)
+      removeDelimiter(delimiters_);
+    nodes_.erase(opener->node, nodes_.end());
+    removeBracket();
+    appendNode(
+        MarkdownElement::element(QStringLiteral("sup"), {std::move(a)},
+                                 {{QStringLiteral("class"), QStringLiteral("footnote-ref")}}));
+    return true;
+  }
+
+  // --- autolinks and raw HTML ------------------------------------------------------------------
+  void lessThan() {
+    if (qsizetype n = matchAt(uriAutolinkPattern(), s_, pos_)) {
+      const QStringView raw = s_.sliced(pos_ + 1, n - 2);
+      appendNode(MarkdownElement::element(QStringLiteral("a"),
+                                          {MarkdownElement::text(escapedHtml(raw))},
+                                          {{QStringLiteral("href"), normalizedUri(raw)}}));
+      pos_ += n;
+      return;
+    }
+    if (qsizetype n = matchAt(emailAutolinkPattern(), s_, pos_)) {
+      const QStringView raw = s_.sliced(pos_ + 1, n - 2);
+      appendNode(MarkdownElement::element(
+          QStringLiteral("a"), {MarkdownElement::text(escapedHtml(raw))},
+          {{QStringLiteral("href"), QStringLiteral("mailto:") + normalizedUri(raw)}}));
+      pos_ += n;
+      return;
+    }
+    if (const qsizetype n = rawHtml()) {
+      appendNode(MarkdownElement::text(s_.sliced(pos_, n).toString()));
+      pos_ += n;
+      return;
+    }
+    appendText(u"<");
+    ++pos_;
+  }
+
+  // Searches `needle` from `from`; a failed search is remembered so that many openers without a
+  // closer cost one scan, not one each.
+  qsizetype findCloser(QStringView needle, qsizetype from, qsizetype& noneFrom) {
+    if (noneFrom >= 0 && from >= noneFrom) return -1;
+    const qsizetype at = s_.indexOf(needle, from);
+    if (at < 0) noneFrom = noneFrom < 0 ? from : std::min(noneFrom, from);
+    return at;
+  }
+
+  qsizetype rawHtml() {
+    const QStringView rest = s_.sliced(pos_);
+    if (rest.startsWith(u"<!--")) {
+      if (rest.startsWith(u"<!-->")) return 5;
+      if (rest.startsWith(u"<!--->")) return 6;
+      const qsizetype end = findCloser(u"-->", pos_ + 4, noComment_);
+      return end < 0 ? 0 : end + 3 - pos_;
+    }
+    if (rest.startsWith(u"<?")) {
+      const qsizetype end = findCloser(u"?>", pos_ + 2, noInstruction_);
+      return end < 0 ? 0 : end + 2 - pos_;
+    }
+    if (rest.startsWith(u"<![CDATA[")) {
+      const qsizetype end = findCloser(u"]]>", pos_ + 9, noCdata_);
+      return end < 0 ? 0 : end + 3 - pos_;
+    }
+    if (rest.size() > 2 && rest[1] == u'!' && isAsciiAlpha(rest[2].unicode())) {
+      const qsizetype end = findCloser(u">", pos_ + 2, noDeclaration_);
+      return end < 0 ? 0 : end + 1 - pos_;
+    }
+    if (rest.size() > 1 && (isAsciiAlpha(rest[1].unicode())))
+      return matchAt(openTagPattern(), s_, pos_);
+    if (rest.size() > 2 && rest[1] == u'/') return matchAt(closeTagPattern(), s_, pos_);
+    return 0;
+  }
+
+  // Where an extended autolink may start: an e-mail address after any character that cannot be
+  // part of it; a web address only at a line edge, after white space or after one of "*_~(".
+  bool isAutolinkCandidate(qsizetype at) const {
+    const char16_t c = s_[at].unicode();
+    if (!isAsciiAlnum(c) && c != u'.' && c != u'+' && c != u'-' && c != u'_') return false;
+    // Without an "@" in the text only web addresses can start, and only with w, h or f.
+    if (!hasAt_ && c != u'w' && c != u'W' && c != u'h' && c != u'H' && c != u'f' && c != u'F')
+      return false;
+    if (at == 0) return true;
+    const char16_t p = s_[at - 1].unicode();
+    if (isEmailLocalChar(p)) return false;
+    return true;
+  }
+
+  bool tryExtendedAutolink() {
+    // Not inside link or image text: a link holds no links, and "[www.a.com](b)" stays a link.
+    if (brackets_ || !isAutolinkCandidate(pos_)) return false;
+    const char32_t before = codePointBefore(s_, pos_);
+    const bool webStart = isUnicodeWhitespace(before) || before == u'*' || before == u'_' ||
+                          before == u'~' || before == u'(';
+    std::optional<mdautolink::Autolink> link;
+    if (webStart) link = mdautolink::webAutolinkAt(s_, pos_);
+    if (!link) link = mdautolink::emailAutolinkAt(s_, pos_);
+    if (!link) return false;
+    emitAutolink(s_.sliced(pos_, link->length), link->href);
+    return true;
+  }
+
+  void emitAutolink(QStringView shown, const QString& href) {
+    appendNode(MarkdownElement::element(QStringLiteral("a"),
+                                        {MarkdownElement::text(escapedHtml(shown))},
+                                        {{QStringLiteral("href"), normalizedUri(href)}}));
+    pos_ += shown.size();
+  }
+
+  const MarkdownExtensionSet& ext_;
+  const QHash<QString, MarkdownLinkReference>& refs_;
+  MarkdownFootnotes* footnotes_;
+  QStringView startChars_;
+  bool anyPosition_;
+  std::array<bool, 128> special_{};
+  std::array<bool, 128> extensionStart_{};
+  QString wideStarts_;
+  bool hasAt_ = false;
+  QStringView s_;
+  qsizetype pos_ = 0;
+  NodeList nodes_;
+  bool mergeable_ = false;
+  Delimiter* delimiters_ = nullptr;
+  Bracket* brackets_ = nullptr;
+  std::vector<std::unique_ptr<Delimiter>> owned_;
+  std::vector<std::unique_ptr<Bracket>> ownedBrackets_;
+  std::map<int, std::vector<qsizetype>> runsByLength_;
+  qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
+};
+
+} // namespace
+
+MarkdownInlineParser::MarkdownInlineParser(const MarkdownExtensionSet& extensions,
+                                           const QHash<QString, MarkdownLinkReference>& references,
+                                           MarkdownFootnotes* footnotes)
+    : extensions_(extensions), references_(references), footnotes_(footnotes) {
+  for (const auto& syntax : extensions_.inlineSyntaxes) {
+    const QStringView starts = syntax->startCharacters();
+    if (starts.isEmpty()) anyPositionSyntax_ = true;
+    for (const QChar c : starts)
+      if (!startCharacters_.contains(c)) startCharacters_ += c;
+  }
+}
+
+MarkdownElement::Children MarkdownInlineParser::parse(QStringView subject) const {
+  if (const std::optional<QString> repaired = repairedText(subject)) {
+    InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
+                  *repaired);
+    return run.run();
+  }
+  InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
+                subject);
+  return run.run();
+}
+
+} // namespace yorb::richtext

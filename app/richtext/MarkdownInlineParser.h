@@ -1,0 +1,46 @@
+#pragma once
+
+#include "richtext/MarkdownElement.h"
+#include "richtext/MarkdownLinkReader.h"
+#include "richtext/MarkdownSyntax.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+namespace yorb::richtext {
+
+// Footnotes of one document: the defined labels (normalised) and the numbers handed out to the
+// ones the text refers to, in the order of their first reference.
+struct MarkdownFootnotes {
+  QHash<QString, int> defined;     // label -> index of its definition
+  QHash<QString, int> numbers;     // label -> number from 1
+  std::vector<QString> referenced; // labels in number order
+  QHash<QString, int> referenceCount;
+};
+
+// The inline phase: turns the inline content of one block into element nodes (text, emphasis,
+// links, code spans, raw HTML, breaks and the application's inline syntaxes). Never fails; what
+// forms no construct stays text.
+class MarkdownInlineParser {
+public:
+  // Emphasis, links and images nest at most this deep; deeper markers stay text.
+  static constexpr int kMaxNesting = 24;
+
+  MarkdownInlineParser(const MarkdownExtensionSet& extensions,
+                       const QHash<QString, MarkdownLinkReference>& references,
+                       MarkdownFootnotes* footnotes);
+
+  MarkdownElement::Children parse(QStringView subject) const;
+
+private:
+  const MarkdownExtensionSet& extensions_;
+  const QHash<QString, MarkdownLinkReference>& references_;
+  MarkdownFootnotes* footnotes_;
+  QString startCharacters_;
+  bool anyPositionSyntax_ = false;
+};
+
+} // namespace yorb::richtext

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "richtext/MarkdownElement.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace yorb::richtext {
+
+// What a block syntax sees of the text: the current line and the lines after it, each with the
+// markers of the enclosing containers (quotes, list items) already removed. The cursor ends at
+// the first later line that does not continue those containers.
+class MarkdownBlockCursor {
+public:
+  virtual ~MarkdownBlockCursor() = default;
+  virtual bool isDone() const = 0;
+  // The current line; empty once done.
+  virtual QStringView current() const = 0;
+  // The line `ahead` lines after the current one (0 is the current one), or nothing past the end.
+  virtual std::optional<QStringView> peek(int ahead) const = 0;
+  virtual void advance() = 0;
+  // How many lines after the current one the first line is that `test` accepts, or nothing.
+  // Answers are remembered per `key` (which must name the test) for the rest of the parse, so
+  // that many candidate lines looking for the same closing line cost one scan together.
+  virtual std::optional<int> firstLaterLine(QStringView key,
+                                            const std::function<bool(QStringView)>& test) const = 0;
+};
+
+// A block syntax of the application, asked before the built-in ones at every line where a block
+// may start. When `canParse` holds, `parse` consumes at least the current line and returns the
+// block's element, or nothing when the lines it consumed make no block.
+class MarkdownBlockSyntax {
+public:
+  virtual ~MarkdownBlockSyntax() = default;
+  virtual bool canParse(const MarkdownBlockCursor& cursor) const = 0;
+  virtual std::optional<MarkdownElement> parse(MarkdownBlockCursor& cursor) const = 0;
+};
+
+// An inline syntax of the application, asked before the built-in ones at every position of an
+// inline run that holds one of its start characters.
+class MarkdownInlineSyntax {
+public:
+  virtual ~MarkdownInlineSyntax() = default;
+  // The characters a match can begin with; empty means every position is tried.
+  virtual QStringView startCharacters() const = 0;
+  // Tries a match that begins exactly at `pos`; on success appends its elements to `out` and
+  // returns the number of characters consumed (more than 0), else returns 0. The subject is valid
+  // UTF-16 (no NUL, no unpaired surrogate).
+  virtual qsizetype match(QStringView subject, qsizetype pos,
+                          MarkdownElement::Children& out) const = 0;
+};
+
+// The syntaxes a parse uses on top of CommonMark, in the order they are asked.
+struct MarkdownExtensionSet {
+  std::vector<std::shared_ptr<const MarkdownBlockSyntax>> blockSyntaxes;
+  std::vector<std::shared_ptr<const MarkdownInlineSyntax>> inlineSyntaxes;
+  // Pipe tables, task list items, footnotes, strikethrough and extended autolinks.
+  bool githubFlavoured = true;
+};
+
+} // namespace yorb::richtext

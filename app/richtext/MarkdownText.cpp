@@ -1,0 +1,238 @@
+#include "richtext/MarkdownText.h"
+
+#include "richtext/MarkdownHtmlEntities.h"
+
+#include <QChar>
+
+#include <array>
+#include <string_view>
+
+namespace yorb::richtext::mdtext {
+
+bool isUnicodePunctuation(char32_t cp) noexcept {
+  if (cp < 0x80) return isAsciiPunctuation(char16_t(cp));
+  switch (QChar::category(cp)) {
+  case QChar::Punctuation_Connector:
+  case QChar::Punctuation_Dash:
+  case QChar::Punctuation_Open:
+  case QChar::Punctuation_Close:
+  case QChar::Punctuation_InitialQuote:
+  case QChar::Punctuation_FinalQuote:
+  case QChar::Punctuation_Other:
+  case QChar::Symbol_Math:
+  case QChar::Symbol_Currency:
+  case QChar::Symbol_Modifier:
+  case QChar::Symbol_Other:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool isUnicodeWhitespace(char32_t cp) noexcept {
+  if (cp == u'\t' || cp == u'\n' || cp == u'\f' || cp == u'\r' || cp == u' ') return true;
+  return cp >= 0x80 && QChar::category(cp) == QChar::Separator_Space;
+}
+
+char32_t codePointBefore(QStringView s, qsizetype pos) noexcept {
+  if (pos <= 0) return u'\n';
+  const char16_t c = s[pos - 1].unicode();
+  if (QChar::isLowSurrogate(c) && pos >= 2 && QChar::isHighSurrogate(s[pos - 2].unicode()))
+    return QChar::surrogateToUcs4(s[pos - 2].unicode(), c);
+  return c;
+}
+
+char32_t codePointAt(QStringView s, qsizetype pos) noexcept {
+  if (pos >= s.size()) return u'\n';
+  const char16_t c = s[pos].unicode();
+  if (QChar::isHighSurrogate(c) && pos + 1 < s.size() &&
+      QChar::isLowSurrogate(s[pos + 1].unicode()))
+    return QChar::surrogateToUcs4(c, s[pos + 1].unicode());
+  return c;
+}
+
+std::optional<QString> repairedText(QStringView s) {
+  auto bad = [&s](qsizetype i) {
+    const char16_t c = s[i].unicode();
+    if (c == 0) return true;
+    if (QChar::isHighSurrogate(c))
+      return !(i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()));
+    if (QChar::isLowSurrogate(c)) return !(i > 0 && QChar::isHighSurrogate(s[i - 1].unicode()));
+    return false;
+  };
+  qsizetype i = 0;
+  // Fast path: most text holds neither NUL nor any surrogate.
+  while (i < s.size() && s[i].unicode() != 0 && (s[i].unicode() & 0xF800) != 0xD800)
+    ++i;
+  while (i < s.size() && !bad(i))
+    ++i;
+  if (i == s.size()) return std::nullopt;
+  QString out = s.toString();
+  for (; i < s.size(); ++i)
+    if (bad(i)) out[i] = QChar(0xFFFD);
+  return out;
+}
+
+void appendEscapedHtml(QString& out, QStringView s) {
+  qsizetype from = 0;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    const char* rep = nullptr;
+    switch (c) {
+    case u'&':
+      rep = "&amp;";
+      break;
+    case u'<':
+      rep = "&lt;";
+      break;
+    case u'>':
+      rep = "&gt;";
+      break;
+    case u'"':
+      rep = "&quot;";
+      break;
+    default:
+      continue;
+    }
+    out.append(s.sliced(from, i - from));
+    out.append(QLatin1StringView(rep));
+    from = i + 1;
+  }
+  out.append(s.sliced(from));
+}
+
+QString escapedHtml(QStringView s) {
+  QString out;
+  out.reserve(s.size());
+  appendEscapedHtml(out, s);
+  return out;
+}
+
+namespace {
+
+QString codePointText(quint64 cp) {
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  const char32_t c = char32_t(cp);
+  return QString::fromUcs4(&c, 1);
+}
+
+int hexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+} // namespace
+
+qsizetype matchEntity(QStringView s, qsizetype pos, QString* decoded) {
+  if (pos >= s.size() || s[pos] != u'&') return 0;
+  qsizetype i = pos + 1;
+  if (i < s.size() && s[i] == u'#') {
+    ++i;
+    const bool hex = i < s.size() && (s[i] == u'x' || s[i] == u'X');
+    if (hex) ++i;
+    const qsizetype digitsFrom = i;
+    quint64 value = 0;
+    const qsizetype maxDigits = hex ? 6 : 7;
+    while (i < s.size() && i - digitsFrom < maxDigits + 1) {
+      const int v = hex ? hexValue(s[i].unicode())
+                        : (isAsciiDigit(s[i].unicode()) ? s[i].unicode() - u'0' : -1);
+      if (v < 0) break;
+      value = value * (hex ? 16 : 10) + quint64(v);
+      ++i;
+    }
+    const qsizetype digits = i - digitsFrom;
+    if (digits < 1 || digits > maxDigits || i >= s.size() || s[i] != u';') return 0;
+    if (decoded) *decoded = codePointText(value);
+    return i + 1 - pos;
+  }
+  const qsizetype nameFrom = i;
+  while (i < s.size() && i - nameFrom <= 32 && isAsciiAlnum(s[i].unicode()))
+    ++i;
+  if (i == nameFrom || i >= s.size() || s[i] != u';') return 0;
+  const std::optional<QString> text = namedEntityText(s.sliced(nameFrom, i - nameFrom));
+  if (!text) return 0;
+  if (decoded) *decoded = *text;
+  return i + 1 - pos;
+}
+
+QString unescaped(QStringView s) {
+  if (!s.contains(u'\\') && !s.contains(u'&')) return s.toString();
+  QString out;
+  out.reserve(s.size());
+  QString entity;
+  for (qsizetype i = 0; i < s.size();) {
+    const char16_t c = s[i].unicode();
+    if (c == u'\\' && i + 1 < s.size() && isAsciiPunctuation(s[i + 1].unicode())) {
+      out += s[i + 1];
+      i += 2;
+    } else if (c == u'&') {
+      if (const qsizetype n = matchEntity(s, i, &entity)) {
+        out += entity;
+        i += n;
+      } else {
+        out += s[i++];
+      }
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+QString normalizedLabel(QStringView label) {
+  QString collapsed;
+  collapsed.reserve(label.size());
+  bool pendingSpace = false;
+  for (const QChar ch : label) {
+    if (isUnicodeWhitespace(ch.unicode())) {
+      pendingSpace = !collapsed.isEmpty();
+      continue;
+    }
+    if (pendingSpace) collapsed += u' ';
+    pendingSpace = false;
+    collapsed += ch;
+  }
+  // Full case folding maps the sharp s to "ss"; Qt's simple folding keeps it.
+  return collapsed.toCaseFolded().replace(QChar(0xDF), QLatin1StringView("ss"));
+}
+
+QString normalizedUri(QStringView uri) {
+  static const std::array<bool, 128> safe = [] {
+    std::array<bool, 128> t{};
+    for (char c : std::string_view(";/?:@&=+$,-_.!~*'()#"))
+      t[std::size_t(c)] = true;
+    for (char16_t c = 0; c < 128; ++c)
+      if (isAsciiAlnum(c)) t[c] = true;
+    return t;
+  }();
+  QString out;
+  out.reserve(uri.size());
+  for (qsizetype i = 0; i < uri.size(); ++i) {
+    const char16_t c = uri[i].unicode();
+    if (c < 0x80 && safe[c]) {
+      out += QChar(c);
+      continue;
+    }
+    if (c == u'%' && i + 2 < uri.size() && hexValue(uri[i + 1].unicode()) >= 0 &&
+        hexValue(uri[i + 2].unicode()) >= 0) {
+      out += uri.sliced(i, 3);
+      i += 2;
+      continue;
+    }
+    qsizetype n = 1;
+    if (QChar::isHighSurrogate(c) && i + 1 < uri.size() &&
+        QChar::isLowSurrogate(uri[i + 1].unicode()))
+      n = 2;
+    else if (QChar::isSurrogate(c))
+      return uri.toString(); // not encodable: keep the destination as written
+    const QByteArray utf8 = uri.sliced(i, n).toUtf8();
+    for (const char b : utf8)
+      out += QStringLiteral("%%1").arg(uint(uchar(b)), 2, 16, QChar(u'0')).toUpper();
+    i += n - 1;
+  }
+  return out;
+}
+
+} // namespace yorb::richtext::mdtext

@@ -1,0 +1,290 @@
+#include "TestRegistry.h"
+
+#include "MarkdownParserTreeText.h"
+#include "richtext/ChatMarkdownDocumentCodec.h"
+#include "richtext/ChatMarkdownParser.h"
+
+#include <QRandomGenerator>
+#include <QtTest/QtTest>
+
+using namespace yorb::richtext;
+using namespace yorb::richtext::testing;
+using T = ChatMarkdownNodeType;
+
+namespace {
+
+ChatMarkdownDocument parse(const QString& text) {
+  return ChatMarkdownParser::parse(text);
+}
+
+QStringList texOf(const ChatMarkdownNode& doc, T type) {
+  QStringList out;
+  for (const ChatMarkdownNode& n : nodesOfType(doc, type))
+    out << n.stringAttr(QStringLiteral("tex"));
+  return out;
+}
+
+} // namespace
+
+class MarkdownParserTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // Display math and TeX environments as blocks: the tex of every mathBlock, and what is left.
+  void displayMath_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("tex");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("one line $$") << "$$E=mc^2$$" << QStringList{"E=mc^2"} << "mathBlock('E=mc^2')";
+    QTest::newRow("one line brackets, trimmed")
+        << "\\[  a+b  \\]" << QStringList{"a+b"} << "mathBlock('a+b')";
+    QTest::newRow("only spaces still a block") << "$$   $$" << QStringList{""} << "mathBlock('')";
+    QTest::newRow("bare $$ lines") << "$$\na\nb\n$$" << QStringList{"a\nb"} << "mathBlock('a\nb')";
+    QTest::newRow("opening with text, closing with text")
+        << "$$ x +\ny $$\nafter" << QStringList{"x +\ny"}
+        << "mathBlock('x +\ny') paragraph('after')";
+    QTest::newRow("bare brackets") << "\\[\nx\n\\]" << QStringList{"x"} << "mathBlock('x')";
+    QTest::newRow("bare $$ never closed is text")
+        << "$$\na\nb" << QStringList{} << "paragraph('$$\na\nb')";
+    QTest::newRow("empty formula leaves nothing") << "$$\n\n$$" << QStringList{} << "";
+    QTest::newRow("interrupts a paragraph")
+        << "see\n$$x$$" << QStringList{"x"} << "paragraph('see') mathBlock('x')";
+    QTest::newRow("inside a quote")
+        << "> $$\n> x\n> $$" << QStringList{"x"} << "blockquote(mathBlock('x'))";
+    QTest::newRow("align over three lines") << "\\begin{align}\na &= 1\n\\end{align}"
+                                            << QStringList{"\\begin{align}\na &= 1\n\\end{align}"}
+                                            << "mathBlock('\\begin{align}\na &= 1\n\\end{align}')";
+    QTest::newRow("environment on one line")
+        << "\\begin{cases}a\\end{cases}" << QStringList{"\\begin{cases}a\\end{cases}"}
+        << "mathBlock('\\begin{cases}a\\end{cases}')";
+    QTest::newRow("tabular is no math") << "\\begin{tabular}\na\n\\end{tabular}" << QStringList{}
+                                        << "paragraph('\\begin{tabular}\na\n\\end{tabular}')";
+    QTest::newRow("environment never ended")
+        << "\\begin{align}\na" << QStringList{} << "paragraph('\\begin{align}\na')";
+  }
+  void displayMath() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, tex);
+    QFETCH(QString, tree);
+    const ChatMarkdownDocument doc = parse(text);
+    QCOMPARE(texOf(doc, T::mathBlock), tex);
+    QCOMPARE(outline(doc), tree);
+  }
+
+  void inlineMath_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("dollar amounts") << "costs $5 and $10"
+                                    << "paragraph('costs $5 and $10')";
+    QTest::newRow("one letter") << "$x$"
+                                << "paragraph(mathInline('x'))";
+    QTest::newRow("several characters") << "so $a + b$ holds"
+                                        << "paragraph('so ' mathInline('a + b') ' holds')";
+    QTest::newRow("display inside a sentence") << "a $$b$$ c"
+                                               << "paragraph('a ' mathBlock('b') ' c')";
+    QTest::newRow("digit after the closing sign") << "$x$5"
+                                                  << "paragraph('$x$5')";
+    QTest::newRow("space after the opening sign") << "$ x$ y"
+                                                  << "paragraph('$ x$ y')";
+    QTest::newRow("parentheses") << "\\(a^2\\)"
+                                 << "paragraph(mathInline('a^2'))";
+    QTest::newRow("escaped dollar stays text") << "\\$x$"
+                                               << "paragraph('$x$')";
+    QTest::newRow("math beats emphasis") << "$a*b*c$ *d*"
+                                         << "paragraph(mathInline('a*b*c') ' ' emphasis('d'))";
+  }
+  void inlineMath() {
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QCOMPARE(outline(parse(text)), tree);
+  }
+
+  void media_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QVariantMap>("attrs"); // of the first audio or video node
+    const QVariant null;
+    QTest::newRow("audio takes the src of its source tag")
+        << "<audio controls>\n  <source src=\"a.mp3\" type=\"audio/mpeg\">\n</audio>"
+        << "audio" << QVariantMap{{"src", "a.mp3"}, {"title", null}};
+    QTest::newRow("own src wins over the source tag")
+        << "<audio src=\"own.mp3\" title='Talk'><source src=\"b.mp3\"></audio>"
+        << "audio" << QVariantMap{{"src", "own.mp3"}, {"title", "Talk"}};
+    QTest::newRow("unclosed audio ends at the blank line and eats its lines")
+        << "<audio src=\"x.mp3\">\nline two\n\nafter"
+        << "audio paragraph('after')" << QVariantMap{{"src", "x.mp3"}, {"title", null}};
+    QTest::newRow("capital names read, unquoted width ignored")
+        << "<VIDEO SRC=\"x.mp4\" width=5 POSTER='p.png'>"
+        << "video" << QVariantMap{{"src", "x.mp4"}, {"width", null}, {"poster", "p.png"}};
+    QTest::newRow("self-closing video")
+        << "<video src=\"v.mp4\" width=\"320\"/>\nnext"
+        << "video paragraph('next')"
+        << QVariantMap{{"src", "v.mp4"}, {"width", "320"}, {"poster", null}};
+    QTest::newRow("inline audio in a sentence")
+        << "listen <audio src=\"a.mp3\"></audio> now"
+        << "paragraph('listen ' audio ' now')" << QVariantMap{{"src", "a.mp3"}, {"title", null}};
+    QTest::newRow("no complete tag is a paragraph of the lines")
+        << "<audio\nsrc=x"
+        << "paragraph('<audio\nsrc=x')" << QVariantMap{};
+  }
+  void media() {
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QFETCH(QVariantMap, attrs);
+    const ChatMarkdownDocument doc = parse(text);
+    QCOMPARE(outline(doc), tree);
+    if (attrs.isEmpty()) return;
+    auto found = nodesOfType(doc, T::audio);
+    if (found.empty()) found = nodesOfType(doc, T::video);
+    QVERIFY(!found.empty());
+    QCOMPARE(found.front().attrs(), attrs);
+  }
+
+  void tables_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::addColumn<QVariantList>("aligns");
+    const QVariant null;
+    QTest::newRow("indented four spaces")
+        << "    | a | b |\n    |---|:-:|\n    | 1 | 2 |"
+        << "table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
+           "tableBody(tableRow(tableCell('1') tableCell('2'))))"
+        << QVariantList{null, "center", null, "center"};
+    QTest::newRow("after a paragraph line, short row padded")
+        << "Intro:\n| a | b |\n|:--|--:|\n| *1* |\nnot a row?\n\nafter"
+        << "paragraph('Intro:') table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
+           "tableBody(tableRow(tableCell(emphasis('1')) tableCell) "
+           "tableRow(tableCell('not a row?') tableCell))) paragraph('after')"
+        << QVariantList{"left", "right", "left", "right", "left", "right"};
+    QTest::newRow("escaped pipe inside a cell")
+        << "a | b\n--|--\n`x\\|y` | z"
+        << "table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
+           "tableBody(tableRow(tableCell(inlineCode('x|y')) tableCell('z'))))"
+        << QVariantList{null, null, null, null};
+    QTest::newRow("cell counts differ: no table")
+        << "a | b\n--|--|--"
+        << "paragraph('a | b\n--|--|--')" << QVariantList{};
+    QTest::newRow("indented without delimiter row is code") << "    a | b\n    c | d"
+                                                            << "codeBlock" << QVariantList{};
+  }
+  void tables() {
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QFETCH(QVariantList, aligns);
+    const ChatMarkdownDocument doc = parse(text);
+    QCOMPARE(outline(doc), tree);
+    QVariantList got;
+    for (const ChatMarkdownNode& cell : nodesOfType(doc, T::tableCell))
+      got << cell.attr(QStringLiteral("align"));
+    QCOMPARE(got, aligns);
+  }
+
+  void inlineSyntaxes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("curly quoted bold before a letter")
+        << QString::fromUtf8("**\xE2\x80\x9Cx\xE2\x80\x9D**a")
+        << QString::fromUtf8("paragraph(strong('\xE2\x80\x9Cx\xE2\x80\x9D') 'a')");
+    QTest::newRow("straight quoted bold before a letter") << "**\"Done\"**now"
+                                                          << "paragraph(strong('\"Done\"') 'now')";
+    QTest::newRow("quoted bold before a space is ordinary bold") << "**'x'** y"
+                                                                 << "paragraph(strong(''x'') ' y')";
+    QTest::newRow("strikethrough with one and two tildes")
+        << "~~a~~ ~b~ ~~~c~~~"
+        << "paragraph(strike('a') ' ' strike('b') ' ~~~c~~~')";
+    // An address shown as its own target is an autolink; www and mail addresses get a scheme
+    // added to their target and so are links.
+    QTest::newRow("extended autolinks")
+        << "at https://example.com/a?b=1). www.example.com/c, or bo@example.org."
+        << "paragraph('at ' autolink('https://example.com/a?b=1') '). ' "
+           "link('www.example.com/c') ', or ' link('bo@example.org') '.')";
+    QTest::newRow("no autolink inside a link") << "[www.a.com](https://b.org)"
+                                               << "paragraph(link('www.a.com'))";
+    QTest::newRow("hard and soft breaks") << "a  \nb\nc\\\nd"
+                                          << "paragraph('a' hardBreak '\nb\nc' hardBreak '\nd')";
+    QTest::newRow("raw HTML stays as its text") << "a <span class=\"x\">b</span>"
+                                                << "paragraph('a <span class=\"x\">b</span>')";
+  }
+  void inlineSyntaxes() {
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QCOMPARE(outline(parse(text)), tree);
+  }
+
+  // Hostile nesting parses in bounded depth, keeps every character of text and survives the
+  // recursive JSON codec.
+  void hostileNesting_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mustKeep");
+    QTest::newRow("quotes") << QString("> ").repeated(5000) + "x"
+                            << "x";
+    QTest::newRow("lists") << QString("- ").repeated(5000) + "y"
+                           << "y";
+    QTest::newRow("indented lists") << [] {
+      QString s;
+      for (int i = 0; i < 400; ++i)
+        s += QString(i * 2, u' ') + "- z\n";
+      return s;
+    }() << "z";
+    QTest::newRow("brackets") << QString("[").repeated(20000) + "b" + QString("]").repeated(20000)
+                              << QString("[").repeated(20000) + "b" + QString("]").repeated(20000);
+    QTest::newRow("emphasis in links")
+        << QString("[*").repeated(3000) + "t" + QString("*](u)").repeated(3000) << "t";
+    QTest::newRow("emphasis") << QString("*").repeated(20000) + "e" + QString("*").repeated(20000)
+                              << "e";
+    QTest::newRow("backtick runs") << QString("`a ``b ").repeated(5000) << "a";
+    QTest::newRow("unclosed comments") << QString("<!-- x ").repeated(5000) << "<!-- x ";
+    QTest::newRow("math never closed")
+        << QString("$$ x\n> $$ y\n\\begin{align}\n").repeated(2000) + "$$ z"
+        << " z";
+  }
+  void hostileNesting() {
+    QFETCH(QString, text);
+    QFETCH(QString, mustKeep);
+    const ChatMarkdownDocument doc = parse(text);
+    QVERIFY2(treeDepth(doc) < 200, qPrintable(QString::number(treeDepth(doc))));
+    QVERIFY(allText(doc).contains(mustKeep));
+    const ChatMarkdownDocument back =
+        ChatMarkdownDocumentCodec::documentFromJson(ChatMarkdownDocumentCodec::nodeToJson(doc));
+    QVERIFY(back == doc);
+  }
+
+  // Random texts built from the characters the syntaxes react to: under the sanitizers this
+  // catches out-of-range reads, loops that never end and trees the codec cannot carry.
+  void randomTexts() {
+    const QString alphabet = QStringLiteral("*_`[]()<>!\\$#-+|~:\n\n  \t>aZ0&;^\"'=/.{}@w");
+    const QStringList pieces{"<audio ", "</audio>", "\\begin{align}", "\\end{align}",
+                             "$$",      "```",      "    ",           "- [x] ",
+                             "1. ",     "[^1]",     "[^1]: ",         "&#x1;",
+                             "www.a.b", "|---|",    "<!--",           "**\"",
+                             "\\[",     "\\("};
+    QRandomGenerator rng(42);
+    for (int round = 0; round < 400; ++round) {
+      QString text;
+      const int n = int(rng.bounded(1, 300));
+      for (int i = 0; i < n; ++i) {
+        if (rng.bounded(6) == 0)
+          text += pieces[int(rng.bounded(pieces.size()))];
+        else
+          text += alphabet[int(rng.bounded(alphabet.size()))];
+      }
+      const ChatMarkdownDocument doc = parse(text);
+      const ChatMarkdownDocument back =
+          ChatMarkdownDocumentCodec::documentFromJson(ChatMarkdownDocumentCodec::nodeToJson(doc));
+      QVERIFY2(back == doc, qPrintable(text));
+    }
+  }
+
+  // Odd input never throws and loses nothing: NUL and unpaired surrogates become U+FFFD, a
+  // surrogate pair stays whole.
+  void oddCharacters() {
+    const QString text = QString("a") + QChar(0) + "b " + QChar(0xDC00) + QChar(0xD800) +
+                         QString::fromUtf8(" \xF0\x9F\x98\x80 $") + QChar(0xD800) + "$ c\r\n- d";
+    const QString fffd(QChar(0xFFFD));
+    QCOMPARE(outline(parse(text)), QString("paragraph('a") + fffd + "b " + fffd + fffd +
+                                       QString::fromUtf8(" \xF0\x9F\x98\x80 ' mathInline('") +
+                                       fffd + "') ' c') list(listItem('d'))");
+  }
+};
+
+YORB_TEST(MarkdownParserTest)
+#include "MarkdownParserTest.moc"
