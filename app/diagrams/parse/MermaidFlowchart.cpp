@@ -18,10 +18,6 @@ namespace {
 // all a readable diagram uses, and a hostile text must not blow the model up.
 constexpr int kMaxSubgraphDepth = 64;
 
-constexpr bool isLineTerminator(char16_t c) {
-  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-}
-
 QString quoted(const QString& s) {
   return u"\""_s + s + u"\""_s;
 }
@@ -45,13 +41,7 @@ struct SubgraphHeader {
 std::optional<std::pair<QStringView, QStringView>> matchIdAndBracketTitle(QStringView r) {
   const qsizetype n = r.size();
   if (n < 4 || r.back() != u']') return std::nullopt;
-  qsizetype lastTerminator = -1;
-  for (qsizetype i = n - 1; i >= 0; --i) {
-    if (isLineTerminator(r[i].unicode())) {
-      lastTerminator = i;
-      break;
-    }
-  }
+  const qsizetype lastTerminator = lastRegexLineTerminator(r);
   qsizetype tokenEnd = 0;
   while (tokenEnd < n && !isRegexSpace(r[tokenEnd].unicode()))
     ++tokenEnd;
@@ -83,9 +73,7 @@ std::optional<std::pair<QStringView, QStringView>> matchIdAndTitle(QStringView r
   while (rest < r.size() && isRegexSpace(r[rest].unicode()))
     ++rest;
   if (tokenEnd == 0 || rest == tokenEnd || rest == r.size()) return std::nullopt;
-  for (qsizetype i = rest; i < r.size(); ++i) {
-    if (isLineTerminator(r[i].unicode())) return std::nullopt;
-  }
+  if (hasRegexLineTerminator(r.sliced(rest))) return std::nullopt;
   return std::pair{r.first(tokenEnd), r.sliced(rest)};
 }
 
