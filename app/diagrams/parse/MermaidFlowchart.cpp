@@ -17,6 +17,9 @@ namespace {
 // Beyond this, every node would be copied into ever more member lists: a few nested levels are
 // all a readable diagram uses, and a hostile text must not blow the model up.
 constexpr int kMaxSubgraphDepth = 64;
+// "&" groups on both sides of an arrow make every pair an edge: a short line of such groups
+// would otherwise ask for millions of edges, which no layout can place.
+constexpr qint64 kMaxFlowEdges = 100'000;
 
 QString quoted(const QString& s) {
   return u"\""_s + s + u"\""_s;
@@ -254,6 +257,11 @@ std::optional<QString> FlowchartBuilder::nodesAndEdges(const QString& s) {
                                u"invalid mermaid target node after &: "_s,
                                u"Flowchart: invalid target node after &: "_s))
       return error;
+    if (qint64(sources.size()) * targets.size() > kMaxFlowEdges - chart_->edges.size()) {
+      MermaidParser::log(u"Flowchart: more than "_s + QString::number(kMaxFlowEdges) +
+                         u" edges"_s);
+      return u"flowchart has too many edges"_s;
+    }
     for (const QString& from : sources) {
       for (const QString& to : targets)
         chart_->edges.append({from, to, kind->label, kind->style});
