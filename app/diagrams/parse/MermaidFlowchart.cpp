@@ -258,8 +258,7 @@ std::optional<QString> FlowchartBuilder::nodesAndEdges(const QString& s) {
                                u"Flowchart: invalid target node after &: "_s))
       return error;
     if (qint64(sources.size()) * targets.size() > kMaxFlowEdges - chart_->edges.size()) {
-      MermaidParser::log(u"Flowchart: more than "_s + QString::number(kMaxFlowEdges) +
-                         u" edges"_s);
+      MermaidParser::log(u"Flowchart: more than "_s + QString::number(kMaxFlowEdges) + u" edges"_s);
       return u"flowchart has too many edges"_s;
     }
     for (const QString& from : sources) {

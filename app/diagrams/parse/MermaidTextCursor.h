@@ -28,6 +28,14 @@ constexpr bool isRegexLineTerminator(char16_t c) noexcept {
   return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
 }
 
+// The text up to its first white space (the trim set): a statement's leading word.
+inline QStringView leadingWord(QStringView t) noexcept {
+  qsizetype end = 0;
+  while (end < t.size() && !text::isTrimSpace(t[end].unicode()))
+    ++end;
+  return t.first(end);
+}
+
 // Where the last line terminator of `s` stands, or -1: a "." group cannot start before it.
 inline qsizetype lastRegexLineTerminator(QStringView s) noexcept {
   for (qsizetype i = s.size() - 1; i >= 0; --i) {
