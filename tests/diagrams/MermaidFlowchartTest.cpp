@@ -182,6 +182,17 @@ private Q_SLOTS:
                               << "mermaid flowchart has no nodes";
     QTest::newRow("too deep") << u"subgraph s\n"_s.repeated(65) + u"A"_s
                               << "flowchart subgraphs nested too deeply";
+    // Every pair of two "&" groups is an edge: a short text must not ask for millions.
+    auto group = [](QChar prefix, int n) {
+      QStringList ids;
+      for (int i = 0; i < n; ++i)
+        ids.append(prefix + QString::number(i));
+      return ids.join(u" & "_s);
+    };
+    QTest::newRow("edge product") << group(u'a', 400) + u" --> "_s + group(u'b', 400)
+                                  << "flowchart has too many edges";
+    const QString square = group(u'a', 300) + u" --> "_s + group(u'b', 300);
+    QTest::newRow("edge total") << square + u"\n"_s + square << "flowchart has too many edges";
   }
   void failures() {
     QFETCH(QString, body);

@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 bool allDigits(QStringView s) {
-  return !s.isEmpty() &&
-         std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  return !s.isEmpty() && std::all_of(s.begin(), s.end(), isAsciiDigit);
 }
 
 // A span or column count as written: none when it does not read, capped one above `limit` so
@@ -234,7 +233,7 @@ std::optional<ChatMermaidBlock> MermaidParser::parseBlockToken(QStringView token
   }
   // :(\d+)$
   qsizetype digits = t.size();
-  while (digits > 0 && t[digits - 1] >= u'0' && t[digits - 1] <= u'9')
+  while (digits > 0 && isAsciiDigit(t[digits - 1]))
     --digits;
   if (digits < t.size() && digits > 0 && t[digits - 1] == u':') {
     block.span = readSpan(t.sliced(digits));

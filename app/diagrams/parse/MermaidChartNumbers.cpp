@@ -1,6 +1,7 @@
 #include "diagrams/parse/MermaidChartNumbers.h"
 
 #include "core/text/TextTrim.h"
+#include "diagrams/parse/MermaidTextCursor.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,14 +9,6 @@
 #include <string>
 
 namespace yorb::diagrams::MermaidChartNumbers {
-
-namespace {
-
-constexpr bool isDigit(QChar c) {
-  return c >= u'0' && c <= u'9';
-}
-
-} // namespace
 
 std::optional<double> readNumber(QStringView text) {
   const QStringView t = text::trimmedView(text);
@@ -35,13 +28,13 @@ std::optional<double> readNumber(QStringView text) {
     ascii += char(t[i].unicode());
     ++i, ++digits;
   };
-  while (i < t.size() && isDigit(t[i]))
+  while (i < t.size() && isAsciiDigit(t[i]))
     takeDigit();
   intDigits = digits;
   if (i < t.size() && t[i] == u'.') {
     ascii += '.';
     ++i;
-    while (i < t.size() && isDigit(t[i]))
+    while (i < t.size() && isAsciiDigit(t[i]))
       takeDigit();
   }
   if (digits == 0) return std::nullopt;
@@ -55,7 +48,7 @@ std::optional<double> readNumber(QStringView text) {
       ascii += char(t[i++].unicode());
     }
     qsizetype expDigits = 0;
-    while (i < t.size() && isDigit(t[i])) {
+    while (i < t.size() && isAsciiDigit(t[i])) {
       exponent = qMin(exponent * 10 + (t[i].unicode() - u'0'), 1'000'000'000LL);
       ascii += char(t[i].unicode());
       ++i, ++expDigits;
@@ -87,7 +80,7 @@ std::optional<int> readWholeNumber(QStringView text) {
   if (i == t.size()) return std::nullopt;
   long long value = 0;
   for (; i < t.size(); ++i) {
-    if (!isDigit(t[i])) return std::nullopt;
+    if (!isAsciiDigit(t[i])) return std::nullopt;
     value = value * 10 + (t[i].unicode() - u'0');
     if (value > std::numeric_limits<int>::max() + 1LL) return std::nullopt;
   }

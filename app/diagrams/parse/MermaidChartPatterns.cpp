@@ -6,28 +6,8 @@ namespace yorb::diagrams::MermaidChartPatterns {
 
 namespace {
 
-// What ECMAScript's "." refuses.
-constexpr bool isTerminator(QChar c) {
-  const char16_t u = c.unicode();
-  return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029;
-}
-
 bool isSpace(QChar c) {
   return isRegexSpace(c.unicode());
-}
-
-bool hasTerminator(QStringView s) {
-  for (QChar c : s) {
-    if (isTerminator(c)) return true;
-  }
-  return false;
-}
-
-qsizetype lastTerminator(QStringView s) {
-  for (qsizetype i = s.size() - 1; i >= 0; --i) {
-    if (isTerminator(s[i])) return i;
-  }
-  return -1;
 }
 
 qsizetype skipSpaces(QStringView s, qsizetype i) {
@@ -51,7 +31,7 @@ bool isPointNumber(QStringView s) {
   if (i < s.size() && s[i] == u'-') ++i;
   auto digits = [&] {
     const qsizetype from = i;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+    while (i < s.size() && isAsciiDigit(s[i]))
       ++i;
     return i - from;
   };
@@ -85,11 +65,12 @@ std::optional<QuadrantCaption> matchQuadrantCaption(QStringView s) {
   const qsizetype b = skipSpaces(s, a);
   if (b == a) return std::nullopt;
   if (b < n) {
-    if (hasTerminator(s.sliced(b))) return std::nullopt;
+    if (hasRegexLineTerminator(s.sliced(b))) return std::nullopt;
     return QuadrantCaption{q - u'0', s.sliced(b)};
   }
   // Blanks to the end: "\s+" gives its last character back to "(.+)".
-  if (n - a >= 2 && !isTerminator(s[n - 1])) return QuadrantCaption{q - u'0', s.sliced(n - 1)};
+  if (n - a >= 2 && !isRegexLineTerminator(s[n - 1].unicode()))
+    return QuadrantCaption{q - u'0', s.sliced(n - 1)};
   return std::nullopt;
 }
 
@@ -111,7 +92,7 @@ std::optional<QuadrantPoint> matchQuadrantPoint(QStringView s) {
     --colon;
   if (colon < 1 || s[colon] != u':') return std::nullopt;
   const QStringView label = s.first(lazyEnd(s, colon));
-  if (hasTerminator(label)) return std::nullopt;
+  if (hasRegexLineTerminator(label)) return std::nullopt;
   return QuadrantPoint{label, *x, *y};
 }
 
@@ -125,7 +106,7 @@ std::optional<RadarAxis> matchRadarAxis(QStringView s) {
   if (b == 0 || s[b] == u']') return std::nullopt;
   if (s[n - 1] != u']' || n - 1 == b) return std::nullopt;
   const QStringView label = s.sliced(b + 1, n - b - 2);
-  if (hasTerminator(label)) return std::nullopt;
+  if (hasRegexLineTerminator(label)) return std::nullopt;
   return RadarAxis{s.first(lazyEnd(s, b)), label};
 }
 
@@ -137,13 +118,13 @@ std::optional<RadarCurve> matchRadarCurve(QStringView s) {
     ++b;
   if (b == n || b == 0) return std::nullopt;
   const QStringView id = s.first(lazyEnd(s, b));
-  const qsizetype lastTerm = lastTerminator(s);
+  const qsizetype lastTerm = lastRegexLineTerminator(s);
   if (s[b] == u'{') {
     if (lastTerm > b) return std::nullopt;
     return RadarCurve{id, std::nullopt, s.sliced(b + 1, n - b - 2)};
   }
   // The label ends at the first "]" that a brace body follows.
-  for (qsizetype r = b + 1; r < n && !isTerminator(s[r]); ++r) {
+  for (qsizetype r = b + 1; r < n && !isRegexLineTerminator(s[r].unicode()); ++r) {
     if (s[r] != u']') continue;
     const qsizetype q = skipSpaces(s, r + 1);
     if (q < n && s[q] == u'{' && lastTerm <= q)
@@ -155,9 +136,9 @@ std::optional<RadarCurve> matchRadarCurve(QStringView s) {
 std::optional<JourneyTask> matchJourneyTask(QStringView s) {
   const qsizetype n = s.size();
   qsizetype firstTerm = 0;
-  while (firstTerm < n && !isTerminator(s[firstTerm]))
+  while (firstTerm < n && !isRegexLineTerminator(s[firstTerm].unicode()))
     ++firstTerm;
-  const qsizetype lastTerm = lastTerminator(s);
+  const qsizetype lastTerm = lastRegexLineTerminator(s);
   // The greedy name takes the last colon that the rest of the pattern accepts.
   for (qsizetype c1 = qMin(firstTerm, n - 1); c1 >= 1; --c1) {
     if (s[c1] != u':') continue;
@@ -169,7 +150,7 @@ std::optional<JourneyTask> matchJourneyTask(QStringView s) {
     const int digit = s[d].unicode() - u'0';
     if (q < n) {
       if (lastTerm < q) return JourneyTask{s.first(c1), digit, s.sliced(q)};
-    } else if (n - 1 > c2 && !isTerminator(s[n - 1])) {
+    } else if (n - 1 > c2 && !isRegexLineTerminator(s[n - 1].unicode())) {
       return JourneyTask{s.first(c1), digit, s.sliced(n - 1)};
     }
   }

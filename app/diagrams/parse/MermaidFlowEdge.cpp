@@ -83,13 +83,8 @@ qsizetype tailAt(QStringView s, int form, qsizetype t) {
 bool skipEdgeId(MermaidTextCursor& c) {
   qsizetype i = c.pos;
   const QString& s = c.text();
-  while (i < s.size()) {
-    const char16_t u = s[i].unicode();
-    if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-          u == u'_'))
-      break;
+  while (i < s.size() && isRegexWordChar(s[i]))
     ++i;
-  }
   if (i == c.pos || at(s, i) != u'@') return false;
   const QChar next = at(s, i + 1);
   if (next != u'-' && next != u'=' && next != u'<') return false;

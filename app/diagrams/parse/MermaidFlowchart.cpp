@@ -17,10 +17,9 @@ namespace {
 // Beyond this, every node would be copied into ever more member lists: a few nested levels are
 // all a readable diagram uses, and a hostile text must not blow the model up.
 constexpr int kMaxSubgraphDepth = 64;
-
-constexpr bool isLineTerminator(char16_t c) {
-  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-}
+// "&" groups on both sides of an arrow make every pair an edge: a short line of such groups
+// would otherwise ask for millions of edges, which no layout can place.
+constexpr qint64 kMaxFlowEdges = 100'000;
 
 QString quoted(const QString& s) {
   return u"\""_s + s + u"\""_s;
@@ -45,13 +44,7 @@ struct SubgraphHeader {
 std::optional<std::pair<QStringView, QStringView>> matchIdAndBracketTitle(QStringView r) {
   const qsizetype n = r.size();
   if (n < 4 || r.back() != u']') return std::nullopt;
-  qsizetype lastTerminator = -1;
-  for (qsizetype i = n - 1; i >= 0; --i) {
-    if (isLineTerminator(r[i].unicode())) {
-      lastTerminator = i;
-      break;
-    }
-  }
+  const qsizetype lastTerminator = lastRegexLineTerminator(r);
   qsizetype tokenEnd = 0;
   while (tokenEnd < n && !isRegexSpace(r[tokenEnd].unicode()))
     ++tokenEnd;
@@ -83,9 +76,7 @@ std::optional<std::pair<QStringView, QStringView>> matchIdAndTitle(QStringView r
   while (rest < r.size() && isRegexSpace(r[rest].unicode()))
     ++rest;
   if (tokenEnd == 0 || rest == tokenEnd || rest == r.size()) return std::nullopt;
-  for (qsizetype i = rest; i < r.size(); ++i) {
-    if (isLineTerminator(r[i].unicode())) return std::nullopt;
-  }
+  if (hasRegexLineTerminator(r.sliced(rest))) return std::nullopt;
   return std::pair{r.first(tokenEnd), r.sliced(rest)};
 }
 
@@ -266,6 +257,10 @@ std::optional<QString> FlowchartBuilder::nodesAndEdges(const QString& s) {
                                u"invalid mermaid target node after &: "_s,
                                u"Flowchart: invalid target node after &: "_s))
       return error;
+    if (qint64(sources.size()) * targets.size() > kMaxFlowEdges - chart_->edges.size()) {
+      MermaidParser::log(u"Flowchart: more than "_s + QString::number(kMaxFlowEdges) + u" edges"_s);
+      return u"flowchart has too many edges"_s;
+    }
     for (const QString& from : sources) {
       for (const QString& to : targets)
         chart_->edges.append({from, to, kind->label, kind->style});

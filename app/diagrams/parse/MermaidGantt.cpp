@@ -3,6 +3,7 @@
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
 #include "diagrams/parse/MermaidParser.h"
+#include "diagrams/parse/MermaidTextCursor.h"
 
 #include <QHash>
 
@@ -58,10 +59,7 @@ bool isStatusWord(QStringView piece) {
 }
 
 bool isIgnoredKeyword(QStringView line) {
-  qsizetype end = 0;
-  while (end < line.size() && !text::isTrimSpace(line[end].unicode()))
-    ++end;
-  const QStringView word = line.first(end);
+  const QStringView word = leadingWord(line);
   for (QStringView k : {u"excludes", u"todayMarker", u"tickInterval", u"weekday", u"weekend",
                         u"displayMode", u"compact"}) {
     if (word == k) return true;

@@ -3,6 +3,7 @@
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
 #include "diagrams/parse/MermaidParser.h"
+#include "diagrams/parse/MermaidTextCursor.h"
 
 #include <QSet>
 
@@ -21,14 +22,6 @@ std::optional<QString> firstGroup(const text::EcmaRegex& re, QStringView line) {
 std::optional<QString> tagOf(QStringView line) {
   static const text::EcmaRegex tag(u"tag:\\s*\"([^\"]+)\"");
   return firstGroup(tag, line);
-}
-
-// The text up to its first white space.
-QString firstWord(QStringView t) {
-  qsizetype end = 0;
-  while (end < t.size() && !text::isTrimSpace(t[end].unicode()))
-    ++end;
-  return t.first(end).toString();
 }
 
 class GitGraphBuilder {
@@ -77,13 +70,14 @@ std::optional<QString> GitGraphBuilder::line(QStringView t) {
     const auto written = firstGroup(id, t);
     return append({written ? *written : automaticId(), current_, tagOf(t), std::nullopt});
   }
-  if (t.startsWith(u"branch ")) return mention(firstWord(text::trimmedView(t.sliced(7))));
+  if (t.startsWith(u"branch "))
+    return mention(leadingWord(text::trimmedView(t.sliced(7))).toString());
   if (t.startsWith(u"checkout ")) {
     current_ = text::trimmed(t.sliced(9));
     return mention(current_);
   }
   if (t.startsWith(u"merge ")) {
-    const QString merged = firstWord(text::trimmedView(t.sliced(6)));
+    const QString merged = leadingWord(text::trimmedView(t.sliced(6))).toString();
     return append({automaticId(), current_, tagOf(t), merged});
   }
   return std::nullopt;

@@ -12,11 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool oneLine(QStringView s) {
-  return std::none_of(s.begin(), s.end(),
-                      [](QChar c) { return isRegexLineTerminator(c.unicode()); });
-}
-
 std::optional<QString> metadataValue(const QHash<QString, QString>& meta, const QString& key) {
   const auto it = meta.constFind(key);
   return it == meta.cend() ? std::nullopt : std::optional(*it);
@@ -34,7 +29,7 @@ std::optional<MermaidKanbanItem> MermaidParser::parseKanbanItem(QStringView text
     ++open;
   if (open < t.size() - 1 && t[open] == u'[' && t.back() == u']') {
     const QStringView inner = t.sliced(open + 1, t.size() - open - 2);
-    if (oneLine(inner)) {
+    if (!hasRegexLineTerminator(inner)) {
       const QString title = text::trimmed(inner);
       const QString id = text::trimmed(t.first(open));
       return MermaidKanbanItem{id.isEmpty() ? title : id, title};
@@ -62,13 +57,7 @@ std::optional<ChatMermaidKanbanCard> MermaidParser::parseKanbanCard(QStringView 
   // @\{(.*)\}\s*$ on a trimmed text: it ends with "}", and the first "@{" after the last line
   // terminator that leaves room for that "}" starts the match.
   if (t.endsWith(u'}')) {
-    qsizetype from = 0;
-    for (qsizetype i = t.size() - 1; i >= 0; --i) {
-      if (isRegexLineTerminator(t[i].unicode())) {
-        from = i + 1;
-        break;
-      }
-    }
+    const qsizetype from = lastRegexLineTerminator(t) + 1;
     const qsizetype at = t.indexOf(u"@{", from);
     if (at >= 0 && at + 2 <= t.size() - 1) {
       meta = parseKanbanMetadata(t.sliced(at + 2, t.size() - 1 - (at + 2)));

@@ -12,18 +12,8 @@ namespace yorb::diagrams {
 // matches in one pass. "\s" is ECMAScript's white space and "." takes no line terminator.
 class MermaidLineScan {
 public:
-  explicit MermaidLineScan(QStringView line) : line_(line) {
-    for (qsizetype i = line.size() - 1; i >= 0; --i) {
-      if (isLineTerminator(line[i].unicode())) {
-        lastTerminator_ = i;
-        break;
-      }
-    }
-  }
-
-  static constexpr bool isLineTerminator(char16_t c) {
-    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-  }
+  explicit MermaidLineScan(QStringView line)
+      : line_(line), lastTerminator_(lastRegexLineTerminator(line)) {}
 
   QStringView line() const { return line_; }
   qsizetype size() const { return line_.size(); }
@@ -57,7 +47,7 @@ public:
     const qsizetype s = skipSpaces(from);
     if (s < line_.size()) return s > lastTerminator_ ? s : -1;
     // Only white space is left: the group gets the last character unless it ends a line.
-    if (s > from && !isLineTerminator(line_[s - 1].unicode())) return s - 1;
+    if (s > from && !isRegexLineTerminator(line_[s - 1].unicode())) return s - 1;
     return -1;
   }
   // "\s*(.*)$" from `from`: the start of the group (the end when it is empty), or -1.
@@ -73,7 +63,7 @@ public:
 
 private:
   QStringView line_;
-  qsizetype lastTerminator_ = -1;
+  qsizetype lastTerminator_;
 };
 
 } // namespace yorb::diagrams

@@ -39,9 +39,7 @@ ChatMermaidNodeShape nodeShapeFromName(QStringView name);
 
 // An identifier character: ASCII letter or digit, "_" or anything above U+007F.
 constexpr bool isIdentifierChar(QChar c) noexcept {
-  const char16_t u = c.unicode();
-  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-         u == u'_' || u > 0x7F;
+  return isRegexWordChar(c) || c.unicode() > 0x7F;
 }
 
 // An identifier at the cursor (moved past it): identifier characters, and "-" or "." directly

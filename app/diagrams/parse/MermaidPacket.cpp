@@ -12,12 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr bool isDigit(QChar c) {
-  return c >= u'0' && c <= u'9';
-}
-
 qsizetype digitsFrom(QStringView t, qsizetype i) {
-  while (i < t.size() && isDigit(t[i]))
+  while (i < t.size() && isAsciiDigit(t[i]))
     ++i;
   return i;
 }
@@ -64,9 +60,7 @@ std::optional<FieldLine> matchFieldLine(QStringView t) {
   if (p >= t.size() || t[p] != u':') return std::nullopt;
   p = runs.skipSpaces(p + 1);
   const QStringView rest = t.sliced(p);
-  if (rest.isEmpty() || std::any_of(rest.begin(), rest.end(),
-                                    [](QChar c) { return isRegexLineTerminator(c.unicode()); }))
-    return std::nullopt;
+  if (rest.isEmpty() || hasRegexLineTerminator(rest)) return std::nullopt;
   f.label = MermaidParser::unquote(rest);
   return f;
 }

@@ -14,14 +14,8 @@ namespace {
 
 using Kind = ChatMermaidRequirementKind;
 
-constexpr bool isWordChar(QChar c) {
-  const char16_t u = c.unicode();
-  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-         u == u'_';
-}
-
 qsizetype wordEnd(QStringView t, qsizetype i) {
-  while (i < t.size() && isWordChar(t[i]))
+  while (i < t.size() && isRegexWordChar(t[i]))
     ++i;
   return i;
 }
@@ -69,13 +63,7 @@ struct RelationMatch {
 std::optional<RelationMatch> matchRelation(QStringView t, bool forward) {
   const qsizetype n = t.size();
   const MermaidSpaceRuns runs(t);
-  qsizetype lastTerminator = -1;
-  for (qsizetype i = n - 1; i >= 0; --i) {
-    if (isRegexLineTerminator(t[i].unicode())) {
-      lastTerminator = i;
-      break;
-    }
-  }
+  const qsizetype lastTerminator = lastRegexLineTerminator(t);
   auto at = [&](qsizetype i, QStringView s) { return t.sliced(qMin(i, n)).startsWith(s); };
   const QStringView opener = forward ? u"-" : u"<-";
   const QStringView closer = forward ? u"->" : u"-";

@@ -185,10 +185,7 @@ std::optional<QString> statement(SequenceBuilder& b, QStringView line) {
     if (const auto d = matchDeclaration(rest)) {
       b.declare(*d);
     } else if (!rest.isEmpty()) {
-      qsizetype end = 0;
-      while (end < rest.size() && !text::isTrimSpace(rest[end].unicode()))
-        ++end;
-      b.ensure(rest.first(end).toString());
+      b.ensure(leadingWord(rest).toString());
     }
     return std::nullopt;
   }

@@ -36,9 +36,4 @@ private:
   QList<qsizetype> next_;
 };
 
-// U+000A, U+000D, U+2028 and U+2029: what "." does not match.
-constexpr bool isRegexLineTerminator(char16_t c) noexcept {
-  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
-}
-
 } // namespace yorb::diagrams

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr bool isNumberChar(QChar c) {
-  return (c >= u'0' && c <= u'9') || c == u'.' || c == u',';
+  return isAsciiDigit(c) || c == u'.' || c == u',';
 }
 
 // "[\d.,]+$" from `from`: the whole rest is number characters, at least one.
@@ -104,9 +104,7 @@ std::optional<MermaidTreemapLine> MermaidParser::parseTreemapLine(QStringView li
     while (labelEnd > 0 && isRegexSpace(t[labelEnd - 1].unicode()))
       --labelEnd;
     const QStringView label = t.first(labelEnd);
-    const bool labelOneLine = std::none_of(
-        label.begin(), label.end(), [](QChar c) { return isRegexLineTerminator(c.unicode()); });
-    if (labelOneLine && numberToEnd(t, p))
+    if (!hasRegexLineTerminator(label) && numberToEnd(t, p))
       return MermaidTreemapLine{text::trimmed(label), parseTreemapNumber(t.sliced(p))};
   }
   return MermaidTreemapLine{t.toString(), std::nullopt};
