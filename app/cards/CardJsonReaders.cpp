@@ -15,27 +15,6 @@ namespace {
 // nlohmann values recurse per level.
 constexpr int maxJsonDepth = 64;
 
-bool nestingWithinLimit(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > maxJsonDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 } // namespace
 
 QString cardJsonText(const CardJson* value) {
@@ -93,7 +72,7 @@ std::optional<qint64> parseOptionalInt(const CardJson& value) {
 
 std::optional<CardJson> parseCardJson(const QString& text) {
   const std::string utf8 = text.toStdString();
-  if (!nestingWithinLimit(utf8)) return std::nullopt;
+  if (!json::jsonNestingWithin(utf8, maxJsonDepth)) return std::nullopt;
   CardJson v = CardJson::parse(utf8, nullptr, false);
   if (v.is_discarded()) return std::nullopt;
   return v;
