@@ -56,6 +56,13 @@ QString fenceRunsLine(qsizetype size) {
   return out;
 }
 
+// A LaTeX document line that is one long run of backslashes (each is a place \today may start).
+QString latexBackslashLine(qsizetype size) {
+  QString out = QStringLiteral("\\documentclass{article}\n\\begin{document}\nx ");
+  out += QString(size, u'\\');
+  return out;
+}
+
 QString longList(qsizetype size) {
   QString out = QStringLiteral("Intro\n");
   for (int i = 2; out.size() < size; ++i)
@@ -93,6 +100,10 @@ BENCHMARK(BM_Normalize<backtickTableLine>)
     ->Range(1 << 12, 1 << 17)
     ->Complexity();
 BENCHMARK(BM_Normalize<fenceRunsLine>)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Complexity();
+BENCHMARK(BM_Normalize<latexBackslashLine>)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 17)
+    ->Complexity();
 BENCHMARK(BM_Normalize<longList>)->RangeMultiplier(4)->Range(1 << 12, 1 << 17)->Complexity();
 
 BENCHMARK_MAIN();

@@ -252,6 +252,9 @@ QString ChatLatexConverter::convertInlineRange(QStringView s, const LatexBraceIn
   };
   QString out;
   out.reserve(to - from);
+  // End of the backslash run the scan is in: found once per run, not once per backslash, so a
+  // long run of backslashes stays linear.
+  qsizetype slashes = from;
   for (qsizetype i = from; i < to; ++i) {
     if (s[i] != u'\\') {
       out += s[i];
@@ -276,9 +279,11 @@ QString ChatLatexConverter::convertInlineRange(QStringView s, const LatexBraceIn
         continue;
       }
     }
-    qsizetype slashes = i;
-    while (slashes < to && s[slashes] == u'\\')
-      ++slashes;
+    if (slashes <= i) {
+      slashes = i;
+      while (slashes < to && s[slashes] == u'\\')
+        ++slashes;
+    }
     if (s.sliced(slashes, to - slashes).startsWith(u"today")) {
       const qsizetype after = slashes + 5;
       if (after >= to || !(isAsciiLetter(s[after]) || s[after] == u'@')) {

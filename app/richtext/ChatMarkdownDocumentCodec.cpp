@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace yorb::richtext {
 
@@ -230,10 +231,10 @@ QVariant jsonToVariant(const Json& json) {
   }
 }
 
-Json ChatMarkdownDocumentCodec::nodeToJson(const ChatMarkdownNode& node) {
-  Json children = Json::array();
-  for (const auto& child : node.children())
-    children.push_back(nodeToJson(child));
+namespace {
+
+// One node's object around its already converted children.
+Json nodeObject(const ChatMarkdownNode& node, Json children) {
   Json attrs = Json::object();
   for (auto it = node.attrs().cbegin(); it != node.attrs().cend(); ++it) {
     attrs[it.key().toStdString()] = variantToJson(it.value());
@@ -244,6 +245,9 @@ Json ChatMarkdownDocumentCodec::nodeToJson(const ChatMarkdownNode& node) {
   if (const auto& f = node.fallbackReason()) reason = f->toStdString();
 
   Json out = Json::object();
+  // The object is a vector of pairs with a const key, which growing copies rather than moves:
+  // without room for all six keys, every level would deep-copy its whole subtree.
+  out.get_ref<Json::object_t&>().reserve(6);
   out["type"] = nodeTypeName(node.type());
   out["children"] = std::move(children);
   out["attrs"] = std::move(attrs);
@@ -253,42 +257,90 @@ Json ChatMarkdownDocumentCodec::nodeToJson(const ChatMarkdownNode& node) {
   return out;
 }
 
-ChatMarkdownNode ChatMarkdownDocumentCodec::nodeFromJson(const Json& json) {
+const Json& fieldOf(const Json& json, const char* key) {
   static const Json null;
-  const auto field = [&json](const char* key) -> const Json& {
-    if (!json.is_object()) return null;
-    const auto it = json.find(key);
-    return it == json.end() ? null : *it;
-  };
+  if (!json.is_object()) return null;
+  const auto it = json.find(key);
+  return it == json.end() ? null : *it;
+}
 
-  const Json& typeValue = field("type");
+// One node from its object and its already read children.
+ChatMarkdownNode nodeOf(const Json& json, ChatMarkdownNode::Children children) {
+  const Json& typeValue = fieldOf(json, "type");
   ChatMarkdownNodeType type = ChatMarkdownNodeType::unknown;
   if (typeValue.is_string()) {
     type = nodeTypeFromName(typeValue.get_ref<const std::string&>())
                .value_or(ChatMarkdownNodeType::unknown);
   }
-
-  ChatMarkdownNode::Children children;
-  if (const Json& list = field("children"); list.is_array()) {
-    children.reserve(list.size());
-    for (const auto& e : list) {
-      if (e.is_object()) children.push_back(nodeFromJson(e));
-    }
-  }
   if (type == ChatMarkdownNodeType::document) return ChatMarkdownDocument(std::move(children));
 
   QVariantMap attrs;
-  if (const Json& map = field("attrs"); map.is_object()) {
+  if (const Json& map = fieldOf(json, "attrs"); map.is_object()) {
     for (const auto& [k, v] : map.items())
       attrs.insert(QString::fromStdString(k), jsonToVariant(v));
   }
-  const Json& normalized = field("normalized");
-  const Json& reason = field("fallback_reason");
+  const Json& normalized = fieldOf(json, "normalized");
+  const Json& reason = fieldOf(json, "fallback_reason");
   std::optional<QString> fallbackReason;
   if (!reason.is_null()) fallbackReason = jsonText(reason);
   return ChatMarkdownNode(
-      type, std::move(children), std::move(attrs), readSourceRange(field("source_range")),
+      type, std::move(children), std::move(attrs), readSourceRange(fieldOf(json, "source_range")),
       !(normalized.is_boolean() && !normalized.get<bool>()), std::move(fallbackReason));
+}
+
+} // namespace
+
+// Both walks keep their own stack: trees of quotes or lists nested many thousand deep must not
+// exhaust the call stack.
+Json ChatMarkdownDocumentCodec::nodeToJson(const ChatMarkdownNode& root) {
+  struct Frame {
+    const ChatMarkdownNode* node;
+    std::size_t next;
+    Json children;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&root, 0, Json::array()});
+  while (true) {
+    Frame& top = stack.back();
+    if (top.next < top.node->children().size()) {
+      const ChatMarkdownNode* child = &top.node->children()[top.next++];
+      stack.push_back({child, 0, Json::array()});
+      continue;
+    }
+    Json out = nodeObject(*top.node, std::move(top.children));
+    stack.pop_back();
+    if (stack.empty()) return out;
+    stack.back().children.push_back(std::move(out));
+  }
+}
+
+ChatMarkdownNode ChatMarkdownDocumentCodec::nodeFromJson(const Json& root) {
+  struct Frame {
+    const Json* json;
+    const Json* list; // the `children` array, or null
+    std::size_t next;
+    ChatMarkdownNode::Children children;
+  };
+  const auto frameOf = [](const Json& json) {
+    const Json& list = fieldOf(json, "children");
+    Frame f{&json, list.is_array() ? &list : nullptr, 0, {}};
+    if (f.list) f.children.reserve(f.list->size());
+    return f;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(frameOf(root));
+  while (true) {
+    Frame& top = stack.back();
+    if (top.list && top.next < top.list->size()) {
+      const Json& element = (*top.list)[top.next++];
+      if (element.is_object()) stack.push_back(frameOf(element));
+      continue;
+    }
+    ChatMarkdownNode node = nodeOf(*top.json, std::move(top.children));
+    stack.pop_back();
+    if (stack.empty()) return node;
+    stack.back().children.push_back(std::move(node));
+  }
 }
 
 ChatMarkdownDocument ChatMarkdownDocumentCodec::documentFromJson(const Json& json) {

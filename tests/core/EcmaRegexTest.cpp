@@ -23,6 +23,18 @@ class EcmaRegexTest : public QObject {
     QTest::newRow("\\s not NEL") << "^\\s$" << 0 << QString(QChar(0x0085)) << false;
     QTest::newRow("\\s in class") << "^[\\sx]+$" << 0 << QString("x") + QChar(0x3000) << true;
     QTest::newRow("\\S excludes nbsp") << "\\S" << 0 << QString(QChar(0x00A0)) << false;
+    // PCRE's own \S inside a class would take U+00A0, U+3000 and U+FEFF for non-space.
+    QTest::newRow("[\\S] in class excludes nbsp")
+        << "^[\\S]$" << 0 << QString(QChar(0x00A0)) << false;
+    QTest::newRow("[\\S] in class takes a letter") << "^[\\S]$" << 0 << "x" << true;
+    QTest::newRow("[\\S] in class takes astral")
+        << "^[a\\S]+$" << 0 << QString::fromUtf8("a\xF0\x9F\x98\x80\xEF\xBF\xBD") << true;
+    QTest::newRow("[x\\S] excludes ideographic space")
+        << "[x\\S]" << 0 << QString(QChar(0x3000)) << false;
+    QTest::newRow("[^\\S] takes BOM") << "^[^\\S]$" << 0 << QString(QChar(0xFEFF)) << true;
+    QTest::newRow("[^\\S] takes LF") << "^[^\\S]$" << 0 << "\n" << true;
+    QTest::newRow("[^\\S] refuses a letter") << "^[^\\S]$" << 0 << "x" << false;
+    QTest::newRow("[^x\\S] refuses x") << "^[^x\\S]$" << 0 << "x" << false;
     QTest::newRow("\\d ascii only") << "\\d" << 0 << QString::fromUtf8("٣") << false;
     QTest::newRow("\\w ascii only") << "\\w" << 0 << QString::fromUtf8("é") << false;
     QTest::newRow(". no CR") << "a.b" << 0 << "a\rb" << false;

@@ -208,6 +208,25 @@ private Q_SLOTS:
         ::features(ChatMarkdownFeatureDetector::detect(ChatMarkdownDocument({inner})));
     QCOMPARE(features, (QList<F>{F::blockquote, F::codeBlock}));
   }
+
+  // Such trees also go to JSON and back (the prepared-text cache) without recursion.
+  void deepTreeJson() {
+    constexpr int depth = 100000;
+    ChatMarkdownNode inner = node(T::codeBlock, {}, {{"text", QString("x")}});
+    for (int i = 0; i < depth; ++i)
+      inner = node(T::blockquote, {std::move(inner)});
+    const Json json = ChatMarkdownDocumentCodec::nodeToJson(ChatMarkdownDocument({inner}));
+    const ChatMarkdownDocument back = ChatMarkdownDocumentCodec::documentFromJson(json);
+    int levels = 0;
+    const ChatMarkdownNode* n = &back;
+    while (!n->children().empty()) {
+      n = &n->children().front();
+      ++levels;
+    }
+    QCOMPARE(levels, depth + 1);
+    QCOMPARE(n->type(), T::codeBlock);
+    QCOMPARE(n->stringAttr("text"), QStringLiteral("x"));
+  }
 };
 
 YORB_TEST(ChatMarkdownDocumentCodecTest)

@@ -127,6 +127,9 @@ private Q_SLOTS:
         << QStringLiteral("x \\todays") << QStringLiteral("x \\todays");
     QTest::newRow("doubled backslash today")
         << QStringLiteral("x \\\\today.") << QStringLiteral("x 2024-03-07.");
+    QTest::newRow("backslash run, then today after a space")
+        << QStringLiteral("\\\\ \\today \\\\\\today")
+        << QStringLiteral("\\\\ 2024-03-07 2024-03-07");
     QTest::newRow("nested styles") << QStringLiteral("x \\emph{a \\textbf{b}} \\texttt {c}")
                                    << QStringLiteral("x *a **b*** `c`");
     QTest::newRow("plain styles") << QStringLiteral("x \\textsf{a}\\textrm{b}")

@@ -9,6 +9,12 @@ constexpr auto kSpaceSet =
     u"\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}"
     u"\\x{205F}\\x{3000}\\x{FEFF}";
 constexpr auto kLineTerminators = u"\\n\\r\\x{2028}\\x{2029}";
+// Everything outside kSpaceSet, as ranges: what `\S` stands for inside a character class, where
+// a negated set cannot be nested (surrogates left out; subjects are made well-formed first).
+constexpr auto kNonSpaceRanges =
+    u"\\x{0}-\\x{8}\\x{E}-\\x{1F}\\x{21}-\\x{9F}\\x{A1}-\\x{167F}\\x{1681}-\\x{1FFF}"
+    u"\\x{200B}-\\x{2027}\\x{202A}-\\x{202E}\\x{2030}-\\x{205E}\\x{2060}-\\x{2FFF}"
+    u"\\x{3001}-\\x{D7FF}\\x{E000}-\\x{FEFE}\\x{FF00}-\\x{10FFFF}";
 
 bool isHex(QChar c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -29,8 +35,9 @@ QString EcmaRegex::translate(QStringView p, int flags) {
       if (n == u's') {
         out += inClass ? space : QStringLiteral("[") + space + QStringLiteral("]");
         ++i;
-      } else if (n == u'S' && !inClass) {
-        out += QStringLiteral("[^") + space + QStringLiteral("]");
+      } else if (n == u'S') {
+        out += inClass ? QString::fromUtf16(kNonSpaceRanges)
+                       : QStringLiteral("[^") + space + QStringLiteral("]");
         ++i;
       } else if (n == u'v') {
         out += QStringLiteral("\\x{0B}");
