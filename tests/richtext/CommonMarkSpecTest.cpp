@@ -36,13 +36,13 @@ QString specJsonPath(QString* why) {
   QDir dir(QCoreApplication::applicationDirPath());
   QString script;
   for (int i = 0; i < 8 && script.isEmpty(); ++i) {
-    if (QFileInfo::exists(dir.filePath("scripts/fetch-commonmark-spec")))
-      script = dir.filePath("scripts/fetch-commonmark-spec");
+    if (QFileInfo::exists(dir.filePath("scripts/fetch-commonmark-examples")))
+      script = dir.filePath("scripts/fetch-commonmark-examples");
     else if (!dir.cdUp())
       break;
   }
   if (script.isEmpty()) {
-    *why = QStringLiteral("scripts/fetch-commonmark-spec not found above the test binary");
+    *why = QStringLiteral("scripts/fetch-commonmark-examples not found above the test binary");
     return {};
   }
   QProcess fetch;
