@@ -7,10 +7,4 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   resize(1200, 800);
 }
 
-void MainWindow::setContent(QWidget* content) {
-  const QRect frame = geometry();
-  setCentralWidget(content);
-  setGeometry(frame);
-}
-
 }  // namespace yorb::host

@@ -4,12 +4,11 @@
 
 namespace yorb::host {
 
-// The main window. Its initial size is the host's; installing the library's content keeps it.
+// The main window. Its initial size is the host's; the library installs its content keeping it.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainWindow(QWidget* parent = nullptr);
-  void setContent(QWidget* content);  // keeps the current geometry
 };
 
 }  // namespace yorb::host

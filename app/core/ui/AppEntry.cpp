@@ -60,7 +60,10 @@ void showRoot(QMainWindow* window) {
   auto* label = new QLabel(QStringLiteral("Yorb"), root);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
+  // Installing the content must not resize the window the host laid out.
+  const QRect frame = window->geometry();
   window->setCentralWidget(root);
+  window->setGeometry(frame);
   window->show();
 }
 
