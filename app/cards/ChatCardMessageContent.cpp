@@ -1,5 +1,6 @@
 #include "cards/ChatCardMessageContent.h"
 
+#include "cards/CardUriEncoding.h"
 #include "core/text/TextTrim.h"
 
 namespace yorb::cards {
@@ -7,54 +8,6 @@ namespace yorb::cards {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-constexpr char hexDigits[] = "0123456789ABCDEF";
-
-void appendEscaped(QString& out, unsigned char byte) {
-  out += u'%';
-  out += QLatin1Char(hexDigits[byte >> 4]);
-  out += QLatin1Char(hexDigits[byte & 0xF]);
-}
-
-bool isAsciiAlnum(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool isUriMark(char c) {
-  return c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
-         c == '(' || c == ')';
-}
-
-// The URI component encoding of the JSON form: RFC 2396 unreserved characters stay.
-QString encodeUriComponent(const QByteArray& utf8) {
-  QString out;
-  out.reserve(utf8.size());
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (isAsciiAlnum(c) || isUriMark(ch))
-      out += QLatin1Char(ch);
-    else
-      appendEscaped(out, c);
-  }
-  return out;
-}
-
-// HTML form encoding of a query component: a space is "+".
-QString encodeQueryComponent(const QString& text) {
-  QString out;
-  const QByteArray utf8 = text.toUtf8();
-  out.reserve(utf8.size());
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == ' ')
-      out += u'+';
-    else if (isAsciiAlnum(c) || ch == '-' || ch == '.' || ch == '_' || ch == '~')
-      out += QLatin1Char(ch);
-    else
-      appendEscaped(out, c);
-  }
-  return out;
-}
 
 QString parameterText(const Json& value) {
   if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
@@ -72,7 +25,7 @@ QString buildCardUri(ChatMessageCardType type, const Json& payload) {
     if (value.is_object() || value.is_array()) nested = true;
   if (nested) {
     const std::string json = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return base + QStringLiteral("?d=") + encodeUriComponent(QByteArray::fromStdString(json));
+    return base + QStringLiteral("?d=") + encodeUriComponent(QString::fromStdString(json));
   }
   QStringList params;
   for (const auto& [key, value] : payload.items()) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "cards/CardBuildResult.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +80,16 @@ struct ChatExecApprovalCard {
   std::optional<ChatExecStatusCard> resolvedStatus;
   std::optional<ChatExecStatusCard> liveStatus;
 
+  // Exactly one of the allowed words, as given (not trimmed).
+  bool allowsDecision(QStringView word) const;
+  // The approval command id, else the slug, else the approval id (all trimmed).
+  QString commandId() const;
+  // The chat message that carries a decision: the card's own command for it, else the
+  // resolution marker. Refuses a word the card does not allow.
+  CardBuildResult decisionMessage(QStringView word) const;
+  // "[[exec-approval-resolution|approval_id=..|approval_command_id=..|decision=..]]".
+  CardBuildResult resolutionMarker(QStringView word) const;
+
   bool operator==(const ChatExecApprovalCard&) const = default;
 };
 
@@ -144,6 +157,16 @@ struct ChatAgentQuestionCard {
   qint64 expiresAt = 0;
 
   bool isUrlMode() const { return mode == u"url"; }
+  // Form mode with one single-select question that has options.
+  bool supportsQuickReply() const;
+
+  // The reply links (see buildAgentQuestionReplyUri). Every question needs a non-empty answer.
+  CardBuildResult replyUriForAnswers(const QMap<qint64, QString>& answersByIndex) const;
+  // The answer must be one of the options of a quick-reply card.
+  CardBuildResult quickReplyUri(QStringView answer) const;
+  CardBuildResult acceptUri() const; // url mode only
+  CardBuildResult cancelUri() const; // url mode only
+
   bool operator==(const ChatAgentQuestionCard&) const = default;
 };
 
