@@ -134,6 +134,14 @@ std::optional<QString> AuthStorage::readRegion() {
   return readString(QString::fromLatin1(kAppRegionKey));
 }
 
+http::AppRegion loadAppRegion() {
+  return http::appRegionFrom(AuthStorage::readRegion());
+}
+
+std::optional<QString> readStoredApiEndpoint() {
+  return AuthStorage::readString(QString::fromLatin1(kAppApiEndpointKey));
+}
+
 std::optional<QString> readStoredWsEndpoint() {
   return AuthStorage::readString(QString::fromLatin1(kAppWsEndpointKey));
 }

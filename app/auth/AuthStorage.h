@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/AuthStorageBackend.h"
+#include "core/http/AppRegion.h"
 #include "core/secrets/SecretStore.h"
 
 #include <QFuture>
@@ -54,6 +55,10 @@ private:
   QString profileName_;
 };
 
+// The region and endpoints the HTTP core and the chat service start from; none (for the
+// region: the device's region) when they cannot be read.
+http::AppRegion loadAppRegion();
+std::optional<QString> readStoredApiEndpoint();
 std::optional<QString> readStoredWsEndpoint();
 
 } // namespace yorb::auth
