@@ -11,7 +11,6 @@
 #include "core/profile/ActivationServer.h"
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
-#include "core/secrets/SecretStore.h"
 #include "core/startup/UiFontPreload.h"
 #include "core/ui/MainWindowFront.h"
 
@@ -48,9 +47,9 @@ QFuture<void> migrateLegacyAuth() {
                                 legacy.error;
     return QtFuture::makeReadyFuture();
   }
-  auto storage = std::make_shared<auth::AuthStorage>(auth::AuthStorageBackend(store.store),
-                                                     core::SecretStore::instance(),
-                                                     core::AppProfile::current().name);
+  // The process's storage: a token the keychain refuses stays readable for this run.
+  std::shared_ptr<auth::AuthStorage> storage =
+      auth::AuthStorage::forProcess(auth::AuthStorageBackend(store.store));
   return auth::migrateLegacyAuthPrefs(true, store.store, legacy.store, storage);
 }
 
