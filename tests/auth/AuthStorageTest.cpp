@@ -56,8 +56,8 @@ private Q_SLOTS:
     secrets_->setFailure("no keychain");
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
           if (type == QtWarningMsg) warnings << text;
         });
     QVERIFY(!storage_->write("access_token", "new-access").result().ok);

@@ -11,8 +11,10 @@
 #include "core/profile/ActivationServer.h"
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
+#include "core/registry/ServiceRegistry.h"
 #include "core/startup/UiFontPreload.h"
 #include "core/ui/MainWindowFront.h"
+#include "startup/CoreServiceRegistration.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -97,6 +99,8 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
 #endif
     core::preloadUiFont();
     if (target) showRoot(target);
+    // The session is restored behind the window; its step logs a failure.
+    startup::registerCoreServices(core::ServiceRegistry::instance());
   });
   return -1;
 }
