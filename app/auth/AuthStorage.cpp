@@ -14,11 +14,6 @@ bool isToken(const QString& key) {
   return key == QLatin1String(kAccessTokenKey) || key == QLatin1String(kRefreshTokenKey);
 }
 
-void warnSecret(const QString& what, const QString& key, const QString& error) {
-  qWarning().noquote() << QStringLiteral("⚠️ Secure storage ") + what +
-                              QStringLiteral(" failed for ") + key + QStringLiteral(": ") + error;
-}
-
 // The endpoint keys' store: the profile's, or the preference store in a test run.
 std::optional<AuthStorageBackend> endpointBackend() {
   const ProfileLocalStore::Opened store = ProfileLocalStore::instanceUnlessTest();
@@ -30,32 +25,91 @@ std::optional<AuthStorageBackend> endpointBackend() {
   return AuthStorageBackend(prefs.store);
 }
 
+QFuture<core::SecretResult> removeEntry(core::SecretStore* secrets,
+                                        const std::shared_ptr<HeldSecrets>& held,
+                                        const QString& account) {
+  held->drop(account);
+  return secrets->remove(account).then([held](const core::SecretResult& result) {
+    if (!result.ok) held->noticeUnavailable(result.error);
+    return result;
+  });
+}
+
 } // namespace
 
+std::optional<QString> HeldSecrets::value(const QString& account) const {
+  const auto it = held_.constFind(account);
+  if (it == held_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+void HeldSecrets::noticeUnavailable(const QString& error) {
+  if (noticed_) return;
+  noticed_ = true;
+  qWarning().noquote() << QStringLiteral("⚠️ Secure credential store unavailable (") + error +
+                              QStringLiteral("): sign-in will not be remembered on this machine");
+}
+
+std::shared_ptr<HeldSecrets> HeldSecrets::process() {
+  static const auto held = std::make_shared<HeldSecrets>();
+  return held;
+}
+
 AuthStorage::AuthStorage(AuthStorageBackend backend, core::SecretStore& secrets,
-                         QString profileName)
-    : backend_(std::move(backend)), secrets_(&secrets), profileName_(std::move(profileName)) {}
+                         QString profileName, std::shared_ptr<HeldSecrets> held)
+    : backend_(std::move(backend)), secrets_(&secrets), profileName_(std::move(profileName)),
+      held_(held ? std::move(held) : std::make_shared<HeldSecrets>()) {}
 
 std::unique_ptr<AuthStorage> AuthStorage::create(QString* error) {
   std::optional<AuthStorageBackend> backend = AuthStorageBackend::create(error);
   if (!backend) return nullptr;
-  return std::make_unique<AuthStorage>(std::move(*backend), core::SecretStore::instance(),
-                                       core::AppProfile::current().name);
+  return forProcess(std::move(*backend));
+}
+
+std::unique_ptr<AuthStorage> AuthStorage::forProcess(AuthStorageBackend backend) {
+  return std::make_unique<AuthStorage>(std::move(backend), core::SecretStore::instance(),
+                                       core::AppProfile::current().name, HeldSecrets::process());
 }
 
 QString AuthStorage::secretAccount(const QString& profileName, const QString& key) {
   return profileName + QLatin1Char('/') + key;
 }
 
+QFuture<core::SecretResult> AuthStorage::readSecretEntry(const QString& account) const {
+  if (const std::optional<QString> held = held_->value(account))
+    return QtFuture::makeReadyFuture(core::SecretResult::success(*held));
+  return secrets_->read(account).then([held = held_](const core::SecretResult& result) {
+    if (!result.ok) held->noticeUnavailable(result.error);
+    return result;
+  });
+}
+
+QFuture<core::SecretResult> AuthStorage::writeSecretEntry(const QString& account,
+                                                          const QString& secret) {
+  return secrets_->write(account, secret)
+      .then([held = held_, account, secret](const core::SecretResult& result) {
+        if (result.ok) {
+          held->drop(account);
+        } else {
+          held->hold(account, secret);
+          held->noticeUnavailable(result.error);
+        }
+        return result;
+      });
+}
+
+QFuture<core::SecretResult> AuthStorage::removeSecretEntry(const QString& account) {
+  return removeEntry(secrets_, held_, account);
+}
+
 QFuture<core::SecretResult> AuthStorage::readSecret(const QString& key) const {
-  return secrets_->read(secretAccount(profileName_, key));
+  return readSecretEntry(secretAccount(profileName_, key));
 }
 
 QFuture<std::optional<QString>> AuthStorage::read(const QString& key) const {
   if (!isToken(key)) return QtFuture::makeReadyFuture(backend_.getString(key));
   return readSecret(key).then([backend = backend_, key](const core::SecretResult& result) {
     if (result.ok && result.value) return result.value;
-    if (!result.ok) warnSecret(QStringLiteral("read"), key, result.error);
     return backend.getString(key); // left there by an earlier version
   });
 }
@@ -65,13 +119,9 @@ QFuture<core::SecretResult> AuthStorage::write(const QString& key, const QString
     backend_.setString(key, value);
     return QtFuture::makeReadyFuture(core::SecretResult::success());
   }
-  return secrets_->write(secretAccount(profileName_, key), value)
+  return writeSecretEntry(secretAccount(profileName_, key), value)
       .then([backend = backend_, key](const core::SecretResult& result) mutable {
-        if (!result.ok) {
-          warnSecret(QStringLiteral("write"), key, result.error);
-        } else if (backend.contains(key)) {
-          backend.remove(key);
-        }
+        if (result.ok && backend.contains(key)) backend.remove(key);
         return result;
       });
 }
@@ -91,18 +141,16 @@ void AuthStorage::writeUsernameModified(bool value) {
 QFuture<void> AuthStorage::clearSessionKeys() {
   const QString access = QString::fromLatin1(kAccessTokenKey);
   const QString refresh = QString::fromLatin1(kRefreshTokenKey);
-  core::SecretStore* secrets = secrets_;
   const QString refreshAccount = secretAccount(profileName_, refresh);
-  return secrets->remove(secretAccount(profileName_, access))
-      .then([backend = backend_, secrets, access,
-             refreshAccount](const core::SecretResult& r) mutable {
-        if (!r.ok) warnSecret(QStringLiteral("delete"), access, r.error);
+  // The continuations hold what they use: the storage may be gone when the store answers.
+  return removeEntry(secrets_, held_, secretAccount(profileName_, access))
+      .then([secrets = secrets_, held = held_, backend = backend_, access,
+             refreshAccount](const core::SecretResult&) mutable {
         backend.remove(access);
-        return secrets->remove(refreshAccount);
+        return removeEntry(secrets, held, refreshAccount);
       })
       .unwrap()
-      .then([backend = backend_, refresh](const core::SecretResult& r) mutable {
-        if (!r.ok) warnSecret(QStringLiteral("delete"), refresh, r.error);
+      .then([backend = backend_, refresh](const core::SecretResult&) mutable {
         backend.remove(refresh);
         for (std::size_t i = 2; i < kSessionKeys.size(); ++i) {
           backend.remove(QString::fromLatin1(kSessionKeys[i]));
@@ -132,6 +180,14 @@ bool AuthStorage::removeString(const QString& key) {
 
 std::optional<QString> AuthStorage::readRegion() {
   return readString(QString::fromLatin1(kAppRegionKey));
+}
+
+http::AppRegion loadAppRegion() {
+  return http::appRegionFrom(AuthStorage::readRegion());
+}
+
+std::optional<QString> readStoredApiEndpoint() {
+  return AuthStorage::readString(QString::fromLatin1(kAppApiEndpointKey));
 }
 
 std::optional<QString> readStoredWsEndpoint() {

@@ -21,12 +21,6 @@ struct MigrationRun {
   QPromise<void> promise;
 };
 
-void fail(const std::shared_ptr<MigrationRun>& run, const QString& error) {
-  qWarning().noquote() << QStringLiteral("⚠️ Legacy prefs migration failed (will re-login): ") +
-                              error;
-  run->promise.finish();
-}
-
 void finish(const std::shared_ptr<MigrationRun>& run) {
   run->store->setValue(QString::fromLatin1(kLegacyPrefsMigratedKey), StoreValue(true));
   for (const QString& key : run->moved)
@@ -63,12 +57,13 @@ void step(const std::shared_ptr<MigrationRun>& run, std::size_t index) {
     const std::optional<QString> token = run->legacy->getString(key); // a token is text
     if (!token) continue;
     const QString secret = *token;
-    // A token counts as held when the credential store already has one.
+    // A token counts as held when the credential store already has one. Without a credential
+    // store the write is refused: the token is then held in memory for this run (the storage
+    // says once that sign-in will not be remembered) and leaves the plain-text store all the
+    // same, and the keys after it still move, so the migration is done once and for all.
     run->storage->readSecret(key).then([run, index, key, secret](const core::SecretResult& held) {
-      if (!held.ok) return fail(run, held.error);
-      if (held.value) return step(run, index + 1);
-      run->storage->write(key, secret).then([run, index, key](const core::SecretResult& written) {
-        if (!written.ok) return fail(run, written.error);
+      if (held.ok && held.value) return step(run, index + 1);
+      run->storage->write(key, secret).then([run, index, key](const core::SecretResult&) {
         run->moved << key;
         step(run, index + 1);
       });

@@ -50,13 +50,34 @@ private Q_SLOTS:
     QCOMPARE(storage_->read("user_id").result(), std::optional<QString>("9"));
   }
 
-  // Without the credential store the token is not written anywhere else, and the old one stays.
-  void failedSecretWriteKeepsTheOldToken() {
+  // Without the credential store the token is not written anywhere else and stays usable for
+  // this run only; the file keeps the old one; the notice comes once.
+  void failedSecretWriteKeepsTheTokenInMemory() {
     secrets_->setFailure("no keychain");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^⚠️ Secure storage write failed"));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type == QtWarningMsg) warnings << text;
+        });
     QVERIFY(!storage_->write("access_token", "new-access").result().ok);
-    QVERIFY(!fileBytes().contains("new-access"));
+    QVERIFY(!storage_->write("refresh_token", "new-refresh").result().ok);
+    qInstallMessageHandler(previous);
+    QCOMPARE(warnings, QStringList{"⚠️ Secure credential store unavailable (no keychain): "
+                                   "sign-in will not be remembered on this machine"});
+    QCOMPARE(storage_->read("access_token").result(), std::optional<QString>("new-access"));
+    QCOMPARE(storage_->read("refresh_token").result(), std::optional<QString>("new-refresh"));
+    QVERIFY(!fileBytes().contains("new-"));
     QCOMPARE(store_->getString("access_token"), std::optional<QString>("old-access"));
+
+    // The next run has no memory of it.
+    AuthStorage nextRun(AuthStorageBackend(ProfileLocalStore::load(path_)), *secrets_, "work");
+    QCOMPARE(nextRun.read("access_token").result(), std::optional<QString>("old-access"));
+    QCOMPARE(nextRun.read("refresh_token").result(), std::nullopt);
+
+    // Cleared sessions forget the held tokens as well.
+    QVERIFY(storage_->clearSessionKeys().isFinished());
+    QCOMPARE(storage_->read("access_token").result(), std::nullopt);
   }
 
   void clearSessionKeysKeepsTheRest() {

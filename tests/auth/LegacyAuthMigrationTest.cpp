@@ -114,24 +114,39 @@ private Q_SLOTS:
     QCOMPARE(legacy_->getString("access_token"), std::optional<QString>("legacy"));
   }
 
-  // Without a credential store nothing is lost: the flag stays unset and the next start retries.
-  void failureLeavesTheFlagUnset() {
+  // A machine without a credential store: the other keys move, the token stays usable for this
+  // run through the process's storage but reaches no file, one line says so, and the migration
+  // does not run again.
+  void keychainlessMachineMigratesOnce() {
     legacy_->setString("access_token", "acc");
+    legacy_->setString("refresh_token", "ref");
     legacy_->setString("user_id", "42");
+    legacy_->setString("app_region", "cn");
+    legacy_->setString("app_ws_endpoint", "wss://x/ws");
     secrets_->setFailure("no keychain");
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        QRegularExpression("^⚠️ Legacy prefs migration failed \\(will re-login\\): "));
+    QTest::ignoreMessage(QtWarningMsg, "⚠️ Secure credential store unavailable (no keychain): "
+                                       "sign-in will not be remembered on this machine");
+    QTest::ignoreMessage(QtInfoMsg, "✅ Migrated 5 legacy auth keys into profile store");
     migrate();
-    QVERIFY(!store_->containsKey("__legacy_prefs_migrated_v1"));
-    QCOMPARE(legacy_->getString("access_token"), std::optional<QString>("acc"));
-    QVERIFY(!store_->containsKey("access_token"));
 
-    secrets_->setFailure({});
+    QCOMPARE(storage_->read("access_token").result(), std::optional<QString>("acc"));
+    QCOMPARE(storage_->read("refresh_token").result(), std::optional<QString>("ref"));
+    const auto onDisk = ProfileLocalStore::load(storePath());
+    QCOMPARE(onDisk->getString("user_id"), std::optional<QString>("42"));
+    QCOMPARE(onDisk->getString("app_region"), std::optional<QString>("cn"));
+    QCOMPARE(onDisk->getString("app_ws_endpoint"), std::optional<QString>("wss://x/ws"));
+    QCOMPARE(onDisk->getBool("__legacy_prefs_migrated_v1"), std::optional<bool>(true));
+    QVERIFY(!onDisk->containsKey("access_token"));
+    QFile file(storePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains("\"acc\"") && !bytes.contains("\"ref\""));
+    QVERIFY(!legacy_->contains("access_token"));
+    QVERIFY(!legacy_->contains("refresh_token"));
+
+    legacy_->setString("email", "a@b.c");
     migrate();
-    QCOMPARE(secrets_->read("default/access_token").result().value, std::optional<QString>("acc"));
-    QCOMPARE(store_->getString("user_id"), std::optional<QString>("42"));
-    QCOMPARE(store_->getBool("__legacy_prefs_migrated_v1"), std::optional<bool>(true));
+    QVERIFY(!store_->containsKey("email"));
   }
 };
 

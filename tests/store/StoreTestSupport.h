@@ -1,58 +1,20 @@
 #pragma once
 
-// Shared pieces of the store tests: awaiting a task with a limit, capturing log lines, and raw
-// access to database files for fixtures and checks.
+// Shared pieces of the store tests: raw access to database files for fixtures and checks (the
+// task and log helpers come from the shared test support).
 
-#include "core/async/Task.h"
-#include "core/log/Log.h"
+#include "TestAwait.h"
 #include "store/LocalDb.h"
 #include "store/SqliteDatabase.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <mutex>
-#include <optional>
-
 namespace yorb::store::test {
 
-// Runs the event loop until the task has ended; none when it did not within the limit (the
-// continuation never ran), so a caller's QVERIFY fails instead of hanging.
-template <class T> std::optional<T> awaitTask(const core::Task<T>& task, int limitMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!task.isFinished() && timer.elapsed() < limitMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (!task.isFinished()) return std::nullopt;
-  return task.result();
-}
-
-// Log lines written while it lives (from any thread).
-struct LogCapture {
-  mutable std::mutex mutex;
-  QStringList lines;
-  LogCapture() {
-    core::setLogHook([this](const QString& line) {
-      std::lock_guard lock(mutex);
-      lines << line;
-    });
-  }
-  ~LogCapture() { core::setLogHook({}); }
-  int count(const QString& text) const {
-    std::lock_guard lock(mutex);
-    int n = 0;
-    for (const QString& l : lines)
-      n += l.contains(text) ? 1 : 0;
-    return n;
-  }
-  QStringList all() const {
-    std::lock_guard lock(mutex);
-    return lines;
-  }
-};
+using yorb::test::awaitTask;
+using yorb::test::LogCapture;
 
 // Points the application-support folder at a fresh temporary folder and prepares LocalDb.
 inline void prepareStore(QTemporaryDir& dir) {

@@ -7,6 +7,8 @@ namespace {
 
 const QString kApi = QStringLiteral("/v1");
 
+} // namespace
+
 Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevAccount& account) {
   Json data{{"access_token", toStd(grant.accessToken)},
             {"refresh_token", toStd(grant.refreshToken)},
@@ -19,8 +21,6 @@ Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevA
   }
   return data;
 }
-
-} // namespace
 
 const DevAccount* DevContext::authorize(const HttpCall& call, HttpReply* rejection) const {
   const DevAccount* account = state.accountForAccessToken(call.bearerToken());

@@ -27,7 +27,12 @@ constexpr int kInvalidInput = 10003;
 constexpr int kServerError = 50001;
 } // namespace codes
 
+// The data of a sign-in grant: tokens, lifetime, the user, and the region with its socket
+// endpoint when the service runs one.
+Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevAccount& account);
+
 void registerAuthRoutes(DevContext& context);
+void registerQrRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerConnectionCommands(DevContext& context);
 

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
 
   DevContext context{*state, hub, http, tcp->serverPort()};
   registerAuthRoutes(context);
+  registerQrRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
 

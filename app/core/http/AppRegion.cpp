@@ -1,7 +1,5 @@
 #include "core/http/AppRegion.h"
 
-#include "auth/AuthKeys.h"
-#include "auth/AuthStorage.h"
 #include "core/i18n/AppLocale.h"
 #include "core/text/TextTrim.h"
 
@@ -82,18 +80,6 @@ AppRegion defaultRegionForDevice(const QLocale& systemLocale) {
 AppRegion appRegionFrom(const std::optional<QString>& stored, const QLocale& systemLocale) {
   if (stored && !stored->isEmpty()) return parseAppRegion(*stored);
   return defaultRegionForDevice(systemLocale);
-}
-
-AppRegion loadAppRegion() {
-  return appRegionFrom(auth::AuthStorage::readRegion());
-}
-
-std::optional<QString> readStoredApiEndpoint() {
-  return auth::AuthStorage::readString(QString::fromLatin1(auth::kAppApiEndpointKey));
-}
-
-std::optional<QString> readStoredWsEndpoint() {
-  return auth::readStoredWsEndpoint();
 }
 
 } // namespace yorb::http

@@ -42,12 +42,8 @@ AppRegion parseAppRegion(const QString& text);
 AppRegion defaultRegionForDevice(const QLocale& systemLocale = QLocale::system());
 
 // The stored region: a non-empty stored text through parseAppRegion, else the device's region.
+// (The stored keys live in the auth storage, which reads them: auth/AuthStorage.h.)
 AppRegion appRegionFrom(const std::optional<QString>& stored,
                         const QLocale& systemLocale = QLocale::system());
-AppRegion loadAppRegion();
-
-// The stored endpoints of the signed-in session; none when they cannot be read.
-std::optional<QString> readStoredApiEndpoint();
-std::optional<QString> readStoredWsEndpoint();
 
 } // namespace yorb::http

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "auth/TokenRefreshStatus.h"
 #include "core/async/Task.h"
+#include "core/http/TokenRefreshStatus.h"
 
 #include <QString>
 
@@ -18,7 +18,7 @@ public:
   // Refreshes when the access token is about to expire; true when the token is usable.
   virtual core::Task<bool> ensureFreshToken() = 0;
   // One refresh at a time: concurrent callers share the running one.
-  virtual core::Task<auth::TokenRefreshStatus> refreshTokenIfNeeded(bool force) = 0;
+  virtual core::Task<TokenRefreshStatus> refreshTokenIfNeeded(bool force) = 0;
   virtual QString accessToken() const = 0;
   // Starts the unauthorized flow in the background for a 401 of a request that carried
   // `requestToken`; returns at once.

@@ -39,9 +39,9 @@ core::Task<ErrorStep> AuthInterceptor::onError(HttpClient& client, HttpError err
   const QString sentToken = bearerTokenOf(error.request.headers);
 
   if (status == 401 && !skipRefresh && !isRetry) {
-    const auth::TokenRefreshStatus refreshed = co_await gate_->refreshTokenIfNeeded(true);
+    const TokenRefreshStatus refreshed = co_await gate_->refreshTokenIfNeeded(true);
     const QString token = gate_->accessToken();
-    if (refreshed == auth::TokenRefreshStatus::ready && !token.isEmpty()) {
+    if (refreshed == TokenRefreshStatus::ready && !token.isEmpty()) {
       HttpRequestOptions retry = error.request;
       retry.headers.set("Authorization", bearer(token));
       retry.extra.insert(QString::fromLatin1(kAuthRetry), true);
@@ -49,7 +49,7 @@ core::Task<ErrorStep> AuthInterceptor::onError(HttpClient& client, HttpError err
       if (result.ok()) co_return ErrorStep(std::move(result.response()));
       co_return ErrorStep(std::move(result.error()));
     }
-    if (refreshed == auth::TokenRefreshStatus::invalidSession && !sentToken.isEmpty())
+    if (refreshed == TokenRefreshStatus::invalidSession && !sentToken.isEmpty())
       gate_->handleUnauthorized(sentToken);
     co_return ErrorStep(std::move(error));
   }

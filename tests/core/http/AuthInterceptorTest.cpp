@@ -13,8 +13,8 @@
 #include <QtTest/QtTest>
 
 using namespace yorb::http;
-using yorb::auth::TokenRefreshStatus;
 using yorb::core::Task;
+using yorb::http::TokenRefreshStatus;
 using yorb::test::finish;
 using yorb::test::ReceivedRequest;
 using yorb::test::ScriptedHttpServer;

@@ -18,8 +18,8 @@ class NoGate : public AuthGate {
 public:
   yorb::core::Task<void> waitForAuthOperation() override { co_return; }
   yorb::core::Task<bool> ensureFreshToken() override { co_return true; }
-  yorb::core::Task<yorb::auth::TokenRefreshStatus> refreshTokenIfNeeded(bool) override {
-    co_return yorb::auth::TokenRefreshStatus::ready;
+  yorb::core::Task<yorb::http::TokenRefreshStatus> refreshTokenIfNeeded(bool) override {
+    co_return yorb::http::TokenRefreshStatus::ready;
   }
   QString accessToken() const override { return {}; }
   void handleUnauthorized(const QString&) override {}

@@ -11,9 +11,10 @@
 #include "core/profile/ActivationServer.h"
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
-#include "core/secrets/SecretStore.h"
+#include "core/registry/ServiceRegistry.h"
 #include "core/startup/UiFontPreload.h"
 #include "core/ui/MainWindowFront.h"
+#include "startup/CoreServiceRegistration.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -48,9 +49,9 @@ QFuture<void> migrateLegacyAuth() {
                                 legacy.error;
     return QtFuture::makeReadyFuture();
   }
-  auto storage = std::make_shared<auth::AuthStorage>(auth::AuthStorageBackend(store.store),
-                                                     core::SecretStore::instance(),
-                                                     core::AppProfile::current().name);
+  // The process's storage: a token the keychain refuses stays readable for this run.
+  std::shared_ptr<auth::AuthStorage> storage =
+      auth::AuthStorage::forProcess(auth::AuthStorageBackend(store.store));
   return auth::migrateLegacyAuthPrefs(true, store.store, legacy.store, storage);
 }
 
@@ -98,6 +99,8 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
 #endif
     core::preloadUiFont();
     if (target) showRoot(target);
+    // The session is restored behind the window; its step logs a failure.
+    startup::registerCoreServices(core::ServiceRegistry::instance());
   });
   return -1;
 }

@@ -1,0 +1,42 @@
+#include "startup/CoreServiceRegistration.h"
+
+#include "agents/AgentCategoryService.h"
+#include "agents/AgentService.h"
+#include "auth/AuthService.h"
+#include "contacts/FriendService.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/startup/InitStep.h"
+#include "im/ImService.h"
+#include "settings/UserSettingsService.h"
+
+namespace yorb::startup {
+
+namespace {
+
+template <class T> void registerOnce(core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<T>()) registry.put<T>(new T);
+}
+
+} // namespace
+
+core::Task<core::Outcome<void>> registerCoreServices(core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<auth::AuthService>()) {
+    auto* auth = new auth::AuthService;
+    auto step = [auth]() { return auth->init(); };
+    auto ready = core::runInitStep(std::move(step), QStringLiteral("AuthService"));
+    const core::Outcome<void> initialised = co_await ready;
+    if (!initialised.ok()) {
+      delete auth;
+      co_return initialised;
+    }
+    registry.put<auth::AuthService>(auth);
+  }
+  registerOnce<im::ImService>(registry);
+  registerOnce<contacts::FriendService>(registry);
+  registerOnce<agents::AgentService>(registry);
+  registerOnce<agents::AgentCategoryService>(registry);
+  registerOnce<settings::UserSettingsService>(registry);
+  co_return core::Outcome<void>::success();
+}
+
+} // namespace yorb::startup

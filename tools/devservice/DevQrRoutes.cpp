@@ -1,0 +1,107 @@
+// QR sign-in: a desktop asks for a code, another signed-in device confirms it (here: the control
+// API), and the desktop exchanges its session for a grant, once.
+#include "DevContext.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <memory>
+
+namespace yorb::devservice {
+
+namespace {
+
+const QString kApi = QStringLiteral("/v1");
+constexpr qint64 kQrLifetimeS = 120;
+
+struct QrSession {
+  QString pollToken;
+  QString status = QStringLiteral("pending_scan");
+  QString userId;
+  qint64 expiresAtMs = 0;
+};
+
+using QrSessions = QHash<QString, QrSession>;
+
+qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString newId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+HttpReply invalid(const QString& msg) {
+  return HttpReply::fail(400, codes::kInvalidInput, msg);
+}
+
+// The session the id and poll token name, refreshed for expiry; null with `rejection` set.
+QrSession* sessionFor(QrSessions& sessions, const QString& id, const QString& pollToken,
+                      HttpReply* rejection) {
+  const auto it = sessions.find(id);
+  if (id.isEmpty() || it == sessions.end() || it->pollToken != pollToken) {
+    *rejection = invalid(QStringLiteral("unknown qr session"));
+    return nullptr;
+  }
+  if (it->expiresAtMs <= nowMs() && it->status != QLatin1String("consumed"))
+    it->status = QStringLiteral("expired");
+  return &*it;
+}
+
+} // namespace
+
+void registerQrRoutes(DevContext& context) {
+  DevRouteTable& routes = context.http.routes();
+  auto sessions = std::make_shared<QrSessions>();
+
+  routes.add("POST", kApi + "/auth/qr/create", [sessions](const HttpCall&) {
+    const QString id = newId();
+    QrSession session;
+    session.pollToken = newId();
+    session.expiresAtMs = nowMs() + kQrLifetimeS * 1000;
+    sessions->insert(id, session);
+    return HttpReply::ok(Json{{"qr_session_id", toStd(id)},
+                              {"poll_token", toStd(session.pollToken)},
+                              {"qr_text", toStd(QStringLiteral("yorb://qr-login?sid=") + id)},
+                              {"expires_in", kQrLifetimeS},
+                              {"poll_interval_ms", 1000}});
+  });
+
+  routes.add("GET", kApi + "/auth/qr/status", [sessions](const HttpCall& call) {
+    HttpReply rejection;
+    QrSession* session =
+        sessionFor(*sessions, call.query.queryItemValue(QStringLiteral("session_id")),
+                   call.query.queryItemValue(QStringLiteral("poll_token")), &rejection);
+    if (!session) return rejection;
+    return HttpReply::ok(
+        Json{{"status", toStd(session->status)},
+             {"expires_in", qMax<qint64>(0, (session->expiresAtMs - nowMs()) / 1000)}});
+  });
+
+  routes.add("POST", kApi + "/auth/qr/exchange", [&context, sessions](const HttpCall& call) {
+    HttpReply rejection;
+    QrSession* session = sessionFor(*sessions, jsonText(call.json, "qr_session_id").trimmed(),
+                                    jsonText(call.json, "poll_token").trimmed(), &rejection);
+    if (!session) return rejection;
+    if (session->status != QLatin1String("confirmed"))
+      return invalid(QStringLiteral("qr session is ") + session->status);
+    const DevAccount* account = context.state.findById(session->userId);
+    if (!account) return invalid(QStringLiteral("unknown account"));
+    session->status = QStringLiteral("consumed");
+    return HttpReply::ok(grantJson(context, context.state.mintTokens(account->id), *account));
+  });
+
+  // What a signed-in phone does after scanning the code.
+  routes.add("POST", QStringLiteral("/_control/qr/confirm"),
+             [&context, sessions](const HttpCall& call) {
+               const auto it = sessions->find(jsonText(call.json, "qr_session_id"));
+               const QString userId = jsonText(call.json, "user_id");
+               if (it == sessions->end() || !context.state.findById(userId))
+                 return invalid(QStringLiteral("qr_session_id and a known user_id are required"));
+               it->status = QStringLiteral("confirmed");
+               it->userId = userId;
+               return HttpReply::ok();
+             });
+}
+
+} // namespace yorb::devservice
