@@ -19,14 +19,6 @@ struct DevContext {
   const DevAccount* authorize(const HttpCall& call, HttpReply* rejection) const;
 };
 
-// Service error codes the client reads.
-namespace codes {
-constexpr int kUnauthorized = 10001;
-constexpr int kInvalidRefreshToken = 10002;
-constexpr int kInvalidInput = 10003;
-constexpr int kServerError = 50001;
-} // namespace codes
-
 void registerAuthRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerConnectionCommands(DevContext& context);
