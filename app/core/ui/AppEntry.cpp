@@ -13,6 +13,7 @@
 #include "core/profile/ProfileGuard.h"
 #include "core/secrets/SecretStore.h"
 #include "core/startup/UiFontPreload.h"
+#include "core/ui/MainWindowContent.h"
 #include "core/ui/MainWindowFront.h"
 
 #include <QDebug>
@@ -60,10 +61,7 @@ void showRoot(QMainWindow* window) {
   auto* label = new QLabel(QStringLiteral("Yorb"), root);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
-  // Installing the content must not resize the window the host laid out.
-  const QRect frame = window->geometry();
-  window->setCentralWidget(root);
-  window->setGeometry(frame);
+  yorb::core::setMainWindowContent(window, root);
   window->show();
 }
 
