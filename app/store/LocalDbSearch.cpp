@@ -1,5 +1,6 @@
 // Local search queries of LocalDb. Terms reach SQLite only as bound LIKE patterns; the SQL text
-// depends on their number alone.
+// depends on their number alone. A term matches as typed: its % and _ are escaped, so a search
+// for "50%" does not match every row holding "50".
 
 #include "contacts/GroupSystemEvents.h"
 #include "store/LocalDb.h"
@@ -14,10 +15,20 @@ using Json = nlohmann::json;
 
 constexpr int kSearchLimit = 200;
 
+// Every LIKE below declares this escape character.
+constexpr char16_t kLikeEscape = u'\\';
+#define YORB_LIKE "LIKE ? ESCAPE '\\'"
+
 std::vector<QString> patterns(const QStringList& terms) {
   std::vector<QString> out;
-  for (const QString& term : contacts::uniqueTrimmedIds(terms))
-    out.push_back(QLatin1Char('%') + term + QLatin1Char('%'));
+  for (const QString& term : contacts::uniqueTrimmedIds(terms)) {
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : term) {
+      if (c == kLikeEscape || c == u'%' || c == u'_') pattern += QChar(kLikeEscape);
+      pattern += c;
+    }
+    out.push_back(pattern + QLatin1Char('%'));
+  }
   return out;
 }
 
@@ -25,7 +36,8 @@ std::string sessionCondition(std::size_t termCount) {
   std::string sql;
   for (std::size_t i = 0; i < termCount; ++i) {
     if (i) sql += " OR ";
-    sql += "(title LIKE ? OR peer_nickname LIKE ? OR peer_username LIKE ? OR last_message LIKE ?)";
+    sql += "(title " YORB_LIKE " OR peer_nickname " YORB_LIKE " OR peer_username " YORB_LIKE
+           " OR last_message " YORB_LIKE ")";
   }
   return sql;
 }
@@ -85,9 +97,9 @@ core::Task<core::Outcome<std::vector<LocalMessageHit>>> LocalDb::searchMessages(
   const std::vector<QString> pats = patterns(terms);
   if (pats.empty()) co_return core::Outcome<std::vector<LocalMessageHit>>::success({});
   auto read = [pats](SqliteDatabase& db) {
-    std::string condition = "(content LIKE ?";
+    std::string condition = "(content " YORB_LIKE;
     for (std::size_t i = 1; i < pats.size(); ++i)
-      condition += " OR content LIKE ?";
+      condition += " OR content " YORB_LIKE;
     condition += ") AND (msg_type IS NULL OR msg_type != 4)";
     SqliteStatement st =
         db.prepare("SELECT msg_id, session_id, content, created_at FROM messages WHERE " +

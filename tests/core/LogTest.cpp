@@ -20,11 +20,14 @@ private Q_SLOTS:
     setLogHook([&](const QString& line) { lines << line; });
     writeLog(QStringLiteral("🚀 App bootstrap started"));
     previousHandler_ = installQtLogHandler();
-    qWarning() << "careful";
+    // Every level writes its text as it is.
+    qWarning().noquote() << QStringLiteral("⚠️ Activate existing instance failed: refused");
+    qCritical("critical %d", 2);
     qDebug("plain %d", 1);
     CrashReporter::current().addBreadcrumb(QStringLiteral("nav"), QStringLiteral("opened /home"));
-    QCOMPARE(lines, (QStringList{"🚀 App bootstrap started", "[warning] careful", "plain 1",
-                                 "🍞 [nav] opened /home"}));
+    QCOMPARE(lines, (QStringList{"🚀 App bootstrap started",
+                                 "⚠️ Activate existing instance failed: refused", "critical 2",
+                                 "plain 1", "🍞 [nav] opened /home"}));
 
     installSilentLogHook();
     QStringList after = lines;

@@ -13,7 +13,6 @@ using yorb::core::ProfileLock;
 namespace {
 
 constexpr int kExitLimitMs = 20000;
-const QString kFrontLine = QStringLiteral("🪟 Main window brought to front");
 
 // A `yorb` process with its own home, so that its application-support folder is the test's.
 // Outside a test run: the child's environment has no YORB_TEST_RUN.
@@ -210,7 +209,11 @@ private Q_SLOTS:
              portFile == QLatin1String("<listening>") ? QByteArray("activate\n") : QByteArray());
   }
 
-  // Two real processes of one profile: the second ends with 0 and the first comes to the front.
+  // Two real processes of one profile: each later one delivers "activate" to the first one's
+  // listener (it would warn on standard error, which the profile guard still writes to, when it
+  // could not) and ends with 0; the first keeps running and keeps listening. What the first does
+  // with the line is checked in-process (ActivationServerTest, MainWindowFrontTest): release builds
+  // log nothing after the guard, so there is no line to wait for.
   void secondProcessActivatesFirst() {
     const QString home = freshHome();
     YorbRun first(home);
@@ -219,13 +222,17 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(portFile).size() > 0, kExitLimitMs);
     QCOMPARE(first.process.state(), QProcess::Running);
 
-    YorbRun second(home);
-    second.start({}, QStringLiteral("two"));
-    QVERIFY(second.finish());
-    QCOMPARE(second.process.exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(first.stderrText().contains(kFrontLine), 10000);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      YorbRun later(home);
+      later.start({}, QStringLiteral("two"));
+      QVERIFY(later.finish());
+      QCOMPARE(later.process.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(later.process.exitCode(), 0);
+      QVERIFY2(
+          !later.stderrText().contains(QStringLiteral("⚠️ Activate existing instance failed")),
+          qPrintable(later.stderrText()));
+    }
     QCOMPARE(first.process.state(), QProcess::Running);
-    QCOMPARE(first.stderrText().count(kFrontLine), 1);
   }
 };
 

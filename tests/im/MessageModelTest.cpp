@@ -276,6 +276,44 @@ private Q_SLOTS:
     QCOMPARE(isCardLinkMessage(text), cardOnly);
   }
 
+  // What a message shows live and what it shows read back from its row are the same text.
+  void contentIsTheSameFromItsRow_data() {
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("object") << QByteArray(R"({"content": {"type": "card", "n": 1}})")
+                            << R"({"n":1,"type":"card"})";
+    QTest::newRow("list") << QByteArray(R"({"content": [1, "a"]})") << R"([1,"a"])";
+    QTest::newRow("JSON typed as text") << QByteArray(R"({"content": "[1, 2]"})") << "[1, 2]";
+    QTest::newRow("number") << QByteArray(R"({"content": 5})") << "5";
+    QTest::newRow("blank, then final_content")
+        << QByteArray(R"({"content": " ", "final_content": "done"})") << "done";
+    QTest::newRow("missing, then text") << QByteArray(R"({"text": "hello"})") << "hello";
+    QTest::newRow("then extra summary")
+        << QByteArray(R"({"content": "", "extra": {"summary": "sum"}})") << "sum";
+    QTest::newRow("nothing: blank stands") << QByteArray(R"({"content": "  "})") << "  ";
+  }
+  void contentIsTheSameFromItsRow() {
+    QFETCH(QByteArray, fields);
+    QFETCH(QString, shown);
+    const auto live = MessageModel::fromMap(message(fields));
+    QVERIFY2(live.ok(), qPrintable(live.error));
+    QCOMPARE(live->content, shown);
+    const auto row = toMessageRow(message(fields));
+    QVERIFY2(row.ok(), qPrintable(row.error));
+    for (const auto& [column, value] : row->items())
+      QVERIFY2(!value.is_structured(), column.c_str()); // as the store keeps it
+    const auto reloaded = MessageModel::fromMap(*row);
+    QVERIFY2(reloaded.ok(), qPrintable(reloaded.error));
+    QCOMPARE(reloaded->content, shown);
+  }
+
+  // A row of some columns (an update) gets no content it did not carry.
+  void rowWithoutContentSetsNone() {
+    const auto row = toMessageRow(j(R"({"msg_id": "1", "status": "success"})"));
+    QVERIFY2(row.ok(), qPrintable(row.error));
+    QVERIFY(!row->contains("content"));
+  }
+
   void messageRow() {
     const MessageModel m = *MessageModel::fromMap(message(
         R"({"extra": {"k": 1}, "visible_to": ["u1"], "client_msg_id": "c", "status": "sending"})"));

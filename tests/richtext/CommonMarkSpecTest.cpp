@@ -3,8 +3,6 @@
 #include "CommonMarkSpecHtml.h"
 #include "richtext/ChatMarkdownParser.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -28,21 +26,15 @@ const QMap<int, const char*>& departures() {
   return known;
 }
 
-// The reference examples: $YORB_COMMONMARK_SPEC_JSON, else what the fetch script of the
-// checkout provides (it caches outside the repository).
+// The reference examples: $YORB_COMMONMARK_SPEC_JSON (scripts/test fetches them and sets it),
+// else what the checkout's fetch script provides (it caches them outside the repository). The
+// checkout is the one this test was configured from, wherever the build folder lies.
 QString specJsonPath(QString* why) {
   const QString given = qEnvironmentVariable("YORB_COMMONMARK_SPEC_JSON");
   if (!given.isEmpty()) return given;
-  QDir dir(QCoreApplication::applicationDirPath());
-  QString script;
-  for (int i = 0; i < 8 && script.isEmpty(); ++i) {
-    if (QFileInfo::exists(dir.filePath("scripts/fetch-commonmark-examples")))
-      script = dir.filePath("scripts/fetch-commonmark-examples");
-    else if (!dir.cdUp())
-      break;
-  }
-  if (script.isEmpty()) {
-    *why = QStringLiteral("scripts/fetch-commonmark-examples not found above the test binary");
+  const QString script = QStringLiteral(YORB_SOURCE_DIR "/scripts/fetch-commonmark-examples");
+  if (!QFileInfo::exists(script)) {
+    *why = script + QStringLiteral(" does not exist");
     return {};
   }
   QProcess fetch;

@@ -162,37 +162,51 @@ private Q_SLOTS:
         << QStringList{"Ärger", "ärger"} << QStringList{"Ärger upper"};
     QTest::newRow("any term") << QStringList{"upper", " one "}
                               << QStringList{"Ärger upper", "needle one"};
-    QTest::newRow("underscore keeps its LIKE meaning")
-        << QStringList{"n_edle u"} << QStringList{"needle untyped"};
+    // Terms match as typed: %, _ and the escape character are no wildcards.
+    QTest::newRow("underscore matches only itself")
+        << QStringList{"n_edle u", "a_b"} << QStringList{"a_b"};
+    QTest::newRow("percent matches only itself") << QStringList{"50%"} << QStringList{"50% off"};
+    QTest::newRow("backslash matches only itself") << QStringList{"\\d"} << QStringList{"C:\\dir"};
   }
 
   void searchMessages() {
     QFETCH(QStringList, terms);
     QFETCH(QStringList, found);
-    const auto stored =
-        awaitTask(LocalDb::batchInsertMessages({Json{{"msg_id", "1"},
-                                                     {"session_id", "s1"},
-                                                     {"content", "needle one"},
-                                                     {"msg_type", 1},
-                                                     {"created_at", 1000}},
-                                                Json{{"msg_id", "2"},
-                                                     {"session_id", "s1"},
-                                                     {"content", "needle streaming"},
-                                                     {"msg_type", 4},
-                                                     {"created_at", 2000}},
-                                                Json{{"msg_id", "3"},
-                                                     {"session_id", "s2"},
-                                                     {"content", "needle untyped"},
-                                                     {"msg_type", nullptr},
-                                                     {"created_at", 3000}},
-                                                Json{{"msg_id", "4"},
-                                                     {"session_id", "s2"},
-                                                     {"content", "Ärger upper"},
-                                                     {"created_at", 4000}},
-                                                Json{{"msg_id", "5"},
-                                                     {"session_id", "s2"},
-                                                     {"content", "ärger lower"},
-                                                     {"created_at", 500}}}));
+    const auto stored = awaitTask(LocalDb::batchInsertMessages(
+        {Json{{"msg_id", "1"},
+              {"session_id", "s1"},
+              {"content", "needle one"},
+              {"msg_type", 1},
+              {"created_at", 1000}},
+         Json{{"msg_id", "2"},
+              {"session_id", "s1"},
+              {"content", "needle streaming"},
+              {"msg_type", 4},
+              {"created_at", 2000}},
+         Json{{"msg_id", "3"},
+              {"session_id", "s2"},
+              {"content", "needle untyped"},
+              {"msg_type", nullptr},
+              {"created_at", 3000}},
+         Json{{"msg_id", "4"},
+              {"session_id", "s2"},
+              {"content", "Ärger upper"},
+              {"created_at", 4000}},
+         Json{{"msg_id", "5"},
+              {"session_id", "s2"},
+              {"content", "ärger lower"},
+              {"created_at", 500}},
+         Json{{"msg_id", "6"}, {"session_id", "s3"}, {"content", "50% off"}, {"created_at", 600}},
+         Json{{"msg_id", "7"},
+              {"session_id", "s3"},
+              {"content", "save 50 now"},
+              {"created_at", 700}},
+         Json{{"msg_id", "8"}, {"session_id", "s3"}, {"content", "a_b"}, {"created_at", 800}},
+         Json{{"msg_id", "9"}, {"session_id", "s3"}, {"content", "axb"}, {"created_at", 900}},
+         Json{{"msg_id", "10"},
+              {"session_id", "s3"},
+              {"content", "C:\\dir"},
+              {"created_at", 950}}}));
     QVERIFY(stored && stored->ok());
     const auto hits = awaitTask(LocalDb::searchMessages(terms));
     QVERIFY(hits && hits->ok());
@@ -240,6 +254,11 @@ private Q_SLOTS:
     QCOMPARE(rows->value().front()["session_id"], Json("s4"));
     QCOMPARE(rows->value().front().size(), std::size_t(16));
     QVERIFY(rows->value()[1]["type"].is_null());
+
+    // "t_e" would match "the project plan" if _ were a wildcard.
+    const auto literal = awaitTask(LocalDb::searchSessions({"t_e", "%"}));
+    QVERIFY(literal && literal->ok());
+    QVERIFY(literal->value().empty());
   }
 
   void searchWithoutUserGivesNothing() {

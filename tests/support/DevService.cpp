@@ -79,8 +79,10 @@ DevService::DevService(const QByteArray& seed) {
 
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The service ends with this process, and with its standard input (the pipe QProcess holds),
+  // so a crashed test cannot leave it running with the test runner's standard error open.
   process_->start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                            seedFile_->fileName()});
+                            seedFile_->fileName(), QStringLiteral("--exit-on-stdin-close")});
   if (!process_->waitForStarted(kStartTimeoutMs)) {
     error_ = QStringLiteral("cannot start %1: %2").arg(program, process_->errorString());
     return;
@@ -118,6 +120,10 @@ DevService::~DevService() {
     process_->kill();
     process_->waitForFinished(5000);
   }
+}
+
+qint64 DevService::processId() const {
+  return process_ ? process_->processId() : 0;
 }
 
 bool DevService::isRunning() const {

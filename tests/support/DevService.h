@@ -43,6 +43,7 @@ public:
   bool isRunning() const;
   QString errorString() const { return error_; }
 
+  qint64 processId() const; // 0 when not started
   quint16 port() const { return port_; }
   QUrl baseUrl() const;                   // http://127.0.0.1:PORT/v1
   QUrl apiUrl(const QString& path) const; // baseUrl() + path, e.g. "/auth/login"

@@ -17,18 +17,28 @@ using TestApplication = QGuiApplication;
 namespace yorb::test {
 
 namespace {
-std::map<std::string, std::function<QObject*()>>& registry() {
-  static std::map<std::string, std::function<QObject*()>> tests;
+struct Entry {
+  std::function<QObject*()> factory;
+  bool onlyWhenNamed = false;
+};
+
+std::map<std::string, Entry>& registry() {
+  static std::map<std::string, Entry> tests;
   return tests;
 }
-}  // namespace
+} // namespace
 
 int registerTest(const char* name, std::function<QObject*()> factory) {
-  registry().emplace(name, std::move(factory));
+  registry().emplace(name, Entry{std::move(factory), false});
   return 0;
 }
 
-}  // namespace yorb::test
+int registerTestHelper(const char* name, std::function<QObject*()> factory) {
+  registry().emplace(name, Entry{std::move(factory), true});
+  return 0;
+}
+
+} // namespace yorb::test
 
 int main(int argc, char** argv) {
   qputenv("YORB_TEST_RUN", "1");
@@ -43,7 +53,8 @@ int main(int argc, char** argv) {
     if (args[i] == QLatin1String("--class") && i + 1 < args.size()) {
       only = args[++i];
     } else if (args[i] == QLatin1String("--list")) {
-      for (const auto& [name, _] : yorb::test::registry()) std::printf("%s\n", name.c_str());
+      for (const auto& [name, entry] : yorb::test::registry())
+        if (!entry.onlyWhenNamed) std::printf("%s\n", name.c_str());
       return 0;
     } else {
       passThrough << args[i];
@@ -52,9 +63,9 @@ int main(int argc, char** argv) {
 
   int failedClasses = 0;
   int ran = 0;
-  for (const auto& [name, factory] : yorb::test::registry()) {
-    if (!only.isEmpty() && only != QLatin1String(name.c_str())) continue;
-    QObject* test = factory();
+  for (const auto& [name, entry] : yorb::test::registry()) {
+    if (only.isEmpty() ? entry.onlyWhenNamed : only != QLatin1String(name.c_str())) continue;
+    QObject* test = entry.factory();
     ++ran;
     if (QTest::qExec(test, passThrough) != 0) ++failedClasses;
     delete test;

@@ -19,14 +19,6 @@ struct DevContext {
   const DevAccount* authorize(const HttpCall& call, HttpReply* rejection) const;
 };
 
-// Service error codes the client reads.
-namespace codes {
-constexpr int kUnauthorized = 10001;
-constexpr int kInvalidRefreshToken = 10002;
-constexpr int kInvalidInput = 10003;
-constexpr int kServerError = 50001;
-} // namespace codes
-
 // The data of a sign-in grant: tokens, lifetime, the user, and the region with its socket
 // endpoint when the service runs one.
 Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevAccount& account);

@@ -79,9 +79,17 @@ void registerControlRoutes(DevContext& context) {
 
   routes.add("POST", kControl + "/socket/drop", [&hub](const HttpCall& call) {
     const Json spec = call.hasJsonObject() ? call.json : Json::object();
-    const auto code = spec.find("close_code");
-    const int closeCode = code != spec.end() && code->is_number_integer() ? code->get<int>() : 1001;
-    const bool abort = spec.value("abort", false);
+    int closeCode = 1001;
+    if (const auto code = spec.find("close_code"); code != spec.end() && !code->is_null()) {
+      if (!code->is_number_integer() || code->get<qint64>() < 1000 || code->get<qint64>() > 4999)
+        return badRequest(QStringLiteral("close_code must be an integer in 1000..4999"));
+      closeCode = code->get<int>();
+    }
+    bool abort = false;
+    if (const auto flag = spec.find("abort"); flag != spec.end() && !flag->is_null()) {
+      if (!flag->is_boolean()) return badRequest(QStringLiteral("abort must be a boolean"));
+      abort = flag->get<bool>();
+    }
     return HttpReply::ok(Json{{"dropped", hub.drop(selectorFrom(call), closeCode, abort)}});
   });
 
@@ -93,9 +101,13 @@ void registerControlRoutes(DevContext& context) {
     if (!reply.is_null() && !reply.is_object()) {
       return badRequest(QStringLiteral("reply must be a frame object or null"));
     }
-    const auto count = call.json.find("count");
-    hub.scriptReply(
-        cmd, count != call.json.end() && count->is_number_integer() ? count->get<int>() : 1, reply);
+    int count = 1;
+    if (const auto it = call.json.find("count"); it != call.json.end() && !it->is_null()) {
+      if (!it->is_number_integer() || it->get<qint64>() < 1 || it->get<qint64>() > 1000000)
+        return badRequest(QStringLiteral("count must be an integer in 1..1000000"));
+      count = it->get<int>();
+    }
+    hub.scriptReply(cmd, count, reply);
     return HttpReply::ok();
   });
 

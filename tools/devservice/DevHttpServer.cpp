@@ -32,7 +32,26 @@ HttpCall callFrom(const QHttpServerRequest& request) {
                   ? Json(Json::value_t::discarded)
                   : Json::parse(call.body.constData(), call.body.constData() + call.body.size(),
                                 nullptr, false);
+  if (!call.json.is_discarded() && !jsonDepthWithin(call.json)) {
+    call.json = Json(Json::value_t::discarded);
+    call.bodyTooDeep = true;
+  }
   return call;
+}
+
+// Why a request asking for a WebSocket upgrade cannot get one; empty when the handshake can go on.
+// The socket side drops a bad handshake without a word, so the HTTP side answers it.
+QString upgradeProblem(const HttpCall& call) {
+  if (call.method != "GET") return QStringLiteral("a WebSocket upgrade must be a GET");
+  if (!call.header("Connection").toLower().contains("upgrade"))
+    return QStringLiteral("a WebSocket upgrade needs Connection: Upgrade");
+  if (call.header("Sec-WebSocket-Version").trimmed() != "13")
+    return QStringLiteral("a WebSocket upgrade needs Sec-WebSocket-Version: 13");
+  const QByteArray key = call.header("Sec-WebSocket-Key").trimmed();
+  const auto decoded = QByteArray::fromBase64Encoding(key, QByteArray::AbortOnBase64DecodingErrors);
+  if (key.isEmpty() || !decoded || decoded.decoded.size() != 16)
+    return QStringLiteral("a WebSocket upgrade needs a Sec-WebSocket-Key of 16 bytes in base64");
+  return {};
 }
 
 // The log keeps what a client sent so tests can check it, except passwords.
@@ -71,8 +90,22 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
   HttpCall call = callFrom(request);
   // Claiming an upgrade without answering it makes the server hand the socket over to the
   // WebSocket side (newWebSocketConnection); the hub then checks the path.
-  if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) return true;
+  if (call.header("Upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+    const QString problem = upgradeProblem(call);
+    if (problem.isEmpty()) return true;
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeReply(responder, HttpReply::fail(400, codes::kInvalidInput, problem));
+    return true;
+  }
   auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+  if (call.bodyTooDeep) {
+    if (call.path.startsWith(QLatin1String("/v1/"))) logCall(call);
+    writeReply(
+        *responder,
+        HttpReply::fail(400, codes::kInvalidInput,
+                        QStringLiteral("the body nests deeper than %1 levels").arg(kMaxJsonDepth)));
+    return true;
+  }
   if (!call.path.startsWith(QLatin1String("/v1/"))) {
     writeReply(*responder, dispatch(call));
     return true;
@@ -109,8 +142,17 @@ void DevHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket
 
 HttpReply DevHttpServer::dispatch(HttpCall& call) {
   const RouteHandler* handler = routes_.match(call);
-  const HttpReply reply =
-      handler ? (*handler)(call) : HttpReply::fail(404, 404, QStringLiteral("not found"));
+  HttpReply reply;
+  // A handler that meets a value of a type it did not expect must not end the service.
+  try {
+    reply = handler ? (*handler)(call) : HttpReply::fail(404, 404, QStringLiteral("not found"));
+  } catch (const Json::exception& e) {
+    reply = HttpReply::fail(400, codes::kInvalidInput,
+                            QStringLiteral("bad request body: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    reply = HttpReply::fail(500, codes::kServerError,
+                            QStringLiteral("internal error: ") + QString::fromUtf8(e.what()));
+  }
   if (verbose_) {
     // Paths and statuses only: bodies and headers carry passwords and tokens.
     std::fprintf(stderr, "devservice: %s %s -> %d\n", call.method.constData(),

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+#include <vector>
+
 namespace yorb::devservice {
 
 using Json = nlohmann::json;
@@ -28,6 +31,33 @@ inline QString jsonText(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() ? QString() : jsonText(*it);
 }
+
+// Deeper than anything a client sends. Parsing is iterative, but copying, dumping and the password
+// masking of the request log recurse once per level, so deeper bodies and frames are refused.
+inline constexpr int kMaxJsonDepth = 256;
+
+// Whether objects and lists nest at most `maxDepth` levels (a scalar is depth 0). Walks with an
+// explicit stack, so it is safe on any parsed value.
+inline bool jsonDepthWithin(const Json& value, int maxDepth = kMaxJsonDepth) {
+  std::vector<std::pair<const Json*, int>> stack{{&value, 0}};
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth + 1 > maxDepth) return false;
+    for (const Json& child : *node)
+      stack.emplace_back(&child, depth + 1);
+  }
+  return true;
+}
+
+// Service error codes the client reads.
+namespace codes {
+constexpr int kUnauthorized = 10001;
+constexpr int kInvalidRefreshToken = 10002;
+constexpr int kInvalidInput = 10003;
+constexpr int kServerError = 50001;
+} // namespace codes
 
 // The REST envelope every reply of the service carries.
 inline Json envelope(int code, const QString& msg, Json data = nullptr) {

@@ -23,6 +23,7 @@ struct HttpCall {
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   Json json;                      // the body parsed; discarded when it is not JSON
+  bool bodyTooDeep = false;       // JSON nesting deeper than kMaxJsonDepth (json is discarded)
   QHash<QString, QString> params; // "{name}" segments of the route pattern
 
   QByteArray header(const QByteArray& name) const;

@@ -1,20 +1,60 @@
 // yorb-devservice: a local stand-in of the Yorb service for tests and the demo.
-//   yorb-devservice --seed FILE [--port N] [--verbose]
+//   yorb-devservice --seed FILE [--port N] [--verbose] [--exit-on-stdin-close]
 // Binds 127.0.0.1 only; port 0 takes a free port. Once listening it prints one line
-// "listening 127.0.0.1:PORT" on standard output.
+// "listening 127.0.0.1:PORT" on standard output. It ends with the process that started it, and
+// with --exit-on-stdin-close also when its standard input reaches its end.
 #include "DevContext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 using namespace yorb::devservice;
 
+namespace {
+
+// A service left behind by a crashed test would keep the test's standard error open, and the
+// test runner waits for that to close.
+bool endWithParent() {
+#ifdef Q_OS_LINUX
+  const pid_t parent = getppid();
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;
+  // The parent may have gone before the signal was armed.
+  return getppid() == parent;
+#else
+  return true;
+#endif
+}
+
+// Quits once standard input ends (the writer closed it or died); what it carries is ignored.
+void quitAtEndOfInput(QCoreApplication& app) {
+  auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier, &app] {
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      notifier->setEnabled(false);
+      app.quit();
+    }
+  });
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+  if (!endWithParent()) return 0;
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("yorb-devservice"));
 
@@ -27,8 +67,11 @@ int main(int argc, char** argv) {
                                       QStringLiteral("port"), QStringLiteral("27180"));
   const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                          QStringLiteral("Log each request's path and status."));
-  parser.addOptions({seedOption, portOption, verboseOption});
+  const QCommandLineOption stdinOption(QStringLiteral("exit-on-stdin-close"),
+                                       QStringLiteral("Exit when standard input is closed."));
+  parser.addOptions({seedOption, portOption, verboseOption, stdinOption});
   parser.process(app);
+  if (parser.isSet(stdinOption)) quitAtEndOfInput(app);
 
   bool portOk = false;
   const uint port = parser.value(portOption).toUInt(&portOk);

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QWebSocket>
 
+#include <cstdio>
+
 namespace yorb::devservice {
 
 namespace {
@@ -83,6 +85,8 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
   if (!client) return;
   const std::string utf8 = text.toStdString();
   Json frame = Json::parse(utf8, nullptr, false);
+  // Kept and answered like text that is not JSON: copying or dumping it would exhaust the stack.
+  if (!frame.is_discarded() && !jsonDepthWithin(frame)) frame = Json(Json::value_t::discarded);
   if (received_.size() >= kMaxReceivedFrames) received_.erase(received_.begin());
   received_.push_back(Received{connectionId, client->userId, QDateTime::currentMSecsSinceEpoch(),
                                frame, frame.is_discarded() ? text : QString()});
@@ -102,7 +106,12 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
   const auto command = commands_.constFind(cmd);
   if (command == commands_.constEnd()) return;
   if (command->requiresAuth && !client->authenticated) return;
-  command->handler(*client, frame);
+  // A frame whose values have unexpected types gets no answer; the service goes on.
+  try {
+    command->handler(*client, frame);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "devservice: %s frame ignored: %s\n", qPrintable(cmd), e.what());
+  }
 }
 
 int DevSocketHub::inject(const SocketSelector& selector, const Json& frame,

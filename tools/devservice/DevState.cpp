@@ -77,6 +77,10 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
     *error = QStringLiteral("seed is not a JSON object");
     return std::nullopt;
   }
+  if (!jsonDepthWithin(doc)) {
+    *error = QStringLiteral("seed nests deeper than %1 levels").arg(kMaxJsonDepth);
+    return std::nullopt;
+  }
   DevState state;
   if (const auto ttl = doc.find("token_ttl_s"); ttl != doc.end()) {
     if (!ttl->is_number_integer() || ttl->get<qint64>() <= 0) {

@@ -67,19 +67,17 @@ AppRegion parseAppRegion(const QString& text) {
   return text == QLatin1String("cn") ? AppRegion::cn : AppRegion::global;
 }
 
-AppRegion defaultRegionForDevice(const QLocale& systemLocale) {
-  const QString language =
-      i18n::canonicalLanguageCode(QLocale::languageToCode(systemLocale.language()));
-  if (language != QLatin1String("zh")) return AppRegion::global;
-  if (QLocale::scriptToCode(systemLocale.script()) == QLatin1String("Hans")) return AppRegion::cn;
-  const QString country =
-      i18n::canonicalCountryCode(QLocale::territoryToCode(systemLocale.territory()));
-  return country == QLatin1String("CN") ? AppRegion::cn : AppRegion::global;
+AppRegion defaultRegionForDevice(const QString& systemLocaleName) {
+  const i18n::LocaleNameParts parts = i18n::localeNameParts(systemLocaleName);
+  if (i18n::canonicalLanguageCode(parts.language) != QLatin1String("zh")) return AppRegion::global;
+  if (parts.script == QLatin1String("Hans")) return AppRegion::cn;
+  return i18n::canonicalCountryCode(parts.country) == QLatin1String("CN") ? AppRegion::cn
+                                                                          : AppRegion::global;
 }
 
-AppRegion appRegionFrom(const std::optional<QString>& stored, const QLocale& systemLocale) {
+AppRegion appRegionFrom(const std::optional<QString>& stored, const QString& systemLocaleName) {
   if (stored && !stored->isEmpty()) return parseAppRegion(*stored);
-  return defaultRegionForDevice(systemLocale);
+  return defaultRegionForDevice(systemLocaleName);
 }
 
 } // namespace yorb::http

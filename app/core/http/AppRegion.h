@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/enums/EnumText.h"
+#include "core/i18n/AppLocale.h"
 
-#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -38,12 +38,13 @@ QString wsUrlForRegion(AppRegion region);
 // Only the exact text "cn" is cn.
 AppRegion parseAppRegion(const QString& text);
 
-// From the operating system's locale: Chinese in simplified script or of China is cn.
-AppRegion defaultRegionForDevice(const QLocale& systemLocale = QLocale::system());
+// From the operating system's locale name: Chinese in simplified script or of China is cn. Only
+// what the name carries counts ("zh" alone is global, "zh_Hant_CN" is cn).
+AppRegion defaultRegionForDevice(const QString& systemLocaleName = i18n::systemLocaleName());
 
 // The stored region: a non-empty stored text through parseAppRegion, else the device's region.
 // (The stored keys live in the auth storage, which reads them: auth/AuthStorage.h.)
 AppRegion appRegionFrom(const std::optional<QString>& stored,
-                        const QLocale& systemLocale = QLocale::system());
+                        const QString& systemLocaleName = i18n::systemLocaleName());
 
 } // namespace yorb::http

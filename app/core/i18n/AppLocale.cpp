@@ -1,5 +1,8 @@
 #include "core/i18n/AppLocale.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 namespace yorb::i18n {
 
 namespace {
@@ -17,6 +20,38 @@ std::optional<AppLocale> currentAppLocale() {
 
 void setCurrentAppLocale(std::optional<AppLocale> locale) {
   current() = std::move(locale);
+}
+
+LocaleNameParts localeNameParts(const QString& name) {
+  // The encoding and the modifier of a POSIX name ("zh_CN.UTF-8@pinyin") say nothing of these.
+  static const QRegularExpression suffix(QStringLiteral("[.@]"));
+  static const QRegularExpression separator(QStringLiteral("[_-]"));
+  const QStringList pieces = name.left(name.indexOf(suffix)).trimmed().split(separator);
+  static const QRegularExpression language(QStringLiteral("^[A-Za-z]{2,8}$"));
+  static const QRegularExpression script(QStringLiteral("^[A-Za-z]{4}$"));
+  static const QRegularExpression country(QStringLiteral("^(?:[A-Za-z]{2}|[0-9]{3})$"));
+  LocaleNameParts parts;
+  if (pieces.isEmpty() || !language.match(pieces.front()).hasMatch()) return parts;
+  parts.language = pieces.front().toLower();
+  for (qsizetype i = 1; i < pieces.size(); ++i) {
+    const QString& piece = pieces[i];
+    if (parts.script.isEmpty() && parts.country.isEmpty() && script.match(piece).hasMatch()) {
+      parts.script = piece.left(1).toUpper() + piece.mid(1).toLower();
+    } else if (parts.country.isEmpty() && country.match(piece).hasMatch()) {
+      parts.country = piece.toUpper();
+    } else {
+      break; // variants and extensions follow
+    }
+  }
+  return parts;
+}
+
+QString systemLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const QString value = qEnvironmentVariable(variable).trimmed();
+    if (!value.isEmpty()) return value;
+  }
+  return QLocale::system().bcp47Name();
 }
 
 QString canonicalLanguageCode(const QString& code) {

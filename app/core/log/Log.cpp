@@ -41,26 +41,15 @@ std::shared_ptr<const LogHook> currentHook() {
   return s.hook;
 }
 
+// Lines are written as their callers wrote them, whatever their level: the texts of the log are
+// the application's own, and a level prefix would change how they begin.
 void qtMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  switch (type) {
-  case QtDebugMsg:
-  case QtInfoMsg:
-    writeLog(message);
-    break;
-  case QtWarningMsg:
-    writeLog(QStringLiteral("[warning] ") + message);
-    break;
-  case QtCriticalMsg:
-    writeLog(QStringLiteral("[critical] ") + message);
-    break;
-  case QtFatalMsg:
-    // Fatal messages end the process; they must reach standard error even when the log is silent.
-    if (currentHook())
-      writeLog(QStringLiteral("[fatal] ") + message);
-    else
-      writeToStderr(QStringLiteral("[fatal] ") + redactSecrets(message));
-    break;
+  // Fatal messages end the process; they must reach standard error even when the log is silent.
+  if (type == QtFatalMsg && !currentHook()) {
+    writeToStderr(redactSecrets(message));
+    return;
   }
+  writeLog(message);
 }
 
 void replaceHook(std::shared_ptr<const LogHook> next) {
@@ -83,7 +72,9 @@ void installSilentLogHook() {
   replaceHook(nullptr);
 }
 
-QtMessageHandler installQtLogHandler() { return qInstallMessageHandler(qtMessageHandler); }
+QtMessageHandler installQtLogHandler() {
+  return qInstallMessageHandler(qtMessageHandler);
+}
 
 QString redactSecrets(const QString& line) {
   static const QRegularExpression bearer(QStringLiteral(R"((\bBearer\s+)[A-Za-z0-9._~+/=-]+)"),

@@ -34,20 +34,27 @@ QString candidateText(const Json& v) {
   return textForm(v);
 }
 
-QString resolveContent(const Json& map, const Json& extra) {
-  const QString own = candidateText(field(map, "content"));
+} // namespace
+
+QString messageContentOf(const Json& map, const Json& extra) {
+  // The message's own content is kept whatever its type: an object or a list shows as the JSON
+  // text that the store keeps of it, so the message reads the same from a frame and from its row.
+  const QString own = textForm(field(map, "content"));
   if (!text::isBlank(own)) return own;
-  for (const char* key : {"final_content", "content_preview", "summary", "text", "message"}) {
+  for (const char* key : kMessageContentFallbacks) {
     const QString t = candidateText(field(map, key));
     if (!text::isBlank(t)) return t;
   }
-  for (const char* key :
-       {"content", "final_content", "content_preview", "summary", "text", "message"}) {
+  const QString fromExtra = candidateText(field(extra, "content"));
+  if (!text::isBlank(fromExtra)) return fromExtra;
+  for (const char* key : kMessageContentFallbacks) {
     const QString t = candidateText(field(extra, key));
     if (!text::isBlank(t)) return t;
   }
   return own;
 }
+
+namespace {
 
 template <typename T> void apply(T& field, const std::optional<T>& value) {
   if (value) field = *value;
@@ -98,7 +105,7 @@ json::ReadResult<MessageModel> MessageModel::fromMap(const Json& map) {
     *target = *n;
   }
 
-  m.content = resolveContent(map, m.extra);
+  m.content = messageContentOf(map, m.extra);
   const Json& deleted = field(map, "is_deleted");
   const Json& revoked = field(map, "is_revoked");
   m.isDeleted = deleted.is_boolean() && deleted.get<bool>();

@@ -82,6 +82,15 @@ struct MessagePatch {
   std::optional<QStringList> visibleTo{};
 };
 
+// Keys of a message map (and then of its `extra`) whose text stands in for a blank `content`.
+inline constexpr const char* kMessageContentFallbacks[] = {"final_content", "content_preview",
+                                                           "summary", "text", "message"};
+
+// The text a message map shows: its `content` (an object or a list as its compact JSON text);
+// when that is blank, the first non-blank text of the fallback keys of the map, then of `content`
+// and the fallback keys of `extra`; otherwise the content read first.
+QString messageContentOf(const nlohmann::json& map, const nlohmann::json& extra);
+
 // A list of member ids from a list or from JSON text holding one: each element's text (null gives
 // ""), empty ones dropped; none when nothing is left or the value is no list.
 std::optional<QStringList> readVisibleTo(const nlohmann::json& value);

@@ -1,5 +1,8 @@
 #include "im/messages/MessageRows.h"
 
+#include "core/text/TextTrim.h"
+#include "im/messages/MessageModel.h"
+
 #include <algorithm>
 #include <array>
 
@@ -51,6 +54,15 @@ json::ReadResult<Json> toMessageRow(const Json& map) {
       v = key == "created_at" ? yorb::json::normalizeEpochMillis(*n) : *n;
     }
     row[key] = std::move(v);
+  }
+  // The row keeps the text the message shows: an object or a list as its JSON text, and for a
+  // blank content the map's fallback text, which has no column of its own. `extra` is stored, so
+  // its fallbacks are left to the reader.
+  const Json& content = yorb::json::field(map, "content");
+  if (!content.is_string() || text::isBlank(yorb::json::textForm(content))) {
+    const QString shown = messageContentOf(map, Json::object());
+    // A map with neither content nor fallback text (an update of other columns) sets no content.
+    if (!content.is_null() || !shown.isEmpty()) row["content"] = shown.toStdString();
   }
   return Result::success(std::move(row));
 }

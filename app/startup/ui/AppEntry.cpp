@@ -13,6 +13,7 @@
 #include "core/profile/ProfileGuard.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/startup/UiFontPreload.h"
+#include "core/ui/MainWindowContent.h"
 #include "core/ui/MainWindowFront.h"
 #include "startup/CoreServiceRegistration.h"
 
@@ -61,10 +62,7 @@ void showRoot(QMainWindow* window) {
   auto* label = new QLabel(QStringLiteral("Yorb"), root);
   label->setAlignment(Qt::AlignCenter);
   layout->addWidget(label);
-  // Installing the content must not resize the window the host laid out.
-  const QRect frame = window->geometry();
-  window->setCentralWidget(root);
-  window->setGeometry(frame);
+  yorb::core::setMainWindowContent(window, root);
   window->show();
 }
 

@@ -70,29 +70,84 @@ private Q_SLOTS:
 
   void region_data() {
     QTest::addColumn<QString>("stored"); // "<none>": nothing stored
-    QTest::addColumn<QLocale>("device");
+    QTest::addColumn<QString>("device"); // the system's locale name as the system gives it
     QTest::addColumn<int>("expected");
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
-    const QLocale hans(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::AnyTerritory);
-    const QLocale zhCn(QLocale::Chinese, QLocale::China);
-    const QLocale zhTw(QLocale::Chinese, QLocale::Taiwan);
     const int cn = int(AppRegion::cn), global = int(AppRegion::global);
-    QTest::newRow("stored cn") << "cn" << en << cn;
-    QTest::newRow("stored CN is not cn") << "CN" << zhCn << global;
-    QTest::newRow("stored padded") << " cn" << zhCn << global;
-    QTest::newRow("stored global") << "global" << zhCn << global;
-    QTest::newRow("empty: device zh Hans") << "" << hans << cn;
-    QTest::newRow("none: device zh CN") << "<none>" << zhCn << cn;
-    QTest::newRow("none: device zh TW") << "<none>" << zhTw << global;
-    QTest::newRow("none: device en US") << "<none>" << en << global;
+    QTest::newRow("stored cn") << "cn"
+                               << "en_US" << cn;
+    QTest::newRow("stored CN is not cn") << "CN"
+                                         << "zh_CN" << global;
+    QTest::newRow("stored padded") << " cn"
+                                   << "zh_CN" << global;
+    QTest::newRow("stored global") << "global"
+                                   << "zh_CN" << global;
+    QTest::newRow("empty: device zh Hans") << ""
+                                           << "zh_Hans" << cn;
+    // Only what the name carries counts: no script or country is filled in.
+    const struct {
+      const char* name;
+      int region;
+    } devices[] = {{"zh_CN", cn},
+                   {"zh_CN.UTF-8", cn},
+                   {"zh-Hans-SG", cn},
+                   {"zh_Hans_MY", cn},
+                   {"zh_Hant_CN", cn},
+                   {"zh_cn.gb18030", cn},
+                   {"zh", global},
+                   {"zh_SG", global},
+                   {"zh_MY", global},
+                   {"zh_TW", global},
+                   {"zh_HK.UTF-8", global},
+                   {"zh_Hant", global},
+                   {"zh-Hant-TW", global},
+                   {"en_US", global},
+                   {"en_CN", global},
+                   {"C", global},
+                   {"", global}};
+    for (const auto& d : devices)
+      QTest::addRow("none: device %s", d.name) << "<none>" << d.name << d.region;
   }
   void region() {
     QFETCH(QString, stored);
-    QFETCH(QLocale, device);
+    QFETCH(QString, device);
     const std::optional<QString> value =
         stored == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(stored);
     QFETCH(int, expected);
     QCOMPARE(int(appRegionFrom(value, device)), expected);
+  }
+
+  // The device's region comes from the locale name the environment gives, LC_ALL first.
+  void deviceRegionReadsTheSystemName_data() {
+    QTest::addColumn<QString>("lcAll");
+    QTest::addColumn<QString>("lcMessages");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("expected");
+    const int cn = int(AppRegion::cn), global = int(AppRegion::global);
+    QTest::newRow("LC_ALL wins") << "zh_SG.UTF-8"
+                                 << "zh_CN"
+                                 << "zh_CN.UTF-8" << global;
+    QTest::newRow("then LC_MESSAGES") << ""
+                                      << "zh_Hant_CN"
+                                      << "en_US.UTF-8" << cn;
+    QTest::newRow("then LANG") << ""
+                               << ""
+                               << "zh_CN.UTF-8" << cn;
+  }
+  void deviceRegionReadsTheSystemName() {
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lcMessages);
+    QFETCH(QString, lang);
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    const QString values[] = {lcAll, lcMessages, lang};
+    std::optional<QByteArray> saved[3];
+    for (int i = 0; i < 3; ++i) {
+      if (qEnvironmentVariableIsSet(names[i])) saved[i] = qgetenv(names[i]);
+      qputenv(names[i], values[i].toUtf8());
+    }
+    const AppRegion region = defaultRegionForDevice();
+    for (int i = 0; i < 3; ++i)
+      saved[i] ? qputenv(names[i], *saved[i]) : qunsetenv(names[i]);
+    QTEST(int(region), "expected");
   }
 
   void regionNames() {

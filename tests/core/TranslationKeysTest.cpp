@@ -1,0 +1,118 @@
+#include "TestRegistry.h"
+
+#include "core/i18n/Translations.h"
+
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QtTest/QtTest>
+
+using namespace yorb::i18n;
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(YORB_SOURCE_DIR);
+
+// Identifiers in the application's sources that have the shape of a held translation key but
+// are none (card kinds of the card link format). Add a name here only when it is not a text.
+const QSet<QString> kNotTranslationKeys = {
+    QStringLiteral("agent_open_session"),
+    QStringLiteral("agent_question_reply"),
+    QStringLiteral("egg_install_status"),
+    QStringLiteral("tool_execution_group"),
+};
+
+TranslationTable table(const QString& locale) {
+  QFile file(kSourceDir + QStringLiteral("/app/assets/i18n/") + locale + QStringLiteral(".json"));
+  return file.open(QIODevice::ReadOnly) ? translationTableFromJson(file.readAll())
+                                        : TranslationTable();
+}
+
+// Every translation key the application's code uses, with the files that use it. A key is used
+//  - when it is the literal argument of i18n::tr() or i18n::has() (not of members so named), or
+//  - when a QString literal (QStringLiteral("…") or u"…") of three or more snake_case words holds
+//    it, which is how keys are kept in tables and returned by functions before they are looked up.
+// Keys assembled at run time cannot be seen here.
+QMap<QString, QStringList> keysUsedByTheCode() {
+  static const QRegularExpression lookedUp(
+      QStringLiteral("(?<![.>:\\w])(?:(?:yorb::)?i18n::)?(?:tr|has)\\(\\s*(?:QStringLiteral\\(\\s*|"
+                     "QLatin1String\\(\\s*|u)?\"([a-z]"
+                     "[a-z0-9]*(?:_[a-z0-9]+)+)\""));
+  static const QRegularExpression held(
+      QStringLiteral("(?:QStringLiteral\\(\\s*|\\bu)\"([a-z][a-z0-9]*(?:_[a-z0-9]+){2,})\""));
+  QMap<QString, QStringList> keys;
+  QDirIterator it(kSourceDir + QStringLiteral("/app"),
+                  {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString relative = path.mid(kSourceDir.size() + 1);
+    for (const QRegularExpression* re : {&lookedUp, &held}) {
+      for (auto m = re->globalMatch(text); m.hasNext();) {
+        const QString key = m.next().captured(1);
+        if (re == &held && kNotTranslationKeys.contains(key)) continue;
+        if (!keys[key].contains(relative)) keys[key] << relative;
+      }
+    }
+  }
+  return keys;
+}
+
+QSet<QString> parameterNames(const QString& text) {
+  static const QRegularExpression param(QStringLiteral("@([A-Za-z_][A-Za-z0-9_]*)"));
+  QSet<QString> names;
+  for (auto m = param.globalMatch(text); m.hasNext();)
+    names.insert(m.next().captured(1));
+  return names;
+}
+
+} // namespace
+
+// The shipped tables against the code: users must never see a key name.
+class TranslationKeysTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void everyKeyTheCodeUsesHasTexts() {
+    const TranslationTable en = table(QStringLiteral("en_US"));
+    const TranslationTable zh = table(QStringLiteral("zh_CN"));
+    QVERIFY2(!en.isEmpty() && !zh.isEmpty(), qPrintable(kSourceDir));
+    const QMap<QString, QStringList> used = keysUsedByTheCode();
+    // The scan finds keys at all: the group event texts are known to be held this way.
+    QVERIFY(used.contains(QStringLiteral("chat_system_member_added")));
+
+    QStringList missing;
+    for (auto it = used.cbegin(); it != used.cend(); ++it) {
+      QStringList tables;
+      if (en.value(it.key()).isEmpty()) tables << QStringLiteral("en_US");
+      if (zh.value(it.key()).isEmpty()) tables << QStringLiteral("zh_CN");
+      if (!tables.isEmpty())
+        missing << QStringLiteral("%1 (used in %2) is missing from %3")
+                       .arg(it.key(), it.value().join(QStringLiteral(", ")),
+                            tables.join(QStringLiteral(" and ")));
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+  }
+
+  // Both tables hold the same keys, each with the same parameters.
+  void tablesAgree() {
+    const TranslationTable en = table(QStringLiteral("en_US"));
+    const TranslationTable zh = table(QStringLiteral("zh_CN"));
+    QStringList problems;
+    for (auto it = en.cbegin(); it != en.cend(); ++it) {
+      if (!zh.contains(it.key()))
+        problems << it.key() + QStringLiteral(" is missing from zh_CN");
+      else if (parameterNames(it.value()) != parameterNames(zh.value(it.key())))
+        problems << it.key() + QStringLiteral(" has other parameters in zh_CN");
+    }
+    for (auto it = zh.cbegin(); it != zh.cend(); ++it) {
+      if (!en.contains(it.key())) problems << it.key() + QStringLiteral(" is missing from en_US");
+    }
+    problems.sort();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+  }
+};
+
+YORB_TEST(TranslationKeysTest)
+#include "TranslationKeysTest.moc"
