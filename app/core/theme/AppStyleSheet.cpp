@@ -26,6 +26,9 @@ QString inputRules(const Theme& t, const QString& scope) {
   const QString fields = QStringLiteral("%1QLineEdit, %1QTextEdit, %1QPlainTextEdit").arg(scope);
   const QString focused =
       QStringLiteral("%1QLineEdit:focus, %1QTextEdit:focus, %1QPlainTextEdit:focus").arg(scope);
+  const QString disabled =
+      QStringLiteral("%1QLineEdit:disabled, %1QTextEdit:disabled, %1QPlainTextEdit:disabled")
+          .arg(scope);
   const QString invalid = QStringLiteral("%1QLineEdit[error=\"true\"]").arg(scope);
   const QString invalidFocused = QStringLiteral("%1QLineEdit[error=\"true\"]:focus").arg(scope);
   return QStringLiteral("%1 { background: %2; color: %3; border: %4; border-radius: %5; "
@@ -33,11 +36,11 @@ QString inputRules(const Theme& t, const QString& scope) {
                         "%8 { border: %9; }\n"
                         "%10 { border: %11; }\n"
                         "%12 { border: %13; }\n"
-                        "%14:disabled { color: %15; }\n")
+                        "%14 { color: %15; }\n")
       .arg(fields, in.filled ? cssColor(in.fill) : QStringLiteral("transparent"),
            cssColor(t.palette.text), border(in.enabled), px(in.radius), padding(in.contentPadding),
            cssColor(t.selection()), focused, border(in.focused))
-      .arg(invalid, border(in.error), invalidFocused, border(in.focusedError), fields,
+      .arg(invalid, border(in.error), invalidFocused, border(in.focusedError), disabled,
            cssColor(withOpacity(t.palette.text, 0.38)));
 }
 
