@@ -1,0 +1,41 @@
+#pragma once
+
+// How the tiles of the conversation list slide when the list changes: each item that moved gets
+// its shift as a start offset and a new move counter, which its tile animates back to 0.
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace yorb::conversations {
+
+inline constexpr qreal kUnmeasuredTileHeight = 82;
+inline constexpr int kMaxAnimatedMoves = 12;
+inline constexpr qreal kMinAnimatedShift = 0.5;
+
+// What the list keeps per group key between two versions of the list.
+struct ConversationMoveState {
+  QHash<QString, qreal> heights; // measured tile heights
+  QHash<QString, qreal> offsets; // start offsets of the current slides
+  QHash<QString, int> counters;  // move counters; a change starts a slide
+  QSet<QString> stayAtTop;       // first in both lists: shown without a slide
+};
+
+// Updates `state` for a change from `oldKeys` to `newKeys` (group keys in list order): forgets
+// everything stored for keys that are gone, then gives at most 12 of the items that moved by at
+// least half a pixel, largest shift first, their shift and a new move counter.
+void computeConversationMoves(const QStringList& oldKeys, const QStringList& newKeys,
+                              ConversationMoveState& state);
+
+// A tile reports its height; a stored height within half a pixel of it is kept.
+void recordConversationTileHeight(ConversationMoveState& state, const QString& key, qreal height);
+
+// "conversation_tile:" + the group key, and the list position such a key stands for.
+QString conversationTileKey(const QString& groupKey);
+QString conversationMoveKey(const QString& groupKey);
+std::optional<int> conversationTilePosition(const QString& tileKey, const QStringList& groupKeys);
+
+} // namespace yorb::conversations

@@ -1,0 +1,75 @@
+#include "core/theme/AppIcons.h"
+
+#include <QFontDatabase>
+
+#include <array>
+
+namespace yorb::theme {
+
+namespace {
+
+struct IconRow {
+  AppIcon icon;
+  char32_t glyph;         // in the icon font we ship
+  char32_t codePoints[3]; // the code points screens are given for it; 0 ends the list
+};
+
+// One row per icon.
+constexpr std::array kIcons = {
+    IconRow{AppIcon::error, 0xE000, {0xF712}},
+    IconRow{AppIcon::checkCircle, 0xE86C, {0xF634}},
+    IconRow{AppIcon::cloudOff, 0xE2C1, {0xF05AA}},
+    IconRow{AppIcon::chevronRight, 0xE5CC, {0xF63B}},
+    IconRow{AppIcon::brokenImage, 0xE3AD, {}},
+    IconRow{AppIcon::image, 0xE3F4, {}},
+    IconRow{AppIcon::info, 0xE88E, {}},
+    IconRow{AppIcon::warning, 0xE002, {}},
+    IconRow{AppIcon::close, 0xE5CD, {}},
+    IconRow{AppIcon::edit, 0xE3C9, {}},
+    IconRow{AppIcon::deleteForever, 0xE872, {}},
+    IconRow{AppIcon::copy, 0xE14D, {}},
+    IconRow{AppIcon::share, 0xE80D, {}},
+    IconRow{AppIcon::camera, 0xE412, {}},
+    IconRow{AppIcon::photoLibrary, 0xE413, {}},
+    IconRow{AppIcon::person, 0xE7FD, {}},
+    IconRow{AppIcon::group, 0xE7EF, {}},
+    IconRow{AppIcon::search, 0xE8B6, {}},
+    IconRow{AppIcon::moreHorizontal, 0xE5D3, {}},
+    IconRow{AppIcon::expandMore, 0xE5CF, {}},
+    IconRow{AppIcon::refresh, 0xE5D5, {}},
+};
+
+} // namespace
+
+QString iconGlyph(AppIcon icon) {
+  for (const IconRow& row : kIcons)
+    if (row.icon == icon) {
+      const char32_t c = row.glyph;
+      return QString::fromUcs4(&c, 1);
+    }
+  return QString();
+}
+
+std::optional<AppIcon> iconForCodePoint(char32_t codePoint) {
+  if (codePoint == 0) return std::nullopt;
+  for (const IconRow& row : kIcons)
+    for (char32_t given : row.codePoints)
+      if (given == codePoint) return row.icon;
+  return std::nullopt;
+}
+
+bool loadIconFont() {
+  static const bool loaded =
+      QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontAsset)) >= 0;
+  return loaded;
+}
+
+QFont iconFont(qreal pixelSize) {
+  loadIconFont();
+  QFont font(QString::fromLatin1(kIconFontFamily));
+  font.setPixelSize(qMax(1, qRound(pixelSize)));
+  font.setStyleStrategy(QFont::NoFontMerging);
+  return font;
+}
+
+} // namespace yorb::theme

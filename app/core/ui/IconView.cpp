@@ -1,0 +1,43 @@
+#include "core/ui/IconView.h"
+
+#include "core/ui/ThemeScope.h"
+
+#include <QPainter>
+
+namespace yorb::core {
+
+void paintIcon(QPainter& painter, const QRectF& box, theme::AppIcon icon, qreal size,
+               const QColor& color) {
+  painter.save();
+  painter.setFont(theme::iconFont(size));
+  painter.setPen(color);
+  painter.drawText(box, Qt::AlignCenter, theme::iconGlyph(icon));
+  painter.restore();
+}
+
+IconView::IconView(theme::AppIcon icon, int size, QWidget* parent)
+    : QWidget(parent), icon_(icon), size_(size) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TranslucentBackground);
+  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
+          qOverload<>(&QWidget::update));
+}
+
+void IconView::setIcon(theme::AppIcon icon) {
+  icon_ = icon;
+  update();
+}
+
+void IconView::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void IconView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const QColor color = color_.isValid() ? color_ : themeOf(this).palette.secondaryText;
+  paintIcon(p, rect(), icon_, size_, color);
+}
+
+} // namespace yorb::core

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/theme/AppIcons.h"
+
+#include <QColor>
+#include <QWidget>
+
+class QPainter;
+
+namespace yorb::core {
+
+// Paints an icon glyph centred in `box`, at `size` logical pixels.
+void paintIcon(QPainter& painter, const QRectF& box, theme::AppIcon icon, qreal size,
+               const QColor& color);
+
+// An icon as a widget, size x size, in a colour (default: the theme's secondary text colour).
+class IconView : public QWidget {
+  Q_OBJECT
+public:
+  IconView(theme::AppIcon icon, int size, QWidget* parent = nullptr);
+
+  void setIcon(theme::AppIcon icon);
+  void setColor(const QColor& color);
+  theme::AppIcon icon() const { return icon_; }
+  QSize sizeHint() const override { return {size_, size_}; }
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  theme::AppIcon icon_;
+  int size_;
+  QColor color_;
+};
+
+} // namespace yorb::core

@@ -1,0 +1,139 @@
+#include "core/ui/ModalRoute.h"
+
+#include "core/ui/DialogParts.h"
+#include "core/ui/OverlayHost.h"
+#include "core/ui/SoftShadow.h"
+#include "core/ui/ThemeScope.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace yorb::core {
+
+namespace {
+constexpr int kSheetMaxWidth = 640;
+} // namespace
+
+ModalRoute::ModalRoute(const RootDialogOptions& options, Placement placement, QWidget* parent)
+    : QWidget(parent), options_(options), placement_(placement),
+      focusBefore_(QApplication::focusWidget()) {
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::StrongFocus);
+  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
+          qOverload<>(&QWidget::update));
+}
+
+ModalRoute::~ModalRoute() = default;
+
+void ModalRoute::setContent(QWidget* content) {
+  content_ = content;
+  content->setParent(this);
+  content->show();
+  layoutContent();
+}
+
+QColor ModalRoute::barrierColor() const {
+  return options_.barrierColor.value_or(themeOf(this).colors.scrim);
+}
+
+void ModalRoute::layoutContent() {
+  if (!content_) return;
+  const QSize window = size();
+  if (auto* fitting = dynamic_cast<WindowFitting*>(content_.data())) fitting->fitWindow(window);
+  if (placement_ == Placement::bottom) {
+    const int w = qMin(window.width(), kSheetMaxWidth);
+    const int wanted =
+        content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+    const int h = qBound(0, wanted, window.height());
+    content_->setGeometry((window.width() - w) / 2, window.height() - h, w, h);
+    return;
+  }
+  const QSize hint = content_->sizeHint();
+  const int w = qMin(hint.width(), window.width());
+  const int wanted = content_->hasHeightForWidth() ? content_->heightForWidth(w) : hint.height();
+  const int h = qBound(0, wanted, window.height());
+  content_->setGeometry((window.width() - w) / 2, (window.height() - h) / 2, w, h);
+}
+
+void ModalRoute::pop(std::any result) {
+  if (closed_) return;
+  closed_ = true;
+  result_ = std::move(result);
+  if (OverlayHost* host = OverlayHost::forWidget(this)) host->remove(this);
+  hide();
+  if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
+  Q_EMIT closed(result_);
+  deleteLater();
+}
+
+void ModalRoute::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), barrierColor());
+  if (content_ && placement_ == Placement::center) {
+    const theme::Theme& t = currentDialogTheme();
+    p.setRenderHint(QPainter::Antialiasing);
+    paintSoftShadow(p, content_->geometry(), t.dialog.radius, QColor(0, 0, 0, 70), 8, 24);
+  }
+}
+
+void ModalRoute::resizeEvent(QResizeEvent*) {
+  layoutContent();
+}
+
+void ModalRoute::showEvent(QShowEvent*) {
+  layoutContent();
+  if (initialFocus_) {
+    initialFocus_->setFocus(Qt::PopupFocusReason);
+    return;
+  }
+  // Keys reach the route even when nothing inside takes the focus.
+  if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::PopupFocusReason);
+}
+
+void ModalRoute::mousePressEvent(QMouseEvent* event) {
+  pressedOnBarrier_ = !content_ || !content_->geometry().contains(event->position().toPoint());
+  event->accept();
+}
+
+void ModalRoute::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  const bool onBarrier = !content_ || !content_->geometry().contains(event->position().toPoint());
+  if (pressedOnBarrier_ && onBarrier && options_.barrierDismissible) dismiss();
+  pressedOnBarrier_ = false;
+}
+
+void ModalRoute::keyPressEvent(QKeyEvent* event) {
+  // Nothing the dialog leaves unhandled reaches the page beneath it.
+  event->accept();
+  if (event->key() == Qt::Key_Escape && options_.barrierDismissible) dismiss();
+}
+
+void ModalRoute::keyReleaseEvent(QKeyEvent* event) {
+  event->accept();
+}
+
+void ModalRoute::wheelEvent(QWheelEvent* event) {
+  event->accept();
+}
+
+bool ModalRoute::focusNextPrevChild(bool next) {
+  // Tab cycles through the route's own widgets only.
+  QList<QWidget*> chain;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) &&
+        w->isEnabled())
+      chain << w;
+  }
+  if (chain.isEmpty()) return true;
+  const qsizetype at = chain.indexOf(QApplication::focusWidget());
+  qsizetype to = 0;
+  if (at < 0)
+    to = next ? 0 : chain.size() - 1;
+  else
+    to = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+  chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
+
+} // namespace yorb::core
