@@ -143,7 +143,7 @@ Task<AuthService::ApiResult> AuthService::login(QString account, QString passwor
   body["password"] = utf8(password);
   body.update(deviceInfo());
   HttpResult result = co_await postAuth(QStringLiteral("/auth/login"), std::move(body));
-  const QString fallback = i18n::tr(u"login_error_failed");
+  const QString fallback = i18n::tr(YORB_TR_KEY("login_error_failed"));
   if (!result.ok()) {
     const HttpError& error = result.error();
     core::writeLog(QStringLiteral("❌ AuthService.login http error: account=") + masked +
@@ -155,13 +155,13 @@ Task<AuthService::ApiResult> AuthService::login(QString account, QString passwor
   core::writeLog(QStringLiteral("🔐 AuthService.login response received: account=") + masked +
                  QStringLiteral(" status=") + QString::number(result.response().statusCode));
   co_return co_await validateAuthGrant(std::move(result.response()),
-                                       QStringLiteral("login_error_failed"));
+                                       YORB_TR_KEY("login_error_failed"));
 }
 
 Task<AuthService::ApiResult> AuthService::exchangeQrLogin(QString qrSessionId, QString pollToken) {
   const QString session = text::trimmed(qrSessionId);
   const QString poll = text::trimmed(pollToken);
-  const QString fallbackKey = QStringLiteral("login_qr_exchange_failed");
+  const QString fallbackKey = YORB_TR_KEY("login_qr_exchange_failed");
   if (session.isEmpty() || poll.isEmpty())
     return readyResult(ApiResult::failure(i18n::tr(fallbackKey), kInvalidInputCode, 400));
   JsonBody body = JsonBody::object();
@@ -176,7 +176,7 @@ Task<AuthService::ApiResult> AuthService::signInWithApple(QString idToken) {
   body["id_token"] = utf8(idToken);
   body.update(deviceInfo());
   return runGrant(QStringLiteral("/auth/oauth2/apple"), std::move(body),
-                  QStringLiteral("login_apple_error_failed"));
+                  YORB_TR_KEY("login_apple_error_failed"));
 }
 
 Task<AuthService::ApiResult> AuthService::signInWithGoogle(QString idToken) {
@@ -184,7 +184,7 @@ Task<AuthService::ApiResult> AuthService::signInWithGoogle(QString idToken) {
   body["id_token"] = utf8(idToken);
   body.update(deviceInfo());
   return runGrant(QStringLiteral("/auth/oauth2/google"), std::move(body),
-                  QStringLiteral("login_google_error_failed"));
+                  YORB_TR_KEY("login_google_error_failed"));
 }
 
 Task<AuthService::ApiResult> AuthService::loginWithPhoneCode(QString code, QString phoneE164) {
@@ -193,7 +193,7 @@ Task<AuthService::ApiResult> AuthService::loginWithPhoneCode(QString code, QStri
   body["code"] = utf8(text::trimmed(code));
   body.update(deviceInfo());
   return runGrant(QStringLiteral("/auth/phone/login-code"), std::move(body),
-                  QStringLiteral("login_error_failed"));
+                  YORB_TR_KEY("login_error_failed"));
 }
 
 Task<AuthService::ApiResult> AuthService::registerWithEmail(QString email, QString emailCode,
@@ -205,7 +205,7 @@ Task<AuthService::ApiResult> AuthService::registerWithEmail(QString email, QStri
   body.update(deviceInfo());
   if (!region.isEmpty()) body["region"] = utf8(region);
   return runGrant(QStringLiteral("/auth/register"), std::move(body),
-                  QStringLiteral("register_error_failed"));
+                  YORB_TR_KEY("register_error_failed"));
 }
 
 Task<AuthService::ApiResult> AuthService::validateAuthGrant(http::HttpResponse reply,
@@ -246,8 +246,8 @@ Task<AuthService::ApiResult> AuthService::validateAuthGrant(http::HttpResponse r
   // The id becomes a file name of the local store.
   if (!nextUserId.isEmpty() && !store::LocalDb::isValidUserId(nextUserId)) {
     core::writeLog(QStringLiteral("❌ Auth grant refused: the user id is not a plain name"));
-    co_return ApiResult::failure(i18n::tr(u"auth_error_invalid_user_id"), http::kNoBusinessCode,
-                                 status);
+    co_return ApiResult::failure(i18n::tr(YORB_TR_KEY("auth_error_invalid_user_id")),
+                                 http::kNoBusinessCode, status);
   }
   const Outcome<bool> applied = co_await applyAuthPayload(*data);
   if (!applied.ok()) co_return ApiResult::failure(fallback, http::kNoBusinessCode, 0);

@@ -48,35 +48,35 @@ QString ChatMessageCard::summaryLabel() const {
   return std::visit(
       Overloaded{
           [](const ChatUserProfileCard& c) {
-            return labelled(u"chat_message_card_user_profile_label", c.displayName());
+            return labelled(YORB_TR_KEY("chat_message_card_user_profile_label"), c.displayName());
           },
           [](const ChatConversationCard& c) {
-            return labelled(u"chat_message_card_conversation_label", c.displayTitle());
+            return labelled(YORB_TR_KEY("chat_message_card_conversation_label"), c.displayTitle());
           },
           [](const ChatExecApprovalCard& c) {
-            return labelled(u"chat_message_card_exec_approval_label", c.command);
+            return labelled(YORB_TR_KEY("chat_message_card_exec_approval_label"), c.command);
           },
           [](const ChatExecStatusCard& c) {
-            return labelled(u"chat_message_card_exec_status_label", c.summary);
+            return labelled(YORB_TR_KEY("chat_message_card_exec_status_label"), c.summary);
           },
           [](const ChatToolExecutionCard& c) {
-            return labelled(u"chat_message_card_tool_execution_label", c.summaryText);
+            return labelled(YORB_TR_KEY("chat_message_card_tool_execution_label"), c.summaryText);
           },
           [](const ChatToolExecutionGroupCard&) { return QStringLiteral("[Tools]"); },
           [](const ChatEggInstallStatusCard& c) {
-            return labelled(u"chat_message_card_egg_install_status_label", c.summary);
+            return labelled(YORB_TR_KEY("chat_message_card_egg_install_status_label"), c.summary);
           },
           [](const ChatAgentStatusCard& c) {
-            return labelled(u"chat_message_card_agent_status_label", c.summary);
+            return labelled(YORB_TR_KEY("chat_message_card_agent_status_label"), c.summary);
           },
           [](const ChatAgentQuestionCard& c) {
-            return labelled(u"chat_message_card_agent_question_label", c.requestId);
+            return labelled(YORB_TR_KEY("chat_message_card_agent_question_label"), c.requestId);
           },
           [](const ChatAgentPairingCard& c) {
-            return labelled(u"chat_message_card_agent_pairing_label", c.pairingCode);
+            return labelled(YORB_TR_KEY("chat_message_card_agent_pairing_label"), c.pairingCode);
           },
           [](const ChatAgentOpenSessionCard& c) {
-            return labelled(u"chat_message_card_agent_open_session_label",
+            return labelled(YORB_TR_KEY("chat_message_card_agent_open_session_label"),
                             firstNonEmpty({&c.summaryText, &c.detailText, &c.initialCwd},
                                           QStringLiteral("workspace")));
           },
@@ -86,10 +86,10 @@ QString ChatMessageCard::summaryLabel() const {
                                   : QStringLiteral("[📞 ") + name + QStringLiteral(" 请求语音通话]");
           },
           [](const ChatThinkingCard&) {
-            return u'[' + i18n::tr(u"chat_message_card_thinking_label") + u']';
+            return u'[' + i18n::tr(YORB_TR_KEY("chat_message_card_thinking_label")) + u']';
           },
           [](const ChatProgressCard& c) {
-            QString label = labelled(u"chat_message_card_progress_label", c.label);
+            QString label = labelled(YORB_TR_KEY("chat_message_card_progress_label"), c.label);
             if (c.percent)
               label += QStringLiteral(" (%1%)").arg(std::clamp<qint64>(*c.percent, 0, 100));
             return label;

@@ -1,5 +1,6 @@
 #include "contacts/GroupSystemEvents.h"
 
+#include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 
 #include <QSet>
@@ -16,12 +17,12 @@ bool isGroupSystemAction(const QString& action) {
 }
 
 QString groupSystemEventKey(const QString& action) {
-  if (action == u"add") return QStringLiteral("chat_system_member_added");
-  if (action == u"remove") return QStringLiteral("chat_system_member_removed");
-  if (action == u"role") return QStringLiteral("chat_system_member_role_changed");
-  if (action == u"transfer_owner") return QStringLiteral("chat_system_owner_transferred");
-  if (action == u"dissolve") return QStringLiteral("chat_system_group_dissolved");
-  if (action == u"convert") return QStringLiteral("chat_system_converted_to_group");
+  if (action == u"add") return YORB_TR_KEY("chat_system_member_added");
+  if (action == u"remove") return YORB_TR_KEY("chat_system_member_removed");
+  if (action == u"role") return YORB_TR_KEY("chat_system_member_role_changed");
+  if (action == u"transfer_owner") return YORB_TR_KEY("chat_system_owner_transferred");
+  if (action == u"dissolve") return YORB_TR_KEY("chat_system_group_dissolved");
+  if (action == u"convert") return YORB_TR_KEY("chat_system_converted_to_group");
   return {};
 }
 

@@ -56,13 +56,13 @@ QString translatedOr(QStringView key, const char16_t* fallback) {
 }
 
 QString imagePlaceholder() {
-  return translatedOr(u"chat_preview_image", u"[image]");
+  return translatedOr(YORB_TR_KEY("chat_preview_image"), u"[image]");
 }
 QString codePlaceholder() {
-  return translatedOr(u"chat_preview_code", u"[code]");
+  return translatedOr(YORB_TR_KEY("chat_preview_code"), u"[code]");
 }
 QString diagramPlaceholder() {
-  return translatedOr(u"chat_preview_diagram", u"[diagram]");
+  return translatedOr(YORB_TR_KEY("chat_preview_diagram"), u"[diagram]");
 }
 
 QString padded(const QString& text) {
@@ -195,7 +195,7 @@ QString openSessionCwdFromLink(QStringView link) {
 }
 
 QString bindDirectoryMessageText(const QString& name) {
-  constexpr QStringView key = u"chat_bind_directory_message";
+  const QString key = YORB_TR_KEY("chat_bind_directory_message");
   if (!i18n::has(key)) return QStringLiteral(u"绑定目录 ") + name;
   return i18n::tr(key, {{QStringLiteral("path"), name}});
 }

@@ -12,15 +12,6 @@ namespace {
 
 const QString kSourceDir = QStringLiteral(YORB_SOURCE_DIR);
 
-// Identifiers in the application's sources that have the shape of a held translation key but
-// are none (card kinds of the card link format). Add a name here only when it is not a text.
-const QSet<QString> kNotTranslationKeys = {
-    QStringLiteral("agent_open_session"),
-    QStringLiteral("agent_question_reply"),
-    QStringLiteral("egg_install_status"),
-    QStringLiteral("tool_execution_group"),
-};
-
 TranslationTable table(const QString& locale) {
   QFile file(kSourceDir + QStringLiteral("/app/assets/i18n/") + locale + QStringLiteral(".json"));
   return file.open(QIODevice::ReadOnly) ? translationTableFromJson(file.readAll())
@@ -29,8 +20,8 @@ TranslationTable table(const QString& locale) {
 
 // Every translation key the application's code uses, with the files that use it. A key is used
 //  - when it is the literal argument of i18n::tr() or i18n::has() (not of members so named), or
-//  - when a QString literal (QStringLiteral("…") or u"…") of three or more snake_case words holds
-//    it, which is how keys are kept in tables and returned by functions before they are looked up.
+//  - when it is written YORB_TR_KEY("…"), which is how keys are kept in tables and returned by
+//    functions before they are looked up.
 // Keys assembled at run time cannot be seen here.
 QMap<QString, QStringList> keysUsedByTheCode() {
   static const QRegularExpression lookedUp(
@@ -38,7 +29,7 @@ QMap<QString, QStringList> keysUsedByTheCode() {
                      "QLatin1String\\(\\s*|u)?\"([a-z]"
                      "[a-z0-9]*(?:_[a-z0-9]+)+)\""));
   static const QRegularExpression held(
-      QStringLiteral("(?:QStringLiteral\\(\\s*|\\bu)\"([a-z][a-z0-9]*(?:_[a-z0-9]+){2,})\""));
+      QStringLiteral("\\bYORB_TR_KEY\\(\\s*\"([a-z][a-z0-9]*(?:_[a-z0-9]+)+)\""));
   QMap<QString, QStringList> keys;
   QDirIterator it(kSourceDir + QStringLiteral("/app"),
                   {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -52,7 +43,6 @@ QMap<QString, QStringList> keysUsedByTheCode() {
     for (const QRegularExpression* re : {&lookedUp, &held}) {
       for (auto m = re->globalMatch(text); m.hasNext();) {
         const QString key = m.next().captured(1);
-        if (re == &held && kNotTranslationKeys.contains(key)) continue;
         if (!keys[key].contains(relative)) keys[key] << relative;
       }
     }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringView>
 
+// A translation key kept in a literal before it is looked up (in a table, or returned by a
+// function). Written this way so the check of the shipped tables sees every key the code holds.
+#define YORB_TR_KEY(key) QStringLiteral(key)
+
 namespace yorb::i18n {
 
 // Translated texts of the current locale, by key. The locale service fills it (current locale,
