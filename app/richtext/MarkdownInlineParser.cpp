@@ -100,17 +100,21 @@ public:
     processEmphasis(nullptr);
     MarkdownElement::Children out;
     out.reserve(nodes_.size());
-    for (MarkdownElement& n : nodes_) {
-      if (n.isText() && n.textValue().isEmpty()) continue;
-      if (n.isText() && !out.empty() && out.back().isText())
-        out.back().textValue() += n.textValue();
-      else
-        out.push_back(std::move(n));
-    }
+    for (MarkdownElement& n : nodes_)
+      appendMerged(out, std::move(n));
     return out;
   }
 
 private:
+  // Appends `n` to a finished list of nodes: adjacent text nodes become one, empty ones go.
+  static void appendMerged(MarkdownElement::Children& out, MarkdownElement&& n) {
+    if (n.isText() && n.textValue().isEmpty()) return;
+    if (n.isText() && !out.empty() && out.back().isText())
+      out.back().textValue() += n.textValue();
+    else
+      out.push_back(std::move(n));
+  }
+
   // --- output -------------------------------------------------------------------------------
   void appendHtml(QStringView html) {
     if (html.isEmpty()) return;
@@ -261,9 +265,12 @@ private:
   }
 
   void entity() {
-    if (const qsizetype n = matchEntity(s_, pos_)) {
-      // Kept as written: the text is HTML, and readers decode what they understand.
-      appendHtml(s_.sliced(pos_, n));
+    QString decoded;
+    if (const qsizetype n = matchEntity(s_, pos_, &decoded)) {
+      // Written as the character it stands for, as cmark-gfm writes it: a reader of the HTML
+      // text then needs to know only the references that escaping itself makes. A node of its
+      // own, so that spaces it stands for never count as the spaces of a hard line break.
+      appendMarker(decoded);
       pos_ += n;
     } else {
       appendText(u"&");
@@ -367,7 +374,7 @@ private:
     if (depth >= MarkdownInlineParser::kMaxNesting) return false;
     MarkdownElement::Children children;
     for (NodeIt it = std::next(opener); it != closer;) {
-      children.push_back(std::move(*it));
+      appendMerged(children, std::move(*it));
       it = nodes_.erase(it);
     }
     nodes_.insert(closer, MarkdownElement::element(tag, std::move(children), std::move(attrs)));
@@ -565,7 +572,7 @@ private:
     if (depth >= MarkdownInlineParser::kMaxNesting) return false;
     MarkdownElement::Children children;
     for (NodeIt it = std::next(opener->node); it != end;) {
-      children.push_back(std::move(*it));
+      appendMerged(children, std::move(*it));
       it = nodes_.erase(it);
     }
     const bool image = opener->image;
