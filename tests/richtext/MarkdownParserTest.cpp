@@ -199,6 +199,25 @@ private Q_SLOTS:
            "link('www.example.com/c') ', or ' link('bo@example.org') '.')";
     QTest::newRow("no autolink inside a link") << "[www.a.com](https://b.org)"
                                                << "paragraph(link('www.a.com'))";
+    QTest::newRow("trailing punctuation and semicolons end an address")
+        << "see https://example.com; it works, https://a.com/x;y&amp; www.b.com/(c))."
+        << "paragraph('see ' autolink('https://example.com') '; it works, ' "
+           "autolink('https://a.com/x;y') '& ' link('www.b.com/(c)') ').')";
+    QTest::newRow("addresses inside underscore emphasis")
+        << "_https://example.com/a_ x_www.a.com _see https://example.com_"
+        << "paragraph(emphasis(autolink('https://example.com/a')) ' x_' link('www.a.com') ' ' "
+           "emphasis('see ' autolink('https://example.com')))";
+    QTest::newRow("a scheme needs no period") << "at http://localhost:8080/a."
+                                              << "paragraph('at ' autolink("
+                                                 "'http://localhost:8080/a') '.')";
+    QTest::newRow("addresses after a bracket that never closes")
+        << "[ mail a@b.co, [see www.a.com\n\n![[]() www.example.com"
+        << "paragraph('[ mail ' link('a@b.co') ', [see www.a.com') paragraph('![' link ' ' "
+           "link('www.example.com'))";
+    QTest::newRow("an e-mail address in link text stays text")
+        << "[x *a@b.co*](u) [y [a@b.co] z](v) [w a@b.co] q"
+        << "paragraph(link('x ' emphasis('a@b.co')) ' ' link('y [a@b.co] z') ' [w ' "
+           "link('a@b.co') '] q')";
     QTest::newRow("hard and soft breaks") << "a  \nb\nc\\\nd"
                                           << "paragraph('a' hardBreak '\nb\nc' hardBreak '\nd')";
     QTest::newRow("raw HTML stays as its text") << "a <span class=\"x\">b</span>"
