@@ -139,6 +139,33 @@ private Q_SLOTS:
     QCOMPARE(found.front().attrs(), attrs);
   }
 
+  // A list is loose only where a blank line separates its items or the blocks of an item; a
+  // blank line inside a block of an item does not count.
+  void listTightness_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("quoted code closed by an empty quote line")
+        << "- a\n  >     x\n  >\n- b"
+        << "list(listItem('a' blockquote(codeBlock)) listItem('b'))";
+    QTest::newRow("empty line inside a quote of an item")
+        << "- a\n  > b\n  >\n  > c\n- d"
+        << "list(listItem('a' blockquote(paragraph('b') paragraph('c'))) listItem('d'))";
+    QTest::newRow("blank line between items") << "- a\n\n- b"
+                                              << "list(listItem(paragraph('a')) "
+                                                 "listItem(paragraph('b')))";
+    QTest::newRow("blank line between blocks of the last item")
+        << "- a\n- b\n\n  c"
+        << "list(listItem(paragraph('a')) listItem(paragraph('b') paragraph('c')))";
+    QTest::newRow("blank line ending a nested list")
+        << "- a\n  - b\n\n- c"
+        << "list(listItem(paragraph('a') list(listItem('b'))) listItem(paragraph('c')))";
+  }
+  void listTightness() {
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QCOMPARE(outline(parse(text)), tree);
+  }
+
   void tables_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tree");

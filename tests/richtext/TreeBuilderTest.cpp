@@ -198,6 +198,10 @@ private Q_SLOTS:
     QCOMPARE(first(doc, T::footnoteDef).attr("id"), QVariant("fn-1"));
     // An undefined footnote is text; an unreferenced definition is left out.
     QCOMPARE(outline(parse("a[^x]\n\n[^y]: unused")), QString("paragraph('a[^x]')"));
+    // A definition line ends the paragraph above it.
+    QCOMPARE(outline(parse("text[^1]\n[^1]: the note")),
+             QString("paragraph('text' footnoteRef(link('1'))) "
+                     "document(list(footnoteDef(paragraph('the note'))))"));
   }
 
   void elementTypes_data() {
