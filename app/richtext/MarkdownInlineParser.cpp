@@ -220,7 +220,7 @@ private:
       const QStringView starts = syntax->startCharacters();
       if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
       MarkdownElement::Children out;
-      const qsizetype n = syntax->match(s_, pos_, out);
+      const qsizetype n = syntax->match(s_, pos_, searches_, out);
       if (n <= 0) continue;
       for (MarkdownElement& e : out) {
         if (e.isText())
@@ -794,6 +794,7 @@ private:
   std::vector<std::unique_ptr<Bracket>> ownedBrackets_;
   std::map<int, std::vector<qsizetype>> runsByLength_;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
+  MarkdownInlineSearches searches_;
   int autolinkBlockers_ = 0; // brackets on the stack that keep web addresses text
   // E-mail autolinks made while a bracket was open, by their position, in order.
   std::vector<std::pair<qsizetype, NodeIt>> bracketEmails_;
