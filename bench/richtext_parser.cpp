@@ -2,7 +2,10 @@
 // list extensions) on the same texts: long agent replies, and three hostile shapes (quotes nested
 // thousands deep, unbalanced brackets, long emphasis runs) where a parser must stay near linear.
 // A fourth shape, lines opening display math or an environment that never closes, exercises the
-// look-ahead for closing lines. Each pair prints the ratio of our time to cmark-gfm's at the end.
+// look-ahead for closing lines; the last ones open inline math ("\(", "\["), audio and video
+// tags or quoted bold that never close, in a paragraph and as a block, where each opener's
+// search for its closer must be remembered. Each pair prints the ratio of our time to
+// cmark-gfm's at the end.
 //  - ParseElements: the parser's element tree alone (what cmark-gfm's parse compares with);
 //  - ParseTree: the element tree plus the tree builder, the application's node tree.
 #include "richtext/ChatMarkdownParser.h"
@@ -104,7 +107,16 @@ QString reply(QRandomGenerator& rng, int size) {
   return s;
 }
 
-enum Corpus { replies, deepQuotes, brackets, emphasisRuns, openMath };
+enum Corpus {
+  replies,
+  deepQuotes,
+  brackets,
+  emphasisRuns,
+  openMath,
+  openInlineMath,
+  openMediaTags,
+  openQuotedBold
+};
 
 const QStringList& corpus(int which) {
   static const std::map<int, QStringList> all = [] {
@@ -118,6 +130,16 @@ const QStringList& corpus(int which) {
                            QStringLiteral("_c_ ").repeated(8000);
     c[openMath] << QStringLiteral("$$ x\n").repeated(4000) +
                        QStringLiteral("\\begin{align}\n").repeated(4000);
+    // 40 KB lines each: the sizes at which the openers' searches once took seconds.
+    c[openInlineMath] << QStringLiteral("\\(").repeated(20000)
+                      << QStringLiteral("\\[").repeated(20000)
+                      << QStringLiteral("\\( x \\[ y $ ").repeated(5000);
+    c[openMediaTags] << QStringLiteral("<video src=\"a\" ").repeated(8000)
+                     << QStringLiteral("x <video src=\"a\" ").repeated(8000)
+                     << QStringLiteral("x <audio src=\"a\">").repeated(8000)
+                     << QStringLiteral("<audio ") + QStringLiteral("a").repeated(40000) + u'>';
+    c[openQuotedBold] << QStringLiteral("**\u201Ca ").repeated(10000)
+                      << QStringLiteral("**\"a ").repeated(10000);
     return c;
   }();
   return all.at(which);
@@ -167,10 +189,10 @@ void BM_CmarkGfm(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * corpusBytes(int(state.range(0))));
 }
-BENCHMARK(BM_CmarkGfm)->DenseRange(replies, openMath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CmarkGfm)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_ParseElements)->DenseRange(replies, openMath)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseTree)->DenseRange(replies, openMath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseElements)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseTree)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -184,9 +206,11 @@ public:
   void printRatios() const {
     std::fflush(stdout);
     std::printf("\nour time / cmark-gfm's time on the same texts:\n");
-    static const char* corpusNames[] = {"agent replies", "quotes 20000 deep", "unbalanced brackets",
-                                        "emphasis runs", "unclosed math lines"};
-    for (int c = replies; c <= openMath; ++c) {
+    static const char* corpusNames[] = {"agent replies",       "quotes 20000 deep",
+                                        "unbalanced brackets", "emphasis runs",
+                                        "unclosed math lines", "unclosed inline math",
+                                        "unclosed media tags", "unclosed quoted bold"};
+    for (int c = replies; c <= openQuotedBold; ++c) {
       const QByteArray suffix = "/" + QByteArray::number(c);
       const auto ref = times_.find(("BM_CmarkGfm" + suffix).toStdString());
       if (ref == times_.end() || ref->second <= 0) continue;

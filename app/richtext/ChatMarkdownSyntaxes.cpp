@@ -24,24 +24,97 @@ bool startsAfterSpace(QStringView line, QStringView marker) {
   return text::trimStartView(line).startsWith(marker);
 }
 
-struct MediaPatterns {
-  EcmaRegex start, close, selfClose, tag, source;
+// ECMAScript's "\s": white space and line terminators.
+bool isPatternSpace(char16_t c) {
+  return c != 0x85 && text::isTrimSpace(c);
+}
+bool isLineTerminator(char16_t c) {
+  return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
+// A search from a position, through the subject's remembered searches when there are any.
+qsizetype findFrom(MarkdownInlineSearches* searches, QStringView key, qsizetype from,
+                   const std::function<qsizetype(qsizetype)>& search) {
+  return searches ? searches->find(key, from, search) : search(from);
+}
+
+QStringView mediaName(bool video) {
+  return video ? QStringView(u"video") : QStringView(u"audio");
+}
+
+// "<audio" or "<video" in any letter case at `pos`, then a word boundary.
+bool mediaNameAt(QStringView s, qsizetype pos, bool video) {
+  if (pos + 6 > s.size() || s[pos] != u'<' ||
+      s.sliced(pos + 1, 5).compare(mediaName(video), Qt::CaseInsensitive) != 0)
+    return false;
+  if (pos + 6 == s.size()) return true;
+  const char16_t c = s[pos + 6].unicode();
+  return !(mdtext::isAsciiAlnum(c) || c == u'_');
+}
+
+// The first "</audio" + white space + ">" (or the video one) at or after `from`, or -1.
+qsizetype closingTagFrom(QStringView s, qsizetype from, bool video) {
+  const QStringView needle = video ? QStringView(u"</video") : QStringView(u"</audio");
+  for (qsizetype at = s.indexOf(needle, from, Qt::CaseInsensitive); at >= 0;
+       at = s.indexOf(needle, at + 1, Qt::CaseInsensitive)) {
+    qsizetype j = at + needle.size();
+    while (j < s.size() && isPatternSpace(s[j].unicode()))
+      ++j;
+    if (j < s.size() && s[j] == u'>') return at;
+  }
+  return -1;
+}
+
+qsizetype closingTagEnd(QStringView s, qsizetype at) {
+  qsizetype j = at + 7;
+  while (s[j] != u'>')
+    ++j;
+  return j + 1;
+}
+
+// A line holding a closing tag, or a tag that closes itself ("<video ... />").
+bool endsMediaBlock(QStringView line, bool video) {
+  if (closingTagFrom(line, 0, video) >= 0) return true;
+  qsizetype open = -1; // the first opening name since the last ">"
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == u'>') {
+      if (open >= 0 && i - 1 >= open + 6 && line[i - 1] == u'/') return true;
+      open = -1;
+    } else if (open < 0 && line[i] == u'<' && mediaNameAt(line, i, video)) {
+      open = i;
+    }
+  }
+  return false;
+}
+
+struct MediaTag {
+  qsizetype length = 0;
+  QStringView attributes;
+  QStringView inner;
 };
 
-const MediaPatterns& mediaPatterns(bool video) {
-  static const MediaPatterns audio{
-      EcmaRegex(uR"(^\s*<audio\b)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(</audio\s*>)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(<audio\b[^>]*/>)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(<audio\b([^>]*?)\s*/?>(?:([\s\S]*?)</audio\s*>)?)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(<source\b([^>]*)>)", EcmaRegex::ignoreCase)};
-  static const MediaPatterns videoPatterns{
-      EcmaRegex(uR"(^\s*<video\b)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(</video\s*>)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(<video\b[^>]*/>)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(<video\b([^>]*?)\s*/?>(?:([\s\S]*?)</video\s*>)?)", EcmaRegex::ignoreCase),
-      EcmaRegex(uR"(<source\b([^>]*)>)", EcmaRegex::ignoreCase)};
-  return video ? videoPatterns : audio;
+// The tag "<video\b([^>]*?)\s*/?>(?:([\s\S]*?)</video\s*>)?" (case-insensitive) matched at
+// `pos`, by hand: the tag runs to the first ">", and its inner part to the first closing tag
+// after it, when there is one.
+std::optional<MediaTag> mediaTagAt(QStringView s, qsizetype pos, bool video,
+                                   MarkdownInlineSearches* searches) {
+  if (!mediaNameAt(s, pos, video)) return std::nullopt;
+  const qsizetype gt = findFrom(searches, u"media: >", pos + 6,
+                                [s](qsizetype from) { return s.indexOf(u'>', from); });
+  if (gt < 0) return std::nullopt;
+  qsizetype attrEnd = gt;
+  if (attrEnd > pos + 6 && s[attrEnd - 1] == u'/') --attrEnd;
+  while (attrEnd > pos + 6 && isPatternSpace(s[attrEnd - 1].unicode()))
+    --attrEnd;
+  MediaTag tag{gt + 1 - pos, s.sliced(pos + 6, attrEnd - pos - 6), {}};
+  const qsizetype close =
+      findFrom(searches, video ? u"media: </video" : u"media: </audio", gt + 1,
+               [s, video](qsizetype from) { return closingTagFrom(s, from, video); });
+  if (close >= 0) {
+    tag.inner = s.sliced(gt + 1, close - gt - 1);
+    tag.length = closingTagEnd(s, close) - pos;
+  }
+  return tag;
 }
 
 QString attributeValue(const std::vector<std::pair<QString, QString>>& attrs, QStringView name) {
@@ -50,14 +123,27 @@ QString attributeValue(const std::vector<std::pair<QString, QString>>& attrs, QS
   return {};
 }
 
+// The first "<source ...>" tag of `inner` (case-insensitive), its attribute text.
+std::optional<QStringView> sourceTagAttributes(QStringView inner) {
+  for (qsizetype at = inner.indexOf(u"<source", 0, Qt::CaseInsensitive); at >= 0;
+       at = inner.indexOf(u"<source", at + 1, Qt::CaseInsensitive)) {
+    const qsizetype after = at + 7;
+    if (after < inner.size() &&
+        (mdtext::isAsciiAlnum(inner[after].unicode()) || inner[after] == u'_'))
+      continue;
+    const qsizetype gt = inner.indexOf(u'>', after);
+    if (gt < 0) return std::nullopt;
+    return inner.sliced(after, gt - after);
+  }
+  return std::nullopt;
+}
+
 MarkdownElement mediaElement(bool video, QStringView attributeText, QStringView inner) {
   const auto attrs = parseMediaTagAttributes(attributeText);
   QString src = attributeValue(attrs, u"src");
-  if (src.isEmpty()) {
-    const QRegularExpressionMatch source = mediaPatterns(video).source.match(inner);
-    if (source.hasMatch())
-      src = attributeValue(parseMediaTagAttributes(source.capturedView(1)), u"src");
-  }
+  if (src.isEmpty())
+    if (const std::optional<QStringView> source = sourceTagAttributes(inner))
+      src = attributeValue(parseMediaTagAttributes(*source), u"src");
   MarkdownElement::Attributes out;
   auto add = [&out](const QString& name, const QString& value) {
     if (!value.isEmpty()) out.emplace_back(name, value);
@@ -73,13 +159,16 @@ MarkdownElement mediaElement(bool video, QStringView attributeText, QStringView 
       video ? QStringLiteral("chat-video") : QStringLiteral("chat-audio"), {}, std::move(out));
 }
 
+// "^\s*<audio\b" (or the video one), case-insensitive.
 bool mediaCanParse(bool video, const MarkdownBlockCursor& cursor) {
   const QStringView line = cursor.current();
-  return line.contains(u'<') && mediaPatterns(video).start.test(line);
+  qsizetype i = 0;
+  while (i < line.size() && isPatternSpace(line[i].unicode()))
+    ++i;
+  return mediaNameAt(line, i, video);
 }
 
 std::optional<MarkdownElement> mediaParse(bool video, MarkdownBlockCursor& cursor) {
-  const MediaPatterns& p = mediaPatterns(video);
   QString collected;
   while (!cursor.isDone()) {
     const QStringView line = cursor.current();
@@ -87,30 +176,28 @@ std::optional<MarkdownElement> mediaParse(bool video, MarkdownBlockCursor& curso
     collected += line;
     collected += u'\n';
     cursor.advance();
-    if (p.close.test(line) || p.selfClose.test(line)) break;
+    if (endsMediaBlock(line, video)) break;
   }
-  const QRegularExpressionMatch m = p.tag.match(collected);
-  if (!m.hasMatch()) {
+  // The first opening name decides: when no ">" follows it, none follows a later one either.
+  qsizetype at = 0;
+  while ((at = collected.indexOf(u'<', at)) >= 0 && !mediaNameAt(collected, at, video))
+    ++at;
+  const std::optional<MediaTag> tag =
+      at >= 0 ? mediaTagAt(collected, at, video, nullptr) : std::nullopt;
+  if (!tag) {
     return MarkdownElement::element(
         QStringLiteral("p"),
         {MarkdownElement::text(mdtext::escapedHtml(text::trimmedView(collected)))});
   }
-  return mediaElement(video, m.capturedView(1), m.capturedView(2));
+  return mediaElement(video, tag->attributes, tag->inner);
 }
 
 qsizetype mediaInlineMatch(bool video, QStringView subject, qsizetype pos,
-                           MarkdownElement::Children& out) {
-  static const EcmaRegex audioTag(uR"(<audio\b([^>]*?)\s*/?>(?:([\s\S]*?)</audio\s*>)?)",
-                                  EcmaRegex::ignoreCase);
-  static const EcmaRegex videoTag(uR"(<video\b([^>]*?)\s*/?>(?:([\s\S]*?)</video\s*>)?)",
-                                  EcmaRegex::ignoreCase);
-  if (pos + 6 > subject.size() ||
-      subject.sliced(pos + 1, 5).compare(video ? u"video" : u"audio", Qt::CaseInsensitive) != 0)
-    return 0;
-  const QRegularExpressionMatch m = matchAt(video ? videoTag : audioTag, subject, pos);
-  if (!m.hasMatch()) return 0;
-  out.push_back(mediaElement(video, m.capturedView(1), m.capturedView(2)));
-  return m.capturedLength(0);
+                           MarkdownInlineSearches& searches, MarkdownElement::Children& out) {
+  const std::optional<MediaTag> tag = mediaTagAt(subject, pos, video, &searches);
+  if (!tag) return 0;
+  out.push_back(mediaElement(video, tag->attributes, tag->inner));
+  return tag->length;
 }
 
 MarkdownElement latexElement(bool display, const QString& tex) {
@@ -180,22 +267,56 @@ const QStringList& latexBlockEnvironments() {
   return names;
 }
 
+// Every match of "([A-Za-z][A-Za-z0-9-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')" in turn, by hand. A name
+// that forms no attribute is passed over whole, since every later start inside it fails alike.
 std::vector<std::pair<QString, QString>> parseMediaTagAttributes(QStringView attributeText) {
-  static const EcmaRegex re(uR"re(([A-Za-z][A-Za-z0-9-]*)\s*=\s*(?:"([^"]*)"|'([^']*)'))re");
+  const QStringView t = attributeText;
   std::vector<std::pair<QString, QString>> out;
-  QRegularExpressionMatchIterator it = re.native().globalMatch(attributeText);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    const QString name = m.captured(1).toLower();
-    const QString value = m.capturedStart(2) >= 0 ? m.captured(2) : m.captured(3);
-    bool replaced = false;
-    for (auto& [key, old] : out) {
-      if (key == name) {
-        old = value;
-        replaced = true;
+  // The next quote of each kind, remembered: unclosed quotes must not cost a scan each.
+  qsizetype quoteFrom[2] = {-1, -1}, quoteAt[2] = {-1, -1};
+  auto nextQuote = [&](int kind, qsizetype from) {
+    if (quoteFrom[kind] < 0 || from < quoteFrom[kind] ||
+        (quoteAt[kind] >= 0 && from > quoteAt[kind])) {
+      quoteFrom[kind] = from;
+      quoteAt[kind] = t.indexOf(kind == 0 ? u'"' : u'\'', from);
+    }
+    return quoteAt[kind];
+  };
+  qsizetype i = 0;
+  while (i < t.size()) {
+    if (!mdtext::isAsciiAlpha(t[i].unicode())) {
+      ++i;
+      continue;
+    }
+    qsizetype nameEnd = i + 1;
+    while (nameEnd < t.size() && (mdtext::isAsciiAlnum(t[nameEnd].unicode()) || t[nameEnd] == u'-'))
+      ++nameEnd;
+    qsizetype k = nameEnd;
+    while (k < t.size() && isPatternSpace(t[k].unicode()))
+      ++k;
+    if (k < t.size() && t[k] == u'=') {
+      ++k;
+      while (k < t.size() && isPatternSpace(t[k].unicode()))
+        ++k;
+      if (k < t.size() && (t[k] == u'"' || t[k] == u'\'')) {
+        const qsizetype close = nextQuote(t[k] == u'"' ? 0 : 1, k + 1);
+        if (close >= 0) {
+          const QString name = t.sliced(i, nameEnd - i).toString().toLower();
+          const QString value = t.sliced(k + 1, close - k - 1).toString();
+          bool replaced = false;
+          for (auto& [key, old] : out) {
+            if (key == name) {
+              old = value;
+              replaced = true;
+            }
+          }
+          if (!replaced) out.emplace_back(name, value);
+          i = close + 1;
+          continue;
+        }
       }
     }
-    if (!replaced) out.emplace_back(name, value);
+    i = nameEnd;
   }
   return out;
 }
@@ -322,48 +443,106 @@ std::optional<MarkdownElement> ChatIndentedTableSyntax::parse(MarkdownBlockCurso
 }
 
 qsizetype ChatInlineMathSyntax::match(QStringView subject, qsizetype pos,
+                                      MarkdownInlineSearches& searches,
                                       MarkdownElement::Children& out) const {
-  static const EcmaRegex re(
-      uR"(\\\[(.+?)\\\]|\\\((.+?)\\\)|\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$(?![0-9\$])|\$([^\s\$])\$(?![0-9\$]))");
-  // Cheap tests first: every form needs "\[", "\(" or a later "$".
+  // The dollar forms of "\\\[(.+?)\\\]|\\\((.+?)\\\)|\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$
+  // (?![0-9\$])|\$([^\s\$])\$(?![0-9\$])"; none of them reads past the next "$".
+  static const EcmaRegex dollars(
+      uR"(\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$(?![0-9\$])|\$([^\s\$])\$(?![0-9\$]))");
   const char16_t c = subject[pos].unicode();
-  if (c == u'\\' &&
-      (pos + 1 >= subject.size() || (subject[pos + 1] != u'[' && subject[pos + 1] != u'(')))
+  if (c == u'\\') {
+    // "\[...\]" and "\(...\)" by hand: the closer is the first one after at least one character,
+    // on the same line.
+    if (pos + 1 >= subject.size() || (subject[pos + 1] != u'[' && subject[pos + 1] != u'('))
+      return 0;
+    const bool display = subject[pos + 1] == u'[';
+    const QStringView closer = display ? QStringView(u"\\]") : QStringView(u"\\)");
+    const qsizetype close =
+        searches.find(display ? u"math: \\]" : u"math: \\)", pos + 3,
+                      [subject, closer](qsizetype from) { return subject.indexOf(closer, from); });
+    if (close < 0) return 0;
+    const qsizetype lineEnd = searches.find(u"line end", pos + 2, [subject](qsizetype from) {
+      for (qsizetype i = from; i < subject.size(); ++i)
+        if (isLineTerminator(subject[i].unicode())) return i;
+      return qsizetype(-1);
+    });
+    if (lineEnd >= 0 && lineEnd < close) return 0;
+    out.push_back(latexElement(display, text::trimmed(subject.sliced(pos + 2, close - pos - 2))));
+    return close + 2 - pos;
+  }
+  // Every dollar form needs a later "$".
+  if (searches.find(u"math: $", pos + 2,
+                    [subject](qsizetype from) { return subject.indexOf(u'$', from); }) < 0)
     return 0;
-  if (c == u'$' && subject.indexOf(u'$', pos + 2) < 0) return 0;
-  const QRegularExpressionMatch m = matchAt(re, subject, pos);
+  const QRegularExpressionMatch m = matchAt(dollars, subject, pos);
   if (!m.hasMatch()) return 0;
-  for (int group = 1; group <= 5; ++group) {
+  for (int group = 1; group <= 3; ++group) {
     if (m.capturedStart(group) < 0) continue;
-    const bool display = group == 1 || group == 3;
-    out.push_back(latexElement(display, text::trimmed(m.capturedView(group))));
+    out.push_back(latexElement(group == 1, text::trimmed(m.capturedView(group))));
     return m.capturedLength(0);
   }
   return 0;
 }
 
 qsizetype ChatAudioInlineSyntax::match(QStringView subject, qsizetype pos,
+                                       MarkdownInlineSearches& searches,
                                        MarkdownElement::Children& out) const {
-  return mediaInlineMatch(false, subject, pos, out);
+  return mediaInlineMatch(false, subject, pos, searches, out);
 }
 
 qsizetype ChatVideoInlineSyntax::match(QStringView subject, qsizetype pos,
+                                       MarkdownInlineSearches& searches,
                                        MarkdownElement::Children& out) const {
-  return mediaInlineMatch(true, subject, pos, out);
+  return mediaInlineMatch(true, subject, pos, searches, out);
 }
 
+// "\*\*("[^"\n\r\u2028\u2029]+"|'[^'\n\r\u2028\u2029]+'|“[^”\n\r\u2028\u2029]+”|‘[^’\n\r\u2028\u2029]+’)
+// \*\*(?=\S)" by hand: the quotation ends at the first closing mark, which must come before the
+// end of the line and after at least one character.
 qsizetype ChatQuotedStrongSyntax::match(QStringView subject, qsizetype pos,
+                                        MarkdownInlineSearches& searches,
                                         MarkdownElement::Children& out) const {
-  static const EcmaRegex re(
-      uR"(\*\*("[^"\n\r\u2028\u2029]+"|'[^'\n\r\u2028\u2029]+'|“[^”\n\r\u2028\u2029]+”|‘[^’\n\r\u2028\u2029]+’)\*\*(?=\S))");
   if (pos + 2 >= subject.size() || subject[pos + 1] != u'*') return 0;
   const char16_t quote = subject[pos + 2].unicode();
-  if (quote != u'"' && quote != u'\'' && quote != u'\u201C' && quote != u'\u2018') return 0;
-  const QRegularExpressionMatch m = matchAt(re, subject, pos);
-  if (!m.hasMatch()) return 0;
+  char16_t closing = 0;
+  QStringView key;
+  switch (quote) {
+  case u'"':
+    closing = quote;
+    key = u"strong: \"";
+    break;
+  case u'\'':
+    closing = quote;
+    key = u"strong: '";
+    break;
+  case u'\u201C':
+    closing = u'\u201D';
+    key = u"strong: \u201D";
+    break;
+  case u'\u2018':
+    closing = u'\u2019';
+    key = u"strong: \u2019";
+    break;
+  default:
+    return 0;
+  }
+  const qsizetype close = searches.find(key, pos + 3, [subject, closing](qsizetype from) {
+    return subject.indexOf(QChar(closing), from);
+  });
+  if (close <= pos + 3) return 0;
+  const qsizetype lineEnd = searches.find(u"line end", pos + 3, [subject](qsizetype from) {
+    for (qsizetype i = from; i < subject.size(); ++i)
+      if (isLineTerminator(subject[i].unicode())) return i;
+    return qsizetype(-1);
+  });
+  if (lineEnd >= 0 && lineEnd < close) return 0;
+  if (close + 3 >= subject.size() || subject[close + 1] != u'*' || subject[close + 2] != u'*' ||
+      isPatternSpace(subject[close + 3].unicode()))
+    return 0;
   out.push_back(MarkdownElement::element(
-      QStringLiteral("strong"), {MarkdownElement::text(mdtext::escapedHtml(m.capturedView(1)))}));
-  return m.capturedLength(0);
+      QStringLiteral("strong"),
+      {MarkdownElement::text(mdtext::escapedHtml(subject.sliced(pos + 2, close - pos - 1)))}));
+  return close + 3 - pos;
 }
 
 } // namespace yorb::richtext

@@ -55,7 +55,7 @@ public:
 class ChatInlineMathSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"\\$"; }
-  qsizetype match(QStringView subject, qsizetype pos,
+  qsizetype match(QStringView subject, qsizetype pos, MarkdownInlineSearches& searches,
                   MarkdownElement::Children& out) const override;
 };
 
@@ -63,13 +63,13 @@ public:
 class ChatAudioInlineSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"<"; }
-  qsizetype match(QStringView subject, qsizetype pos,
+  qsizetype match(QStringView subject, qsizetype pos, MarkdownInlineSearches& searches,
                   MarkdownElement::Children& out) const override;
 };
 class ChatVideoInlineSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"<"; }
-  qsizetype match(QStringView subject, qsizetype pos,
+  qsizetype match(QStringView subject, qsizetype pos, MarkdownInlineSearches& searches,
                   MarkdownElement::Children& out) const override;
 };
 
@@ -78,7 +78,7 @@ public:
 class ChatQuotedStrongSyntax final : public MarkdownInlineSyntax {
 public:
   QStringView startCharacters() const override { return u"*"; }
-  qsizetype match(QStringView subject, qsizetype pos,
+  qsizetype match(QStringView subject, qsizetype pos, MarkdownInlineSearches& searches,
                   MarkdownElement::Children& out) const override;
 };
 

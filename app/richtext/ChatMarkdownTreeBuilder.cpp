@@ -2,6 +2,7 @@
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "richtext/MarkdownHtmlEntities.h"
 
 #include <QVariantMap>
 
@@ -180,6 +181,8 @@ QString ChatMarkdownTreeBuilder::languageFromClass(const std::optional<QString>&
 
 // By hand rather than by pattern replacement, which would cost a scan of the whole text per
 // reference; the rule is "&(?:([a-z0-9]+)|#([0-9]{1,7})|#x([a-f0-9]{1,6}));", case-insensitive.
+// A name is one of amp, lt, gt, quot and apos in any letter case, or else any HTML5 named
+// reference as written (names are case-sensitive there).
 QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
   if (!s.contains(u'&')) return s;
   auto alnum = [](char16_t c) {
@@ -200,7 +203,8 @@ QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
         ++j;
       if (j < s.size() && s[j] == u';') {
         matched = true;
-        const QString name = s.sliced(i + 1, j - i - 1).toLower();
+        const QStringView written = QStringView(s).sliced(i + 1, j - i - 1);
+        const QString name = written.toString().toLower();
         if (name == u"amp")
           replacement = QStringLiteral("&");
         else if (name == u"lt")
@@ -211,6 +215,8 @@ QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
           replacement = QStringLiteral("\"");
         else if (name == u"apos")
           replacement = QStringLiteral("'");
+        else if (const std::optional<QString> named = namedEntityText(written))
+          replacement = *named;
         else
           replacement = s.sliced(i, j + 1 - i);
       }

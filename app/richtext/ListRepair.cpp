@@ -152,7 +152,21 @@ QString spaceDisplayMathLines(const QString& text) {
   static const EcmaRegex before(u"([^\\n])\\n(\\$\\$)");
   static const EcmaRegex after(u"(\\$\\$)\\n([^\\n])");
   const QString spaced = text.contains(u"\n$$") ? before.replace(text, u"$1\n\n$2") : text;
-  return spaced.contains(u"$$\n") ? after.replace(spaced, u"$1\n\n$2") : spaced;
+  if (!spaced.contains(u"$$\n")) return spaced;
+  // A quoted "$$" line followed by another quoted line stays as it is: a blank line there would
+  // end the quote and leave the formula's delimiters as text.
+  auto quoted = [&spaced](qsizetype lineStart) {
+    qsizetype i = lineStart;
+    while (i < spaced.size() && (spaced[i] == u' ' || spaced[i] == u'\t'))
+      ++i;
+    return i < spaced.size() && spaced[i] == u'>';
+  };
+  return after.replace(spaced, [&](const QRegularExpressionMatch& m) {
+    const qsizetype next = m.capturedStart(2);
+    const qsizetype lineStart = spaced.lastIndexOf(u'\n', m.capturedStart(1)) + 1;
+    if (quoted(next) && quoted(lineStart)) return m.captured(0);
+    return m.captured(1) + QStringLiteral("\n\n") + m.captured(2);
+  });
 }
 
 } // namespace yorb::richtext

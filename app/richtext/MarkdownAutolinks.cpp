@@ -2,58 +2,78 @@
 
 #include "richtext/MarkdownText.h"
 
+#include <algorithm>
+
 namespace yorb::richtext::mdautolink {
 
 using namespace mdtext;
 
 namespace {
 
-// Segments of letters, digits, "-" and "_" between periods; at least one period, and no "_" in
-// the last two segments.
-bool validDomain(QStringView d, qsizetype& end) {
+// The length of the domain-like run at the start of `d`: letters, digits, "-", "_" and
+// periods, up to a second period in a row; a final period is left to the text after it.
+qsizetype domainRun(QStringView d) {
   qsizetype i = 0;
-  int periods = 0;
-  bool underscoreLast = false, underscoreSecondLast = false;
   while (i < d.size()) {
     const char16_t c = d[i].unicode();
     if (c == u'.') {
       if (i == 0 || d[i - 1] == u'.') break;
-      ++periods;
-      underscoreSecondLast = underscoreLast;
-      underscoreLast = false;
-    } else if (c == u'_') {
-      underscoreLast = true;
-    } else if (!(isAsciiAlnum(c) || c == u'-' || c > 0x7F)) {
+    } else if (!(isAsciiAlnum(c) || c == u'-' || c == u'_' || c > 0x7F)) {
       break;
     }
     ++i;
   }
-  while (i > 0 && d[i - 1] == u'.') {
+  while (i > 0 && d[i - 1] == u'.')
     --i;
-    --periods;
-  }
-  end = i;
-  return i > 0 && periods >= 1 && !underscoreLast && !underscoreSecondLast;
+  return i;
 }
 
-// The end of the address after its path, with trailing punctuation trimmed.
+// Segments between periods, at least one period unless `short` names are allowed, and no "_"
+// in the last two segments.
+bool validDomain(QStringView d, bool allowShort) {
+  if (d.isEmpty()) return false;
+  int periods = 0;
+  bool underscoreLast = false, underscoreSecondLast = false;
+  for (const QChar ch : d) {
+    if (ch == u'.') {
+      ++periods;
+      underscoreSecondLast = underscoreLast;
+      underscoreLast = false;
+    } else if (ch == u'_') {
+      underscoreLast = true;
+    }
+  }
+  return (allowShort || periods >= 1) && !underscoreLast && !underscoreSecondLast;
+}
+
+bool isTrailingPunctuation(char16_t c) {
+  return c == u'?' || c == u'!' || c == u'.' || c == u',' || c == u':' || c == u'*' || c == u'_' ||
+         c == u'~' || c == u'\'' || c == u'"';
+}
+
+// The end of the address after its path: up to white space or "<", then trailing punctuation,
+// unbalanced ")" and ";" trimmed, a ";" together with an entity-like "&name" before it.
 qsizetype trimmedEnd(QStringView s, qsizetype from, qsizetype end) {
   while (end < s.size() && !isUnicodeWhitespace(s[end].unicode()) && s[end] != u'<')
     ++end;
+  // Parentheses are counted once; trimming a ")" only lowers the count of closing ones.
+  qsizetype open = -1, close = 0;
   for (;;) {
     if (end <= from) return end;
     const char16_t c = s[end - 1].unicode();
-    if (c == u'?' || c == u'!' || c == u'.' || c == u',' || c == u':' || c == u'*' || c == u'_' ||
-        c == u'~' || c == u'\'' || c == u'"') {
+    if (isTrailingPunctuation(c)) {
       --end;
     } else if (c == u')') {
-      int open = 0, close = 0;
-      for (qsizetype i = from; i < end; ++i) {
-        if (s[i] == u'(') ++open;
-        if (s[i] == u')') ++close;
+      if (open < 0) {
+        open = 0;
+        for (qsizetype i = from; i < end; ++i) {
+          if (s[i] == u'(') ++open;
+          if (s[i] == u')') ++close;
+        }
       }
       if (close <= open) return end;
       --end;
+      --close;
     } else if (c == u';') {
       qsizetype i = end - 2;
       while (i > from && isAsciiAlnum(s[i].unicode()))
@@ -61,7 +81,7 @@ qsizetype trimmedEnd(QStringView s, qsizetype from, qsizetype end) {
       if (i >= from && s[i] == u'&' && i < end - 2)
         end = i;
       else
-        return end;
+        --end;
     } else {
       return end;
     }
@@ -87,9 +107,16 @@ std::optional<Autolink> webAutolinkAt(QStringView s, qsizetype pos) {
     }
   }
   if (domainStart < 0) return std::nullopt;
-  qsizetype domainLen = 0;
-  if (!validDomain(s.sliced(domainStart), domainLen)) return std::nullopt;
-  const qsizetype end = trimmedEnd(s, pos, domainStart + domainLen);
+  const qsizetype domainEnd = domainStart + domainRun(s.sliced(domainStart));
+  const qsizetype end = trimmedEnd(s, pos, domainEnd);
+  // The domain is judged without the trailing punctuation that ends the address, so that
+  // "_https://a.com_" links "https://a.com"; an address with a scheme needs no period
+  // ("http://localhost:8080").
+  qsizetype shownDomainEnd = std::min(domainEnd, end);
+  while (shownDomainEnd > domainStart && s[shownDomainEnd - 1] == u'.')
+    --shownDomainEnd;
+  if (!validDomain(s.sliced(domainStart, shownDomainEnd - domainStart), prefix.isEmpty()))
+    return std::nullopt;
   if (end <= domainStart) return std::nullopt;
   return Autolink{end - pos, prefix + s.sliced(pos, end - pos).toString()};
 }

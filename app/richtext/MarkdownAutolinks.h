@@ -19,7 +19,8 @@ constexpr bool isEmailLocalChar(char16_t c) noexcept {
 }
 
 // "www.", "http://", "https://" or "ftp://" with a valid domain at `pos`, its path up to white
-// space or "<", and trailing punctuation, unbalanced ")" and entity-like ";" tails trimmed.
+// space or "<", and trailing punctuation, unbalanced ")" and ";" (with an entity-like "&name"
+// before it) trimmed.
 std::optional<Autolink> webAutolinkAt(QStringView s, qsizetype pos);
 // local-part "@" domain (at least one period, not ending in "-" or "_") at `pos`.
 std::optional<Autolink> emailAutolinkAt(QStringView s, qsizetype pos);

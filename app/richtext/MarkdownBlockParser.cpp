@@ -99,13 +99,14 @@ bool isContainer(BlockType t) {
          t == BlockType::footnote;
 }
 
+// Whether `block` ends with a blank line, looking into the last items of lists; a block asked
+// before answers no (its answer was given by the call that walked into it).
 bool endsWithBlankLine(Block* block) {
   while (block) {
-    if (block->lastLineBlank) return true;
-    const bool descend = !block->lastLineChecked &&
-                         (block->type == BlockType::list || block->type == BlockType::item);
+    if (block->lastLineChecked) return false;
     block->lastLineChecked = true;
-    if (!descend) break;
+    if (block->lastLineBlank) return true;
+    if (block->type != BlockType::list && block->type != BlockType::item) break;
     block = block->lastChild();
   }
   return false;
@@ -287,16 +288,18 @@ private:
       }
       break;
     case BlockType::list: {
+      // Loose when an item but the last ends with a blank line, or when blocks of an item are
+      // separated by one (also the last item's, and a blank line ending any but the last item).
       for (std::size_t i = 0; i < block->children.size() && block->list.tight; ++i) {
         Block* item = block->children[i].get();
-        const bool last = i + 1 == block->children.size();
-        if (!last && endsWithBlankLine(item)) {
+        const bool lastItem = i + 1 == block->children.size();
+        if (item->lastLineBlank && !lastItem) {
           block->list.tight = false;
           break;
         }
         for (std::size_t j = 0; j < item->children.size(); ++j) {
           const bool lastSub = j + 1 == item->children.size();
-          if (!lastSub && endsWithBlankLine(item->children[j].get())) {
+          if ((!lastItem || !lastSub) && endsWithBlankLine(item->children[j].get())) {
             block->list.tight = false;
             break;
           }
@@ -501,8 +504,8 @@ private:
       offset_ = line_.size();
       return leaf;
     }
-    if (ext_.githubFlavoured && !indented_ && c == u'[' &&
-        container->type != BlockType::paragraph && !deepEnough) {
+    // A footnote definition interrupts a paragraph, as in cmark-gfm.
+    if (ext_.githubFlavoured && !indented_ && c == u'[' && !deepEnough) {
       const QRegularExpressionMatch m = footnoteDefinitionPattern().match(rest());
       if (m.hasMatch()) {
         closeUnmatchedBlocks();
@@ -657,12 +660,16 @@ private:
     closeUnmatchedBlocks();
     if (blank_ && container->lastChild()) container->lastChild()->lastLineBlank = true;
     const BlockType t = container->type;
+    // Quote lines are never blank, blank lines in fenced code do not loosen a list, and neither
+    // does the line that opens an empty item. Only the innermost block takes the blank line: a
+    // blank line inside a quote inside an item is no blank line of the item.
     const bool lastLineBlank = blank_ && !(t == BlockType::blockquote ||
                                            (t == BlockType::codeBlock && container->fenced) ||
                                            (t == BlockType::item && container->children.empty() &&
                                             container->startLine == lineNumber_));
-    for (Block* b = container; b; b = b->parent)
-      b->lastLineBlank = lastLineBlank;
+    container->lastLineBlank = lastLineBlank;
+    for (Block* b = container->parent; b; b = b->parent)
+      b->lastLineBlank = false;
 
     if (t == BlockType::table && !pendingDelimiter_.isNull()) {
       // The header row, then the delimiter row that came with it.

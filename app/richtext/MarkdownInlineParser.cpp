@@ -38,6 +38,9 @@ struct Bracket {
   bool image = false;
   bool active = true;
   bool bracketAfter = false;
+  // Web addresses after an open bracket stay text, as in cmark-gfm: after any "[" on the stack,
+  // and after a "![" until a link closes after it.
+  bool blocksAutolinks = true;
 };
 
 const text::EcmaRegex& openTagPattern() {
@@ -100,17 +103,21 @@ public:
     processEmphasis(nullptr);
     MarkdownElement::Children out;
     out.reserve(nodes_.size());
-    for (MarkdownElement& n : nodes_) {
-      if (n.isText() && n.textValue().isEmpty()) continue;
-      if (n.isText() && !out.empty() && out.back().isText())
-        out.back().textValue() += n.textValue();
-      else
-        out.push_back(std::move(n));
-    }
+    for (MarkdownElement& n : nodes_)
+      appendMerged(out, std::move(n));
     return out;
   }
 
 private:
+  // Appends `n` to a finished list of nodes: adjacent text nodes become one, empty ones go.
+  static void appendMerged(MarkdownElement::Children& out, MarkdownElement&& n) {
+    if (n.isText() && n.textValue().isEmpty()) return;
+    if (n.isText() && !out.empty() && out.back().isText())
+      out.back().textValue() += n.textValue();
+    else
+      out.push_back(std::move(n));
+  }
+
   // --- output -------------------------------------------------------------------------------
   void appendHtml(QStringView html) {
     if (html.isEmpty()) return;
@@ -213,7 +220,7 @@ private:
       const QStringView starts = syntax->startCharacters();
       if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
       MarkdownElement::Children out;
-      const qsizetype n = syntax->match(s_, pos_, out);
+      const qsizetype n = syntax->match(s_, pos_, searches_, out);
       if (n <= 0) continue;
       for (MarkdownElement& e : out) {
         if (e.isText())
@@ -261,9 +268,12 @@ private:
   }
 
   void entity() {
-    if (const qsizetype n = matchEntity(s_, pos_)) {
-      // Kept as written: the text is HTML, and readers decode what they understand.
-      appendHtml(s_.sliced(pos_, n));
+    QString decoded;
+    if (const qsizetype n = matchEntity(s_, pos_, &decoded)) {
+      // Written as the character it stands for, as cmark-gfm writes it: a reader of the HTML
+      // text then needs to know only the references that escaping itself makes. A node of its
+      // own, so that spaces it stands for never count as the spaces of a hard line break.
+      appendMarker(decoded);
       pos_ += n;
     } else {
       appendText(u"&");
@@ -367,7 +377,7 @@ private:
     if (depth >= MarkdownInlineParser::kMaxNesting) return false;
     MarkdownElement::Children children;
     for (NodeIt it = std::next(opener); it != closer;) {
-      children.push_back(std::move(*it));
+      appendMerged(children, std::move(*it));
       it = nodes_.erase(it);
     }
     nodes_.insert(closer, MarkdownElement::element(tag, std::move(children), std::move(attrs)));
@@ -452,13 +462,28 @@ private:
     const qsizetype len = image ? 2 : 1;
     const NodeIt node = appendMarker(s_.sliced(pos_, len));
     pos_ += len;
-    auto* b = new Bracket{node, brackets_, delimiters_, pos_, image, true, false};
+    auto* b = new Bracket{node, brackets_, delimiters_, pos_, image, true, false, true};
     ownedBrackets_.emplace_back(b);
     if (brackets_) brackets_->bracketAfter = true;
     brackets_ = b;
+    ++autolinkBlockers_;
   }
 
-  void removeBracket() { brackets_ = brackets_->previous; }
+  void removeBracket() {
+    if (brackets_->blocksAutolinks) --autolinkBlockers_;
+    brackets_ = brackets_->previous;
+    if (!brackets_) bracketEmails_.clear();
+  }
+
+  // Forgets the e-mail autolinks inside `opener`'s text, whose nodes are about to move into the
+  // link, image or footnote it makes; a link turns them back into text first.
+  void takeBracketEmails(const Bracket* opener, bool unwrap) {
+    while (!bracketEmails_.empty() && bracketEmails_.back().first >= opener->index) {
+      MarkdownElement& a = *bracketEmails_.back().second;
+      if (unwrap) a = MarkdownElement::text(a.children().front().textValue());
+      bracketEmails_.pop_back();
+    }
+  }
 
   void skipSpaceNewline() {
     while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
@@ -557,6 +582,8 @@ private:
   }
 
   bool makeLink(Bracket* opener, const QString& dest, const QString& title) {
+    // A link holds no links. Before emphasis moves any node.
+    takeBracketEmails(opener, !opener->image);
     processEmphasis(opener->previousDelimiter);
     const NodeIt end = nodes_.end();
     int depth = 0;
@@ -565,7 +592,7 @@ private:
     if (depth >= MarkdownInlineParser::kMaxNesting) return false;
     MarkdownElement::Children children;
     for (NodeIt it = std::next(opener->node); it != end;) {
-      children.push_back(std::move(*it));
+      appendMerged(children, std::move(*it));
       it = nodes_.erase(it);
     }
     const bool image = opener->image;
@@ -581,8 +608,17 @@ private:
       if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
       appendNode(
           MarkdownElement::element(QStringLiteral("a"), std::move(children), std::move(attrs)));
-      for (Bracket* b = brackets_; b; b = b->previous)
-        if (!b->image) b->active = false;
+      // Earlier brackets make no more links, and earlier images no longer keep addresses text.
+      // A bracket already passed over had everything below it passed over too.
+      for (Bracket* b = brackets_; b; b = b->previous) {
+        if (b->image ? !b->blocksAutolinks : !b->active) break;
+        if (!b->image)
+          b->active = false;
+        else if (b->blocksAutolinks) {
+          b->blocksAutolinks = false;
+          --autolinkBlockers_;
+        }
+      }
     }
     return true;
   }
@@ -622,6 +658,7 @@ private:
         {{QStringLiteral("href"), QStringLiteral("#fn-") + n}, {QStringLiteral("id"), id}});
     while (delimiters_ != opener->previousDelimiter)
       removeDelimiter(delimiters_);
+    takeBracketEmails(opener, false);
     nodes_.erase(opener->node, nodes_.end());
     removeBracket();
     appendNode(
@@ -692,39 +729,50 @@ private:
     return 0;
   }
 
+  static bool mayStartWebAddress(char16_t c) {
+    return c == u'w' || c == u'W' || c == u'h' || c == u'H' || c == u'f' || c == u'F';
+  }
+
   // Where an extended autolink may start: an e-mail address after any character that cannot be
   // part of it; a web address only at a line edge, after white space or after one of "*_~(".
   bool isAutolinkCandidate(qsizetype at) const {
     const char16_t c = s_[at].unicode();
     if (!isAsciiAlnum(c) && c != u'.' && c != u'+' && c != u'-' && c != u'_') return false;
     // Without an "@" in the text only web addresses can start, and only with w, h or f.
-    if (!hasAt_ && c != u'w' && c != u'W' && c != u'h' && c != u'H' && c != u'f' && c != u'F')
-      return false;
+    if (!hasAt_ && !mayStartWebAddress(c)) return false;
     if (at == 0) return true;
     const char16_t p = s_[at - 1].unicode();
-    if (isEmailLocalChar(p)) return false;
+    if (isEmailLocalChar(p)) return p == u'_' && mayStartWebAddress(c);
     return true;
   }
 
   bool tryExtendedAutolink() {
-    // Not inside link or image text: a link holds no links, and "[www.a.com](b)" stays a link.
-    if (brackets_ || !isAutolinkCandidate(pos_)) return false;
+    if (!isAutolinkCandidate(pos_)) return false;
     const char32_t before = codePointBefore(s_, pos_);
-    const bool webStart = isUnicodeWhitespace(before) || before == u'*' || before == u'_' ||
-                          before == u'~' || before == u'(';
+    // Web addresses wait for the brackets before them: "[www.a.com](b)" stays one link. E-mail
+    // addresses are linked at once and go back to text when a link closes around them.
+    const bool webStart =
+        autolinkBlockers_ == 0 && (isUnicodeWhitespace(before) || before == u'*' ||
+                                   before == u'_' || before == u'~' || before == u'(');
     std::optional<mdautolink::Autolink> link;
+    bool email = false;
     if (webStart) link = mdautolink::webAutolinkAt(s_, pos_);
-    if (!link) link = mdautolink::emailAutolinkAt(s_, pos_);
+    if (!link && !(before < 0x80 && isEmailLocalChar(char16_t(before)))) {
+      link = mdautolink::emailAutolinkAt(s_, pos_);
+      email = true;
+    }
     if (!link) return false;
-    emitAutolink(s_.sliced(pos_, link->length), link->href);
+    const NodeIt node = emitAutolink(s_.sliced(pos_, link->length), link->href);
+    if (email && brackets_) bracketEmails_.emplace_back(pos_ - link->length, node);
     return true;
   }
 
-  void emitAutolink(QStringView shown, const QString& href) {
-    appendNode(MarkdownElement::element(QStringLiteral("a"),
-                                        {MarkdownElement::text(escapedHtml(shown))},
-                                        {{QStringLiteral("href"), normalizedUri(href)}}));
+  NodeIt emitAutolink(QStringView shown, const QString& href) {
+    const NodeIt node = appendNode(
+        MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(escapedHtml(shown))},
+                                 {{QStringLiteral("href"), normalizedUri(href)}}));
     pos_ += shown.size();
+    return node;
   }
 
   const MarkdownExtensionSet& ext_;
@@ -746,6 +794,10 @@ private:
   std::vector<std::unique_ptr<Bracket>> ownedBrackets_;
   std::map<int, std::vector<qsizetype>> runsByLength_;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
+  MarkdownInlineSearches searches_;
+  int autolinkBlockers_ = 0; // brackets on the stack that keep web addresses text
+  // E-mail autolinks made while a bracket was open, by their position, in order.
+  std::vector<std::pair<qsizetype, NodeIt>> bracketEmails_;
 };
 
 } // namespace

@@ -41,6 +41,27 @@ public:
   virtual std::optional<MarkdownElement> parse(MarkdownBlockCursor& cursor) const = 0;
 };
 
+// Searches of one inline subject for the first position at or after a point that a test
+// accepts (where a closer stands), remembered for the rest of the inline run: the answer found
+// from a point holds for every later search under the same key from any point up to that
+// answer. Openers that look for the same closer, thousands of them on one line, so cost one scan
+// of the subject together instead of one each.
+class MarkdownInlineSearches {
+public:
+  // The first position at or after `from` that `search` returns when asked from `from`; `key`
+  // must name the search. `search(from)` returns that position, or -1 when there is none.
+  qsizetype find(QStringView key, qsizetype from,
+                 const std::function<qsizetype(qsizetype)>& search);
+
+private:
+  struct Answer {
+    QString key;
+    qsizetype from = 0;
+    qsizetype at = -1;
+  };
+  std::vector<Answer> answers_;
+};
+
 // An inline syntax of the application, asked before the built-in ones at every position of an
 // inline run that holds one of its start characters.
 class MarkdownInlineSyntax {
@@ -50,8 +71,9 @@ public:
   virtual QStringView startCharacters() const = 0;
   // Tries a match that begins exactly at `pos`; on success appends its elements to `out` and
   // returns the number of characters consumed (more than 0), else returns 0. The subject is valid
-  // UTF-16 (no NUL, no unpaired surrogate).
-  virtual qsizetype match(QStringView subject, qsizetype pos,
+  // UTF-16 (no NUL, no unpaired surrogate). Searches for closers go through `searches`, which
+  // belongs to this subject and is asked at positions that never move back.
+  virtual qsizetype match(QStringView subject, qsizetype pos, MarkdownInlineSearches& searches,
                           MarkdownElement::Children& out) const = 0;
 };
 

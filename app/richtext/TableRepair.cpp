@@ -352,6 +352,11 @@ std::optional<QStringList> repairTableBlock(const QStringList& input) {
   return out;
 }
 
+// "^[ \t]*>": a line of a block quote.
+static bool isQuoted(QStringView line) {
+  return line.sliced(std::min(line.size(), spaceOrTabCount(line))).startsWith(u'>');
+}
+
 bool isTableLike(QStringView line) {
   return hasBar(line) && !text::isBlank(line) && cellCount(line) >= 2;
 }
@@ -373,12 +378,7 @@ using namespace tables;
 
 QString repairQuotedTables(const QString& text) {
   if (!text.contains(u'>')) return text;
-  static const EcmaRegex quoted(u"^[ \\t]*>");
   static const EcmaRegex marker(u"^[ \\t]*>[ \\t]?");
-  auto isQuoted = [](QStringView line) {
-    const QStringView rest = line.sliced(std::min(line.size(), spaceOrTabCount(line)));
-    return rest.startsWith(u'>') && quoted.test(line);
-  };
   const QList<QStringView> lines = splitLines(text);
   LineWriter out(text.size() + 16);
   for (qsizetype i = 0; i < lines.size();) {
@@ -407,16 +407,19 @@ QString repairQuotedTables(const QString& text) {
 
 QString repairTablesInText(const QString& text) {
   if (!hasBar(text)) return text;
+  // Quoted lines are no rows here: a quote that is only a table was unquoted before, and any
+  // other quote stays as it was, its markers kept out of the cells.
+  auto isRow = [](QStringView line) { return isTableLike(line) && !isQuoted(line); };
   const QList<QStringView> lines = splitLines(text);
   LineWriter out(text.size() + 16);
   for (qsizetype i = 0; i < lines.size();) {
-    if (!isTableLike(lines[i])) {
+    if (!isRow(lines[i])) {
       out << lines[i];
       ++i;
       continue;
     }
     qsizetype j = i + 1;
-    while (j < lines.size() && isTableLike(lines[j]))
+    while (j < lines.size() && isRow(lines[j]))
       ++j;
     const QStringList glued = splitGluedRows(lines.mid(i, j - i));
 

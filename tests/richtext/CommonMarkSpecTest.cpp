@@ -2,11 +2,13 @@
 
 #include "CommonMarkSpecHtml.h"
 #include "richtext/ChatMarkdownParser.h"
+#include "richtext/ChatMarkdownTreeBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest/QtTest>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +51,44 @@ QString specJsonPath(QString* why) {
   return QString::fromUtf8(fetch.readAllStandardOutput()).trimmed();
 }
 
+// The examples, or an empty array with the reason in `why`.
+nlohmann::json loadExamples(QString* why) {
+  const QString path = specJsonPath(why);
+  if (path.isEmpty()) return nlohmann::json::array();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    *why = QStringLiteral("cannot read ") + path;
+    return nlohmann::json::array();
+  }
+  nlohmann::json tests = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  if (!tests.is_array() || tests.empty()) {
+    *why = QStringLiteral("the examples file holds no examples");
+    return nlohmann::json::array();
+  }
+  return tests;
+}
+
+// What a reader sees of a node tree: its texts and the code of its code blocks, in order.
+void appendShownText(const ChatMarkdownNode& node, QString& out) {
+  if (node.type() == ChatMarkdownNodeType::text || node.type() == ChatMarkdownNodeType::codeBlock)
+    out += node.stringAttr(QStringLiteral("text"));
+  for (const ChatMarkdownNode& child : node.children())
+    appendShownText(child, out);
+}
+
+// What a reader sees of reference HTML: the text between its tags, references decoded.
+QString shownText(const QString& html) {
+  static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+  return ChatMarkdownTreeBuilder::decodeHtmlEntities(QString(html).remove(tags));
+}
+
+QString withoutAsciiSpace(QString s) {
+  s.remove(u' ');
+  s.remove(u'\t');
+  s.remove(u'\n');
+  return s;
+}
+
 QString visible(QString s) {
   return s.replace(u'\\', QStringLiteral("\\\\"))
       .replace(u'\n', QStringLiteral("\\n"))
@@ -63,13 +103,8 @@ private Q_SLOTS:
   // Every reference example renders as the reference does, except the listed departures.
   void examples() {
     QString why;
-    const QString path = specJsonPath(&why);
-    if (path.isEmpty()) QSKIP(qPrintable(why));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-    const nlohmann::json tests =
-        nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    QVERIFY2(tests.is_array() && !tests.empty(), "the examples file holds no examples");
+    const nlohmann::json tests = loadExamples(&why);
+    if (tests.empty()) QSKIP(qPrintable(why));
 
     int passed = 0;
     QStringList unexpected, fixed;
@@ -100,6 +135,29 @@ private Q_SLOTS:
     QVERIFY2(
         unexpected.isEmpty(),
         qPrintable(QStringLiteral("unexpected differences in examples ") + unexpected.join(u' ')));
+  }
+
+  // The examples of character references, read through the node tree the application shows:
+  // its text is the reference's text (raw HTML, which the tree keeps as text, aside).
+  void referencesInTree() {
+    QString why;
+    const nlohmann::json tests = loadExamples(&why);
+    if (tests.empty()) QSKIP(qPrintable(why));
+    int checked = 0;
+    for (const auto& t : tests) {
+      if (t.value("section", std::string()).rfind("Entity", 0) != 0) continue;
+      const QString markdown = QString::fromStdString(t.value("markdown", std::string()));
+      if (markdown.contains(u'<')) continue;
+      QString shown;
+      appendShownText(ChatMarkdownParser::parse(markdown), shown);
+      const QString expected = shownText(QString::fromStdString(t.value("html", std::string())));
+      QVERIFY2(withoutAsciiSpace(shown) == withoutAsciiSpace(expected),
+               qPrintable(QStringLiteral("example %1: %2 instead of %3")
+                              .arg(t.value("number", 0))
+                              .arg(visible(shown), visible(expected))));
+      ++checked;
+    }
+    QVERIFY(checked >= 10);
   }
 };
 

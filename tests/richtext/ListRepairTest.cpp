@@ -79,6 +79,12 @@ private Q_SLOTS:
         << joinedLines({"$$", "x", "$$"}) << joinedLines({"$$", "", "x", "", "$$"});
     QTest::newRow("already spaced")
         << joinedLines({"a", "", "$$", "", "x"}) << joinedLines({"a", "", "$$", "", "x"});
+    // A blank line after a quoted "$$" line would end the quote and lose the formula.
+    QTest::newRow("formula inside a quote")
+        << joinedLines({"> Wise words", "> $$", "> x", "  >$$", "> after"})
+        << joinedLines({"> Wise words", "> $$", "> x", "  >$$", "> after"});
+    QTest::newRow("quoted formula before text outside the quote")
+        << joinedLines({"> $$x$$", "after"}) << joinedLines({"> $$x$$", "", "after"});
   }
   void spaceDisplayMathLines() {
     QFETCH(QString, input);

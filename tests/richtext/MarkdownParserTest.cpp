@@ -3,8 +3,13 @@
 #include "MarkdownParserTreeText.h"
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
+#include "richtext/ChatMarkdownSyntaxes.h"
+
+#include "core/text/EcmaRegex.h"
+#include "core/text/TextTrim.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest/QtTest>
 
 using namespace yorb::richtext;
@@ -15,6 +20,101 @@ namespace {
 
 ChatMarkdownDocument parse(const QString& text) {
   return ChatMarkdownParser::parse(text);
+}
+
+// The patterns the hand-written matchers of the application's syntaxes stand for.
+const yorb::text::EcmaRegex& pattern(int which) {
+  using yorb::text::EcmaRegex;
+  static const EcmaRegex patterns[] = {
+      EcmaRegex(u"\\\\\\[(.+?)\\\\\\]|\\\\\\((.+?)\\\\\\)|\\$\\$([^\\$]+?)\\$\\$|\\$([^\\s\\$][^\\$"
+                u"]*?[^\\s\\$])\\$(?![0-9\\$])|\\$([^\\s\\$])\\$(?![0-9\\$])"),
+      EcmaRegex(u"<video\\b([^>]*?)\\s*/?>(?:([\\s\\S]*?)</video\\s*>)?", EcmaRegex::ignoreCase),
+      EcmaRegex(u"<source\\b([^>]*)>", EcmaRegex::ignoreCase),
+      EcmaRegex(u"([A-Za-z][A-Za-z0-9-]*)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+      EcmaRegex(u"\\*\\*(\"[^\"\\n\\r\\u2028\\u2029]+\"|'[^'\\n\\r\\u2028\\u2029]+'|\\u201C[^"
+                u"\\u201D\\n\\r\\u2028\\u2029]+\\u201D|\\u2018[^\\u2019\\n\\r\\u2028\\u2029]+"
+                u"\\u2019)\\*\\*(?=\\S)"),
+  };
+  return patterns[which];
+}
+enum { mathPattern, videoPattern, sourcePattern, attributePattern, quotedStrongPattern };
+
+QRegularExpressionMatch patternAt(int which, const QString& s, qsizetype pos) {
+  return pattern(which).native().match(s, pos, QRegularExpression::NormalMatch,
+                                       QRegularExpression::AnchorAtOffsetMatchOption);
+}
+
+// Attributes as the pattern reads them, a later one of a name replacing an earlier one.
+MarkdownElement::Attributes patternAttributes(const QString& text) {
+  MarkdownElement::Attributes out;
+  QRegularExpressionMatchIterator it = pattern(attributePattern).native().globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const QString name = m.captured(1).toLower();
+    const QString value = m.capturedStart(2) >= 0 ? m.captured(2) : m.captured(3);
+    auto old = std::find_if(out.begin(), out.end(), [&](const auto& a) { return a.first == name; });
+    if (old != out.end())
+      old->second = value;
+    else
+      out.emplace_back(name, value);
+  }
+  return out;
+}
+
+// What a syntax makes at `pos`: its length and its element, as one line of text.
+QString madeAt(const MarkdownInlineSyntax& syntax, const QString& s, qsizetype pos,
+               MarkdownInlineSearches& searches) {
+  MarkdownElement::Children out;
+  const qsizetype n = syntax.match(s, pos, searches, out);
+  if (n == 0) return QString();
+  QString made = QString::number(n) + u' ' + out.front().tag();
+  for (const auto& [name, value] : out.front().attributes())
+    made += u' ' + name + u'=' + value;
+  return made + u' ' + out.front().textContent();
+}
+
+QString expectedMath(const QString& s, qsizetype pos) {
+  const QRegularExpressionMatch m = patternAt(mathPattern, s, pos);
+  if (!m.hasMatch()) return QString();
+  for (int group = 1; group <= 5; ++group) {
+    if (m.capturedStart(group) < 0) continue;
+    const QString tex = yorb::text::trimmed(m.capturedView(group));
+    return QString::number(m.capturedLength()) +
+           (group == 1 || group == 3 ? QStringLiteral(" latex-block")
+                                     : QStringLiteral(" latex-inline")) +
+           QStringLiteral(" tex=") + tex + u' ' +
+           tex.toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  }
+  return QString();
+}
+
+QString expectedVideo(const QString& s, qsizetype pos) {
+  const QRegularExpressionMatch m = patternAt(videoPattern, s, pos);
+  if (!m.hasMatch()) return QString();
+  const MarkdownElement::Attributes attrs = patternAttributes(m.captured(1));
+  auto value = [](const MarkdownElement::Attributes& list, QStringView name) {
+    for (const auto& [key, v] : list)
+      if (key == name) return v;
+    return QString();
+  };
+  QString src = value(attrs, u"src");
+  if (src.isEmpty()) {
+    const QRegularExpressionMatch source = pattern(sourcePattern).native().match(m.captured(2));
+    if (source.hasMatch()) src = value(patternAttributes(source.captured(1)), u"src");
+  }
+  QString made = QString::number(m.capturedLength()) + QStringLiteral(" chat-video");
+  for (const auto& [name, v] : {std::pair{QStringLiteral("src"), src},
+                                std::pair{QStringLiteral("width"), value(attrs, u"width")},
+                                std::pair{QStringLiteral("poster"), value(attrs, u"poster")}})
+    if (!v.isEmpty()) made += u' ' + name + u'=' + v;
+  return made + u' ';
+}
+
+QString expectedQuotedStrong(const QString& s, qsizetype pos) {
+  const QRegularExpressionMatch m = patternAt(quotedStrongPattern, s, pos);
+  if (!m.hasMatch()) return QString();
+  return QString::number(m.capturedLength()) + QStringLiteral(" strong ") +
+         m.captured(1).toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
 }
 
 QStringList texOf(const ChatMarkdownNode& doc, T type) {
@@ -139,6 +239,33 @@ private Q_SLOTS:
     QCOMPARE(found.front().attrs(), attrs);
   }
 
+  // A list is loose only where a blank line separates its items or the blocks of an item; a
+  // blank line inside a block of an item does not count.
+  void listTightness_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("quoted code closed by an empty quote line")
+        << "- a\n  >     x\n  >\n- b"
+        << "list(listItem('a' blockquote(codeBlock)) listItem('b'))";
+    QTest::newRow("empty line inside a quote of an item")
+        << "- a\n  > b\n  >\n  > c\n- d"
+        << "list(listItem('a' blockquote(paragraph('b') paragraph('c'))) listItem('d'))";
+    QTest::newRow("blank line between items") << "- a\n\n- b"
+                                              << "list(listItem(paragraph('a')) "
+                                                 "listItem(paragraph('b')))";
+    QTest::newRow("blank line between blocks of the last item")
+        << "- a\n- b\n\n  c"
+        << "list(listItem(paragraph('a')) listItem(paragraph('b') paragraph('c')))";
+    QTest::newRow("blank line ending a nested list")
+        << "- a\n  - b\n\n- c"
+        << "list(listItem(paragraph('a') list(listItem('b'))) listItem(paragraph('c')))";
+  }
+  void listTightness() {
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QCOMPARE(outline(parse(text)), tree);
+  }
+
   void tables_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tree");
@@ -199,6 +326,25 @@ private Q_SLOTS:
            "link('www.example.com/c') ', or ' link('bo@example.org') '.')";
     QTest::newRow("no autolink inside a link") << "[www.a.com](https://b.org)"
                                                << "paragraph(link('www.a.com'))";
+    QTest::newRow("trailing punctuation and semicolons end an address")
+        << "see https://example.com; it works, https://a.com/x;y&amp; www.b.com/(c))."
+        << "paragraph('see ' autolink('https://example.com') '; it works, ' "
+           "autolink('https://a.com/x;y') '& ' link('www.b.com/(c)') ').')";
+    QTest::newRow("addresses inside underscore emphasis")
+        << "_https://example.com/a_ x_www.a.com _see https://example.com_"
+        << "paragraph(emphasis(autolink('https://example.com/a')) ' x_' link('www.a.com') ' ' "
+           "emphasis('see ' autolink('https://example.com')))";
+    QTest::newRow("a scheme needs no period") << "at http://localhost:8080/a."
+                                              << "paragraph('at ' autolink("
+                                                 "'http://localhost:8080/a') '.')";
+    QTest::newRow("addresses after a bracket that never closes")
+        << "[ mail a@b.co, [see www.a.com\n\n![[]() www.example.com"
+        << "paragraph('[ mail ' link('a@b.co') ', [see www.a.com') paragraph('![' link ' ' "
+           "link('www.example.com'))";
+    QTest::newRow("an e-mail address in link text stays text")
+        << "[x *a@b.co*](u) [y [a@b.co] z](v) [w a@b.co] q"
+        << "paragraph(link('x ' emphasis('a@b.co')) ' ' link('y [a@b.co] z') ' [w ' "
+           "link('a@b.co') '] q')";
     QTest::newRow("hard and soft breaks") << "a  \nb\nc\\\nd"
                                           << "paragraph('a' hardBreak '\nb\nc' hardBreak '\nd')";
     QTest::newRow("raw HTML stays as its text") << "a <span class=\"x\">b</span>"
@@ -246,6 +392,50 @@ private Q_SLOTS:
     const ChatMarkdownDocument back =
         ChatMarkdownDocumentCodec::documentFromJson(ChatMarkdownDocumentCodec::nodeToJson(doc));
     QVERIFY(back == doc);
+  }
+
+  // The hand-written matchers of inline math, media tags, their attributes and quoted bold
+  // agree with the patterns they stand for, position by position over random texts, with one
+  // set of remembered searches per text as a parse uses it.
+  void handMatchersAgreeWithPatterns() {
+    const QStringList pieces{
+        "<video", "<VIDEO ", "</video>", "</video \n>", "<source ", "src=",    "width='",
+        "\"",     "'",       "/",        ">",           " ",        "\n",      "\u2028",
+        "\\(",    "\\)",     "\\[",      "\\]",         "$",        "$$",      "**",
+        "\u201C", "\u201D",  "\u2018",   "\u2019",      "a",        "x1",      "_",
+        "=",      "-",       "**\"",     "\"**",        "**\u2018", "\u2019**"};
+    const ChatInlineMathSyntax math;
+    const ChatVideoInlineSyntax video;
+    const ChatQuotedStrongSyntax strong;
+    QHash<QString, int> matches; // by element made
+    QRandomGenerator rng(7);
+    for (int round = 0; round < 300; ++round) {
+      QString s;
+      for (int i = int(rng.bounded(1, 40)); i > 0; --i)
+        s += pieces[int(rng.bounded(pieces.size()))];
+      MarkdownInlineSearches mathSearches, videoSearches, strongSearches;
+      for (qsizetype pos = 0; pos < s.size(); ++pos) {
+        const QString at = QStringLiteral("%1 at %2").arg(s).arg(pos);
+        QString expected;
+        if (s[pos] == u'\\' || s[pos] == u'$') {
+          expected = expectedMath(s, pos);
+          QVERIFY2(madeAt(math, s, pos, mathSearches) == expected, qPrintable(at));
+        } else if (s[pos] == u'<') {
+          expected = expectedVideo(s, pos);
+          QVERIFY2(madeAt(video, s, pos, videoSearches) == expected, qPrintable(at));
+        } else if (s[pos] == u'*') {
+          expected = expectedQuotedStrong(s, pos);
+          QVERIFY2(madeAt(strong, s, pos, strongSearches) == expected, qPrintable(at));
+        }
+        if (!expected.isEmpty()) ++matches[expected.section(u' ', 1, 1)];
+      }
+      const auto parsed = parseMediaTagAttributes(s);
+      const MarkdownElement::Attributes attrs(parsed.begin(), parsed.end());
+      QVERIFY2(attrs == patternAttributes(s), qPrintable(s));
+    }
+    // Every form was met often enough for the comparison to mean something.
+    for (const char* tag : {"latex-block", "latex-inline", "chat-video", "strong"})
+      QVERIFY2(matches.value(QString::fromLatin1(tag)) >= 20, tag);
   }
 
   // Random texts built from the characters the syntaxes react to: under the sanitizers this

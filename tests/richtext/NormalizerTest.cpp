@@ -1,7 +1,9 @@
 #include "TestRegistry.h"
 
+#include "MarkdownParserTreeText.h"
 #include "NormalizerTestSupport.h"
 #include "richtext/ChatMarkdownNormalizer.h"
+#include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSegmentScanner.h"
 #include "richtext/MarkdownFences.h"
 
@@ -123,6 +125,28 @@ private Q_SLOTS:
     const auto result = normalizer().normalize(input);
     QCOMPARE(result.normalizedText(), expected);
     QCOMPARE(result.originalText(), input);
+  }
+
+  // Block quotes come through the repairs whole: what the parser then reads of them.
+  void quotesSurviveTheRepairs_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("quote environment holding display math")
+        << joinedLines({"\\documentclass{article}", "\\begin{document}", "\\begin{quote}",
+                        "Wise words", "$$", "x", "$$", "\\end{quote}", "\\end{document}"})
+        << "blockquote(paragraph('Wise words') mathBlock('x'))";
+    QTest::newRow("quoted display math")
+        << joinedLines({"> $$", "> x^2", "> $$"}) << "blockquote(mathBlock('x^2'))";
+    QTest::newRow("quote holding a table and a sentence")
+        << joinedLines({"> | a | b |", "> |---|---|", "> | 1 | 2 |", "> A sentence."})
+        << "blockquote(table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
+           "tableBody(tableRow(tableCell('1') tableCell('2')) "
+           "tableRow(tableCell('A sentence.') tableCell))))";
+  }
+  void quotesSurviveTheRepairs() {
+    QFETCH(QString, input);
+    QFETCH(QString, tree);
+    QCOMPARE(yorb::richtext::testing::outline(ChatMarkdownParser::parse(normalized(input))), tree);
   }
 
   void segmentsBelongToTheNormalizedText() {

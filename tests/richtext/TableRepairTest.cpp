@@ -57,6 +57,8 @@ private Q_SLOTS:
     QTest::newRow("no blank line added before a table")
         << joinedLines({"Intro", "|a|b|", "|-|-|", "|1|2|"})
         << joinedLines({"Intro", "| a | b |", "| --- | --- |", "| 1 | 2 |"});
+    same("quoted rows are no rows of a table",
+         joinedLines({"> | a | b |", "> |---|---|", "> | 1 | 2 |", "> A sentence."}));
     QTest::newRow("code span pipe stays in its cell")
         << joinedLines({"|a|b|", "|-|-|", "|`x|y`|2|"})
         << joinedLines({"| a | b |", "| --- | --- |", "| `x|y` | 2 |"});

@@ -90,8 +90,10 @@ private Q_SLOTS:
     QTest::newRow("astral") << "&#128512;" << QString::fromUtf8("\xF0\x9F\x98\x80");
     QTest::newRow("the five names, any case") << "&AMP;&lt;&Gt;&quot;&apos;"
                                               << "&<>\"'";
-    QTest::newRow("other names stay") << "a&nbsp;b &copy;"
-                                      << "a&nbsp;b &copy;";
+    QTest::newRow("every HTML5 name") << "a&nbsp;b &copy; &ngE; &DifferentialD;"
+                                      << "a\u00A0b \u00A9 \u2267\u0338 \u2146";
+    QTest::newRow("unknown or miscased names stay") << "&bogus; &Copy; &NBSP;"
+                                                    << "&bogus; &Copy; &NBSP;";
     QTest::newRow("not a reference") << "& x &#; &#xZ;"
                                      << "& x &#; &#xZ;";
   }
@@ -101,10 +103,29 @@ private Q_SLOTS:
     QCOMPARE(ChatMarkdownTreeBuilder::decodeHtmlEntities(text), decoded);
   }
 
-  // References in message text reach the tree as the builder decodes them.
+  // References in message text reach the tree as the characters they stand for, wherever text
+  // stands; escaped ones and those in code stay as written.
+  void entitiesInText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("paragraph") << "a &copy; b&nbsp;c &mdash; d &AMP; &#0; &#x1; 1 < 2"
+                               << "paragraph('a \u00A9 b\u00A0c \u2014 d & \uFFFD \u0001 1 < 2')";
+    QTest::newRow("heading") << "# x &copy; y &HilbertSpace;"
+                             << "heading('x \u00A9 y \u210B')";
+    QTest::newRow("table cell") << "| a | b |\n|---|---|\n| &copy; | *&mdash;* |"
+                                << "table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
+                                   "tableBody(tableRow(tableCell('\u00A9') "
+                                   "tableCell(emphasis('\u2014')))))";
+    QTest::newRow("link text") << "[&copy; &ngE;](u)"
+                               << "paragraph(link('\u00A9 \u2267\u0338'))";
+    QTest::newRow("escaped, written out or in code")
+        << "\\&copy; &amp;copy; `&copy;` &copy"
+        << "paragraph('&copy; &copy; ' inlineCode('&copy;') ' &copy')";
+  }
   void entitiesInText() {
-    QCOMPARE(outline(parse("&AMP; &nbsp; &#0; &#x1; 1 < 2")),
-             QString("paragraph('& &nbsp; ") + QChar(0xFFFD) + " " + QChar(1) + " 1 < 2')");
+    QFETCH(QString, text);
+    QFETCH(QString, tree);
+    QCOMPARE(outline(parse(text)), tree);
   }
 
   void links_data() {
@@ -177,6 +198,10 @@ private Q_SLOTS:
     QCOMPARE(first(doc, T::footnoteDef).attr("id"), QVariant("fn-1"));
     // An undefined footnote is text; an unreferenced definition is left out.
     QCOMPARE(outline(parse("a[^x]\n\n[^y]: unused")), QString("paragraph('a[^x]')"));
+    // A definition line ends the paragraph above it.
+    QCOMPARE(outline(parse("text[^1]\n[^1]: the note")),
+             QString("paragraph('text' footnoteRef(link('1'))) "
+                     "document(list(footnoteDef(paragraph('the note'))))"));
   }
 
   void elementTypes_data() {

@@ -1,7 +1,7 @@
 #include "im/messages/MessageModel.h"
 
-#include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "richtext/ChatMarkdownPatterns.h"
 
 #include <QDateTime>
 
@@ -198,9 +198,7 @@ MessageModel MessageModel::copyWith(const MessagePatch& p) const {
 }
 
 bool isCardLinkMessage(const QString& text) {
-  static const text::EcmaRegex kCardOnly(uR"(^\s*\[.*\]\(yorb://card/[^)\s]+\)\s*$)",
-                                         text::EcmaRegex::dotAll);
-  return !text::isBlank(text) && kCardOnly.test(text);
+  return richtext::cardLinkOnlyPattern().test(text);
 }
 
 } // namespace yorb::im
