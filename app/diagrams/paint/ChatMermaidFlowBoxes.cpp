@@ -1,7 +1,7 @@
 // The corrections applied to the layered layout's boxes, in the order the flowchart layout runs
 // them. Sorting is stable throughout, with the map's order breaking ties.
 #include "diagrams/paint/ChatMermaidFlowLayout.h"
-#include "diagrams/paint/DiagramRectGrid.h"
+#include "diagrams/paint/ChatMermaidOverlapPass.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,72 +105,22 @@ ChatMermaidBoxMap spaceWithinLayers(ChatMermaidFlowDirection direction,
   return result;
 }
 
-// Same result as comparing every pair in centre order: within one row (the box at rank a), the
-// pairs that can move anything are exactly the later boxes overlapping the row's box as it is
-// when they are reached, and the grid names those in rank order.
 ChatMermaidBoxMap resolveBoxOverlaps(const ChatMermaidBoxMap& boxes) {
   const int n = boxes.size();
   if (n < 2) return boxes;
-  QList<QRectF> rects = boxes.boxes();
-  const double cell = DiagramRectGrid::cellFor(rects, 32);
-  std::vector<int> order = indices(n);
-  std::vector<int> rank(static_cast<std::size_t>(n));
-  bool changedAny = false;
+  std::vector<QRectF> rects(boxes.boxes().begin(), boxes.boxes().end());
+  bool changed = false;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      const QPointF ca = rects[a].center();
-      const QPointF cb = rects[b].center();
-      return ca.x() != cb.x() ? ca.x() < cb.x() : ca.y() < cb.y();
-    });
-    for (int r = 0; r < n; ++r)
-      rank[std::size_t(order[std::size_t(r)])] = r;
-    DiagramRectGrid grid(cell);
-    for (int i = 0; i < n; ++i)
-      grid.insert(i, rects[i]);
-    bool moved = false;
-    for (int a = 0; a < n; ++a) {
-      const int i = order[std::size_t(a)];
-      int after = a;
-      for (;;) {
-        int next = n;
-        const QRectF& bi = rects[i];
-        grid.forCandidates(bi, [&](int j) {
-          const int rj = rank[std::size_t(j)];
-          if (rj <= after || rj >= next) return;
-          const QRectF& bj = rects[j];
-          const double ox = std::min(bi.right(), bj.right()) - std::max(bi.left(), bj.left());
-          const double oy = std::min(bi.bottom(), bj.bottom()) - std::max(bi.top(), bj.top());
-          if (ox > 0 && oy > 0) next = rj;
-        });
-        if (next == n) break;
-        const int j = order[std::size_t(next)];
-        const QRectF bj = rects[j];
-        const double ox = std::min(bi.right(), bj.right()) - std::max(bi.left(), bj.left());
-        const double oy = std::min(bi.bottom(), bj.bottom()) - std::max(bi.top(), bj.top());
-        int mover;
-        QPointF delta;
-        if (ox > oy) {
-          mover = bi.center().y() > bj.center().y() ? i : j;
-          delta = QPointF(0, oy + kGap);
-        } else {
-          mover = bi.center().x() > bj.center().x() ? i : j;
-          delta = QPointF(ox + kGap, 0);
-        }
-        const QRectF before = rects[mover];
-        rects[mover] = before.translated(delta);
-        grid.move(mover, before, rects[mover]);
-        moved = true;
-        after = next;
-      }
-    }
+    const bool moved = overlapPass(
+        rects, kGap, [](int, int) { return false; },
+        [&](int k, QPointF d) { return rects[std::size_t(k)].translated(d); });
     if (!moved) break;
-    changedAny = true;
+    changed = true;
   }
-  if (!changedAny) return boxes;
+  if (!changed) return boxes;
   ChatMermaidBoxMap result = boxes;
   for (int i = 0; i < n; ++i)
-    result.setBoxAt(i, rects[i]);
+    result.setBoxAt(i, rects[std::size_t(i)]);
   return result;
 }
 

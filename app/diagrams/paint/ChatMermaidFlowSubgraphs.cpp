@@ -1,6 +1,7 @@
 // Subgraph frames: title band, nesting levels, parents, frames, and the separation of sibling
 // frames. Member sets are sorted vectors of box indices, so subset tests are linear merges.
 #include "diagrams/paint/ChatMermaidFlowLayout.h"
+#include "diagrams/paint/ChatMermaidOverlapPass.h"
 #include "diagrams/paint/DiagramText.h"
 
 #include <algorithm>
@@ -199,58 +200,33 @@ ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart
     const std::vector<int>& siblings = groups[std::size_t(g)];
     const std::size_t k = siblings.size();
     if (k < 2) continue;
-    // Which sibling pairs share a node.
-    std::vector<char> shares(k * k, 0);
-    std::vector<std::vector<int>> holders(std::size_t(boxes.size()));
-    for (std::size_t a = 0; a < k; ++a)
-      for (int m : sets[std::size_t(siblings[a])]) {
-        for (int other : holders[std::size_t(m)]) {
-          shares[a * k + std::size_t(other)] = 1;
-          shares[std::size_t(other) * k + a] = 1;
-        }
-        holders[std::size_t(m)].push_back(int(a));
+    const auto shares = [&](int a, int b) {
+      const auto& x = sets[std::size_t(siblings[std::size_t(a)])];
+      const auto& y = sets[std::size_t(siblings[std::size_t(b)])];
+      for (auto p = x.begin(), q = y.begin(); p != x.end() && q != y.end();) {
+        if (*p == *q) return true;
+        if (*p < *q)
+          ++p;
+        else
+          ++q;
       }
-
+      return false;
+    };
+    const auto frameOfSibling = [&](std::size_t a) {
+      const int s = siblings[a];
+      return frameOf(sets[std::size_t(s)], rects, levels[std::size_t(s)], titleBand);
+    };
     std::vector<QRectF> frames(k);
-    std::vector<std::size_t> order(k);
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-      for (std::size_t a = 0; a < k; ++a) {
-        const int s = siblings[a];
-        frames[a] = frameOf(sets[std::size_t(s)], rects, levels[std::size_t(s)], titleBand);
-        order[a] = a;
-      }
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const QPointF ca = frames[a].center();
-        const QPointF cb = frames[b].center();
-        return ca.x() != cb.x() ? ca.x() < cb.x() : ca.y() < cb.y();
+      for (std::size_t a = 0; a < k; ++a)
+        frames[a] = frameOfSibling(a);
+      // Moving a sibling moves its members' boxes, nested subgraphs with them, and its frame is
+      // computed again at once.
+      const bool moved = overlapPass(frames, kGap, shares, [&](int a, QPointF delta) {
+        for (int m : sets[std::size_t(siblings[std::size_t(a)])])
+          rects[m].translate(delta);
+        return frameOfSibling(std::size_t(a));
       });
-      bool moved = false;
-      for (std::size_t x = 0; x < k; ++x) {
-        for (std::size_t y = x + 1; y < k; ++y) {
-          const std::size_t a = order[x];
-          const std::size_t b = order[y];
-          if (shares[a * k + b]) continue;
-          const QRectF& fa = frames[a];
-          const QRectF& fb = frames[b];
-          const double ox = std::min(fa.right(), fb.right()) - std::max(fa.left(), fb.left());
-          const double oy = std::min(fa.bottom(), fb.bottom()) - std::max(fa.top(), fb.top());
-          if (!(ox > 0 && oy > 0)) continue;
-          std::size_t mover;
-          QPointF delta;
-          if (ox > oy) {
-            mover = fa.center().y() > fb.center().y() ? a : b;
-            delta = QPointF(0, oy + kGap);
-          } else {
-            mover = fa.center().x() > fb.center().x() ? a : b;
-            delta = QPointF(ox + kGap, 0);
-          }
-          const int s = siblings[mover];
-          for (int m : sets[std::size_t(s)])
-            rects[m].translate(delta);
-          frames[mover] = frameOf(sets[std::size_t(s)], rects, levels[std::size_t(s)], titleBand);
-          moved = true;
-        }
-      }
       if (!moved) break;
       changed = true;
     }

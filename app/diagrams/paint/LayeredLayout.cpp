@@ -241,7 +241,14 @@ std::vector<QPointF> LayeredLayout::run(const LayeredLayoutConfig& config) const
     g.down[std::size_t(a)].push_back(b);
     g.up[std::size_t(b)].push_back(a);
   };
+  // A huge chart with long edges could need millions of dummies; past the budget, further
+  // long edges still shape the layers but take no part in ordering and coordinates.
+  constexpr long long kDummyBudget = 250'000;
+  long long dummies = 0;
   for (const auto& [u, v] : dagEdges) {
+    const int span = layerOf[std::size_t(v)] - layerOf[std::size_t(u)];
+    if (span > 1 && dummies + span - 1 > kDummyBudget) continue;
+    dummies += span - 1;
     int prev = u;
     for (int l = layerOf[std::size_t(u)] + 1; l < layerOf[std::size_t(v)]; ++l) {
       const int d = g.nodeCount();

@@ -144,6 +144,21 @@ private Q_SLOTS:
       QCOMPARE(a[i].topLeft(), b[i].topLeft());
   }
 
+  // Long edges beyond the dummy budget still order the layers; the layout stays bounded.
+  void hugeSpansStayBounded() {
+    Graph g;
+    for (int i = 0; i < 800; ++i)
+      g.sizes.emplace_back(76, 46);
+    for (int i = 0; i + 1 < 800; ++i)
+      g.edges.emplace_back(i, i + 1);
+    for (int i = 0; i < 500; ++i)
+      g.edges.emplace_back(i, 799); // 275,000 layers passed
+    const std::vector<QRectF> b = layOut(g, LayeredOrientation::topBottom);
+    QCOMPARE(b.size(), std::size_t(800));
+    for (const auto& [u, v] : g.edges)
+      QVERIFY(b[std::size_t(v)].top() > b[std::size_t(u)].bottom());
+  }
+
   void emptyAndSingle() {
     QVERIFY(LayeredLayout().run({}).empty());
     LayeredLayout one;
