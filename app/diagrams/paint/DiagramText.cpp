@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QColor>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
@@ -95,9 +96,25 @@ struct TextCaches {
   QCache<QString, std::shared_ptr<const DiagramTextLayoutData>> layouts{kLayoutCacheSize};
 };
 
+void clearCaches();
+
 TextCaches& caches() {
   static TextCaches c;
+  // Fonts must not outlive the application's font machinery: empty the caches while the
+  // application is being destroyed.
+  static const bool hooked = [] {
+    qAddPostRoutine(clearCaches);
+    return true;
+  }();
+  (void)hooked;
   return c;
+}
+
+void clearCaches() {
+  TextCaches& c = caches();
+  QMutexLocker lock(&c.mutex);
+  c.layouts.clear();
+  c.fonts.clear();
 }
 
 QFont resolveFont(const DiagramTextStyle& style) {
@@ -360,10 +377,7 @@ DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyl
 }
 
 void DiagramText::clearCache() {
-  TextCaches& c = caches();
-  QMutexLocker lock(&c.mutex);
-  c.layouts.clear();
-  c.fonts.clear();
+  clearCaches();
 }
 
 } // namespace yorb::diagrams
