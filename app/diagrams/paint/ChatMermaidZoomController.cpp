@@ -62,8 +62,6 @@ void ChatMermaidZoomController::scheduleNotify() {
 
 void ChatMermaidZoomController::dispose() {
   disposed_ = true;
-  zoomIn_ = nullptr;
-  zoomOut_ = nullptr;
   disconnect(this, nullptr, nullptr, nullptr);
 }
 
