@@ -239,6 +239,21 @@ private Q_SLOTS:
     QVERIFY(qAbs(end.y() - frame.top()) < 1e-9 || qAbs(end.y() - frame.bottom()) < 1e-9);
     QCOMPARE(end.x(), frame.center().x());
   }
+
+  // A → B then B → A is one graph edge, but both edges are routed; the second runs against the
+  // flow, around the drawing.
+  void bothDirectionsAreRouted() {
+    const auto chart = flowchartOf(u"flowchart TD\nA --> B\nB --> A"_s);
+    const ChatMermaidFlowLayout layout = ChatMermaidFlowLayout::compute(
+        {}, *chart, edgeLabelStyle(), Qt::LeftToRight, nodeLabelStyle());
+    QCOMPARE(layout.edgeRoutes().size(), 2);
+    QCOMPARE(layout.edgeRoutes()[0].points.size(), 2);
+    const QRectF a = *layout.nodeBoxes().box(u"A"_s);
+    const Points back = layout.edgeRoutes()[1].points;
+    QCOMPARE(back.size(), 4);
+    QCOMPARE(back[1].x(), a.right() + 46);
+    QCOMPARE(back.last(), QPointF(a.right(), a.center().y()));
+  }
 };
 
 YORB_TEST(ChatMermaidFlowRoutingTest)
