@@ -1,0 +1,70 @@
+#include "diagrams/paint/ChatMermaidFlowLayout.h"
+
+#include "diagrams/paint/ChatMermaidFlowRouting.h"
+
+#include <algorithm>
+
+namespace yorb::diagrams {
+
+ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayoutConfig& config,
+                                                     const ChatMermaidFlowchart& flowchart,
+                                                     const DiagramTextStyle& edgeLabelStyle,
+                                                     Qt::LayoutDirection direction,
+                                                     const DiagramTextStyle& nodeLabelStyle) {
+  const ChatMermaidFlowDirection flow = flowchart.direction;
+
+  // Steps 1 and 2: the layered graph and its layout.
+  const ChatMermaidFlowGraph graph = buildFlowGraph(config, flowchart, direction, nodeLabelStyle);
+  ChatMermaidBoxMap boxes = layOutFlowGraph(graph, int(flowchart.nodes.size()), config, flow);
+
+  // Step 3: corrections, in this order.
+  boxes = alignFlowLayers(flow, boxes);
+  boxes = spaceWithinLayers(flow, boxes);
+  boxes = resolveBoxOverlaps(boxes);
+  const double band = subgraphTitleBand(flowchart, direction, nodeLabelStyle);
+  boxes = separateSiblingSubgraphs(flowchart, boxes, band);
+  boxes = resolveBoxOverlaps(boxes);
+  boxes = compressCrossAxisGaps(flow, boxes);
+  boxes = separateSiblingSubgraphs(flowchart, boxes, band);
+  boxes = resolveBoxOverlaps(boxes);
+
+  // Step 4: frames.
+  const QList<ChatMermaidSubgraphFrame> frames =
+      computeSubgraphFrames(flowchart, boxes, direction, nodeLabelStyle, band);
+
+  // Step 5: edges end on node boxes or, for a subgraph, on its frame.
+  ChatMermaidBoxMap routing = boxes;
+  for (const ChatMermaidSubgraphFrame& f : frames)
+    routing.insert(f.subgraph.id, f.frame);
+  double rightMost = 0;
+  double bottomMost = 0;
+  bool any = false;
+  for (const QRectF& r : routing.boxes()) {
+    rightMost = any ? std::max(rightMost, r.right()) : r.right();
+    bottomMost = any ? std::max(bottomMost, r.bottom()) : r.bottom();
+    any = true;
+  }
+
+  // Steps 6 and 7: detour lanes and routes.
+  const QHash<int, int> lanes = assignDetourLanes(flowchart, routing);
+  QList<ChatMermaidEdgeRoute> routes;
+  for (int i = 0; i < flowchart.edges.size(); ++i) {
+    const ChatMermaidFlowEdge& edge = flowchart.edges[i];
+    const auto source = routing.box(edge.from);
+    const auto target = routing.box(edge.to);
+    if (!source || !target) continue;
+    routes.push_back(routeFlowEdge(lanes.value(i, 0), flow, edge, edgeLabelStyle, *source,
+                                   bottomMost, rightMost, *target, direction));
+  }
+
+  // Step 8: labels clear of boxes, frames and each other.
+  QList<QRectF> obstacles = boxes.boxes();
+  for (const ChatMermaidSubgraphFrame& f : frames)
+    obstacles.push_back(f.frame);
+  routes = placeEdgeLabels(routes, obstacles);
+
+  // Step 9: into the padded canvas.
+  return normaliseFlowLayout(config, boxes, frames, routes);
+}
+
+} // namespace yorb::diagrams

@@ -1,0 +1,91 @@
+#include "diagrams/paint/DiagramScene.h"
+
+#include "diagrams/paint/DiagramPlaceholderScene.h"
+
+namespace yorb::diagrams {
+
+bool diagramKindZooms(ChatMermaidDiagramKind kind) {
+  using K = ChatMermaidDiagramKind;
+  switch (kind) {
+  case K::classDiagram:
+  case K::er:
+  case K::flowchart:
+  case K::gantt:
+  case K::gitGraph:
+  case K::mindmap:
+  case K::sequence:
+  case K::state:
+    return true;
+  default:
+    return false;
+  }
+}
+
+QString diagramKindViewName(ChatMermaidDiagramKind kind) {
+  using K = ChatMermaidDiagramKind;
+  switch (kind) {
+  case K::sequence:
+    return QStringLiteral("ChatMermaidSequenceView");
+  case K::state:
+    return QStringLiteral("ChatMermaidStateView");
+  case K::gantt:
+    return QStringLiteral("ChatMermaidGanttView");
+  case K::classDiagram:
+    return QStringLiteral("ChatMermaidClassView");
+  case K::er:
+    return QStringLiteral("ChatMermaidErView");
+  case K::requirement:
+    return QStringLiteral("ChatMermaidRequirementView");
+  case K::pie:
+    return QStringLiteral("ChatMermaidPieView");
+  case K::mindmap:
+    return QStringLiteral("ChatMermaidMindmapView");
+  case K::journey:
+    return QStringLiteral("ChatMermaidJourneyView");
+  case K::gitGraph:
+    return QStringLiteral("ChatMermaidGitGraphView");
+  case K::xyChart:
+    return QStringLiteral("ChatMermaidXyChartView");
+  case K::timeline:
+    return QStringLiteral("ChatMermaidTimelineView");
+  case K::quadrant:
+    return QStringLiteral("ChatMermaidQuadrantView");
+  case K::sankey:
+    return QStringLiteral("ChatMermaidSankeyView");
+  case K::radar:
+    return QStringLiteral("ChatMermaidRadarView");
+  case K::kanban:
+    return QStringLiteral("ChatMermaidKanbanView");
+  case K::treemap:
+    return QStringLiteral("ChatMermaidTreemapView");
+  case K::block:
+    return QStringLiteral("ChatMermaidBlockDiagramView");
+  case K::packet:
+    return QStringLiteral("ChatMermaidPacketView");
+  case K::flowchart:
+    return QStringLiteral("ChatMermaidFlowchartView");
+  }
+  return {};
+}
+
+DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
+  if (!inputs.diagram) return nullptr;
+  return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
+                                                   inputs.direction);
+}
+
+const DiagramScenePtr& DiagramSceneHolder::scene(const DiagramSceneInputs& inputs) {
+  const QString styleKey = inputs.textStyle.layoutKey();
+  if (scene_ && inputs.diagram.get() == model_ && styleKey == styleKey_ &&
+      inputs.direction == direction_)
+    return scene_;
+  model_ = inputs.diagram.get();
+  keepAlive_ = inputs.diagram;
+  styleKey_ = styleKey;
+  direction_ = inputs.direction;
+  scene_ = buildDiagramScene(inputs);
+  ++builds_;
+  return scene_;
+}
+
+} // namespace yorb::diagrams

@@ -1,0 +1,383 @@
+#include "diagrams/paint/DiagramText.h"
+
+#include <QCache>
+#include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace yorb::diagrams {
+
+namespace {
+
+// Fonts resolved for this device have their point size as their pixel size, whatever the
+// screen's dots per inch, so a diagram measures the same on every screen and in every export.
+class MetricsDevice final : public QPaintDevice {
+public:
+  QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return 72;
+    case PdmWidth:
+    case PdmHeight:
+      return 4096;
+    case PdmWidthMM:
+    case PdmHeightMM:
+      return 1445;
+    case PdmDepth:
+      return 32;
+    case PdmNumColors:
+      return 0x7fffffff;
+    case PdmDevicePixelRatio:
+      return 1;
+    case PdmDevicePixelRatioScaled:
+      return int(devicePixelRatioFScale());
+    default:
+      return 0;
+    }
+  }
+};
+
+constexpr double kDefaultFontSize = 14.0;
+// Fonts come in whole pixel sizes only; a fractional size is laid out at this many times its
+// size (rounded) and every metric scaled back, which unhinted advances allow exactly.
+constexpr double kFractionSteps = 8.0;
+
+double logicalSize(const DiagramTextStyle& style) {
+  return std::max(0.5, style.fontSize.value_or(kDefaultFontSize));
+}
+
+// The pixel size text of `style` is laid out at.
+double layoutSize(const DiagramTextStyle& style) {
+  const double size = logicalSize(style);
+  if (size == std::round(size)) return size;
+  return std::max(1.0, std::round(size * kFractionSteps));
+}
+// QTextLayout keeps widths in 26.6 fixed point; this is "unbounded" for any diagram.
+constexpr double kUnboundedWidth = 1.0e6;
+constexpr int kLayoutCacheSize = 8192;
+
+} // namespace
+
+struct DiagramTextLayoutData {
+  std::unique_ptr<QTextLayout> layout; // null for an empty text
+  QString shown;
+  double width = 0;
+  double natural = 0;
+  double widest = 0;
+  double height = 0;
+  bool truncated = false;
+  DiagramTextAlign align = DiagramTextAlign::start;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  std::vector<double> lineWidths; // at the layout size
+  double unit = 1.0;              // logical pixels per layout pixel
+};
+
+namespace {
+
+struct TextCaches {
+  QMutex mutex;
+  QHash<QString, QFont> fonts;
+  QCache<QString, std::shared_ptr<const DiagramTextLayoutData>> layouts{kLayoutCacheSize};
+};
+
+void clearCaches();
+
+TextCaches& caches() {
+  static TextCaches c;
+  // Fonts must not outlive the application's font machinery: empty the caches while the
+  // application is being destroyed.
+  static const bool hooked = [] {
+    qAddPostRoutine(clearCaches);
+    return true;
+  }();
+  (void)hooked;
+  return c;
+}
+
+void clearCaches() {
+  TextCaches& c = caches();
+  QMutexLocker lock(&c.mutex);
+  c.layouts.clear();
+  c.fonts.clear();
+}
+
+QFont resolveFont(const DiagramTextStyle& style) {
+  static const MetricsDevice device;
+  QFont f;
+  QStringList families = style.families;
+  if (families.isEmpty() && QGuiApplication::instance())
+    families = QGuiApplication::font().families();
+  if (!families.isEmpty()) f.setFamilies(families);
+  f.setPointSizeF(layoutSize(style));
+  f.setWeight(QFont::Weight(std::clamp(style.weight, 1, 1000)));
+  f.setItalic(style.italic);
+  // Unhinted advances are the font's own, so a text measures alike on every machine.
+  f.setHintingPreference(QFont::PreferNoHinting);
+  return QFont(f, &device);
+}
+
+QString prepared(const QString& text) {
+  QString s = text;
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(u'\n', QChar::LineSeparator);
+  return s;
+}
+
+struct Laid {
+  std::unique_ptr<QTextLayout> layout;
+  double natural = 0; // widest line
+  int lines = 0;
+};
+
+Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDirection dir) {
+  Laid out;
+  out.layout = std::make_unique<QTextLayout>(text, font);
+  QTextOption option;
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  option.setTextDirection(dir);
+  option.setWrapMode(std::isfinite(width) ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                          : QTextOption::NoWrap);
+  out.layout->setTextOption(option);
+  out.layout->setCacheEnabled(true);
+  const double lineWidth = std::isfinite(width) ? std::max(width, 0.0) : kUnboundedWidth;
+  out.layout->beginLayout();
+  for (;;) {
+    QTextLine line = out.layout->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(lineWidth);
+    out.natural = std::max(out.natural, line.naturalTextWidth());
+    ++out.lines;
+  }
+  out.layout->endLayout();
+  return out;
+}
+
+double singleLineWidth(const QString& text, const QFont& font, Qt::LayoutDirection dir) {
+  return layOut(text, font, std::numeric_limits<double>::infinity(), dir).natural;
+}
+
+bool isSpace(QChar c) {
+  return c.isSpace() || c == QChar::LineSeparator;
+}
+
+// The text cut after `maxLines` lines of `laid`, its last line as long as fits with the
+// ellipsis at `width` (the line's own words are not kept whole: the cut is by grapheme).
+QString cutText(const QString& text, const Laid& laid, int maxLines, const QString& ellipsis,
+                double width, const QFont& font, Qt::LayoutDirection dir) {
+  const QTextLine last = laid.layout->lineAt(maxLines - 1);
+  const int lastStart = last.textStart();
+  int hardEnd = text.indexOf(QChar::LineSeparator, lastStart);
+  if (hardEnd < 0) hardEnd = int(text.size());
+  QString candidate = text.mid(lastStart, hardEnd - lastStart);
+  while (!candidate.isEmpty() && isSpace(candidate.back()))
+    candidate.chop(1);
+
+  int keep = int(candidate.size());
+  if (std::isfinite(width) && singleLineWidth(candidate + ellipsis, font, dir) > width) {
+    std::vector<int> bounds{0};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, candidate);
+    for (qsizetype p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary())
+      bounds.push_back(int(p));
+    // Longest prefix whose width with the ellipsis fits; widths grow with the prefix.
+    std::size_t lo = 0, hi = bounds.size() - 1;
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi + 1) / 2;
+      if (singleLineWidth(candidate.left(bounds[mid]) + ellipsis, font, dir) <= width)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    keep = bounds[lo];
+  }
+  QString prefix = candidate.left(keep);
+  while (!prefix.isEmpty() && isSpace(prefix.back()))
+    prefix.chop(1);
+  return text.left(lastStart) + prefix + ellipsis;
+}
+
+std::shared_ptr<const DiagramTextLayoutData> build(const QString& source,
+                                                   const DiagramTextStyle& style,
+                                                   const DiagramTextOptions& options,
+                                                   const QFont& font) {
+  auto data = std::make_shared<DiagramTextLayoutData>();
+  data->align = options.align;
+  data->direction = options.direction;
+  const QString text = prepared(source);
+  // Everything below is at the layout size; `unit` takes it back to logical pixels.
+  const double unit = logicalSize(style) / layoutSize(style);
+  data->unit = unit;
+  const double maxWidth = options.maxWidth / unit;
+
+  const auto layOutShown = [&](const QString& t, double* natural) {
+    Laid unbounded = layOut(t, font, std::numeric_limits<double>::infinity(), options.direction);
+    *natural = unbounded.natural;
+    if (std::isfinite(maxWidth) && unbounded.natural > maxWidth)
+      return layOut(t, font, maxWidth, options.direction);
+    return unbounded;
+  };
+  double natural = 0;
+  Laid laid = layOutShown(text, &natural);
+  QString shown = text;
+  if (options.maxLines > 0 && laid.lines > options.maxLines) {
+    shown =
+        cutText(text, laid, options.maxLines, options.ellipsis, maxWidth, font, options.direction);
+    data->truncated = true;
+    laid = layOutShown(shown, &natural);
+  }
+
+  // Line boxes: the font's own height, or the style's multiple of the font size with the
+  // extra space shared between ascent and descent.
+  const int lineCount = options.maxLines > 0 ? std::min(laid.lines, options.maxLines) : laid.lines;
+  const double size = layoutSize(style);
+  double y = 0;
+  double widest = 0;
+  for (int i = 0; i < lineCount; ++i) {
+    QTextLine line = laid.layout->lineAt(i);
+    const double ascent = line.ascent();
+    const double descent = line.descent();
+    double boxHeight = ascent + descent;
+    double baseline = ascent;
+    if (style.lineHeight && ascent + descent > 0) {
+      boxHeight = size * *style.lineHeight;
+      baseline = boxHeight * ascent / (ascent + descent);
+    }
+    line.setPosition(QPointF(0, y + baseline - ascent));
+    y += boxHeight;
+    widest = std::max(widest, line.naturalTextWidth());
+    data->lineWidths.push_back(line.naturalTextWidth());
+  }
+  data->shown = shown;
+  data->natural = natural * unit;
+  data->widest = widest * unit;
+  data->width = (std::isfinite(maxWidth) ? std::min(natural, maxWidth) : natural) * unit;
+  data->height = y * unit;
+  data->layout = std::move(laid.layout);
+  return data;
+}
+
+QString optionsKey(const DiagramTextOptions& o) {
+  return QString::number(o.maxWidth, 'g', 17) + u'|' + QString::number(o.maxLines) + u'|' +
+         o.ellipsis + u'|' + QString::number(int(o.align)) + u'|' +
+         QString::number(int(o.direction));
+}
+
+} // namespace
+
+QString DiagramTextStyle::layoutKey() const {
+  return families.join(u',') + u'|' + QString::number(fontSize.value_or(-1), 'g', 17) + u'|' +
+         QString::number(weight) + u'|' + QString::number(int(italic)) + u'|' +
+         QString::number(lineHeight.value_or(-1), 'g', 17);
+}
+
+DiagramTextLayout::DiagramTextLayout() : d_(std::make_shared<DiagramTextLayoutData>()) {}
+DiagramTextLayout::DiagramTextLayout(std::shared_ptr<const DiagramTextLayoutData> d)
+    : d_(std::move(d)) {}
+
+double DiagramTextLayout::width() const {
+  return d_->width;
+}
+double DiagramTextLayout::naturalWidth() const {
+  return d_->natural;
+}
+double DiagramTextLayout::widestLine() const {
+  return d_->widest;
+}
+double DiagramTextLayout::height() const {
+  return d_->height;
+}
+int DiagramTextLayout::lineCount() const {
+  return int(d_->lineWidths.size());
+}
+bool DiagramTextLayout::truncated() const {
+  return d_->truncated;
+}
+
+QString DiagramTextLayout::shownText() const {
+  QString s = d_->shown;
+  s.replace(QChar::LineSeparator, u'\n');
+  return s;
+}
+
+QString DiagramTextLayout::lineText(int line) const {
+  if (!d_->layout || line < 0 || line >= lineCount()) return {};
+  const QTextLine l = d_->layout->lineAt(line);
+  QString s = d_->shown.mid(l.textStart(), l.textLength());
+  while (!s.isEmpty() && (s.back().isSpace() || s.back() == QChar::LineSeparator))
+    s.chop(1);
+  return s;
+}
+
+void DiagramTextLayout::paint(QPainter* painter, QPointF topLeft, quint32 color,
+                              double boxWidth) const {
+  if (!d_->layout || !painter) return;
+  const double unit = d_->unit;
+  const double box = (boxWidth < 0 ? d_->width : boxWidth) / unit;
+  const bool rtl = d_->direction == Qt::RightToLeft;
+  painter->save();
+  painter->setPen(QColor::fromRgba(color));
+  painter->translate(topLeft);
+  if (unit != 1.0) painter->scale(unit, unit);
+  for (int i = 0; i < lineCount(); ++i) {
+    const double w = d_->lineWidths[std::size_t(i)];
+    double dx = 0;
+    switch (d_->align) {
+    case DiagramTextAlign::left:
+      break;
+    case DiagramTextAlign::right:
+      dx = box - w;
+      break;
+    case DiagramTextAlign::center:
+      dx = (box - w) / 2;
+      break;
+    case DiagramTextAlign::start:
+      dx = rtl ? box - w : 0;
+      break;
+    case DiagramTextAlign::end:
+      dx = rtl ? 0 : box - w;
+      break;
+    }
+    d_->layout->lineAt(i).draw(painter, QPointF(dx, 0));
+  }
+  painter->restore();
+}
+
+DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyle& style,
+                                      const DiagramTextOptions& options) {
+  const QString styleKey = style.layoutKey();
+  const QString key = styleKey + u'\x1f' + optionsKey(options) + u'\x1f' + text;
+  TextCaches& c = caches();
+  QFont font;
+  {
+    QMutexLocker lock(&c.mutex);
+    if (auto* hit = c.layouts.object(key)) return DiagramTextLayout(*hit);
+    auto f = c.fonts.constFind(styleKey);
+    if (f == c.fonts.constEnd()) f = c.fonts.insert(styleKey, resolveFont(style));
+    font = *f;
+  }
+  auto data = build(text, style, options, font);
+  QMutexLocker lock(&c.mutex);
+  c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(data));
+  return DiagramTextLayout(std::move(data));
+}
+
+void DiagramText::clearCache() {
+  clearCaches();
+}
+
+} // namespace yorb::diagrams

@@ -1,0 +1,200 @@
+// Flowchart layout: the whole ChatMermaidFlowLayout.compute (text measuring with a cold cache,
+// the layered layout, every box correction, frames, routes and labels) on generated charts of
+// 150 and 1,500 nodes, against graphviz's dot laying out the same graph (same node sizes, node
+// separation 72 and rank separation 28 points, the flow's rank direction) in the same run. The
+// ratios of our time to dot's are printed after the table; one 60 Hz frame is 16.7 ms.
+#include "diagrams/paint/ChatMermaidFlowLayout.h"
+#include "diagrams/paint/DiagramText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#if YORB_BENCH_GVC
+#include <graphviz/gvc.h>
+#endif
+
+using namespace yorb::diagrams;
+
+namespace {
+
+DiagramTextStyle nodeStyle() {
+  DiagramTextStyle s;
+  s.families = {QStringLiteral("DejaVu Sans")};
+  s.fontSize = 11;
+  s.weight = 600;
+  s.lineHeight = 1.2;
+  return s;
+}
+
+DiagramTextStyle edgeStyle() {
+  DiagramTextStyle s;
+  s.families = {QStringLiteral("DejaVu Sans")};
+  s.fontSize = 12;
+  s.weight = 600;
+  return s;
+}
+
+// n nodes, 5n/3 edges (a chain plus forward jumps, every tenth jump backwards, every fifth edge
+// labelled) and n/10 subgraphs nested three deep (30, 20 and 10 nodes).
+ChatMermaidFlowchart benchChart(int n) {
+  ChatMermaidFlowchart chart;
+  chart.direction = ChatMermaidFlowDirection::topDown;
+  static const char* words[] = {"Load",   "Check input",
+                                "Retry",  "Store the result",
+                                "Notify", "Validate the signed request body of the upload",
+                                "Done"};
+  for (int i = 0; i < n; ++i) {
+    ChatMermaidFlowNode node;
+    node.id = QStringLiteral("n%1").arg(i);
+    node.label = QString::fromLatin1(words[i % 7]) + u' ' + QString::number(i);
+    node.shape = ChatMermaidNodeShape(i % 8);
+    chart.nodes.push_back(node);
+  }
+  quint32 seed = 12345;
+  const auto next = [&seed](int bound) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % quint32(bound));
+  };
+  const int edges = n * 5 / 3;
+  for (int e = 0; e < edges; ++e) {
+    ChatMermaidFlowEdge edge;
+    const int a = e < n - 1 ? e : next(n);
+    int b = e < n - 1 ? a + 1 : a + 2 + next(14);
+    if (e >= n - 1 && e % 10 == 0) b = a - 1 - next(10);
+    edge.from = chart.nodes[a].id;
+    edge.to = chart.nodes[std::clamp(b, 0, n - 1)].id;
+    if (e % 5 == 0) edge.label = QStringLiteral("yes");
+    chart.edges.push_back(edge);
+  }
+  const int groups = n / 10;
+  for (int g = 0; g < groups; ++g) {
+    const int outer = (g / 3) * 30;
+    const int size = 30 - 10 * (g % 3);
+    ChatMermaidSubgraph sg;
+    sg.id = QStringLiteral("g%1").arg(g);
+    sg.title = QStringLiteral("Group %1").arg(g);
+    sg.order = g;
+    sg.depth = g % 3;
+    for (int i = outer; i < outer + size && i < n; ++i)
+      sg.nodeIds << chart.nodes[i].id;
+    chart.subgraphs.push_back(sg);
+  }
+  return chart;
+}
+
+void BM_FlowLayout(benchmark::State& state) {
+  const ChatMermaidFlowchart chart = benchChart(int(state.range(0)));
+  const ChatMermaidFlowLayoutConfig config;
+  for (auto _ : state) {
+    DiagramText::clearCache(); // a first layout measures every text
+    ChatMermaidFlowLayout layout =
+        ChatMermaidFlowLayout::compute(config, chart, edgeStyle(), Qt::LeftToRight, nodeStyle());
+    benchmark::DoNotOptimize(layout);
+  }
+}
+BENCHMARK(BM_FlowLayout)->Arg(150)->Arg(1500)->Unit(benchmark::kMillisecond);
+
+// The layered layout alone (step 2) on the same graph, for the breakdown.
+void BM_LayeredLayoutOnly(benchmark::State& state) {
+  const ChatMermaidFlowchart chart = benchChart(int(state.range(0)));
+  const ChatMermaidFlowLayoutConfig config;
+  const ChatMermaidFlowGraph graph = buildFlowGraph(config, chart, Qt::LeftToRight, nodeStyle());
+  for (auto _ : state) {
+    ChatMermaidBoxMap boxes =
+        layOutFlowGraph(graph, int(chart.nodes.size()), config, chart.direction);
+    benchmark::DoNotOptimize(boxes);
+  }
+}
+BENCHMARK(BM_LayeredLayoutOnly)->Arg(150)->Arg(1500)->Unit(benchmark::kMillisecond);
+
+#if YORB_BENCH_GVC
+void BM_Baseline_GraphvizDot(benchmark::State& state) {
+  const ChatMermaidFlowchart chart = benchChart(int(state.range(0)));
+  const ChatMermaidFlowGraph graph = buildFlowGraph({}, chart, Qt::LeftToRight, nodeStyle());
+  GVC_t* gvc = gvContext();
+  std::vector<std::string> widths, heights;
+  for (const QSizeF& s : graph.sizes) {
+    widths.push_back(std::to_string(s.width() / 72.0));
+    heights.push_back(std::to_string(s.height() / 72.0));
+  }
+  for (auto _ : state) {
+    Agraph_t* g = agopen(const_cast<char*>("G"), Agdirected, nullptr);
+    agattr(g, AGRAPH, const_cast<char*>("rankdir"), const_cast<char*>("TB"));
+    agattr(g, AGRAPH, const_cast<char*>("nodesep"), const_cast<char*>("1.0"));
+    agattr(g, AGRAPH, const_cast<char*>("ranksep"), const_cast<char*>("0.3889"));
+    agattr(g, AGNODE, const_cast<char*>("shape"), const_cast<char*>("box"));
+    agattr(g, AGNODE, const_cast<char*>("fixedsize"), const_cast<char*>("true"));
+    agattr(g, AGNODE, const_cast<char*>("label"), const_cast<char*>(""));
+    Agsym_t* width = agattr(g, AGNODE, const_cast<char*>("width"), const_cast<char*>("1"));
+    Agsym_t* height = agattr(g, AGNODE, const_cast<char*>("height"), const_cast<char*>("1"));
+    std::vector<Agnode_t*> nodes;
+    for (int i = 0; i < graph.nodeIds.size(); ++i) {
+      const std::string name = "v" + std::to_string(i);
+      Agnode_t* v = agnode(g, const_cast<char*>(name.c_str()), 1);
+      agxset(v, width, widths[std::size_t(i)].data());
+      agxset(v, height, heights[std::size_t(i)].data());
+      nodes.push_back(v);
+    }
+    for (const auto& [a, b] : graph.edges)
+      agedge(g, nodes[std::size_t(a)], nodes[std::size_t(b)], nullptr, 1);
+    gvLayout(gvc, g, "dot");
+    benchmark::DoNotOptimize(g);
+    gvFreeLayout(gvc, g);
+    agclose(g);
+  }
+  gvFreeContext(gvc);
+}
+BENCHMARK(BM_Baseline_GraphvizDot)->Arg(150)->Arg(1500)->Unit(benchmark::kMillisecond);
+#endif
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times_[r.benchmark_name()] = r.GetAdjustedRealTime(); // in the run's unit (ms)
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void printRatios() const {
+    std::fflush(stdout);
+    std::printf("\nflowchart layout time / graphviz dot time on the same graph:\n");
+    for (const char* size : {"150", "1500"}) {
+      const auto ours = times_.find(std::string("BM_FlowLayout/") + size);
+      const auto dot = times_.find(std::string("BM_Baseline_GraphvizDot/") + size);
+      if (ours == times_.end()) continue;
+      if (dot != times_.end() && dot->second > 0)
+        std::printf("ratio at %5s nodes: %6.3f  (ours %8.2f ms, dot %8.2f ms)\n", size,
+                    ours->second / dot->second, ours->second, dot->second);
+      else
+        std::printf("at %5s nodes: ours %8.2f ms (dot not run)\n", size, ours->second);
+    }
+    const auto frame = times_.find("BM_FlowLayout/150");
+    if (frame != times_.end())
+      std::printf("150 nodes %s one 60 Hz frame (16.7 ms)\n",
+                  frame->second < 16.7 ? "within" : "OVER");
+  }
+
+private:
+  std::map<std::string, double> times_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+  // Text is measured through the platform's fonts, which need a GUI application.
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,121 @@
+#include "TestRegistry.h"
+
+#include "diagrams/paint/ChatMermaidParseCache.h"
+#include "diagrams/paint/DiagramPlaceholderScene.h"
+#include "diagrams/paint/DiagramScene.h"
+#include "diagrams/paint/DiagramSceneExport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest/QtTest>
+
+using namespace yorb::diagrams;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class FixedScene final : public DiagramScene {
+public:
+  explicit FixedScene(QSizeF size) : size_(size) {}
+  QSizeF size() const override { return size_; }
+  void paint(QPainter* p, const DiagramPaintContext& c) const override {
+    p->fillRect(QRectF(QPointF(), size_), QColor::fromRgba(c.backgroundColor));
+  }
+
+private:
+  QSizeF size_;
+};
+
+const QString kFlow = u"flowchart TD\nA --> B"_s;
+
+} // namespace
+
+class DiagramSceneTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void parseCacheSharesResults() {
+    ChatMermaidParseCache cache(2);
+    const ChatMermaidParseResult a = cache.parse(kFlow);
+    QVERIFY(a.ok());
+    QCOMPARE(cache.parse(kFlow).diagram().get(), a.diagram().get());
+    const ChatMermaidParseResult bad = cache.parse(u"not a diagram at all {"_s);
+    QVERIFY(!bad.ok());
+    QCOMPARE(cache.size(), 2);
+    cache.parse(kFlow);               // now the most recent
+    cache.parse(u"pie\n\"A\" : 1"_s); // evicts the failure, not the flowchart
+    QCOMPARE(cache.size(), 2);
+    QCOMPARE(cache.parse(kFlow).diagram().get(), a.diagram().get());
+  }
+
+  // A layout is computed once per model, text layout and direction; colours are not inputs.
+  void holderRebuildsOnlyForLayoutInputs() {
+    ChatMermaidParseCache cache;
+    const ChatMermaidParseResult parsed = cache.parse(kFlow);
+    DiagramTextStyle style;
+    style.families = {u"DejaVu Sans"_s};
+    style.fontSize = 13;
+    style.color = 0xFF000000;
+    DiagramSceneHolder holder;
+    const DiagramScenePtr first = holder.scene({parsed.diagram(), style, Qt::LeftToRight});
+    QVERIFY(first);
+    style.color = 0xFFFFFFFF; // a theme change
+    QCOMPARE(holder.scene({parsed.diagram(), style, Qt::LeftToRight}).get(), first.get());
+    QCOMPARE(holder.builds(), 1);
+    style.fontSize = 14;
+    QVERIFY(holder.scene({parsed.diagram(), style, Qt::LeftToRight}).get() != first.get());
+    holder.scene({parsed.diagram(), style, Qt::RightToLeft});
+    holder.scene({cache.parse(u"pie\n\"A\" : 1"_s).diagram(), style, Qt::RightToLeft});
+    QCOMPARE(holder.builds(), 4);
+    QVERIFY(!buildDiagramScene({nullptr, style, Qt::LeftToRight}));
+  }
+
+  void placeholdersNameTheirViewAndZoomLikeIt_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("zooms");
+    QTest::newRow("flowchart") << kFlow << u"ChatMermaidFlowchartView"_s << true;
+    QTest::newRow("gantt") << u"gantt\nsection S\nTask :a1, 2024-01-01, 3d"_s
+                           << u"ChatMermaidGanttView"_s << true;
+    QTest::newRow("pie") << u"pie\n\"A\" : 1"_s << u"ChatMermaidPieView"_s << false;
+  }
+  void placeholdersNameTheirViewAndZoomLikeIt() {
+    QFETCH(QString, source);
+    QFETCH(QString, title);
+    QFETCH(bool, zooms);
+    const ChatMermaidParseResult r = ChatMermaidParseCache::shared().parse(source);
+    QVERIFY2(r.ok(), qPrintable(r.error().value_or(QString())));
+    const DiagramScenePtr scene = buildDiagramScene({r.diagram(), {}, Qt::LeftToRight});
+    const auto* placeholder = dynamic_cast<const DiagramPlaceholderScene*>(scene.get());
+    QVERIFY(placeholder);
+    QCOMPARE(placeholder->title(), title);
+    QCOMPARE(scene->size(), QSizeF(360, 160));
+    QCOMPARE(scene->zoomSpec().has_value(), zooms);
+    // Painting on a light and a dark background draws something either way.
+    for (quint32 bg : {0xFFFFFFFFu, 0xFF111827u}) {
+      const QImage image = renderDiagramScene(*scene, {bg, std::nullopt, {}}, 1.0);
+      QCOMPARE(image.size(), QSize(360, 160));
+      QVERIFY(image.pixelColor(180, 80).alpha() > 0);
+    }
+  }
+
+  void exportRendersTheWholeScene() {
+    const FixedScene scene(QSizeF(100.5, 40));
+    const QImage image = renderDiagramScene(scene, {0xFFFF0000, std::nullopt, {}}, 3.0);
+    QCOMPARE(image.size(), QSize(302, 120));
+    QCOMPARE(image.devicePixelRatio(), 3.0);
+    QCOMPARE(image.pixel(10, 10), 0xFFFF0000u);
+    const auto png = renderDiagramScenePng(scene, {0xFFFF0000, std::nullopt, {}}, 1.0);
+    QVERIFY(png && png->startsWith("\x89PNG"));
+    QCOMPARE(QImage::fromData(*png).size(), QSize(101, 40));
+  }
+
+  void exportRefusesWhatItCannotHold() {
+    // Longer than 8192 even at ratio 1: refused instead of allocating.
+    QVERIFY(!renderDiagramScenePng(FixedScene(QSizeF(170000, 300)), {}, 1.0));
+    QVERIFY(renderDiagramScene(FixedScene(QSizeF(0, 300)), {}, 1.0).isNull());
+    QVERIFY(renderDiagramScene(FixedScene(QSizeF(8192, 10)), {}, 1.0).width() == 8192);
+  }
+};
+
+YORB_TEST(DiagramSceneTest)
+#include "DiagramSceneTest.moc"

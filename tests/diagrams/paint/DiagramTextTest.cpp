@@ -1,0 +1,242 @@
+#include "TestRegistry.h"
+
+#include "diagrams/paint/ChatMermaidLabelChip.h"
+#include "diagrams/paint/DiagramPaintPrimitives.h"
+#include "diagrams/paint/DiagramText.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest/QtTest>
+
+using namespace yorb::diagrams;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DiagramTextStyle dejaVu(double size, int weight = 400) {
+  DiagramTextStyle s;
+  s.families = {u"DejaVu Sans"_s};
+  s.fontSize = size;
+  s.weight = weight;
+  return s;
+}
+
+DiagramTextOptions limited(double width, int lines, const QString& ellipsis) {
+  DiagramTextOptions o;
+  o.maxWidth = width;
+  o.maxLines = lines;
+  o.ellipsis = ellipsis;
+  return o;
+}
+
+// Painted ink of `image`: the horizontal centre of dark pixels and the rows they span.
+struct Ink {
+  double centreX = -1;
+  int top = -1;
+  int bottom = -1;
+};
+Ink inkOf(const QImage& image) {
+  Ink ink;
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) {
+        sum += x;
+        ++count;
+        if (ink.top < 0) ink.top = y;
+        ink.bottom = y;
+      }
+  if (count) ink.centreX = sum / count;
+  return ink;
+}
+
+QImage paintText(const DiagramTextLayout& text, QPointF at, double box, QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  text.paint(&p, at, 0xFF000000, box);
+  p.end();
+  return image;
+}
+
+const QString kLong = u"Hello world this is a long label that wraps somewhere"_s;
+
+} // namespace
+
+class DiagramTextTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // The node label style of a flowchart: 11 px, weight 600, line height 1.2.
+  void measuresWithTheFixedFont() {
+    const DiagramTextStyle style = dejaVu(11, 600).withLineHeight(1.2);
+    DiagramTextOptions wrap200;
+    wrap200.maxWidth = 200;
+    const DiagramTextLayout a = DiagramText::layout(u"A"_s, style, wrap200);
+    QCOMPARE(a.width(), 8.5);
+    QCOMPARE(a.height(), 13.2);
+    QCOMPARE(a.lineCount(), 1);
+
+    // Shorter than the wrap width: the natural one-line width.
+    const DiagramTextLayout hello = DiagramText::layout(u"Hello world"_s, style, wrap200);
+    QCOMPARE(hello.width(), 70.3125);
+    QCOMPARE(hello.naturalWidth(), 70.3125);
+
+    // Longer: the wrap width, the widest line below it, the height by lines.
+    DiagramTextOptions wrap100;
+    wrap100.maxWidth = 100;
+    const DiagramTextLayout wrapped = DiagramText::layout(kLong, style, wrap100);
+    QCOMPARE(wrapped.width(), 100.0);
+    QCOMPARE(wrapped.lineCount(), 4);
+    QCOMPARE(wrapped.height(), 4 * 13.2);
+    QVERIFY(wrapped.widestLine() <= 100);
+    QVERIFY(wrapped.naturalWidth() > 300);
+    QVERIFY(!wrapped.truncated());
+
+    // Without a line height, the font's own (ascent + descent).
+    QCOMPARE(DiagramText::layout(u"A"_s, dejaVu(13)).height(), 15.125);
+    // An empty text is one empty line.
+    const DiagramTextLayout empty = DiagramText::layout(QString(), style);
+    QCOMPARE(empty.width(), 0.0);
+    QCOMPARE(empty.height(), 13.2);
+  }
+
+  void hardBreaksAndWeightsAndFractionalSizes() {
+    const DiagramTextLayout lines = DiagramText::layout(u"Hello\nworld, again"_s, dejaVu(12));
+    QCOMPARE(lines.lineCount(), 2);
+    QCOMPARE(lines.width(), DiagramText::layout(u"world, again"_s, dejaVu(12)).width());
+
+    const double regular = DiagramText::layout(u"Weight"_s, dejaVu(12, 400)).width();
+    const double bold = DiagramText::layout(u"Weight"_s, dejaVu(12, 700)).width();
+    QVERIFY(bold > regular);
+
+    const double w12 = DiagramText::layout(u"Fraction"_s, dejaVu(12)).width();
+    const double w125 = DiagramText::layout(u"Fraction"_s, dejaVu(12.5)).width();
+    const double w13 = DiagramText::layout(u"Fraction"_s, dejaVu(13)).width();
+    QVERIFY(w12 < w125 && w125 < w13);
+    QCOMPARE(DiagramText::layout(u"a\nb"_s, dejaVu(12.5).withLineHeight(1.2)).height(), 30.0);
+  }
+
+  void lineLimitsCutWithTheEllipsis_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("ellipsis");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("three lines, dots") << kLong << 100.0 << 3 << u"..."_s
+                                       << u"Hello world this is a long label that wraps so..."_s;
+    QTest::newRow("one line, ellipsis character") << kLong << 60.0 << 1 << u"…"_s << u"Hello w…"_s;
+    QTest::newRow("fits: unchanged") << u"Short"_s << 100.0 << 1 << u"…"_s << u"Short"_s;
+    QTest::newRow("hard lines, no width") << u"a\nb\nc"_s << qInf() << 2 << u"…"_s << u"a\nb…"_s;
+  }
+  void lineLimitsCutWithTheEllipsis() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(int, lines);
+    QFETCH(QString, ellipsis);
+    QFETCH(QString, shown);
+    const DiagramTextLayout t = DiagramText::layout(text, dejaVu(11, 600).withLineHeight(1.2),
+                                                    limited(width, lines, ellipsis));
+    QCOMPARE(t.shownText(), shown);
+    QVERIFY(t.lineCount() <= lines);
+    QVERIFY(t.widestLine() <= width);
+    QCOMPARE(t.truncated(), shown != text);
+  }
+
+  // Painted glyphs have the style's pixel size whatever the screen's dots per inch, and lines are
+  // aligned inside the box they are painted in.
+  void paintsAtThePixelSizeAndAligns() {
+    const DiagramTextLayout h = DiagramText::layout(u"H"_s, dejaVu(100));
+    const Ink ink = inkOf(paintText(h, QPointF(10, 10), -1, QSize(200, 200)));
+    QVERIFY2(qAbs(ink.bottom - ink.top + 1 - 73) <= 1, "DejaVu's capital is 0.729 em tall");
+
+    const DiagramTextLayout bar = DiagramText::layout(u"I"_s, dejaVu(20));
+    struct Case {
+      DiagramTextAlign align;
+      Qt::LayoutDirection direction;
+      double expected; // ink centre within a 200-wide box at x = 0
+    };
+    const double half = bar.width() / 2;
+    for (const Case& c : {Case{DiagramTextAlign::center, Qt::LeftToRight, 100},
+                          Case{DiagramTextAlign::right, Qt::LeftToRight, 200 - half},
+                          Case{DiagramTextAlign::start, Qt::LeftToRight, half},
+                          Case{DiagramTextAlign::start, Qt::RightToLeft, 200 - half},
+                          Case{DiagramTextAlign::end, Qt::RightToLeft, half}}) {
+      DiagramTextOptions o;
+      o.align = c.align;
+      o.direction = c.direction;
+      const DiagramTextLayout t = DiagramText::layout(u"I"_s, dejaVu(20), o);
+      const Ink i = inkOf(paintText(t, QPointF(0, 0), 200, QSize(200, 40)));
+      QVERIFY2(qAbs(i.centreX - c.expected) < 2.5, qPrintable(QString::number(i.centreX)));
+    }
+  }
+
+  void chipFontSizes_data() {
+    QTest::addColumn<std::optional<double>>("styleSize");
+    QTest::addColumn<double>("chipSize");
+    QTest::newRow("unset") << std::optional<double>() << 11.0;
+    QTest::newRow("10 stays at the floor") << std::optional<double>(10.0) << 10.0;
+    QTest::newRow("12") << std::optional<double>(12.0) << 11.0;
+    QTest::newRow("14.5") << std::optional<double>(14.5) << 13.5;
+  }
+  void chipFontSizes() {
+    QFETCH(std::optional<double>, styleSize);
+    QFETCH(double, chipSize);
+    ChatMermaidLabelChip chip;
+    chip.style = dejaVu(12, 600);
+    chip.style.fontSize = styleSize;
+    QCOMPARE(chip.chipStyle().fontSize.value(), chipSize);
+    QCOMPARE(chip.chipStyle().weight, 600);
+  }
+
+  void chipWidths() {
+    ChatMermaidLabelChip chip;
+    chip.text = u"yes"_s;
+    chip.style = dejaVu(12, 600);
+    chip.horizontalPadding = 4;
+    const double text = DiagramText::layout(u"yes"_s, chip.chipStyle()).width();
+    const double line = DiagramText::layout(u"yes"_s, chip.chipStyle()).height();
+    // Natural: the text inside the padding and the 1-wide border on each side.
+    QCOMPARE(chip.size(), QSizeF(text + 10, line + 6));
+
+    chip.minWidth = chip.maxWidth = 60.0;
+    QCOMPARE(chip.size(), QSizeF(60, line + 6));
+    chip.text = kLong;
+    const QSizeF wrapped = chip.size();
+    QCOMPARE(wrapped.width(), 60.0);
+    QVERIFY(wrapped.height() > 3 * line);
+
+    chip.minWidth.reset();
+    chip.maxWidth = 80.0;
+    chip.text = u"yes"_s;
+    QCOMPARE(chip.size().width(), text + 10);
+  }
+
+  void dashesRunAlongTheWholePath() {
+    // 8 on in 14 along (0,0) → (5,0) → (5,30): the first dash turns the corner.
+    const QPainterPath path = dashPath(QPolygonF{{0, 0}, {5, 0}, {5, 30}}, 8, 14);
+    QList<QPolygonF> dashes = path.toSubpathPolygons();
+    QCOMPARE(dashes.size(), 3);
+    QCOMPARE(dashes[0], QPolygonF({{0, 0}, {5, 0}, {5, 3}}));
+    QCOMPARE(dashes[1], QPolygonF({{5, 9}, {5, 17}}));
+    // The last one is cut at the end: it starts at 28 and the path is 35 long.
+    QCOMPARE(dashes[2], QPolygonF({{5, 23}, {5, 30}}));
+
+    QVERIFY(dashPath(QPolygonF{{0, 0}}, 8, 14).isEmpty());
+    QVERIFY(dashPath(QPolygonF{{1, 1}, {1, 1}}, 8, 14).isEmpty());
+    // A zero-length segment in the middle changes nothing.
+    QCOMPARE(dashPath(QPolygonF{{0, 0}, {5, 0}, {5, 0}, {5, 30}}, 8, 14).toSubpathPolygons(),
+             dashes);
+  }
+
+  void pillsClampTheirRadius() {
+    const QPainterPath pill = pillPath(QRectF(0, 0, 100, 20));
+    QCOMPARE(pill.boundingRect(), QRectF(0, 0, 100, 20));
+    QVERIFY(pill.contains(QPointF(10, 10)));    // centre of the left half circle
+    QVERIFY(!pill.contains(QPointF(1.5, 1.5))); // outside the rounded corner
+    QVERIFY(pillPath(QRectF(0, 0, 100, 20), 4).contains(QPointF(1.5, 1.5)));
+  }
+};
+
+YORB_TEST(DiagramTextTest)
+#include "DiagramTextTest.moc"
