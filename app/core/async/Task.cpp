@@ -9,23 +9,6 @@
 
 namespace yorb::core::detail {
 
-namespace {
-
-// Wakes nest (a task's end resumes a waiter, whose end resumes the next...) up to this depth;
-// deeper ones are held back. Low enough for a small stack, high enough that ordinary chains keep
-// running at once and in order.
-constexpr int kMaxWakeDepth = 32;
-
-struct ThreadWakes {
-  int depth = 0;
-  CompletionList held;
-  bool heldRunPosted = false;
-  // Frames freed while another frame is being freed; a chain of tasks holding each other goes
-  // one by one instead of recursively.
-  bool destroying = false;
-  PromiseBase* dead = nullptr;
-};
-
 constinit thread_local ThreadWakes threadWakes;
 
 void fireHeld(ThreadWakes& wakes) noexcept {
@@ -38,7 +21,9 @@ void fireHeld(ThreadWakes& wakes) noexcept {
 
 // Normally the outermost wake runs what was held back as soon as it returns. If it cannot (a
 // waiter it woke runs a nested event loop), the event loop runs it.
-void postHeldRun(ThreadWakes& wakes) {
+void holdWake(ThreadWakes& wakes, CompletionNode* node) noexcept {
+  wakes.held.push(node);
+  if (wakes.heldRunPosted) return;
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (!dispatcher) return;
   wakes.heldRunPosted = true;
@@ -54,34 +39,11 @@ void postHeldRun(ThreadWakes& wakes) {
       Qt::QueuedConnection);
 }
 
-} // namespace
-
-void wake(CompletionNode* node) noexcept {
-  ThreadWakes& wakes = threadWakes;
-  if (wakes.depth >= kMaxWakeDepth) {
-    wakes.held.push(node);
-    if (!wakes.heldRunPosted) postHeldRun(wakes);
-    return;
-  }
-  ++wakes.depth;
-  node->fire(node);
-  if (--wakes.depth == 0) fireHeld(wakes);
-}
-
-void PromiseBase::destroyFrame() noexcept {
-  ThreadWakes& wakes = threadWakes;
-  if (wakes.destroying) {
-    nextDead_ = wakes.dead;
-    wakes.dead = this;
-    return;
-  }
-  wakes.destroying = true;
-  self_.destroy();
+void PromiseBase::destroyDeferred(ThreadWakes& wakes) noexcept {
   while (PromiseBase* next = wakes.dead) {
     wakes.dead = next->nextDead_;
     next->self_.destroy();
   }
-  wakes.destroying = false;
 }
 
 void PromiseBase::unhandled_exception() noexcept {
@@ -126,6 +88,11 @@ void PromiseBase::finish() noexcept {
     wake(node);
   runHoldsRef_ = false;
   release();
+}
+
+void PromiseBase::stopIfCancelled() {
+  if (contextDying()) cancelRequested_ = true;
+  if (cancelRequested_) throw TaskCancelled{};
 }
 
 void BindAwaiter::await_resume() const {

@@ -105,9 +105,40 @@ inline void CompletionNode::unlink() noexcept {
   if (list) list->remove(this);
 }
 
+class PromiseBase;
+
+// Wakes nest (a task's end resumes a waiter, whose end resumes the next...) up to this depth;
+// deeper ones are held back. Low enough for a small stack, high enough that ordinary chains keep
+// running at once and in order.
+inline constexpr int kMaxWakeDepth = 32;
+
+struct ThreadWakes {
+  int depth = 0;
+  CompletionList held;
+  bool heldRunPosted = false;
+  // Frames freed while another frame is being freed: a chain of tasks holding each other goes
+  // one by one instead of recursively.
+  bool destroying = false;
+  PromiseBase* dead = nullptr;
+};
+
+extern constinit thread_local ThreadWakes threadWakes;
+
+void holdWake(ThreadWakes& wakes, CompletionNode* node) noexcept;
+void fireHeld(ThreadWakes& wakes) noexcept;
+
 // Fires the node now, or, when the wakes already nested on this thread are too deep, as soon as
 // they have unwound (see the header comment).
-void wake(CompletionNode* node) noexcept;
+inline void wake(CompletionNode* node) noexcept {
+  ThreadWakes& wakes = threadWakes;
+  if (wakes.depth >= kMaxWakeDepth) {
+    holdWake(wakes, node);
+    return;
+  }
+  ++wakes.depth;
+  node->fire(node);
+  if (--wakes.depth == 0 && !wakes.held.isEmpty()) fireHeld(wakes);
+}
 
 struct SuspendPoint {
   virtual void dropInner() noexcept = 0;
@@ -115,8 +146,6 @@ struct SuspendPoint {
 protected:
   ~SuspendPoint() = default;
 };
-
-class PromiseBase;
 
 template <class A> class Guarded final : public SuspendPoint {
 public:
@@ -151,7 +180,9 @@ public:
   PromiseBase() = default;
   PromiseBase(const PromiseBase&) = delete;
   PromiseBase& operator=(const PromiseBase&) = delete;
-  ~PromiseBase() { QObject::disconnect(contextConnection_); }
+  ~PromiseBase() {
+    if (bound_) QObject::disconnect(contextConnection_);
+  }
 
   std::suspend_never initial_suspend() const noexcept { return {}; }
   void unhandled_exception() noexcept;
@@ -195,7 +226,22 @@ private:
   void onContextDestroyed() noexcept;
   // The bound object has begun its destruction (its destroyed() may not have reached us yet).
   bool contextDying() const noexcept { return bound_ && context_.isNull(); }
-  void destroyFrame() noexcept;
+  // Throws TaskCancelled when cancelled, also when woken by something else that died with the
+  // bound object (a child bound to it first): the object is going, so this coroutine stops too.
+  void stopIfCancelled();
+  void destroyFrame() noexcept {
+    ThreadWakes& wakes = threadWakes;
+    if (wakes.destroying) {
+      nextDead_ = wakes.dead;
+      wakes.dead = this;
+      return;
+    }
+    wakes.destroying = true;
+    self_.destroy();
+    if (wakes.dead) destroyDeferred(wakes);
+    wakes.destroying = false;
+  }
+  static void destroyDeferred(ThreadWakes& wakes) noexcept;
 
   std::coroutine_handle<> self_;
   CompletionList waiters_;
@@ -370,10 +416,8 @@ template <class A> template <class H> auto Guarded<A>::await_suspend(H handle) {
 
 template <class A> decltype(auto) Guarded<A>::await_resume() {
   promise_->suspendedAt_ = nullptr;
-  // Woken by something else that died with the bound object (a child bound to it first): the
-  // object is going, so this coroutine stops here too.
-  if (!promise_->cancelRequested_ && promise_->contextDying()) promise_->cancelRequested_ = true;
-  if (promise_->cancelRequested_) throw TaskCancelled{};
+  if (promise_->cancelRequested_ || promise_->bound_) [[unlikely]]
+    promise_->stopIfCancelled();
   return inner_->await_resume();
 }
 
