@@ -2,9 +2,13 @@
 
 #include "core/async/Awaiters.h"
 #include "core/async/TaskCombinators.h"
+#include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 
 #include <QtTest/QtTest>
+
+#include <memory>
+#include <stdexcept>
 
 using namespace yorb::core;
 
@@ -201,6 +205,81 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(built.isFinished(), 2000);
     QCOMPARE(registry.find<HomeController>(), *built.result());
     QVERIFY(registry.remove<HomeController>()); // not permanent
+  }
+
+  // Registered under the route in force when it started, whatever is in force when it ends; when
+  // that route goes before the builder ends, what it builds is deleted.
+  void putAsyncBelongsToTheRouteItStartedIn_data() {
+    QTest::addColumn<bool>("removedWhileBuilding");
+    QTest::newRow("route removed after") << false;
+    QTest::newRow("route removed while building") << true;
+  }
+  void putAsyncBelongsToTheRouteItStartedIn() {
+    QFETCH(bool, removedWhileBuilding);
+    Journal journal; // outlives the registry, which writes to it as it goes
+    ServiceRegistry registry;
+    auto builder = [&]() -> Task<HomeController*> {
+      co_await delay(1);
+      co_return new HomeController(journal, "async");
+    };
+    Task<HomeController*> built;
+    {
+      ServiceRegistry::RouteScope scope(registry, "/home#1");
+      built = registry.putAsync<HomeController>(builder);
+    }
+    ServiceRegistry::RouteScope other(registry, "/other#1"); // in force when it ends
+    if (removedWhileBuilding) registry.removeRoute("/home#1");
+    QTRY_VERIFY_WITH_TIMEOUT(built.isFinished(), 2000);
+    if (removedWhileBuilding) {
+      QCOMPARE(*built.result(), nullptr);
+      QCOMPARE(journal.events, (QStringList{"new async", "close async", "delete async"}));
+    } else {
+      QVERIFY(registry.find<HomeController>());
+      registry.removeRoute("/other#1");
+      QVERIFY(registry.isRegistered<HomeController>());
+      registry.removeRoute("/home#1");
+    }
+    QVERIFY(!registry.isRegistered<HomeController>());
+  }
+
+  // Two bindings hold their scopes across a wait and close them out of order: each registration
+  // still goes to the latest scope open, and nothing later lands on a closed route.
+  void scopesClosedOutOfOrder() {
+    Journal journal; // outlives the registry, which writes to it as it goes
+    ServiceRegistry registry;
+    auto first = std::make_unique<ServiceRegistry::RouteScope>(registry, "/a#1");
+    auto second = std::make_unique<ServiceRegistry::RouteScope>(registry, "/b#1");
+    first.reset();
+    registry.put(new ChatController(journal, "in b"), {.tag = "b"});
+    second.reset();
+    registry.put(new CallController(journal, "global"));
+    registry.removeRoute("/a#1");
+    QVERIFY(registry.isRegistered<ChatController>("b"));
+    QVERIFY(registry.isRegistered<CallController>());
+    registry.removeRoute("/b#1");
+    QVERIFY(!registry.isRegistered<ChatController>("b"));
+    QVERIFY(registry.isRegistered<CallController>());
+  }
+
+  // A factory that threw is logged, leaves nothing behind, and the next find builds afresh.
+  void factoryThatThrewIsTriedAgain() {
+    QStringList log;
+    setLogHook([&log](const QString& line) { log << line; });
+    Journal journal; // outlives the registry, which writes to it as it goes
+    ServiceRegistry registry;
+    int calls = 0;
+    registry.lazyPut<HomeController>([&]() -> HomeController* {
+      if (++calls == 1) throw std::runtime_error("disk full");
+      return new HomeController(journal, "second try");
+    });
+    QCOMPARE(registry.find<HomeController>(), nullptr);
+    setLogHook({});
+    QVERIFY(log.join('\n').contains(QStringLiteral("failed: disk full")));
+    QVERIFY(registry.isRegistered<HomeController>());
+    HomeController* built = registry.find<HomeController>();
+    QVERIFY(built);
+    QCOMPARE(built->name(), QStringLiteral("second try"));
+    QCOMPARE(calls, 2);
   }
 
   void destroyingTheRegistryDeletesLatestFirst() {

@@ -12,6 +12,7 @@
 #include <QPromise>
 #include <QtTest/QtTest>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace yorb::core;
@@ -26,6 +27,15 @@ Task<int> valueAfter(int ms, int value) {
 Task<Outcome<int>> stepAfter(int ms, Outcome<int> outcome) {
   co_await delay(ms);
   co_return outcome;
+}
+
+Task<QString> textAfter(int ms, QString text) {
+  co_await delay(ms);
+  co_return text;
+}
+
+Task<int> plusOne(Task<int> previous) {
+  co_return (co_await previous) + 1;
 }
 
 struct LogCapture {
@@ -180,6 +190,130 @@ private Q_SLOTS:
     Task<int> third = flight.run(job); // after the end, a fresh run
     QCOMPARE(runs, 2);
     QTRY_VERIFY_WITH_TIMEOUT(third.isFinished(), 2000);
+  }
+
+  // Shared handles of one run all see its value: callers of one SingleFlight run that each await
+  // their handle as a temporary, and an await after then().
+  void everyAwaiterOfARunGetsItsValue() {
+    SingleFlight<QString> flight;
+    auto job = [] { return textAfter(5, QStringLiteral("shared value")); };
+    QStringList got;
+    auto caller = [&]() -> Task<void> {
+      Task<QString> run = flight.run(job);
+      got << co_await std::move(run);
+    };
+    for (int i = 0; i < 3; ++i)
+      invokeHeld(caller);
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), 3, 2000);
+    QCOMPARE(got, QStringList(3, QStringLiteral("shared value")));
+
+    Task<QString> task = textAfter(5, QStringLiteral("kept"));
+    QString fromThen;
+    task.then(nullptr, [&](QString text) { fromThen = text; });
+    QString later;
+    invokeHeld([&]() -> Task<void> { later = co_await task; });
+    QTRY_COMPARE_WITH_TIMEOUT(later, QStringLiteral("kept"), 2000);
+    QCOMPARE(fromThen, QStringLiteral("kept"));
+    QCOMPARE(task.result(), std::optional<QString>(QStringLiteral("kept")));
+    QString afterAll;
+    invokeHeld([&]() -> Task<void> { afterAll = co_await std::move(task); });
+    QCOMPARE(afterAll, QStringLiteral("kept"));
+  }
+
+  // Long chains that finish at once: each end wakes the next, and the stack stays flat.
+  void deepChainsFinishOnAFlatStack_data() {
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("chained awaiters") << QStringLiteral("chain");
+    QTest::newRow("lane jobs") << QStringLiteral("lane");
+    QTest::newRow("mutex waiters") << QStringLiteral("mutex");
+  }
+  void deepChainsFinishOnAFlatStack() {
+    QFETCH(QString, shape);
+    constexpr int n = 100000;
+    QPromise<void> gate;
+    gate.start();
+    auto waitGate = [&]() -> Task<void> { co_await awaitFuture(gate.future()); };
+    Task<void> opened = invokeHeld(waitGate);
+    int done = 0;
+    std::vector<Task<void>> ends;
+    Task<int> last;
+    SerialLane lane;
+    AsyncMutex mutex;
+    if (shape == QStringLiteral("chain")) {
+      auto first = [&]() -> Task<int> {
+        co_await opened;
+        co_return 0;
+      };
+      last = invokeHeld(first);
+      for (int i = 0; i < n; ++i)
+        last = plusOne(last);
+    } else if (shape == QStringLiteral("lane")) {
+      auto job = [&]() -> Task<void> {
+        co_await opened;
+        ++done;
+      };
+      ends.reserve(n);
+      for (int i = 0; i < n; ++i)
+        ends.push_back(lane.run(job));
+    } else {
+      auto user = [&]() -> Task<void> {
+        auto guard = co_await mutex.lock();
+        co_await opened;
+        ++done;
+      };
+      ends.reserve(n);
+      for (int i = 0; i < n; ++i)
+        ends.push_back(invokeHeld(user));
+      QCOMPARE(mutex.waiting(), n - 1);
+    }
+    gate.finish();
+    QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished(), 5000);
+    if (shape == QStringLiteral("chain")) {
+      QVERIFY(last.isFinished());
+      QCOMPARE(last.result(), std::optional<int>(n));
+    } else {
+      QVERIFY(ends.back().isFinished());
+      QCOMPARE(done, n);
+      QVERIFY(!mutex.isLocked() && !lane.isBusy());
+    }
+  }
+
+  // Waiters far down a queue may get the lock while their wake is still held back; one dropped
+  // in that moment passes the lock on, so nobody is left waiting and the lock ends free.
+  void droppedWhileTheLockIsHandedToIt() {
+    constexpr int n = 300;
+    AsyncMutex mutex;
+    std::vector<std::unique_ptr<QObject>> contexts;
+    for (int i = 0; i <= n; ++i)
+      contexts.push_back(std::make_unique<QObject>());
+    QPromise<void> gate;
+    gate.start();
+    int inside = 0, ran = 0;
+    bool overlapped = false;
+    auto user = [&](int i) -> Task<void> {
+      co_await bindTo(contexts[i].get());
+      auto guard = co_await mutex.lock();
+      overlapped = overlapped || inside > 0;
+      ++inside;
+      if (i == 0) co_await awaitFuture(gate.future());
+      --inside;
+      ++ran;
+      guard.unlock();
+      contexts[i + 1].reset(); // the next waiter: already done, or handed the lock just now
+    };
+    std::vector<Task<void>> users;
+    for (int i = 0; i < n; ++i)
+      users.push_back(user(i));
+    gate.finish();
+    QTRY_VERIFY_WITH_TIMEOUT(users.back().isFinished(), 5000);
+    int cancelled = 0;
+    for (const Task<void>& task : users) {
+      QVERIFY(task.isFinished());
+      cancelled += task.isCancelled() ? 1 : 0;
+    }
+    QCOMPARE(ran + cancelled, n);
+    QVERIFY(!overlapped);
+    QVERIFY(!mutex.isLocked());
   }
 
   void mutexIsFifoAndSkipsDroppedWaiters() {

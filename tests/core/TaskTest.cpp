@@ -27,6 +27,19 @@ Q_SIGNALS:
   void two(const QString& text, int value);
 };
 
+// Lives on another thread: emits twice and deletes itself there.
+class Worker : public QObject {
+  Q_OBJECT
+public:
+  void finishAndGo() {
+    emit done(1);
+    emit done(2);
+    delete this;
+  }
+Q_SIGNALS:
+  void done(int value);
+};
+
 // Counts how many of its kind are alive, to see when a coroutine's locals are unwound.
 struct Alive {
   static inline int count = 0;
@@ -222,6 +235,40 @@ private Q_SLOTS:
     QVERIFY(!ranNull);
   }
 
+  // Deleting an object ends everything bound to it, also what was bound after a child that is
+  // cancelled first and wakes it on the way out: nothing runs on the dying object.
+  void nothingBoundRunsOnceDestructionBegan_data() {
+    QTest::addColumn<bool>("viaThen");
+    QTest::newRow("then") << true;
+    QTest::newRow("coroutine bound after its child") << false;
+  }
+  void nothingBoundRunsOnceDestructionBegan() {
+    QFETCH(bool, viaThen);
+    auto* owner = new QObject;
+    auto child = [](QObject* context) -> Task<int> {
+      co_await bindTo(context);
+      co_await delay(1000);
+      co_return 1;
+    };
+    Task<int> task = child(owner);
+    bool ran = false;
+    Task<void> parent;
+    if (viaThen) {
+      task.then(owner, [&ran](int) { ran = true; });
+    } else {
+      parent = [](QObject* context, Task<int> awaited, bool& flag) -> Task<void> {
+        co_await bindTo(context);
+        co_await awaited;
+        flag = true;
+      }(owner, task, ran);
+    }
+    delete owner;
+    QVERIFY(task.isCancelled());
+    QVERIFY(viaThen || parent.isCancelled());
+    QTest::qWait(10);
+    QVERIFY(!ran);
+  }
+
   void thenRunsUnlessItsContextDiesFirst() {
     Task<int> task = valueAfter(10, 4);
     int got = -1;
@@ -286,6 +333,28 @@ private Q_SLOTS:
     runner->deleteLater();
     worker.quit();
     worker.wait();
+  }
+
+  // Calls queued from another thread behind the one that resumed the coroutine (a second
+  // emission, the sender's destruction) find nothing once the coroutine has moved on and ended.
+  void signalQueuedTwiceResumesOnce() {
+    QThread thread;
+    thread.start();
+    auto* worker = new Worker;
+    worker->moveToThread(&thread);
+    int resumed = 0;
+    std::optional<int> value;
+    [](Worker* sender, int& count, std::optional<int>& out) -> Task<void> {
+      out = *co_await awaitSignal(sender, &Worker::done);
+      ++count;
+    }(worker, resumed, value); // not held: the frame is freed when it ends
+    QMetaObject::invokeMethod(worker, &Worker::finishAndGo, Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(value, std::optional<int>(1), 2000);
+    thread.quit();
+    thread.wait(); // both emissions and the destruction are queued here by now
+    QTest::qWait(10);
+    QCOMPARE(resumed, 1);
+    QCOMPARE(value, std::optional<int>(1));
   }
 
   void awaitFutureGivesResultOrNothing() {

@@ -29,7 +29,13 @@ void AsyncMutex::Guard::unlock() noexcept {
 }
 
 AsyncMutex::LockAwaiter::~LockAwaiter() {
-  if (state_ == State::queued) mutex_->dequeue(this);
+  const bool handed = state_ == State::handed;
+  unlink();
+  // Dropped after the lock was handed over but before it could take it: pass it on.
+  if (handed) {
+    mutex_->handed_ = nullptr;
+    mutex_->release();
+  }
 }
 
 bool AsyncMutex::LockAwaiter::await_ready() noexcept {
@@ -41,56 +47,45 @@ bool AsyncMutex::LockAwaiter::await_ready() noexcept {
 
 void AsyncMutex::LockAwaiter::await_suspend(std::coroutine_handle<> handle) noexcept {
   handle_ = handle;
+  fire = &LockAwaiter::onWoken;
   state_ = State::queued;
-  next_ = nullptr;
-  if (mutex_->tail_)
-    mutex_->tail_->next_ = this;
-  else
-    mutex_->head_ = this;
-  mutex_->tail_ = this;
+  mutex_->waiters_.push(this);
+}
+
+void AsyncMutex::LockAwaiter::onWoken(detail::CompletionNode* node) {
+  static_cast<LockAwaiter*>(node)->handle_.resume();
 }
 
 AsyncMutex::Guard AsyncMutex::LockAwaiter::await_resume() noexcept {
+  if (state_ == State::handed) {
+    mutex_->handed_ = nullptr;
+    state_ = State::granted;
+  }
   return state_ == State::granted ? Guard(mutex_) : Guard();
 }
 
 AsyncMutex::~AsyncMutex() {
   if (holder_) holder_->mutex_ = nullptr;
-  while (LockAwaiter* waiter = head_) {
-    head_ = waiter->next_;
+  // Its wake is held back; it resumes later with nothing.
+  if (handed_) handed_->state_ = LockAwaiter::State::orphaned;
+  while (detail::CompletionNode* node = waiters_.pop()) {
+    auto* waiter = static_cast<LockAwaiter*>(node);
     waiter->state_ = LockAwaiter::State::orphaned;
-    waiter->handle_.resume();
+    detail::wake(waiter);
   }
 }
 
-int AsyncMutex::waiting() const noexcept {
-  int n = 0;
-  for (LockAwaiter* w = head_; w; w = w->next_)
-    ++n;
-  return n;
-}
-
 void AsyncMutex::release() noexcept {
-  LockAwaiter* next = head_;
+  auto* next = static_cast<LockAwaiter*>(waiters_.pop());
   if (!next) {
     locked_ = false;
     return;
   }
-  // Ownership passes straight to the first waiter; the lock never looks free in between.
-  head_ = next->next_;
-  if (!head_) tail_ = nullptr;
-  next->state_ = LockAwaiter::State::granted;
-  next->handle_.resume();
-}
-
-void AsyncMutex::dequeue(LockAwaiter* waiter) noexcept {
-  LockAwaiter* prev = nullptr;
-  for (LockAwaiter* w = head_; w; prev = w, w = w->next_) {
-    if (w != waiter) continue;
-    (prev ? prev->next_ : head_) = w->next_;
-    if (tail_ == w) tail_ = prev;
-    return;
-  }
+  // Ownership passes straight to the first waiter; the lock never looks free in between. The
+  // waiter may destroy this mutex when it runs: nothing here touches it afterwards.
+  next->state_ = LockAwaiter::State::handed;
+  handed_ = next;
+  detail::wake(next);
 }
 
 } // namespace yorb::core

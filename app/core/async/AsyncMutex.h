@@ -24,10 +24,11 @@ public:
     AsyncMutex* mutex_ = nullptr;
   };
 
-  class LockAwaiter {
+  class LockAwaiter : private detail::CompletionNode {
   public:
     using CancelSafe = void;
     explicit LockAwaiter(AsyncMutex* mutex) : mutex_(mutex) {}
+    // Only before it waits.
     LockAwaiter(LockAwaiter&& other) noexcept : mutex_(other.mutex_), state_(other.state_) {
       other.state_ = State::moved;
     }
@@ -39,9 +40,11 @@ public:
 
   private:
     friend class AsyncMutex;
-    enum class State { idle, queued, granted, orphaned, moved };
+    // handed: the lock is already this waiter's, its wake may still be held back.
+    enum class State { idle, queued, handed, granted, orphaned, moved };
+    static void onWoken(detail::CompletionNode* node);
+
     AsyncMutex* mutex_;
-    LockAwaiter* next_ = nullptr;
     std::coroutine_handle<> handle_;
     State state_ = State::idle;
   };
@@ -53,16 +56,16 @@ public:
 
   LockAwaiter lock() noexcept { return LockAwaiter(this); }
   bool isLocked() const noexcept { return locked_; }
-  int waiting() const noexcept;
+  int waiting() const noexcept { return waiters_.size; }
 
 private:
+  // Hands the lock to the first waiter, or frees it.
   void release() noexcept;
-  void dequeue(LockAwaiter* waiter) noexcept;
 
   bool locked_ = false;
   Guard* holder_ = nullptr;
-  LockAwaiter* head_ = nullptr;
-  LockAwaiter* tail_ = nullptr;
+  LockAwaiter* handed_ = nullptr;
+  detail::CompletionList waiters_;
 };
 
 } // namespace yorb::core

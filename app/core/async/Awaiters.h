@@ -67,23 +67,13 @@ inline ReplyAwaiter awaitReply(QNetworkReply* reply) {
 
 namespace detail {
 
-// A slot object of the waiting thread: it makes a signal from another thread arrive queued here.
-// Once it has fired it is deleted later, because it may be delivering the event that fired it.
-class WaitContext {
+// The receiver of a signal wait, in the waiting thread: a signal from another thread arrives
+// queued here. It points at its awaiter until the first delivery; calls queued behind that one (a
+// second emission, the sender's destruction) find nothing. Once it has fired it is deleted later,
+// because it may be delivering the event that fired it.
+class SignalWaitContext : public QObject {
 public:
-  WaitContext() = default;
-  WaitContext(WaitContext&&) noexcept = default;
-  ~WaitContext() { object_.reset(); }
-  QObject* make() {
-    object_ = std::make_unique<QObject>();
-    return object_.get();
-  }
-  void retire() {
-    if (object_) object_.release()->deleteLater();
-  }
-
-private:
-  std::unique_ptr<QObject> object_;
+  void* awaiter = nullptr;
 };
 
 template <class... A> struct SignalShape {
@@ -125,17 +115,24 @@ public:
   using Result = typename detail::SignalResult<Shape::kept, Stored>::type;
 
   SignalAwaiter(const Sender* sender, Signal signal) : sender_(sender), signal_(signal) {}
+  // Only before it waits.
   SignalAwaiter(SignalAwaiter&&) noexcept = default;
 
   bool await_ready() const noexcept { return !sender_; }
   void await_suspend(std::coroutine_handle<> handle) {
-    QObject* context = context_.make();
-    emitted_ = QObject::connect(sender_, signal_, context, [this, handle](const A&... args) {
-      storeArgs(std::forward_as_tuple(args...), std::make_index_sequence<Shape::kept>());
-      fired(handle);
+    context_ = std::make_unique<detail::SignalWaitContext>();
+    detail::SignalWaitContext* context = context_.get();
+    context->awaiter = this;
+    emitted_ = QObject::connect(sender_, signal_, context, [context, handle](const A&... args) {
+      auto* self = static_cast<SignalAwaiter*>(std::exchange(context->awaiter, nullptr));
+      if (!self) return;
+      self->storeArgs(std::forward_as_tuple(args...), std::make_index_sequence<Shape::kept>());
+      self->fired(handle);
     });
-    destroyed_ =
-        QObject::connect(sender_, &QObject::destroyed, context, [this, handle] { fired(handle); });
+    destroyed_ = QObject::connect(sender_, &QObject::destroyed, context, [context, handle] {
+      auto* self = static_cast<SignalAwaiter*>(std::exchange(context->awaiter, nullptr));
+      if (self) self->fired(handle);
+    });
   }
   Result await_resume() {
     if constexpr (Shape::kept == 0)
@@ -151,7 +148,7 @@ private:
     // Later emissions must not reach this awaiter, which is gone once the coroutine moves on.
     QObject::disconnect(emitted_);
     QObject::disconnect(destroyed_);
-    context_.retire();
+    context_.release()->deleteLater();
     handle.resume();
   }
 
@@ -164,7 +161,8 @@ private:
   std::optional<Stored> args_;
   QMetaObject::Connection emitted_;
   QMetaObject::Connection destroyed_;
-  detail::WaitContext context_;
+  // Dropped unfinished, deleting it drops its connections and the calls queued to it.
+  std::unique_ptr<detail::SignalWaitContext> context_;
 };
 
 // Waits for the next emission of `signal` by `sender`.

@@ -2,11 +2,49 @@
 
 #include "core/log/Log.h"
 
+#include <QAbstractEventDispatcher>
 #include <QThread>
 
 #include <exception>
 
 namespace yorb::core::detail {
+
+constinit thread_local ThreadWakes threadWakes;
+
+void fireHeld(ThreadWakes& wakes) noexcept {
+  while (CompletionNode* node = wakes.held.pop()) {
+    ++wakes.depth;
+    node->fire(node);
+    --wakes.depth;
+  }
+}
+
+// Normally the outermost wake runs what was held back as soon as it returns. If it cannot (a
+// waiter it woke runs a nested event loop), the event loop runs it.
+void holdWake(ThreadWakes& wakes, CompletionNode* node) noexcept {
+  wakes.held.push(node);
+  if (wakes.heldRunPosted) return;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (!dispatcher) return;
+  wakes.heldRunPosted = true;
+  QMetaObject::invokeMethod(
+      dispatcher,
+      [] {
+        ThreadWakes& here = threadWakes;
+        here.heldRunPosted = false;
+        const int depth = std::exchange(here.depth, 0);
+        fireHeld(here);
+        here.depth = depth;
+      },
+      Qt::QueuedConnection);
+}
+
+void PromiseBase::destroyDeferred(ThreadWakes& wakes) noexcept {
+  while (PromiseBase* next = wakes.dead) {
+    wakes.dead = next->nextDead_;
+    next->self_.destroy();
+  }
+}
 
 void PromiseBase::unhandled_exception() noexcept {
   try {
@@ -25,6 +63,8 @@ void PromiseBase::unhandled_exception() noexcept {
 void PromiseBase::bind(QObject* object) {
   Q_ASSERT(object->thread() == QThread::currentThread());
   QObject::disconnect(contextConnection_);
+  bound_ = true;
+  context_ = object;
   contextConnection_ =
       QObject::connect(object, &QObject::destroyed, [this] { onContextDestroyed(); });
 }
@@ -40,43 +80,31 @@ void PromiseBase::onContextDestroyed() noexcept {
   }
 }
 
-void PromiseBase::addWaiter(CompletionNode* node) noexcept {
-  node->next = nullptr;
-  if (tail_)
-    tail_->next = node;
-  else
-    head_ = node;
-  tail_ = node;
-}
-
-void PromiseBase::removeWaiter(CompletionNode* node) noexcept {
-  CompletionNode* prev = nullptr;
-  for (CompletionNode* n = head_; n; prev = n, n = n->next) {
-    if (n != node) continue;
-    (prev ? prev->next : head_) = n->next;
-    if (tail_ == n) tail_ = prev;
-    n->next = nullptr;
-    return;
-  }
-}
-
 void PromiseBase::finish() noexcept {
   finished_ = true;
-  QObject::disconnect(contextConnection_);
+  if (bound_) QObject::disconnect(contextConnection_);
   // Waiters are woken in the order they came; one may drop another while it runs.
-  while (CompletionNode* node = head_) {
-    head_ = node->next;
-    if (!head_) tail_ = nullptr;
-    node->next = nullptr;
-    node->fire(node);
-  }
+  while (CompletionNode* node = waiters_.pop())
+    wake(node);
+  runHoldsRef_ = false;
   release();
 }
 
+void PromiseBase::stopIfCancelled() {
+  if (contextDying()) cancelRequested_ = true;
+  if (cancelRequested_) throw TaskCancelled{};
+}
+
 void BindAwaiter::await_resume() const {
-  if (!object) promise->cancelRequested_ = true;
+  if (!object || promise->contextDying()) promise->cancelRequested_ = true;
   if (promise->cancelRequested_) throw TaskCancelled{};
   promise->bind(object);
+  // An object whose destruction has begun cannot be bound any more.
+  if (promise->contextDying()) {
+    QObject::disconnect(promise->contextConnection_);
+    promise->cancelRequested_ = true;
+    throw TaskCancelled{};
+  }
 }
 
 } // namespace yorb::core::detail

@@ -10,9 +10,15 @@
 // - A task always ends: with its value, or, when its body threw or was cancelled, without one;
 //   awaiting it then gives T{} (use std::optional or a result type as T where that matters).
 //   An exception escaping the body is logged, never rethrown.
-// - `co_await bindTo(object)` binds the coroutine to a QObject: once the object is destroyed the
-//   coroutine never runs again. If it is waiting, the wait is dropped at once and its locals are
-//   unwound (a catch (...) around a co_await would see that unwinding: don't write one).
+// - Every awaiter of a run gets its value: it is copied out of the run, and moved only into the
+//   awaiter that holds the last handle of it (a move-only value goes to whoever takes it first).
+// - A finished task wakes its waiters at once, in the order they came. Wakes nested deeper than
+//   a few dozen levels (a long chain of tasks, a lock handed down a long queue) are held back
+//   and run once the stack has unwound, so no chain overflows the stack.
+// - `co_await bindTo(object)` binds the coroutine to a QObject: once the object's destruction has
+//   begun the coroutine never runs again, whatever else was bound to it first. If it is waiting,
+//   the wait is dropped at once and its locals are unwound (a catch (...) around a co_await would
+//   see that unwinding: don't write one).
 //
 // Handles are not thread-safe; use a Task on the thread that created it.
 // GCC 12 miscompiles a braced list inside a co_await expression ("array used as initializer"):
@@ -20,6 +26,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 #include <coroutine>
 #include <optional>
@@ -51,10 +58,87 @@ concept CancelSafeAwaiter = requires {
   typename std::remove_cvref_t<A>::CancelSafe;
 };
 
+struct CompletionList;
+
+// Something waiting to be woken. It sits in at most one list at a time (the waiters of a task,
+// the queue of a lock, the wakes held back on this thread) and leaves it when it is dropped.
 struct CompletionNode {
+  CompletionNode* prev = nullptr;
   CompletionNode* next = nullptr;
+  CompletionList* list = nullptr;
   void (*fire)(CompletionNode*) = nullptr;
+
+  bool isLinked() const noexcept { return list != nullptr; }
+  void unlink() noexcept;
 };
+
+// A FIFO of nodes; taking one out anywhere is O(1).
+struct CompletionList {
+  CompletionNode* head = nullptr;
+  CompletionNode* tail = nullptr;
+  int size = 0;
+
+  bool isEmpty() const noexcept { return head == nullptr; }
+  void push(CompletionNode* node) noexcept {
+    node->list = this;
+    node->prev = tail;
+    node->next = nullptr;
+    (tail ? tail->next : head) = node;
+    tail = node;
+    ++size;
+  }
+  void remove(CompletionNode* node) noexcept {
+    (node->prev ? node->prev->next : head) = node->next;
+    (node->next ? node->next->prev : tail) = node->prev;
+    node->prev = node->next = nullptr;
+    node->list = nullptr;
+    --size;
+  }
+  CompletionNode* pop() noexcept {
+    CompletionNode* node = head;
+    if (node) remove(node);
+    return node;
+  }
+};
+
+inline void CompletionNode::unlink() noexcept {
+  if (list) list->remove(this);
+}
+
+class PromiseBase;
+
+// Wakes nest (a task's end resumes a waiter, whose end resumes the next...) up to this depth;
+// deeper ones are held back. Low enough for a small stack, high enough that ordinary chains keep
+// running at once and in order.
+inline constexpr int kMaxWakeDepth = 32;
+
+struct ThreadWakes {
+  int depth = 0;
+  CompletionList held;
+  bool heldRunPosted = false;
+  // Frames freed while another frame is being freed: a chain of tasks holding each other goes
+  // one by one instead of recursively.
+  bool destroying = false;
+  PromiseBase* dead = nullptr;
+};
+
+extern constinit thread_local ThreadWakes threadWakes;
+
+void holdWake(ThreadWakes& wakes, CompletionNode* node) noexcept;
+void fireHeld(ThreadWakes& wakes) noexcept;
+
+// Fires the node now, or, when the wakes already nested on this thread are too deep, as soon as
+// they have unwound (see the header comment).
+inline void wake(CompletionNode* node) noexcept {
+  ThreadWakes& wakes = threadWakes;
+  if (wakes.depth >= kMaxWakeDepth) {
+    holdWake(wakes, node);
+    return;
+  }
+  ++wakes.depth;
+  node->fire(node);
+  if (--wakes.depth == 0 && !wakes.held.isEmpty()) fireHeld(wakes);
+}
 
 struct SuspendPoint {
   virtual void dropInner() noexcept = 0;
@@ -62,8 +146,6 @@ struct SuspendPoint {
 protected:
   ~SuspendPoint() = default;
 };
-
-class PromiseBase;
 
 template <class A> class Guarded final : public SuspendPoint {
 public:
@@ -98,7 +180,9 @@ public:
   PromiseBase() = default;
   PromiseBase(const PromiseBase&) = delete;
   PromiseBase& operator=(const PromiseBase&) = delete;
-  ~PromiseBase() { QObject::disconnect(contextConnection_); }
+  ~PromiseBase() {
+    if (bound_) QObject::disconnect(contextConnection_);
+  }
 
   std::suspend_never initial_suspend() const noexcept { return {}; }
   void unhandled_exception() noexcept;
@@ -122,11 +206,12 @@ public:
   void retain() noexcept { ++refs_; }
   // Drops one reference; the frame goes away with the last one.
   void release() noexcept {
-    if (--refs_ == 0) self_.destroy();
+    if (--refs_ == 0) destroyFrame();
   }
+  // True when exactly one handle refers to the run and the run itself holds none.
+  bool hasSoleHandle() const noexcept { return refs_ - int(runHoldsRef_) == 1; }
 
-  void addWaiter(CompletionNode* node) noexcept;
-  void removeWaiter(CompletionNode* node) noexcept;
+  void addWaiter(CompletionNode* node) noexcept { waiters_.push(node); }
   // Runs at the final suspension: wakes the waiters, then drops the run's own reference.
   void finish() noexcept;
 
@@ -139,13 +224,34 @@ private:
 
   void bind(QObject* object);
   void onContextDestroyed() noexcept;
+  // The bound object has begun its destruction (its destroyed() may not have reached us yet).
+  bool contextDying() const noexcept { return bound_ && context_.isNull(); }
+  // Throws TaskCancelled when cancelled, also when woken by something else that died with the
+  // bound object (a child bound to it first): the object is going, so this coroutine stops too.
+  void stopIfCancelled();
+  void destroyFrame() noexcept {
+    ThreadWakes& wakes = threadWakes;
+    if (wakes.destroying) {
+      nextDead_ = wakes.dead;
+      wakes.dead = this;
+      return;
+    }
+    wakes.destroying = true;
+    self_.destroy();
+    if (wakes.dead) destroyDeferred(wakes);
+    wakes.destroying = false;
+  }
+  static void destroyDeferred(ThreadWakes& wakes) noexcept;
 
   std::coroutine_handle<> self_;
-  CompletionNode* head_ = nullptr;
-  CompletionNode* tail_ = nullptr;
+  CompletionList waiters_;
   SuspendPoint* suspendedAt_ = nullptr;
   QMetaObject::Connection contextConnection_;
-  int refs_ = 1; // the run itself holds one until it ends
+  QPointer<QObject> context_;
+  PromiseBase* nextDead_ = nullptr; // in this thread's list of frames waiting to be destroyed
+  int refs_ = 1;                    // the run itself holds one until it ends
+  bool runHoldsRef_ = true;
+  bool bound_ = false;
   bool finished_ = false;
   bool cancelRequested_ = false;
   bool cancelled_ = false;
@@ -192,37 +298,35 @@ public:
   using CancelSafe = void;
   explicit TaskAwaiter(Task<T> task) : task_(std::move(task)) {}
   TaskAwaiter(TaskAwaiter&& other) noexcept : task_(std::move(other.task_)) {}
-  ~TaskAwaiter() {
-    if (linked_) task_.promise().removeWaiter(this);
-  }
+  ~TaskAwaiter() { unlink(); }
 
   bool await_ready() const noexcept { return !task_.isValid() || task_.isFinished(); }
   void await_suspend(std::coroutine_handle<> waiter) noexcept {
     waiter_ = waiter;
     fire = &TaskAwaiter::onFinished;
     task_.promise().addWaiter(this);
-    linked_ = true;
   }
   T await_resume() {
     if constexpr (!std::is_void_v<T>) {
       if (!task_.isValid() || !task_.promise().value()) return T{};
-      if constexpr (Move)
-        return std::move(*task_.promise().value());
-      else
-        return *task_.promise().value();
+      std::optional<T>& value = task_.promise().value();
+      if constexpr (!std::is_copy_constructible_v<T>) {
+        return std::move(*value);
+      } else if constexpr (Move) {
+        // Other handles (a shared run, a then()) still read the value: only the last one moves.
+        if (task_.promise().hasSoleHandle()) return std::move(*value);
+      }
+      return *value;
     }
   }
 
 private:
   static void onFinished(CompletionNode* node) {
-    auto* self = static_cast<TaskAwaiter*>(node);
-    self->linked_ = false;
-    self->waiter_.resume();
+    static_cast<TaskAwaiter*>(node)->waiter_.resume();
   }
 
   Task<T> task_;
   std::coroutine_handle<> waiter_;
-  bool linked_ = false;
 };
 
 } // namespace detail
@@ -312,7 +416,8 @@ template <class A> template <class H> auto Guarded<A>::await_suspend(H handle) {
 
 template <class A> decltype(auto) Guarded<A>::await_resume() {
   promise_->suspendedAt_ = nullptr;
-  if (promise_->cancelRequested_) throw TaskCancelled{};
+  if (promise_->cancelRequested_ || promise_->bound_) [[unlikely]]
+    promise_->stopIfCancelled();
   return inner_->await_resume();
 }
 

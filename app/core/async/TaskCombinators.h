@@ -25,22 +25,18 @@ public:
       : task_(std::move(task)), ms_(ms < 0 ? 0 : ms), fallback_(std::move(fallback)) {}
   TimeoutAwaiter(TimeoutAwaiter&& other) noexcept
       : task_(std::move(other.task_)), ms_(other.ms_), fallback_(std::move(other.fallback_)) {}
-  ~TimeoutAwaiter() {
-    if (linked_) task_.promise().removeWaiter(this);
-  }
+  ~TimeoutAwaiter() { unlink(); }
 
   bool await_ready() const noexcept { return !task_.isValid() || task_.isFinished(); }
   void await_suspend(std::coroutine_handle<> waiter) {
     waiter_ = waiter;
     fire = &TimeoutAwaiter::onFinished;
     task_.promise().addWaiter(this);
-    linked_ = true;
     timer_ = std::make_unique<QTimer>();
     timer_->setSingleShot(true);
     QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
       // The inner task keeps running; only this wait ends.
-      task_.promise().removeWaiter(this);
-      linked_ = false;
+      unlink();
       timedOut_ = true;
       timer_.release()->deleteLater();
       waiter_.resume();
@@ -60,7 +56,6 @@ public:
 private:
   static void onFinished(CompletionNode* node) {
     auto* self = static_cast<TimeoutAwaiter*>(node);
-    self->linked_ = false;
     self->timer_.reset();
     self->waiter_.resume();
   }
@@ -70,7 +65,6 @@ private:
   Fallback fallback_;
   std::unique_ptr<QTimer> timer_;
   std::coroutine_handle<> waiter_;
-  bool linked_ = false;
   bool timedOut_ = false;
 };
 

@@ -33,6 +33,8 @@ core::Task<RequestStep> AuthInterceptor::onRequest(HttpClient& client, HttpReque
 
 core::Task<ErrorStep> AuthInterceptor::onError(HttpClient& client, HttpError error) {
   co_await core::bindTo(&client);
+  // A redirect led to another origin, which never saw the token: its refusal is not about it.
+  if (error.response && error.response->leftOrigin) co_return ErrorStep(std::move(error));
   const int status = error.statusCode();
   const bool isRetry = error.request.extraFlag(kAuthRetry);
   const bool skipRefresh = error.request.extraFlag(kSkipAuthRefresh);

@@ -12,7 +12,8 @@ QString bearerTokenOf(const HttpHeaders& headers);
 // The interceptor of every bound client. Before sending: wait for a running sign-in, set the
 // locale header, refresh a token that is about to expire, and send the current token. After a
 // 401: one forced refresh (shared with every other 401 meanwhile) and one retry of the request
-// with the new token; the unauthorized flow when the session cannot be renewed.
+// with the new token; the unauthorized flow when the session cannot be renewed. A refusal from
+// another origin that a redirect led to is passed on untouched.
 class AuthInterceptor : public HttpInterceptor {
 public:
   explicit AuthInterceptor(AuthGate* gate) : gate_(gate) {}

@@ -2,6 +2,7 @@
 
 #include "core/async/Awaiters.h"
 #include "core/http/AppRegion.h"
+#include "core/http/HttpReplyWatch.h"
 #include "core/net/TailnetHttpOverrides.h"
 
 #include <QHttpMultiPart>
@@ -9,116 +10,11 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace yorb::http {
 
 namespace {
-
-// Watches one reply for the three time limits and the cancel token. A limit or a cancellation
-// aborts the reply later in the event loop (never from inside a timer's own signal, since the
-// abort resumes the waiting request at once), and remembers why.
-class ReplyWatch {
-public:
-  ReplyWatch(QNetworkReply* reply, const HttpRequestOptions& options, bool hasBody)
-      : reply_(reply), hasBody_(hasBody), connectMs_(options.connectTimeoutMs.value_or(0)),
-        sendMs_(hasBody ? options.sendTimeoutMs.value_or(0) : 0),
-        receiveMs_(options.receiveTimeoutMs.value_or(0)) {
-    for (QTimer* t : {&connectTimer_, &sendTimer_, &receiveTimer_})
-      t->setSingleShot(true);
-    QObject::connect(&connectTimer_, &QTimer::timeout, &context_,
-                     [this] { abortAs(HttpErrorKind::connectTimeout); });
-    QObject::connect(&sendTimer_, &QTimer::timeout, &context_,
-                     [this] { abortAs(HttpErrorKind::sendTimeout); });
-    QObject::connect(&receiveTimer_, &QTimer::timeout, &context_,
-                     [this] { abortAs(HttpErrorKind::receiveTimeout); });
-
-    // A request queued behind others of the same host starts its connect time when its own
-    // connection attempt starts.
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &context_, [this] {
-      if (phase_ == Phase::connecting && connectMs_ > 0) connectTimer_.start(connectMs_);
-    });
-    QObject::connect(reply, &QNetworkReply::encrypted, &context_, [this] { connected(); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &context_,
-                     [this, cb = options.onSendProgress](qint64 sent, qint64 total) {
-                       if (cb) cb(sent, total);
-                       if (sent <= 0) return;
-                       connected();
-                       if (total > 0 && sent >= total)
-                         this->sent();
-                       else if (phase_ == Phase::sending && sendMs_ > 0)
-                         sendTimer_.start(sendMs_);
-                     });
-    // Qt reports the request sent once its head is written; a body is sent when the upload
-    // progress reaches its size (or the peer already answers).
-    QObject::connect(reply, &QNetworkReply::requestSent, &context_, [this] {
-      connected();
-      if (!hasBody_) sent();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &context_, [this] { received(); });
-    QObject::connect(reply, &QIODevice::readyRead, &context_, [this] { received(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &context_,
-                     [this, cb = options.onReceiveProgress](qint64 got, qint64 total) {
-                       if (cb) cb(got, total);
-                       if (got > 0) received();
-                     });
-    if (options.cancelToken.isValid()) {
-      QObject::connect(options.cancelToken.state(), &CancelTokenState::cancelled, &context_,
-                       [this] { abortAs(HttpErrorKind::cancel); });
-    }
-    if (connectMs_ > 0) connectTimer_.start(connectMs_);
-  }
-
-  std::optional<HttpErrorKind> abortedAs() const { return abortedAs_; }
-
-private:
-  enum class Phase { connecting, sending, receiving };
-
-  void connected() {
-    if (phase_ != Phase::connecting) return;
-    connectTimer_.stop();
-    phase_ = Phase::sending;
-    if (sendMs_ > 0) sendTimer_.start(sendMs_);
-  }
-  void sent() {
-    if (phase_ != Phase::sending) return;
-    sendTimer_.stop();
-    phase_ = Phase::receiving;
-    if (receiveMs_ > 0) receiveTimer_.start(receiveMs_);
-  }
-  // Headers or bytes arrived: the receive limit counts from the latest of them.
-  void received() {
-    connected();
-    sent();
-    if (receiveMs_ > 0) receiveTimer_.start(receiveMs_);
-  }
-  void abortAs(HttpErrorKind kind) {
-    if (abortedAs_) return;
-    abortedAs_ = kind;
-    connectTimer_.stop();
-    sendTimer_.stop();
-    receiveTimer_.stop();
-    QMetaObject::invokeMethod(
-        reply_,
-        [reply = reply_] {
-          if (reply && !reply->isFinished()) reply->abort();
-        },
-        Qt::QueuedConnection);
-  }
-
-  QPointer<QNetworkReply> reply_;
-  bool hasBody_;
-  int connectMs_;
-  int sendMs_;
-  int receiveMs_;
-  Phase phase_ = Phase::connecting;
-  std::optional<HttpErrorKind> abortedAs_;
-  QTimer connectTimer_;
-  QTimer sendTimer_;
-  QTimer receiveTimer_;
-  QObject context_; // declared last: its connections go first
-};
 
 // Frees the reply when the request is done with it, also when the request is unwound.
 struct ReplyHolder {
@@ -172,13 +68,35 @@ HttpErrorKind transportKind(QNetworkReply::NetworkError error) {
 
 Json decodeBody(const QByteArray& bytes, ResponseType type) {
   if (type == ResponseType::bytes || bytes.isEmpty()) return nullptr;
-  const std::string text = bytes.toStdString();
   if (type == ResponseType::json) {
-    Json parsed = Json::parse(text, nullptr, false);
+    // Parsed where it lies, without a copy as text first.
+    Json parsed = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
     if (!parsed.is_discarded()) return parsed;
   }
   // Not JSON (or plain asked for): the text, with bad UTF-8 replaced so it can be shown.
   return Json(QString::fromUtf8(bytes).toStdString());
+}
+
+constexpr int kMaxRedirects = 20;
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  const auto defaultPort = [](const QUrl& url) {
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+  };
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// 303 asks for a GET of another resource; 301 and 302 turn a POST into a GET as every client
+// does; 307 and 308 repeat the request as it was.
+bool redirectBecomesGet(int status, const QByteArray& method) {
+  if (status == 303) return method != "GET" && method != "HEAD";
+  if (status == 301 || status == 302) return method == "POST";
+  return false;
 }
 
 } // namespace
@@ -302,8 +220,8 @@ core::Task<HttpResult> HttpClient::run(HttpRequestOptions options) {
 
   // (GCC 12 miscompiles a co_await inside a conditional expression: keep it a statement.)
   if (options.cancelToken.isCancelled()) co_return cancelled(options);
-  HttpResult result = co_await transport(options);
-  if (result.ok()) co_return result;
+  HttpResult result = co_await transport(std::move(options));
+  if (result.ok()) co_return std::move(result);
 
   HttpError error = std::move(result.error());
   for (const auto& interceptor : chain) {
@@ -311,79 +229,145 @@ core::Task<HttpResult> HttpClient::run(HttpRequestOptions options) {
     if (auto* response = std::get_if<HttpResponse>(&step)) co_return std::move(*response);
     error = std::move(std::get<HttpError>(step));
   }
-  co_return error;
+  co_return std::move(error);
+}
+
+QNetworkReply* HttpClient::send(const QUrl& url, const QByteArray& method,
+                                const HttpHeaders& headers, const HttpBody& body, QString* error) {
+  QNetworkRequest request(url);
+  for (const auto& [name, value] : headers.entries())
+    request.setRawHeader(name, value);
+  // Our own limits replace Qt's whole-transfer timer.
+  request.setTransferTimeout(0);
+  // Redirects are followed by transport(), which decides what goes on to the next host.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::ManualRedirectPolicy);
+  core::TailnetHttpOverrides::configureRequest(request);
+
+  if (const auto* json = std::get_if<JsonBody>(&body)) {
+    const std::string text = json->dump(-1, ' ', false, JsonBody::error_handler_t::replace);
+    return network_->sendCustomRequest(request, method, QByteArray::fromStdString(text));
+  }
+  if (const auto* bytes = std::get_if<QByteArray>(&body))
+    return network_->sendCustomRequest(request, method, *bytes);
+  if (const auto* form = std::get_if<HttpMultipart>(&body)) {
+    QHttpMultiPart* multi = form->build(nullptr, error);
+    if (!multi) return nullptr;
+    QNetworkReply* reply = network_->sendCustomRequest(request, method, multi);
+    multi->setParent(reply);
+    return reply;
+  }
+  return network_->sendCustomRequest(request, method);
 }
 
 core::Task<HttpResult> HttpClient::transport(HttpRequestOptions options) {
   co_await core::bindTo(this);
-  const QUrl url = resolveUrl(options);
+  QUrl url = resolveUrl(options);
   if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
     co_return HttpError{HttpErrorKind::unknown,
                         QStringLiteral("Invalid request URL: \"%1\"").arg(url.toString()),
                         {},
-                        options};
+                        std::move(options)};
   }
+  const QUrl origin = url;
+  // What each hop sends: a redirect may turn it into a GET without a body, and one to another
+  // origin drops the credentials for good.
+  QByteArray method = options.method;
+  HttpHeaders headers = options.headers;
+  const HttpBody noBody;
+  bool withBody = !std::holds_alternative<std::monostate>(options.body);
+  bool leftOrigin = false;
 
-  QNetworkRequest request(url);
-  for (const auto& [name, value] : options.headers.entries())
-    request.setRawHeader(name, value);
-  // Our own limits replace Qt's whole-transfer timer.
-  request.setTransferTimeout(0);
-  core::TailnetHttpOverrides::configureRequest(request);
+  for (int redirects = 0;; ++redirects) {
+    QString sendError;
+    QNetworkReply* reply = send(url, method, headers, withBody ? options.body : noBody, &sendError);
+    if (!reply) co_return HttpError{HttpErrorKind::unknown, sendError, {}, std::move(options)};
 
-  QNetworkReply* reply = nullptr;
-  bool hasBody = true;
-  if (const auto* json = std::get_if<JsonBody>(&options.body)) {
-    const std::string text = json->dump(-1, ' ', false, JsonBody::error_handler_t::replace);
-    reply = network_->sendCustomRequest(request, options.method, QByteArray::fromStdString(text));
-  } else if (const auto* bytes = std::get_if<QByteArray>(&options.body)) {
-    reply = network_->sendCustomRequest(request, options.method, *bytes);
-  } else if (const auto* form = std::get_if<HttpMultipart>(&options.body)) {
-    QString fileError;
-    QHttpMultiPart* multi = form->build(nullptr, &fileError);
-    if (!multi) co_return HttpError{HttpErrorKind::unknown, fileError, {}, options};
-    reply = network_->sendCustomRequest(request, options.method, multi);
-    multi->setParent(reply);
-  } else {
-    hasBody = false;
-    reply = network_->sendCustomRequest(request, options.method);
+    ReplyHolder holder{reply};
+    ReplyBodyPlan plan;
+    plan.memoryLimit = options.maxBodyBytes.value_or(options_.maxBodyBytes);
+    plan.saveTo = options.saveTo;
+    plan.fileLimit = options.maxBodyBytes.value_or(0);
+    plan.accepts = [this, &options](int status) { return accepts(options, status); };
+    HttpReplyWatch watch(reply, options, withBody, std::move(plan));
+    co_await core::awaitReply(reply);
+    if (!holder.reply)
+      co_return HttpError{
+          HttpErrorKind::unknown, QStringLiteral("The reply went away."), {}, std::move(options)};
+
+    // A body past its limit or a file that cannot be written fail the request even when the
+    // reply managed to finish before the abort.
+    const std::optional<HttpErrorKind> aborted = watch.abortedAs();
+    const bool bodyFailed =
+        aborted == HttpErrorKind::bodyTooLarge || aborted == HttpErrorKind::unknown;
+    const QNetworkReply::NetworkError code = reply->error();
+    if (code == QNetworkReply::OperationCanceledError || bodyFailed) {
+      const HttpErrorKind kind = aborted.value_or(HttpErrorKind::cancel);
+      QString message = watch.abortMessage();
+      if (message.isEmpty()) message = limitText(kind, options);
+      co_return HttpError{kind, std::move(message), {}, std::move(options)};
+    }
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (code != QNetworkReply::NoError && !(statusAttribute.isValid() && isStatusError(code))) {
+      co_return HttpError{transportKind(code), reply->errorString(), {}, std::move(options)};
+    }
+    const int status = statusAttribute.toInt();
+
+    const QByteArray location = reply->rawHeader("Location");
+    if (isRedirect(status) && !location.isEmpty()) {
+      const QUrl next = url.resolved(QUrl::fromEncoded(location));
+      const QString scheme = next.scheme();
+      QString refused;
+      if (redirects >= kMaxRedirects)
+        refused = QStringLiteral("Stopped after %1 redirects.").arg(kMaxRedirects);
+      else if (!next.isValid() || next.host().isEmpty() ||
+               (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        refused = QStringLiteral("The reply redirects to an unusable URL: \"%1\"")
+                      .arg(QString::fromLatin1(location));
+      else if (url.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))
+        refused = QStringLiteral("The reply redirects from HTTPS to plain HTTP.");
+      if (!refused.isEmpty())
+        co_return HttpError{HttpErrorKind::unknown, std::move(refused), {}, std::move(options)};
+      if (!leftOrigin && !sameOrigin(origin, next)) {
+        leftOrigin = true;
+        headers.remove("Authorization");
+      }
+      if (redirectBecomesGet(status, method)) {
+        method = "GET";
+        withBody = false;
+        headers.remove("content-type");
+      }
+      url = next;
+      continue;
+    }
+
+    HttpResponse response;
+    response.statusCode = status;
+    response.statusMessage = QString::fromUtf8(
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+      response.headers.set(name, value);
+    response.realUrl = reply->url().toString();
+    response.leftOrigin = leftOrigin;
+    const bool accepted = accepts(options, status);
+    if (accepted || options.receiveDataWhenStatusError) {
+      response.bytes = watch.takeBody();
+      response.data = decodeBody(response.bytes, options.responseType.value_or(ResponseType::json));
+    }
+    if (accepted && watch.savingToFile()) {
+      QString fileError;
+      if (!watch.commitFile(&fileError))
+        co_return HttpError{HttpErrorKind::unknown, std::move(fileError), {}, std::move(options)};
+    }
+    if (accepted) {
+      response.request = std::move(options);
+      co_return std::move(response);
+    }
+    response.request = options;
+    co_return HttpError{HttpErrorKind::badResponse,
+                        QStringLiteral("The reply has the refused status code %1.").arg(status),
+                        std::move(response), std::move(options)};
   }
-
-  ReplyHolder holder{reply};
-  ReplyWatch watch(reply, options, hasBody);
-  co_await core::awaitReply(reply);
-  if (!holder.reply)
-    co_return HttpError{
-        HttpErrorKind::unknown, QStringLiteral("The reply went away."), {}, options};
-
-  const QNetworkReply::NetworkError code = reply->error();
-  if (code == QNetworkReply::OperationCanceledError) {
-    const HttpErrorKind kind = watch.abortedAs().value_or(HttpErrorKind::cancel);
-    co_return HttpError{kind, limitText(kind, options), {}, options};
-  }
-  const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (code != QNetworkReply::NoError && !(statusAttribute.isValid() && isStatusError(code))) {
-    co_return HttpError{transportKind(code), reply->errorString(), {}, options};
-  }
-
-  HttpResponse response;
-  response.statusCode = statusAttribute.toInt();
-  response.statusMessage =
-      QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-  for (const auto& [name, value] : reply->rawHeaderPairs())
-    response.headers.set(name, value);
-  response.realUrl = reply->url().toString();
-  const bool accepted = accepts(options, response.statusCode);
-  if (accepted || options.receiveDataWhenStatusError) {
-    response.bytes = reply->readAll();
-    response.data = decodeBody(response.bytes, options.responseType.value_or(ResponseType::json));
-  }
-  response.request = options;
-  if (accepted) co_return response;
-  const int status = response.statusCode;
-  co_return HttpError{HttpErrorKind::badResponse,
-                      QStringLiteral("The reply has the refused status code %1.").arg(status),
-                      std::move(response), options};
 }
 
 } // namespace yorb::http

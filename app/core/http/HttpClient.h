@@ -11,6 +11,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace yorb::http {
 
@@ -22,6 +23,7 @@ struct HttpClientOptions {
   ResponseType responseType = ResponseType::json;
   HttpHeaders headers;
   std::function<bool(int status)> validateStatus; // none: 200-299
+  qint64 maxBodyBytes = kDefaultMaxBodyBytes;     // for bodies held in memory; 0: no limit
 
   // What a REST service builds its client with: the default base URL, 10 s to connect and 10 s
   // to receive, no send limit, JSON replies.
@@ -35,8 +37,14 @@ struct HttpClientOptions {
 
 // The one HTTP client of the application, over its own QNetworkAccessManager. A request runs the
 // request steps of the interceptors, is sent, and when it fails (no reply, a refused status, a
-// time-out, a cancellation) runs their error steps. Everything happens on the client's thread;
-// a request still running when the client is destroyed ends without resuming anything.
+// time-out, a cancellation, a body past its limit) runs their error steps. Everything happens on
+// the client's thread; a request still running when the client is destroyed ends without
+// resuming anything.
+//
+// Redirects are followed here (up to 20; never from HTTPS to plain HTTP). The request keeps its
+// headers while it stays on its origin; once a redirect leads to another scheme, host or port it
+// goes on without its Authorization header, and the reply is marked leftOrigin. 301 and 302 turn
+// a POST into a GET, 303 turns anything but HEAD into a GET; 307 and 308 keep method and body.
 class HttpClient : public QObject {
   Q_OBJECT
 public:
@@ -61,6 +69,8 @@ public:
 private:
   core::Task<HttpResult> run(HttpRequestOptions options);
   core::Task<HttpResult> transport(HttpRequestOptions options);
+  QNetworkReply* send(const QUrl& url, const QByteArray& method, const HttpHeaders& headers,
+                      const HttpBody& body, QString* error);
   HttpRequestOptions prepared(HttpRequestOptions options) const;
   bool accepts(const HttpRequestOptions& options, int status) const;
 

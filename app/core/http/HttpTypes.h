@@ -34,8 +34,14 @@ inline constexpr const char* kAuthRetry = "authRetry";
 // text; bytes: left as bytes only.
 YORB_ENUM(ResponseType, json, plain, bytes)
 
+// bodyTooLarge: the reply's body passed the request's limit and was refused before it was all
+// held.
 YORB_ENUM(HttpErrorKind, connectTimeout, sendTimeout, receiveTimeout, badCertificate, badResponse,
-          cancel, connectionError, unknown)
+          cancel, connectionError, unknown, bodyTooLarge)
+
+// What a body held in memory may weigh unless a client or request says otherwise: far above any
+// JSON answer of the service, far below what would strain the process.
+inline constexpr qint64 kDefaultMaxBodyBytes = qint64(32) << 20;
 
 using HttpBody = std::variant<std::monostate, JsonBody, QByteArray, HttpMultipart>;
 using ProgressCallback = std::function<void(qint64 done, qint64 total)>;
@@ -59,6 +65,13 @@ struct HttpRequestOptions {
   std::function<bool(int status)> validateStatus;
   // When false, the body of a reply with a refused status is dropped.
   bool receiveDataWhenStatusError = true;
+  // The most bytes of body taken before the request fails with bodyTooLarge; 0 is no limit. None
+  // takes the client's limit for a body held in memory, and no limit for one saved to a file.
+  std::optional<qint64> maxBodyBytes;
+  // When set, the body of an accepted reply is written to this file as it arrives (it appears
+  // there only once complete) instead of being held; the response then has no body. The body of
+  // a refused status is held as usual.
+  QString saveTo;
   CancelToken cancelToken;
   ProgressCallback onSendProgress;
   ProgressCallback onReceiveProgress;
@@ -74,7 +87,11 @@ struct HttpResponse {
   // The decoded body (see ResponseType); null for an empty body or bytes.
   Json data;
   QByteArray bytes;
+  // Where the reply came from, after redirects.
   QString realUrl;
+  // A redirect took the request to another origin (scheme, host or port): the Authorization
+  // header was not sent there, and the reply is not the service's.
+  bool leftOrigin = false;
   HttpRequestOptions request;
 };
 

@@ -5,6 +5,8 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
 
 namespace yorb::core {
 
@@ -30,8 +32,19 @@ ServiceRegistry& ServiceRegistry::instance() {
   return *registry;
 }
 
+std::shared_ptr<ServiceRegistry::PendingPut> ServiceRegistry::startPending() {
+  auto pending = std::make_shared<PendingPut>();
+  pending->route = currentRoute();
+  if (!pending->route.isEmpty()) pending_.push_back(pending);
+  return pending;
+}
+
+void ServiceRegistry::finishPending(const PendingPut& pending) {
+  std::erase_if(pending_, [&](const auto& p) { return p.get() == &pending; });
+}
+
 void ServiceRegistry::putEntry(const Key& key, void* instance, Destroy destroy, bool permanent,
-                               QObject* object) {
+                               QObject* object, const QString& route) {
   Entry previous;
   if (auto it = entries_.find(key); it != entries_.end()) {
     if (it->second.instance == instance) {
@@ -45,7 +58,7 @@ void ServiceRegistry::putEntry(const Key& key, void* instance, Destroy destroy, 
   entry.instance = instance;
   entry.destroy = destroy;
   entry.permanent = permanent;
-  entry.route = permanent ? QString() : currentRoute_;
+  entry.route = permanent ? QString() : route;
   entry.order = nextOrder_++;
   Entry& stored = entries_.emplace(key, std::move(entry)).first->second;
   watch(key, stored, object);
@@ -57,15 +70,15 @@ bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy
     // Ignored; but a recreated factory without an instance now belongs to the route that
     // registers it again, so that its next instance goes with that route.
     Entry& existing = it->second;
-    if (existing.recreate && !existing.instance && !currentRoute_.isEmpty())
-      existing.route = currentRoute_;
+    const QString route = currentRoute();
+    if (existing.recreate && !existing.instance && !route.isEmpty()) existing.route = route;
     return false;
   }
   Entry entry;
   entry.destroy = destroy;
   entry.factory = std::move(factory);
   entry.recreate = recreate;
-  entry.route = currentRoute_;
+  entry.route = currentRoute();
   entry.order = nextOrder_++;
   entries_.emplace(key, std::move(entry));
   return true;
@@ -85,8 +98,22 @@ void* ServiceRegistry::findEntry(const Key& key) {
   // The factory may remove the entry while it runs: keep what is needed of it.
   const Factory factory = entry.factory;
   const Destroy destroy = entry.destroy;
-  const Made made = factory();
+  Made made{nullptr, nullptr};
+  QString failure;
+  try {
+    made = factory();
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  } catch (...) {
+    failure = QStringLiteral("unknown exception");
+  }
   it = entries_.find(key);
+  if (!failure.isNull()) {
+    writeLog(QStringLiteral("⚠️ ServiceRegistry: creating %1 failed: %2")
+                 .arg(QString::fromLatin1(key.type.name()), failure));
+    if (it != entries_.end()) it->second.creating = false; // the next find tries again
+    return nullptr;
+  }
   if (it == entries_.end()) {
     // Removed while it was being built: nobody may own the new instance but us.
     if (made.first) {
@@ -128,6 +155,10 @@ bool ServiceRegistry::removeEntry(const Key& key, bool force) {
 
 void ServiceRegistry::removeRoute(const QString& routeId) {
   if (routeId.isEmpty()) return;
+  // What is still being built for the route goes as soon as it is there.
+  for (const auto& pending : pending_)
+    if (pending->route == routeId) pending->routeRemoved = true;
+  std::erase_if(pending_, [](const auto& p) { return p->routeRemoved; });
   std::vector<std::pair<Key, quint64>> owned;
   for (const auto& [key, entry] : entries_)
     if (!entry.permanent && entry.route == routeId) owned.emplace_back(key, entry.order);
@@ -166,10 +197,16 @@ void ServiceRegistry::destroyInstance(Entry& entry) {
 }
 
 ServiceRegistry::RouteScope::RouteScope(ServiceRegistry& registry, QString routeId)
-    : registry_(registry), previous_(std::exchange(registry.currentRoute_, std::move(routeId))) {}
+    : registry_(registry) {
+  registry_.scopes_.emplace_back(this, std::move(routeId));
+}
 
 ServiceRegistry::RouteScope::~RouteScope() {
-  registry_.currentRoute_ = std::move(previous_);
+  // Not necessarily the latest: bindings that wait inside their scope close them in any order.
+  auto& scopes = registry_.scopes_;
+  const auto it = std::find_if(scopes.rbegin(), scopes.rend(),
+                               [this](const auto& scope) { return scope.first == this; });
+  if (it != scopes.rend()) scopes.erase(std::next(it).base());
 }
 
 } // namespace yorb::core

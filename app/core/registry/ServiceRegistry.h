@@ -5,12 +5,15 @@
 // - put: registers an instance now. lazyPut: registers a factory; the instance is created at its
 //   first find. A lazy registration for a type and tag that are registered already is ignored.
 // - Registrations made while a route's binding runs (inside a RouteScope) belong to that route:
-//   removeRoute deletes their instances, running each one's onClose() first. A lazy registration
+//   removeRoute deletes their instances, running each one's onClose() first. Scopes may be held
+//   across a co_await and close in any order: the route in force is that of the latest scope
+//   still open. A putAsync belongs to the route in force when it started. A lazy registration
 //   goes with its instance; a "recreated" one keeps its factory, so the next find builds a fresh
 //   instance. Permanent entries never go with a route. Entries made outside any route stay until
 //   the process ends.
 // - The registry owns its instances. A QObject instance deleted by someone else just leaves the
 //   registry (a recreated factory stays).
+// - A factory that throws is logged and registers nothing for now; the next find tries again.
 
 #include "core/async/Task.h"
 
@@ -51,7 +54,8 @@ public:
   // and tag is deleted first.
   template <class T> T* put(std::unique_ptr<T> instance, PutOptions options = {}) {
     T* raw = instance.release();
-    putEntry(keyOf<T>(options.tag), raw, &destroyAs<T>, options.permanent, watchOf<T>(raw));
+    putEntry(keyOf<T>(options.tag), raw, &destroyAs<T>, options.permanent, watchOf<T>(raw),
+             currentRoute());
     return raw;
   }
   template <class T> T* put(T* instance, PutOptions options = {}) {
@@ -75,10 +79,18 @@ public:
   }
 
   // Awaits `builder` (a callable giving a Task<T*>) and registers what it gives as a
-  // non-permanent entry; a null result registers nothing.
+  // non-permanent entry of the route in force now; a null result registers nothing. When that
+  // route is removed before the builder ends, what it gives is deleted instead (null is given).
   template <class T, class F> Task<T*> putAsync(F builder, QString tag = {}) {
+    const std::shared_ptr<PendingPut> pending = startPending();
     T* made = co_await builder();
-    if (made) put<T>(made, PutOptions{tag, false});
+    finishPending(*pending);
+    if (!made) co_return nullptr;
+    if (pending->routeRemoved) {
+      destroyAs<T>(made);
+      co_return nullptr;
+    }
+    putEntry(keyOf<T>(tag), made, &destroyAs<T>, false, watchOf<T>(made), pending->route);
     co_return made;
   }
 
@@ -118,7 +130,6 @@ public:
 
   private:
     ServiceRegistry& registry_;
-    QString previous_;
   };
 
 private:
@@ -132,6 +143,10 @@ private:
   };
   // The instance's QObject, when it is one, so its deletion from outside can be noticed.
   using Made = std::pair<void*, QObject*>;
+  struct PendingPut {
+    QString route;
+    bool routeRemoved = false;
+  };
   using Factory = std::function<Made()>;
   using Destroy = void (*)(void*);
 
@@ -163,7 +178,11 @@ private:
       return nullptr;
   }
 
-  void putEntry(const Key& key, void* instance, Destroy destroy, bool permanent, QObject* watch);
+  QString currentRoute() const { return scopes_.empty() ? QString() : scopes_.back().second; }
+  std::shared_ptr<PendingPut> startPending();
+  void finishPending(const PendingPut& pending);
+  void putEntry(const Key& key, void* instance, Destroy destroy, bool permanent, QObject* watch,
+                const QString& route);
   bool lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate);
   void* findEntry(const Key& key);
   bool removeEntry(const Key& key, bool force);
@@ -172,7 +191,9 @@ private:
   void destroyInstance(Entry& entry);
 
   std::unordered_map<Key, Entry, KeyHash> entries_;
-  QString currentRoute_;
+  // Open scopes in the order they opened, by identity.
+  std::vector<std::pair<const RouteScope*, QString>> scopes_;
+  std::vector<std::shared_ptr<PendingPut>> pending_;
   quint64 nextOrder_ = 0;
 };
 

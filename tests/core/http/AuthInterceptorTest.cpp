@@ -215,6 +215,29 @@ private Q_SLOTS:
              token.isEmpty() ? QByteArray() : "Bearer " + token.toUtf8());
   }
 
+  // A redirect to another origin goes on without the token, and a 401 from there is not the
+  // service's: no refresh, no retry, no unauthorized flow.
+  void refusalFromAnotherOrigin() {
+    FakeAuthGate gate;
+    ScriptedHttpServer other(authReply);
+    ScriptedHttpServer service([&other](const auto&) {
+      return ScriptedReply::redirect(302, other.baseUrl() + "/files/avatar");
+    });
+    HttpClient own(HttpClientOptions::at(service.baseUrl())), client;
+    BoundHttpClients bound(&gate, &own);
+    bound.bindHttpClient(&client);
+
+    const auto result = finish(client.get(QStringLiteral("/users/avatar")));
+    QVERIFY(result && !result->ok());
+    QCOMPARE(result->error().statusCode(), 401);
+    QVERIFY(result->error().response->leftOrigin);
+    QCOMPARE(authorizations(service), QByteArrayList{"Bearer " + kOld.toUtf8()});
+    QCOMPARE(authorizations(other), QByteArrayList{QByteArray()});
+    QCOMPARE(other.requests()[0].header("x-app-locale"), QByteArray("en-US"));
+    QCOMPARE(gate.refreshCalls, 0);
+    QVERIFY(gate.unauthorized.isEmpty());
+  }
+
   // The current token replaces one the caller set, whatever ensureFreshToken said.
   void callerAuthorizationReplaced() {
     FakeAuthGate gate;

@@ -8,6 +8,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest/QtTest>
 
@@ -15,6 +16,7 @@
 
 using namespace yorb::http;
 using yorb::test::finish;
+using yorb::test::ReceivedRequest;
 using yorb::test::ScriptedHttpServer;
 using yorb::test::ScriptedReply;
 
@@ -263,6 +265,155 @@ private Q_SLOTS:
     QCOMPARE(again->error().kind, HttpErrorKind::cancel);
     QTest::qWait(50);
     QCOMPARE(server.requests().size(), 1);
+  }
+
+  // Redirects keep the credentials on the request's own origin only (once dropped they stay
+  // dropped), and rewrite the method as browsers do. The target is on the first server ("a") or
+  // on a second one on another port ("b"); "b back" redirects from there to the first again.
+  void redirects_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("finalMethod");
+    QTest::addColumn<bool>("bodyKept");
+    QTest::addColumn<bool>("authorized");
+    QTest::newRow("302 same origin")
+        << 302 << QByteArray("GET") << "a" << QByteArray("GET") << false << true;
+    QTest::newRow("302 other port")
+        << 302 << QByteArray("GET") << "b" << QByteArray("GET") << false << false;
+    QTest::newRow("302 there and back")
+        << 302 << QByteArray("GET") << "b back" << QByteArray("GET") << false << false;
+    QTest::newRow("307 POST keeps its body")
+        << 307 << QByteArray("POST") << "b" << QByteArray("POST") << true << false;
+    QTest::newRow("308 PUT same origin")
+        << 308 << QByteArray("PUT") << "a" << QByteArray("PUT") << true << true;
+    QTest::newRow("302 POST becomes GET")
+        << 302 << QByteArray("POST") << "a" << QByteArray("GET") << false << true;
+    QTest::newRow("303 PUT becomes GET")
+        << 303 << QByteArray("PUT") << "b" << QByteArray("GET") << false << false;
+  }
+  void redirects() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, target);
+    ScriptedHttpServer a, b;
+    a.setHandler([&](const ReceivedRequest& r) {
+      if (!r.target.endsWith("/start")) return ScriptedReply();
+      const QString to = target == QStringLiteral("a")   ? a.baseUrl() + "/final"
+                         : target == QStringLiteral("b") ? b.baseUrl() + "/final"
+                                                         : b.baseUrl() + "/back";
+      return ScriptedReply::redirect(status, to);
+    });
+    b.setHandler([&](const ReceivedRequest& r) {
+      if (r.target.endsWith("/back")) return ScriptedReply::redirect(302, a.baseUrl() + "/final");
+      return ScriptedReply();
+    });
+    HttpClient client(limits(a.baseUrl(), 1000, 1000));
+    HttpRequestOptions options;
+    options.method = method;
+    options.path = QStringLiteral("/start");
+    options.headers.set("Authorization", "Bearer secret");
+    if (method != "GET") options.body = QByteArray("payload");
+    const auto result = finish(client.request(options));
+    QVERIFY(result);
+    QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().message));
+
+    const bool onA = target == QStringLiteral("a") || target == QStringLiteral("b back");
+    const ReceivedRequest last = (onA ? a : b).requests().last();
+    QCOMPARE(last.target, QByteArray("/v1/final"));
+    QTEST(last.method, "finalMethod");
+    QTEST(last.body == "payload", "bodyKept");
+    QTEST(!last.header("authorization").isEmpty(), "authorized");
+    for (const ReceivedRequest& r : b.requests())
+      QVERIFY(r.header("authorization").isEmpty());
+    QCOMPARE(a.requests().first().header("authorization"), QByteArray("Bearer secret"));
+    QTEST(!result->response().leftOrigin, "authorized");
+    QCOMPARE(result->response().realUrl, (onA ? a : b).baseUrl() + "/final");
+  }
+
+  void redirectLoopStops() {
+    ScriptedHttpServer server;
+    server.setHandler([&](const auto&) { return ScriptedReply::redirect(302, server.baseUrl()); });
+    HttpClient client(limits(server.baseUrl(), 1000, 1000));
+    const auto result = finish(client.get(QString()));
+    QVERIFY(result && !result->ok());
+    QCOMPARE(result->error().kind, HttpErrorKind::unknown);
+    QCOMPARE(server.requests().size(), 21);
+  }
+
+  // A body past its limit fails as soon as the limit is known to be passed: from its declared
+  // length, or while it arrives (here the rest would take a minute). -1: the client's default.
+  void bodyLimit_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("declared length past it") << (2 << 20) << false << qint64(1 << 20) << false;
+    QTest::newRow("no length, past it early") << (4 << 20) << true << qint64(100 << 10) << false;
+    QTest::newRow("default limit") << (40 << 20) << false << qint64(-1) << false;
+    QTest::newRow("exactly the limit, no length") << (1 << 20) << true << qint64(1 << 20) << true;
+  }
+  void bodyLimit() {
+    QFETCH(int, size);
+    QFETCH(bool, streamed);
+    QFETCH(qint64, limit);
+    ScriptedReply reply = ScriptedReply::json(200, QByteArray(size, 'x'));
+    reply.streamed = streamed;
+    if (streamed && limit < size) {
+      reply.chunks = 4;
+      reply.chunkGapMs = 60000;
+    }
+    ScriptedHttpServer server([reply](const auto&) { return reply; });
+    HttpClientOptions o = limits(server.baseUrl(), 1000, 5000);
+    if (limit >= 0) o.maxBodyBytes = limit;
+    HttpClient client(o);
+    HttpRequestOptions options;
+    options.path = QStringLiteral("/big");
+    options.responseType = ResponseType::bytes;
+    const auto result = finish(client.request(options), 10000);
+    QVERIFY(result);
+    QTEST(result->ok(), "ok");
+    if (result->ok()) {
+      QCOMPARE(result->response().bytes.size(), size);
+    } else {
+      QCOMPARE(result->error().kind, HttpErrorKind::bodyTooLarge);
+      QVERIFY(result->error().message.contains(
+          QString::number(limit < 0 ? kDefaultMaxBodyBytes : limit)));
+    }
+  }
+
+  // An accepted body goes to the file as it arrives, and appears there only once complete; a
+  // refused one is held as usual and leaves no file.
+  void bodySavedToFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray media = QByteArray(300 << 10, 'm') + "end";
+    ScriptedHttpServer server([media](const ReceivedRequest& r) {
+      if (r.target.endsWith("/missing"))
+        return ScriptedReply::json(404, "{\"code\":40401,\"msg\":\"gone\"}");
+      ScriptedReply reply = ScriptedReply::json(200, media);
+      reply.chunks = 3;
+      reply.chunkGapMs = 20;
+      return reply;
+    });
+    HttpClient client(limits(server.baseUrl(), 1000, 1000));
+    HttpRequestOptions options;
+    options.path = QStringLiteral("/media");
+    options.saveTo = dir.filePath(QStringLiteral("media.bin"));
+    const auto saved = finish(client.request(options));
+    QVERIFY(saved && saved->ok());
+    QVERIFY(saved->response().bytes.isEmpty());
+    QFile file(options.saveTo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), media);
+
+    options.path = QStringLiteral("/missing");
+    options.saveTo = dir.filePath(QStringLiteral("missing.bin"));
+    const auto refused = finish(client.request(options));
+    QVERIFY(refused && !refused->ok());
+    QCOMPARE(ApiResult<>::fromHttpError(kFallback, refused->error()).message,
+             QStringLiteral("gone"));
+    QVERIFY(!QFile::exists(options.saveTo));
   }
 
   // A client destroyed mid-request resumes nothing and leaks nothing.

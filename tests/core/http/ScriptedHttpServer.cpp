@@ -59,17 +59,26 @@ void ScriptedHttpServer::onReadable(QTcpSocket* socket) {
 void ScriptedHttpServer::answer(QTcpSocket* socket, const ScriptedReply& reply) {
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
   head += "Content-Type: " + reply.contentType + "\r\n";
-  head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-  head += "Connection: keep-alive\r\n\r\n";
+  for (const auto& [name, value] : reply.headers)
+    head += name + ": " + value + "\r\n";
+  if (reply.streamed)
+    head += "Connection: close\r\n\r\n";
+  else
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) +
+            "\r\nConnection: keep-alive\r\n\r\n";
   socket->write(head);
   const int chunks = qMax(1, reply.chunks);
   const qsizetype step = (reply.body.size() + chunks - 1) / chunks;
   QPointer<QTcpSocket> target(socket);
   for (int i = 0; i < chunks; ++i) {
     const QByteArray piece = reply.body.mid(i * step, step);
-    QTimer::singleShot(i * reply.chunkGapMs, this, [target, piece] {
-      if (target) target->write(piece);
-    });
+    const bool last = i == chunks - 1;
+    QTimer::singleShot(i * reply.chunkGapMs, this,
+                       [target, piece, last, streamed = reply.streamed] {
+                         if (!target) return;
+                         target->write(piece);
+                         if (last && streamed) target->disconnectFromHost();
+                       });
   }
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 // A loopback HTTP/1.1 server for tests: each request is answered by the handler's scripted reply
-// (status, body, delay, a body dripped in chunks, a stall that never answers).
+// (status, headers, body, delay, a body dripped in chunks, one without a length that ends with the
+// connection, a stall that never answers).
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QString>
 #include <QTcpServer>
 
 #include <functional>
@@ -27,9 +30,19 @@ struct ScriptedReply {
   QByteArray body = "{\"code\":0,\"msg\":\"\",\"data\":{}}";
   QByteArray contentType = "application/json";
   int delayMs = 0;
-  bool stall = false; // read the request, never answer
-  int chunks = 1;     // the body is sent in this many pieces...
-  int chunkGapMs = 0; // ...this far apart
+  bool stall = false;    // read the request, never answer
+  int chunks = 1;        // the body is sent in this many pieces...
+  int chunkGapMs = 0;    // ...this far apart
+  bool streamed = false; // no Content-Length: the body ends when the connection closes
+  QList<QPair<QByteArray, QByteArray>> headers;
+
+  static ScriptedReply redirect(int status, const QString& location) {
+    ScriptedReply r;
+    r.status = status;
+    r.body.clear();
+    r.headers = {{"Location", location.toUtf8()}};
+    return r;
+  }
 
   static ScriptedReply json(int status, const QByteArray& body) {
     ScriptedReply r;
