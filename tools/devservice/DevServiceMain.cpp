@@ -2,6 +2,7 @@
 //   yorb-devservice --seed FILE [--port N] [--verbose]
 // Binds 127.0.0.1 only; port 0 takes a free port. Once listening it prints one line
 // "listening 127.0.0.1:PORT" on standard output.
+#include "DevAgentBook.h"
 #include "DevContext.h"
 
 #include <QCommandLineParser>
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
   registerAuthRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
+  const auto agents = std::make_shared<DevAgentBook>();
+  registerAgentCategoryRoutes(context, agents);
+  registerAgentRoutes(context, agents);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

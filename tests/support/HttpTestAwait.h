@@ -15,4 +15,9 @@ template <class T> std::optional<T> finish(const core::Task<T>& task, int ms = 5
   return task.result();
 }
 
+// The same for a task without a value: whether it ended within `ms`.
+inline bool finish(const core::Task<void>& task, int ms = 5000) {
+  return QTest::qWaitFor([&] { return task.isFinished(); }, ms);
+}
+
 } // namespace yorb::test
