@@ -33,8 +33,15 @@ core::Task<core::Outcome<void>> registerCoreServices(core::ServiceRegistry& regi
   }
   registerOnce<im::ImService>(registry);
   registerOnce<contacts::FriendService>(registry);
-  registerOnce<agents::AgentService>(registry);
-  registerOnce<agents::AgentCategoryService>(registry);
+  auto* auth = registry.find<auth::AuthService>();
+  const auto bindHttp = [auth](http::HttpClient* client) { auth->bindHttpClient(client); };
+  if (!registry.isRegistered<agents::AgentService>())
+    registry.put<agents::AgentService>((new agents::AgentService)->bindAuth(bindHttp));
+  if (!registry.isRegistered<agents::AgentCategoryService>())
+    registry.put<agents::AgentCategoryService>(
+        (new agents::AgentCategoryService)->bindAuth(bindHttp, [auth] {
+          return auth->currentUserId().value_or(QString());
+        }));
   registerOnce<settings::UserSettingsService>(registry);
   co_return core::Outcome<void>::success();
 }

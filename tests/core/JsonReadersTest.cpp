@@ -130,6 +130,7 @@ private Q_SLOTS:
     QTest::newRow("0.0") << QByteArray("0.0") << false << false;
     QTest::newRow("text 0") << QByteArray(R"("0")") << false << false;
     QTest::newRow("text 2") << QByteArray(R"("2")") << false << false;
+    QTest::newRow("text 1.0") << QByteArray(R"("1.0")") << false << false;
     QTest::newRow("no") << QByteArray(R"("no")") << false << false;
     QTest::newRow("null") << QByteArray("null") << false << false;
     QTest::newRow("list") << QByteArray("[1]") << false << false;

@@ -34,6 +34,14 @@ inline bool awaitDone(const core::Task<void>& task, int limitMs = 10000) {
   return task.isFinished();
 }
 
+// Short names used by the HTTP and service tests; the same waits.
+template <class T> std::optional<T> finish(const core::Task<T>& task, int limitMs = 10000) {
+  return awaitTask(task, limitMs);
+}
+inline bool finish(const core::Task<void>& task, int limitMs = 10000) {
+  return awaitDone(task, limitMs);
+}
+
 // Log lines written while it lives (from any thread).
 struct LogCapture {
   mutable std::mutex mutex;
@@ -45,6 +53,10 @@ struct LogCapture {
     });
   }
   ~LogCapture() { core::setLogHook({}); }
+  QStringList matching(const QString& text) const {
+    std::lock_guard lock(mutex);
+    return lines.filter(text);
+  }
   int count(const QString& text) const {
     std::lock_guard lock(mutex);
     int n = 0;

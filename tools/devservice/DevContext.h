@@ -4,6 +4,8 @@
 #include "DevSocketHub.h"
 #include "DevState.h"
 
+#include <memory>
+
 namespace yorb::devservice {
 
 // What the route and command tables work on. Each family registers its routes and socket
@@ -27,5 +29,9 @@ void registerAuthRoutes(DevContext& context);
 void registerQrRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerConnectionCommands(DevContext& context);
+struct DevAgentBook;
+// Categories first: their fixed paths must win over the agent routes' "{id}" segments.
+void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
+void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 
 } // namespace yorb::devservice

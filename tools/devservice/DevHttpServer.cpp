@@ -24,7 +24,8 @@ HttpCall callFrom(const QHttpServerRequest& request) {
   const char* method =
       QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()));
   call.method = QByteArray(method ? method : "UNKNOWN").toUpper();
-  call.path = request.url().path();
+  // As sent: an encoded "/" inside a segment must not split it.
+  call.path = request.url().path(QUrl::FullyEncoded);
   call.query = request.query();
   call.headers = request.headers();
   call.body = request.body();

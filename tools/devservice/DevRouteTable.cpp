@@ -1,5 +1,7 @@
 #include "DevRouteTable.h"
 
+#include <QUrl>
+
 namespace yorb::devservice {
 
 QByteArray HttpCall::header(const QByteArray& name) const {
@@ -37,7 +39,7 @@ const RouteHandler* DevRouteTable::match(HttpCall& call) const {
     for (qsizetype i = 0; i < parts.size() && matches; ++i) {
       const QString& seg = route.segments[i];
       if (seg.startsWith(u'{') && seg.endsWith(u'}')) {
-        params.insert(seg.mid(1, seg.size() - 2), parts[i]);
+        params.insert(seg.mid(1, seg.size() - 2), QUrl::fromPercentEncoding(parts[i].toUtf8()));
       } else {
         matches = seg == parts[i];
       }

@@ -18,13 +18,13 @@ namespace yorb::devservice {
 // handler can also run later (a scripted stall).
 struct HttpCall {
   QByteArray method; // upper case: GET, POST, ...
-  QString path;      // without the query
+  QString path;      // without the query, percent-encoded as sent
   QUrlQuery query;
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   Json json;                      // the body parsed; discarded when it is not JSON
   bool bodyTooDeep = false;       // JSON nesting deeper than kMaxJsonDepth (json is discarded)
-  QHash<QString, QString> params; // "{name}" segments of the route pattern
+  QHash<QString, QString> params; // "{name}" segments of the route pattern, decoded
 
   QByteArray header(const QByteArray& name) const;
   // The token of an "Authorization: Bearer <token>" header, empty when there is none.

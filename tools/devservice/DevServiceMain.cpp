@@ -3,6 +3,7 @@
 // Binds 127.0.0.1 only; port 0 takes a free port. Once listening it prints one line
 // "listening 127.0.0.1:PORT" on standard output. It ends with the process that started it, and
 // with --exit-on-stdin-close also when its standard input reaches its end.
+#include "DevAgentBook.h"
 #include "DevContext.h"
 
 #include <QCommandLineParser>
@@ -113,6 +114,9 @@ int main(int argc, char** argv) {
   registerQrRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
+  const auto agents = std::make_shared<DevAgentBook>();
+  registerAgentCategoryRoutes(context, agents);
+  registerAgentRoutes(context, agents);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

@@ -11,3 +11,12 @@ QString envelopeMessage(const Json& body) {
 }
 
 } // namespace yorb::http::detail
+
+namespace yorb::http {
+
+QString bodyMessageOr(const Json& body, const QString& fallback) {
+  const QString msg = detail::envelopeMessage(body);
+  return msg.isEmpty() ? fallback : msg;
+}
+
+} // namespace yorb::http

@@ -26,6 +26,9 @@ const Json* objectBody(const Json& body);
 QString envelopeMessage(const Json& body);
 } // namespace detail
 
+// The body's `msg` as trimmed text, or the fallback when it is missing or blank.
+QString bodyMessageOr(const Json& body, const QString& fallback);
+
 template <class T = std::monostate> struct ApiResult {
   bool success = false;
   std::optional<T> data;
@@ -46,8 +49,7 @@ template <class T = std::monostate> struct ApiResult {
     const int status = error.statusCode();
     if (error.response) {
       if (const Json* body = detail::objectBody(error.response->data)) {
-        const QString msg = detail::envelopeMessage(*body);
-        return failure(msg.isEmpty() ? fallback : msg,
+        return failure(bodyMessageOr(*body, fallback),
                        json::parseIntOr(json::field(*body, "code"), kNoBusinessCode), status);
       }
     }
@@ -60,13 +62,20 @@ template <class T = std::monostate> struct ApiResult {
     const Json* object = detail::objectBody(body);
     if (!object) return failure(fallback, kNoBusinessCode, 0);
     const qint64 code = json::parseIntOr(json::field(*object, "code"), kNoBusinessCode);
-    if (code != 0) {
-      const QString msg = detail::envelopeMessage(*object);
-      return failure(msg.isEmpty() ? fallback : msg, code, 200);
-    }
+    if (code != 0) return failure(bodyMessageOr(*object, fallback), code, 200);
     const Json& data = json::field(*object, "data");
     if (!data.is_object()) return failure(fallback, kNoBusinessCode, 0);
     return ok(std::optional<T>(std::forward<Parse>(parse)(data)), 200);
+  }
+
+  // An envelope of an operation without data: code 0 succeeds whatever `data` holds. The HTTP
+  // status is not looked at (the caller's client has accepted it already).
+  static ApiResult fromVoidResponse(const QString& fallback, const Json& body) {
+    const Json* object = detail::objectBody(body);
+    if (!object) return failure(fallback, kNoBusinessCode, 0);
+    const qint64 code = json::parseIntOr(json::field(*object, "code"), kNoBusinessCode);
+    if (code != 0) return failure(bodyMessageOr(*object, fallback), code, 200);
+    return ok(std::nullopt, 200);
   }
 
   // A reply without data: success only for HTTP 200 with code 0.
@@ -75,10 +84,7 @@ template <class T = std::monostate> struct ApiResult {
     const int status = response.statusCode;
     if (status != 200 || !body) return failure(fallback, kNoBusinessCode, status);
     const qint64 code = json::parseIntOr(json::field(*body, "code"), kNoBusinessCode);
-    if (code != 0) {
-      const QString msg = detail::envelopeMessage(*body);
-      return failure(msg.isEmpty() ? fallback : msg, code, status);
-    }
+    if (code != 0) return failure(bodyMessageOr(*body, fallback), code, status);
     return ok(std::nullopt, 200);
   }
 };

@@ -72,6 +72,32 @@ private Q_SLOTS:
       QVERIFY(!result.data);
   }
 
+  void fromVoidResponse_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("code text 0, no data")
+        << QByteArray("{\"code\":\"0\"}") << true << 0LL << 200 << "";
+    QTest::newRow("code 0, data array ignored")
+        << QByteArray("{\"code\":0,\"data\":[1]}") << true << 0LL << 200 << "";
+    QTest::newRow("refusal, blank msg")
+        << QByteArray("{\"code\":20008,\"msg\":\"  \"}") << false << 20008LL << 200 << kFallback;
+    QTest::newRow("no code") << QByteArray("{\"data\":{},\"msg\":\"why\"}") << false << 50001LL
+                             << 200 << "why";
+    QTest::newRow("array body") << QByteArray("[]") << false << 50001LL << 0 << kFallback;
+  }
+  void fromVoidResponse() {
+    QFETCH(QByteArray, body);
+    const auto result = ApiResult<>::fromVoidResponse(kFallback, parsed(body));
+    QTEST(result.success, "success");
+    QTEST(result.code, "code");
+    QTEST(result.httpStatus, "status");
+    QTEST(result.message, "message");
+    QVERIFY(!result.data);
+  }
+
   void fromEmptyResponse_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
@@ -120,6 +146,10 @@ private Q_SLOTS:
     QTest::newRow("500 html") << 500 << QByteArray("<html>down</html>") << 50001LL << kFallback;
     QTest::newRow("400 msg without code")
         << 400 << QByteArray("{\"msg\":\"bad\"}") << 50001LL << "bad";
+    QTest::newRow("500 refusal with msg")
+        << 500 << QByteArray("{\"code\":10001,\"msg\":\"expired\"}") << 10001LL << "expired";
+    // A refused status stays a failure even when its body says code 0.
+    QTest::newRow("502 code 0") << 502 << QByteArray("{\"code\":0}") << 0LL << kFallback;
     QTest::newRow("401 blank msg")
         << 401 << QByteArray("{\"code\":\"x\",\"msg\":\" \"}") << 50001LL << kFallback;
   }

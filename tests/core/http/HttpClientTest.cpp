@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "HttpTestAwait.h"
+#include "TestAwait.h"
 #include "ScriptedHttpServer.h"
 
 #include "core/http/ApiResult.h"

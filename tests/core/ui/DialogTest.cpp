@@ -1,6 +1,6 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
-#include "http/HttpTestAwait.h"
+#include "TestAwait.h"
 
 #include "core/i18n/Translations.h"
 #include "core/ui/ActionSheet.h"

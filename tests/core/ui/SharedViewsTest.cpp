@@ -1,5 +1,5 @@
 #include "TestRegistry.h"
-#include "http/HttpTestAwait.h"
+#include "TestAwait.h"
 #include "http/ScriptedHttpServer.h"
 
 #include "core/images/NetworkImageLoader.h"

@@ -1,0 +1,105 @@
+#include "DevService.h"
+#include "DevServiceTestClient.h"
+#include "TestRegistry.h"
+
+#include <QtTest/QtTest>
+
+using nlohmann::json;
+using yorb::test::DevSeedAccount;
+using yorb::test::DevService;
+using yorb::test::httpCall;
+
+class DevServiceAgentsTest : public QObject {
+  Q_OBJECT
+
+private:
+  QNetworkAccessManager nam_;
+
+  QString tokenOf(DevService& svc, const DevSeedAccount& account) {
+    const auto reply = svc.request("POST", "/v1/auth/login",
+                                   json{{"account", account.username.toStdString()},
+                                        {"password", account.password.toStdString()}});
+    return QString::fromStdString(reply.data().value("access_token", ""));
+  }
+
+  yorb::test::HttpResult call(DevService& svc, const QByteArray& method, const QString& path,
+                              const QString& token, const json& body = nullptr) {
+    return httpCall(nam_, method, QUrl(svc.baseUrl().toString() + path),
+                    body.is_null()
+                        ? std::nullopt
+                        : std::optional<QByteArray>(QByteArray::fromStdString(body.dump())),
+                    token);
+  }
+
+private Q_SLOTS:
+  void agentsBelongToTheirOwner() {
+    DevService svc;
+    QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
+    const QString alice = tokenOf(svc, DevService::alice());
+    const QString bob = tokenOf(svc, DevService::bob());
+    QVERIFY(!alice.isEmpty() && !bob.isEmpty());
+
+    QCOMPARE(call(svc, "GET", "/agents/list", {}).status, 401);
+    QCOMPARE(call(svc, "POST", "/agents/create", alice, json{{"agent_name", " "}}).status, 400);
+    const auto created = call(svc, "POST", "/agents/create", alice,
+                              json{{"agent_name", "Relay"}, {"provider_type", 3}});
+    QCOMPARE(created.status, 200);
+    const json agent = created.body["data"];
+    const QString id = QString::fromStdString(agent["id"]);
+    QCOMPARE(agent["owner_id"], json("1001"));
+    QVERIFY(!agent.value("api_key", "").empty());
+
+    const auto own = call(svc, "GET", "/agents/list", alice);
+    QCOMPARE(own.body["data"]["list"].size(), 1u);
+    QCOMPARE(call(svc, "GET", "/agents/list", bob).body["data"]["list"].size(), 0u);
+    // Another user can neither read nor change it until it is shared.
+    QCOMPARE(call(svc, "GET", "/agents/" + id, bob).status, 404);
+    QCOMPARE(call(svc, "PUT", "/agents/" + id, bob, json{{"agent_name", "Mine"}}).status, 404);
+    QCOMPARE(
+        call(svc, "POST", "/agents/" + id + "/shares", alice, json{{"shared_to", "1002"}}).status,
+        200);
+    QCOMPARE(call(svc, "GET", "/agents/" + id, bob).status, 200);
+    const auto shared = call(svc, "GET", "/agents/shared-with-me", bob);
+    QCOMPARE(shared.body["data"]["list"][0]["id"], json(id.toStdString()));
+
+    // An id is one path segment: an encoded "/" does not reach another route.
+    QCOMPARE(call(svc, "GET", "/agents/" + id + "%2Fshares", alice).status, 404);
+
+    const auto rule =
+        call(svc, "POST", "/agents/" + id + "/ip-rules", alice,
+             json{{"rule_type", "ban"}, {"ip_cidr", " 10.1.0.0/16 "}, {"remark", ""}});
+    QCOMPARE(rule.body["data"]["ip_cidr"], json("10.1.0.0/16"));
+    QCOMPARE(call(svc, "PUT", "/agents/" + id + "/scopes", alice,
+                  json{{"scopes", json::array({"root"})}})
+                 .status,
+             400);
+    QCOMPARE(call(svc, "DELETE", "/agents/" + id, alice).status, 200);
+    QCOMPARE(call(svc, "GET", "/agents/shared-with-me", bob).body["data"]["list"].size(), 0u);
+  }
+
+  void categoriesArePerUser() {
+    DevService svc;
+    QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
+    const QString alice = tokenOf(svc, DevService::alice());
+    const QString bob = tokenOf(svc, DevService::bob());
+    const auto top = call(svc, "POST", "/agents/categories/create", alice,
+                          json{{"name", "Work"}, {"parent_id", "0"}});
+    QCOMPARE(top.status, 200);
+    const std::string topId = top.body["data"]["id"];
+    QCOMPARE(call(svc, "POST", "/agents/categories/create", alice,
+                  json{{"name", "Sub"}, {"parent_id", "nope"}})
+                 .status,
+             400);
+    const auto renamed = call(svc, "PUT", QString::fromStdString("/agents/categories/" + topId),
+                              alice, json{{"name", "Jobs"}, {"parent_id", "0"}, {"sort_order", 5}});
+    QCOMPARE(renamed.body["data"]["name"], json("Jobs"));
+    QCOMPARE(renamed.body["data"]["sort_order"], json(5));
+    QCOMPARE(call(svc, "GET", "/agents/categories/list", alice).body["data"]["list"].size(), 1u);
+    QCOMPARE(call(svc, "GET", "/agents/categories/list", bob).body["data"]["list"].size(), 0u);
+    QCOMPARE(call(svc, "DELETE", QString::fromStdString("/agents/categories/" + topId), bob).status,
+             404);
+  }
+};
+
+YORB_TEST(DevServiceAgentsTest)
+#include "DevServiceAgentsTest.moc"

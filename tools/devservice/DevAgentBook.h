@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DevJson.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace yorb::devservice {
+
+// The agents, shares, connection rules, scopes and agent categories of every account, in memory.
+// Agents are kept as the objects the service hands out.
+struct DevAgentBook {
+  std::vector<Json> agents;                     // creation order
+  QHash<QString, QSet<QString>> shares;         // agent id -> user ids it is shared to
+  QHash<QString, std::vector<Json>> ipRules;    // agent id -> rules
+  QHash<QString, QStringList> scopes;           // agent id -> granted scopes
+  QHash<QString, std::vector<Json>> categories; // user id -> categories
+  qint64 nextId = 1;
+
+  Json* find(const QString& agentId);
+  // The agent when `userId` owns it.
+  Json* owned(const QString& agentId, const QString& userId);
+  bool sharedWith(const QString& agentId, const QString& userId) const;
+  QString mintId(const char* prefix) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(prefix)).arg(nextId++);
+  }
+};
+
+// The scopes an agent-API agent can be granted.
+QStringList devAvailableScopes();
+
+} // namespace yorb::devservice

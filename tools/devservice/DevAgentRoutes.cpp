@@ -1,0 +1,352 @@
+// The "/agents" family: the user's own agents, sharing, the agent-API key, context file, voice
+// catalogue, install guides, connection rules, scopes and the avatar.
+#include "DevAgentBook.h"
+#include "DevContext.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace yorb::devservice {
+
+namespace {
+
+const QString kApi = QStringLiteral("/v1/agents");
+
+// Keys a client may set on create and update; everything else is the service's own.
+const char* const kWritableKeys[] = {"agent_name",
+                                     "introduction",
+                                     "model_provider",
+                                     "system_prompt",
+                                     "provider_type",
+                                     "agent_client_type",
+                                     "local_endpoint",
+                                     "local_model_name",
+                                     "category_id",
+                                     "sort_order",
+                                     "media_capability",
+                                     "voice_provider",
+                                     "voice_model",
+                                     "voice_endpoint",
+                                     "voice_id",
+                                     "voice_max_call_seconds",
+                                     "voice_daily_call_limit",
+                                     "voice_allow_visitor",
+                                     "voice_welcome_i18n",
+                                     "context_file"};
+
+qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString param(const HttpCall& call, const char* name) {
+  return call.params.value(QLatin1String(name));
+}
+
+HttpReply invalid(const QString& msg) {
+  return HttpReply::fail(400, codes::kInvalidInput, msg);
+}
+
+HttpReply notFound() {
+  return HttpReply::fail(404, 40004, QStringLiteral("agent not found"));
+}
+
+void rotateKey(Json& agent, DevAgentBook& book) {
+  const QString key = QStringLiteral("yak_%1%2").arg(nowMs()).arg(book.nextId++);
+  agent["api_key"] = toStd(key);
+  agent["api_key_hint"] = toStd(QStringLiteral("...") + key.right(4));
+}
+
+QString applyFields(Json& agent, const Json& body) {
+  for (const char* key : kWritableKeys) {
+    if (!body.contains(key)) continue;
+    const Json& v = body[key];
+    const bool isInt = !std::strcmp(key, "provider_type") || !std::strcmp(key, "sort_order");
+    if (isInt && !v.is_number_integer()) return QString::fromLatin1(key) + " must be an integer";
+    agent[key] = v;
+  }
+  const Json& name = agent["agent_name"];
+  if (!name.is_string() || toQString(name.get<std::string>()).trimmed().isEmpty())
+    return QStringLiteral("agent_name is required");
+  return {};
+}
+
+Json list(std::vector<Json> items) {
+  return Json{{"list", Json(std::move(items))}};
+}
+
+Json voiceCatalogue() {
+  return list({Json{{"id", "dev-voice"},
+                    {"label", "Dev voice"},
+                    {"provider", "devvoice"},
+                    {"model", "dv-1"},
+                    {"endpoint", "wss://voice.yorb.test/v1"},
+                    {"voices", Json::array({Json{{"id", "aria"}, {"label", "Aria"}}})}}});
+}
+
+Json installGuides() {
+  return Json{
+      {"default_type", "claude"},
+      {"list",
+       Json::array({Json{{"type", "claude"},
+                         {"label", "Claude Code"},
+                         {"intro", "Connect a Claude Code session"},
+                         {"content_mode", "text"},
+                         {"content_template", "Install the plugin, then {{api_key}}"},
+                         {"copy_template", "Connect to {{api_endpoint}} with {{api_key}}"}}})}};
+}
+
+// The multipart part named "file": its file name, or none.
+std::optional<QString> uploadedFileName(const HttpCall& call) {
+  if (!call.header("Content-Type").startsWith("multipart/form-data")) return std::nullopt;
+  static const QRegularExpression disposition(
+      QStringLiteral(
+          "Content-Disposition:\\s*form-data;\\s*name=\"file\";\\s*filename=\"([^\"]*)\""),
+      QRegularExpression::CaseInsensitiveOption);
+  const auto match = disposition.match(QString::fromUtf8(call.body));
+  if (!match.hasMatch()) return std::nullopt;
+  return match.captured(1);
+}
+
+} // namespace
+
+Json* DevAgentBook::find(const QString& agentId) {
+  for (Json& agent : agents)
+    if (jsonText(agent, "id") == agentId) return &agent;
+  return nullptr;
+}
+
+Json* DevAgentBook::owned(const QString& agentId, const QString& userId) {
+  Json* agent = find(agentId);
+  return agent && jsonText(*agent, "owner_id") == userId ? agent : nullptr;
+}
+
+bool DevAgentBook::sharedWith(const QString& agentId, const QString& userId) const {
+  return shares.value(agentId).contains(userId);
+}
+
+QStringList devAvailableScopes() {
+  return {QStringLiteral("messages.read"), QStringLiteral("messages.send"),
+          QStringLiteral("sessions.read"), QStringLiteral("files.read")};
+}
+
+void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book) {
+  DevRouteTable& routes = context.http.routes();
+  // Runs `handler` for a signed-in caller, with the caller's account.
+  const auto signedIn = [&context](auto handler) {
+    return [&context, handler](const HttpCall& call) {
+      HttpReply rejection;
+      const DevAccount* account = context.authorize(call, &rejection);
+      return account ? handler(call, *account) : rejection;
+    };
+  };
+  // The same for an agent the caller owns (404 otherwise).
+  const auto ownAgent = [signedIn, book](auto handler) {
+    return signedIn([book, handler](const HttpCall& call, const DevAccount& account) {
+      Json* agent = book->owned(param(call, "id"), account.id);
+      return agent ? handler(call, account, *agent) : notFound();
+    });
+  };
+
+  // Fixed paths come first: "{id}" would match them too.
+  routes.add("GET", kApi + "/list", signedIn([book](const HttpCall&, const DevAccount& account) {
+               std::vector<Json> own;
+               for (const Json& agent : book->agents)
+                 if (jsonText(agent, "owner_id") == account.id) own.push_back(agent);
+               std::stable_sort(own.begin(), own.end(), [](const Json& a, const Json& b) {
+                 return a.value("sort_order", 0) < b.value("sort_order", 0);
+               });
+               return HttpReply::ok(list(std::move(own)));
+             }));
+  routes.add("GET", kApi + "/shared-with-me",
+             signedIn([book](const HttpCall&, const DevAccount& account) {
+               std::vector<Json> shared;
+               for (const Json& agent : book->agents)
+                 if (book->sharedWith(jsonText(agent, "id"), account.id)) shared.push_back(agent);
+               return HttpReply::ok(list(std::move(shared)));
+             }));
+  routes.add("POST", kApi + "/create",
+             signedIn([book](const HttpCall& call, const DevAccount& account) {
+               if (!call.hasJsonObject()) return invalid(QStringLiteral("body must be an object"));
+               Json agent{{"id", toStd(book->mintId("agent"))},
+                          {"owner_id", toStd(account.id)},
+                          {"provider_type", 1},
+                          {"status", 1},
+                          {"online", false},
+                          {"sort_order", 0},
+                          {"category_id", "0"},
+                          {"profile", Json{{"avatar_url", ""}}},
+                          {"created_at", nowMs()},
+                          {"updated_at", nowMs()}};
+               const QString error = applyFields(agent, call.json);
+               if (!error.isEmpty()) return invalid(error);
+               if (agent["provider_type"] == 3) {
+                 agent["api_endpoint"] = "wss://agents.yorb.test/v1/agent-api";
+                 rotateKey(agent, *book);
+               }
+               book->agents.push_back(agent);
+               return HttpReply::ok(agent);
+             }));
+  routes.add("PUT", kApi + "/batch-sort",
+             signedIn([book](const HttpCall& call, const DevAccount& account) {
+               const Json items = call.hasJsonObject() ? call.json.value("items", Json()) : Json();
+               if (!items.is_array()) return invalid(QStringLiteral("items must be a list"));
+               for (const Json& item : items) {
+                 Json* agent = book->owned(jsonText(item, "agent_id"), account.id);
+                 if (!agent || !item.value("sort_order", Json()).is_number_integer())
+                   return invalid(QStringLiteral("unknown agent or bad sort_order"));
+                 (*agent)["category_id"] = toStd(jsonText(item, "category_id"));
+                 (*agent)["sort_order"] = item["sort_order"];
+               }
+               return HttpReply::ok();
+             }));
+  routes.add("GET", kApi + "/voice-models", signedIn([](const HttpCall&, const DevAccount&) {
+               return HttpReply::ok(voiceCatalogue());
+             }));
+  routes.add(
+      "GET", kApi + "/agent-api/install-guides",
+      signedIn([](const HttpCall&, const DevAccount&) { return HttpReply::ok(installGuides()); }));
+
+  routes.add(
+      "GET", kApi + "/{id}", signedIn([book](const HttpCall& call, const DevAccount& account) {
+        const QString id = param(call, "id");
+        Json* agent = book->find(id);
+        if (!agent ||
+            (jsonText(*agent, "owner_id") != account.id && !book->sharedWith(id, account.id)))
+          return notFound();
+        return HttpReply::ok(*agent);
+      }));
+  routes.add("PUT", kApi + "/{id}",
+             ownAgent([](const HttpCall& call, const DevAccount&, Json& agent) {
+               if (!call.hasJsonObject()) return invalid(QStringLiteral("body must be an object"));
+               Json changed = agent;
+               const QString error = applyFields(changed, call.json);
+               if (!error.isEmpty()) return invalid(error);
+               changed["updated_at"] = nowMs();
+               agent = changed;
+               return HttpReply::ok(agent);
+             }));
+  routes.add("DELETE", kApi + "/{id}",
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               const QString id = param(call, "id");
+               std::erase_if(book->agents, [&](const Json& a) { return jsonText(a, "id") == id; });
+               book->shares.remove(id);
+               book->ipRules.remove(id);
+               book->scopes.remove(id);
+               return HttpReply::ok();
+             }));
+  routes.add("POST", kApi + "/{id}/api/key/rotate",
+             ownAgent([book](const HttpCall&, const DevAccount&, Json& agent) {
+               if (agent.value("provider_type", 0) != 3)
+                 return invalid(QStringLiteral("only agent-API agents have a key"));
+               rotateKey(agent, *book);
+               return HttpReply::ok(agent);
+             }));
+  routes.add("PUT", kApi + "/{id}/context",
+             ownAgent([](const HttpCall& call, const DevAccount&, Json& agent) {
+               const auto text =
+                   call.hasJsonObject() ? call.json.find("context_file") : call.json.end();
+               if (!call.hasJsonObject() || text == call.json.end() || !text->is_string())
+                 return invalid(QStringLiteral("context_file must be text"));
+               agent["context_file"] = *text;
+               return HttpReply::ok();
+             }));
+  routes.add("POST", kApi + "/{id}/avatar",
+             ownAgent([](const HttpCall& call, const DevAccount&, Json& agent) {
+               const std::optional<QString> name = uploadedFileName(call);
+               if (!name || name->isEmpty()) return invalid(QStringLiteral("file is required"));
+               agent["profile"]["avatar_url"] =
+                   toStd(QStringLiteral("https://files.yorb.test/avatars/%1/%2")
+                             .arg(jsonText(agent, "id"), *name));
+               return HttpReply::ok(agent);
+             }));
+
+  // Sharing.
+  routes.add("GET", kApi + "/{id}/shares",
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               std::vector<Json> out;
+               QStringList users = book->shares.value(param(call, "id")).values();
+               users.sort();
+               for (const QString& user : users)
+                 out.push_back(Json{{"shared_to", toStd(user)}});
+               return HttpReply::ok(list(std::move(out)));
+             }));
+  routes.add("POST", kApi + "/{id}/shares",
+             ownAgent([book, &context](const HttpCall& call, const DevAccount& account, Json&) {
+               const QString to = jsonText(call.json, "shared_to").trimmed();
+               if (to.isEmpty() || to == account.id || !context.state.findById(to))
+                 return invalid(QStringLiteral("shared_to must be another user"));
+               book->shares[param(call, "id")].insert(to);
+               return HttpReply::ok();
+             }));
+  routes.add("DELETE", kApi + "/{id}/shares/{user}",
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               book->shares[param(call, "id")].remove(param(call, "user"));
+               return HttpReply::ok();
+             }));
+
+  // Connection security of agent-API agents.
+  routes.add("GET", kApi + "/{id}/ip-rules",
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               return HttpReply::ok(Json{{"items", Json(book->ipRules.value(param(call, "id")))}});
+             }));
+  routes.add("POST", kApi + "/{id}/ip-rules",
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               const QString cidr = jsonText(call.json, "ip_cidr").trimmed();
+               if (cidr.isEmpty()) return invalid(QStringLiteral("ip_cidr is required"));
+               const Json rule{{"id", toStd(book->mintId("rule"))},
+                               {"rule_type", toStd(jsonText(call.json, "rule_type"))},
+                               {"ip_cidr", toStd(cidr)},
+                               {"remark", toStd(jsonText(call.json, "remark"))},
+                               {"created_at", nowMs()}};
+               book->ipRules[param(call, "id")].push_back(rule);
+               return HttpReply::ok(rule);
+             }));
+  routes.add("DELETE", kApi + "/{id}/ip-rules/{rule}",
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               const QString rule = param(call, "rule");
+               std::erase_if(book->ipRules[param(call, "id")],
+                             [&](const Json& r) { return jsonText(r, "id") == rule; });
+               return HttpReply::ok();
+             }));
+  routes.add("GET", kApi + "/{id}/connection-logs",
+             ownAgent([](const HttpCall&, const DevAccount&, Json&) {
+               return HttpReply::ok(Json{{"items", Json::array()}, {"total", 0}});
+             }));
+
+  // Scopes.
+  const auto scopesOf = [book](const QString& id) {
+    Json granted = Json::array();
+    for (const QString& s : book->scopes.value(id))
+      granted.push_back(toStd(s));
+    Json offered = Json::array();
+    for (const QString& s : devAvailableScopes())
+      offered.push_back(toStd(s));
+    return Json{{"scopes", granted}, {"available_scopes", offered}};
+  };
+  routes.add("GET", kApi + "/{id}/scopes",
+             ownAgent([scopesOf](const HttpCall& call, const DevAccount&, Json&) {
+               return HttpReply::ok(scopesOf(param(call, "id")));
+             }));
+  routes.add("PUT", kApi + "/{id}/scopes",
+             ownAgent([book, scopesOf](const HttpCall& call, const DevAccount&, Json&) {
+               const Json requested =
+                   call.hasJsonObject() ? call.json.value("scopes", Json()) : Json();
+               if (!requested.is_array()) return invalid(QStringLiteral("scopes must be a list"));
+               QStringList granted;
+               for (const Json& s : requested) {
+                 const QString scope = jsonText(s);
+                 if (!devAvailableScopes().contains(scope))
+                   return invalid(QStringLiteral("unknown scope ") + scope);
+                 if (!granted.contains(scope)) granted << scope;
+               }
+               book->scopes[param(call, "id")] = granted;
+               return HttpReply::ok(scopesOf(param(call, "id")));
+             }));
+}
+
+} // namespace yorb::devservice
