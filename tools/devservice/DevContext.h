@@ -35,5 +35,6 @@ void registerAuthRoutes(DevContext& context);
 void registerQrRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerConnectionCommands(DevContext& context);
+void registerSocketControlRoutes(DevContext& context);
 
 } // namespace yorb::devservice

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   registerQrRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
+  registerSocketControlRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
