@@ -27,6 +27,8 @@
 //   - It overrides the ImPart hooks to drop its per-socket state (onChannelClosed), its state at a
 //     disconnect (onDisconnected) and the user's state (onRuntimeStateReset).
 //   - Work that awaits checks state().isCurrent(ticket) (same socket, same user) afterwards.
+//   - Its timers are ImTimers on state().scheduler, and it reads time from there, so tests run
+//     every delay on a fake clock.
 
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
