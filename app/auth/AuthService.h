@@ -66,6 +66,7 @@ public:
   // the system's, and without navigation nothing is navigated.
   void setServiceRegistry(core::ServiceRegistry* registry) { registry_ = registry; }
   void setNavigation(AuthNavigation* navigation) { navigation_ = navigation; }
+  AuthNavigation* navigation() const { return navigation_; }
   void setClock(std::function<qint64()> nowMs) { nowMs_ = std::move(nowMs); }
   void setAuthRequestLimitMs(int ms) { authRequestLimitMs_ = ms; }
 

@@ -15,8 +15,6 @@
 #include "im/ImService.h"
 #include "store/LocalDb.h"
 
-#include <QUuid>
-
 namespace yorb::auth {
 
 using core::Outcome;
@@ -52,17 +50,10 @@ Task<AuthService::ApiResult> readyResult(AuthService::ApiResult result) {
 } // namespace
 
 JsonBody AuthService::deviceInfo() const {
-  QString deviceId;
-  if (const core::Preferences::Opened prefs =
-          core::Preferences::open(core::Preferences::Scope::profile);
-      prefs.store) {
-    deviceId = core::loadOrCreateDeviceId(*prefs.store);
-  } else {
-    // Without a preference store the id lasts for this run.
-    static const QString ephemeral =
-        QStringLiteral("macOS_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    deviceId = ephemeral;
-  }
+  // Without a preference store the id lasts for this run.
+  const core::Preferences::Opened prefs =
+      core::Preferences::open(core::Preferences::Scope::profile);
+  const QString deviceId = core::loadOrCreateDeviceId(prefs.store.get());
   JsonBody info = JsonBody::object();
   info["device_id"] = utf8(deviceId);
   info["platform"] = "macOS";

@@ -1,41 +1,278 @@
 #pragma once
 
-// ImService: the chat service. Until the chat connection is built this is its inert stand-in:
-// it holds the endpoint of the next connection and no socket or chat state, so what sign-in and
-// sign-out ask of it has nothing further to do. The sign-in service finds it in the registry.
+// ImService: the one chat service of the process. It is a thin facade: its operations forward to
+// part objects (ImPart), which share one ImState (stage, connection generation, signed-in user
+// epoch, pending requests and each area's group).
+//
+// Parts of the connection area (app/im/connection/):
+//   ImConnection           socket attempts, close, reconnect with backoff, disconnect, watchdog
+//   ImAuthHandshake        auth and re_auth, their answers, the kick, refresh after a refusal
+//   ImPostAuthSteps        the named steps after an accepted auth
+//   ImHeartbeat            ping every 30 s, pong silence limit
+//   ImConnectionIndicator  the stage the user sees and the grace windows of the banner
+//   ImLifecycle            entry points that start or revive the socket, application state
+//   ImFrameSender          the one send operation, sequence numbers, push_ack
+//   ImReplyMatcher         replies that complete pending requests by sequence number
+//   ImInboundRouter        received frames: stale-socket drop, pre-router, lane, command table
+//
+// How a later part plugs in:
+//   - Its area builds it in the area's assembly function (addSessionParts in
+//     app/im/sessions/ImSessionParts.cpp, addMessageParts in app/im/messages/ImMessageParts.cpp;
+//     the connection area in ImService's constructor) with addPart(); it is found with part<P>().
+//   - It adds its received commands to commands() in its constructor.
+//   - The facade operations of its area are declared below under the area's heading and defined
+//     in the area's own file (ImInboxHooks.cpp, ImSessionHooks.cpp, ImMessageHooks.cpp,
+//     ImNeighbourHooks.cpp); until the area is built they are named no-ops. The post-auth steps
+//     and init call them by name, so the sequences are complete from the start.
+//   - It overrides the ImPart hooks to drop its per-socket state (onChannelClosed), its state at a
+//     disconnect (onDisconnected) and the user's state (onRuntimeStateReset).
+//   - Work that awaits checks state().isCurrent(ticket) (same socket, same user) afterwards.
+//   - Its timers are ImTimers on state().scheduler, and it reads time from there, so tests run
+//     every delay on a fake clock.
 
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
+#include "core/json/JsonReaders.h"
+#include "im/ImPart.h"
+#include "im/ImState.h"
+#include "im/connection/ImAuthLink.h"
+#include "im/connection/ImConnectionStage.h"
+#include "im/connection/ImPostAuthSteps.h"
+#include "im/connection/ImScheduler.h"
+#include "im/connection/ImSocketChannel.h"
 
+#include <QBindable>
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace yorb::core {
+class Preferences;
+class ServiceRegistry;
+} // namespace yorb::core
+
 namespace yorb::im {
+
+class ImAuthHandshake;
+class ImCommandTable;
+class ImConnection;
+class ImConnectionIndicator;
+class ImFrameSender;
+class ImHeartbeat;
+class ImInboundRouter;
+class ImLifecycle;
+class ImReplyMatcher;
 
 class ImService : public QObject {
   Q_OBJECT
 public:
-  explicit ImService(QObject* parent = nullptr) : QObject(parent) {}
+  // What the service runs on; empty members take the real ones (the process-wide registry, the
+  // wall clock with Qt timers, the registry's AuthService, QWebSocket, the profile's preference
+  // store).
+  struct Environment {
+    core::ServiceRegistry* registry = nullptr;
+    std::shared_ptr<ImScheduler> scheduler;
+    std::shared_ptr<ImAuthLink> auth;
+    ImChannelFactory channels;
+    std::function<std::shared_ptr<core::Preferences>(QString* error)> preferences;
+  };
 
-  // The WebSocket URL of the next connection; an empty text changes nothing.
+  ImService(QObject* parent = nullptr) : ImService(Environment{}, parent) {}
+  explicit ImService(Environment environment, QObject* parent = nullptr);
+  ~ImService() override;
+
+  // The registered chat service: an existing one, or a new permanent one, registered and then
+  // started with init().
+  static core::Task<ImService*> registerIn(core::ServiceRegistry& registry);
+
+  ImState& state() { return *state_; }
+  const ImState& state() const { return *state_; }
+  ImAuthLink& auth() { return *auth_; }
+  core::ServiceRegistry& registry() { return *registry_; }
+  ImCommandTable& commands() { return *commands_; }
+  ImPostAuthSteps& postAuthSteps() { return *postAuth_; }
+  ImPendingRequests& pendingRequests() { return state_->requests; }
+  ImChannelPtr makeChannel() { return channels_(); }
+
+  // Takes the part over; hooks run in the order parts were added.
+  template <class P> P* addPart(std::unique_ptr<P> part) {
+    P* raw = part.get();
+    parts_.push_back(std::move(part));
+    return raw;
+  }
+  template <class P> P* part() const {
+    for (const auto& p : parts_)
+      if (auto* typed = dynamic_cast<P*>(p.get())) return typed;
+    return nullptr;
+  }
+  // Runs one of the ImPart hooks over every part.
+  void runPartHook(void (ImPart::*hook)());
+
+  // ---- The object: start, reset, close --------------------------------------------------------
+  // Chooses the endpoint and loads the signed-in user's state; never connects, never fails.
+  core::Task<void> init();
+  // A non-empty URL becomes the endpoint of the next connection.
   void setEndpoint(const QString& wsUrl);
-  QString endpoint() const { return endpoint_; }
-
-  // Sends the new token over an authenticated socket; there is none yet.
-  void sendReAuth() {}
-
-  // Clears the in-memory chat state.
+  QString endpoint() const;
+  // Clears the signed-in user's runtime state (not the socket).
   void resetRuntimeState();
-  // Signs the chat service out of the user: socket closed, runtime state cleared.
+  // The chat side of a sign-out: closed for good, the user's floor key removed, timers of the
+  // open session stopped, then the runtime state cleared.
   core::Task<void> resetForLogout();
-  // Reloads the chat state of the user the local store was switched to.
+  // After a sign-in or an account switch: the runtime state is cleared and the new user's reloaded.
   core::Task<core::Outcome<void>> reloadUserState();
+  void onClose();
+  // The profile's preference store, or none when it is unavailable (logged once).
+  std::shared_ptr<core::Preferences> preferences();
+  // An agent is producing output in the session or someone else is composing in it.
+  bool hasLiveActivity(const QString& sessionId);
+
+  // ---- Observable connection state
+  // ---------------------------------------------------------------
+  bool isConnected() const { return state_->connection.isConnected.value(); }
+  bool isAuthenticated() const { return state_->connection.isAuthenticated.value(); }
+  ImConnectionStage connectionStage() const { return state_->connection.connectionStage.value(); }
+  qint64 connectionIndicatorRevision() const {
+    return state_->connection.connectionIndicatorRevision.value();
+  }
+  QBindable<bool> bindableIsConnected() { return &state_->connection.isConnected; }
+  QBindable<bool> bindableIsAuthenticated() { return &state_->connection.isAuthenticated; }
+  QBindable<ImConnectionStage> bindableConnectionStage() {
+    return &state_->connection.connectionStage;
+  }
+  QBindable<qint64> bindableConnectionIndicatorRevision() {
+    return &state_->connection.connectionIndicatorRevision;
+  }
+
+  // ---- Socket, authentication, reconnect
+  // --------------------------------------------------------- Member names follow the chat
+  // protocol's own (connect, disconnect); QObject's are reached as QObject::connect inside this
+  // class.
+  core::Task<void> connect();
+  core::Task<void> authenticate();
+  void sendReAuth();
+  void closeChannel(std::optional<ImConnectionStage> stage = std::nullopt);
+  void scheduleReconnect(bool immediate = false);
+  void disconnect(ImConnectionStage finalStage = ImConnectionStage::disconnected);
+  core::Task<void> refreshTokenAfterAuthFailure(bool forReAuth);
+  core::Task<void> runPostAuthSteps();
+  core::Task<void> runPostAuthStep(QString name, ImPostAuthAction action);
+  void startPostAuthStep(QString name, ImPostAuthAction action);
+  void armHandshakeTimeout(const QString& label);
+  void cancelHandshakeTimeout();
+  void armConnectWatchdog(qint64 generation);
+  void cancelConnectWatchdog();
+  void setAutoReconnect(bool enabled);
+  core::Task<void> handleAuthAck(json::Json payload);
+  core::Task<void> handleReAuthAck(json::Json payload);
+  core::Task<void> handleKicked(json::Json payload);
+  // A disconnect completes the pending file lists empty and fails the requests that have no
+  // time-out of their own with "连接已断开".
+  void failPendingRequestsOnDisconnect();
+
+  // ---- Heartbeat, stage, application lifecycle
+  // ---------------------------------------------------
+  void startConnection(const QString& wsUrl);
+  void reconnectIfConfigured();
+  void ensureConnected();
+  void markInitialConnectPending();
+  void startHeartbeat();
+  void recordPongTime();
+  void setConnectionStage(ImConnectionStage stage);
+  void updateConnectionGraceTimers(ImConnectionStage stage);
+  bool isInConnectingGrace() const;
+  bool isInReconnectGrace() const;
+  bool isInLifecycleGrace();
+  void openLifecycleGrace();
+  void setAppState(const QString& appState);
+  void sendAppState();
+  void onAppResumed();
+  core::Task<void> recoverConnectionAfterResume();
+  void resumePullSync();
+
+  // ---- Frames and request replies ---------------------------------------------------------------
+  // False when the frame was not written (no socket, not authenticated when required, or the
+  // write failed, which closes the socket). Nothing is queued.
+  bool send(const json::Json& frame, bool requireAuth = false);
+  qint64 nextRequestSeq();
+  void sendPushAck(const QString& msgId);
+  void completePendingRequest(const QString& command, const json::Json& frame);
+
+  // ---- Received frames
+  // ---------------------------------------------------------------------------
+  void onSocketData(qint64 generation, const QString& text);
+  void onInboundFrame(const QString& text);
+
+  // ---- Inbox cursor and pull-sync (connection/ImInboxHooks.cpp)
+  // ----------------------------------
+  core::Task<void> loadInboxSeqCursor();
+  core::Task<void> applyLatestInboxSeq(json::Json authAckPayload);
+  void schedulePullSync(std::optional<qint64> sinceSeq = std::nullopt);
+  core::Task<void> runScheduledPullSync();
+  void clearBootstrapInboxFloor();
+
+  // ---- Sessions (sessions/ImSessionHooks.cpp) ---------------------------------------------------
+  core::Task<void> loadDeletedSessions();
+  core::Task<void> loadRevokedSessions();
+  core::Task<void> syncDeletedSessionHistoryResets();
+  core::Task<void> queueDeletedSessionReadClears();
+  core::Task<void> loadPendingReadStates();
+  core::Task<void> flushPendingSessionReads();
+  core::Task<void> syncSessionsFromServer();
+  core::Task<void> syncSessionsFromServerImpl(bool prune);
+  core::Task<void> restoreCurrentSessionRealtimeState();
+  bool hasOthersComposing(const QString& sessionId);
+  void markBadgeDirty();
+  void refreshBadge();
+
+  // ---- Messages of the open session (messages/ImMessageHooks.cpp)
+  // --------------------------------
+  core::Task<void> requestDelegateList();
+  core::Task<void> resendSendingMessagesInMemory();
+  core::Task<void> resendPendingFromDb();
+  // When a session is open: its newest 40 messages again, announced.
+  core::Task<void> refreshActiveSessionHistoryOnReconnect();
+  void clearCurrentMessageIdIndex();
+  void resetMessageWindow();
+  void cancelMessageChangeSubscription();
+  void cancelStreamStateTimers();
+  void cancelStreamStallTimers();
+  void cancelAllSendAckTimers();
+
+  // ---- Neighbouring areas (ImNeighbourHooks.cpp)
+  // -------------------------------------------------
+  core::Task<void> requestFriendSync();
+  void completeAuditRequest(const json::Json& seq, const json::Json& payload);
+  void applyAgentToolbarSnapshot(const json::Json& payload);
+  bool hasAgentOutputState(const QString& sessionId);
 
 Q_SIGNALS:
+  // After every resetRuntimeState.
   void runtimeStateReset();
 
 private:
-  QString endpoint_;
+  core::ServiceRegistry* registry_;
+  std::shared_ptr<ImAuthLink> auth_;
+  ImChannelFactory channels_;
+  std::function<std::shared_ptr<core::Preferences>(QString* error)> openPreferences_;
+  std::unique_ptr<ImState> state_;
+  std::unique_ptr<ImCommandTable> commands_;
+  // Last: parts go first, while the state they work on still stands.
+  std::vector<std::unique_ptr<ImPart>> parts_;
+
+  ImConnection* connection_ = nullptr;
+  ImAuthHandshake* handshake_ = nullptr;
+  ImPostAuthSteps* postAuth_ = nullptr;
+  ImHeartbeat* heartbeat_ = nullptr;
+  ImConnectionIndicator* indicator_ = nullptr;
+  ImLifecycle* lifecycle_ = nullptr;
+  ImFrameSender* frames_ = nullptr;
+  ImReplyMatcher* replies_ = nullptr;
+  ImInboundRouter* router_ = nullptr;
 };
 
 } // namespace yorb::im

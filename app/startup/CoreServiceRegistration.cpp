@@ -31,7 +31,7 @@ core::Task<core::Outcome<void>> registerCoreServices(core::ServiceRegistry& regi
     }
     registry.put<auth::AuthService>(auth);
   }
-  registerOnce<im::ImService>(registry);
+  co_await im::ImService::registerIn(registry);
   registerOnce<contacts::FriendService>(registry);
   auto* auth = registry.find<auth::AuthService>();
   const auto bindHttp = [auth](http::HttpClient* client) { auth->bindHttpClient(client); };

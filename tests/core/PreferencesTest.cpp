@@ -76,6 +76,14 @@ private Q_SLOTS:
                  .hasMatch(),
              qPrintable(id));
     QCOMPARE(loadOrCreateDeviceId(*reopen("device.ini")), id);
+
+    prefs = reopen("device.ini");
+    prefs->setString("device_identity_id", " abc ");
+    QCOMPARE(loadOrCreateDeviceId(*prefs), QStringLiteral("abc"));
+    // Without a store the process keeps one id.
+    const QString ephemeral = loadOrCreateDeviceId(static_cast<Preferences*>(nullptr));
+    QVERIFY(ephemeral.startsWith(QLatin1String("macOS_")));
+    QCOMPARE(loadOrCreateDeviceId(static_cast<Preferences*>(nullptr)), ephemeral);
   }
 };
 

@@ -229,6 +229,20 @@ bool DevService::scriptSocketReply(const QString& cmd, const Json& reply, int co
       .ok();
 }
 
+int DevService::kickSockets(const std::optional<QString>& reason, const QString& userId,
+                            bool keepOpen) {
+  Json spec{{"keep_open", keepOpen}};
+  if (reason) spec["reason"] = reason->toStdString();
+  if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();
+  return countFrom(request("POST", QStringLiteral("/_control/socket/kick"), spec), "kicked");
+}
+
+bool DevService::stallSocketCommand(const QString& cmd, bool stalled) {
+  Json spec{{"stalled", stalled}};
+  if (!cmd.isEmpty()) spec["cmd"] = cmd.toStdString();
+  return request("POST", QStringLiteral("/_control/socket/stall"), spec).ok();
+}
+
 int DevService::expireTokens(const QString& userId) {
   Json spec = Json::object();
   if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();

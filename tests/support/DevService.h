@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 
 namespace yorb::test {
 
@@ -74,6 +75,12 @@ public:
   int dropSockets(const QString& userId = {}, bool abort = false);
   // The next `count` frames of `cmd` get `reply` instead of the normal answer (null: silence).
   bool scriptSocketReply(const QString& cmd, const nlohmann::json& reply, int count = 1);
+  // Sends `kicked` to the authenticated sockets (of one user), with the reason when given, and
+  // closes them unless `keepOpen`.
+  int kickSockets(const std::optional<QString>& reason, const QString& userId = {},
+                  bool keepOpen = false);
+  // The service stops answering `cmd` (every command when empty) until called with false.
+  bool stallSocketCommand(const QString& cmd, bool stalled = true);
   // Makes the access tokens invalid (of one user); refresh tokens keep working.
   int expireTokens(const QString& userId = {});
   // The "/v1" requests received, oldest first: [{method, path, query, headers, body}].

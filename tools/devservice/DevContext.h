@@ -33,5 +33,6 @@ struct DevAgentBook;
 // Categories first: their fixed paths must win over the agent routes' "{id}" segments.
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
+void registerSocketControlRoutes(DevContext& context);
 
 } // namespace yorb::devservice

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   const auto agents = std::make_shared<DevAgentBook>();
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
+  registerSocketControlRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

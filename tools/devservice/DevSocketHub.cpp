@@ -93,6 +93,7 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
   if (frame.is_discarded() || !frame.is_object()) return;
 
   const QString cmd = jsonText(frame, "cmd");
+  if (stallAll_ || stalled_.contains(cmd)) return;
   for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
     if (it->cmd != cmd) continue;
     Json reply = it->reply;
@@ -144,6 +145,35 @@ int DevSocketHub::drop(const SocketSelector& selector, int closeCode, bool abort
 
 void DevSocketHub::scriptReply(const QString& cmd, int count, Json reply) {
   scripts_.push_back(Script{cmd, qMax(1, count), std::move(reply)});
+}
+
+void DevSocketHub::setStalled(const QString& cmd, bool stalled) {
+  if (cmd.isEmpty()) {
+    stallAll_ = stalled;
+    if (!stalled) stalled_.clear();
+  } else if (stalled) {
+    stalled_.insert(cmd);
+  } else {
+    stalled_.remove(cmd);
+  }
+}
+
+int DevSocketHub::kick(const SocketSelector& selector, const std::optional<QString>& reason,
+                       bool keepOpen) {
+  Json payload = Json::object();
+  if (reason) payload["reason"] = toStd(*reason);
+  const Json frame{{"cmd", "kicked"}, {"payload", payload}};
+  std::vector<QPointer<QWebSocket>> targets;
+  for (auto& c : clients_) {
+    if (c->socket && selector.matches(*c)) targets.push_back(c->socket);
+  }
+  for (auto& socket : targets) {
+    if (!socket) continue;
+    socket->sendTextMessage(toQString(frame.dump()));
+    // The close frame goes after the kick, so the client reads the reason first.
+    if (!keepOpen) socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("kicked"));
+  }
+  return int(targets.size());
 }
 
 Json DevSocketHub::receivedFrames(const SocketSelector& selector, const QString& cmd) const {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -57,7 +58,19 @@ public:
   // The next `count` frames of `cmd` get `reply` (its `seq` filled from the frame when absent)
   // instead of the command's handler, or no answer at all when `reply` is null.
   void scriptReply(const QString& cmd, int count, Json reply);
-  void clearScripts() { scripts_.clear(); }
+  // Also ends every stall.
+  void clearScripts() {
+    scripts_.clear();
+    stalled_.clear();
+    stallAll_ = false;
+  }
+
+  // A stalled command (every command for an empty one) is recorded but never answered, until
+  // the stall is lifted: a server that has stopped answering without closing.
+  void setStalled(const QString& cmd, bool stalled);
+  // Sends `kicked` (with the reason, when given) to the selected sockets, then closes them unless
+  // `keepOpen`; gives how many were kicked.
+  int kick(const SocketSelector& selector, const std::optional<QString>& reason, bool keepOpen);
 
   Json receivedFrames(const SocketSelector& selector, const QString& cmd) const;
   void clearReceivedFrames() { received_.clear(); }
@@ -90,6 +103,8 @@ private:
   QHash<QString, Command> commands_;
   std::vector<Received> received_;
   std::vector<Script> scripts_;
+  QSet<QString> stalled_;
+  bool stallAll_ = false;
   int nextId_ = 1;
 };
 

@@ -7,15 +7,30 @@
 
 namespace yorb::core {
 
+namespace {
+
+// The service knows desktop clients by this platform prefix.
+QString newDeviceId() {
+  return QStringLiteral("macOS_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
 QString loadOrCreateDeviceId(Preferences& preferences) {
   const QString key = QString::fromLatin1(kDeviceIdentityKey);
-  if (const auto stored = preferences.getString(key); stored && !text::isBlank(*stored)) {
-    return *stored;
+  if (const auto stored = preferences.getString(key); stored) {
+    const QString id = text::trimmed(*stored);
+    if (!id.isEmpty()) return id;
   }
-  // The service knows desktop clients by this platform prefix.
-  const QString id = QStringLiteral("macOS_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString id = newDeviceId();
   preferences.setString(key, id);
   return id;
+}
+
+QString loadOrCreateDeviceId(Preferences* preferences) {
+  if (preferences) return loadOrCreateDeviceId(*preferences);
+  static const QString ephemeral = newDeviceId();
+  return ephemeral;
 }
 
 } // namespace yorb::core

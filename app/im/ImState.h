@@ -1,0 +1,62 @@
+#pragma once
+
+// ImState: the one state object every part of the chat service shares. The facade (ImService)
+// owns it; each area keeps its group in its own struct here. What only one part reads stays in
+// that part.
+
+#include "im/connection/ImConnectionState.h"
+#include "im/connection/ImPendingRequests.h"
+#include "im/connection/ImScheduler.h"
+#include "im/messages/ImMessageState.h"
+#include "im/sessions/ImSessionState.h"
+
+#include <memory>
+
+namespace yorb::im {
+
+// Where a piece of asynchronous work started: the socket attempt and the signed-in user. Work
+// that awaited anything checks it is still current before it goes on, so a frame of a closed
+// socket or a reply meant for the previous user changes nothing.
+struct ImTicket {
+  qint64 generation = 0;
+  quint64 userEpoch = 0;
+};
+
+class ImState {
+public:
+  explicit ImState(std::shared_ptr<ImScheduler> clock)
+      : scheduler(std::move(clock)), connection(*scheduler),
+        lastRequestSeq(scheduler->nowMicros()) {}
+  ImState(const ImState&) = delete;
+  ImState& operator=(const ImState&) = delete;
+
+  qint64 nowMs() const { return scheduler->nowMs(); }
+
+  ImTicket ticket() const { return {connection.connectionGeneration, userEpoch}; }
+  bool isCurrent(const ImTicket& t) const {
+    return t.generation == connection.connectionGeneration && t.userEpoch == userEpoch;
+  }
+  bool isSameUser(const ImTicket& t) const { return t.userEpoch == userEpoch; }
+
+  // First: the timers below go before it.
+  std::shared_ptr<ImScheduler> scheduler;
+
+  ImConnectionState connection;
+
+  // Outgoing requests.
+  qint64 lastRequestSeq;
+  ImPendingRequests requests;
+
+  // Raised by every reset of the signed-in user's runtime state.
+  quint64 userEpoch = 0;
+
+  // Flags of other groups that the connection clears when the socket closes.
+  int consecutiveSendAckTimeouts = 0; // the outbox's count of acknowledgement time-outs
+  bool resendFromStoreInFlight = false;
+  bool friendSyncInFlight = false;
+
+  ImSessionState sessions;
+  ImMessageState messages;
+};
+
+} // namespace yorb::im

@@ -1,0 +1,44 @@
+#pragma once
+
+// The table from a received command to the handler of the area that owns it. Each area adds its
+// handlers when its parts are built; adding a command again replaces its handler, so a named
+// no-op entry can stand until the owner lands.
+
+#include "core/async/Task.h"
+#include "core/json/JsonReaders.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace yorb::im {
+
+// A frame taken off a lane: the decoded frame, its payload (an empty object when missing or null)
+// and when it arrived, in milliseconds since the epoch.
+struct ImInboundFrame {
+  json::Json frame;
+  json::Json payload;
+  qint64 arrivalMs = 0;
+};
+
+// Completes when the frame has been handled. Taken by value: the frame outlives any wait.
+using ImCommandHandler = std::function<core::Task<void>(ImInboundFrame frame)>;
+
+class ImCommandTable {
+public:
+  void add(const QString& command, ImCommandHandler handler) {
+    handlers_.insert(command, std::move(handler));
+  }
+  // None for a command without an entry.
+  const ImCommandHandler* find(const QString& command) const {
+    const auto it = handlers_.constFind(command);
+    return it == handlers_.constEnd() ? nullptr : &*it;
+  }
+  bool contains(const QString& command) const { return handlers_.contains(command); }
+
+private:
+  QHash<QString, ImCommandHandler> handlers_;
+};
+
+} // namespace yorb::im

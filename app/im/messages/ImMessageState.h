@@ -1,0 +1,9 @@
+#pragma once
+
+namespace yorb::im {
+
+// The fields of the open session's messages that other parts read: the current session id, the
+// open message list and its window, the outbox and stream tracking.
+struct ImMessageState {};
+
+} // namespace yorb::im

@@ -1,0 +1,218 @@
+// The chat connection against the local service stand-in: a real AuthService signed in over REST,
+// real sockets on loopback, the chat service's timers on a fake clock.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "store/LocalDb.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::test;
+using yorb::auth::AuthService;
+using yorb::im::ImConnectionStage;
+using yorb::im::ImService;
+
+namespace {
+
+struct LoginNavigation : yorb::auth::AuthNavigation {
+  QString route = QStringLiteral("/home");
+  int resets = 0;
+  QString currentRoute() const override { return route; }
+  void resetToLogin() override {
+    ++resets;
+    route = QStringLiteral("/login");
+  }
+};
+
+const QString kReconnecting = QStringLiteral("🔄 Reconnecting in ");
+
+} // namespace
+
+class ImServiceDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
+  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  std::shared_ptr<FakeImScheduler> clock_;
+  LoginNavigation nav_;
+  AuthService* auth_ = nullptr;
+  ImService* im_ = nullptr;
+
+  int framesOf(const QString& cmd) const { return int(svc_->receivedFrames(cmd).size()); }
+
+  [[nodiscard]] bool signIn() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    return login && login->success;
+  }
+
+  // Signed in as alice, the socket authenticated.
+  [[nodiscard]] bool signInAndConnect() {
+    if (!signIn()) return false;
+    im_->reconnectIfConfigured();
+    QElapsedTimer waited;
+    waited.start();
+    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return im_->isAuthenticated() && im_->connectionStage() == ImConnectionStage::connected;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(yorb::store::LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    yorb::i18n::setTranslationTable({});
+    yorb::core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>();
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
+      yorb::http::setRegionEndpoints(region,
+                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
+    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
+    clock_ = std::make_shared<FakeImScheduler>();
+    nav_ = LoginNavigation();
+
+    auth_ = registry_->put(new AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
+                                                             *secrets_, QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+
+    ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    const QString prefs = profile_->filePath("preferences.ini");
+    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
+    im_ = registry_->put(new ImService(std::move(env)));
+  }
+
+  void cleanup() {
+    registry_.reset();
+    yorb::http::resetRegionEndpoints();
+    awaitTask(yorb::store::LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+  }
+
+  void connectsAuthenticatesAndKeepsTheHeartbeat() {
+    QVERIFY(signInAndConnect());
+    const Json auth = svc_->receivedFrames(QStringLiteral("auth")).at(0)["frame"];
+    QCOMPARE(auth["seq"], Json(1));
+    QCOMPARE(auth["payload"]["token"], Json(auth_->accessToken().toStdString()));
+    QCOMPARE(auth["payload"]["platform"], Json("macOS"));
+    QVERIFY(auth["payload"]["device_id"].get<std::string>().rfind("macOS_", 0) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("app_state_set")), 1, 10000);
+
+    const qint64 connectedAt = im_->state().connection.lastPongAtMs;
+    clock_->advance(30000);
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("ping")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(im_->state().connection.lastPongAtMs, connectedAt + 30000, 10000);
+  }
+
+  void droppedSocketReconnectsAfterTheBackoff() {
+    QVERIFY(signInAndConnect());
+    LogCapture log;
+    QCOMPARE(svc_->dropSockets(DevService::alice().id), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(kReconnecting), 1, 10000);
+    QCOMPARE(im_->connectionStage(), ImConnectionStage::reconnecting);
+    const qint64 delay = 1000 + clock_->nowMs() % 700;
+    QCOMPARE(log.count(QStringLiteral("🔄 Reconnecting in %1ms (attempt 1)").arg(delay)), 1);
+    clock_->advance(delay);
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+    QCOMPARE(framesOf(QStringLiteral("auth")), 2);
+    QVERIFY(auth_->isLoggedIn());
+  }
+
+  void kicks_data() {
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("staysSignedIn");
+    QTest::newRow("same platform login") << "same_platform_login" << true;
+    QTest::newRow("other") << "other" << false;
+  }
+
+  void kicks() {
+    QFETCH(QString, reason);
+    QFETCH(bool, staysSignedIn);
+    QVERIFY(signInAndConnect());
+    QCOMPARE(svc_->kickSockets(reason, DevService::alice().id), 1);
+    if (staysSignedIn) {
+      QTRY_COMPARE_WITH_TIMEOUT(im_->connectionStage(), ImConnectionStage::kicked, 10000);
+      clock_->advance(120000);
+      QTest::qWait(200);
+      QVERIFY(auth_->isLoggedIn());
+      QVERIFY(!im_->isConnected());
+      QCOMPARE(framesOf(QStringLiteral("auth")), 1);
+      QCOMPARE(nav_.resets, 0);
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(!auth_->isLoggedIn(), 10000);
+      QTRY_COMPARE_WITH_TIMEOUT(nav_.route, QStringLiteral("/login"), 10000);
+      QCOMPARE(nav_.resets, 1);
+      QVERIFY(!im_->isConnected());
+    }
+  }
+
+  void busyServerKeepsTheSession() {
+    QVERIFY(svc_->scriptSocketReply(
+        QStringLiteral("auth"),
+        Json{{"cmd", "auth_ack"}, {"payload", {{"code", 10003}, {"msg", "busy"}}}}));
+    LogCapture log;
+    QVERIFY(signIn());
+    im_->reconnectIfConfigured();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(kReconnecting), 1, 10000);
+    QCOMPARE(log.count(QStringLiteral("⚠️ Server temporarily unavailable, keep session")), 1);
+    clock_->advance(1700);
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+    QVERIFY(auth_->isLoggedIn());
+  }
+
+  void silentServerTimesOutTheHeartbeat() {
+    QVERIFY(signInAndConnect());
+    QVERIFY(svc_->stallSocketCommand(QStringLiteral("ping")));
+    LogCapture log;
+    for (int tick = 1; tick <= 3; ++tick) {
+      clock_->advance(30000);
+      QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("ping")), tick, 10000);
+    }
+    clock_->advance(30000);
+    QCOMPARE(log.count(QStringLiteral("⚠️ Heartbeat timeout, force reconnect")), 1);
+    QVERIFY(!im_->isConnected());
+    QVERIFY(svc_->stallSocketCommand(QStringLiteral("ping"), false));
+    clock_->advance(1700);
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+  }
+
+  void refreshedTokenGoesOutAsReAuth() {
+    QVERIFY(signInAndConnect());
+    LogCapture log;
+    const auto status = awaitTask(auth_->refreshTokenIfNeeded(true));
+    QCOMPARE(status, std::optional(yorb::http::TokenRefreshStatus::ready));
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("re_auth")), 1, 10000);
+    const Json reAuth = svc_->receivedFrames(QStringLiteral("re_auth")).at(0)["frame"];
+    QCOMPARE(reAuth["payload"]["token"], Json(auth_->accessToken().toStdString()));
+    QCOMPARE(log.count(QStringLiteral("📤 Sending re_auth...")), 1);
+    // The answer arrives and ends the handshake wait: no time-out follows.
+    QTRY_VERIFY_WITH_TIMEOUT(!im_->state().connection.handshakeTimer.isPending(), 10000);
+    clock_->advance(12000);
+    QCOMPARE(log.count(QStringLiteral("handshake timeout")), 0);
+    QVERIFY(im_->isAuthenticated());
+  }
+};
+
+YORB_TEST(ImServiceDevServiceTest)
+#include "ImServiceDevServiceTest.moc"

@@ -1,0 +1,231 @@
+#pragma once
+
+// What the chat-service tests share: a session stand-in, a socket channel the test drives by
+// hand, a chat server on loopback, and a service built over them on a fake clock.
+
+#include "FakeImScheduler.h"
+#include "TestAwait.h"
+
+#include "core/prefs/Preferences.h"
+#include "core/registry/ServiceRegistry.h"
+#include "im/ImService.h"
+#include "im/connection/ImAuthLink.h"
+#include "im/connection/ImSocketChannel.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace yorb::test {
+
+using http::TokenRefreshStatus;
+using Json = nlohmann::json;
+
+class FakeImAuth : public im::ImAuthLink {
+public:
+  bool registered = true;
+  bool signedIn = true;
+  QString userId = QStringLiteral("1001");
+  QString token = QStringLiteral("token-1");
+  bool tokenValid = true;
+  std::deque<TokenRefreshStatus> refreshResults; // then `ready`
+  std::vector<bool> refreshForced;
+  bool freshToken = true;
+  int ensureFreshCalls = 0;
+  int unauthorizedCalls = 0;
+  int logoutCalls = 0;
+  std::vector<qint64> expiryUpdates;
+  QString route = QStringLiteral("/home");
+  int loginResets = 0;
+
+  bool isRegistered() const override { return registered; }
+  bool isSignedIn() const override { return signedIn; }
+  std::optional<QString> currentUserId() const override {
+    return signedIn ? std::optional<QString>(userId) : std::nullopt;
+  }
+  QString accessToken() const override { return token; }
+  bool hasValidAccessToken(qint64) const override { return tokenValid; }
+  core::Task<TokenRefreshStatus> refreshTokenIfNeeded(bool force) override {
+    refreshForced.push_back(force);
+    TokenRefreshStatus status = TokenRefreshStatus::ready;
+    if (!refreshResults.empty()) {
+      status = refreshResults.front();
+      refreshResults.pop_front();
+    }
+    co_return status;
+  }
+  core::Task<bool> ensureFreshToken() override {
+    ++ensureFreshCalls;
+    co_return freshToken;
+  }
+  void handleUnauthorized() override { ++unauthorizedCalls; }
+  core::Task<void> logout() override {
+    ++logoutCalls;
+    signedIn = false;
+    co_return;
+  }
+  void updateAccessExpiry(qint64 seconds) override { expiryUpdates.push_back(seconds); }
+  QString currentRoute() const override { return route; }
+  void resetToLogin() override {
+    ++loginResets;
+    route = QStringLiteral("/login");
+  }
+};
+
+// A channel that does what the test tells it: ready, fail, end, deliver text. What it saw is
+// kept in a record that outlives it (a dropped channel goes with deleteLater).
+class ScriptedChannel : public im::ImSocketChannel {
+public:
+  struct Record {
+    QUrl url;
+    bool closed = false;
+    bool failWrites = false;
+    std::vector<Json> written;
+
+    // The frames written with this command.
+    std::vector<Json> sent(const std::string& cmd) const {
+      std::vector<Json> out;
+      for (const Json& f : written)
+        if (f.is_object() && f.value("cmd", "") == cmd) out.push_back(f);
+      return out;
+    }
+  };
+
+  std::shared_ptr<Record> record = std::make_shared<Record>();
+
+  void open(const QUrl& target) override { record->url = target; }
+  bool write(const QString& text, QString* error) override {
+    if (record->failWrites) {
+      if (error) *error = QStringLiteral("broken pipe");
+      return false;
+    }
+    record->written.push_back(Json::parse(text.toStdString(), nullptr, false));
+    return true;
+  }
+  bool close(QString*) override {
+    record->closed = true;
+    return true;
+  }
+
+  void becomeReady() { Q_EMIT ready(); }
+  void fail(const QString& error) { Q_EMIT failed(error); }
+  void end() { Q_EMIT ended(); }
+  void deliver(const Json& frame) { Q_EMIT textReceived(QString::fromStdString(frame.dump())); }
+};
+
+// A chat server on loopback that answers `auth` (unless told not to) and records every frame.
+class FakeChatServer : public QObject {
+public:
+  struct Peer {
+    QPointer<QWebSocket> socket;
+    std::vector<Json> frames;
+  };
+
+  std::optional<Json> authAck = Json{{"code", 0}, {"msg", "ok"}, {"user_id", "1001"}};
+  bool answerPings = false;
+
+  FakeChatServer() : server_(QStringLiteral("fake-chat"), QWebSocketServer::NonSecureMode) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QWebSocketServer::newConnection, this, [this] {
+      while (QWebSocket* socket = server_.nextPendingConnection()) {
+        socket->setParent(this);
+        auto peer = std::make_shared<Peer>();
+        peer->socket = socket;
+        peers_.push_back(peer);
+        Peer* raw = peer.get();
+        QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                         [this, raw](const QString& text) { onText(*raw, text); });
+      }
+    });
+  }
+
+  QString url() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(server_.serverPort()); }
+  void stopListening() { server_.close(); }
+  int connections() const { return int(peers_.size()); }
+  Peer& last() { return *peers_.back(); }
+
+  void send(const Json& frame) {
+    last().socket->sendTextMessage(QString::fromStdString(frame.dump()));
+  }
+  std::vector<Json> framesOf(const std::string& cmd) const {
+    std::vector<Json> out;
+    for (const auto& peer : peers_)
+      for (const Json& f : peer->frames)
+        if (f.is_object() && f.value("cmd", "") == cmd) out.push_back(f);
+    return out;
+  }
+
+private:
+  void onText(Peer& peer, const QString& text) {
+    const Json frame = Json::parse(text.toStdString(), nullptr, false);
+    peer.frames.push_back(frame);
+    const std::string cmd = frame.is_object() ? frame.value("cmd", "") : "";
+    if (cmd == "auth" && authAck) {
+      peer.socket->sendTextMessage(QString::fromStdString(
+          Json{{"cmd", "auth_ack"}, {"seq", 1}, {"payload", *authAck}}.dump()));
+    } else if (cmd == "ping" && answerPings) {
+      peer.socket->sendTextMessage(
+          QString::fromStdString(Json{{"cmd", "pong"}, {"seq", frame["seq"]}}.dump()));
+    }
+  }
+
+  QWebSocketServer server_;
+  std::vector<std::shared_ptr<Peer>> peers_;
+};
+
+// A chat service over the fakes. With `scripted` the service's channels are ScriptedChannels
+// (in `channels`, in the order made); otherwise real WebSockets.
+struct ImHarness {
+  std::shared_ptr<FakeImScheduler> clock = std::make_shared<FakeImScheduler>();
+  std::shared_ptr<FakeImAuth> auth = std::make_shared<FakeImAuth>();
+  core::ServiceRegistry registry;
+  QTemporaryDir prefsDir;
+  std::vector<QPointer<ScriptedChannel>> channels;
+  std::vector<std::shared_ptr<ScriptedChannel::Record>> records;
+  std::unique_ptr<im::ImService> im;
+
+  explicit ImHarness(bool scripted = true) {
+    im::ImService::Environment env;
+    env.registry = &registry;
+    env.scheduler = clock;
+    env.auth = auth;
+    const QString prefsFile = prefsDir.filePath(QStringLiteral("preferences.ini"));
+    env.preferences = [prefsFile](QString*) {
+      return core::Preferences::openFile(prefsFile).store;
+    };
+    if (scripted) {
+      env.channels = [this] {
+        auto* channel = new ScriptedChannel;
+        channels.emplace_back(channel);
+        records.push_back(channel->record);
+        return im::ImChannelPtr(channel);
+      };
+    }
+    im = std::make_unique<im::ImService>(std::move(env));
+  }
+
+  // The newest channel, and what it saw.
+  ScriptedChannel& channel() { return *channels.back(); }
+  ScriptedChannel::Record& record() { return *records.back(); }
+  im::ImConnectionState& connection() { return im->state().connection; }
+
+  // Starts a connection on a scripted channel and lets the service's auth be accepted.
+  bool connectAndAuthenticate(const Json& ack = Json{{"code", 0}, {"user_id", "1001"}}) {
+    im->startConnection(QStringLiteral("ws://chat.test/ws"));
+    if (channels.empty()) return false;
+    channel().becomeReady();
+    if (record().sent("auth").empty()) return false;
+    channel().deliver(Json{{"cmd", "auth_ack"}, {"seq", 1}, {"payload", ack}});
+    return im->isAuthenticated();
+  }
+};
+
+} // namespace yorb::test
