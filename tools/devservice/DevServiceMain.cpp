@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   registerQrRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
+  registerMediaRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
