@@ -31,11 +31,17 @@ private Q_SLOTS:
     QCOMPARE(put.data().value("length", 0), 70000);
     QVERIFY(
         svc.request("POST", "/_control/media", json{{"name", "a.txt"}, {"text", "hello"}}).ok());
+    QVERIFY(
+        svc.request("POST", "/_control/media", json{{"name", "b.png"}, {"base64", "AP8="}}).ok());
+    QCOMPARE(
+        svc.request("POST", "/_control/media", json{{"name", "c.png"}, {"base64", "*"}}).status,
+        400);
 
     const auto clip = svc.request("GET", "/media/clip.mp4");
     QCOMPARE(clip.status, 200);
     QVERIFY(clip.raw == generated(70000));
     QCOMPARE(svc.request("GET", "/media/a.txt").raw, QByteArray("hello"));
+    QCOMPARE(svc.request("GET", "/media/b.png").raw, QByteArray("\x00\xff", 2));
     QCOMPARE(svc.request("GET", "/media/missing.mp4").status, 404);
     QCOMPARE(svc.request("POST", "/_control/media", json{{"name", "../x"}, {"size", 1}}).status,
              400);

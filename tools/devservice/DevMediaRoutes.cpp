@@ -55,6 +55,14 @@ void registerMediaRoutes(DevContext& context) {
     file.contentType = contentTypeFor(name);
     if (const auto text = call.json.find("text"); text != call.json.end() && text->is_string()) {
       file.bytes = QByteArray::fromStdString(text->get<std::string>());
+    } else if (const auto b64 = call.json.find("base64");
+               b64 != call.json.end() && b64->is_string()) {
+      const auto decoded =
+          QByteArray::fromBase64Encoding(QByteArray::fromStdString(b64->get<std::string>()),
+                                         QByteArray::AbortOnBase64DecodingErrors);
+      if (!decoded)
+        return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("base64 is not Base64"));
+      file.bytes = decoded.decoded;
     } else {
       const auto size = call.json.find("size");
       if (size == call.json.end() || !size->is_number_integer() || size->get<qint64>() < 0 ||
