@@ -289,6 +289,24 @@ private Q_SLOTS:
     QCOMPARE(response->status, 502);
   }
 
+  // A player that goes away in the middle of a body ends its connection and the upstream request.
+  void playerLeavingMidwayEndsTheExchange() {
+    LocalTailnetMediaProxy proxy;
+    const QUrl url = proxied(proxy, upstream_->url(QStringLiteral("/big.mp4")));
+    RawHttpExchange exchange(proxy.server()->boundPort(), get(targetOf(url), hostOf(proxy)));
+    QTRY_VERIFY_WITH_TIMEOUT(exchange.received() > 100000, 5000);
+    QCOMPARE(proxy.server()->connectionCount(), 1);
+    exchange.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(proxy.server()->connectionCount(), 0, 5000);
+    // The server goes on serving.
+    RawHttpExchange next(
+        proxy.server()->boundPort(),
+        get(targetOf(proxied(proxy, upstream_->url(QStringLiteral("/v.mp4")))), hostOf(proxy)));
+    const auto response = next.wait();
+    QVERIFY(response);
+    QCOMPARE(response->status, 200);
+  }
+
   // Concurrent callers share one start; a closed server is replaced on its port, or on another
   // one when that port is taken.
   void startsOnceAndRestarts() {

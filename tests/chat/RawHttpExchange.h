@@ -51,6 +51,13 @@ public:
     return response_;
   }
 
+  // Bytes received so far (head included).
+  qint64 received() {
+    data_ += socket_.readAll();
+    return data_.size();
+  }
+  void abort() { socket_.abort(); }
+
 private:
   bool parse(bool closed) {
     const qsizetype end = data_.indexOf("\r\n\r\n");

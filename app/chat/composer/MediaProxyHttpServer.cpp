@@ -317,7 +317,9 @@ MediaProxyHttpServer::MediaProxyHttpServer(QObject* parent) : QTcpServer(parent)
 }
 
 MediaProxyHttpServer::~MediaProxyHttpServer() {
-  shutDown_ = true;
+  // The connections end while this object is still whole (they report to it as they go).
+  destroying_ = true;
+  qDeleteAll(findChildren<MediaProxyConnection*>(Qt::FindDirectChildrenOnly));
 }
 
 bool MediaProxyHttpServer::listenLoopback(quint16 port) {
@@ -338,6 +340,7 @@ void MediaProxyHttpServer::incomingConnection(qintptr socketDescriptor) {
 
 void MediaProxyHttpServer::connectionEnded() {
   --connections_;
+  if (destroying_) return;
   if (shutDown_ && connections_ <= 0) deleteLater();
 }
 

@@ -110,6 +110,7 @@ private:
   quint16 boundPort_ = 0;
   int connections_ = 0;
   bool shutDown_ = false;
+  bool destroying_ = false;
 };
 
 // One client connection: reads a head, hands over an exchange, and reads the next head only once
