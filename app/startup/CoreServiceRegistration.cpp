@@ -3,6 +3,7 @@
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "chat/composer/UserImageCacheManager.h"
 #include "contacts/FriendService.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/startup/InitStep.h"
@@ -20,6 +21,8 @@ template <class T> void registerOnce(core::ServiceRegistry& registry) {
 } // namespace
 
 core::Task<core::Outcome<void>> registerCoreServices(core::ServiceRegistry& registry) {
+  // Images follow the signed-in user from the first view on.
+  chat::UserImageCacheManager::install();
   if (!registry.isRegistered<auth::AuthService>()) {
     auto* auth = new auth::AuthService;
     auto step = [auth]() { return auth->init(); };

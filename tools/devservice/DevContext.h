@@ -28,6 +28,9 @@ Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevA
 void registerAuthRoutes(DevContext& context);
 void registerQrRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
+void registerMediaRoutes(DevContext& context);
+// The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.
+QByteArray generatedMediaBytes(qint64 size);
 void registerConnectionCommands(DevContext& context);
 struct DevAgentBook;
 // Categories first: their fixed paths must win over the agent routes' "{id}" segments.

@@ -48,7 +48,8 @@ std::optional<ScriptedFailure> DevFailureScript::fromJson(const Json& spec, QStr
   std::optional<int> count, delay;
   if (!intField("count", &count, 1, 1000000) || !intField("delay_ms", &delay, 0, 600000) ||
       !intField("status", &f.status, 100, 599) ||
-      !intField("code", &f.code, -2147483647, 2147483647)) {
+      !intField("code", &f.code, -2147483647, 2147483647) ||
+      !intField("truncate", &f.truncate, 0, 2147483647)) {
     return std::nullopt;
   }
   f.remaining = count.value_or(1);

@@ -18,6 +18,7 @@ struct ScriptedFailure {
   std::optional<int> code;
   QString msg;
   std::optional<QByteArray> rawBody;
+  std::optional<int> truncate; // the route's body cut off after this many bytes
 
   // What to answer instead of the route; none means "run the route after the delay".
   std::optional<HttpReply> reply() const;
@@ -25,7 +26,7 @@ struct ScriptedFailure {
 
 class DevFailureScript {
 public:
-  // Reads {method?, path, count?, delay_ms?, status?, code?, msg?, body?}.
+  // Reads {method?, path, count?, delay_ms?, status?, code?, msg?, body?, truncate?}.
   static std::optional<ScriptedFailure> fromJson(const Json& spec, QString* error);
 
   void add(ScriptedFailure failure) { failures_.push_back(std::move(failure)); }

@@ -72,9 +72,24 @@ Json maskPasswords(Json value) {
   return value;
 }
 
-void writeReply(QHttpServerResponder& responder, const HttpReply& reply) {
-  responder.write(reply.body, {{"Content-Type", reply.contentType}},
-                  static_cast<QHttpServerResponder::StatusCode>(reply.status));
+void writeReply(QHttpServerResponder& responder, const HttpReply& reply,
+                QTcpSocket* socket = nullptr) {
+  if (!reply.truncateAt || !socket) {
+    responder.write(reply.body, {{"Content-Type", reply.contentType}},
+                    static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    return;
+  }
+  // The whole length is announced, only a part follows, then the connection ends.
+  responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+  responder.writeHeader("Content-Type", reply.contentType);
+  responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+  responder.writeBody(reply.body.left(*reply.truncateAt));
+  socket->disconnectFromHost();
+}
+
+// Paths whose requests are logged and can be scripted to fail: the REST API and the media files.
+bool isScriptedPath(const QString& path) {
+  return path.startsWith(QLatin1String("/v1/")) || path.startsWith(QLatin1String("/media/"));
 }
 
 } // namespace
@@ -100,14 +115,14 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
   }
   auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
   if (call.bodyTooDeep) {
-    if (call.path.startsWith(QLatin1String("/v1/"))) logCall(call);
+    if (isScriptedPath(call.path)) logCall(call);
     writeReply(
         *responder,
         HttpReply::fail(400, codes::kInvalidInput,
                         QStringLiteral("the body nests deeper than %1 levels").arg(kMaxJsonDepth)));
     return true;
   }
-  if (!call.path.startsWith(QLatin1String("/v1/"))) {
+  if (!isScriptedPath(call.path)) {
     writeReply(*responder, dispatch(call));
     return true;
   }
@@ -127,10 +142,12 @@ bool DevHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket*
   // client has given up and closed the connection meanwhile.
   QPointer<QTcpSocket> alive(socket);
   QTimer::singleShot(failure->delayMs, this,
-                     [this, responder, alive, call = std::move(call), scripted]() mutable {
-                       const HttpReply reply = scripted ? *scripted : dispatch(call);
+                     [this, responder, alive, call = std::move(call), scripted,
+                      truncate = failure->truncate]() mutable {
+                       HttpReply reply = scripted ? *scripted : dispatch(call);
+                       if (truncate && reply.body.size() > *truncate) reply.truncateAt = *truncate;
                        if (alive && alive->state() == QAbstractSocket::ConnectedState) {
-                         writeReply(*responder, reply);
+                         writeReply(*responder, reply, alive);
                        }
                      });
   return true;

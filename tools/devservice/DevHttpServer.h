@@ -10,7 +10,8 @@ namespace yorb::devservice {
 class DevSocketHub;
 
 // REST under "/v1", the test control API under "/_control", and the chat socket at "/ws", all
-// on one loopback port. Scripted failures and the request log cover the "/v1" routes only.
+// on one loopback port. Scripted failures and the request log cover the "/v1" routes and the
+// media files under "/media".
 class DevHttpServer : public QAbstractHttpServer {
   Q_OBJECT
 public:

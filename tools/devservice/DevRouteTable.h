@@ -10,6 +10,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace yorb::devservice {
@@ -36,6 +37,9 @@ struct HttpReply {
   int status = 200;
   QByteArray body;
   QByteArray contentType = "application/json; charset=utf-8";
+  // Set by a scripted failure: the full length is announced, this many bytes are sent, and the
+  // connection is closed.
+  std::optional<qint64> truncateAt;
 
   static HttpReply json(int status, const Json& value);
   static HttpReply ok(Json data = nullptr) {

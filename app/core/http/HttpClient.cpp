@@ -48,17 +48,6 @@ HttpError cancelled(const HttpRequestOptions& options) {
   return HttpError{HttpErrorKind::cancel, limitText(HttpErrorKind::cancel, options), {}, options};
 }
 
-// Errors that only restate an HTTP status the reply carries (4xx and 5xx). Qt files 400 and 418
-// under ProtocolInvalidOperationError and 407 under ProxyAuthenticationRequiredError.
-bool isStatusError(QNetworkReply::NetworkError error) {
-  return error == QNetworkReply::ProtocolInvalidOperationError ||
-         error == QNetworkReply::ProxyAuthenticationRequiredError ||
-         (error >= QNetworkReply::ContentAccessDenied &&
-          error <= QNetworkReply::UnknownContentError) ||
-         (error >= QNetworkReply::InternalServerError &&
-          error <= QNetworkReply::UnknownServerError);
-}
-
 HttpErrorKind transportKind(QNetworkReply::NetworkError error) {
   if (error == QNetworkReply::SslHandshakeFailedError) return HttpErrorKind::badCertificate;
   if (error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
@@ -308,7 +297,7 @@ core::Task<HttpResult> HttpClient::transport(HttpRequestOptions options) {
       co_return HttpError{kind, std::move(message), {}, std::move(options)};
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (code != QNetworkReply::NoError && !(statusAttribute.isValid() && isStatusError(code))) {
+    if (code != QNetworkReply::NoError && !(statusAttribute.isValid() && isHttpStatusError(code))) {
       co_return HttpError{transportKind(code), reply->errorString(), {}, std::move(options)};
     }
     const int status = statusAttribute.toInt();

@@ -5,6 +5,15 @@
 
 namespace yorb::http {
 
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+  return error == QNetworkReply::ProtocolInvalidOperationError ||
+         error == QNetworkReply::ProxyAuthenticationRequiredError ||
+         (error >= QNetworkReply::ContentAccessDenied &&
+          error <= QNetworkReply::UnknownContentError) ||
+         (error >= QNetworkReply::InternalServerError &&
+          error <= QNetworkReply::UnknownServerError);
+}
+
 HttpReplyWatch::HttpReplyWatch(QNetworkReply* reply, const HttpRequestOptions& options,
                                bool hasBody, ReplyBodyPlan plan)
     : reply_(reply), hasBody_(hasBody), connectMs_(options.connectTimeoutMs.value_or(0)),

@@ -3,6 +3,7 @@
 #include "core/http/HttpTypes.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,10 +13,13 @@
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
 class QSaveFile;
 
 namespace yorb::http {
+
+// Errors that only restate an HTTP status the reply carries (4xx and 5xx). Qt files 400 and 418
+// under ProtocolInvalidOperationError and 407 under ProxyAuthenticationRequiredError.
+bool isHttpStatusError(QNetworkReply::NetworkError error);
 
 // Where a reply's body goes as it arrives.
 struct ReplyBodyPlan {

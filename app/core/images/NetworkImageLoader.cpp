@@ -1,15 +1,16 @@
 #include "core/images/NetworkImageLoader.h"
 
 #include "core/async/Awaiters.h"
-#include "core/net/TailnetHttpOverrides.h"
+#include "core/http/HttpClient.h"
+#include "core/io/FileCache.h"
+#include "core/log/Log.h"
+#include "core/profile/ProfileDirectories.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QStandardPaths>
 #include <QtConcurrent>
 
 #include <map>
@@ -18,11 +19,11 @@ namespace yorb::core {
 
 namespace {
 
-constexpr qint64 kDiskCacheBytes = 200LL * 1024 * 1024;
 constexpr int kMemoryCacheKiB = 64 * 1024;
-constexpr int kTransferTimeoutMs = 30000;
+constexpr int kConnectTimeoutMs = 30000;
+constexpr int kReceiveTimeoutMs = 30000;
 
-QString& cacheRoot() {
+QString& cacheRootPath() {
   static QString root;
   return root;
 }
@@ -40,6 +41,32 @@ std::map<QString, NetworkImageLoader*>& loadersByKey() {
 bool isHttpUrl(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+// A reply's "max-age" in ms; none when it names none.
+std::optional<qint64> maxAgeMs(const QByteArray& cacheControl) {
+  for (const QByteArray& part : cacheControl.split(',')) {
+    const QByteArray directive = part.trimmed().toLower();
+    if (!directive.startsWith("max-age=")) continue;
+    bool ok = false;
+    const qint64 seconds = directive.mid(8).toLongLong(&ok);
+    if (ok && seconds >= 0) return seconds * 1000;
+  }
+  return std::nullopt;
+}
+
+// A picture's bytes as far as its header tells: only these go into the file cache.
+bool looksLikeImage(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
+QString extensionOf(const QUrl& url) {
+  const QString name = url.fileName();
+  const qsizetype dot = name.lastIndexOf(u'.');
+  return dot < 0 ? QString() : name.mid(dot + 1).left(8);
 }
 
 } // namespace
@@ -67,27 +94,30 @@ QImage decodeImageBytes(const QByteArray& bytes, ImageDecodeSize size) {
 }
 
 NetworkImageLoader::NetworkImageLoader(const QString& directory, QObject* parent)
-    : QObject(parent), directory_(directory), network_(new QNetworkAccessManager(this)) {
-  QDir().mkpath(directory);
-  auto* disk = new QNetworkDiskCache(network_);
-  disk->setCacheDirectory(directory);
-  disk->setMaximumCacheSize(kDiskCacheBytes);
-  network_->setCache(disk);
-  network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    : NetworkImageLoader(directory, ImageCacheSettings{}, parent) {}
+
+NetworkImageLoader::NetworkImageLoader(const QString& directory, ImageCacheSettings settings,
+                                       QObject* parent)
+    : QObject(parent), directory_(directory), settings_(settings),
+      files_(new FileCache(directory, {settings.stalePeriodMs, settings.maxObjects, {}}, this)),
+      client_(nullptr) {
+  http::HttpClientOptions options;
+  options.responseType = http::ResponseType::bytes;
+  options.maxBodyBytes = kMaxImageBytes;
+  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.receiveTimeoutMs = kReceiveTimeoutMs;
+  client_ = new http::HttpClient(std::move(options), this);
   memory_.setMaxCost(kMemoryCacheKiB);
+  if (settings_.maxConcurrentDownloads < 1) settings_.maxConcurrentDownloads = 1;
 }
 
 NetworkImageLoader::~NetworkImageLoader() = default;
 
-NetworkImageLoader* NetworkImageLoader::forKey(const QString& key) {
+NetworkImageLoader* NetworkImageLoader::forKey(const QString& key, ImageCacheSettings settings) {
   auto& loaders = loadersByKey();
   const auto found = loaders.find(key);
   if (found != loaders.end()) return found->second;
-  QString root = cacheRoot();
-  if (root.isEmpty())
-    root =
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
-  auto* loader = new NetworkImageLoader(QDir(root).filePath(key));
+  auto* loader = new NetworkImageLoader(QDir(cacheRoot()).filePath(key), settings);
   loaders.emplace(key, loader);
   return loader;
 }
@@ -108,7 +138,14 @@ void NetworkImageLoader::setCurrentProvider(std::function<NetworkImageLoader*()>
 }
 
 void NetworkImageLoader::setCacheRoot(const QString& directory) {
-  cacheRoot() = directory;
+  cacheRootPath() = directory;
+}
+
+QString NetworkImageLoader::cacheRoot() {
+  if (!cacheRootPath().isEmpty()) return cacheRootPath();
+  const DirectoryResult profile = currentProfileCacheDirectory();
+  if (profile.ok()) return profile.path;
+  return QDir::tempPath() + QStringLiteral("/yorb-images");
 }
 
 QString NetworkImageLoader::memoryKey(const QUrl& url, ImageDecodeSize size) {
@@ -122,46 +159,61 @@ std::optional<QImage> NetworkImageLoader::cachedImage(const QUrl& url, ImageDeco
 }
 
 void NetworkImageLoader::evict(const QUrl& url) {
-  if (QAbstractNetworkCache* disk = network_->cache()) disk->remove(url);
+  files_->remove(url.toString());
   const QString prefix = url.toString(QUrl::FullyEncoded) + u'@';
   for (const QString& key : memory_.keys())
     if (key.startsWith(prefix)) memory_.remove(key);
 }
 
+// A fresh file from the cache, else a download (kept in the cache); when the download fails, a
+// file that has merely expired still serves.
 Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetch(QUrl url) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
-  request.setTransferTimeout(kTransferTimeoutMs);
-  TailnetHttpOverrides::configureRequest(request);
-  QNetworkReply* reply = network_->get(request);
-  // A reply that announces or delivers too much is cut off before it fills the memory.
-  auto tooLarge = std::make_shared<bool>(false);
-  connect(reply, &QNetworkReply::downloadProgress, reply,
-          [reply, tooLarge](qint64 received, qint64 total) {
-            if (received <= kMaxImageBytes && total <= kMaxImageBytes) return;
-            *tooLarge = true;
-            reply->abort();
-          });
   co_await bindTo(this);
-  co_await awaitReply(reply);
-  Fetched fetched;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (*tooLarge) {
-    fetched.error = QStringLiteral("image larger than %1 bytes").arg(kMaxImageBytes);
-  } else if (reply->error() != QNetworkReply::NoError) {
-    fetched.error = reply->errorString();
-  } else if (status != 0 && (status < 200 || status >= 300)) {
-    fetched.error = QStringLiteral("HTTP %1").arg(status);
-  } else {
-    fetched.bytes = reply->readAll();
-    if (fetched.bytes.size() > kMaxImageBytes) {
-      fetched.bytes.clear();
-      fetched.error = QStringLiteral("image larger than %1 bytes").arg(kMaxImageBytes);
-    }
+  const Outcome<std::optional<FileCacheEntry>> lookup = files_->entry(url.toString());
+  std::optional<FileCacheEntry> cached = lookup.ok() ? lookup.value() : std::nullopt;
+  QByteArray stored;
+  if (cached) {
+    QFile file(cached->path);
+    if (file.size() <= kMaxImageBytes && file.open(QIODevice::ReadOnly)) stored = file.readAll();
   }
-  reply->deleteLater();
+  Fetched fetched;
+  if (!stored.isEmpty() && cached->validTillMs > QDateTime::currentMSecsSinceEpoch()) {
+    fetched.bytes = std::move(stored);
+  } else {
+    Task<Fetched> downloading = download(url);
+    fetched = co_await downloading;
+    if (!fetched.error.isEmpty() && !stored.isEmpty()) fetched = Fetched{std::move(stored), {}};
+  }
   inFlight_.remove(url);
+  co_return fetched;
+}
+
+Task<NetworkImageLoader::Fetched> NetworkImageLoader::download(const QUrl& url) {
+  co_await bindTo(this);
+  while (downloads_ >= settings_.maxConcurrentDownloads)
+    co_await awaitSignal(this, &NetworkImageLoader::downloadSlotFreed);
+  ++downloads_;
+  http::HttpRequestOptions request;
+  request.path = url.toString(QUrl::FullyEncoded);
+  http::HttpResult result = co_await client_->request(std::move(request));
+  --downloads_;
+  Q_EMIT downloadSlotFreed();
+
+  Fetched fetched;
+  if (!result.ok()) {
+    const http::HttpError& error = result.error();
+    fetched.error =
+        error.statusCode() ? QStringLiteral("HTTP %1").arg(error.statusCode()) : error.message;
+    co_return fetched;
+  }
+  fetched.bytes = std::move(result.response().bytes);
+  if (looksLikeImage(fetched.bytes)) {
+    const qint64 validFor =
+        maxAgeMs(result.response().headers.valueOr("cache-control")).value_or(kDefaultValidityMs);
+    const Outcome<QString> stored =
+        files_->putBytes(url.toString(), fetched.bytes, extensionOf(url), validFor);
+    if (!stored.ok()) writeLog(QStringLiteral("image cache: ") + stored.error().message);
+  }
   co_return fetched;
 }
 

@@ -11,6 +11,7 @@ namespace {
 struct OverridesState {
   bool installed = false;
   QSslCertificate authority;
+  std::function<bool(QStringView)> addressRule;
 };
 
 OverridesState& state() {
@@ -52,6 +53,15 @@ bool TailnetHttpOverrides::isTailnetAddress(QStringView host) {
   return values[0] == 100 && values[1] >= 64 && values[1] <= 127;
 }
 
+bool TailnetHttpOverrides::isTailnetHost(QStringView host) {
+  const auto& rule = state().addressRule;
+  return rule ? rule(host) : isTailnetAddress(host);
+}
+
+void TailnetHttpOverrides::setAddressRuleForTests(std::function<bool(QStringView)> rule) {
+  state().addressRule = std::move(rule);
+}
+
 void TailnetHttpOverrides::setLocalAuthorityCertificate(const QSslCertificate& certificate) {
   state().authority = certificate;
 }
@@ -60,7 +70,7 @@ void TailnetHttpOverrides::configureRequest(QNetworkRequest& request) {
   const OverridesState& s = state();
   if (!s.installed || s.authority.isNull()) return;
   if (request.url().scheme() != QLatin1String("https")) return;
-  if (!isTailnetAddress(request.url().host())) return;
+  if (!isTailnetHost(request.url().host())) return;
   QSslConfiguration ssl = request.sslConfiguration();
   QList<QSslCertificate> roots = ssl.caCertificates();
   if (roots.contains(s.authority)) return;

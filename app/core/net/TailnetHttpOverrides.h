@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 class QNetworkRequest;
 
 namespace yorb::core {
@@ -22,6 +24,11 @@ public:
 
   // Four decimal parts from 0 to 255, the first 100, the second from 64 to 127.
   static bool isTailnetAddress(QStringView host);
+  // Whether a host counts as a tailnet host: isTailnetAddress, unless a test has put another rule
+  // in its place (so that a loopback server can stand for a tailnet host). An empty rule restores
+  // the real one.
+  static bool isTailnetHost(QStringView host);
+  static void setAddressRuleForTests(std::function<bool(QStringView host)> rule);
 
   // The local authority's certificate (a null certificate withdraws it).
   static void setLocalAuthorityCertificate(const QSslCertificate& certificate);

@@ -3,6 +3,7 @@
 #include "core/profile/AppProfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace yorb::core {
@@ -31,6 +32,17 @@ DirectoryResult profileDirectory(const QString& profileName) {
 
 DirectoryResult currentProfileDirectory() {
   return profileDirectory(AppProfile::current().name);
+}
+
+DirectoryResult currentProfileCacheDirectory() {
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (base.isEmpty()) return {{}, QStringLiteral("Unable to get the cache directory")};
+  const QString path = base + QStringLiteral("/profiles/") + AppProfile::current().name;
+  if (!QDir().mkpath(path) ||
+      !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    return {{}, QStringLiteral("Unable to create cache directory ") + path};
+  }
+  return {path, {}};
 }
 
 } // namespace yorb::core

@@ -22,5 +22,8 @@ DirectoryResult profilesRootDirectory();
 DirectoryResult profileDirectory(const QString& profileName);
 // The folder of the current profile (AppProfile::current()), created with its parents.
 DirectoryResult currentProfileDirectory();
+// The cache folder of the current profile: "profiles/<name>" in the platform's cache location,
+// created with its parents and readable by the user alone.
+DirectoryResult currentProfileCacheDirectory();
 
 } // namespace yorb::core
