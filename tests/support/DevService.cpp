@@ -1,5 +1,7 @@
 #include "DevService.h"
 
+#include "LoopbackHttpCall.h"
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -144,46 +146,12 @@ QUrl DevService::wsUrl() const {
 
 DevService::Reply DevService::request(const QByteArray& method, const QString& path,
                                       const Json& body) const {
+  LoopbackReply sent = loopbackRequest(port_, method, path, body, kControlTimeoutMs);
   Reply reply;
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, port_);
-  if (!socket.waitForConnected(kControlTimeoutMs)) {
-    reply.error = QStringLiteral("connect: ") + socket.errorString();
-    return reply;
-  }
-  const QByteArray payload = body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump());
-  QByteArray head = method + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                    "Connection: close\r\nContent-Type: application/json\r\nContent-Length: " +
-                    QByteArray::number(payload.size()) + "\r\n\r\n";
-  socket.write(head + payload);
-
-  QByteArray data;
-  QDeadlineTimer deadline(kControlTimeoutMs);
-  qsizetype headerEnd = -1;
-  qsizetype contentLength = -1;
-  while (!deadline.hasExpired()) {
-    if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
-      static const QRegularExpression lengthRe(QStringLiteral("(?im)^content-length:\\s*(\\d+)"));
-      const auto m = lengthRe.match(QString::fromLatin1(data.left(headerEnd)));
-      contentLength = m.hasMatch() ? m.captured(1).toLongLong() : -1;
-    }
-    if (headerEnd >= 0 && contentLength >= 0 && data.size() >= headerEnd + 4 + contentLength) break;
-    if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0) break;
-    if (socket.bytesAvailable() == 0 &&
-        !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-      if (socket.state() != QAbstractSocket::ConnectedState) break;
-      continue;
-    }
-    data += socket.readAll();
-  }
-  if (headerEnd < 0) {
-    reply.error = QStringLiteral("no HTTP reply to %1 %2").arg(QString::fromLatin1(method), path);
-    return reply;
-  }
-  static const QRegularExpression statusRe(QStringLiteral("^HTTP/1\\.[01] (\\d{3})"));
-  reply.status = statusRe.match(QString::fromLatin1(data.left(16))).captured(1).toInt();
-  reply.raw = data.mid(headerEnd + 4, contentLength >= 0 ? contentLength : -1);
-  reply.body = Json::parse(reply.raw.toStdString(), nullptr, false);
+  reply.status = sent.status;
+  reply.raw = std::move(sent.raw);
+  reply.body = std::move(sent.body);
+  reply.error = std::move(sent.error);
   return reply;
 }
 

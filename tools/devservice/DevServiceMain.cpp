@@ -2,8 +2,10 @@
 //   yorb-devservice --seed FILE [--port N] [--verbose] [--exit-on-stdin-close]
 // Binds 127.0.0.1 only; port 0 takes a free port. Once listening it prints one line
 // "listening 127.0.0.1:PORT" on standard output. It ends with the process that started it, and
-// with --exit-on-stdin-close also when its standard input reaches its end.
+// with --exit-on-stdin-close also when its standard input reaches its end. With --connector it is
+// the stand-in of the local connector instead (DevConnectorMode.h).
 #include "DevAgentBook.h"
+#include "DevConnectorMode.h"
 #include "DevContext.h"
 
 #include <QCommandLineParser>
@@ -55,6 +57,7 @@ void quitAtEndOfInput(QCoreApplication& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+  if (const auto code = runConnectorModeIfAsked(argc, argv)) return *code;
   if (!endWithParent()) return 0;
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("yorb-devservice"));

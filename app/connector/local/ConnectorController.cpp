@@ -1,0 +1,323 @@
+#include "connector/local/ConnectorController.h"
+
+#include "connector/local/SemVer.h"
+#include "core/TestRun.h"
+#include "core/async/TimerSource.h"
+#include "core/async/TimerSourceDelay.h"
+#include "core/http/HttpClient.h"
+#include "core/i18n/Translations.h"
+#include "core/log/Log.h"
+#include "core/registry/ServiceRegistry.h"
+
+#include <QUrl>
+
+namespace yorb::connector {
+
+namespace {
+
+using json::Json;
+
+struct HealthReading {
+  bool healthy = false;
+  qint64 uptime = 0;
+  qint64 pid = 0;
+  QList<Json> agents;
+  QString version;
+};
+
+// A whole number, 0 when absent; another type is a reply of the wrong shape.
+bool readCount(const Json& body, const char* key, qint64* out, QString* error) {
+  const Json& value = json::field(body, key);
+  if (value.is_null()) return true;
+  if (!value.is_number()) {
+    *error = QStringLiteral("health %1 expects integer, got %2")
+                 .arg(QLatin1String(key), json::typeName(value));
+    return false;
+  }
+  *out = json::toIntLoose(value);
+  return true;
+}
+
+json::ReadResult<HealthReading> readHealth(const Json& body) {
+  using Result = json::ReadResult<HealthReading>;
+  if (!body.is_object())
+    return Result::failure(QStringLiteral("health reply expects object, got ") +
+                           json::typeName(body));
+  HealthReading r;
+  const Json& status = json::field(body, "status");
+  r.healthy = status.is_string() && status.get<std::string>() == "ok";
+  QString error;
+  if (!readCount(body, "uptime", &r.uptime, &error) || !readCount(body, "pid", &r.pid, &error))
+    return Result::failure(error);
+  const Json& agents = json::field(body, "agents");
+  if (!agents.is_null() && !agents.is_array())
+    return Result::failure(QStringLiteral("health agents expects array, got ") +
+                           json::typeName(agents));
+  if (agents.is_array()) {
+    for (const Json& agent : agents) {
+      if (!agent.is_object())
+        return Result::failure(QStringLiteral("health agents element expects object, got ") +
+                               json::typeName(agent));
+      r.agents.append(agent);
+    }
+  }
+  if (const auto parsed = parseSemanticVersion(json::textForm(json::field(body, "version"))))
+    r.version = parsed->text;
+  return Result::success(std::move(r));
+}
+
+QString timeText(const QDateTime& time) {
+  return time.toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+ConnectorController::ConnectorController(Setup setup, QObject* parent)
+    : QObject(parent), endpoints_(std::move(setup.endpoints)), runner_(std::move(setup.runner)),
+      timers_(setup.timers ? setup.timers : &core::TimerSource::system()),
+      clock_(std::move(setup.clock)) {
+  if (!runner_) runner_ = std::make_shared<SystemProcessRunner>();
+  if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
+  http::HttpClientOptions options;
+  options.connectTimeoutMs = kConnectTimeoutMs;
+  options.receiveTimeoutMs = kDefaultReceiveMs;
+  client_ = new http::HttpClient(std::move(options), this);
+}
+
+ConnectorController::~ConnectorController() = default;
+
+ConnectorController* ConnectorController::ensureRegistered() {
+  return ensureRegistered(core::ServiceRegistry::instance());
+}
+
+ConnectorController* ConnectorController::ensureRegistered(core::ServiceRegistry& registry) {
+  if (auto* found = registry.find<ConnectorController>()) return found;
+  core::PutOptions options;
+  options.permanent = true;
+  auto* controller =
+      registry.put<ConnectorController>(std::make_unique<ConnectorController>(), options);
+  controller->onInit();
+  return controller;
+}
+
+QDateTime ConnectorController::now() const {
+  return clock_();
+}
+
+void ConnectorController::onInit() {
+  // A test run starts no request, no process and no timer.
+  if (isTestRun()) return;
+  startSupervision();
+}
+
+void ConnectorController::startSupervision() {
+  refreshThenEnsureReady();
+  if (healthTimerActive_) return;
+  healthTimerActive_ = true;
+  scheduleHealthTick();
+}
+
+void ConnectorController::scheduleHealthTick() {
+  // Ticks do not wait for the previous check: the next one is armed before this one runs.
+  timers_->singleShot(kHealthIntervalMs, this, [this] {
+    scheduleHealthTick();
+    checkHealth();
+  });
+}
+
+core::Task<void> ConnectorController::refreshThenEnsureReady() {
+  co_await core::bindTo(this);
+  co_await refresh();
+  ensureReady();
+}
+
+core::Task<void> ConnectorController::refresh() {
+  co_await core::bindTo(this);
+  co_await checkHealth();
+  co_await checkInstalled();
+  co_await refreshLatestVersion();
+}
+
+core::Task<void> ConnectorController::checkHealth() {
+  co_await core::bindTo(this);
+  const http::HttpResult result =
+      co_await send("GET", endpoints_.healthBase + QStringLiteral("/healthz"), http::HttpBody(),
+                    kDefaultReceiveMs, false);
+  if (!result.ok()) {
+    const http::HttpError& error = result.error();
+    const bool noAnswer = error.kind == http::HttpErrorKind::badResponse || !error.response;
+    markOffline(noAnswer ? i18n::tr(u"system_connection_failed") : error.message);
+    co_return;
+  }
+  const http::HttpResponse& response = result.response();
+  if (response.statusCode != 200) {
+    markOffline(QStringLiteral("HTTP %1").arg(response.statusCode));
+    co_return;
+  }
+  const json::ReadResult<HealthReading> reading = readHealth(response.data);
+  if (!reading.ok()) {
+    markOffline(reading.error);
+    co_return;
+  }
+  const bool wasRunning = running.value();
+  running = reading->healthy;
+  uptime = reading->uptime;
+  pid = reading->pid;
+  agents = reading->agents;
+  version = reading->version;
+  lastError = QString();
+  // A reply that is not "ok" (still starting) only says so: the watchdog is not woken.
+  if (!running.value()) co_return;
+  hasBeenRunning_ = true;
+  consecutiveFailures_ = 0;
+  nextRestartAt_.reset();
+  if (!wasRunning) {
+    probeAll(false);
+    refreshLatestVersion();
+  } else if (latestVersion.value().isEmpty()) {
+    refreshLatestVersion();
+  }
+}
+
+void ConnectorController::markOffline(const QString& error) {
+  running = false;
+  agents = QList<Json>();
+  uptime = 0;
+  pid = 0;
+  probeRows = QList<ConnectorAgentProbe>();
+  lastError = error;
+  connectorWatchdog();
+}
+
+std::chrono::seconds ConnectorController::restartBackoff(int consecutiveFailures) {
+  if (consecutiveFailures <= 1) return std::chrono::seconds(10);
+  const int exponent = qBound(0, consecutiveFailures - 1, 8);
+  return std::chrono::seconds(qMin(10 << exponent, 300));
+}
+
+core::Task<void> ConnectorController::connectorWatchdog() {
+  co_await core::bindTo(this);
+  if (!installed.value() || watchdogBusy_) co_return;
+  if (nextRestartAt_ && now() < *nextRestartAt_) co_return;
+  watchdogBusy_ = true;
+  ++restartAttempts_;
+  const bool hadBeenRunning = hasBeenRunning_;
+  const QString tag = QStringLiteral("[ConnectorWatchdog] ");
+  core::writeLog(tag + timeText(now()) +
+                 QStringLiteral(" Connector 离线，第 %1 次拉起...").arg(restartAttempts_));
+  const bool started = co_await start();
+  if (started) {
+    core::writeLog(tag + timeText(now()) +
+                   QStringLiteral(" 第 %1 次拉起成功").arg(restartAttempts_));
+    if (hadBeenRunning) emit toastRequested(i18n::tr(u"system_auto_restart_success"), false);
+  } else {
+    ++consecutiveFailures_;
+    const std::chrono::seconds delay = restartBackoff(consecutiveFailures_);
+    nextRestartAt_ = now().addSecs(delay.count());
+    core::writeLog(tag + timeText(now()) +
+                   QStringLiteral(" 第 %1 次拉起失败（连续 %2 次）: %3，%4s 后重试")
+                       .arg(restartAttempts_)
+                       .arg(consecutiveFailures_)
+                       .arg(lastError.value())
+                       .arg(delay.count()));
+    if (hadBeenRunning && consecutiveFailures_ == 1)
+      emit toastRequested(i18n::tr(u"system_auto_restart_failed"), true);
+  }
+  watchdogBusy_ = false;
+}
+
+core::Task<bool> ConnectorController::start() {
+  auto run = [this] { return startConnector(); };
+  return pendingStart_.run(std::move(run));
+}
+
+core::Task<bool> ConnectorController::startConnector() {
+  co_await core::bindTo(this);
+  lastError = QString();
+  const ProcessOutcome outcome = co_await runShell(QStringLiteral("yorb-connector start"));
+  if (!outcome.ok()) {
+    lastError = outcome.error().message;
+    co_return false;
+  }
+  if (outcome.value().exitCode != 0) {
+    lastError = outcome.value().standardError.trimmed();
+    co_return false;
+  }
+  co_await core::delayOn(*timers_, kStartSettleMs);
+  co_await checkHealth();
+  co_return running.value();
+}
+
+core::Task<void> ConnectorController::checkInstalled() {
+  co_await core::bindTo(this);
+  const ProcessOutcome outcome = co_await runShell(QStringLiteral("command -v yorb-connector"));
+  installed = outcome.ok() && outcome.value().exitCode == 0;
+  if (!installed.value()) version = QString();
+}
+
+core::Task<ProcessOutcome> ConnectorController::runShell(QString command) {
+  return runner_->run(QStringLiteral("bash"), {QStringLiteral("-lc"), std::move(command)},
+                      kShellTimeoutMs);
+}
+
+core::Task<void> ConnectorController::ensureReady() {
+  co_await core::bindTo(this);
+  if (running.value()) co_return;
+  const QString tag = QStringLiteral("[ensureReady] 自动保障失败: ");
+  if (!installed.value()) {
+    // Installing happens only when the user asks for it; here the check only tells what is
+    // missing.
+    const DependencyCheckResult check = co_await checkNodeVersion();
+    const QString message =
+        check.ok || !check.message ? i18n::tr(u"system_connector_not_installed") : *check.message;
+    lastError = message;
+    core::writeLog(tag + message);
+    co_return;
+  }
+  const bool started = co_await start();
+  if (!started) core::writeLog(tag + lastError.value());
+}
+
+core::Task<void> ConnectorController::refreshLatestVersion() {
+  auto run = [this] { return fetchLatestPackageVersion(); };
+  return pendingVersionFetch_.run(std::move(run));
+}
+
+core::Task<http::HttpResult> ConnectorController::send(QByteArray method, QString url,
+                                                       http::HttpBody body, int receiveMs,
+                                                       bool acceptEveryStatus,
+                                                       QList<QPair<QString, QString>> query) {
+  http::HttpRequestOptions options;
+  options.method = std::move(method);
+  options.path = std::move(url);
+  options.query = std::move(query);
+  options.body = std::move(body);
+  options.receiveTimeoutMs = receiveMs;
+  if (acceptEveryStatus) options.validateStatus = [](int) { return true; };
+  return client_->request(std::move(options));
+}
+
+QString ConnectorController::apiUrl(const QString& path) const {
+  return endpoints_.apiBase + path;
+}
+
+core::Task<QString> ConnectorController::npmRegistryBase() {
+  co_await core::bindTo(this);
+  const auto withSlash = [](QString url) {
+    if (!url.endsWith(u'/')) url += u'/';
+    return url;
+  };
+  if (!endpoints_.npmRegistryBase.isEmpty()) co_return withSlash(endpoints_.npmRegistryBase);
+  if (!npmRegistry_.isEmpty()) co_return npmRegistry_;
+  // The user's npm knows which registry (a mirror, a company proxy) it installs from.
+  const ProcessOutcome outcome = co_await runShell(QStringLiteral("npm config get registry"));
+  if (!outcome.ok() || outcome.value().exitCode != 0) co_return QString();
+  const QString text = outcome.value().standardOutput.trimmed();
+  const QUrl url(text, QUrl::StrictMode);
+  if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") &&
+      !url.host().isEmpty())
+    npmRegistry_ = withSlash(text);
+  co_return npmRegistry_;
+}
+
+} // namespace yorb::connector

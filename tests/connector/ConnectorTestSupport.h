@@ -1,0 +1,147 @@
+#pragma once
+
+// What the connector tests share: a process runner that answers per command line, a translation
+// table that shows keys, and a controller wired to a stand-in connector, the fake runner and a
+// clock that moves only with the fake timers.
+
+#include "ConnectorStandIn.h"
+#include "FakeTimerSource.h"
+
+#include "connector/local/ConnectorController.h"
+#include "core/async/TimerSourceDelay.h"
+#include "core/i18n/Translations.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(nlohmann::json)
+Q_DECLARE_METATYPE(yorb::connector::ConnectorUpgradeOutcome)
+Q_DECLARE_METATYPE(yorb::connector::YorbRelayToggleResult)
+
+namespace nlohmann {
+// How QCOMPARE shows a JSON value that differs.
+inline char* toString(const json& value) {
+  return qstrdup(value.dump().c_str());
+}
+} // namespace nlohmann
+
+namespace yorb::test {
+
+// Answers "bash -lc <command>" by the command, anything else by "program arg…". A command
+// without an answer exits 127, as on a machine without it.
+class FakeProcessRunner : public connector::ProcessRunner {
+public:
+  struct Answer {
+    int exitCode = 0;
+    QString out;
+    QString err;
+    QString failure; // not empty: the run fails with this text
+    bool timeout = false;
+    int delayMs = 0;    // on the fake timers
+    QStringList chunks; // handed to a streaming caller, in order
+  };
+
+  explicit FakeProcessRunner(core::TimerSource& timers) : timers_(timers) {}
+
+  void answer(const QString& command, Answer a) { answers_.insert(command, std::move(a)); }
+  void answerExit(const QString& command, int exitCode, const QString& out = {},
+                  const QString& err = {}) {
+    Answer a;
+    a.exitCode = exitCode;
+    a.out = out;
+    a.err = err;
+    answer(command, std::move(a));
+  }
+  int count(const QString& command) const { return int(calls.count(command)); }
+
+  core::Task<connector::ProcessOutcome> run(QString program, QStringList arguments,
+                                            int timeoutMs) override {
+    return respond(key(program, arguments), timeoutMs, {});
+  }
+  core::Task<connector::ProcessOutcome> stream(QString program, QStringList arguments,
+                                               int timeoutMs,
+                                               connector::ProcessOutputSink onOutput) override {
+    return respond(key(program, arguments), timeoutMs, std::move(onOutput));
+  }
+
+  QStringList calls;
+
+private:
+  static QString key(const QString& program, const QStringList& arguments) {
+    if (program == u"bash" && arguments.size() == 2 && arguments[0] == u"-lc") return arguments[1];
+    return (QStringList{program} + arguments).join(u' ');
+  }
+
+  core::Task<connector::ProcessOutcome> respond(QString command, int timeoutMs,
+                                                connector::ProcessOutputSink sink) {
+    calls.append(command);
+    const Answer a = answers_.value(command, Answer{127, {}, QStringLiteral("not found"), {}});
+    if (a.delayMs > 0) co_await core::delayOn(timers_, a.delayMs);
+    if (sink)
+      for (const QString& chunk : a.chunks)
+        sink(chunk);
+    if (a.timeout)
+      co_return connector::ProcessOutcome::timeout(QStringLiteral("timed out"), timeoutMs);
+    if (!a.failure.isEmpty()) co_return connector::ProcessOutcome::failure(a.failure);
+    co_return connector::ProcessOutcome::success(
+        connector::ProcessResult{a.exitCode, sink ? QString() : a.out, sink ? QString() : a.err});
+  }
+
+  core::TimerSource& timers_;
+  QHash<QString, Answer> answers_;
+};
+
+// Every text the connector shows, as "<key>" or "<key @param>", so tests see which text and
+// which parameter were used.
+inline void useConnectorKeyTexts() {
+  i18n::TranslationTable table;
+  for (const char* key :
+       {"system_add_failed", "system_auto_restart_failed", "system_auto_restart_success",
+        "system_connection_failed", "system_connector_not_installed", "system_disk_full",
+        "system_install_brew_then_node", "system_install_dependency",
+        "system_install_done_verifying", "system_network_failed", "system_node_no_brew",
+        "system_node_not_found", "system_package_not_found"})
+    table.insert(QString::fromLatin1(key), QLatin1Char('<') + QLatin1String(key) + u'>');
+  table.insert(QStringLiteral("system_executing"), QStringLiteral("<system_executing @name>"));
+  table.insert(QStringLiteral("system_install_timeout_seconds"),
+               QStringLiteral("<system_install_timeout_seconds @seconds>"));
+  table.insert(QStringLiteral("system_operation_failed"),
+               QStringLiteral("<system_operation_failed @name>"));
+  table.insert(QStringLiteral("system_permission_denied"),
+               QStringLiteral("<system_permission_denied @cmd>"));
+  table.insert(QStringLiteral("system_probe_failed"),
+               QStringLiteral("<system_probe_failed @error>"));
+  i18n::setTranslationTable(table);
+}
+
+// A controller on a fresh stand-in connector, the fake runner and the fake clock.
+struct ConnectorFixture {
+  FakeTimerSource timers;
+  std::shared_ptr<FakeProcessRunner> runner = std::make_shared<FakeProcessRunner>(timers);
+  ConnectorStandIn standIn;
+  QDateTime base = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+  std::unique_ptr<connector::ConnectorController> controller;
+
+  explicit ConnectorFixture(const nlohmann::json& seed = nullptr) : standIn(seed) {
+    useConnectorKeyTexts();
+    connector::ConnectorController::Setup setup;
+    setup.endpoints =
+        connector::ConnectorEndpoints::onPorts(standIn.healthPort(), standIn.apiPort());
+    setup.endpoints.npmRegistryBase = registryBase();
+    setup.runner = runner;
+    setup.timers = &timers;
+    setup.clock = [this] { return base.addMSecs(timers.now()); };
+    controller = std::make_unique<connector::ConnectorController>(std::move(setup));
+  }
+
+  QString registryBase() const {
+    return QStringLiteral("http://127.0.0.1:%1/npm-registry/").arg(standIn.apiPort());
+  }
+  QDateTime now() const { return base.addMSecs(timers.now()); }
+  bool ready() const { return standIn.isRunning(); }
+};
+
+} // namespace yorb::test
