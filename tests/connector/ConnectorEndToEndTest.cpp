@@ -1,5 +1,6 @@
 // The real runner and real processes: a login profile puts a stand-in "yorb-connector" first on
 // the path; its "start" launches the stand-in connector detached and exits, as the real one does.
+#include "ToastCapture.h"
 #include "ConnectorTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -107,7 +108,7 @@ private Q_SLOTS:
 
     // It dies; the first restart fails, so the next waits for the backoff.
     QVERIFY(writeFile(home_.filePath(QStringLiteral("fail-next-start")), "1"));
-    QSignalSpy toasts(&controller, &ConnectorController::toastRequested);
+    yorb::test::ToastCapture toasts;
     ::kill(pid_t(first), SIGKILL);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(first), 5000);
     QVERIFY(finish(controller.checkHealth()));

@@ -1,3 +1,4 @@
+#include "ToastCapture.h"
 #include "ConnectorTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
     install();
     QVERIFY(finish(c().checkHealth()));
     QVERIFY(c().running);
-    QSignalSpy toasts(&c(), &ConnectorController::toastRequested);
+    yorb::test::ToastCapture toasts;
     f_->runner->answerExit(kStart, 1, {}, QStringLiteral("port in use\n"));
 
     failHealth(2);
@@ -220,7 +221,7 @@ private Q_SLOTS:
     QFETCH(QString, toast);
     install();
     if (hadBeenRunning) QVERIFY(finish(c().checkHealth()));
-    QSignalSpy toasts(&c(), &ConnectorController::toastRequested);
+    yorb::test::ToastCapture toasts;
     f_->runner->answerExit(kStart, restartWorks ? 0 : 1);
     failHealth(1);
     QVERIFY(finish(c().checkHealth()));

@@ -1,5 +1,7 @@
 #include "connector/local/ConnectorController.h"
 
+#include "core/toast/ToastSink.h"
+
 #include "connector/local/SemVer.h"
 #include "core/TestRun.h"
 #include "core/async/TimerSource.h"
@@ -209,7 +211,7 @@ core::Task<void> ConnectorController::connectorWatchdog() {
   if (started) {
     core::writeLog(tag + timeText(now()) +
                    QStringLiteral(" 第 %1 次拉起成功").arg(restartAttempts_));
-    if (hadBeenRunning) emit toastRequested(i18n::tr(u"system_auto_restart_success"), false);
+    if (hadBeenRunning) core::requestToast(i18n::tr(u"system_auto_restart_success"), false);
   } else {
     ++consecutiveFailures_;
     const std::chrono::seconds delay = restartBackoff(consecutiveFailures_);
@@ -221,7 +223,7 @@ core::Task<void> ConnectorController::connectorWatchdog() {
                        .arg(lastError.value())
                        .arg(delay.count()));
     if (hadBeenRunning && consecutiveFailures_ == 1)
-      emit toastRequested(i18n::tr(u"system_auto_restart_failed"), true);
+      core::requestToast(i18n::tr(u"system_auto_restart_failed"), true);
   }
   watchdogBusy_ = false;
 }

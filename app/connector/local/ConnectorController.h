@@ -155,10 +155,6 @@ public:
   core::Task<DependencyCheckResult> nodeMissingResult();
   static QString classifyInstallError(const QString& output, const QString& label);
 
-Q_SIGNALS:
-  // A toast for the user; whoever registers the controller shows it (showToast).
-  void toastRequested(const QString& text, bool isError);
-
 private:
   core::Task<bool> startConnector();
   core::Task<void> connectorWatchdog();
