@@ -3,40 +3,129 @@
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "calls/CallController.h"
 #include "contacts/FriendService.h"
-#include "core/registry/ServiceRegistry.h"
-#include "core/startup/InitStep.h"
+#include "core/appearance/ChatBackgroundService.h"
+#include "core/appearance/ChatFontSizeService.h"
+#include "core/appearance/ChatSkillUsageService.h"
+#include "core/appearance/ChatThinkingCollapseService.h"
+#include "core/appearance/ThemePreferenceService.h"
+#include "core/flags/FeatureFlagService.h"
 #include "im/ImService.h"
-#include "settings/UserSettingsService.h"
+#include "im/sessions/SessionService.h"
+#include "startup/ServiceRegistration.h"
+
+#include <vector>
 
 namespace yorb::startup {
 
 namespace {
 
-template <class T> void registerOnce(core::ServiceRegistry& registry) {
-  if (!registry.isRegistered<T>()) registry.put<T>(new T);
+using core::Outcome;
+using core::Task;
+using VoidOutcome = Outcome<void>;
+
+template <class T> Task<VoidOutcome> initNow(T& service, StartupContext&) {
+  service.init();
+  co_return VoidOutcome::success();
+}
+
+ServiceRecipe<auth::AuthService> authRecipe() {
+  ServiceRecipe<auth::AuthService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    auto* auth = new auth::AuthService;
+    auth->setServiceRegistry(&context.registry());
+    return Outcome<auth::AuthService*>::success(auth);
+  };
+  recipe.init = [](auth::AuthService& auth, StartupContext& context) {
+    return auth.init(context.authStorage ? context.authStorage() : nullptr);
+  };
+  return recipe;
+}
+
+ServiceRecipe<im::SessionService> sessionRecipe() {
+  ServiceRecipe<im::SessionService> recipe;
+  recipe.init = [](im::SessionService& sessions, StartupContext& context) -> Task<VoidOutcome> {
+    sessions.initClient(context.registry().find<auth::AuthService>());
+    co_return VoidOutcome::success();
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::FeatureFlagService> featureFlagRecipe() {
+  ServiceRecipe<core::FeatureFlagService> recipe;
+  recipe.init = [](core::FeatureFlagService& flags, StartupContext& context) {
+    flags.setTimerSource(&context.timers());
+    core::FeatureFlagService::Session session;
+    if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
+      session.bindHttpClient = [auth](http::HttpClient* client) { auth->bindHttpClient(client); };
+      session.isLoggedIn = auth->bindableIsLoggedIn();
+    }
+    return succeedsAfter(flags.init(std::move(session)));
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::ChatBackgroundService> chatBackgroundRecipe() {
+  ServiceRecipe<core::ChatBackgroundService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    core::ServiceRegistry* registry = &context.registry();
+    // Looked up at every use: the user id is the signed-in one at that moment.
+    auto userId = [registry]() -> std::optional<QString> {
+      const auth::AuthService* auth = registry->find<auth::AuthService>();
+      return auth ? auth->currentUserId() : std::nullopt;
+    };
+    return Outcome<core::ChatBackgroundService*>::success(new core::ChatBackgroundService(userId));
+  };
+  recipe.init = initNow<core::ChatBackgroundService>;
+  return recipe;
+}
+
+template <class T> ServiceRecipe<T> initialisedNow() {
+  ServiceRecipe<T> recipe;
+  recipe.init = initNow<T>;
+  return recipe;
 }
 
 } // namespace
 
-core::Task<core::Outcome<void>> registerCoreServices(core::ServiceRegistry& registry) {
-  if (!registry.isRegistered<auth::AuthService>()) {
-    auto* auth = new auth::AuthService;
-    auto step = [auth]() { return auth->init(); };
-    auto ready = core::runInitStep(std::move(step), QStringLiteral("AuthService"));
-    const core::Outcome<void> initialised = co_await ready;
-    if (!initialised.ok()) {
-      delete auth;
-      co_return initialised;
-    }
-    registry.put<auth::AuthService>(auth);
-  }
-  registerOnce<im::ImService>(registry);
-  registerOnce<contacts::FriendService>(registry);
-  registerOnce<agents::AgentService>(registry);
-  registerOnce<agents::AgentCategoryService>(registry);
-  registerOnce<settings::UserSettingsService>(registry);
-  co_return core::Outcome<void>::success();
+Task<VoidOutcome> registerCoreServices(StartupContext& context) {
+  Task<VoidOutcome> authStep =
+      registrationStep(context, QStringLiteral("AuthService"), authRecipe());
+  const VoidOutcome auth = co_await authStep;
+  if (!auth.ok()) co_return auth;
+
+  std::vector<Task<VoidOutcome>> steps;
+  steps.push_back(registrationStep<im::ImService>(context, QStringLiteral("ImService")));
+  steps.push_back(
+      registrationStep<contacts::FriendService>(context, QStringLiteral("FriendService")));
+  steps.push_back(registrationStep<agents::AgentService>(context, QStringLiteral("AgentService")));
+  steps.push_back(registrationStep<agents::AgentCategoryService>(
+      context, QStringLiteral("AgentCategoryService")));
+  steps.push_back(registrationStep(context, QStringLiteral("SessionService"), sessionRecipe()));
+  steps.push_back(
+      registrationStep(context, QStringLiteral("FeatureFlagService"), featureFlagRecipe()));
+  steps.push_back(registrationStep(context, QStringLiteral("ThemePreferenceService"),
+                                   initialisedNow<core::ThemePreferenceService>()));
+  steps.push_back(registrationStep(context, QStringLiteral("ChatFontSizeService"),
+                                   initialisedNow<core::ChatFontSizeService>()));
+  steps.push_back(
+      registrationStep(context, QStringLiteral("ChatBackgroundService"), chatBackgroundRecipe()));
+  steps.push_back(registrationStep(context, QStringLiteral("ChatThinkingCollapseService"),
+                                   initialisedNow<core::ChatThinkingCollapseService>()));
+  steps.push_back(registrationStep(context, QStringLiteral("ChatSkillUsageService"),
+                                   initialisedNow<core::ChatSkillUsageService>()));
+  co_await core::waitAllSteps(std::move(steps));
+
+  registerCallController(context);
+  co_return VoidOutcome::success();
+}
+
+void registerCallController(StartupContext& context) {
+  core::ServiceRegistry& registry = context.registry();
+  if (!registry.isRegistered<calls::CallController>())
+    registry.put<calls::CallController>(new calls::CallController,
+                                        core::PutOptions{QString(), true});
 }
 
 } // namespace yorb::startup

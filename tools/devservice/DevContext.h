@@ -25,6 +25,7 @@ Json grantJson(const DevContext& context, const DevTokenGrant& grant, const DevA
 
 void registerAuthRoutes(DevContext& context);
 void registerQrRoutes(DevContext& context);
+void registerFeatureRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerConnectionCommands(DevContext& context);
 

@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
   DevContext context{*state, hub, http, tcp->serverPort()};
   registerAuthRoutes(context);
   registerQrRoutes(context);
+  registerFeatureRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
 
