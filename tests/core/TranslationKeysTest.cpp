@@ -3,8 +3,11 @@
 #include "core/i18n/Translations.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest/QtTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace yorb::i18n;
 
@@ -12,10 +15,16 @@ namespace {
 
 const QString kSourceDir = QStringLiteral(YORB_SOURCE_DIR);
 
-TranslationTable table(const QString& locale) {
+const QStringList kLocales{"en_US", "zh_CN", "ja_JP", "ko_KR", "de_DE", "fr_FR",
+                           "es_ES", "pt_BR", "ru_RU", "ar",    "hi_IN"};
+
+QByteArray fileBytes(const QString& locale) {
   QFile file(kSourceDir + QStringLiteral("/app/assets/i18n/") + locale + QStringLiteral(".json"));
-  return file.open(QIODevice::ReadOnly) ? translationTableFromJson(file.readAll())
-                                        : TranslationTable();
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TranslationTable table(const QString& locale) {
+  return translationTableFromJson(fileBytes(locale));
 }
 
 // Every translation key the application's code uses, with the files that use it. A key is used
@@ -100,6 +109,46 @@ private Q_SLOTS:
       if (!en.contains(it.key())) problems << it.key() + QStringLiteral(" is missing from en_US");
     }
     problems.sort();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+  }
+
+  // Every table holds exactly en_US's keys, each with en_US's parameters, and is written sorted
+  // by key with a 2-space indent. The message lists what to change; scripts/i18n-sync adds the
+  // missing keys with the English text and rewrites the files in that form.
+  void everyLocaleMatchesEnglish() {
+    const TranslationTable en = table(QStringLiteral("en_US"));
+    QVERIFY(!en.isEmpty());
+    QStringList problems;
+    for (const QString& locale : kLocales) {
+      const QByteArray bytes = fileBytes(locale);
+      const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+      if (!doc.is_object()) {
+        problems << locale + QStringLiteral(".json is missing or not a JSON object");
+        continue;
+      }
+      if (QByteArray::fromStdString(doc.dump(2) + '\n') != bytes)
+        problems << locale + QStringLiteral(".json is not sorted by key with a 2-space indent");
+      const TranslationTable t = translationTableFromJson(bytes);
+      QStringList missing, extra, params;
+      for (auto it = en.cbegin(); it != en.cend(); ++it) {
+        if (!t.contains(it.key()))
+          missing << it.key();
+        else if (parameterNames(it.value()) != parameterNames(t.value(it.key())))
+          params << it.key();
+      }
+      for (auto it = t.cbegin(); it != t.cend(); ++it)
+        if (!en.contains(it.key())) extra << it.key();
+      const auto report = [&](QStringList keys, const char* what) {
+        if (keys.isEmpty()) return;
+        keys.sort();
+        problems
+            << QStringLiteral("%1.json: %2 %3").arg(locale, QLatin1String(what), keys.join(", "));
+      };
+      report(missing, "add");
+      report(extra, "remove (en_US does not have them)");
+      report(params, "use en_US's @-parameters in");
+    }
+    if (!problems.isEmpty()) problems << QStringLiteral("(scripts/i18n-sync adds and sorts)");
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
   }
 };

@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   DevContext context{*state, hub, http, tcp->serverPort()};
   registerAuthRoutes(context);
   registerQrRoutes(context);
+  registerFeatureRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
   const auto agents = std::make_shared<DevAgentBook>();

@@ -18,6 +18,21 @@ qint64 nowMs() {
   return QDateTime::currentMSecsSinceEpoch();
 }
 
+// A list of feature names: texts only.
+bool readFeatures(const Json& holder, Json* out, const QString& where, QString* error) {
+  const auto features = holder.find("features");
+  if (features == holder.end()) return true;
+  bool texts = features->is_array();
+  for (const Json& name : texts ? *features : Json::array())
+    texts = texts && name.is_string();
+  if (!texts) {
+    *error = QStringLiteral("features of %1 must be a list of texts").arg(where);
+    return false;
+  }
+  *out = *features;
+  return true;
+}
+
 bool readAccount(const Json& entry, DevAccount* out, QString* error) {
   if (!entry.is_object()) {
     *error = QStringLiteral("every account must be an object");
@@ -47,6 +62,8 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
     }
     out->sessions = *sessions;
   }
+  if (!readFeatures(entry, &out->features, QStringLiteral("account ") + out->id, error))
+    return false;
 
   const auto modified = entry.find("username_modified");
   if (modified != entry.end() && !modified->is_boolean()) {
@@ -90,6 +107,8 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
     state.tokenTtlS_ = ttl->get<qint64>();
   }
   if (doc.contains("region")) state.region_ = jsonText(doc, "region").trimmed();
+  if (!readFeatures(doc, &state.signedOutFeatures_, QStringLiteral("the seed"), error))
+    return std::nullopt;
 
   const auto accounts = doc.find("accounts");
   if (accounts == doc.end() || !accounts->is_array()) {

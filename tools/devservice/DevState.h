@@ -21,6 +21,7 @@ struct DevAccount {
   Json user;
   qint64 latestInboxSeq = 0;
   Json sessions = Json::array();
+  Json features = Json::array(); // the feature names switched on for this user
 };
 
 struct DevTokenGrant {
@@ -51,6 +52,9 @@ public:
   // De-duplication ledger for client message ids: false when the id was seen for that user.
   bool rememberClientMsgId(const QString& userId, const QString& clientMsgId);
 
+  // The feature names switched on for clients nobody is signed in to.
+  const Json& signedOutFeatures() const { return signedOutFeatures_; }
+
   QString region() const { return region_; }
   qint64 tokenTtlS() const { return tokenTtlS_; }
 
@@ -65,6 +69,7 @@ private:
   QHash<QString, AccessToken> accessTokens_;
   QHash<QString, QString> refreshTokens_; // refresh token -> user id
   QHash<QString, QSet<QString>> clientMsgIds_;
+  Json signedOutFeatures_ = Json::array();
   QString region_ = QStringLiteral("cn");
   qint64 tokenTtlS_ = 7200;
 };

@@ -17,6 +17,15 @@ void DelayAwaiter::await_suspend(std::coroutine_handle<> handle) {
   timer_->start(ms_);
 }
 
+void TimerSourceDelayAwaiter::await_suspend(std::coroutine_handle<> handle) {
+  context_ = std::make_unique<QObject>();
+  timers_->singleShot(ms_, context_.get(), [this, handle] {
+    // The source may still be delivering this call through the context.
+    context_.release()->deleteLater();
+    handle.resume();
+  });
+}
+
 ReplyAwaiter::~ReplyAwaiter() {
   disconnectAll();
 }

@@ -5,6 +5,7 @@
 // through an object of that thread), and unhooks itself when it is dropped unfinished.
 
 #include "core/async/Task.h"
+#include "core/async/TimerSource.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -39,6 +40,28 @@ private:
 // Waits `ms` milliseconds on a single-shot timer; delay(0) yields to the event loop once.
 inline DelayAwaiter delay(int ms) {
   return DelayAwaiter(ms);
+}
+
+class TimerSourceDelayAwaiter {
+public:
+  using CancelSafe = void;
+  TimerSourceDelayAwaiter(int ms, TimerSource& timers) : ms_(ms < 0 ? 0 : ms), timers_(&timers) {}
+  TimerSourceDelayAwaiter(TimerSourceDelayAwaiter&&) noexcept = default;
+
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> handle);
+  void await_resume() const noexcept {}
+
+private:
+  int ms_;
+  TimerSource* timers_;
+  // Dropping the awaiter drops the context, which cancels the timer.
+  std::unique_ptr<QObject> context_;
+};
+
+// Waits `ms` milliseconds on `timers` (a test's clock, or TimerSource::system()).
+inline TimerSourceDelayAwaiter delay(int ms, TimerSource& timers) {
+  return TimerSourceDelayAwaiter(ms, timers);
 }
 
 class ReplyAwaiter {

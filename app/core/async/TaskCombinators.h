@@ -4,6 +4,7 @@
 // coroutine lambda alive for as long as its run.
 
 #include "core/async/Task.h"
+#include "core/async/TimerSource.h"
 
 #include <QTimer>
 
@@ -21,10 +22,12 @@ public:
   using Fallback = std::conditional_t<std::is_void_v<T>, bool, T>;
   using Result = std::conditional_t<std::is_void_v<T>, bool, T>;
 
-  TimeoutAwaiter(Task<T> task, int ms, Fallback fallback)
-      : task_(std::move(task)), ms_(ms < 0 ? 0 : ms), fallback_(std::move(fallback)) {}
+  TimeoutAwaiter(Task<T> task, int ms, Fallback fallback, TimerSource* timers = nullptr)
+      : task_(std::move(task)), ms_(ms < 0 ? 0 : ms), fallback_(std::move(fallback)),
+        timers_(timers) {}
   TimeoutAwaiter(TimeoutAwaiter&& other) noexcept
-      : task_(std::move(other.task_)), ms_(other.ms_), fallback_(std::move(other.fallback_)) {}
+      : task_(std::move(other.task_)), ms_(other.ms_), fallback_(std::move(other.fallback_)),
+        timers_(other.timers_) {}
   ~TimeoutAwaiter() { unlink(); }
 
   bool await_ready() const noexcept { return !task_.isValid() || task_.isFinished(); }
@@ -32,6 +35,17 @@ public:
     waiter_ = waiter;
     fire = &TimeoutAwaiter::onFinished;
     task_.promise().addWaiter(this);
+    if (timers_) {
+      // The context goes with this awaiter, which cancels the timer.
+      context_ = std::make_unique<QObject>();
+      timers_->singleShot(ms_, context_.get(), [this] {
+        unlink();
+        timedOut_ = true;
+        context_.release()->deleteLater();
+        waiter_.resume();
+      });
+      return;
+    }
     timer_ = std::make_unique<QTimer>();
     timer_->setSingleShot(true);
     QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] {
@@ -57,13 +71,16 @@ private:
   static void onFinished(CompletionNode* node) {
     auto* self = static_cast<TimeoutAwaiter*>(node);
     self->timer_.reset();
+    self->context_.reset();
     self->waiter_.resume();
   }
 
   Task<T> task_;
   int ms_;
   Fallback fallback_;
+  TimerSource* timers_;
   std::unique_ptr<QTimer> timer_;
+  std::unique_ptr<QObject> context_;
   std::coroutine_handle<> waiter_;
   bool timedOut_ = false;
 };
@@ -71,10 +88,12 @@ private:
 } // namespace detail
 
 // The task's value, or `fallback` once `ms` have passed. The task is not cancelled: it runs on,
-// and whoever else awaits it or registered `then` on it still gets its late value.
+// and whoever else awaits it or registered `then` on it still gets its late value. The limit runs
+// on `timers` when one is given (tests hand in a clock of their own), else on a QTimer.
 template <class T>
-requires(!std::is_void_v<T>) Task<T> withTimeout(Task<T> task, int ms, T fallback) {
-  co_return co_await detail::TimeoutAwaiter<T>(std::move(task), ms, std::move(fallback));
+requires(!std::is_void_v<T>) Task<T> withTimeout(Task<T> task, int ms, T fallback,
+                                                 TimerSource* timers = nullptr) {
+  co_return co_await detail::TimeoutAwaiter<T>(std::move(task), ms, std::move(fallback), timers);
 }
 
 // True when the task ended within `ms`; it runs on either way.

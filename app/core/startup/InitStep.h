@@ -18,15 +18,17 @@ QString initStepTimeoutMessage(const QString& name, int limitMs);
 
 // Runs `step` (a callable giving a Task<Outcome<T>>) under the time limit and logs its end:
 // "✅ Init step ready: <name> (<ms>ms)", "❌ Init step failed: <name>, error: <error>", or on a
-// time-out "⏱️ Initialization timeout in <name> after 12s", given as a time-out failure.
+// time-out "⏱️ Initialization timeout in <name> after 12s", given as a time-out failure. The
+// limit runs on `timers` when given (a test's clock), else on a QTimer.
 template <class F, class R = typename std::invoke_result_t<F&>::value_type>
-Task<R> runInitStep(F step, QString name, int limitMs = kInitStepLimitMs) {
+Task<R> runInitStep(F step, QString name, int limitMs = kInitStepLimitMs,
+                    TimerSource* timers = nullptr) {
   QElapsedTimer stopwatch;
   stopwatch.start();
   const QString timeoutMessage = initStepTimeoutMessage(name, limitMs);
   // The callable lives in the inner run, which may outlast this one.
   Task<R> inner = invokeHeld(std::move(step));
-  R outcome = co_await withTimeout(inner, limitMs, R::timeout(timeoutMessage, limitMs));
+  R outcome = co_await withTimeout(inner, limitMs, R::timeout(timeoutMessage, limitMs), timers);
   if (outcome.ok()) {
     writeLog(QStringLiteral("✅ Init step ready: %1 (%2ms)").arg(name).arg(stopwatch.elapsed()));
     co_return outcome;

@@ -11,17 +11,16 @@
 #include "core/profile/ActivationServer.h"
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
-#include "core/registry/ServiceRegistry.h"
 #include "core/startup/UiFontPreload.h"
 #include "core/ui/MainWindowContent.h"
 #include "core/ui/MainWindowFront.h"
-#include "startup/CoreServiceRegistration.h"
+#include "core/ui/RootUi.h"
+#include "startup/StartupContext.h"
+#include "startup/ui/AppRoot.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -56,14 +55,14 @@ QFuture<void> migrateLegacyAuth() {
   return auth::migrateLegacyAuthPrefs(true, store.store, legacy.store, storage);
 }
 
+// The root view: the start screen while the bootstrap runs, then the application.
 void showRoot(QMainWindow* window) {
-  auto* root = new QWidget;
-  auto* layout = new QVBoxLayout(root);
-  auto* label = new QLabel(QStringLiteral("Yorb"), root);
-  label->setAlignment(Qt::AlignCenter);
-  layout->addWidget(label);
-  yorb::core::setMainWindowContent(window, root);
+  using namespace yorb;
+  auto* root = new startup::AppRoot(startup::StartupContext::process());
+  core::setMainWindowContent(window, root);
+  core::installRootUi(window);
   window->show();
+  root->start();
 }
 
 } // namespace
@@ -97,8 +96,6 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
 #endif
     core::preloadUiFont();
     if (target) showRoot(target);
-    // The session is restored behind the window; its step logs a failure.
-    startup::registerCoreServices(core::ServiceRegistry::instance());
   });
   return -1;
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+// ChatBackgroundService: the chat background of the signed-in user on this computer (a colour and
+// an image URL), stored per user under "chat_background_style_v1:<user id>", "__anonymous__"
+// standing for nobody signed in.
+
+#include "core/prefs/Preferences.h"
+
+#include <QObject>
+#include <QProperty>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace yorb::core {
+
+inline constexpr const char* kChatBackgroundStyleKeyPrefix = "chat_background_style_v1:";
+inline constexpr const char* kAnonymousBackgroundKey = "__anonymous__";
+
+struct ChatBackgroundStyle {
+  quint32 color = 0xFFF2F2F2; // ARGB: opaque light grey
+  QString imageUrl;
+  bool operator==(const ChatBackgroundStyle&) const = default;
+};
+
+class ChatBackgroundService : public QObject {
+  Q_OBJECT
+public:
+  // The signed-in user's id, none when nobody is signed in (or no session service exists).
+  using UserIdProvider = std::function<std::optional<QString>()>;
+
+  explicit ChatBackgroundService(UserIdProvider currentUserId = {}, QObject* parent = nullptr)
+      : QObject(parent), currentUserId_(std::move(currentUserId)) {}
+
+  // Loads the style of the signed-in user's key.
+  void init();
+
+  std::optional<QString> currentUserId() const;
+  // The trimmed user id; "__anonymous__" when there is none.
+  QString storageUserKey() const;
+  const QString& storageKey() const { return storageKey_; }
+
+  ChatBackgroundStyle style() const { return style_.value(); }
+  QBindable<ChatBackgroundStyle> bindableStyle() { return &style_; }
+  bool uploading() const { return uploading_.value(); }
+  QBindable<bool> bindableUploading() { return &uploading_; }
+
+  // The style stored under the key; the default style when nothing usable is stored.
+  ChatBackgroundStyle load(const QString& storageKey) const;
+  // When the signed-in user changed: the new user's style, the default until it is read.
+  void reloadForCurrentUser();
+
+  static std::shared_ptr<Preferences> openPreferences();
+
+private:
+  UserIdProvider currentUserId_;
+  QString storageKey_ = QString::fromLatin1(kAnonymousBackgroundKey);
+  QProperty<ChatBackgroundStyle> style_;
+  QProperty<bool> uploading_{false};
+};
+
+} // namespace yorb::core

@@ -1,0 +1,75 @@
+#include "core/i18n/AppTranslations.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+namespace yorb::i18n {
+
+namespace {
+
+QString textForm(const nlohmann::json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+  // Numbers and booleans as the JSON text writes them ("3", "2.5", "true"); also null and
+  // nested values, which a table should not hold but must not lose a locale either.
+  return QString::fromStdString(
+      value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+} // namespace
+
+const QStringList& translationLocaleCodes() {
+  static const QStringList codes{
+      QStringLiteral("en_US"), QStringLiteral("zh_CN"), QStringLiteral("ja_JP"),
+      QStringLiteral("ko_KR"), QStringLiteral("de_DE"), QStringLiteral("fr_FR"),
+      QStringLiteral("es_ES"), QStringLiteral("pt_BR"), QStringLiteral("ru_RU"),
+      QStringLiteral("ar"),    QStringLiteral("hi_IN")};
+  return codes;
+}
+
+std::optional<QByteArray> readBundledAsset(const QString& assetPath) {
+  QFile file(QStringLiteral(":/") + assetPath);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+std::optional<TranslationTable> translationTableFromAsset(const QByteArray& bytes) {
+  const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  TranslationTable table;
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    table.insert(QString::fromStdString(it.key()), textForm(it.value()));
+  return table;
+}
+
+core::Task<AppTranslations> loadTranslations(AssetReader read) {
+  AppTranslations out;
+  for (const QString& code : translationLocaleCodes()) {
+    const std::optional<QByteArray> bytes =
+        read(QStringLiteral("assets/i18n/") + code + QStringLiteral(".json"));
+    if (!bytes) continue;
+    std::optional<TranslationTable> table = translationTableFromAsset(*bytes);
+    if (table) out.tables.insert(code, std::move(*table));
+  }
+  for (const QString& code : translationLocaleCodes()) {
+    const qsizetype underscore = code.indexOf(u'_');
+    if (underscore < 0) continue; // already language-only
+    const auto it = out.tables.constFind(code);
+    if (it != out.tables.cend()) out.tables.insert(code.left(underscore), *it);
+  }
+  co_return out;
+}
+
+void installTranslations(const AppTranslations& translations, const AppLocale& locale) {
+  TranslationTable merged = translations.tables.value(QStringLiteral("en_US"));
+  for (const QString& code : {locale.languageCode, locale.code()}) {
+    const auto it = translations.tables.constFind(code);
+    if (it == translations.tables.cend()) continue;
+    for (auto entry = it->cbegin(); entry != it->cend(); ++entry)
+      merged.insert(entry.key(), entry.value());
+  }
+  setTranslationTable(std::move(merged));
+  setCurrentAppLocale(locale);
+}
+
+} // namespace yorb::i18n

@@ -1,0 +1,17 @@
+#pragma once
+
+// AppUpdateService: the manual and the automatic update check. Until that area is built this is its
+// inert stand-in: start-up registers it under its name, so the order and the failure rules of the
+// registration hold already, and it does nothing else.
+
+#include <QObject>
+
+namespace yorb::core {
+
+class AppUpdateService : public QObject {
+  Q_OBJECT
+public:
+  explicit AppUpdateService(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace yorb::core

@@ -1,0 +1,160 @@
+#include "startup/DeferredServiceRegistration.h"
+
+#include "agents/EggMarketService.h"
+#include "auth/AuthService.h"
+#include "auth/AvatarCropperService.h"
+#include "auth/QrLoginService.h"
+#include "cards/InAppNotificationService.h"
+#include "chat/composer/LinkSafetyService.h"
+#include "chat/composer/OssService.h"
+#include "conversations/FriendQrService.h"
+#include "conversations/GroupQrService.h"
+#include "core/links/DeepLinkService.h"
+#include "core/log/Log.h"
+#include "core/net/NetworkReconnectService.h"
+#include "core/push/NotificationPrefsService.h"
+#include "core/push/PushRegistrationService.h"
+#include "core/push/PushTapHandler.h"
+#include "core/update/AppUpdateService.h"
+#include "core/update/DesktopAutoUpdaterService.h"
+#include "im/ImService.h"
+#include "im/sessions/SessionService.h"
+#include "settings/UserSettingsService.h"
+#include "startup/ServiceRegistration.h"
+
+#include <vector>
+
+namespace yorb::startup {
+
+namespace {
+
+using core::Outcome;
+using core::Task;
+using VoidOutcome = Outcome<void>;
+
+// A construction that needs a service the registry does not hold fails its step.
+template <class T> Outcome<T*> missingService(const char* name) {
+  return Outcome<T*>::failure(QStringLiteral("%1 is not registered").arg(QLatin1String(name)));
+}
+
+ServiceRecipe<core::DeepLinkService> deepLinkRecipe() {
+  ServiceRecipe<core::DeepLinkService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    using Made = core::DeepLinkService;
+    const core::ServiceRegistry& registry = context.registry();
+    if (!registry.isRegistered<auth::AuthService>()) return missingService<Made>("AuthService");
+    if (!registry.isRegistered<conversations::FriendQrService>())
+      return missingService<Made>("FriendQrService");
+    if (!registry.isRegistered<conversations::GroupQrService>())
+      return missingService<Made>("GroupQrService");
+    return Outcome<Made*>::success(new Made);
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::PushTapHandler> pushTapRecipe() {
+  ServiceRecipe<core::PushTapHandler> recipe;
+  recipe.construct = [](StartupContext& context) {
+    using Made = core::PushTapHandler;
+    const core::ServiceRegistry& registry = context.registry();
+    if (!registry.isRegistered<auth::AuthService>()) return missingService<Made>("AuthService");
+    if (!registry.isRegistered<im::ImService>()) return missingService<Made>("ImService");
+    if (!registry.isRegistered<im::SessionService>()) return missingService<Made>("SessionService");
+    return Outcome<Made*>::success(new Made);
+  };
+  return recipe;
+}
+
+// The cropper is put at once, as a permanent entry, when it is not registered yet.
+Task<VoidOutcome> avatarCropperStep(StartupContext& context) {
+  auto step = [&context]() -> Task<Outcome<auth::AvatarCropperService*>> {
+    core::ServiceRegistry& registry = context.registry();
+    if (auth::AvatarCropperService* found = registry.find<auth::AvatarCropperService>())
+      co_return Outcome<auth::AvatarCropperService*>::success(found);
+    co_return Outcome<auth::AvatarCropperService*>::success(
+        registry.put<auth::AvatarCropperService>(new auth::AvatarCropperService,
+                                                 core::PutOptions{QString(), true}));
+  };
+  Task<Outcome<auth::AvatarCropperService*>> timed =
+      core::runInitStep(std::move(step), QStringLiteral("AvatarCropperService"),
+                        context.stepLimitMs, &context.timers());
+  const Outcome<auth::AvatarCropperService*> outcome = co_await timed;
+  if (!outcome.ok()) co_return VoidOutcome::fromError(outcome.error());
+  co_return VoidOutcome::success();
+}
+
+Task<VoidOutcome> ossStep(StartupContext& context) {
+  const QString name = QStringLiteral("OssService");
+  auto step = [&context, name]() -> Task<Outcome<chat::OssService*>> {
+    co_await core::bindTo(context.lifetime());
+    Task<VoidOutcome> hook = beforeStepWork(context, name);
+    const VoidOutcome passed = co_await hook;
+    if (!passed.ok()) co_return Outcome<chat::OssService*>::fromError(passed.error());
+    co_return Outcome<chat::OssService*>::success(chat::ensureOssService(context.registry()));
+  };
+  Task<Outcome<chat::OssService*>> timed =
+      core::runInitStep(std::move(step), name, context.stepLimitMs, &context.timers());
+  const Outcome<chat::OssService*> outcome = co_await timed;
+  if (!outcome.ok()) co_return VoidOutcome::fromError(outcome.error());
+  co_return VoidOutcome::success();
+}
+
+} // namespace
+
+Task<void> runDeferredInit(StartupContext& context) {
+  if (context.deferredInitStarted) co_return;
+  context.deferredInitStarted = true;
+  co_await core::bindTo(context.lifetime());
+  core::writeLog(QStringLiteral("🔄 Deferred init started"));
+
+  std::vector<Task<VoidOutcome>> steps;
+  steps.push_back(
+      registrationStep<chat::LinkSafetyService>(context, QStringLiteral("LinkSafetyService")));
+  steps.push_back(registrationStep<core::PushRegistrationService>(
+      context, QStringLiteral("PushRegistrationService")));
+  steps.push_back(registrationStep<core::NetworkReconnectService>(
+      context, QStringLiteral("NetworkReconnectService")));
+  steps.push_back(
+      registrationStep<conversations::FriendQrService>(context, QStringLiteral("FriendQrService")));
+  steps.push_back(
+      registrationStep<conversations::GroupQrService>(context, QStringLiteral("GroupQrService")));
+  steps.push_back(
+      registrationStep<auth::QrLoginService>(context, QStringLiteral("QrLoginService")));
+  steps.push_back(
+      registrationStep<agents::EggMarketService>(context, QStringLiteral("EggMarketService")));
+  steps.push_back(registrationStep<settings::UserSettingsService>(
+      context, QStringLiteral("UserSettingsService")));
+  steps.push_back(registrationStep<core::NotificationPrefsService>(
+      context, QStringLiteral("NotificationPrefsService")));
+  steps.push_back(avatarCropperStep(context));
+  steps.push_back(registrationStep<cards::InAppNotificationService>(
+      context, QStringLiteral("InAppNotificationService")));
+  steps.push_back(
+      registrationStep<core::AppUpdateService>(context, QStringLiteral("AppUpdateService")));
+  steps.push_back(registrationStep<core::DesktopAutoUpdaterService>(
+      context, QStringLiteral("DesktopAutoUpdaterService")));
+  co_await core::waitAllSteps(std::move(steps));
+
+  const std::vector<std::function<Task<VoidOutcome>()>> serial{
+      [&context] {
+        return registrationStep(context, QStringLiteral("DeepLinkService"), deepLinkRecipe());
+      },
+      [&context] {
+        return registrationStep(context, QStringLiteral("PushTapHandler"), pushTapRecipe());
+      },
+      [&context] { return ossStep(context); },
+  };
+  for (const std::function<Task<VoidOutcome>()>& start : serial) {
+    Task<VoidOutcome> step = start();
+    const VoidOutcome outcome = co_await step;
+    if (!outcome.ok()) {
+      // Nothing catches this failure: it is reported as the uncaught error it is.
+      core::writeLog(QStringLiteral("⚠️ Uncaught error in deferred init: ") +
+                     outcome.error().message);
+      co_return;
+    }
+  }
+  core::writeLog(QStringLiteral("✅ Deferred init completed"));
+}
+
+} // namespace yorb::startup

@@ -1,0 +1,122 @@
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "core/i18n/AppTranslations.h"
+#include "core/i18n/LocalePreferences.h"
+#include "core/i18n/SupportedLanguages.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::i18n;
+using yorb::core::Preferences;
+using yorb::test::awaitTask;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class AppTranslationsTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+
+private Q_SLOTS:
+  void initTestCase() { qputenv("XDG_DATA_HOME", home_.path().toUtf8()); }
+  void cleanup() {
+    Preferences::setUnavailableForTesting(false);
+    Preferences::resetForTesting();
+  }
+
+  void localeFromCode_data() {
+    QTest::addColumn<std::optional<QString>>("code");
+    QTest::addColumn<QString>("locale"); // empty: none
+    const auto row = [](const char* name, std::optional<QString> code, const char* locale) {
+      QTest::newRow(name) << code << QString::fromLatin1(locale);
+    };
+    row("zh-CN", QStringLiteral("zh-CN"), "zh_CN");
+    row("ZH_cn", QStringLiteral("ZH_cn"), "zh_CN");
+    row("zh", QStringLiteral("zh"), "zh_CN");
+    row("pt_PT by its language", QStringLiteral("pt_PT"), "pt_BR");
+    row("zh_Hant_TW by its language", QStringLiteral("zh_Hant_TW"), "zh_CN");
+    row("ar", QStringLiteral("ar"), "ar");
+    row("AR", QStringLiteral("AR"), "ar");
+    row("en_US", QStringLiteral("en_US"), "en_US");
+    row("hi-IN", QStringLiteral("hi-IN"), "hi_IN");
+    row("x", QStringLiteral("x"), "");
+    row("empty", QString(), "");
+    row("none", std::nullopt, "");
+  }
+  void localeFromCode() {
+    QFETCH(std::optional<QString>, code);
+    QFETCH(QString, locale);
+    const std::optional<AppLocale> found = yorb::i18n::localeFromCode(code);
+    QCOMPARE(found ? found->code() : QString(), locale);
+  }
+
+  // A locale whose asset is missing, broken or not an object is left out with its alias; the
+  // others load, with every value in text form.
+  void loadTranslationsSkipsBrokenLocales() {
+    const QHash<QString, QByteArray> assets{
+        {"assets/i18n/en_US.json",
+         "{\"greeting\":\"Hello\",\"count\":3,\"ratio\":2.5,\"on\":true}"},
+        {"assets/i18n/zh_CN.json", "{\"greeting\":\"你好\"}"},
+        {"assets/i18n/ko_KR.json", "{\"greeting\":"},
+        {"assets/i18n/de_DE.json", "[\"Hallo\"]"},
+        {"assets/i18n/ar.json", "{\"greeting\":\"مرحبا\"}"},
+    };
+    const auto read = [&assets](const QString& path) -> std::optional<QByteArray> {
+      if (!assets.contains(path)) return std::nullopt;
+      return assets.value(path);
+    };
+    const auto loaded = awaitTask(loadTranslations(read));
+    QVERIFY(loaded);
+    QStringList codes = loaded->tables.keys();
+    codes.sort();
+    QCOMPARE(codes, QStringList({"ar", "en", "en_US", "zh", "zh_CN"}));
+    const TranslationTable& en = loaded->tables.value("en_US");
+    QCOMPARE(en.value("count"), QStringLiteral("3"));
+    QCOMPARE(en.value("ratio"), QStringLiteral("2.5"));
+    QCOMPARE(en.value("on"), QStringLiteral("true"));
+    QCOMPARE(loaded->tables.value("zh").value("greeting"), QStringLiteral("你好"));
+  }
+
+  // The shipped assets are in the application's bundle: eleven locales and ten aliases.
+  void bundledTablesLoad() {
+    const auto loaded = awaitTask(loadTranslations());
+    QVERIFY(loaded);
+    QCOMPARE(loaded->tables.size(), 21);
+    for (const QString& code : translationLocaleCodes())
+      QVERIFY2(!loaded->tables.value(code).isEmpty(), qPrintable(code));
+  }
+
+  // Lookup goes from the full code to the language to en_US, then to the key itself.
+  void installedLookupFallsBack() {
+    AppTranslations translations;
+    translations.tables.insert("en_US", {{"a", "A-en"}, {"b", "B-en"}, {"c", "C-en"}});
+    translations.tables.insert("pt", {{"b", "B-pt"}, {"c", "C-pt"}});
+    translations.tables.insert("pt_PT", {{"c", "C-pt_PT"}});
+    installTranslations(translations, AppLocale{"pt", "PT"});
+    QCOMPARE(yorb::i18n::tr(u"a"), QStringLiteral("A-en"));
+    QCOMPARE(yorb::i18n::tr(u"b"), QStringLiteral("B-pt"));
+    QCOMPARE(yorb::i18n::tr(u"c"), QStringLiteral("C-pt_PT"));
+    QCOMPARE(yorb::i18n::tr(u"missing_key"), QStringLiteral("missing_key"));
+    QCOMPARE(currentAppLocale(), std::optional<AppLocale>(AppLocale{"pt", "PT"}));
+    setTranslationTable({});
+  }
+
+  void savedLocale() {
+    QCOMPARE(*awaitTask(loadSavedLocale()), std::nullopt); // nothing saved
+    saveAppLocale(AppLocale{"ar", {}});
+    QCOMPARE(openLocalePreferences()->getString(kAppLocaleKey), std::optional<QString>("ar"));
+    openLocalePreferences()->setString(kAppLocaleKey, "zh-CN");
+    QCOMPARE(*awaitTask(loadSavedLocale()), std::optional<AppLocale>(AppLocale{"zh", "CN"}));
+    openLocalePreferences()->setString(kAppLocaleKey, "x");
+    QCOMPARE(*awaitTask(loadSavedLocale()), std::nullopt);
+
+    Preferences::setUnavailableForTesting(true);
+    yorb::test::LogCapture log;
+    QCOMPARE(*awaitTask(loadSavedLocale()), std::nullopt);
+    saveAppLocale(AppLocale{"en", "US"});
+    QCOMPARE(log.count("⚠️ Preference store unavailable, locale persistence skipped"), 1);
+  }
+};
+
+YORB_TEST(AppTranslationsTest)
+#include "AppTranslationsTest.moc"

@@ -1,0 +1,147 @@
+#include "DevService.h"
+#include "StartupTestSupport.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "core/appearance/ThemePreferenceService.h"
+#include "core/flags/FeatureFlagService.h"
+#include "startup/AppBootstrap.h"
+#include "startup/ui/AppRoot.h"
+#include "startup/ui/BootstrapFallbackApp.h"
+#include "startup/ui/MainApp.h"
+#include "store/LocalDb.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using test::awaitTask;
+using test::DevService;
+using test::LogCapture;
+
+namespace {
+
+bool shown(QWidget* root, const char* name) {
+  const auto* w = root->findChild<QWidget*>(QString::fromLatin1(name));
+  return w && w->isVisible();
+}
+
+} // namespace
+
+// The application from its root view against the local service: the start screen, the
+// bootstrap, and the first route.
+class StartupFlowTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  test::StartupFixture app_;
+
+  // Signs alice in on the profile, as an earlier run of the application did.
+  bool storeSignedInSession() {
+    core::ServiceRegistry registry;
+    auth::AuthService earlier;
+    earlier.setServiceRegistry(&registry);
+    const auto ready = awaitTask(earlier.init(app_.context->authStorage()));
+    if (!ready || !ready->ok()) return false;
+    const auto signedIn =
+        awaitTask(earlier.login(DevService::alice().username, DevService::alice().password));
+    return signedIn && signedIn->success;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(store::LocalDb::initDatabaseFactory()));
+  }
+  void init() {
+    svc_ = std::make_unique<DevService>();
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (http::AppRegion region : {http::AppRegion::cn, http::AppRegion::global})
+      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    app_.profile = std::make_unique<QTemporaryDir>();
+    app_.start();
+  }
+  void cleanup() {
+    app_.stop();
+    http::resetRegionEndpoints();
+    awaitTask(store::LocalDb::switchUser(std::nullopt));
+  }
+
+  void firstRouteFollowsTheStoredSession_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("stored session") << true << "/home";
+    QTest::newRow("nobody signed in") << false << "/login";
+  }
+  // The bootstrap ends on the first route; the deferred services wait for the first frame.
+  void firstRouteFollowsTheStoredSession() {
+    QFETCH(bool, stored);
+    QFETCH(QString, route);
+    if (stored) QVERIFY(storeSignedInSession());
+    LogCapture log;
+    startup::AppRoot root(*app_.context);
+    root.resize(800, 600);
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    QCOMPARE(root.mainApp()->currentRoute(), route);
+    QCOMPARE(root.findChild<QLabel*>("routePlaceholder")->text(), route);
+    QCOMPARE(log.count("✅ App bootstrap completed"), 1);
+    QVERIFY(app_.registry->isRegistered<core::FeatureFlagService>());
+
+    QCOMPARE(log.count("🔄 Deferred init started"), 0);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QApplication::processEvents();
+    app_.clock->nextFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("✅ Deferred init completed"), 1, 10000);
+  }
+
+  // The AuthService step runs past 12 s: the start screen offers the retry, which ends in the
+  // application with the one AuthService the first run was creating.
+  void authTimeoutOffersRetry() {
+    app_.script.hold("AuthService");
+    startup::AppRoot root(*app_.context);
+    root.resize(800, 600);
+    root.show();
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(app_.script.started.contains("AuthService"), 5000);
+    QVERIFY(shown(&root, "startProgress"));
+    QVERIFY(!shown(&root, "startRetryButton"));
+
+    app_.clock->advance(12000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(&root, "startRetryButton"), 5000);
+    QVERIFY(shown(&root, "startFailureLine"));
+    QVERIFY(!shown(&root, "startProgress"));
+    QVERIFY(root.findChild<QLabel*>("startErrorText")
+                ->text()
+                .contains("Initialization timeout in AuthService after 12s"));
+
+    QTest::mouseClick(root.findChild<QPushButton*>("startRetryButton"), Qt::LeftButton);
+    QVERIFY(shown(&root, "startProgress"));
+    QVERIFY(!shown(&root, "startRetryButton"));
+    app_.script.release("AuthService");
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    QCOMPARE(root.mainApp()->currentRoute(), QStringLiteral("/login"));
+    QCOMPARE(app_.script.started.count("AuthService"), 1);
+  }
+
+  // A core step that never completes is logged after 12 s; the application still shows.
+  void stalledCoreStepLeavesTheApplication() {
+    LogCapture log;
+    app_.script.hold("ThemePreferenceService");
+    startup::AppRoot root(*app_.context);
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(app_.registry->isRegistered<core::FeatureFlagService>(), 10000);
+    QVERIFY(!root.mainApp());
+    app_.clock->advance(12000);
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    QCOMPARE(log.count("⏱️ Initialization timeout in ThemePreferenceService after 12s"), 1);
+    QVERIFY(!app_.registry->isRegistered<core::ThemePreferenceService>());
+    app_.script.release("ThemePreferenceService");
+  }
+};
+
+YORB_TEST(StartupFlowTest)
+#include "StartupFlowTest.moc"
