@@ -110,6 +110,7 @@ private Q_SLOTS:
   void aspectRatioAndSizeLatch() {
     QCOMPARE(frameAspectRatio(300, 100), 3.0);
     QCOMPARE(frameAspectRatio(300, 0), 1.0);
+    QCOMPARE(frameAspectRatio(300, -2), 1.0);
     SizeReportLatch latch;
     QVERIFY(latch.report({100, 40}));
     QVERIFY(!latch.report({100, 40}));

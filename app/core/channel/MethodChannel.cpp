@@ -13,6 +13,11 @@ MethodResult MethodChannel::invokeMethod(const QString& method, const QVariant& 
   return handler_(MethodCall{method, arguments});
 }
 
+MethodResult MethodChannel::callFromNative(const QString& method, const QVariant& arguments) const {
+  if (!libraryHandler_) return MethodResult::missingPlugin(name_, method);
+  return libraryHandler_(MethodCall{method, arguments});
+}
+
 MethodChannel* MethodChannel::named(const QString& name) {
   static QHash<QString, MethodChannel*> channels;
   auto it = channels.find(name);
@@ -23,4 +28,4 @@ MethodChannel* MethodChannel::named(const QString& name) {
   return channel;
 }
 
-}  // namespace yorb
+} // namespace yorb

@@ -10,7 +10,7 @@ namespace yorb {
 
 struct MethodCall {
   QString method;
-  QVariant arguments;  // null when the call carries none
+  QVariant arguments; // null when the call carries none
 };
 
 // The answer of a channel call: a value, a platform error, "not implemented" by the handler, or
@@ -28,17 +28,21 @@ struct MethodResult {
   }
   static MethodResult notImplemented() { return {Kind::notImplemented, {}, {}, {}}; }
   static MethodResult missingPlugin(const QString& channel, const QString& method) {
-    return {Kind::missingPlugin, {}, QStringLiteral("missing_plugin"),
-            QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel)};
+    return {
+        Kind::missingPlugin,
+        {},
+        QStringLiteral("missing_plugin"),
+        QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel)};
   }
   bool ok() const { return kind == Kind::success; }
 };
 
 // A named channel between the library and a native side. Calls are answered synchronously on the
-// UI thread; a channel without a handler answers every call with missing-plugin.
+// UI thread; a channel without a handler answers every call with missing-plugin. Calls the native
+// side makes reach the library's own handler the same way.
 class MethodChannel : public QObject {
   Q_OBJECT
- public:
+public:
   using Handler = std::function<MethodResult(const MethodCall&)>;
 
   explicit MethodChannel(QString name, QObject* parent = nullptr);
@@ -48,13 +52,19 @@ class MethodChannel : public QObject {
   bool hasHandler() const { return static_cast<bool>(handler_); }
   MethodResult invokeMethod(const QString& method, const QVariant& arguments = {}) const;
 
+  // The library's side: what answers the calls the native side makes.
+  void setLibraryCallHandler(Handler handler) { libraryHandler_ = std::move(handler); }
+  // A call from the native side; missing-plugin while the library installed no handler.
+  MethodResult callFromNative(const QString& method, const QVariant& arguments = {}) const;
+
   // The process-wide channel of a name. Channels whose native side exists get a handler from the
   // host; every other one stays without and answers missing-plugin.
   static MethodChannel* named(const QString& name);
 
- private:
+private:
   QString name_;
   Handler handler_;
+  Handler libraryHandler_;
 };
 
-}  // namespace yorb
+} // namespace yorb

@@ -25,7 +25,7 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::info, 0xE88E, {}},
     IconRow{AppIcon::warning, 0xE002, {}},
     IconRow{AppIcon::close, 0xE5CD, {}},
-    IconRow{AppIcon::edit, 0xE3C9, {}},
+    IconRow{AppIcon::edit, 0xE3C9, {0xF00D}},
     IconRow{AppIcon::deleteForever, 0xE872, {}},
     IconRow{AppIcon::copy, 0xE14D, {}},
     IconRow{AppIcon::share, 0xE80D, {}},
@@ -37,6 +37,11 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::moreHorizontal, 0xE5D3, {}},
     IconRow{AppIcon::expandMore, 0xE5CF, {}},
     IconRow{AppIcon::refresh, 0xE5D5, {}},
+    IconRow{AppIcon::preview, 0xF1C5, {0xF4A1}},
+    IconRow{AppIcon::code, 0xE86F, {0xEF66}},
+    IconRow{AppIcon::save, 0xE161, {0xF334}},
+    IconRow{AppIcon::moreVertical, 0xE5D4, {}},
+    IconRow{AppIcon::arrowBack, 0xE5C4, {}},
 };
 
 } // namespace

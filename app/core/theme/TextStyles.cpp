@@ -80,4 +80,15 @@ QFont fontFor(const TextStyle& style) {
   return font;
 }
 
+QFont monospaceFontFor(const TextStyle& style) {
+  static const QStringList families = {QStringLiteral("DejaVu Sans Mono"),
+                                       QStringLiteral("Noto Sans Mono CJK SC"),
+                                       QStringLiteral("Noto Sans Mono")};
+  QFont font = fontFor(style);
+  font.setFamilies(families);
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  return font;
+}
+
 } // namespace yorb::theme

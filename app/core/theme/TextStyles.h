@@ -50,4 +50,8 @@ const QStringList& uiFontFamilies();
 // The font of a style, in the user-interface families.
 QFont fontFor(const TextStyle& style);
 
+// The font of a style in monospace families (Latin first, then a CJK face of the same widths),
+// for source text and code.
+QFont monospaceFontFor(const TextStyle& style);
+
 } // namespace yorb::theme

@@ -57,6 +57,18 @@ inline const QColor kConnectionBanner = QColor(0x7A, 0x4A, 0x00);
 inline const QColor kOnStatus = QColor(Qt::white);
 } // namespace status
 
+// The checkerboard behind transparent pictures: the base and the darker cells.
+namespace checkerboard {
+inline const QColor kBase = QColor(0x8A, 0x8A, 0x8A);
+inline const QColor kCell = QColor(0x5E, 0x5E, 0x5E);
+} // namespace checkerboard
+
+// Letter avatars: the initial, and what a member's picture lies on (white at 90 %).
+namespace avatar {
+inline const QColor kLetter = QColor(Qt::white);
+inline const QColor kImageBacking = QColor(255, 255, 255, 230);
+} // namespace avatar
+
 // `color` with its alpha scaled to `opacity` (0..1).
 QColor withOpacity(QColor color, qreal opacity);
 

@@ -1,36 +1,15 @@
 #include "core/ui/NetworkImageViews.h"
 
 #include "core/text/TextTrim.h"
+#include "core/ui/CheckerboardBackdrop.h"
 #include "core/views/SharedViewMath.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QWindow>
 
 namespace yorb::core {
 
 namespace {
-
-// Draws `image` into `box` scaled to cover it (cropping) or to fit inside it.
-void paintImage(QPainter& p, const QImage& image, const QRectF& box, bool cover, qreal radius) {
-  if (image.isNull() || box.isEmpty()) return;
-  const QSizeF size =
-      QSizeF(image.size())
-          .scaled(box.size(), cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-  QRectF target(QPointF(0, 0), size);
-  target.moveCenter(box.center());
-  p.save();
-  p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  if (radius > 0) {
-    QPainterPath clip;
-    clip.addRoundedRect(cover ? box : target, radius, radius);
-    p.setClipPath(clip);
-  } else {
-    p.setClipRect(box);
-  }
-  p.drawImage(target, image);
-  p.restore();
-}
 
 void fill(QWidget* parent, QWidget* child) {
   if (child) child->setGeometry(parent->rect());
@@ -53,6 +32,16 @@ void UserNetworkImage::setLoader(NetworkImageLoader* loader) {
   reload();
 }
 
+void UserNetworkImage::setFit(ImageFit fit) {
+  fit_ = fit;
+  update();
+}
+
+void UserNetworkImage::setFilterQuality(ImageFilterQuality quality) {
+  quality_ = quality;
+  update();
+}
+
 void UserNetworkImage::setCornerRadius(qreal radius) {
   radius_ = radius;
   update();
@@ -72,34 +61,23 @@ ImageDecodeSize UserNetworkImage::decodeSize() const {
 }
 
 bool UserNetworkImage::isShowingFallback() const {
-  return image_.isNull();
+  return slot_.image().isNull();
 }
 
 void UserNetworkImage::reload() {
-  const quint64 generation = ++generation_;
   if (url_.isEmpty()) {
-    image_ = QImage();
-    if (fallback_) fallback_->show();
-    update();
-    return;
+    slot_.clear();
+  } else {
+    // The old picture stays on screen while a changed URL loads.
+    NetworkImageLoader* loader = loader_ ? loader_.data() : NetworkImageLoader::current();
+    slot_.request(loader, QUrl(url_), decodeSize(), this, [this] { showImageOrFallback(); });
   }
-  NetworkImageLoader* loader = loader_ ? loader_.data() : NetworkImageLoader::current();
-  const QUrl url(url_);
-  const ImageDecodeSize size = decodeSize();
-  if (std::optional<QImage> cached = loader->cachedImage(url, size)) {
-    image_ = *cached;
-    if (fallback_) fallback_->hide();
-    update();
-    return;
-  }
-  // The old picture stays on screen while a changed URL loads.
-  if (image_.isNull() && fallback_) fallback_->show();
-  loader->load(url, size).then(this, [this, generation](const ImageLoadResult& result) {
-    if (generation != generation_) return;
-    image_ = result.image;
-    if (fallback_) fallback_->setVisible(image_.isNull());
-    update();
-  });
+  showImageOrFallback();
+}
+
+void UserNetworkImage::showImageOrFallback() {
+  if (fallback_) fallback_->setVisible(slot_.image().isNull());
+  update();
 }
 
 void UserNetworkImage::resizeEvent(QResizeEvent*) {
@@ -107,19 +85,35 @@ void UserNetworkImage::resizeEvent(QResizeEvent*) {
 }
 
 void UserNetworkImage::paintEvent(QPaintEvent*) {
-  if (image_.isNull()) return;
+  if (slot_.image().isNull()) return;
   QPainter p(this);
-  paintImage(p, image_, rect(), true, radius_);
+  paintFittedImage(p, slot_.image(), rect(), fit_, quality_, radius_);
 }
 
+// The picture above the backdrop: contained in its box, sampled with medium quality.
+class AspectRatioNetworkImage::PictureLayer : public QWidget {
+public:
+  explicit PictureLayer(QWidget* parent) : QWidget(parent) {}
+  QImage image;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintFittedImage(p, image, rect(), ImageFit::contain, ImageFilterQuality::medium);
+  }
+};
+
 AspectRatioNetworkImage::AspectRatioNetworkImage(const QUrl& source, ViewBuilder loading,
-                                                 ViewBuilder failed, qreal radius,
+                                                 ViewBuilder failed, qreal backdropCell,
                                                  NetworkImageLoader* loader, QWidget* parent)
     : QWidget(parent), source_(source), loadingBuilder_(std::move(loading)),
-      failedBuilder_(std::move(failed)), radius_(radius), loader_(loader) {
+      failedBuilder_(std::move(failed)), loader_(loader),
+      backdrop_(new CheckerboardBackdrop(backdropCell, this)), picture_(new PictureLayer(this)) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  backdrop_->hide();
+  picture_->hide();
   listen();
 }
 
@@ -165,44 +159,67 @@ void AspectRatioNetworkImage::onImage(const QImage& image) {
 
 void AspectRatioNetworkImage::onError() {
   failed_ = true;
+  updateGeometry();
   showState();
 }
 
 void AspectRatioNetworkImage::showState() {
   delete stateView_.data();
   stateView_ = nullptr;
+  const AspectRatioImageShows shows = aspectRatioImageShows(failed_, ratio_);
   QWidget* view = nullptr;
-  if (failed_ && failedBuilder_)
+  if (shows == AspectRatioImageShows::error && failedBuilder_)
     view = failedBuilder_();
-  else if (!failed_ && image_.isNull() && loadingBuilder_)
+  else if (shows == AspectRatioImageShows::loading && loadingBuilder_)
     view = loadingBuilder_();
   if (view) {
     view->setParent(this);
-    fill(this, view);
     view->show();
     stateView_ = view;
   }
-  update();
+  const bool picture = shows == AspectRatioImageShows::image;
+  picture_->image = picture ? image_ : QImage();
+  backdrop_->setVisible(picture);
+  picture_->setVisible(picture);
+  placeChildren();
+  picture_->update();
+  updateGeometry();
+}
+
+QRect AspectRatioNetworkImage::pictureBox() const {
+  if (!ratio_ || !(*ratio_ > 0) || failed_) return {};
+  QSizeF box(width(), width() / *ratio_);
+  if (box.height() > height()) box = QSizeF(height() * *ratio_, height());
+  QRectF r(QPointF(0, 0), box);
+  r.moveCenter(QRectF(rect()).center());
+  return r.toAlignedRect().intersected(rect());
+}
+
+void AspectRatioNetworkImage::placeChildren() {
+  fill(this, stateView_);
+  const QRect box = pictureBox();
+  backdrop_->setGeometry(box);
+  picture_->setGeometry(box);
 }
 
 int AspectRatioNetworkImage::heightForWidth(int width) const {
-  if (!ratio_ || *ratio_ <= 0) return QWidget::heightForWidth(width);
+  if (!hasHeightForWidth() || !(*ratio_ > 0)) return QWidget::heightForWidth(width);
   return qMax(1, qRound(width / *ratio_));
 }
 
 QSize AspectRatioNetworkImage::sizeHint() const {
-  if (ratio_ && !image_.isNull()) return image_.size();
-  return stateView_ ? stateView_->sizeHint() : QSize(36, 36);
+  switch (aspectRatioImageShows(failed_, ratio_)) {
+  case AspectRatioImageShows::image:
+    return image_.isNull() ? QSize(0, 0) : image_.size();
+  case AspectRatioImageShows::error:
+  case AspectRatioImageShows::loading:
+    break;
+  }
+  return stateView_ ? stateView_->sizeHint() : QSize(0, 0);
 }
 
 void AspectRatioNetworkImage::resizeEvent(QResizeEvent*) {
-  fill(this, stateView_);
-}
-
-void AspectRatioNetworkImage::paintEvent(QPaintEvent*) {
-  if (image_.isNull() || failed_) return;
-  QPainter p(this);
-  paintImage(p, image_, rect(), false, radius_);
+  placeChildren();
 }
 
 } // namespace yorb::core

@@ -14,7 +14,12 @@ std::optional<int> imageDecodeExtent(std::optional<qreal> side, qreal devicePixe
 }
 
 qreal frameAspectRatio(int width, int height) {
-  return height == 0 ? 1.0 : qreal(width) / qreal(height);
+  return height <= 0 ? 1.0 : qreal(width) / qreal(height);
+}
+
+AspectRatioImageShows aspectRatioImageShows(bool failed, std::optional<qreal> ratio) {
+  if (failed) return AspectRatioImageShows::error;
+  return ratio ? AspectRatioImageShows::image : AspectRatioImageShows::loading;
 }
 
 bool SizeReportLatch::report(QSizeF size) {
