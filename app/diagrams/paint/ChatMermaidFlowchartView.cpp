@@ -60,11 +60,11 @@ ChatMermaidFlowchartView::ChatMermaidFlowchartView(
   for (const ChatMermaidFlowNode& n : diagram_->nodes) {
     const auto box = layout_->nodeBoxes().box(n.id);
     if (!box) continue;
-    Node node;
+    ChatMermaidFlowNodeView node;
     node.box = *box;
     node.shape = n.shape;
-    node.fill = n.fillColor;
-    node.stroke = n.strokeColor;
+    node.fillColor = n.fillColor;
+    node.strokeColor = n.strokeColor;
     node.textColor = n.textColor;
     const QSizeF pad = flowNodePadding(n.shape);
     node.labelBox = box->adjusted(pad.width(), pad.height(), -pad.width(), -pad.height());
@@ -140,10 +140,10 @@ void ChatMermaidFlowchartView::paint(QPainter* painter, const DiagramPaintContex
 
   ChatMermaidFlowchartPainter(layout_, colors.line).paint(painter, size(), exposed);
 
-  for (const Node& n : nodes_) {
+  for (const ChatMermaidFlowNodeView& n : nodes_) {
     if (!meets(exposed, inked(n.box))) continue;
-    const ChatMermaidFlowNodePainter shape{n.shape, n.fill.value_or(colors.nodeFill),
-                                           n.stroke.value_or(colors.line)};
+    const ChatMermaidFlowNodePainter shape{n.shape, n.fillColor.value_or(colors.nodeFill),
+                                           n.strokeColor.value_or(colors.line)};
     painter->save();
     painter->translate(n.box.topLeft());
     shape.paint(painter, n.box.size());

@@ -25,6 +25,18 @@ struct ChatMermaidFlowColors {
   static ChatMermaidFlowColors of(const DiagramPaintContext& context);
 };
 
+// One node as drawn: its box and shape, its own colours where the chart styles it (the view's
+// defaults otherwise), and its label laid out inside the shape's padding.
+struct ChatMermaidFlowNodeView {
+  QRectF box;
+  ChatMermaidNodeShape shape = ChatMermaidNodeShape::rectangle;
+  std::optional<quint32> fillColor;
+  std::optional<quint32> strokeColor;
+  std::optional<quint32> textColor;
+  DiagramTextLayout label;
+  QRectF labelBox;
+};
+
 // A flowchart, laid out once from its model, text style and text direction, and painted in
 // canvas coordinates in this order: subgraph frames, edges with their markers, nodes, edge
 // labels, subgraph titles. Shown in the zoom canvas: the viewport is the canvas height kept to
@@ -61,22 +73,12 @@ public:
   const QList<Chip>& titleChips() const { return titleChips_; }
 
 private:
-  struct Node {
-    QRectF box;
-    ChatMermaidNodeShape shape = ChatMermaidNodeShape::rectangle;
-    std::optional<quint32> fill;
-    std::optional<quint32> stroke;
-    std::optional<quint32> textColor;
-    DiagramTextLayout label;
-    QRectF labelBox; // the box inside the shape's padding
-  };
-
   void paintChip(QPainter* painter, const Chip& chip, const ChatMermaidFlowColors& colors) const;
 
   std::shared_ptr<const ChatMermaidFlowchart> diagram_;
   std::shared_ptr<const ChatMermaidFlowLayout> layout_;
   Qt::LayoutDirection direction_;
-  QList<Node> nodes_;
+  QList<ChatMermaidFlowNodeView> nodes_;
   QList<Chip> edgeChips_;
   QList<Chip> titleChips_;
 };

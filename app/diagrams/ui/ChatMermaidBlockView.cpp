@@ -187,12 +187,12 @@ void ChatMermaidBlockView::build() {
   header->addWidget(strut);
   column->addLayout(header);
 
-  buildDiagramArea();
+  area_ = buildDiagramArea();
   if (area_) column->addWidget(area_);
   refreshColors();
 }
 
-void ChatMermaidBlockView::buildDiagramArea() {
+QWidget* ChatMermaidBlockView::buildDiagramArea() {
   if (!parsed_.ok()) {
     sourceLabel_ = new QLabel;
     sourceLabel_->setObjectName(QStringLiteral("mermaidSource"));
@@ -200,38 +200,51 @@ void ChatMermaidBlockView::buildDiagramArea() {
     sourceLabel_->setText(trimmed_);
     sourceLabel_->setFont(fontOf(config_.textStyle, mermaidBaseFontSize(config_.textStyle)));
     sourceLabel_->setAttribute(Qt::WA_TranslucentBackground);
-    area_ = new DiagramHScrollBox(sourceLabel_, this);
-    return;
+    // The source gets no export boundary.
+    return new DiagramHScrollBox(sourceLabel_, this);
   }
+  QWidget* view = buildDiagram();
+  return view ? wrapDiagram(view) : nullptr;
+}
+
+QWidget* ChatMermaidBlockView::buildDiagram() {
   scene_ = holder_.scene({parsed_.diagram(), config_.textStyle, layoutDirection()});
-  if (!scene_) return;
+  if (!scene_) return nullptr;
   const QPointer<ChatMermaidBlockView> self(this);
   const auto context = [self] { return self ? self->paintContext() : DiagramPaintContext{}; };
-  // The export captures the whole diagram at its own size, whatever the zoom.
   boundary_ = std::make_shared<DiagramSceneBoundary>(scene_, context);
-  exportKey_.attach(boundary_);
-  if (const auto zoom = scene_->zoomSpec()) {
-    ChatMermaidZoomSettings settings;
-    settings.viewportHeight = zoom->viewportHeight;
-    settings.contentSize = scene_->size();
-    settings.minScale = zoom->minScale;
-    settings.maxScale = zoom->maxScale;
-    const DiagramScenePtr scene = scene_;
-    canvas_ = new ChatMermaidZoomCanvas(
-        zoomController_, settings,
-        [scene, context](QPainter* painter, const QRectF& exposed) {
-          DiagramPaintContext c = context();
-          c.exposed = exposed;
-          scene->paint(painter, c);
-        },
-        this);
-    connect(canvas_, &ChatMermaidZoomCanvas::tapped, this, &ChatMermaidBlockView::tapped);
-    area_ = canvas_;
-    return;
+  const auto zoom = scene_->zoomSpec();
+  if (!zoom) {
+    auto* widget = new DiagramSceneWidget(scene_, context);
+    connect(widget, &DiagramSceneWidget::tapped, this, &ChatMermaidBlockView::tapped);
+    return widget;
   }
-  auto* widget = new DiagramSceneWidget(scene_, context);
-  connect(widget, &DiagramSceneWidget::tapped, this, &ChatMermaidBlockView::tapped);
-  area_ = new DiagramHScrollBox(widget, this);
+  // The kinds that zoom carry the export boundary themselves: the whole content at its own
+  // size, whatever the zoom and pan.
+  exportKey_.attach(boundary_);
+  ChatMermaidZoomSettings settings;
+  settings.viewportHeight = zoom->viewportHeight;
+  settings.contentSize = scene_->size();
+  settings.minScale = zoom->minScale;
+  settings.maxScale = zoom->maxScale;
+  const DiagramScenePtr scene = scene_;
+  canvas_ = new ChatMermaidZoomCanvas(
+      zoomController_, settings,
+      [scene, context](QPainter* painter, const QRectF& exposed) {
+        DiagramPaintContext c = context();
+        c.exposed = exposed;
+        scene->paint(painter, c);
+      },
+      this);
+  connect(canvas_, &ChatMermaidZoomCanvas::tapped, this, &ChatMermaidBlockView::tapped);
+  return canvas_;
+}
+
+QWidget* ChatMermaidBlockView::wrapDiagram(QWidget* view) {
+  if (view == canvas_) return view;
+  // The other kinds are shown at their own size, and exported whole.
+  exportKey_.attach(boundary_);
+  return new DiagramHScrollBox(view, this);
 }
 
 void ChatMermaidBlockView::refreshColors() {
@@ -261,7 +274,7 @@ void ChatMermaidBlockView::changeEvent(QEvent* event) {
       delete area_;
       area_ = nullptr;
       canvas_ = nullptr;
-      buildDiagramArea();
+      area_ = buildDiagramArea();
       if (area_) static_cast<QVBoxLayout*>(layout())->addWidget(area_);
     }
   }

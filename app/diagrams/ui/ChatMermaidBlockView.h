@@ -124,7 +124,14 @@ protected:
 
 private:
   void build();
-  void buildDiagramArea();
+  // The diagram area: the view of the parsed kind, wrapped where it does not export itself, or
+  // the source.
+  QWidget* buildDiagramArea();
+  // The view of the parsed kind: the zoom canvas for the kinds that zoom, else the scene at its
+  // own size.
+  QWidget* buildDiagram();
+  // Gives the view made by buildDiagram the export boundary where it has none of its own.
+  QWidget* wrapDiagram(QWidget* view);
   void refreshColors();
   void setExporting(bool exporting);
   void tapped();
