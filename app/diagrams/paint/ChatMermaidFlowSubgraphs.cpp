@@ -276,11 +276,11 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
         crossHi = std::max(crossHi, hi(rects[m], false));
       }
       for (int i = 0; i < int(rects.size()); ++i) {
-        if (std::binary_search(members.begin(), members.end(), i)) continue;
         const QRectF& r = rects[i];
-        const double ox = std::min(r.right(), frame.right()) - std::max(r.left(), frame.left());
-        const double oy = std::min(r.bottom(), frame.bottom()) - std::max(r.top(), frame.top());
-        if (!(ox > 0 && oy > 0)) continue;
+        if (!(r.right() > frame.left() && r.left() < frame.right() && r.bottom() > frame.top() &&
+              r.top() < frame.bottom()))
+          continue;
+        if (std::binary_search(members.begin(), members.end(), i)) continue;
         const double mainCentre = (lo(r, true) + hi(r, true)) / 2;
         const double crossCentre = (lo(r, false) + hi(r, false)) / 2;
         // A node before the subgraph pushes the subgraph on; one after it is pushed on itself.

@@ -123,7 +123,7 @@ private Q_SLOTS:
   // The demo conversation holds what it is there to show.
   void demoConversationCoversTheFlowchartFeatures() {
     const QList<DemoMessage> messages = demoMessages();
-    QCOMPARE(messages.size(), 5);
+    QCOMPARE(messages.size(), 6);
     QList<std::shared_ptr<ChatMermaidBlockView>> blocks;
     for (const DemoMessage& m : messages)
       blocks << std::make_shared<ChatMermaidBlockView>(m.source);
@@ -133,6 +133,7 @@ private Q_SLOTS:
     QVERIFY(blocks[2]->parseResult().ok() && !blocks[2]->zoomCanvas());
     QVERIFY(!blocks[3]->parseResult().ok() && blocks[3]->copyAction());
     QVERIFY(!blocks[4]->parseResult().ok() && !blocks[4]->copyAction());
+    QVERIFY(blocks[5]->parseResult().as<ChatMermaidFlowchart>());
 
     std::set<int> shapes, styles;
     for (const ChatMermaidFlowNode& n : big->nodes)
@@ -172,6 +173,9 @@ private Q_SLOTS:
   }
   void demoFallbacks() {
     grabAll(u"mermaid-demo-fallbacks"_s, [] { return demoMessages().mid(3, 2); });
+  }
+  void demoChineseLabels() {
+    grabAll(u"mermaid-demo-chinese"_s, [] { return demoMessages().mid(5, 1); });
   }
   void demoFlowchartZoomed() {
     grabAll(
