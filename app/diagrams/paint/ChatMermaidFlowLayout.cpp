@@ -27,6 +27,7 @@ ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayout
   boxes = compressCrossAxisGaps(flow, boxes);
   boxes = separateSiblingSubgraphs(flowchart, boxes, band);
   boxes = resolveBoxOverlaps(boxes);
+  boxes = keepFramesClearOfNonMembers(flowchart, flow, boxes, band);
 
   // Step 4: frames.
   const QList<ChatMermaidSubgraphFrame> frames =

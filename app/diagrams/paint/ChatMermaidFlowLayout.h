@@ -103,6 +103,14 @@ ChatMermaidBoxMap compressCrossAxisGaps(ChatMermaidFlowDirection direction,
                                         const ChatMermaidBoxMap& boxes);
 ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart,
                                            const ChatMermaidBoxMap& boxes, double titleBand);
+// Makes room where a frame would cover a node that is not one of its members (a frame reaches
+// 34 + levels × band before its members and 18 + 16 × levels beside and after them, more than
+// the 28 between layers): a node before or after the subgraph along an axis gets 28 between
+// it and the frame, by moving everything from the subgraph, or from that node, on along that
+// axis. A node among the members is left where it is.
+ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowchart,
+                                              ChatMermaidFlowDirection direction,
+                                              const ChatMermaidBoxMap& boxes, double titleBand);
 
 // Subgraphs.
 DiagramTextStyle flowTitleStyle(const DiagramTextStyle& nodeLabelStyle);

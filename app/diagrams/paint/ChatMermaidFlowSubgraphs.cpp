@@ -238,6 +238,77 @@ ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart
   return result;
 }
 
+ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowchart,
+                                              ChatMermaidFlowDirection direction,
+                                              const ChatMermaidBoxMap& boxes, double titleBand) {
+  if (flowchart.subgraphs.isEmpty() || boxes.size() < 2) return boxes;
+  const MemberSets sets = memberSets(flowchart, boxIndex(boxes));
+  const std::vector<int> levels = levelsOf(flowchart, memberSets(flowchart, nodeIndex(flowchart)));
+  const bool vertical = isVerticalFlow(direction);
+  // Main axis first (the flow), then the cross axis: start and end of a rectangle on each.
+  const auto lo = [vertical](const QRectF& r, bool main) {
+    return main == vertical ? r.top() : r.left();
+  };
+  const auto hi = [vertical](const QRectF& r, bool main) {
+    return main == vertical ? r.bottom() : r.right();
+  };
+  QList<QRectF> rects = boxes.boxes();
+  // Everything from `threshold` on along one axis moves by `delta`: boxes on either side keep
+  // their order, so no two boxes come to overlap.
+  const auto shift = [&](bool main, double threshold, double delta) {
+    const QPointF d = main == vertical ? QPointF(0, delta) : QPointF(delta, 0);
+    for (QRectF& r : rects)
+      if (lo(r, main) >= threshold) r.translate(d);
+  };
+  bool changed = false;
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
+    bool moved = false;
+    for (int s = 0; s < flowchart.subgraphs.size(); ++s) {
+      const std::vector<int>& members = sets[std::size_t(s)];
+      if (members.empty()) continue;
+      const QRectF frame = frameOf(members, rects, levels[std::size_t(s)], titleBand);
+      double mainLo = std::numeric_limits<double>::infinity(), mainHi = -mainLo;
+      double crossLo = mainLo, crossHi = -mainLo;
+      for (int m : members) {
+        mainLo = std::min(mainLo, lo(rects[m], true));
+        mainHi = std::max(mainHi, hi(rects[m], true));
+        crossLo = std::min(crossLo, lo(rects[m], false));
+        crossHi = std::max(crossHi, hi(rects[m], false));
+      }
+      for (int i = 0; i < int(rects.size()); ++i) {
+        const QRectF& r = rects[i];
+        if (!(r.right() > frame.left() && r.left() < frame.right() && r.bottom() > frame.top() &&
+              r.top() < frame.bottom()))
+          continue;
+        if (std::binary_search(members.begin(), members.end(), i)) continue;
+        const double mainCentre = (lo(r, true) + hi(r, true)) / 2;
+        const double crossCentre = (lo(r, false) + hi(r, false)) / 2;
+        // A node before the subgraph pushes the subgraph on; one after it is pushed on itself.
+        // A node among the members is left where it is.
+        if (mainCentre < mainLo)
+          shift(true, mainLo, hi(r, true) + kGap - lo(frame, true));
+        else if (mainCentre > mainHi)
+          shift(true, lo(r, true), hi(frame, true) + kGap - lo(r, true));
+        else if (crossCentre < crossLo)
+          shift(false, crossLo, hi(r, false) + kGap - lo(frame, false));
+        else if (crossCentre > crossHi)
+          shift(false, lo(r, false), hi(frame, false) + kGap - lo(r, false));
+        else
+          continue;
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) break;
+    changed = true;
+  }
+  if (!changed) return boxes;
+  ChatMermaidBoxMap result = boxes;
+  for (int i = 0; i < boxes.size(); ++i)
+    result.setBoxAt(i, rects[i]);
+  return result;
+}
+
 QList<ChatMermaidSubgraphFrame> computeSubgraphFrames(const ChatMermaidFlowchart& flowchart,
                                                       const ChatMermaidBoxMap& boxes,
                                                       Qt::LayoutDirection direction,

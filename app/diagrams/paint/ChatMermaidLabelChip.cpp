@@ -31,8 +31,7 @@ QSizeF ChatMermaidLabelChip::size(Qt::LayoutDirection direction) const {
   return {width, text.height() + 2 * verticalInset()};
 }
 
-void ChatMermaidLabelChip::paint(QPainter* painter, const QRectF& box,
-                                 Qt::LayoutDirection direction) const {
+void ChatMermaidLabelChip::paintFrame(QPainter* painter, const QRectF& box) const {
   if (!painter || box.isEmpty()) return;
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
@@ -43,7 +42,12 @@ void ChatMermaidLabelChip::paint(QPainter* painter, const QRectF& box,
   painter->setBrush(QColor::fromRgba(backgroundColor));
   painter->drawPath(pillPath(outline));
   painter->restore();
+}
 
+void ChatMermaidLabelChip::paint(QPainter* painter, const QRectF& box,
+                                 Qt::LayoutDirection direction) const {
+  if (!painter || box.isEmpty()) return;
+  paintFrame(painter, box);
   const double inner = std::max(0.0, box.width() - 2 * horizontalInset());
   DiagramTextOptions options;
   options.align = DiagramTextAlign::center;

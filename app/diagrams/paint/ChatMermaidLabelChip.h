@@ -37,6 +37,8 @@ struct ChatMermaidLabelChip {
   // Draws the chip filling `box`; the text is laid out at the box's inner width, top-aligned.
   void paint(QPainter* painter, const QRectF& box,
              Qt::LayoutDirection direction = Qt::LeftToRight) const;
+  // The pill and its border alone, filling `box`.
+  void paintFrame(QPainter* painter, const QRectF& box) const;
 
   double horizontalInset() const { return horizontalPadding + borderWidth; }
   static constexpr double verticalInset() { return verticalPadding + borderWidth; }

@@ -1,6 +1,8 @@
 #include "diagrams/paint/DiagramScene.h"
 
+#include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
+#include "diagrams/parse/MermaidFlowchart.h"
 
 namespace yorb::diagrams {
 
@@ -70,6 +72,10 @@ QString diagramKindViewName(ChatMermaidDiagramKind kind) {
 
 DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (!inputs.diagram) return nullptr;
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::flowchart)
+    return std::make_shared<ChatMermaidFlowchartView>(
+        std::static_pointer_cast<const ChatMermaidFlowchart>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }

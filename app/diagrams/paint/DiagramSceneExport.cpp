@@ -43,4 +43,9 @@ std::optional<QByteArray> renderDiagramScenePng(const DiagramScene& scene,
   return bytes;
 }
 
+QImage DiagramSceneBoundary::renderBoundary(double pixelRatio) const {
+  if (!scene_) return {};
+  return renderDiagramScene(*scene_, context_ ? context_() : DiagramPaintContext{}, pixelRatio);
+}
+
 } // namespace yorb::diagrams

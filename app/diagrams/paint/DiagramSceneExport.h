@@ -1,10 +1,12 @@
 #pragma once
 
 #include "diagrams/paint/DiagramScene.h"
+#include "richtext/ExportBoundary.h"
 
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 namespace yorb::diagrams {
@@ -22,5 +24,20 @@ QImage renderDiagramScene(const DiagramScene& scene, const DiagramPaintContext& 
 std::optional<QByteArray> renderDiagramScenePng(const DiagramScene& scene,
                                                 const DiagramPaintContext& context,
                                                 double pixelRatio);
+
+// A scene as the export boundary of its block: the whole scene at its own size, in the colours
+// of its block at the time of the export.
+class DiagramSceneBoundary final : public richtext::ExportBoundary {
+public:
+  DiagramSceneBoundary(DiagramScenePtr scene, std::function<DiagramPaintContext()> context)
+      : scene_(std::move(scene)), context_(std::move(context)) {}
+  QSizeF boundarySize() const override { return scene_ ? scene_->size() : QSizeF(); }
+  QImage renderBoundary(double pixelRatio) const override;
+  const DiagramScenePtr& scene() const { return scene_; }
+
+private:
+  DiagramScenePtr scene_;
+  std::function<DiagramPaintContext()> context_;
+};
 
 } // namespace yorb::diagrams

@@ -274,6 +274,45 @@ private Q_SLOTS:
     QCOMPARE(out.boxAt(1).topLeft() - out.boxAt(0).topLeft(), QPointF(0, 80));
   }
 
+  // A frame reaches further before and beside its members than the gap between layers; a node
+  // that is not a member and lies before, after or beside the subgraph ends 28 clear of the
+  // frame, everything from the subgraph (or from that node) on moving along that axis.
+  void framesKeepClearOfNonMembers_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("outsider");
+    const QString nested = u"subgraph S\nsubgraph T\nB\nend\nC\nend\nB --> C\n"_s;
+    QTest::newRow("above a nested subgraph")
+        << u"flowchart TD\n"_s + nested + u"A --> B"_s << u"A"_s;
+    QTest::newRow("below a nested subgraph")
+        << u"flowchart TD\n"_s + nested + u"C --> D"_s << u"D"_s;
+    QTest::newRow("left to right, before") << u"flowchart LR\n"_s + nested + u"A --> B"_s << u"A"_s;
+    QTest::newRow("bottom to top, after") << u"flowchart BT\n"_s + nested + u"C --> D"_s << u"D"_s;
+    QTest::newRow("beside, in the last layer")
+        << u"flowchart TD\nsubgraph S\nsubgraph T\nB\nend\nend\nA --> B\nA --> D"_s << u"D"_s;
+  }
+  void framesKeepClearOfNonMembers() {
+    QFETCH(QString, text);
+    QFETCH(QString, outsider);
+    const auto chart = flowchartOf(text);
+    QVERIFY(chart);
+    const ChatMermaidFlowLayout layout = ChatMermaidFlowLayout::compute(
+        kConfig, *chart, edgeLabelStyle(), Qt::LeftToRight, nodeLabelStyle());
+    const QRectF node = layout.nodeBoxes().box(outsider).value();
+    QVERIFY(!layout.subgraphFrames().isEmpty());
+    for (const ChatMermaidSubgraphFrame& f : layout.subgraphFrames()) {
+      const QRectF grown = f.frame.adjusted(-27.99, -27.99, 27.99, 27.99);
+      QVERIFY2(!grown.intersects(node), qPrintable(f.subgraph.id));
+    }
+  }
+
+  // A node among the members is left where it is, and so is everything else.
+  void nodeAmongMembersStays() {
+    const auto chart = flowchartOf(u"flowchart TD\nsubgraph S\nA\nC\nend\nX"_s);
+    const ChatMermaidBoxMap boxes =
+        boxesOf({{u"A"_s, {0, 0, 80, 40}}, {u"C"_s, {240, 0, 80, 40}}, {u"X"_s, {120, 0, 80, 40}}});
+    QVERIFY(keepFramesClearOfNonMembers(*chart, Dir::topDown, boxes, 38) == boxes);
+  }
+
   void oneNodeChart() {
     const auto chart = flowchartOf(u"flowchart TD\nA"_s);
     const ChatMermaidFlowLayout layout = ChatMermaidFlowLayout::compute(

@@ -1,0 +1,365 @@
+#include "diagrams/ui/ChatMermaidBlockView.h"
+
+#include "core/i18n/Translations.h"
+#include "core/log/Log.h"
+#include "core/theme/Theme.h"
+#include "core/ui/CustomToast.h"
+#include "core/ui/IconView.h"
+#include "core/ui/ThemeScope.h"
+#include "core/ui/ToastOverlay.h"
+#include "diagrams/paint/ChatMermaidParseCache.h"
+#include "diagrams/paint/DiagramSceneExport.h"
+#include "diagrams/paint/MermaidColors.h"
+#include "diagrams/ui/ChatMermaidZoomCanvas.h"
+#include "diagrams/ui/DiagramSceneWidget.h"
+#include "richtext/OutputDirectory.h"
+#include "richtext/ui/ExportBoundaryPng.h"
+#include "richtext/ui/FullScreenPreviewDialog.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace yorb::diagrams {
+
+namespace {
+
+constexpr int kActionSize = 24;
+constexpr int kActionIconSize = 14;
+constexpr int kActionSpacing = 6;
+constexpr int kAreaGap = 8;
+
+QFont fontOf(const DiagramTextStyle& style, double size) {
+  QFont font;
+  font.setFamilies(style.families.isEmpty() ? theme::uiFontFamilies() : style.families);
+  font.setPixelSize(std::max(1, int(std::lround(size))));
+  font.setWeight(QFont::Weight(std::clamp(style.weight, 1, 1000)));
+  font.setItalic(style.italic);
+  return font;
+}
+
+void setLabelColor(QLabel* label, quint32 argb) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor::fromRgba(argb));
+  palette.setColor(QPalette::Text, QColor::fromRgba(argb));
+  label->setPalette(palette);
+}
+
+ChatMermaidBlockConfig themedConfig(const QString& source) {
+  ChatMermaidBlockConfig config;
+  config.source = source;
+  config.followTheme = true;
+  return config;
+}
+
+} // namespace
+
+ChatMermaidActionButton::ChatMermaidActionButton(theme::AppIcon icon, QString tooltip,
+                                                 QWidget* parent)
+    : QWidget(parent), icon_(icon) {
+  setFixedSize(kActionSize, kActionSize);
+  setToolTip(tooltip);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+}
+
+void ChatMermaidActionButton::setColor(quint32 argb) {
+  color_ = argb;
+  update();
+}
+
+void ChatMermaidActionButton::setAction(std::function<void()> action) {
+  action_ = std::move(action);
+  setEnabled(isEnabled());
+  update();
+}
+
+void ChatMermaidActionButton::trigger() {
+  if (isEnabled() && action_) action_();
+}
+
+void ChatMermaidActionButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  const bool active = isEnabled() && action_;
+  QColor color = QColor::fromRgba(color_);
+  if (!active) color.setAlphaF(color.alphaF() * 0.38f);
+  if (active && underMouse()) {
+    QColor hover = QColor::fromRgba(color_);
+    hover.setAlphaF(0.10f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(hover);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+  core::paintIcon(p, rect(), icon_, kActionIconSize, color);
+}
+
+void ChatMermaidActionButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    event->accept();
+    trigger();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+ChatMermaidBlockView::ChatMermaidBlockView(const QString& source, QWidget* parent)
+    : ChatMermaidBlockView(themedConfig(source), parent) {}
+
+ChatMermaidBlockView::ChatMermaidBlockView(ChatMermaidBlockConfig config, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), trimmed_(config_.source.trimmed()),
+      parsed_(ChatMermaidParseCache::shared().parse(config_.source)),
+      zoomController_(new ChatMermaidZoomController(this)) {
+  setObjectName(QStringLiteral("chatMermaidBlock"));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  build();
+  if (config_.followTheme)
+    connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
+            &ChatMermaidBlockView::refreshColors);
+}
+
+ChatMermaidBlockView::~ChatMermaidBlockView() {
+  // The canvas goes first and detaches from the controller; nobody hears of it afterwards.
+  zoomController_->dispose();
+}
+
+quint32 ChatMermaidBlockView::surfaceColor() const {
+  if (!config_.followTheme) return config_.surfaceColor;
+  return core::themeOf(this).palette.surface.rgba();
+}
+
+std::optional<quint32> ChatMermaidBlockView::textColor() const {
+  if (config_.textStyle.color) return config_.textStyle.color;
+  if (config_.followTheme) return core::themeOf(this).palette.text.rgba();
+  return std::nullopt;
+}
+
+DiagramPaintContext ChatMermaidBlockView::paintContext() const {
+  DiagramPaintContext context;
+  context.backgroundColor = surfaceColor();
+  context.textColor = textColor();
+  return context;
+}
+
+void ChatMermaidBlockView::build() {
+  auto* column = new QVBoxLayout(this);
+  const QMargins m = config_.margin + config_.padding;
+  column->setContentsMargins(m);
+  column->setSpacing(kAreaGap);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(0);
+  title_ = new QLabel(QStringLiteral("Mermaid"), this);
+  title_->setObjectName(QStringLiteral("mermaidTitle"));
+  title_->setFont(
+      fontOf(config_.textStyle.withWeight(600), mermaidBaseFontSize(config_.textStyle) - 1));
+  header->addWidget(title_, 1);
+  if (parsed_.ok()) {
+    viewAction_ =
+        new ChatMermaidActionButton(theme::AppIcon::image, QString::fromUtf8(viewTooltip), this);
+    viewAction_->setObjectName(QStringLiteral("mermaidView"));
+    viewAction_->setAction([this] { showExportPreview(); });
+    header->addSpacing(kActionSpacing);
+    header->addWidget(viewAction_);
+  }
+  if (!trimmed_.isEmpty()) {
+    copyAction_ =
+        new ChatMermaidActionButton(theme::AppIcon::copy, QString::fromUtf8(copyTooltip), this);
+    copyAction_->setObjectName(QStringLiteral("mermaidCopy"));
+    copyAction_->setAction([this] { copyCode(); });
+    header->addSpacing(kActionSpacing);
+    header->addWidget(copyAction_);
+  }
+  // The header row is as high as its actions, with or without them.
+  auto* strut = new QWidget(this);
+  strut->setFixedSize(0, kActionSize);
+  header->addWidget(strut);
+  column->addLayout(header);
+
+  area_ = buildDiagramArea();
+  if (area_) column->addWidget(area_);
+  refreshColors();
+}
+
+QWidget* ChatMermaidBlockView::buildDiagramArea() {
+  if (!parsed_.ok()) {
+    sourceLabel_ = new QLabel;
+    sourceLabel_->setObjectName(QStringLiteral("mermaidSource"));
+    sourceLabel_->setTextFormat(Qt::PlainText);
+    sourceLabel_->setText(trimmed_);
+    sourceLabel_->setFont(fontOf(config_.textStyle, mermaidBaseFontSize(config_.textStyle)));
+    sourceLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    // The source gets no export boundary.
+    return new DiagramHScrollBox(sourceLabel_, this);
+  }
+  QWidget* view = buildDiagram();
+  return view ? wrapDiagram(view) : nullptr;
+}
+
+QWidget* ChatMermaidBlockView::buildDiagram() {
+  scene_ = holder_.scene({parsed_.diagram(), config_.textStyle, layoutDirection()});
+  if (!scene_) return nullptr;
+  const QPointer<ChatMermaidBlockView> self(this);
+  const auto context = [self] { return self ? self->paintContext() : DiagramPaintContext{}; };
+  boundary_ = std::make_shared<DiagramSceneBoundary>(scene_, context);
+  const auto zoom = scene_->zoomSpec();
+  if (!zoom) {
+    auto* widget = new DiagramSceneWidget(scene_, context);
+    connect(widget, &DiagramSceneWidget::tapped, this, &ChatMermaidBlockView::tapped);
+    return widget;
+  }
+  // The kinds that zoom carry the export boundary themselves: the whole content at its own
+  // size, whatever the zoom and pan.
+  exportKey_.attach(boundary_);
+  ChatMermaidZoomSettings settings;
+  settings.viewportHeight = zoom->viewportHeight;
+  settings.contentSize = scene_->size();
+  settings.minScale = zoom->minScale;
+  settings.maxScale = zoom->maxScale;
+  const DiagramScenePtr scene = scene_;
+  canvas_ = new ChatMermaidZoomCanvas(
+      zoomController_, settings,
+      [scene, context](QPainter* painter, const QRectF& exposed) {
+        DiagramPaintContext c = context();
+        c.exposed = exposed;
+        scene->paint(painter, c);
+      },
+      this);
+  connect(canvas_, &ChatMermaidZoomCanvas::tapped, this, &ChatMermaidBlockView::tapped);
+  return canvas_;
+}
+
+QWidget* ChatMermaidBlockView::wrapDiagram(QWidget* view) {
+  if (view == canvas_) return view;
+  // The other kinds are shown at their own size, and exported whole.
+  exportKey_.attach(boundary_);
+  return new DiagramHScrollBox(view, this);
+}
+
+void ChatMermaidBlockView::refreshColors() {
+  const std::optional<quint32> text = textColor();
+  if (text)
+    setLabelColor(title_, mermaidWithAlpha(*text, 0.78));
+  else
+    setLabelColor(title_, core::themeOf(this).palette.text.rgba());
+  const quint32 action = mermaidWithAlpha(text.value_or(mermaidInkColor), 0.86);
+  if (viewAction_) viewAction_->setColor(action);
+  if (copyAction_) copyAction_->setColor(action);
+  if (sourceLabel_)
+    setLabelColor(sourceLabel_, text.value_or(core::themeOf(this).palette.text.rgba()));
+  // Colours are not layout inputs: everything repaints from the same layout.
+  update();
+  for (QWidget* child : findChildren<QWidget*>())
+    child->update();
+}
+
+void ChatMermaidBlockView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange && scene_) {
+    // Text direction is a layout input: lay the diagram out again.
+    const DiagramScenePtr next =
+        holder_.scene({parsed_.diagram(), config_.textStyle, layoutDirection()});
+    if (next != scene_) {
+      delete area_;
+      area_ = nullptr;
+      canvas_ = nullptr;
+      area_ = buildDiagramArea();
+      if (area_) static_cast<QVBoxLayout*>(layout())->addWidget(area_);
+    }
+  }
+}
+
+void ChatMermaidBlockView::paintEvent(QPaintEvent*) {
+  ChatMermaidBlockDecoration d = config_.decoration;
+  if (config_.followTheme) {
+    const theme::Theme& t = core::themeOf(this);
+    d.color = surfaceColor();
+    d.borderColor = t.palette.divider.rgba();
+    d.borderWidth = 1;
+    d.radius = t.radii.card;
+  }
+  if (!d.color && !(d.borderColor && d.borderWidth > 0)) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double inset = d.borderColor ? d.borderWidth / 2 : 0;
+  const QRectF box =
+      QRectF(rect().marginsRemoved(config_.margin)).adjusted(inset, inset, -inset, -inset);
+  QPainterPath path;
+  path.addRoundedRect(box, d.radius, d.radius);
+  if (d.color) p.fillPath(path, QColor::fromRgba(*d.color));
+  if (d.borderColor && d.borderWidth > 0)
+    p.strokePath(path, QPen(QColor::fromRgba(*d.borderColor), d.borderWidth));
+}
+
+void ChatMermaidBlockView::copyCode() {
+  if (trimmed_.isEmpty()) return;
+  QGuiApplication::clipboard()->setText(trimmed_);
+  core::showToast(i18n::tr(u"chat_copy_success"), false);
+}
+
+void ChatMermaidBlockView::tapped() {
+  if (parsed_.ok() && !exporting_) showExportPreview();
+}
+
+void ChatMermaidBlockView::setExporting(bool exporting) {
+  if (exporting_ == exporting) return;
+  exporting_ = exporting;
+  if (viewAction_) {
+    viewAction_->setEnabled(!exporting);
+    viewAction_->update();
+  }
+  Q_EMIT exportingChanged(exporting);
+}
+
+richtext::PendingPngBytes ChatMermaidBlockView::captureDiagramPng() {
+  return richtext::exportBoundaryToPng(this, exportKey_);
+}
+
+QString ChatMermaidBlockView::diagramFileName(qint64 msecsSinceEpoch) {
+  return QStringLiteral("mermaid_diagram_") + QString::number(msecsSinceEpoch) +
+         QStringLiteral(".png");
+}
+
+core::Task<bool> ChatMermaidBlockView::saveDiagramPng(QPointer<QWidget> block, QByteArray bytes) {
+  const QString name = diagramFileName(QDateTime::currentMSecsSinceEpoch());
+  const core::Outcome<richtext::SavedFileResult> saved =
+      richtext::writeToOutputDirectory(bytes, name);
+  if (!saved.ok()) {
+    core::writeLog(QStringLiteral("Failed to save mermaid diagram image: ") +
+                   saved.error().message);
+    if (block) core::showToast(QString::fromUtf8(saveFailureText), true);
+    co_return false;
+  }
+  if (!block) co_return false;
+  core::showToast(QString::fromUtf8(savedText) + saved.value().path, false);
+  co_return true;
+}
+
+core::Task<void> ChatMermaidBlockView::showExportPreview() {
+  if (exporting_ || !parsed_.ok()) co_return;
+  setExporting(true);
+  co_await core::bindTo(this);
+  const QPointer<QWidget> self(this);
+  const richtext::PreviewSaveAction save = [self](QByteArray bytes) {
+    return saveDiagramPng(self, std::move(bytes));
+  };
+  const core::Task<bool> preview = richtext::showFullScreenPreviewDialog(
+      this, QColor::fromRgba(surfaceColor()), captureDiagramPng(),
+      QString::fromUtf8(previewFailureText), save);
+  const bool opened = co_await preview;
+  if (!opened) core::showToast(QString::fromUtf8(openFailureText), true);
+  setExporting(false);
+}
+
+} // namespace yorb::diagrams
