@@ -2,11 +2,11 @@
 
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
-#include "startup/ChatServiceHooks.h"
+#include "im/connection/ImLifecycleObserver.h"
 #include "startup/DeferredServiceRegistration.h"
 #include "startup/StartupContext.h"
 
-#include <QGuiApplication>
+#include <QWindow>
 
 namespace yorb::startup {
 
@@ -17,28 +17,23 @@ MainAppState::~MainAppState() {
   dispose();
 }
 
-void MainAppState::initState() {
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    lifecycle_ = connect(app, &QGuiApplication::applicationStateChanged, this,
-                         &MainAppState::onLifecycleChanged);
+void MainAppState::initState(QWindow* window) {
+  if (window == nullptr || watcher_) return;
+  observer_ = std::make_unique<im::ImLifecycleObserver>(context_.registry());
+  watcher_ = new im::ImWindowLifecycleWatcher(window, *observer_);
 }
 
 void MainAppState::afterFirstFrame() {
   if (firstFrameSeen_) return;
   firstFrameSeen_ = true;
-  if (auto* service = context_.registry().find<im::ImService>()) imhooks::onAppResumed(*service);
+  if (auto* service = context_.registry().find<im::ImService>()) service->onAppResumed();
   runDeferredInit(context_);
-  // A text document handed over at launch opens here once the document page exists.
+  if (context_.afterFirstFrame) context_.afterFirstFrame();
 }
 
 void MainAppState::dispose() {
-  disconnect(lifecycle_);
-  lifecycle_ = {};
-}
-
-void MainAppState::onLifecycleChanged(Qt::ApplicationState state) {
-  if (auto* service = context_.registry().find<im::ImService>())
-    imhooks::onLifecycleChanged(*service, state);
+  delete watcher_.data();
+  observer_.reset();
 }
 
 } // namespace yorb::startup

@@ -6,7 +6,6 @@
 #include "core/http/AppRegion.h"
 #include "core/log/Log.h"
 #include "im/ImService.h"
-#include "startup/ChatServiceHooks.h"
 
 namespace yorb::startup {
 
@@ -24,7 +23,7 @@ SplashController::SplashController(auth::AuthService& auth, im::ImService& chat,
 
 void SplashController::runSplashBootstrap() {
   const bool signedIn = auth_.isLoggedIn();
-  const bool connected = imhooks::isConnected(chat_);
+  const bool connected = chat_.isConnected();
   const QString userId = auth_.currentUserId().value_or(QString());
   core::writeLog(
       QStringLiteral("🔐 Splash bootstrap: route=%1 logged_in=%2 user_id=%3 im_connected=%4")
@@ -36,7 +35,7 @@ void SplashController::runSplashBootstrap() {
     auth_.applyApiBaseUrl(base);
     if (!connected) {
       core::writeLog(QStringLiteral("🔌 Splash bootstrap triggering IM connect"));
-      imhooks::reconnectIfConfigured(chat_);
+      chat_.reconnectIfConfigured();
     }
     core::writeLog(QStringLiteral("🧭 Splash bootstrap navigating to home"));
     navigation_.goHome();

@@ -56,6 +56,9 @@ public:
   std::function<std::unique_ptr<auth::AuthStorage>()> authStorage;
   // The desktop module of the bootstrap (window, tray, login item); none: nothing to set up.
   std::function<core::Task<core::Outcome<void>>()> initDesktopModule;
+  // What the user interface opens after the root's first frame (text documents handed over at
+  // launch); none: nothing.
+  std::function<void()> afterFirstFrame;
   // Where the translation tables are read from.
   i18n::AssetReader assets = i18n::readBundledAsset;
 

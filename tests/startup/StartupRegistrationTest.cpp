@@ -206,7 +206,7 @@ private Q_SLOTS:
     LogCapture log;
     for (int build = 0; build < 2; ++build) {
       startup::MainAppState state(*app_.context);
-      state.initState();
+      state.initState(nullptr);
       state.afterFirstFrame();
       state.dispose();
     }

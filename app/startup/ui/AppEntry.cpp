@@ -12,6 +12,7 @@
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileGuard.h"
 #include "core/startup/UiFontPreload.h"
+#include "core/textdoc/ui/TextDocumentPages.h"
 #include "core/ui/MainWindowContent.h"
 #include "core/ui/MainWindowFront.h"
 #include "core/ui/RootUi.h"
@@ -56,9 +57,14 @@ QFuture<void> migrateLegacyAuth() {
 }
 
 // The root view: the start screen while the bootstrap runs, then the application.
-void showRoot(QMainWindow* window) {
+void showRoot(QMainWindow* window, const QStringList& arguments) {
   using namespace yorb;
-  auto* root = new startup::AppRoot(startup::StartupContext::process());
+  startup::StartupContext& context = startup::StartupContext::process();
+  context.afterFirstFrame = [arguments] {
+    core::openInitialTextDocument();
+    core::openTextDocumentFiles(arguments);
+  };
+  auto* root = new startup::AppRoot(context);
   core::setMainWindowContent(window, root);
   core::installRootUi(window);
   window->show();
@@ -88,14 +94,15 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   }
 
   QPointer<QMainWindow> target(window);
-  migrateLegacyAuth().then(window, [target] {
+  const QStringList arguments = context->arguments;
+  migrateLegacyAuth().then(window, [target, arguments] {
     core::TailnetHttpOverrides::install();
 #ifdef NDEBUG
     // Release builds write nothing after the profile guard; debug builds keep their log.
     core::installSilentLogHook();
 #endif
     core::preloadUiFont();
-    if (target) showRoot(target);
+    if (target) showRoot(target, arguments);
   });
   return -1;
 }

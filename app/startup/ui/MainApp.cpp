@@ -38,7 +38,6 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
   layout->addWidget(routeLabel_);
   showRoute(initialRoute);
   if (auto* auth = context_.registry().find<auth::AuthService>()) auth->setNavigation(this);
-  state_->initState();
 }
 
 MainApp::~MainApp() {
@@ -62,6 +61,7 @@ void MainApp::paintEvent(QPaintEvent*) {
   firstFrameDrawn_ = true;
   // Once this frame is out: the next turn of the event loop.
   MainAppState* state = state_;
+  state->initState(window()->windowHandle());
   context_.timers().singleShot(0, state, [state] { state->afterFirstFrame(); });
 }
 

@@ -1,6 +1,6 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
-#include "http/HttpTestAwait.h"
+#include "TestAwait.h"
 #include "http/ScriptedHttpServer.h"
 
 #include "core/textdoc/TextDocumentChannel.h"
