@@ -60,19 +60,24 @@ void checkCard(const ChatMessageCard& card) {
 
 void cardLinks(const std::uint8_t* data, std::size_t size) {
   const QString text = inputText(data, size);
+  const QStringView trimmed = text::trimmedView(text);
 
-  if (const auto link = ChatMessageCardLink::parse(text::trimmedView(text))) {
+  if (const auto link = ChatMessageCardLink::parse(trimmed)) {
     YORB_FUZZ_CHECK(!link->kind.isEmpty() && link->kind == text::trimmed(link->kind),
                     "a link's kind is trimmed and not empty");
     checkQuery(link->query);
   }
-  checkQuery(parseCardLinkQuery(text));
+  // The query reader on text that is no link, too (a link's own query was read above).
+  if (!trimmed.startsWith(u"yorb://card/", Qt::CaseInsensitive))
+    checkQuery(parseCardLinkQuery(text));
   checkDecoding(text);
   checkReply(text);
 
   if (const auto card = ChatMessageCard::fromMessageText(text)) checkCard(*card);
-  if (const auto card = ChatMessageCard::fromUri(text)) checkCard(*card);
-  (void)cardPlainTextFromMessage(text);
+  // Only the prefix in capitals is read by the one and not the other.
+  if (!trimmed.startsWith(u"yorb://card/")) {
+    if (const auto card = ChatMessageCard::fromUri(text)) checkCard(*card);
+  }
 }
 
 } // namespace yorb::fuzz

@@ -147,12 +147,15 @@ void checkJoin(const QString& text) {
     const qsizetype start = open ? open->start : -1;
     built += breaks ? u'\n' + part : part;
     if (closingLine && breaks) {
+      // A code span opened earlier may now find its closing run in the part and take the fence
+      // line into it (the scanner searches code spans across lines); a fence that still opens
+      // where it did must be closed by the part's line.
       const auto after = scan(built);
       const auto same = std::find_if(after.begin(), after.end(), [&](const ChatMarkdownSegment& s) {
         return s.start == start;
       });
-      YORB_FUZZ_CHECK(same != after.end() && same->type == Type::fencedCode && same->closed,
-                      "the part's fence line closes the block", built);
+      if (same != after.end() && same->type == Type::fencedCode)
+        YORB_FUZZ_CHECK(same->closed, "the part's fence line closes the block", built);
     }
   }
   QStringList kept;
