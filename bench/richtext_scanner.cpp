@@ -194,6 +194,19 @@ void BM_UnwrapJsonParts(benchmark::State& state) {
 }
 BENCHMARK(BM_UnwrapJsonParts);
 
+// Hostile: a reply list of nothing but fence runs, so that every part asks whether it closes a
+// block; the cost must stay linear in the number of parts (see the fitted complexity).
+void BM_Hostile_FenceParts(benchmark::State& state) {
+  QString s = QStringLiteral("[");
+  for (int i = 0; i < state.range(0); ++i)
+    s += QStringLiteral("\"```\",");
+  s += QStringLiteral("\"x\"]");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(unwrapJsonReplyText(s));
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_Hostile_FenceParts)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity();
+
 void BM_Reference_NlohmannParseObject(benchmark::State& state) {
   std::vector<QByteArray> utf8;
   for (const QString& s : jsonReplies(false))

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace yorb::cards {
 
@@ -14,6 +17,76 @@ namespace {
 // Deeper than any payload the service or an agent sends; the reader, copies and dumps of
 // nlohmann values recurse per level.
 constexpr int maxJsonDepth = 64;
+
+// Reads JSON into ordered values with one hash lookup per member: nlohmann's own reader searches
+// an ordered object for every key it adds, so a payload with thousands of members would take
+// quadratic time. A repeated key reads as there: the last value, in the place of the first.
+class OrderedJsonReader final : public nlohmann::json_sax<CardJson> {
+public:
+  CardJson take() { return std::move(root_); }
+
+  bool null() override { return put(CardJson(nullptr)); }
+  bool boolean(bool v) override { return put(CardJson(v)); }
+  bool number_integer(number_integer_t v) override { return put(CardJson(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return put(CardJson(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return put(CardJson(v)); }
+  bool string(string_t& v) override { return put(CardJson(std::move(v))); }
+  bool binary(binary_t& v) override { return put(CardJson::binary(std::move(v))); }
+
+  bool start_object(std::size_t) override {
+    open_.push_back({place(CardJson::object()), {}});
+    return true;
+  }
+  bool key(string_t& k) override {
+    Open& o = open_.back();
+    auto& members = o.value->get_ref<CardJson::object_t&>();
+    const auto [at, added] = o.keys.try_emplace(k, members.size());
+    if (added) members.emplace_back(std::move(k), nullptr);
+    slot_ = &(members.begin() + qsizetype(at->second))->second;
+    return true;
+  }
+  bool end_object() override {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    open_.push_back({place(CardJson::array()), {}});
+    return true;
+  }
+  bool end_array() override {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+private:
+  struct Open {
+    CardJson* value;
+    std::unordered_map<std::string, std::size_t> keys; // objects only: member index by key
+  };
+
+  // Stores a value where it belongs. Only the innermost open value ever grows, so the pointers
+  // to the values around it stay valid.
+  bool put(CardJson&& v) { return place(std::move(v)) != nullptr; }
+  CardJson* place(CardJson&& v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    CardJson& parent = *open_.back().value;
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    *slot_ = std::move(v);
+    return slot_;
+  }
+  CardJson root_;
+  CardJson* slot_ = nullptr;
+  std::vector<Open> open_;
+};
 
 } // namespace
 
@@ -73,9 +146,9 @@ std::optional<qint64> parseOptionalInt(const CardJson& value) {
 std::optional<CardJson> parseCardJson(const QString& text) {
   const std::string utf8 = text.toStdString();
   if (!json::jsonNestingWithin(utf8, maxJsonDepth)) return std::nullopt;
-  CardJson v = CardJson::parse(utf8, nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  OrderedJsonReader reader;
+  if (!CardJson::sax_parse(utf8, &reader)) return std::nullopt;
+  return reader.take();
 }
 
 const CardJson* cardJsonField(const CardJson& object, const char* key) {

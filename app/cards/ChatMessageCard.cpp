@@ -28,10 +28,13 @@ std::optional<ChatMessageCard> ChatMessageCard::fromUri(QStringView text) {
     if (!payload || !payload->is_object()) return std::nullopt;
     return fromJson(*type, *payload);
   }
-  CardJson params = CardJson::object();
+  // The query's keys are unique already: appending skips the ordered map's search for each key,
+  // which would make a link with many parameters quadratic.
+  CardJson::object_t fields;
+  fields.reserve(std::size_t(link->query.size()));
   for (const auto& [key, value] : link->query)
-    params[key.toStdString()] = value.toStdString();
-  return fromJson(*type, normalizeCardQueryParams(*type, std::move(params)));
+    fields.emplace_back(key.toStdString(), value.toStdString());
+  return fromJson(*type, normalizeCardQueryParams(*type, CardJson(std::move(fields))));
 }
 
 std::optional<ChatMessageCard> ChatMessageCard::fromMessageText(QStringView text) {

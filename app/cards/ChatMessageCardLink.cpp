@@ -2,6 +2,8 @@
 
 #include "core/text/TextTrim.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace yorb::cards {
@@ -148,14 +150,18 @@ CardLinkQuery parseCardLinkQuery(QStringView query) {
   if (query.isEmpty()) return out;
   QString q = query.toString();
   q.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+  // The keys met so far, so that a link with thousands of parameters still parses in linear time.
+  QSet<QString> seen;
   for (QStringView piece : QStringView(q).split(u'&')) {
     if (piece.isEmpty()) continue;
     const qsizetype eq = piece.indexOf(u'=');
     const QStringView rawKey = eq < 0 ? piece : piece.first(eq);
     if (rawKey.isEmpty()) continue;
-    const QString key = text::trimmed(decodeUriComponentLenient(rawKey));
-    if (key.isEmpty() || cardLinkQueryValue(out, key)) continue;
-    out.append({key, eq < 0 ? QString() : decodeUriComponentLenient(piece.sliced(eq + 1))});
+    QString key = text::trimmed(decodeUriComponentLenient(rawKey));
+    if (key.isEmpty() || seen.contains(key)) continue;
+    seen.insert(key);
+    out.append(
+        {std::move(key), eq < 0 ? QString() : decodeUriComponentLenient(piece.sliced(eq + 1))});
   }
   return out;
 }

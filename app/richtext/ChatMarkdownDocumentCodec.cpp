@@ -1,5 +1,7 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 
+#include "core/text/Utf8Text.h"
+
 #include <QAssociativeIterable>
 #include <QSequentialIterable>
 #include <QVariantHash>
@@ -89,8 +91,8 @@ template <typename F> void forEachElement(const QVariant& v, F&& f) {
 
 QString jsonText(const Json& j) {
   if (j.is_null()) return {};
-  if (j.is_string()) return QString::fromStdString(j.get_ref<const std::string&>());
-  return QString::fromStdString(j.dump());
+  if (j.is_string()) return text::fromUtf8Exact(j.get_ref<const std::string&>());
+  return text::fromUtf8Exact(j.dump());
 }
 
 // A decimal integer with an optional sign and surrounding white space; nothing on overflow.
@@ -201,7 +203,7 @@ Json variantToJson(const QVariant& value) {
 QVariant jsonToVariant(const Json& json) {
   switch (json.type()) {
   case Json::value_t::string:
-    return QString::fromStdString(json.get_ref<const std::string&>());
+    return text::fromUtf8Exact(json.get_ref<const std::string&>());
   case Json::value_t::boolean:
     return json.get<bool>();
   case Json::value_t::number_integer:
@@ -223,7 +225,7 @@ QVariant jsonToVariant(const Json& json) {
   case Json::value_t::object: {
     QVariantMap out;
     for (const auto& [k, v] : json.items())
-      out.insert(QString::fromStdString(k), jsonToVariant(v));
+      out.insert(text::fromUtf8Exact(k), jsonToVariant(v));
     return out;
   }
   default:
@@ -277,7 +279,7 @@ ChatMarkdownNode nodeOf(const Json& json, ChatMarkdownNode::Children children) {
   QVariantMap attrs;
   if (const Json& map = fieldOf(json, "attrs"); map.is_object()) {
     for (const auto& [k, v] : map.items())
-      attrs.insert(QString::fromStdString(k), jsonToVariant(v));
+      attrs.insert(text::fromUtf8Exact(k), jsonToVariant(v));
   }
   const Json& normalized = fieldOf(json, "normalized");
   const Json& reason = fieldOf(json, "fallback_reason");

@@ -2,6 +2,7 @@
 
 #include "core/text/CodePoints.h"
 #include "core/text/TextTrim.h"
+#include "richtext/MarkdownFences.h"
 
 #include <algorithm>
 #include <array>
@@ -111,10 +112,7 @@ private:
 
   bool isClosingFence(qsizetype lineStart, qsizetype end, QChar marker, qsizetype length) const {
     const qsizetype p = afterIndent(lineStart);
-    qsizetype q = p;
-    while (q < end && t_[q] == marker)
-      ++q;
-    return q - p >= length && text::isBlank(t_.sliced(q, end - q));
+    return closesFence(t_.sliced(p, end - p), marker, length);
   }
 
   bool fencedCode(qsizetype lineStart, Segment& s) const {

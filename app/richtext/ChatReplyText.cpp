@@ -5,6 +5,7 @@
 #include "richtext/ChatMarkdownSegmentScanner.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace yorb::richtext {
@@ -70,28 +71,53 @@ QString extractReplyText(const nlohmann::json& value) {
   return extract(value, 0);
 }
 
+namespace {
+
+// The marker that `part` begins with, when the tests of needsFenceBreak that need no scan pass.
+std::optional<QStringView> breakMarker(QStringView soFar, QStringView part) {
+  if (soFar.isEmpty() || part.isEmpty()) return std::nullopt;
+  if (soFar.endsWith(u'\n') || soFar.endsWith(u'\r')) return std::nullopt;
+  const auto m = fenceOpenPattern().match(part);
+  if (!m.hasMatch()) return std::nullopt;
+  return m.capturedView(1);
+}
+
+// The scan of `soFar` ends in an open fenced block that `marker` may close.
+bool endsInFenceClosedBy(QStringView soFar, QStringView marker) {
+  const auto segments = ChatMarkdownSegmentScanner::shared().scan(soFar);
+  if (segments.empty()) return false;
+  const ChatMarkdownSegment& last = segments.back();
+  if (last.type != ChatMarkdownSegmentType::fencedCode || last.closed) return false;
+  return marker.front() == last.fence.front() && marker.size() >= last.fence.size();
+}
+
+} // namespace
+
 QString joinReplyParts(const QStringList& parts) {
+  // Each break test scans all the text built so far, so thousands of parts that each begin with
+  // a fence run would make joining quadratic. The tests may scan this many times the reply's own
+  // length, which real replies never use up; past it the remaining parts are glued on untested.
+  constexpr qsizetype kScanBudgetPerCharacter = 128;
+  qsizetype total = 0;
+  for (const QString& part : parts)
+    total += part.size();
+  qsizetype budget = kScanBudgetPerCharacter * total;
   QString out;
+  out.reserve(total + parts.size());
   for (const QString& part : parts) {
     if (part.isEmpty()) continue;
-    if (needsFenceBreak(out, part)) out += u'\n';
+    if (const auto marker = breakMarker(out, part); marker && budget >= out.size()) {
+      budget -= out.size();
+      if (endsInFenceClosedBy(out, *marker)) out += u'\n';
+    }
     out += part;
   }
   return out;
 }
 
 bool needsFenceBreak(QStringView soFar, QStringView part) {
-  if (soFar.isEmpty() || part.isEmpty()) return false;
-  if (soFar.endsWith(u'\n') || soFar.endsWith(u'\r')) return false;
-  // The cheap test on the part first: scanning what was built so far is the costly one.
-  const auto m = fenceOpenPattern().match(part);
-  if (!m.hasMatch()) return false;
-  const QStringView marker = m.capturedView(1);
-  const auto segments = ChatMarkdownSegmentScanner::shared().scan(soFar);
-  if (segments.empty()) return false;
-  const ChatMarkdownSegment& last = segments.back();
-  if (last.type != ChatMarkdownSegmentType::fencedCode || last.closed) return false;
-  return marker.front() == last.fence.front() && marker.size() >= last.fence.size();
+  const auto marker = breakMarker(soFar, part);
+  return marker && endsInFenceClosedBy(soFar, *marker);
 }
 
 QString unwrapJsonReplyText(const QString& text) {

@@ -3,6 +3,7 @@
 #include "core/text/EcmaRegex.h"
 #include "richtext/MarkdownBlockTree.h"
 #include "richtext/MarkdownContainerCursor.h"
+#include "richtext/MarkdownFences.h"
 #include "richtext/MarkdownInlineParser.h"
 #include "richtext/MarkdownLinkReader.h"
 #include "richtext/MarkdownPipeTable.h"
@@ -31,10 +32,6 @@ const EcmaRegex& atxPattern() {
 }
 const EcmaRegex& fencePattern() {
   static const EcmaRegex re(uR"(^`{3,}(?!.*`)|^~{3,})");
-  return re;
-}
-const EcmaRegex& closingFencePattern() {
-  static const EcmaRegex re(uR"(^(?:`{3,}|~{3,})(?=[ \t]*$))");
   return re;
 }
 const EcmaRegex& setextPattern() {
@@ -352,12 +349,9 @@ private:
       return matched;
     case BlockType::codeBlock:
       if (b->fenced) {
-        if (indent_ <= 3 && peekAt(nextNonspace_) == b->fenceChar) {
-          const QRegularExpressionMatch m = closingFencePattern().match(rest());
-          if (m.hasMatch() && m.capturedLength(0) >= b->fenceLength) {
-            finalize(b);
-            return consumedLine;
-          }
+        if (indent_ <= 3 && closesFence(rest(), b->fenceChar, b->fenceLength)) {
+          finalize(b);
+          return consumedLine;
         }
         for (int i = b->fenceOffset; i > 0 && isSpaceOrTab(peekAt(offset_)); --i)
           advanceOffset(1, true);

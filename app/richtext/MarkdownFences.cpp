@@ -60,7 +60,14 @@ bool isClosingFence(QStringView line, QChar character, qsizetype length) {
   const QStringView rest = line.sliced(spaces);
   const auto marker = fenceMarkerAt(rest);
   return marker && marker->character == character && marker->length >= length &&
-         text::isBlank(rest.sliced(marker->occupied));
+         isClosingFenceTail(rest.sliced(marker->occupied));
+}
+
+bool closesFence(QStringView s, QChar character, qsizetype length) {
+  qsizetype run = 0;
+  while (run < s.size() && s[run] == character)
+    ++run;
+  return run >= length && isClosingFenceTail(s.sliced(run));
 }
 
 QString fenceLanguage(QStringView info) {

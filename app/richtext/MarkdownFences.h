@@ -31,8 +31,22 @@ std::optional<FenceOpening> openingFenceOf(QStringView line);
 // The lower-cased, trimmed text after the fence run when the line opens `fence`; else empty.
 QString openingFenceInfo(QStringView line, FenceOpening fence);
 
-// At most 3 leading spaces, a run of `character` at least `length` long, nothing but white space
-// after it.
+// What may follow the run of a closing fence line: spaces and tabs only. The segment scanner, the
+// normaliser and the block parser all close a code block by this one rule, so that they agree on
+// where it ends (a no-break space after the run leaves the block open for all of them).
+inline bool isClosingFenceTail(QStringView rest) noexcept {
+  for (QChar c : rest) {
+    if (c != u' ' && c != u'\t') return false;
+  }
+  return true;
+}
+
+// `s` starts with a plain run of `character` at least `length` long and only spaces and tabs
+// follow it.
+bool closesFence(QStringView s, QChar character, qsizetype length);
+
+// At most 3 leading spaces, a run of `character` (plain or escaped) at least `length` long, and
+// only spaces and tabs after it.
 bool isClosingFence(QStringView line, QChar character, qsizetype length);
 
 // The language an info string names: its first word, lower-cased, without a "language-" prefix.

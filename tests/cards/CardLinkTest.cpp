@@ -57,6 +57,8 @@ private Q_SLOTS:
     QTest::newRow("empty key skipped") << "=1&&b=2" << QStringList{"b", "2"};
     QTest::newRow("blank key skipped") << "%20=1&b=2" << QStringList{"b", "2"};
     QTest::newRow("first key wins") << "user_id=7&user_id=8" << QStringList{"user_id", "7"};
+    QTest::newRow("first key wins once decoded and trimmed")
+        << "user_id=7&user%5Fid=8&+user_id+=9&b=1" << QStringList{"user_id", "7", "b", "1"};
     QTest::newRow("value keeps '=' and spaces") << "k=a=b+" << QStringList{"k", "a=b "};
     QTest::newRow("key trimmed") << "+k+=v" << QStringList{"k", "v"};
   }

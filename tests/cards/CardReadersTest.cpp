@@ -162,6 +162,34 @@ private Q_SLOTS:
     QCOMPARE(v ? QString::number(*v) : QStringLiteral("none"), expected);
   }
 
+  // Payload JSON as the card reader takes it: members in their order, a repeated member with its
+  // last value in its first place (as nlohmann reads it), malformed or too deep text as none.
+  void payloadJson_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("dump"); // empty: no value
+    QTest::newRow("order kept") << R"({"b":1,"a":[true,null,{"c":"x"}],"d":1.5})"
+                                << R"({"b":1,"a":[true,null,{"c":"x"}],"d":1.5})";
+    QTest::newRow("repeated member") << R"({"k":1,"j":2,"k":3})"
+                                     << R"({"k":3,"j":2})";
+    QTest::newRow("repeated nested member") << R"({"o":{"a":1,"a":{"b":2}},"a":0})"
+                                            << R"({"o":{"a":{"b":2}},"a":0})";
+    QTest::newRow("scalar") << " 5 "
+                            << "5";
+    QTest::newRow("broken") << "{\"a\":"
+                            << "";
+    QTest::newRow("trailing text") << "{} x"
+                                   << "";
+    QTest::newRow("64 levels") << QString(64, u'[') + QString(64, u']')
+                               << QString(64, u'[') + QString(64, u']');
+    QTest::newRow("65 levels") << QString(65, u'[') + QString(65, u']') << "";
+  }
+  void payloadJson() {
+    QFETCH(QString, text);
+    QFETCH(QString, dump);
+    const auto json = parseCardJson(text);
+    QCOMPARE(json ? QString::fromStdString(json->dump()) : QString(), dump);
+  }
+
   void execApprovalFromQuery() {
     const auto card = ChatMessageCard::fromUri(
         u"yorb://card/exec_approval?approval_id=a1&approval_slug=s&command=ls+-la&host=h"

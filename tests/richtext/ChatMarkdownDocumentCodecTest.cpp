@@ -42,6 +42,8 @@ private Q_SLOTS:
         node(T::unknown, {}, {{"meta", nested}, {"big", qint64(1) << 53}}),
         ChatMarkdownNode(T::paragraph, {node(T::hardBreak)}, {}, ChatMarkdownSourceRange{3, 7},
                          false, QStringLiteral("Section parse failed")),
+        // A leading U+FEFF is a character of the text, not a marker to drop on the way back.
+        node(T::blockquote, {ChatMarkdownNode::textNode(QChar(0xFEFF) + QStringLiteral("quote"))}),
     });
     const std::string stored = ChatMarkdownDocumentCodec::nodeToJson(doc).dump();
     const ChatMarkdownDocument back =

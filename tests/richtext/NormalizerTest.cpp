@@ -224,6 +224,42 @@ private Q_SLOTS:
     QVERIFY(!isClosingFence(u"   ", u'`', 3));
   }
 
+  // What may follow a closing fence run is one rule for the scanner, the fence repairs and the
+  // parser: spaces and tabs close the block, any other white space leaves it open for all three,
+  // so the repairs never treat as prose what the parser shows as code.
+  void closingFenceTail_data() {
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing") << "" << true;
+    QTest::newRow("spaces and tabs") << " \t " << true;
+    QTest::newRow("no-break space") << QString(QChar(u'\u00A0')) << false;
+    QTest::newRow("vertical tab") << QString(QChar(u'\v')) << false;
+    QTest::newRow("form feed") << QString(QChar(u'\f')) << false;
+    QTest::newRow("byte order mark") << QString(QChar(u'\uFEFF')) << false;
+    QTest::newRow("line separator") << QString(QChar(u'\u2028')) << false;
+  }
+  void closingFenceTail() {
+    QFETCH(QString, tail);
+    QFETCH(bool, closes);
+    QCOMPARE(isClosingFence(QStringLiteral("```") + tail, u'`', 3), closes);
+
+    const QString text = QStringLiteral("```\ncode\n```") + tail +
+                         QStringLiteral("\n# After\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    const auto scanned = ChatMarkdownSegmentScanner::shared().scan(text);
+    QCOMPARE(scanned.front().closed, closes);
+
+    const ChatMarkdownNormalization n = normalizer().normalize(text);
+    QCOMPARE(n.segments().front().closed, true);
+    QStringList blocks;
+    const ChatMarkdownDocument doc = ChatMarkdownParser::parse(n.normalizedText());
+    for (const ChatMarkdownNode& node : doc.children())
+      blocks << QString::fromLatin1(nodeTypeName(node.type()));
+    QCOMPARE(blocks,
+             closes ? QStringList({"codeBlock", "heading", "table"}) : QStringList({"codeBlock"}));
+    // An open block is closed at the end, its lines left as they came.
+    if (!closes) QCOMPARE(n.normalizedText(), text + QStringLiteral("```"));
+  }
+
   void latexDateIsInjected() {
     const QString doc = joinedLines({"\\documentclass{article}", "\\date{\\today}",
                                      "\\begin{document}", "\\maketitle", "\\end{document}"});

@@ -2,6 +2,9 @@
 
 #include "core/text/TextTrim.h"
 
+#include <QList>
+#include <QStringView>
+
 namespace yorb::diagrams::MermaidParser {
 
 namespace {

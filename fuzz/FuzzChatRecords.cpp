@@ -1,0 +1,92 @@
+// The readers of messages, sessions and presence entries as the service, the socket and the store
+// hand them over. A record that reads must read back equal from the map it writes, and message
+// rows come out sorted.
+#include "FuzzSupport.h"
+
+#include "core/json/JsonReaders.h"
+#include "im/messages/MessageModel.h"
+#include "im/messages/MessageRows.h"
+#include "im/sessions/SessionActivity.h"
+#include "im/sessions/SessionModel.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+#include <vector>
+
+namespace yorb::fuzz {
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace yorb::im;
+
+void checkMessage(const Json& map) {
+  const auto m = MessageModel::fromMap(map);
+  YORB_FUZZ_CHECK(m.ok() != !m.error.isEmpty(), "a message reads or says why not");
+  (void)toMessageRow(map);
+  (void)readVisibleTo(yorb::json::field(map, "visible_to"));
+  const auto known = [](const QString&) { return std::optional<qint64>(1700000000000); };
+  (void)MessageModel::fromStreamFrame(map, QStringLiteral("m"), QStringLiteral("s"), known);
+  if (!m.ok()) return;
+  const auto again = MessageModel::fromMap(Json(m->toMap()));
+  // The map holds milliseconds already; reading scales a time that looks like seconds again.
+  MessageModel expected = *m;
+  expected.createdAt = yorb::json::normalizeEpochMillis(m->createdAt);
+  YORB_FUZZ_CHECK(again.ok() && *again == expected, "a message reads back from its map",
+                  QString::fromStdString(Json(m->toMap()).dump()));
+}
+
+void checkSession(const Json& map) {
+  const auto s = SessionModel::fromDbRow(map);
+  YORB_FUZZ_CHECK(s.ok() != !s.error.isEmpty(), "a session reads or says why not");
+  (void)normalizeSessionRow(map);
+  if (s.ok()) {
+    SessionModel expected = *s;
+    expected.isVisitor = false; // never stored
+    const auto again = SessionModel::fromDbRow(Json(s->toMap()));
+    YORB_FUZZ_CHECK(again.ok() && *again == expected, "a session reads back from its map");
+  }
+  const SessionActivity a = SessionActivity::fromMap(map);
+  YORB_FUZZ_CHECK(SessionActivity::fromMap(Json(a.toMap())) == a,
+                  "a presence entry reads back from its map");
+}
+
+void checkRows(const Json& list) {
+  std::vector<Json> rows(list.begin(), list.end());
+  const auto sorted = sortMessageRows(rows);
+  if (!sorted.ok()) return;
+  YORB_FUZZ_CHECK(sorted->size() == rows.size(), "sorting keeps every row");
+  for (std::size_t i = 1; i < sorted->size(); ++i) {
+    const Json& a = (*sorted)[i - 1];
+    const Json& b = (*sorted)[i];
+    const qint64 ta = a["created_at"].get<qint64>();
+    const qint64 tb = b["created_at"].get<qint64>();
+    YORB_FUZZ_CHECK(ta < tb ||
+                        (ta == tb && yorb::json::textForm(yorb::json::field(a, "msg_id")) <=
+                                         yorb::json::textForm(yorb::json::field(b, "msg_id"))),
+                    "rows are sorted by time, then id");
+  }
+}
+
+} // namespace
+
+void chatRecords(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // What the socket and the store do before they decode: deeper text is malformed.
+  if (!yorb::json::jsonNestingWithin(bytes)) return;
+  const Json value = Json::parse(bytes, nullptr, false);
+  if (value.is_discarded()) return;
+  if (value.is_array()) {
+    checkRows(value);
+    for (const Json& element : value)
+      checkMessage(element);
+    return;
+  }
+  checkMessage(value);
+  checkSession(value);
+}
+
+} // namespace yorb::fuzz
