@@ -1,16 +1,59 @@
-// The facade operations that belong to neighbouring areas (friends, agent runs). Until those are
-// built they do nothing, so that the post-auth steps and the reply matcher can name them already.
+// The facade operations that belong to neighbouring areas (friends and groups, agent runs, agent
+// presence, the MCP server, voice calls). Until those are built they do nothing, so that the
+// post-auth steps, the reply matcher and the command table can name them already.
 #include "im/ImService.h"
 
 namespace yorb::im {
 
-core::Task<void> ImService::requestFriendSync() {
-  co_return;
-}
+// ---- Friends and groups
+void ImService::handleFriendEvent(const json::Json&) {}
+void ImService::onGroupMembersChanged(const QString&) {}
+
+// ---- Agent runs, queue, toolbar and delivery
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
 void ImService::applyAgentToolbarSnapshot(const json::Json&) {}
 bool ImService::hasAgentOutputState(const QString&) {
   return false;
 }
+void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
+void ImService::handleAgentDeliveryError(const json::Json&) {}
+core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
+  co_return;
+}
+core::Task<void> ImService::handleAgentDeliveryStatusBatch(json::Json) {
+  co_return;
+}
+void ImService::handleAgentOutputGetResp(const json::Json&) {}
+void ImService::handleAgentToolbarActionAck(const json::Json&) {}
+void ImService::handleEventState(const json::Json&) {}
+void ImService::handleEventCancelResult(const json::Json&) {}
+void ImService::handleQueueClearResult(const json::Json&) {}
+void ImService::handleQueueReorderResult(const json::Json&) {}
+void ImService::handleEventHoldResult(const json::Json&) {}
+void ImService::handleQueueEditResult(const json::Json&) {}
+void ImService::handleQueueSnapshot(const json::Json&) {}
+void ImService::handleAgentOutputStopAck(const json::Json&) {}
+void ImService::applyAgentOutputStatus(const json::Json&) {}
+
+// ---- Agent presence
+void ImService::applyAgentStateSync(const json::Json&) {}
+
+// ---- The in-app MCP server
+core::Task<void> ImService::handleMcpFrame(json::Json) {
+  co_return;
+}
+
+// ---- Voice calls: passed to the call controller once it exists
+void ImService::notifyInviteAck(const json::Json&) {}
+void ImService::notifyCallRing(const json::Json&) {}
+void ImService::notifyPeerAnswered(const json::Json&) {}
+void ImService::notifyCallAiDelegated(const json::Json&) {}
+void ImService::notifyListenAck(const json::Json&) {}
+void ImService::notifyVoiceStatusEnd(const json::Json&) {}
+void ImService::notifyCallState(const json::Json&) {}
+void ImService::notifyCallQueued(const json::Json&) {}
+void ImService::notifyCallQueueUpdate(const json::Json&) {}
+void ImService::notifyCallQueueExpired() {}
+void ImService::applyVoiceDelegateAck(const json::Json&) {}
 
 } // namespace yorb::im

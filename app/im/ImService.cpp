@@ -7,12 +7,15 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "im/connection/ImAuthHandshake.h"
+#include "im/connection/ImCommandChain.h"
 #include "im/connection/ImCommandTable.h"
 #include "im/connection/ImConnection.h"
 #include "im/connection/ImConnectionIndicator.h"
 #include "im/connection/ImFrameSender.h"
 #include "im/connection/ImHeartbeat.h"
 #include "im/connection/ImInboundRouter.h"
+#include "im/connection/ImInboxCursor.h"
+#include "im/connection/ImInlineCommands.h"
 #include "im/connection/ImLifecycle.h"
 #include "im/connection/ImReplyMatcher.h"
 #include "im/messages/ImMessageParts.h"
@@ -40,6 +43,8 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   state_ = std::make_unique<ImState>(environment.scheduler ? std::move(environment.scheduler)
                                                            : ImScheduler::system());
   commands_ = std::make_unique<ImCommandTable>();
+  // First: a part or area may replace an entry.
+  addCommandChain(*this);
 
   ImState& s = *state_;
   frames_ = addPart(std::make_unique<ImFrameSender>(*this, s));
@@ -51,6 +56,7 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   heartbeat_ = addPart(std::make_unique<ImHeartbeat>(*this, s));
   lifecycle_ = addPart(std::make_unique<ImLifecycle>(*this, s));
   router_ = addPart(std::make_unique<ImInboundRouter>(*this, s));
+  inbox_ = addPart(std::make_unique<ImInboxCursor>(*this, s));
   addSessionParts(*this, s);
   addMessageParts(*this, s);
 }
@@ -326,6 +332,18 @@ void ImService::onSocketData(qint64 generation, const QString& text) {
 }
 void ImService::onInboundFrame(const QString& text) {
   router_->onInboundFrame(text);
+}
+void ImService::enqueueInboundFrame(const QString& text, const QString& command) {
+  router_->enqueueInboundFrame(text, command);
+}
+core::Task<void> ImService::processFrame(QString text, qint64 arrivalMs) {
+  return router_->processFrame(std::move(text), arrivalMs);
+}
+qint64 ImService::delegateMaxConsecutiveReplies(const json::Json& raw,
+                                                const QString& sessionId) const {
+  const ImDelegateStates& states = delegateStates();
+  const auto it = states.constFind(sessionId);
+  return delegateReplyLimit(raw, it == states.constEnd() ? nullptr : &*it);
 }
 
 } // namespace yorb::im

@@ -13,13 +13,17 @@
 //   ImLifecycle            entry points that start or revive the socket, application state
 //   ImFrameSender          the one send operation, sequence numbers, push_ack
 //   ImReplyMatcher         replies that complete pending requests by sequence number
-//   ImInboundRouter        received frames: stale-socket drop, pre-router, lane, command table
+//   ImInboundRouter        received frames: stale-socket drop, pre-router, the stream and main
+//                          lanes, the dispatcher; the command table is filled by ImCommandChain
+//                          (every received command, each calling its area's facade operation)
+//   ImInboxCursor          the inbox cursor, its bootstrap floor, pull_sync and its coalescing
 //
 // How a later part plugs in:
 //   - Its area builds it in the area's assembly function (addSessionParts in
 //     app/im/sessions/ImSessionParts.cpp, addMessageParts in app/im/messages/ImMessageParts.cpp;
 //     the connection area in ImService's constructor) with addPart(); it is found with part<P>().
-//   - It adds its received commands to commands() in its constructor.
+//   - Every received command already has its entry in commands(), calling the facade operation
+//     of the area that owns it; the area defines that operation (or replaces the entry).
 //   - The facade operations of its area are declared below under the area's heading and defined
 //     in the area's own file (ImInboxHooks.cpp, ImSessionHooks.cpp, ImMessageHooks.cpp,
 //     ImNeighbourHooks.cpp); until the area is built they are named no-ops. The post-auth steps
@@ -40,6 +44,7 @@
 #include "im/connection/ImPostAuthSteps.h"
 #include "im/connection/ImScheduler.h"
 #include "im/connection/ImSocketChannel.h"
+#include "im/sessions/SessionActivity.h"
 
 #include <QBindable>
 #include <QObject>
@@ -64,6 +69,7 @@ class ImConnectionIndicator;
 class ImFrameSender;
 class ImHeartbeat;
 class ImInboundRouter;
+class ImInboxCursor;
 class ImLifecycle;
 class ImReplyMatcher;
 
@@ -202,18 +208,43 @@ public:
   void sendPushAck(const QString& msgId);
   void completePendingRequest(const QString& command, const json::Json& frame);
 
-  // ---- Received frames
-  // ---------------------------------------------------------------------------
+  // ---- Received frames (connection/: ImInboundRouter, ImCommandChain, ImInlineCommands) -----
+  // The socket listener: drops a frame of an older attempt.
   void onSocketData(qint64 generation, const QString& text);
+  // The pre-router: what must not wait is handled at once, the rest goes on a lane.
   void onInboundFrame(const QString& text);
+  // Puts the frame on its lane (stream frames on the stream lane, the rest on the main lane).
+  void enqueueInboundFrame(const QString& text, const QString& command);
+  // The dispatcher: completes when the frame's handler has; never fails.
+  core::Task<void> processFrame(QString text, qint64 arrivalMs);
+  const ImDelegateStates& delegateStates() const { return state_->delegateStates.value(); }
+  QBindable<ImDelegateStates> bindableDelegateStates() { return &state_->delegateStates; }
+  // The given limit when it is a positive integer, else the session's stored positive one, else
+  // 10.
+  qint64 delegateMaxConsecutiveReplies(const json::Json& raw, const QString& sessionId) const;
 
   // ---- Inbox cursor and pull-sync (connection/ImInboxHooks.cpp)
   // ----------------------------------
+  qint64 inboxSeqCursor() const { return state_->inbox.inboxSeqCursor; }
+  qint64 bootstrapInboxSeqFloor() const { return state_->inbox.bootstrapInboxSeqFloor; }
+  // Resolves the cursor once per sign-in.
   core::Task<void> loadInboxSeqCursor();
+  // Raises the cursor to a larger positive value and stores it.
+  void advanceInboxSeq(const json::Json& value);
+  // Raises the cursor to at least the value; gives the cursor.
+  qint64 advanceInboxSeqAtLeast(qint64 value);
+  // A fresh store of a user with history on the service starts at the service's newest message.
   core::Task<void> applyLatestInboxSeq(json::Json authAckPayload);
+  // Sends one pull_sync (from the cursor when no since value is given).
+  core::Task<void> pullSync(std::optional<qint64> sinceSeq = std::nullopt);
+  // At most one pull_sync per 2000 ms; the smallest since value asked for wins.
   void schedulePullSync(std::optional<qint64> sinceSeq = std::nullopt);
   core::Task<void> runScheduledPullSync();
   void clearBootstrapInboxFloor();
+  // A per-user map preference as JSON text; an empty map removes the key.
+  core::Task<void> savePreferenceMap(QString key, json::Json map);
+  // One page of pull_sync_resp.
+  core::Task<void> handlePullSyncResp(json::Json payload);
 
   // ---- Sessions (sessions/ImSessionHooks.cpp) ---------------------------------------------------
   core::Task<void> loadDeletedSessions();
@@ -228,6 +259,19 @@ public:
   bool hasOthersComposing(const QString& sessionId);
   void markBadgeDirty();
   void refreshBadge();
+  // Received session commands.
+  void applySessionReadSync(const json::Json& payload);
+  void applyUnreadSync(const json::Json& payload);
+  void onSessionReadAck(const QString& sessionId, qint64 code, const QString& lastReadMsgId);
+  void applySessionActivity(const SessionActivity& activity);
+  void applySessionActivityList(const QString& sessionId,
+                                const std::vector<SessionActivity>& activities);
+  void recordSessionRevocation(const QString& sessionId, const QString& reason);
+  core::Task<void> handleSessionAccessRevoked(QString sessionId);
+  core::Task<void> applySessionSystemEvent(QString sessionId, json::Json payload);
+  void onSessionHistoryResetAck(const json::Json& payload);
+  void applySessionHistoryResetSync(const json::Json& payload);
+  void applySessionHistoryResets(const json::Json& payload);
 
   // ---- Messages of the open session (messages/ImMessageHooks.cpp)
   // --------------------------------
@@ -242,13 +286,62 @@ public:
   void cancelStreamStateTimers();
   void cancelStreamStallTimers();
   void cancelAllSendAckTimers();
+  // Received message commands: pushed messages, edits and revokes, the outbox's answers and the
+  // streamed replies.
+  core::Task<void> handlePushMsg(json::Json payload);
+  core::Task<void> handlePushEdit(json::Json payload);
+  core::Task<void> handlePushRevoke(json::Json payload);
+  core::Task<void> handleSendAck(json::Json payload);
+  core::Task<void> handleSendNack(json::Json payload);
+  core::Task<void> handleRetryMsgAck(json::Json payload);
+  void handleStreamChunk(const json::Json& payload);
+  core::Task<void> handleStreamFinish(json::Json payload);
+  core::Task<void> handleStreamError(json::Json payload);
 
   // ---- Neighbouring areas (ImNeighbourHooks.cpp)
   // -------------------------------------------------
+  // Friends and groups. The friend-sync request and its cursor are in ImFriendSync.cpp.
   core::Task<void> requestFriendSync();
+  void clearFriendSyncInFlight() { state_->friendSyncInFlight = false; }
+  // Keeps the largest friend event sequence number seen, per user.
+  void advanceFriendEventSeq(const json::Json& value);
+  void handleFriendEvent(const json::Json& event);
+  void onGroupMembersChanged(const QString& sessionId);
+  // Agent runs, queue, toolbar and delivery.
   void completeAuditRequest(const json::Json& seq, const json::Json& payload);
   void applyAgentToolbarSnapshot(const json::Json& payload);
   bool hasAgentOutputState(const QString& sessionId);
+  void handleRelayLocalStreamStartAck(const json::Json& payload);
+  void handleAgentDeliveryError(const json::Json& payload);
+  core::Task<void> handleAgentDeliveryStatus(json::Json payload);
+  core::Task<void> handleAgentDeliveryStatusBatch(json::Json payload);
+  void handleAgentOutputGetResp(const json::Json& payload);
+  void handleAgentToolbarActionAck(const json::Json& payload);
+  void handleEventState(const json::Json& payload);
+  void handleEventCancelResult(const json::Json& payload);
+  void handleQueueClearResult(const json::Json& payload);
+  void handleQueueReorderResult(const json::Json& payload);
+  void handleEventHoldResult(const json::Json& payload);
+  void handleQueueEditResult(const json::Json& payload);
+  void handleQueueSnapshot(const json::Json& payload);
+  void handleAgentOutputStopAck(const json::Json& payload);
+  void applyAgentOutputStatus(const json::Json& payload);
+  // Agent presence.
+  void applyAgentStateSync(const json::Json& payload);
+  // The in-app MCP server.
+  core::Task<void> handleMcpFrame(json::Json payload);
+  // Voice calls: the call events, passed to the call controller once it exists.
+  void notifyInviteAck(const json::Json& payload);
+  void notifyCallRing(const json::Json& payload);
+  void notifyPeerAnswered(const json::Json& payload);
+  void notifyCallAiDelegated(const json::Json& payload);
+  void notifyListenAck(const json::Json& payload);
+  void notifyVoiceStatusEnd(const json::Json& payload);
+  void notifyCallState(const json::Json& payload);
+  void notifyCallQueued(const json::Json& payload);
+  void notifyCallQueueUpdate(const json::Json& payload);
+  void notifyCallQueueExpired();
+  void applyVoiceDelegateAck(const json::Json& payload);
 
 Q_SIGNALS:
   // After every resetRuntimeState.
@@ -273,6 +366,7 @@ private:
   ImFrameSender* frames_ = nullptr;
   ImReplyMatcher* replies_ = nullptr;
   ImInboundRouter* router_ = nullptr;
+  ImInboxCursor* inbox_ = nullptr;
 };
 
 } // namespace yorb::im

@@ -4,7 +4,10 @@
 // owns it; each area keeps its group in its own struct here. What only one part reads stays in
 // that part.
 
+#include "core/state/Observable.h"
 #include "im/connection/ImConnectionState.h"
+#include "im/connection/ImDelegateStates.h"
+#include "im/connection/ImInboxState.h"
 #include "im/connection/ImPendingRequests.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/ImMessageState.h"
@@ -25,8 +28,8 @@ struct ImTicket {
 class ImState {
 public:
   explicit ImState(std::shared_ptr<ImScheduler> clock)
-      : scheduler(std::move(clock)), connection(*scheduler),
-        lastRequestSeq(scheduler->nowMicros()) {}
+      : scheduler(std::move(clock)), connection(*scheduler), lastRequestSeq(scheduler->nowMicros()),
+        inbox(*scheduler) {}
   ImState(const ImState&) = delete;
   ImState& operator=(const ImState&) = delete;
 
@@ -46,6 +49,12 @@ public:
   // Outgoing requests.
   qint64 lastRequestSeq;
   ImPendingRequests requests;
+
+  // The inbox cursor and pull-sync.
+  ImInboxState inbox;
+
+  // The AI delegate of each session, as delegate_ack and delegate_list_resp report them.
+  core::Observable<ImDelegateStates> delegateStates;
 
   // Raised by every reset of the signed-in user's runtime state.
   quint64 userEpoch = 0;

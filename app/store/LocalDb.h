@@ -138,6 +138,10 @@ public:
   // (0, 0, 0) when no user is active.
   static core::Task<core::Outcome<LocalDbCounts>> tableCounts();
 
+  // The highest inbox_seq of the stored messages; 0 when there is none, no user is active or the
+  // value is no integer (logged).
+  static core::Task<core::Outcome<qint64>> getMaxInboxSeq();
+
   // Drops and recreates every table and index of the open database in one transaction.
   static core::Task<core::Outcome<bool>> recreateSchema();
 

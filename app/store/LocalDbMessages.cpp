@@ -156,4 +156,21 @@ core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> ma
   co_return co_await std::move(job);
 }
 
+core::Task<core::Outcome<qint64>> LocalDb::getMaxInboxSeq() {
+  return readOr(
+      QStringLiteral("getMaxInboxSeq"),
+      [](SqliteDatabase& db) -> qint64 {
+        SqliteStatement st = db.prepare("SELECT MAX(inbox_seq) as max_seq FROM messages");
+        if (!st.step() || st.isNull(0)) return 0;
+        const json::ReadResult<qint64> seq =
+            json::parseRequiredInt(st.columnJson(0), QStringLiteral("messages.max_seq"));
+        if (!seq.ok()) {
+          core::writeLog(QStringLiteral("LocalDb getMaxInboxSeq parse error: ") + seq.error);
+          return 0;
+        }
+        return *seq;
+      },
+      qint64(0));
+}
+
 } // namespace yorb::store

@@ -229,7 +229,8 @@ private Q_SLOTS:
     QVERIFY(!h.im->postAuthSteps().setAction(u"no_such_step", {}));
 
     LogCapture log;
-    QVERIFY(h.connectAndAuthenticate());
+    // The first step holds the main lane until the test lets it go.
+    QVERIFY(h.connectAndAuthenticate(Json{{"code", 0}, {"user_id", "1001"}}, false));
     QVERIFY(appStateFirst);
     QCOMPARE(started, QStringList{QStringLiteral("ensure_deleted_sessions_loaded")});
     first.complete(yorb::core::Outcome<void>::success());

@@ -125,6 +125,31 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(im_->state().connection.lastPongAtMs, connectedAt + 30000, 10000);
   }
 
+  void receivedFramesAreRouted() {
+    QVERIFY(signInAndConnect());
+    // An empty store: the cursor starts at the account's newest inbox number.
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("pull_sync")), 1, 10000);
+    QCOMPARE(svc_->receivedFrames(QStringLiteral("pull_sync")).at(0)["frame"]["payload"],
+             Json({{"last_inbox_seq",
+                    QString::number(DevService::alice().latestInboxSeq).toStdString()}}));
+
+    LogCapture log;
+    const QString alice = DevService::alice().id;
+    QCOMPARE(svc_->injectText(QStringLiteral("no frame"), alice), 1);
+    QCOMPARE(svc_->injectFrame(Json{{"cmd", "push_msg"}, {"payload", {{"msg_id", "m-1"}}}}, alice),
+             1);
+    QCOMPARE(svc_->injectFrame(
+                 Json{{"cmd", "delegate_ack"},
+                      {"payload", {{"session_id", "s-1"}, {"agent_id", "a-1"}, {"active", true}}}},
+                 alice),
+             1);
+    QTRY_VERIFY_WITH_TIMEOUT(im_->delegateStates().contains(QStringLiteral("s-1")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("push_ack")), 1, 10000);
+    QCOMPARE(svc_->receivedFrames(QStringLiteral("push_ack")).at(0)["frame"]["payload"],
+             Json({{"msg_id", "m-1"}}));
+    QCOMPARE(log.count(QStringLiteral("❌ Parse error: ")), 1);
+  }
+
   void droppedSocketReconnectsAfterTheBackoff() {
     QVERIFY(signInAndConnect());
     LogCapture log;

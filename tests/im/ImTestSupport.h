@@ -10,6 +10,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
 #include "im/connection/ImAuthLink.h"
+#include "im/connection/ImCommandTable.h"
 #include "im/connection/ImSocketChannel.h"
 
 #include <QHostAddress>
@@ -217,14 +218,35 @@ struct ImHarness {
   ScriptedChannel::Record& record() { return *records.back(); }
   im::ImConnectionState& connection() { return im->state().connection; }
 
-  // Starts a connection on a scripted channel and lets the service's auth be accepted.
-  bool connectAndAuthenticate(const Json& ack = Json{{"code", 0}, {"user_id", "1001"}}) {
+  // Starts a connection on a scripted channel and lets the service's auth be accepted. With
+  // `settle`, also waits until the auth_ack handler (the post-auth steps with their store reads)
+  // has let the main lane go, so that the test's frames do not queue behind it.
+  bool connectAndAuthenticate(const Json& ack = Json{{"code", 0}, {"user_id", "1001"}},
+                              bool settle = true) {
     im->startConnection(QStringLiteral("ws://chat.test/ws"));
     if (channels.empty()) return false;
     channel().becomeReady();
     if (record().sent("auth").empty()) return false;
     channel().deliver(Json{{"cmd", "auth_ack"}, {"seq", 1}, {"payload", ack}});
+    if (settle && !settleMainLane()) return false;
     return im->isAuthenticated();
+  }
+
+  // Runs the event loop until every frame received so far has been handled on the main lane;
+  // false when that took more than 10 s.
+  bool settleMainLane() {
+    auto reached = std::make_shared<bool>(false);
+    const QString probe = QStringLiteral("test_lane_probe");
+    im->commands().add(probe, [reached](im::ImInboundFrame) {
+      *reached = true;
+      return core::Task<void>();
+    });
+    im->onInboundFrame(QString::fromStdString(Json{{"cmd", probe.toStdString()}}.dump()));
+    QElapsedTimer waited;
+    waited.start();
+    while (!*reached && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return *reached;
   }
 };
 

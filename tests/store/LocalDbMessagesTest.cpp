@@ -150,6 +150,26 @@ private Q_SLOTS:
     QVERIFY(rows.isFinished() && rows.result()->value().empty());
   }
 
+  void maxInboxSeq() {
+    auto highest = [] {
+      const auto out = awaitTask(LocalDb::getMaxInboxSeq());
+      return out && out->ok() ? out->value() : qint64(-1);
+    };
+    QCOMPARE(highest(), qint64(0));
+    execNow("INSERT INTO messages (msg_id, session_id, inbox_seq) VALUES "
+            "('a', 's', 5), ('b', 's', 120), ('c', 's', NULL)");
+    QCOMPARE(highest(), qint64(120));
+    // Text sorts above every number in SQLite, so one bad row hides the others.
+    LogCapture log;
+    execNow("INSERT INTO messages (msg_id, session_id, inbox_seq) VALUES ('d', 's', 'x1')");
+    QCOMPARE(highest(), qint64(0));
+    QCOMPARE(log.count(QStringLiteral("LocalDb getMaxInboxSeq parse error: messages.max_seq "
+                                      "expects integer number, got string")),
+             1);
+    QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt)));
+    QCOMPARE(highest(), qint64(0));
+  }
+
   void searchMessages_data() {
     QTest::addColumn<QStringList>("terms");
     QTest::addColumn<QStringList>("found");

@@ -5,7 +5,6 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
-#include "im/connection/ImCommandTable.h"
 #include "im/connection/ImFrameSender.h"
 
 namespace yorb::im {
@@ -41,16 +40,6 @@ QString codeText(const Json& code) {
 bool isReplacedSessionKick(const QString& reason) {
   return reason == QLatin1String("same_platform_login") ||
          reason == QLatin1String("replaced_by_new_connection");
-}
-
-ImAuthHandshake::ImAuthHandshake(ImService& im, ImState& state) : ImPart(im, state) {
-  ImCommandTable& table = im.commands();
-  table.add(QStringLiteral("auth_ack"),
-            [this](ImInboundFrame frame) { return im_.handleAuthAck(std::move(frame.payload)); });
-  table.add(QStringLiteral("re_auth_ack"),
-            [this](ImInboundFrame frame) { return im_.handleReAuthAck(std::move(frame.payload)); });
-  table.add(QStringLiteral("kicked"),
-            [this](ImInboundFrame frame) { return im_.handleKicked(std::move(frame.payload)); });
 }
 
 core::Task<void> ImAuthHandshake::authenticate() {

@@ -17,7 +17,7 @@ bool isReplacedSessionKick(const QString& reason);
 
 class ImAuthHandshake : public ImPart {
 public:
-  ImAuthHandshake(ImService& im, ImState& state);
+  using ImPart::ImPart;
 
   core::Task<void> authenticate();
   void sendReAuth();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
 
 namespace yorb::im {
 
@@ -22,8 +23,21 @@ struct ImInboundFrame {
   qint64 arrivalMs = 0;
 };
 
-// Completes when the frame has been handled. Taken by value: the frame outlives any wait.
+// Completes when the frame has been handled. Taken by value: the frame outlives any wait. A
+// handler that finds the frame unusable throws ImFrameError (or any std::exception) before it
+// returns its task; the dispatcher logs it as a parse error and drops the frame.
 using ImCommandHandler = std::function<core::Task<void>(ImInboundFrame frame)>;
+
+struct ImFrameError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The frame's payload as a string-keyed map: it must be an object as sent (a missing payload is
+// none); otherwise ImFrameError.
+const json::Json& requireMapPayload(const ImInboundFrame& frame);
+// The payload the handler reads by key: an object, or missing (then the empty object); anything
+// else is ImFrameError.
+const json::Json& requireKeyedPayload(const ImInboundFrame& frame);
 
 class ImCommandTable {
 public:

@@ -1,5 +1,6 @@
 #include "im/connection/ImInboundRouter.h"
 
+#include "core/log/Log.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
 #include "im/connection/ImCommandTable.h"
@@ -11,7 +12,8 @@ namespace {
 
 using json::Json;
 
-// The decoded frame, or a discarded value for text that is not a JSON object.
+// The pre-router's reading: the decoded frame, or a discarded value for text that is not a JSON
+// object. It never fails; the dispatcher reports what is wrong with the text.
 Json decodeFrame(const QString& text) {
   const std::string utf8 = text.toStdString();
   if (!json::jsonNestingWithin(utf8)) return Json(Json::value_t::discarded);
@@ -20,7 +22,67 @@ Json decodeFrame(const QString& text) {
   return frame;
 }
 
+// The dispatcher's reading: the frame object, or none with the reason in `error`.
+std::optional<Json> decodeForDispatch(const QString& text, QString* error) {
+  const std::string utf8 = text.toStdString();
+  if (!json::jsonNestingWithin(utf8)) {
+    *error = QStringLiteral("JSON nested deeper than %1 levels").arg(json::kMaxJsonTextDepth);
+    return std::nullopt;
+  }
+  Json frame;
+  try {
+    frame = Json::parse(utf8);
+  } catch (const Json::exception& e) {
+    *error = QString::fromUtf8(e.what());
+    return std::nullopt;
+  }
+  if (!frame.is_object()) {
+    *error = QStringLiteral("the frame is a JSON ") + json::typeName(frame) +
+             QStringLiteral(", not an object");
+    return std::nullopt;
+  }
+  return frame;
+}
+
+// The frame's command as the lag line names it.
+QString commandForLog(const Json& command) {
+  return command.is_null() ? QStringLiteral("null") : json::textForm(command);
+}
+
+// There is no stack to print: the line names where the frame failed instead.
+void logParseError(const QString& error, const QString& command) {
+  QString where = QStringLiteral("    at ImService.processFrame");
+  if (!command.isEmpty()) where += QStringLiteral(" cmd=") + command;
+  core::writeLog(QStringLiteral("❌ Parse error: ") + error + QLatin1Char('\n') + where);
+}
+
+struct CallForwarder {
+  const char* command;
+  void (ImService::*forward)(const Json& payload);
+};
+
+// The call events the call controller takes; every other "call:" command is ignored.
+constexpr CallForwarder kCallForwarders[] = {
+    {"call:invite_ack", &ImService::notifyInviteAck},
+    {"call:ring", &ImService::notifyCallRing},
+    {"call:peer_answered", &ImService::notifyPeerAnswered},
+    {"call:ai_delegated", &ImService::notifyCallAiDelegated},
+    {"call:listen_ack", &ImService::notifyListenAck},
+    {"call:voice_status_end", &ImService::notifyVoiceStatusEnd},
+    {"call:state", &ImService::notifyCallState},
+    {"call:timeout", &ImService::notifyCallState},
+    {"call:busy", &ImService::notifyCallState},
+    {"call:voice_delegate_ack", &ImService::applyVoiceDelegateAck},
+    {"call:queued", &ImService::notifyCallQueued},
+    {"call:queue_update", &ImService::notifyCallQueueUpdate},
+};
+
 } // namespace
+
+bool isStreamLaneCommand(const QString& command) {
+  return command == QLatin1String("stream_chunk") || command == QLatin1String("stream_finish") ||
+         command == QLatin1String("stream_error");
+}
 
 void ImInboundRouter::onSocketData(qint64 generation, const QString& text) {
   if (generation != state_.connection.connectionGeneration) return;
@@ -29,20 +91,51 @@ void ImInboundRouter::onSocketData(qint64 generation, const QString& text) {
 
 void ImInboundRouter::onInboundFrame(const QString& text) {
   const Json frame = decodeFrame(text);
-  const QString command = frame.is_object() ? json::textForm(json::field(frame, "cmd")) : QString();
+  const bool isMap = frame.is_object();
+  const QString command = isMap ? json::textForm(json::field(frame, "cmd")) : QString();
   if (command == QLatin1String("pong")) {
     im_.recordPongTime();
     return;
   }
-  if (frame.is_object() && isPendingReplyCommand(command)) {
+  if (isMap && command.startsWith(QLatin1String("call:")) && forwardCallEvent(command, frame))
+    return;
+  if (isMap && isPendingReplyCommand(command)) {
     im_.completePendingRequest(command, frame);
     return;
+  }
+  if (isMap && command == QLatin1String("push_msg")) {
+    // Acknowledged on receipt, before it waits on the lane; its handler acknowledges it again
+    // once it is stored.
+    const Json& payload = json::field(frame, "payload");
+    if (payload.is_object()) {
+      const QString msgId = json::textForm(json::field(payload, "msg_id"));
+      if (!msgId.isEmpty()) im_.sendPushAck(msgId);
+    }
   }
   enqueueInboundFrame(text, command);
 }
 
-void ImInboundRouter::enqueueInboundFrame(const QString& text, const QString&) {
-  mainLane_ = processAfter(mainLane_, text, state_.nowMs());
+bool ImInboundRouter::forwardCallEvent(const QString& command, const Json& frame) {
+  if (command == QLatin1String("call:queue_expired")) {
+    im_.notifyCallQueueExpired();
+    return true;
+  }
+  for (const CallForwarder& entry : kCallForwarders) {
+    if (command != QLatin1String(entry.command)) continue;
+    static const Json none = Json::object();
+    const Json& payload = json::field(frame, "payload");
+    // Through a pointer: GCC 12's sanitizers break `im_.*forward` on the reference member.
+    ImService* im = &im_;
+    (im->*entry.forward)(payload.is_object() ? payload : none);
+    return true;
+  }
+  return false;
+}
+
+void ImInboundRouter::enqueueInboundFrame(const QString& text, const QString& command) {
+  const qint64 arrivalMs = state_.nowMs();
+  core::Task<void>& lane = isStreamLaneCommand(command) ? streamLane_ : mainLane_;
+  lane = processAfter(lane, text, arrivalMs);
 }
 
 core::Task<void> ImInboundRouter::processAfter(core::Task<void> previous, QString text,
@@ -57,18 +150,50 @@ core::Task<void> ImInboundRouter::processAfter(core::Task<void> previous, QStrin
 
 core::Task<void> ImInboundRouter::processFrame(QString text, qint64 arrivalMs) {
   co_await core::bindTo(this);
-  const Json frame = decodeFrame(text);
-  const Json& command = json::field(frame, "cmd");
+  QString error;
+  const std::optional<Json> frame = decodeForDispatch(text, &error);
+  if (!frame) {
+    logParseError(error, QString());
+    co_return;
+  }
+  const Json& command = json::field(*frame, "cmd");
+  const qint64 lag = millisSince(arrivalMs, state_.nowMs());
+  if (lag >= kDownstreamLagLogMs)
+    core::writeLog(QStringLiteral("⚠️ downstream lag cmd=") + commandForLog(command) +
+                   QStringLiteral(" queue=") + QString::number(lag) + QStringLiteral("ms"));
+  // A command that is no text matches no entry; neither does one without an entry.
   if (!command.is_string()) co_return;
+  const QString name = QString::fromStdString(command.get<std::string>());
   // A copy: a handler may add commands while it runs.
-  const ImCommandHandler* found =
-      im_.commands().find(QString::fromStdString(command.get<std::string>()));
+  const ImCommandHandler* found = im_.commands().find(name);
   if (!found) co_return;
   const ImCommandHandler handler = *found;
-  const Json& payload = json::field(frame, "payload");
-  ImInboundFrame inbound{frame, payload.is_null() ? Json::object() : payload, arrivalMs};
-  auto handled = handler(std::move(inbound));
+  const Json& payload = json::field(*frame, "payload");
+  ImInboundFrame inbound{*frame, payload.is_null() ? Json::object() : payload, arrivalMs};
+  core::Task<void> handled;
+  bool threw = false;
+  try {
+    handled = handler(std::move(inbound));
+  } catch (const std::exception& e) {
+    threw = true;
+    error = QString::fromUtf8(e.what());
+  }
+  if (threw) {
+    logParseError(error, name);
+    co_return;
+  }
   co_await handled;
+  if (handled.hasFailed()) logParseError(QStringLiteral("the handler failed"), name);
+}
+
+void ImInboundRouter::onRuntimeStateReset() {
+  resetLanes();
+  state_.delegateStates = ImDelegateStates();
+}
+
+void ImInboundRouter::resetLanes() {
+  mainLane_ = core::Task<void>();
+  streamLane_ = core::Task<void>();
 }
 
 } // namespace yorb::im

@@ -1,19 +1,40 @@
-// The facade operations of the inbox cursor and pull-sync. Until that part exists they do
-// nothing, so that auth_ack, the post-auth steps and the lifecycle can name them already.
+// The facade operations of the inbox cursor and pull-sync. The pull-sync page handler is a named
+// no-op until the page processing exists, so that the command table can name it already.
 #include "im/ImService.h"
+#include "im/connection/ImInboxCursor.h"
 
 namespace yorb::im {
 
 core::Task<void> ImService::loadInboxSeqCursor() {
-  co_return;
+  return inbox_->loadInboxSeqCursor();
 }
-core::Task<void> ImService::applyLatestInboxSeq(json::Json) {
-  co_return;
+void ImService::advanceInboxSeq(const json::Json& value) {
+  inbox_->advanceInboxSeq(value);
 }
-void ImService::schedulePullSync(std::optional<qint64>) {}
+qint64 ImService::advanceInboxSeqAtLeast(qint64 value) {
+  return inbox_->advanceInboxSeqAtLeast(value);
+}
+core::Task<void> ImService::applyLatestInboxSeq(json::Json authAckPayload) {
+  return inbox_->applyLatestInboxSeq(std::move(authAckPayload));
+}
+core::Task<void> ImService::pullSync(std::optional<qint64> sinceSeq) {
+  return inbox_->pullSync(sinceSeq);
+}
+void ImService::schedulePullSync(std::optional<qint64> sinceSeq) {
+  inbox_->schedulePullSync(sinceSeq);
+}
 core::Task<void> ImService::runScheduledPullSync() {
+  return inbox_->runScheduledPullSync();
+}
+void ImService::clearBootstrapInboxFloor() {
+  inbox_->clearBootstrapInboxFloor();
+}
+core::Task<void> ImService::savePreferenceMap(QString key, json::Json map) {
+  return inbox_->savePreferenceMap(std::move(key), std::move(map));
+}
+
+core::Task<void> ImService::handlePullSyncResp(json::Json) {
   co_return;
 }
-void ImService::clearBootstrapInboxFloor() {}
 
 } // namespace yorb::im
