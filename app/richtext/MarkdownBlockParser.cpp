@@ -123,6 +123,8 @@ using mdblock::LookAheadMemo;
 class BlockRun {
 public:
   BlockRun(const MarkdownExtensionSet& ext, QStringView text) : ext_(ext) {
+    // Room for lines of some 40 characters; counting them first would cost another pass.
+    lines_.reserve(std::size_t(text.size() / 40) + 1);
     qsizetype from = 0;
     for (;;) {
       const qsizetype nl = text.indexOf(u'\n', from);

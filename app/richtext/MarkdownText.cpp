@@ -61,7 +61,18 @@ std::optional<QString> repairedText(QStringView s) {
     return false;
   };
   qsizetype i = 0;
-  // Fast path: most text holds neither NUL nor any surrogate.
+  // Fast path: most text holds neither NUL nor any surrogate. Blocks without an early exit let
+  // the compiler test many code units at once.
+  const char16_t* p = s.utf16();
+  constexpr qsizetype kBlock = 32;
+  for (; i + kBlock <= s.size(); i += kBlock) {
+    unsigned suspicious = 0;
+    for (qsizetype k = 0; k < kBlock; ++k) {
+      const char16_t c = p[i + k];
+      suspicious |= unsigned(c == 0) | unsigned((c & 0xF800) == 0xD800);
+    }
+    if (suspicious) break;
+  }
   while (i < s.size() && s[i].unicode() != 0 && (s[i].unicode() & 0xF800) != 0xD800)
     ++i;
   while (i < s.size() && !bad(i))

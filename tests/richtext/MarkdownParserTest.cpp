@@ -399,11 +399,12 @@ private Q_SLOTS:
   // set of remembered searches per text as a parse uses it.
   void handMatchersAgreeWithPatterns() {
     const QStringList pieces{
-        "<video", "<VIDEO ", "</video>", "</video \n>", "<source ", "src=",    "width='",
-        "\"",     "'",       "/",        ">",           " ",        "\n",      "\u2028",
-        "\\(",    "\\)",     "\\[",      "\\]",         "$",        "$$",      "**",
-        "\u201C", "\u201D",  "\u2018",   "\u2019",      "a",        "x1",      "_",
-        "=",      "-",       "**\"",     "\"**",        "**\u2018", "\u2019**"};
+        "<video", "<VIDEO ",   "</video>", "</video \n>", "<source ", "src=",     "width='",
+        "\"",     "'",         "/",        ">",           " ",        "\n",       "\u2028",
+        "\\(",    "\\)",       "\\[",      "\\]",         "$",        "$$",       "**",
+        "\u201C", "\u201D",    "\u2018",   "\u2019",      "a",        "x1",       "_",
+        "=",      "-",         "**\"",     "\"**",        "**\u2018", "\u2019**", "1",
+        "\u00A0", "\U0001F600"};
     const ChatInlineMathSyntax math;
     const ChatVideoInlineSyntax video;
     const ChatQuotedStrongSyntax strong;
