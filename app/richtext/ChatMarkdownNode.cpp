@@ -129,10 +129,21 @@ ChatMarkdownNode::ChatMarkdownNode(ChatMarkdownNodeType type, Children children,
   auto& d = const_cast<Data&>(*d_);
   d.type = type;
   d.normalized = normalized;
-  d.sourceRange = sourceRange;
   d.children = std::move(children);
   d.attrs = attrListOf(attrs);
-  d.fallbackReason = std::move(fallbackReason);
+  d.extra = extraOf(sourceRange, std::move(fallbackReason));
+}
+
+const ChatMarkdownNode::Extra& ChatMarkdownNode::noExtra() noexcept {
+  static const Extra none;
+  return none;
+}
+
+std::unique_ptr<ChatMarkdownNode::Extra>
+ChatMarkdownNode::extraOf(std::optional<ChatMarkdownSourceRange> range,
+                          std::optional<QString> reason) {
+  if (!range && !reason) return nullptr;
+  return std::make_unique<Extra>(Extra{range, std::move(reason)});
 }
 
 std::shared_ptr<ChatMarkdownNode::Data> ChatMarkdownNode::newData() {
@@ -192,10 +203,9 @@ ChatMarkdownNode ChatMarkdownNode::withChildren(Children children) const {
   auto d = newData();
   d->type = d_->type;
   d->normalized = d_->normalized;
-  d->sourceRange = d_->sourceRange;
   d->children = std::move(children);
   d->attrs = d_->attrs;
-  d->fallbackReason = d_->fallbackReason;
+  if (d_->extra) d->extra = std::make_unique<Extra>(*d_->extra);
   return ChatMarkdownNode(std::move(d));
 }
 
@@ -203,8 +213,10 @@ bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b) {
   if (a.d_ == b.d_) return true;
   const auto& x = *a.d_;
   const auto& y = *b.d_;
-  return x.type == y.type && x.normalized == y.normalized && x.sourceRange == y.sourceRange &&
-         x.fallbackReason == y.fallbackReason && x.attrs == y.attrs && x.children == y.children;
+  const ChatMarkdownNode::Extra& ex = x.extra ? *x.extra : ChatMarkdownNode::noExtra();
+  const ChatMarkdownNode::Extra& ey = y.extra ? *y.extra : ChatMarkdownNode::noExtra();
+  return x.type == y.type && x.normalized == y.normalized && ex == ey && x.attrs == y.attrs &&
+         x.children == y.children;
 }
 
 ChatMarkdownDocument::ChatMarkdownDocument(Children children)

@@ -69,7 +69,7 @@ struct ChatMarkdownSourceRange {
 // A node's attributes, sorted by key without repeats. They live inside the node: a tree holds
 // one allocation per node, which keeps building and freeing the trees of long texts cheap.
 using ChatMarkdownAttr = std::pair<QString, QVariant>;
-using ChatMarkdownAttrList = QVarLengthArray<ChatMarkdownAttr, 3>;
+using ChatMarkdownAttrList = QVarLengthArray<ChatMarkdownAttr, 2>;
 
 // One node of a prepared message text. Immutable once built; copies share the node, so whole
 // trees are passed around by reference count. Attribute values are JSON-safe QVariants: invalid
@@ -106,10 +106,12 @@ public:
   QVariantMap attrs() const;
   const ChatMarkdownAttrList& attrList() const noexcept { return d_->attrs; }
   const std::optional<ChatMarkdownSourceRange>& sourceRange() const noexcept {
-    return d_->sourceRange;
+    return (d_->extra ? *d_->extra : noExtra()).sourceRange;
   }
   bool isNormalized() const noexcept { return d_->normalized; }
-  const std::optional<QString>& fallbackReason() const noexcept { return d_->fallbackReason; }
+  const std::optional<QString>& fallbackReason() const noexcept {
+    return (d_->extra ? *d_->extra : noExtra()).fallbackReason;
+  }
 
   bool hasAttr(const QString& key) const { return findAttr(key) != nullptr; }
   // The attribute, or an invalid (null) QVariant when absent.
@@ -130,14 +132,22 @@ public:
   friend bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b);
 
 private:
+  // What only stored trees and failed sections carry, kept apart so that nodes stay small.
+  struct Extra {
+    std::optional<ChatMarkdownSourceRange> sourceRange;
+    std::optional<QString> fallbackReason;
+    friend bool operator==(const Extra&, const Extra&) = default;
+  };
   struct Data {
     ChatMarkdownNodeType type = ChatMarkdownNodeType::document;
     bool normalized = true;
-    std::optional<ChatMarkdownSourceRange> sourceRange;
     Children children;
     ChatMarkdownAttrList attrs;
-    std::optional<QString> fallbackReason;
+    std::unique_ptr<Extra> extra;
   };
+  static const Extra& noExtra() noexcept;
+  static std::unique_ptr<Extra> extraOf(std::optional<ChatMarkdownSourceRange> range,
+                                        std::optional<QString> reason);
   explicit ChatMarkdownNode(std::shared_ptr<const Data> d) noexcept : d_(std::move(d)) {}
   static std::shared_ptr<Data> newData();
   const QVariant* findAttr(QStringView key) const noexcept {

@@ -12,13 +12,6 @@ using text::EcmaRegex;
 
 namespace {
 
-QRegularExpressionMatch matchAt(const EcmaRegex& re, QStringView s, qsizetype pos) {
-  // Inline subjects are valid UTF-16, so the text is not checked again at every try.
-  return re.native().match(s, pos, QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchorAtOffsetMatchOption |
-                               QRegularExpression::DontCheckSubjectStringMatchOption);
-}
-
 // A cheap test before the patterns: most lines hold none of the markers.
 bool startsAfterSpace(QStringView line, QStringView marker) {
   return text::trimStartView(line).startsWith(marker);

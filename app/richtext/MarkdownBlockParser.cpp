@@ -21,14 +21,6 @@ namespace {
 
 using text::EcmaRegex;
 
-const EcmaRegex& thematicBreakPattern() {
-  static const EcmaRegex re(uR"(^(?:(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}|(?:-[ \t]*){3,})$)");
-  return re;
-}
-const EcmaRegex& atxPattern() {
-  static const EcmaRegex re(uR"(^#{1,6}(?:[ \t]+|$))");
-  return re;
-}
 const EcmaRegex& fencePattern() {
   static const EcmaRegex re(uR"(^`{3,}(?!.*`)|^~{3,})");
   return re;
@@ -113,6 +105,41 @@ bool endsWithBlankLine(Block* block) {
 }
 
 } // namespace
+
+namespace mdblock {
+
+// "^(?:(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}|(?:-[ \t]*){3,})$" by hand: a list item or an emphasised
+// line is tested on every line that starts like one.
+bool isThematicBreak(QStringView s) {
+  if (s.isEmpty()) return false;
+  const QChar marker = s[0];
+  if (marker != u'*' && marker != u'_' && marker != u'-') return false;
+  int count = 0;
+  for (const QChar c : s) {
+    if (c == marker)
+      ++count;
+    else if (c != u' ' && c != u'\t')
+      return false;
+  }
+  return count >= 3;
+}
+
+// "^#{1,6}(?:[ \t]+|$)" by hand: the heading's level, and the length of the opening with its
+// white space; 0 when the line opens no heading.
+qsizetype atxOpening(QStringView s, int* level) {
+  qsizetype n = 0;
+  while (n < s.size() && s[n] == u'#')
+    ++n;
+  if (n < 1 || n > 6) return 0;
+  qsizetype end = n;
+  while (end < s.size() && (s[end] == u' ' || s[end] == u'\t'))
+    ++end;
+  if (end == n && end < s.size()) return 0;
+  *level = int(n);
+  return end;
+}
+
+} // namespace mdblock
 
 namespace {
 
@@ -434,13 +461,13 @@ private:
       return Start::container;
     }
     if (!indented_ && c == u'#') {
-      const QRegularExpressionMatch m = atxPattern().match(rest());
-      if (m.hasMatch()) {
+      int level = 0;
+      if (const qsizetype opening = mdblock::atxOpening(rest(), &level)) {
         advanceNextNonspace();
-        advanceOffset(int(m.capturedLength(0)), false);
+        advanceOffset(int(opening), false);
         closeUnmatchedBlocks();
         Block* h = addChild(BlockType::heading);
-        h->level = int(m.captured(0).trimmed().size());
+        h->level = level;
         static const EcmaRegex onlyClosing(uR"(^[ \t]*#+[ \t]*$)");
         static const EcmaRegex closing(uR"([ \t]+#+[ \t]*$)");
         QString content = line_.sliced(std::min(offset_, line_.size())).toString();
@@ -498,8 +525,7 @@ private:
         }
       }
     }
-    if (!indented_ && (c == u'*' || c == u'_' || c == u'-') &&
-        thematicBreakPattern().test(rest())) {
+    if (!indented_ && (c == u'*' || c == u'_' || c == u'-') && mdblock::isThematicBreak(rest())) {
       closeUnmatchedBlocks();
       addChild(BlockType::thematicBreak);
       container = tip_;

@@ -4,6 +4,7 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSyntaxes.h"
+#include "richtext/MarkdownBlockParser.h"
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
@@ -437,6 +438,33 @@ private Q_SLOTS:
     // Every form was met often enough for the comparison to mean something.
     for (const char* tag : {"latex-block", "latex-inline", "chat-video", "strong"})
       QVERIFY2(matches.value(QString::fromLatin1(tag)) >= 20, tag);
+  }
+
+  // The block parser's hand-written line tests agree with the patterns they stand for.
+  void blockLineTestsAgreeWithPatterns() {
+    const yorb::text::EcmaRegex thematic(
+        u"^(?:(?:\\*[ \\t]*){3,}|(?:_[ \\t]*){3,}|(?:-[ \\t]*){3,})$");
+    const yorb::text::EcmaRegex atx(u"^#{1,6}(?:[ \\t]+|$)");
+    const QString alphabet = QStringLiteral("*_-# \t#a\n");
+    QRandomGenerator rng(11);
+    int breaks = 0, headings = 0;
+    for (int round = 0; round < 20000; ++round) {
+      QString s;
+      for (int i = int(rng.bounded(0, 10)); i > 0; --i)
+        s += alphabet[int(rng.bounded(alphabet.size()))];
+      const bool isBreak = thematic.test(s);
+      QVERIFY2(mdblock::isThematicBreak(s) == isBreak, qPrintable(s));
+      breaks += isBreak;
+      const QRegularExpressionMatch m = atx.match(s);
+      int level = 0;
+      const qsizetype opening = mdblock::atxOpening(s, &level);
+      QVERIFY2(opening == (m.hasMatch() ? m.capturedLength(0) : 0), qPrintable(s));
+      if (m.hasMatch()) {
+        QCOMPARE(level, int(m.captured(0).trimmed().size()));
+        ++headings;
+      }
+    }
+    QVERIFY(breaks >= 20 && headings >= 20);
   }
 
   // Random texts built from the characters the syntaxes react to: under the sanitizers this

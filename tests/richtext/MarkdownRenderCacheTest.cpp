@@ -24,7 +24,8 @@ MarkdownRenderCacheRow row(const QString& keyText, const QString& payload = "{\"
 // Runs `f(db)` on the open user database and gives its value.
 template <class F> auto onDatabase(F f) {
   using R = std::invoke_result_t<F&, SqliteDatabase&>;
-  const auto out = awaitTask(LocalDb::withDatabase(QStringLiteral("check(test)"), std::move(f)));
+  const auto out = awaitTask(
+      LocalDb::withDatabase(QStringLiteral("check(test)"), std::move(f), LocalDb::activeUserId()));
   if (!out || !out->ok() || !out->value()) return R{};
   return R(*out->value());
 }
