@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #ifdef YORB_HAVE_CMARK_GFM
@@ -243,11 +244,17 @@ BENCHMARK(BM_FromDatabase)->Unit(benchmark::kMillisecond);
 // Prints messages per second of each run and its ratio to cmark-gfm after the table.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
+  // With repetitions the medians count, otherwise the single run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      if (r.error_occurred) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      const std::string name = r.run_name.str();
+      if (!median && (r.run_type != Run::RT_Iteration || medians_.count(name))) continue;
       const auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates_[r.benchmark_name()] = it->second.value;
+      if (it == r.counters.end()) continue;
+      rates_[name] = it->second.value;
+      if (median) medians_.insert(name);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -265,6 +272,7 @@ public:
 
 private:
   std::map<std::string, double> rates_;
+  std::set<std::string> medians_;
 };
 
 } // namespace
