@@ -14,7 +14,8 @@ namespace {
 
 // A cheap test before the patterns: most lines hold none of the markers.
 bool startsAfterSpace(QStringView line, QStringView marker) {
-  return text::trimStartView(line).startsWith(marker);
+  const QStringView rest = text::trimStartView(line);
+  return !rest.isEmpty() && rest[0] == marker[0] && rest.startsWith(marker);
 }
 
 // ECMAScript's "\s": white space and line terminators.

@@ -256,7 +256,7 @@ QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
         const QStringView written = QStringView(s).sliced(i + 1, j - i - 1);
         // The name is ASCII letters and digits, so an ASCII comparison ignoring case will do.
         const auto is = [written](QLatin1StringView name) {
-          return written.compare(name, Qt::CaseInsensitive) == 0;
+          return written.size() == name.size() && written.compare(name, Qt::CaseInsensitive) == 0;
         };
         if (is(QLatin1StringView("amp")))
           replacement = QStringLiteral("&");

@@ -335,6 +335,13 @@ private Q_SLOTS:
         << "_https://example.com/a_ x_www.a.com _see https://example.com_"
         << "paragraph(emphasis(autolink('https://example.com/a')) ' x_' link('www.a.com') ' ' "
            "emphasis('see ' autolink('https://example.com')))";
+    // Schemes and "www." in any letter case, the long s folding as "s" does (its target is
+    // percent-encoded, so it is a link).
+    QTest::newRow("schemes ignore letter case")
+        << QString::fromUtf8("HTTPS://A.COM WwW.b.org Ftp://c.net http\xC5\xBF://d.io httpx://e.io")
+        << QString::fromUtf8("paragraph(autolink('HTTPS://A.COM') ' ' link('WwW.b.org') ' ' "
+                             "autolink('Ftp://c.net') ' ' link('http\xC5\xBF://d.io') "
+                             "' httpx://e.io')");
     QTest::newRow("a scheme needs no period") << "at http://localhost:8080/a."
                                               << "paragraph('at ' autolink("
                                                  "'http://localhost:8080/a') '.')";
