@@ -198,17 +198,18 @@ BENCHMARK(BM_ParseTree)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kM
 // Keeps each run's time per iteration so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-  // With repetitions (--benchmark_repetitions=N, best with random interleaving on a busy
-  // machine) the medians count; otherwise the single run.
+  // CPU times, which waiting for a core on a busy machine does not stretch. With repetitions
+  // (--benchmark_repetitions=N, best with random interleaving) the medians count; otherwise
+  // the single run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times_[name] = r.GetAdjustedRealTime();
+        times_[name] = r.GetAdjustedCPUTime();
         medians_.insert(name);
       } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
-        times_[name] = r.GetAdjustedRealTime();
+        times_[name] = r.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
