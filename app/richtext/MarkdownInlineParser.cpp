@@ -9,6 +9,7 @@
 #include <array>
 #include <list>
 #include <map>
+#include <memory>
 
 namespace yorb::richtext {
 
@@ -28,6 +29,26 @@ struct Delimiter {
   Delimiter* next = nullptr;
   bool canOpen = false;
   bool canClose = false;
+};
+
+// Objects that live as long as one inline parse, handed out from chunks: delimiters and brackets
+// come by the thousand in a long reply, and one allocation each was a noticeable share.
+template <class T> class RunPool {
+public:
+  template <class... Args> T* make(Args&&... args) {
+    if (used_ == kChunk) {
+      chunks_.push_back(std::make_unique<T[]>(kChunk));
+      used_ = 0;
+    }
+    T* p = &chunks_.back()[used_++];
+    *p = T{std::forward<Args>(args)...};
+    return p;
+  }
+
+private:
+  static constexpr int kChunk = 32;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  int used_ = kChunk;
 };
 
 struct Bracket {
@@ -352,8 +373,8 @@ private:
     const NodeIt node = appendNode(MarkdownElement::text(delimiterText(c, pos_ - from)));
     if (c == u'~' && count > 2) return; // longer tilde runs never strike through
     if (!canOpen && !canClose) return;
-    auto* d = new Delimiter{c, count, count, node, delimiters_, nullptr, canOpen, canClose};
-    owned_.emplace_back(d);
+    Delimiter* d =
+        delimiterPool_.make(c, count, count, node, delimiters_, nullptr, canOpen, canClose);
     if (delimiters_) delimiters_->next = d;
     delimiters_ = d;
   }
@@ -472,8 +493,7 @@ private:
     const qsizetype len = image ? 2 : 1;
     const NodeIt node = appendMarker(s_.sliced(pos_, len));
     pos_ += len;
-    auto* b = new Bracket{node, brackets_, delimiters_, pos_, image, true, false, true};
-    ownedBrackets_.emplace_back(b);
+    Bracket* b = bracketPool_.make(node, brackets_, delimiters_, pos_, image, true, false, true);
     if (brackets_) brackets_->bracketAfter = true;
     brackets_ = b;
     ++autolinkBlockers_;
@@ -800,8 +820,8 @@ private:
   bool mergeable_ = false;
   Delimiter* delimiters_ = nullptr;
   Bracket* brackets_ = nullptr;
-  std::vector<std::unique_ptr<Delimiter>> owned_;
-  std::vector<std::unique_ptr<Bracket>> ownedBrackets_;
+  RunPool<Delimiter> delimiterPool_;
+  RunPool<Bracket> bracketPool_;
   std::map<int, std::vector<qsizetype>> runsByLength_;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
   MarkdownInlineSearches searches_;
