@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #ifdef YORB_HAVE_CMARK_GFM
@@ -197,10 +198,20 @@ BENCHMARK(BM_ParseTree)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kM
 // Keeps each run's time per iteration so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+  // CPU times, which waiting for a core on a busy machine does not stretch. With repetitions
+  // (--benchmark_repetitions=N, best with random interleaving) the medians count; otherwise
+  // the single run.
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[name] = r.GetAdjustedCPUTime();
+        medians_.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
+        times_[name] = r.GetAdjustedCPUTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void printRatios() const {
@@ -225,6 +236,7 @@ public:
 
 private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 } // namespace

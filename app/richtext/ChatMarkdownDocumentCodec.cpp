@@ -238,9 +238,8 @@ namespace {
 // One node's object around its already converted children.
 Json nodeObject(const ChatMarkdownNode& node, Json children) {
   Json attrs = Json::object();
-  for (auto it = node.attrs().cbegin(); it != node.attrs().cend(); ++it) {
-    attrs[it.key().toStdString()] = variantToJson(it.value());
-  }
+  for (const ChatMarkdownAttr& a : node.attrList())
+    attrs[a.first.toStdString()] = variantToJson(a.second);
   Json range = nullptr;
   if (const auto& r = node.sourceRange()) range = Json{{"start", r->start}, {"end", r->end}};
   Json reason = nullptr;

@@ -36,15 +36,141 @@ ChatMarkdownNode::ChatMarkdownNode() {
   d_ = empty;
 }
 
+namespace {
+
+// Freed node blocks kept per thread for the next tree: preparing a text builds and drops
+// thousands of nodes, and handing their blocks back to malloc one by one is a good part of the
+// cost. Trivially destructible, so it stays usable while the thread's other objects go away.
+struct FreeNodeBlocks {
+  struct Block {
+    Block* next;
+  };
+  static constexpr int kMaxKept = 4096;
+  Block* head = nullptr;
+  int kept = 0;
+  bool closed = false;
+};
+constinit thread_local FreeNodeBlocks freeBlocks;
+
+// Returns the kept blocks to malloc when the thread ends; later frees go straight to it.
+struct FreeNodeBlocksDrain {
+  bool armed = false;
+  ~FreeNodeBlocksDrain() {
+    freeBlocks.closed = true;
+    while (FreeNodeBlocks::Block* b = freeBlocks.head) {
+      freeBlocks.head = b->next;
+      ::operator delete(b);
+    }
+    freeBlocks.kept = 0;
+  }
+};
+thread_local FreeNodeBlocksDrain freeBlocksDrain;
+
+// Under AddressSanitizer every block goes back to malloc, so that a use after free is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecycleBlocks = false;
+#else
+constexpr bool kRecycleBlocks = true;
+#endif
+
+// One node's control block and data in one allocation, recycled through the thread's blocks.
+template <class T> struct NodeAllocator {
+  using value_type = T;
+  NodeAllocator() = default;
+  template <class U> NodeAllocator(const NodeAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    static_assert(sizeof(T) >= sizeof(FreeNodeBlocks::Block));
+    if (kRecycleBlocks && n == 1 && freeBlocks.head && !freeBlocks.closed) {
+      FreeNodeBlocks::Block* b = freeBlocks.head;
+      freeBlocks.head = b->next;
+      --freeBlocks.kept;
+      return reinterpret_cast<T*>(b);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (!kRecycleBlocks || n != 1 || freeBlocks.closed ||
+        freeBlocks.kept >= FreeNodeBlocks::kMaxKept) {
+      ::operator delete(p);
+      return;
+    }
+    // Touching the drain makes it exist, so that the kept blocks are freed with the thread.
+    freeBlocksDrain.armed = true;
+    auto* b = reinterpret_cast<FreeNodeBlocks::Block*>(p);
+    b->next = freeBlocks.head;
+    freeBlocks.head = b;
+    ++freeBlocks.kept;
+  }
+  template <class U> bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
+};
+
+ChatMarkdownAttrList attrListOf(const QVariantMap& map) {
+  ChatMarkdownAttrList list;
+  list.reserve(map.size());
+  // A map iterates in key order, which is the list's order.
+  for (auto it = map.cbegin(); it != map.cend(); ++it)
+    list.emplace_back(it.key(), it.value());
+  return list;
+}
+
+void sortByKey(ChatMarkdownAttrList& list) {
+  // Insertion sort: a node has a handful of attributes.
+  for (qsizetype i = 1; i < list.size(); ++i)
+    for (qsizetype j = i; j > 0 && list[j].first < list[j - 1].first; --j)
+      std::swap(list[j], list[j - 1]);
+}
+
+} // namespace
+
 ChatMarkdownNode::ChatMarkdownNode(ChatMarkdownNodeType type, Children children, QVariantMap attrs,
                                    std::optional<ChatMarkdownSourceRange> sourceRange,
                                    bool normalized, std::optional<QString> fallbackReason)
-    : d_(std::make_shared<Data>(Data{type, normalized, sourceRange, std::move(children),
-                                     std::move(attrs), std::move(fallbackReason)})) {}
+    : d_(newData()) {
+  auto& d = const_cast<Data&>(*d_);
+  d.type = type;
+  d.normalized = normalized;
+  d.children = std::move(children);
+  d.attrs = attrListOf(attrs);
+  d.extra = extraOf(sourceRange, std::move(fallbackReason));
+}
+
+const ChatMarkdownNode::Extra& ChatMarkdownNode::noExtra() noexcept {
+  static const Extra none;
+  return none;
+}
+
+std::unique_ptr<ChatMarkdownNode::Extra>
+ChatMarkdownNode::extraOf(std::optional<ChatMarkdownSourceRange> range,
+                          std::optional<QString> reason) {
+  if (!range && !reason) return nullptr;
+  return std::make_unique<Extra>(Extra{range, std::move(reason)});
+}
+
+std::shared_ptr<ChatMarkdownNode::Data> ChatMarkdownNode::newData() {
+  return std::allocate_shared<Data>(NodeAllocator<Data>());
+}
+
+ChatMarkdownNode ChatMarkdownNode::withAttrs(ChatMarkdownNodeType type, Children children,
+                                             ChatMarkdownAttrList attrs) {
+  sortByKey(attrs);
+  // Filled in place: moving a finished Data would move its inline attributes one by one.
+  auto d = newData();
+  d->type = type;
+  d->children = std::move(children);
+  d->attrs = std::move(attrs);
+  return ChatMarkdownNode(std::move(d));
+}
+
+QVariantMap ChatMarkdownNode::attrs() const {
+  QVariantMap map;
+  for (const ChatMarkdownAttr& a : d_->attrs)
+    map.insert(a.first, a.second);
+  return map;
+}
 
 void ChatMarkdownNode::releaseTree() noexcept {
   std::vector<std::shared_ptr<const Data>> pending;
-  // Data objects are created non-const (make_shared<Data>), so emptying one that nobody else
+  // Data objects are created non-const (newData), so emptying one that nobody else
   // holds any more is sound.
   const auto detachChildren = [&pending](const Data& data) {
     auto& children = const_cast<Data&>(data).children;
@@ -61,27 +187,36 @@ void ChatMarkdownNode::releaseTree() noexcept {
 }
 
 ChatMarkdownNode ChatMarkdownNode::textNode(const QString& text) {
-  return ChatMarkdownNode(ChatMarkdownNodeType::text, {},
-                          QVariantMap{{QStringLiteral("text"), text}});
+  auto d = newData();
+  d->type = ChatMarkdownNodeType::text;
+  d->attrs.emplace_back(QStringLiteral("text"), QVariant(text));
+  return ChatMarkdownNode(std::move(d));
 }
 
 QString ChatMarkdownNode::stringAttr(const QString& key) const {
-  const auto it = d_->attrs.constFind(key);
-  if (it == d_->attrs.constEnd() || it->isNull()) return {};
-  return it->toString();
+  const QVariant* v = findAttr(key);
+  if (!v || v->isNull()) return {};
+  return v->toString();
 }
 
 ChatMarkdownNode ChatMarkdownNode::withChildren(Children children) const {
-  return ChatMarkdownNode(d_->type, std::move(children), d_->attrs, d_->sourceRange, d_->normalized,
-                          d_->fallbackReason);
+  auto d = newData();
+  d->type = d_->type;
+  d->normalized = d_->normalized;
+  d->children = std::move(children);
+  d->attrs = d_->attrs;
+  if (d_->extra) d->extra = std::make_unique<Extra>(*d_->extra);
+  return ChatMarkdownNode(std::move(d));
 }
 
 bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b) {
   if (a.d_ == b.d_) return true;
   const auto& x = *a.d_;
   const auto& y = *b.d_;
-  return x.type == y.type && x.normalized == y.normalized && x.sourceRange == y.sourceRange &&
-         x.fallbackReason == y.fallbackReason && x.attrs == y.attrs && x.children == y.children;
+  const ChatMarkdownNode::Extra& ex = x.extra ? *x.extra : ChatMarkdownNode::noExtra();
+  const ChatMarkdownNode::Extra& ey = y.extra ? *y.extra : ChatMarkdownNode::noExtra();
+  return x.type == y.type && x.normalized == y.normalized && ex == ey && x.attrs == y.attrs &&
+         x.children == y.children;
 }
 
 ChatMarkdownDocument::ChatMarkdownDocument(Children children)
@@ -89,7 +224,7 @@ ChatMarkdownDocument::ChatMarkdownDocument(Children children)
 
 ChatMarkdownDocument ChatMarkdownDocument::of(const ChatMarkdownNode& node) {
   if (node.type() != ChatMarkdownNodeType::document) return ChatMarkdownDocument(Children{node});
-  if (node.attrs().isEmpty() && node.isNormalized() && !node.sourceRange() &&
+  if (node.attrList().isEmpty() && node.isNormalized() && !node.sourceRange() &&
       !node.fallbackReason()) {
     return ChatMarkdownDocument(Adopt{}, node);
   }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -65,6 +66,11 @@ struct ChatMarkdownSourceRange {
   friend bool operator==(const ChatMarkdownSourceRange&, const ChatMarkdownSourceRange&) = default;
 };
 
+// A node's attributes, sorted by key without repeats. They live inside the node: a tree holds
+// one allocation per node, which keeps building and freeing the trees of long texts cheap.
+using ChatMarkdownAttr = std::pair<QString, QVariant>;
+using ChatMarkdownAttrList = QVarLengthArray<ChatMarkdownAttr, 2>;
+
 // One node of a prepared message text. Immutable once built; copies share the node, so whole
 // trees are passed around by reference count. Attribute values are JSON-safe QVariants: invalid
 // (null), QString, bool, integer or floating numbers, QVariantList and QVariantMap of the same.
@@ -88,21 +94,31 @@ public:
     if (d_ && !d_->children.empty() && d_.use_count() == 1) releaseTree();
   }
 
+  // A normalised node without range or reason; `attrs` in any order, keys unique.
+  static ChatMarkdownNode withAttrs(ChatMarkdownNodeType type, Children children,
+                                    ChatMarkdownAttrList attrs);
   // A `text` node holding `text`.
   static ChatMarkdownNode textNode(const QString& text);
 
   ChatMarkdownNodeType type() const noexcept { return d_->type; }
   const Children& children() const noexcept { return d_->children; }
-  const QVariantMap& attrs() const noexcept { return d_->attrs; }
+  // The attributes as a map (built on each call: prefer attr() and attrList() on hot paths).
+  QVariantMap attrs() const;
+  const ChatMarkdownAttrList& attrList() const noexcept { return d_->attrs; }
   const std::optional<ChatMarkdownSourceRange>& sourceRange() const noexcept {
-    return d_->sourceRange;
+    return (d_->extra ? *d_->extra : noExtra()).sourceRange;
   }
   bool isNormalized() const noexcept { return d_->normalized; }
-  const std::optional<QString>& fallbackReason() const noexcept { return d_->fallbackReason; }
+  const std::optional<QString>& fallbackReason() const noexcept {
+    return (d_->extra ? *d_->extra : noExtra()).fallbackReason;
+  }
 
-  bool hasAttr(const QString& key) const { return d_->attrs.contains(key); }
+  bool hasAttr(const QString& key) const { return findAttr(key) != nullptr; }
   // The attribute, or an invalid (null) QVariant when absent.
-  QVariant attr(const QString& key) const { return d_->attrs.value(key); }
+  QVariant attr(const QString& key) const {
+    const QVariant* v = findAttr(key);
+    return v ? *v : QVariant();
+  }
   // The attribute's text form; empty when absent or null.
   QString stringAttr(const QString& key) const;
 
@@ -116,14 +132,29 @@ public:
   friend bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b);
 
 private:
+  // What only stored trees and failed sections carry, kept apart so that nodes stay small.
+  struct Extra {
+    std::optional<ChatMarkdownSourceRange> sourceRange;
+    std::optional<QString> fallbackReason;
+    friend bool operator==(const Extra&, const Extra&) = default;
+  };
   struct Data {
     ChatMarkdownNodeType type = ChatMarkdownNodeType::document;
     bool normalized = true;
-    std::optional<ChatMarkdownSourceRange> sourceRange;
     Children children;
-    QVariantMap attrs;
-    std::optional<QString> fallbackReason;
+    ChatMarkdownAttrList attrs;
+    std::unique_ptr<Extra> extra;
   };
+  static const Extra& noExtra() noexcept;
+  static std::unique_ptr<Extra> extraOf(std::optional<ChatMarkdownSourceRange> range,
+                                        std::optional<QString> reason);
+  explicit ChatMarkdownNode(std::shared_ptr<const Data> d) noexcept : d_(std::move(d)) {}
+  static std::shared_ptr<Data> newData();
+  const QVariant* findAttr(QStringView key) const noexcept {
+    for (const ChatMarkdownAttr& a : d_->attrs)
+      if (a.first == key) return &a.second;
+    return nullptr;
+  }
   // Tears a tree down level by level: nested quotes or lists thousands deep must not exhaust
   // the call stack the way recursive destructors would.
   void releaseTree() noexcept;

@@ -12,16 +12,10 @@ using text::EcmaRegex;
 
 namespace {
 
-QRegularExpressionMatch matchAt(const EcmaRegex& re, QStringView s, qsizetype pos) {
-  // Inline subjects are valid UTF-16, so the text is not checked again at every try.
-  return re.native().match(s, pos, QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchorAtOffsetMatchOption |
-                               QRegularExpression::DontCheckSubjectStringMatchOption);
-}
-
 // A cheap test before the patterns: most lines hold none of the markers.
 bool startsAfterSpace(QStringView line, QStringView marker) {
-  return text::trimStartView(line).startsWith(marker);
+  const QStringView rest = text::trimStartView(line);
+  return !rest.isEmpty() && rest[0] == marker[0] && rest.startsWith(marker);
 }
 
 // ECMAScript's "\s": white space and line terminators.
@@ -388,7 +382,8 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
 
 bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) const {
   const QStringView line = cursor.current();
-  if (!line.contains(u"\\begin{")) return false;
+  // Only white space may stand before "\begin{" (a search through every line costs more).
+  if (!startsAfterSpace(line, u"\\begin{")) return false;
   const QRegularExpressionMatch m = environmentPattern().match(line);
   if (!m.hasMatch() || !latexBlockEnvironments().contains(m.captured(1))) return false;
   const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
@@ -445,10 +440,8 @@ std::optional<MarkdownElement> ChatIndentedTableSyntax::parse(MarkdownBlockCurso
 qsizetype ChatInlineMathSyntax::match(QStringView subject, qsizetype pos,
                                       MarkdownInlineSearches& searches,
                                       MarkdownElement::Children& out) const {
-  // The dollar forms of "\\\[(.+?)\\\]|\\\((.+?)\\\)|\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$
-  // (?![0-9\$])|\$([^\s\$])\$(?![0-9\$])"; none of them reads past the next "$".
-  static const EcmaRegex dollars(
-      uR"(\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$(?![0-9\$])|\$([^\s\$])\$(?![0-9\$]))");
+  // "\\\[(.+?)\\\]|\\\((.+?)\\\)|\$\$([^\$]+?)\$\$|\$([^\s\$][^\$]*?[^\s\$])\$(?![0-9\$])|
+  // \$([^\s\$])\$(?![0-9\$])", every form by hand: a dollar form never reads past the next "$".
   const char16_t c = subject[pos].unicode();
   if (c == u'\\') {
     // "\[...\]" and "\(...\)" by hand: the closer is the first one after at least one character,
@@ -470,18 +463,27 @@ qsizetype ChatInlineMathSyntax::match(QStringView subject, qsizetype pos,
     out.push_back(latexElement(display, text::trimmed(subject.sliced(pos + 2, close - pos - 2))));
     return close + 2 - pos;
   }
-  // Every dollar form needs a later "$".
-  if (searches.find(u"math: $", pos + 2,
-                    [subject](qsizetype from) { return subject.indexOf(u'$', from); }) < 0)
-    return 0;
-  const QRegularExpressionMatch m = matchAt(dollars, subject, pos);
-  if (!m.hasMatch()) return 0;
-  for (int group = 1; group <= 3; ++group) {
-    if (m.capturedStart(group) < 0) continue;
-    out.push_back(latexElement(group == 1, text::trimmed(m.capturedView(group))));
-    return m.capturedLength(0);
+  if (c != u'$') return 0;
+  // Every dollar form needs a later "$"; the first one closes it.
+  const qsizetype close = searches.find(
+      u"math: $", pos + 2, [subject](qsizetype from) { return subject.indexOf(u'$', from); });
+  if (close < 0) return 0;
+  if (subject[pos + 1] == u'$') {
+    // "$$...$$": at least one character, and the closing "$" doubled.
+    if (close == pos + 2 || close + 1 >= subject.size() || subject[close + 1] != u'$') return 0;
+    out.push_back(latexElement(true, text::trimmed(subject.sliced(pos + 2, close - pos - 2))));
+    return close + 2 - pos;
   }
-  return 0;
+  // "$x$" and "$x...y$": no white space next to the dollars, and no digit or "$" right after.
+  const qsizetype from = pos + 1;
+  if (isPatternSpace(subject[from].unicode()) || isPatternSpace(subject[close - 1].unicode()))
+    return 0;
+  if (close + 1 < subject.size()) {
+    const char16_t after = subject[close + 1].unicode();
+    if ((after >= u'0' && after <= u'9') || after == u'$') return 0;
+  }
+  out.push_back(latexElement(false, text::trimmed(subject.sliced(from, close - from))));
+  return close + 1 - pos;
 }
 
 qsizetype ChatAudioInlineSyntax::match(QStringView subject, qsizetype pos,

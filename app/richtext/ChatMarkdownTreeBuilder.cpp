@@ -28,8 +28,15 @@ QVariant decodedOrNull(const std::optional<QString>& value) {
   return value ? QVariant(ChatMarkdownTreeBuilder::decodeHtmlEntities(*value)) : QVariant();
 }
 
+// The text content of an element; a lone text child is shared rather than copied.
+QString textContentOf(const MarkdownElement& e) {
+  const auto& kids = e.children();
+  if (kids.size() == 1 && kids.front().isText()) return kids.front().textValue();
+  return e.textContent();
+}
+
 QString decodedText(const MarkdownElement& e) {
-  return ChatMarkdownTreeBuilder::decodeHtmlEntities(e.textContent());
+  return ChatMarkdownTreeBuilder::decodeHtmlEntities(textContentOf(e));
 }
 
 std::optional<int> integerAttribute(const MarkdownElement& e, QStringView name) {
@@ -44,66 +51,84 @@ ChatMarkdownNode codeNode(const MarkdownElement& pre) {
   const MarkdownElement* code = pre.firstChildElement(u"code");
   const QString language =
       code ? ChatMarkdownTreeBuilder::languageFromClass(code->attribute(u"class")) : QString();
-  const QString text = decodedText(code ? *code : pre);
-  QVariantMap attrs{
-      {QStringLiteral("language"), language.isEmpty() ? QVariant() : QVariant(language)},
-      {QStringLiteral("text"), text}};
-  return ChatMarkdownNode(language == u"mermaid" ? T::mermaidBlock : T::codeBlock, {},
-                          std::move(attrs));
+  ChatMarkdownAttrList attrs;
+  attrs.emplace_back(QStringLiteral("language"),
+                     language.isEmpty() ? QVariant() : QVariant(language));
+  attrs.emplace_back(QStringLiteral("text"), decodedText(code ? *code : pre));
+  return ChatMarkdownNode::withAttrs(language == u"mermaid" ? T::mermaidBlock : T::codeBlock, {},
+                                     std::move(attrs));
 }
 
-QVariantMap attributesOf(T type, const MarkdownElement& e) {
+ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
+  ChatMarkdownAttrList a;
+  const auto add = [&a](QString key, QVariant value) {
+    a.emplace_back(std::move(key), std::move(value));
+  };
   switch (type) {
   case T::heading:
-    return {{QStringLiteral("level"), e.tag().sliced(1).toInt()}};
+    add(QStringLiteral("level"), e.tag().sliced(1).toInt());
+    break;
   case T::list: {
     const std::optional<int> start = integerAttribute(e, u"start");
-    return {{QStringLiteral("ordered"), e.tag() == u"ol"},
-            {QStringLiteral("start"), start ? QVariant(*start) : QVariant()},
-            {QStringLiteral("containsTaskItems"), classHolds(e, u"contains-task-list")}};
+    add(QStringLiteral("ordered"), e.tag() == u"ol");
+    add(QStringLiteral("start"), start ? QVariant(*start) : QVariant());
+    add(QStringLiteral("containsTaskItems"), classHolds(e, u"contains-task-list"));
+    break;
   }
   case T::taskItem: {
     const MarkdownElement* input = e.firstChildElement(u"input");
-    return {{QStringLiteral("checked"), input && input->hasAttribute(u"checked")}};
+    add(QStringLiteral("checked"), input && input->hasAttribute(u"checked"));
+    break;
   }
   case T::tableCell:
-    return {{QStringLiteral("align"), textOrNull(e.attribute(u"align"))}};
+    add(QStringLiteral("align"), textOrNull(e.attribute(u"align")));
+    break;
   case T::mathBlock:
   case T::mathInline: {
     const std::optional<QString> tex = e.attribute(u"tex");
-    return {{QStringLiteral("tex"), tex ? *tex : decodedText(e)}};
+    add(QStringLiteral("tex"), tex ? *tex : decodedText(e));
+    break;
   }
   case T::mermaidBlock:
   case T::inlineCode:
-    return {{QStringLiteral("text"), decodedText(e)}};
+    add(QStringLiteral("text"), decodedText(e));
+    break;
   case T::footnoteDef:
-    return {{QStringLiteral("id"), textOrNull(e.attribute(u"id"))}};
+    add(QStringLiteral("id"), textOrNull(e.attribute(u"id")));
+    break;
   case T::link:
   case T::autolink:
-    return {{QStringLiteral("href"), textOrNull(e.attribute(u"href"))},
-            {QStringLiteral("title"), decodedOrNull(e.attribute(u"title"))}};
+    add(QStringLiteral("href"), textOrNull(e.attribute(u"href")));
+    add(QStringLiteral("title"), decodedOrNull(e.attribute(u"title")));
+    break;
   case T::image:
-    return {{QStringLiteral("src"), textOrNull(e.attribute(u"src"))},
-            {QStringLiteral("alt"), decodedOrNull(e.attribute(u"alt"))},
-            {QStringLiteral("title"), decodedOrNull(e.attribute(u"title"))}};
+    add(QStringLiteral("src"), textOrNull(e.attribute(u"src")));
+    add(QStringLiteral("alt"), decodedOrNull(e.attribute(u"alt")));
+    add(QStringLiteral("title"), decodedOrNull(e.attribute(u"title")));
+    break;
   case T::video:
-    return {{QStringLiteral("src"), textOrNull(e.attribute(u"src"))},
-            {QStringLiteral("width"), textOrNull(e.attribute(u"width"))},
-            {QStringLiteral("poster"), textOrNull(e.attribute(u"poster"))}};
+    add(QStringLiteral("src"), textOrNull(e.attribute(u"src")));
+    add(QStringLiteral("width"), textOrNull(e.attribute(u"width")));
+    add(QStringLiteral("poster"), textOrNull(e.attribute(u"poster")));
+    break;
   case T::audio:
-    return {{QStringLiteral("src"), textOrNull(e.attribute(u"src"))},
-            {QStringLiteral("title"), decodedOrNull(e.attribute(u"title"))}};
+    add(QStringLiteral("src"), textOrNull(e.attribute(u"src")));
+    add(QStringLiteral("title"), decodedOrNull(e.attribute(u"title")));
+    break;
   case T::footnoteRef: {
-    const MarkdownElement* a = e.firstChildElement(u"a");
-    return {{QStringLiteral("href"), a ? textOrNull(a->attribute(u"href")) : QVariant()},
-            {QStringLiteral("id"), a ? textOrNull(a->attribute(u"id")) : QVariant()},
-            {QStringLiteral("label"), decodedText(e)}};
+    const MarkdownElement* link = e.firstChildElement(u"a");
+    add(QStringLiteral("href"), link ? textOrNull(link->attribute(u"href")) : QVariant());
+    add(QStringLiteral("id"), link ? textOrNull(link->attribute(u"id")) : QVariant());
+    add(QStringLiteral("label"), decodedText(e));
+    break;
   }
   case T::unknown:
-    return {{QStringLiteral("tag"), e.tag()}};
+    add(QStringLiteral("tag"), e.tag());
+    break;
   default:
-    return {};
+    break;
   }
+  return a;
 }
 
 } // namespace
@@ -119,47 +144,72 @@ ChatMarkdownNode ChatMarkdownTreeBuilder::convertNode(const MarkdownElement& nod
     if (type == T::taskItem && child.isElement() && child.tag() == u"input") continue;
     children.push_back(convertNode(child));
   }
-  return ChatMarkdownNode(type, std::move(children), attributesOf(type, node));
+  return ChatMarkdownNode::withAttrs(type, std::move(children), attributesOf(type, node));
 }
 
 ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownElement& e) {
   const QString& tag = e.tag();
-  if (tag == u"p") return T::paragraph;
-  if (tag == u"blockquote") return T::blockquote;
-  if (tag == u"ul" || tag == u"ol") return T::list;
-  if (tag == u"li") {
-    if (e.attribute(u"id").value_or(QString()).startsWith(u"fn-")) return T::footnoteDef;
-    return classHolds(e, u"task-list-item") ? T::taskItem : T::listItem;
+  // Dispatched on length and first letter: this runs for every element of every message.
+  const QStringView t(tag);
+  const auto is = [&t](QStringView name) { return t == name; };
+  switch (t.size()) {
+  case 1:
+    switch (t[0].unicode()) {
+    case u'p':
+      return T::paragraph;
+    case u'a': {
+      const std::optional<QString> href = e.attribute(u"href");
+      const auto& kids = e.children();
+      if (href && !e.hasAttribute(u"title") && kids.size() == 1 && kids.front().isText() &&
+          kids.front().textValue() == *href)
+        return T::autolink;
+      return T::link;
+    }
+    }
+    return T::unknown;
+  case 2:
+    if (is(u"li")) {
+      if (e.attribute(u"id").value_or(QString()).startsWith(u"fn-")) return T::footnoteDef;
+      return classHolds(e, u"task-list-item") ? T::taskItem : T::listItem;
+    }
+    if (is(u"ul") || is(u"ol")) return T::list;
+    if (is(u"em")) return T::emphasis;
+    if (is(u"td") || is(u"th")) return T::tableCell;
+    if (is(u"tr")) return T::tableRow;
+    if (is(u"br")) return T::hardBreak;
+    if (is(u"hr")) return T::thematicBreak;
+    if (t[0] == u'h' && t[1] >= u'1' && t[1] <= u'6') return T::heading;
+    return T::unknown;
+  case 3:
+    if (is(u"del")) return T::strike;
+    if (is(u"img")) return T::image;
+    if (is(u"sup")) return classHolds(e, u"footnote-ref") ? T::footnoteRef : T::unknown;
+    return T::unknown;
+  case 4:
+    return is(u"code") ? T::inlineCode : T::unknown;
+  case 5:
+    if (is(u"table")) return T::table;
+    if (is(u"thead")) return T::tableHead;
+    if (is(u"tbody")) return T::tableBody;
+    return T::unknown;
+  case 6:
+    return is(u"strong") ? T::strong : T::unknown;
+  case 7:
+    return is(u"section") && classHolds(e, u"footnotes") ? T::document : T::unknown;
+  case 10:
+    if (is(u"blockquote")) return T::blockquote;
+    if (is(u"chat-video")) return T::video;
+    if (is(u"chat-audio")) return T::audio;
+    return T::unknown;
+  case 11:
+    return is(u"latex-block") ? T::mathBlock : T::unknown;
+  case 12:
+    return is(u"latex-inline") ? T::mathInline : T::unknown;
+  case 13:
+    return is(u"mermaid-block") ? T::mermaidBlock : T::unknown;
+  default:
+    return T::unknown;
   }
-  if (tag == u"sup") return classHolds(e, u"footnote-ref") ? T::footnoteRef : T::unknown;
-  if (tag == u"section") return classHolds(e, u"footnotes") ? T::document : T::unknown;
-  if (tag == u"code") return T::inlineCode;
-  if (tag == u"em") return T::emphasis;
-  if (tag == u"strong") return T::strong;
-  if (tag == u"del") return T::strike;
-  if (tag == u"a") {
-    const std::optional<QString> href = e.attribute(u"href");
-    const auto& kids = e.children();
-    if (href && !e.hasAttribute(u"title") && kids.size() == 1 && kids.front().isText() &&
-        kids.front().textValue() == *href)
-      return T::autolink;
-    return T::link;
-  }
-  if (tag == u"img") return T::image;
-  if (tag == u"chat-video") return T::video;
-  if (tag == u"chat-audio") return T::audio;
-  if (tag == u"br") return T::hardBreak;
-  if (tag == u"hr") return T::thematicBreak;
-  if (tag == u"table") return T::table;
-  if (tag == u"thead") return T::tableHead;
-  if (tag == u"tbody") return T::tableBody;
-  if (tag == u"tr") return T::tableRow;
-  if (tag == u"th" || tag == u"td") return T::tableCell;
-  if (tag == u"latex-block") return T::mathBlock;
-  if (tag == u"latex-inline") return T::mathInline;
-  if (tag == u"mermaid-block") return T::mermaidBlock;
-  if (tag.size() == 2 && tag[0] == u'h' && tag[1] >= u'1' && tag[1] <= u'6') return T::heading;
-  return T::unknown;
 }
 
 QString ChatMarkdownTreeBuilder::languageFromClass(const std::optional<QString>& cls) {
@@ -204,16 +254,19 @@ QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
       if (j < s.size() && s[j] == u';') {
         matched = true;
         const QStringView written = QStringView(s).sliced(i + 1, j - i - 1);
-        const QString name = written.toString().toLower();
-        if (name == u"amp")
+        // The name is ASCII letters and digits, so an ASCII comparison ignoring case will do.
+        const auto is = [written](QLatin1StringView name) {
+          return written.size() == name.size() && written.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        if (is(QLatin1StringView("amp")))
           replacement = QStringLiteral("&");
-        else if (name == u"lt")
+        else if (is(QLatin1StringView("lt")))
           replacement = QStringLiteral("<");
-        else if (name == u"gt")
+        else if (is(QLatin1StringView("gt")))
           replacement = QStringLiteral(">");
-        else if (name == u"quot")
+        else if (is(QLatin1StringView("quot")))
           replacement = QStringLiteral("\"");
-        else if (name == u"apos")
+        else if (is(QLatin1StringView("apos")))
           replacement = QStringLiteral("'");
         else if (const std::optional<QString> named = namedEntityText(written))
           replacement = *named;

@@ -3,6 +3,7 @@
 #include "richtext/MarkdownText.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace yorb::richtext::mdautolink {
 
@@ -90,18 +91,34 @@ qsizetype trimmedEnd(QStringView s, qsizetype from, qsizetype end) {
 
 } // namespace
 
+namespace {
+
+// `s` starts with the lower-case ASCII `prefix` ignoring case, as a case-insensitive comparison
+// of Qt folds it: besides ASCII, only U+017F (long s) folds onto one of these letters.
+bool startsWithFolded(QStringView s, std::string_view prefix) {
+  if (s.size() < qsizetype(prefix.size())) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char16_t c = s[qsizetype(i)].unicode();
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    if (c == 0x017F) c = u's';
+    if (c != char16_t(prefix[i])) return false;
+  }
+  return true;
+}
+
+} // namespace
+
 std::optional<Autolink> webAutolinkAt(QStringView s, qsizetype pos) {
   const QStringView rest = s.sliced(pos);
   qsizetype domainStart = -1;
   QString prefix;
-  if (rest.startsWith(u"www.", Qt::CaseInsensitive)) {
+  if (startsWithFolded(rest, "www.")) {
     domainStart = pos;
     prefix = QStringLiteral("http://");
   } else {
-    for (QStringView scheme :
-         {QStringView(u"https://"), QStringView(u"http://"), QStringView(u"ftp://")}) {
-      if (rest.startsWith(scheme, Qt::CaseInsensitive)) {
-        domainStart = pos + scheme.size();
+    for (const std::string_view scheme : {"https://", "http://", "ftp://"}) {
+      if (startsWithFolded(rest, scheme)) {
+        domainStart = pos + qsizetype(scheme.size());
         break;
       }
     }

@@ -22,14 +22,6 @@ namespace {
 
 using text::EcmaRegex;
 
-const EcmaRegex& thematicBreakPattern() {
-  static const EcmaRegex re(uR"(^(?:(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}|(?:-[ \t]*){3,})$)");
-  return re;
-}
-const EcmaRegex& atxPattern() {
-  static const EcmaRegex re(uR"(^#{1,6}(?:[ \t]+|$))");
-  return re;
-}
 const EcmaRegex& fencePattern() {
   static const EcmaRegex re(uR"(^`{3,}(?!.*`)|^~{3,})");
   return re;
@@ -111,6 +103,41 @@ bool endsWithBlankLine(Block* block) {
 
 } // namespace
 
+namespace mdblock {
+
+// "^(?:(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}|(?:-[ \t]*){3,})$" by hand: a list item or an emphasised
+// line is tested on every line that starts like one.
+bool isThematicBreak(QStringView s) {
+  if (s.isEmpty()) return false;
+  const QChar marker = s[0];
+  if (marker != u'*' && marker != u'_' && marker != u'-') return false;
+  int count = 0;
+  for (const QChar c : s) {
+    if (c == marker)
+      ++count;
+    else if (c != u' ' && c != u'\t')
+      return false;
+  }
+  return count >= 3;
+}
+
+// "^#{1,6}(?:[ \t]+|$)" by hand: the heading's level, and the length of the opening with its
+// white space; 0 when the line opens no heading.
+qsizetype atxOpening(QStringView s, int* level) {
+  qsizetype n = 0;
+  while (n < s.size() && s[n] == u'#')
+    ++n;
+  if (n < 1 || n > 6) return 0;
+  qsizetype end = n;
+  while (end < s.size() && (s[end] == u' ' || s[end] == u'\t'))
+    ++end;
+  if (end == n && end < s.size()) return 0;
+  *level = int(n);
+  return end;
+}
+
+} // namespace mdblock
+
 namespace {
 
 using mdblock::ContainerCursor;
@@ -120,6 +147,8 @@ using mdblock::LookAheadMemo;
 class BlockRun {
 public:
   BlockRun(const MarkdownExtensionSet& ext, QStringView text) : ext_(ext) {
+    // Room for lines of some 40 characters; counting them first would cost another pass.
+    lines_.reserve(std::size_t(text.size() / 40) + 1);
     qsizetype from = 0;
     for (;;) {
       const qsizetype nl = text.indexOf(u'\n', from);
@@ -426,13 +455,13 @@ private:
       return Start::container;
     }
     if (!indented_ && c == u'#') {
-      const QRegularExpressionMatch m = atxPattern().match(rest());
-      if (m.hasMatch()) {
+      int level = 0;
+      if (const qsizetype opening = mdblock::atxOpening(rest(), &level)) {
         advanceNextNonspace();
-        advanceOffset(int(m.capturedLength(0)), false);
+        advanceOffset(int(opening), false);
         closeUnmatchedBlocks();
         Block* h = addChild(BlockType::heading);
-        h->level = int(m.captured(0).trimmed().size());
+        h->level = level;
         static const EcmaRegex onlyClosing(uR"(^[ \t]*#+[ \t]*$)");
         static const EcmaRegex closing(uR"([ \t]+#+[ \t]*$)");
         QString content = line_.sliced(std::min(offset_, line_.size())).toString();
@@ -490,8 +519,7 @@ private:
         }
       }
     }
-    if (!indented_ && (c == u'*' || c == u'_' || c == u'-') &&
-        thematicBreakPattern().test(rest())) {
+    if (!indented_ && (c == u'*' || c == u'_' || c == u'-') && mdblock::isThematicBreak(rest())) {
       closeUnmatchedBlocks();
       addChild(BlockType::thematicBreak);
       container = tip_;

@@ -8,6 +8,13 @@
 
 namespace yorb::richtext {
 
+namespace mdblock {
+// A thematic break line: "^(?:(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}|(?:-[ \t]*){3,})$".
+bool isThematicBreak(QStringView line);
+// The opening of an ATX heading, "^#{1,6}(?:[ \t]+|$)": its length (0 for none) and level.
+qsizetype atxOpening(QStringView line, int* level);
+} // namespace mdblock
+
 // The Markdown parser: a block phase (containers and leaf blocks, line by line, with the
 // application's block syntaxes asked first wherever a block may start) followed by an inline
 // phase over every leaf's content. Never fails and keeps all text: what forms no construct is

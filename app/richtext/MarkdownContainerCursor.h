@@ -10,7 +10,6 @@
 #include <QPair>
 #include <QString>
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -97,7 +96,9 @@ private:
   bool plain_ = true; // no container markers to remove
   int consumed_ = 0;
   mutable std::vector<QStringView> views_;
-  mutable std::deque<QString> stripped_; // stable addresses for the views
+  // The views point into these strings' buffers, which stay where they are when the vector
+  // moves the strings (a deque here cost two allocations for every line a block may start on).
+  mutable std::vector<QString> stripped_;
   mutable bool ended_ = false;
 };
 

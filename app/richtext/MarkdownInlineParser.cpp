@@ -9,6 +9,7 @@
 #include <array>
 #include <list>
 #include <map>
+#include <memory>
 
 namespace yorb::richtext {
 
@@ -28,6 +29,26 @@ struct Delimiter {
   Delimiter* next = nullptr;
   bool canOpen = false;
   bool canClose = false;
+};
+
+// Objects that live as long as one inline parse, handed out from chunks: delimiters and brackets
+// come by the thousand in a long reply, and one allocation each was a noticeable share.
+template <class T> class RunPool {
+public:
+  template <class... Args> T* make(Args&&... args) {
+    if (used_ == kChunk) {
+      chunks_.push_back(std::make_unique<T[]>(kChunk));
+      used_ = 0;
+    }
+    T* p = &chunks_.back()[used_++];
+    *p = T{std::forward<Args>(args)...};
+    return p;
+  }
+
+private:
+  static constexpr int kChunk = 32;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  int used_ = kChunk;
 };
 
 struct Bracket {
@@ -82,17 +103,9 @@ public:
             const QHash<QString, MarkdownLinkReference>& refs, MarkdownFootnotes* footnotes,
             QStringView startChars, bool anyPosition, QStringView subject)
       : ext_(ext), refs_(refs), footnotes_(footnotes), startChars_(startChars),
-        anyPosition_(anyPosition), s_(subject) {
-    Q_UNUSED(owner);
-    for (char16_t c : u"\n\\`*_[]!<&")
-      if (c) special_[c] = true;
-    if (ext.githubFlavoured) special_[u'~'] = true;
-    for (const QChar c : startChars) {
-      if (c.unicode() < 128)
-        extensionStart_[c.unicode()] = special_[c.unicode()] = true;
-      else
-        wideStarts_ += c;
-    }
+        anyPosition_(anyPosition), special_(owner.startTables().special),
+        extensionStart_(owner.startTables().extensionStart),
+        wideStarts_(owner.startTables().wideStarts), s_(subject) {
     indexBackticks();
     hasAt_ = s_.contains(u'@');
   }
@@ -140,6 +153,24 @@ private:
     nodes_.push_back(std::move(e));
     mergeable_ = false;
     return std::prev(nodes_.end());
+  }
+  // The text of a run of `length` delimiters `c` (which HTML escaping leaves alone); the usual
+  // short runs share constant strings instead of allocating one each.
+  static QString delimiterText(char16_t c, qsizetype length) {
+    static const QString shortRuns[3][3] = {
+        {QStringLiteral("*"), QStringLiteral("**"), QStringLiteral("***")},
+        {QStringLiteral("_"), QStringLiteral("__"), QStringLiteral("___")},
+        {QStringLiteral("~"), QStringLiteral("~~"), QStringLiteral("~~~")}};
+    const int row = c == u'*' ? 0 : c == u'_' ? 1 : 2;
+    if (length >= 1 && length <= 3) return shortRuns[row][length - 1];
+    return QString(length, QChar(c));
+  }
+  // Removes `n` delimiters from a run's text; a run used up holds no string at all.
+  static void useDelimiters(QString& text, int n) {
+    if (n >= text.size())
+      text = QString();
+    else
+      text.chop(n);
   }
   // A text node that must stay separate (a delimiter run or a bracket).
   NodeIt appendMarker(QStringView raw) {
@@ -339,11 +370,11 @@ private:
       canOpen = leftFlanking && (!rightFlanking || beforePunct);
       canClose = rightFlanking && (!leftFlanking || afterPunct);
     }
-    const NodeIt node = appendMarker(s_.sliced(from, pos_ - from));
+    const NodeIt node = appendNode(MarkdownElement::text(delimiterText(c, pos_ - from)));
     if (c == u'~' && count > 2) return; // longer tilde runs never strike through
     if (!canOpen && !canClose) return;
-    auto* d = new Delimiter{c, count, count, node, delimiters_, nullptr, canOpen, canClose};
-    owned_.emplace_back(d);
+    Delimiter* d =
+        delimiterPool_.make(c, count, count, node, delimiters_, nullptr, canOpen, canClose);
     if (delimiters_) delimiters_->next = d;
     delimiters_ = d;
   }
@@ -428,8 +459,8 @@ private:
         opener->count -= use;
         closer->count -= use;
         if (wrapped) {
-          opener->node->textValue().chop(use);
-          closer->node->textValue().chop(use);
+          useDelimiters(opener->node->textValue(), use);
+          useDelimiters(closer->node->textValue(), use);
         }
         // Delimiters between the two are used up (their runs stay as text).
         for (Delimiter* d = closer->previous; d && d != opener;) {
@@ -462,8 +493,7 @@ private:
     const qsizetype len = image ? 2 : 1;
     const NodeIt node = appendMarker(s_.sliced(pos_, len));
     pos_ += len;
-    auto* b = new Bracket{node, brackets_, delimiters_, pos_, image, true, false, true};
-    ownedBrackets_.emplace_back(b);
+    Bracket* b = bracketPool_.make(node, brackets_, delimiters_, pos_, image, true, false, true);
     if (brackets_) brackets_->bracketAfter = true;
     brackets_ = b;
     ++autolinkBlockers_;
@@ -790,8 +820,8 @@ private:
   bool mergeable_ = false;
   Delimiter* delimiters_ = nullptr;
   Bracket* brackets_ = nullptr;
-  std::vector<std::unique_ptr<Delimiter>> owned_;
-  std::vector<std::unique_ptr<Bracket>> ownedBrackets_;
+  RunPool<Delimiter> delimiterPool_;
+  RunPool<Bracket> bracketPool_;
   std::map<int, std::vector<qsizetype>> runsByLength_;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
   MarkdownInlineSearches searches_;
@@ -811,6 +841,15 @@ MarkdownInlineParser::MarkdownInlineParser(const MarkdownExtensionSet& extension
     if (starts.isEmpty()) anyPositionSyntax_ = true;
     for (const QChar c : starts)
       if (!startCharacters_.contains(c)) startCharacters_ += c;
+  }
+  for (char16_t c : u"\n\\`*_[]!<&")
+    if (c) tables_.special[c] = true;
+  if (extensions_.githubFlavoured) tables_.special[u'~'] = true;
+  for (const QChar c : startCharacters_) {
+    if (c.unicode() < 128)
+      tables_.extensionStart[c.unicode()] = tables_.special[c.unicode()] = true;
+    else
+      tables_.wideStarts += c;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <vector>
 
 namespace yorb::richtext {
@@ -35,12 +36,21 @@ public:
 
   MarkdownElement::Children parse(QStringView subject) const;
 
+  // Which characters may start a construct, worked out once for every subject of a document.
+  struct StartTables {
+    std::array<bool, 128> special{};
+    std::array<bool, 128> extensionStart{};
+    QString wideStarts; // start characters of the application's syntaxes beyond ASCII
+  };
+  const StartTables& startTables() const noexcept { return tables_; }
+
 private:
   const MarkdownExtensionSet& extensions_;
   const QHash<QString, MarkdownLinkReference>& references_;
   MarkdownFootnotes* footnotes_;
   QString startCharacters_;
   bool anyPositionSyntax_ = false;
+  StartTables tables_;
 };
 
 } // namespace yorb::richtext

@@ -61,7 +61,18 @@ std::optional<QString> repairedText(QStringView s) {
     return false;
   };
   qsizetype i = 0;
-  // Fast path: most text holds neither NUL nor any surrogate.
+  // Fast path: most text holds neither NUL nor any surrogate. Blocks without an early exit let
+  // the compiler test many code units at once.
+  const char16_t* p = s.utf16();
+  constexpr qsizetype kBlock = 32;
+  for (; i + kBlock <= s.size(); i += kBlock) {
+    unsigned suspicious = 0;
+    for (qsizetype k = 0; k < kBlock; ++k) {
+      const char16_t c = p[i + k];
+      suspicious |= unsigned(c == 0) | unsigned((c & 0xF800) == 0xD800);
+    }
+    if (suspicious) break;
+  }
   while (i < s.size() && s[i].unicode() != 0 && (s[i].unicode() & 0xF800) != 0xD800)
     ++i;
   while (i < s.size() && !bad(i))
@@ -73,37 +84,64 @@ std::optional<QString> repairedText(QStringView s) {
   return out;
 }
 
+namespace {
+
+// How many characters escaping adds for `c`: "&amp;", "&lt;", "&gt;" and "&quot;" replace one.
+constexpr int extraOf(char16_t c) noexcept {
+  switch (c) {
+  case u'&':
+    return 4;
+  case u'<':
+  case u'>':
+    return 3;
+  case u'"':
+    return 5;
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+// The length is known before anything is written, so the text is copied once into its place
+// (appending piece by piece cost a call per piece and regrew code blocks several times).
 void appendEscapedHtml(QString& out, QStringView s) {
-  qsizetype from = 0;
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i].unicode();
-    const char* rep = nullptr;
-    switch (c) {
+  qsizetype extra = 0;
+  for (const QChar c : s)
+    extra += extraOf(c.unicode());
+  if (extra == 0) {
+    out.append(s);
+    return;
+  }
+  const qsizetype at = out.size();
+  out.resize(at + s.size() + extra);
+  char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + at;
+  const auto put = [&dst](const char* ascii) {
+    while (*ascii)
+      *dst++ = char16_t(*ascii++);
+  };
+  for (const QChar c : s) {
+    switch (c.unicode()) {
     case u'&':
-      rep = "&amp;";
+      put("&amp;");
       break;
     case u'<':
-      rep = "&lt;";
+      put("&lt;");
       break;
     case u'>':
-      rep = "&gt;";
+      put("&gt;");
       break;
     case u'"':
-      rep = "&quot;";
+      put("&quot;");
       break;
     default:
-      continue;
+      *dst++ = c.unicode();
     }
-    out.append(s.sliced(from, i - from));
-    out.append(QLatin1StringView(rep));
-    from = i + 1;
   }
-  out.append(s.sliced(from));
 }
 
 QString escapedHtml(QStringView s) {
   QString out;
-  out.reserve(s.size());
   appendEscapedHtml(out, s);
   return out;
 }
@@ -207,12 +245,22 @@ QString normalizedUri(QStringView uri) {
       if (isAsciiAlnum(c)) t[c] = true;
     return t;
   }();
+  // Most destinations need no encoding at all.
+  qsizetype plain = 0;
+  while (plain < uri.size() && uri[plain].unicode() < 0x80 && safe[uri[plain].unicode()])
+    ++plain;
+  if (plain == uri.size()) return uri.toString();
   QString out;
-  out.reserve(uri.size());
-  for (qsizetype i = 0; i < uri.size(); ++i) {
+  out.reserve(uri.size() + 16);
+  out.append(uri.first(plain));
+  for (qsizetype i = plain; i < uri.size(); ++i) {
     const char16_t c = uri[i].unicode();
     if (c < 0x80 && safe[c]) {
-      out += QChar(c);
+      qsizetype end = i + 1;
+      while (end < uri.size() && uri[end].unicode() < 0x80 && safe[uri[end].unicode()])
+        ++end;
+      out.append(uri.sliced(i, end - i));
+      i = end - 1;
       continue;
     }
     if (c == u'%' && i + 2 < uri.size() && hexValue(uri[i + 1].unicode()) >= 0 &&

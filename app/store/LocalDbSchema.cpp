@@ -142,12 +142,12 @@ void migrate(SqliteDatabase& db, int oldVersion) {
     recreateSchema(db);
     return;
   }
+  // Before any step: every step ends with the indexes, and one of them is on this table.
+  MarkdownRenderCacheTable::ensureTable(db);
   if (oldVersion < 10) {
     step(db, [&] {
       addColumnIfMissing(db, kIntNotNullZero, "is_pinned", "sessions");
       addColumnIfMissing(db, kIntNotNullZero, "pinned_at", "sessions");
-      // Before the indexes: one of them is on this table.
-      MarkdownRenderCacheTable::ensureTable(db);
     });
   }
   if (oldVersion < 11) {

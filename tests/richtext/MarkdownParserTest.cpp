@@ -4,6 +4,7 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSyntaxes.h"
+#include "richtext/MarkdownBlockParser.h"
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
@@ -334,6 +335,13 @@ private Q_SLOTS:
         << "_https://example.com/a_ x_www.a.com _see https://example.com_"
         << "paragraph(emphasis(autolink('https://example.com/a')) ' x_' link('www.a.com') ' ' "
            "emphasis('see ' autolink('https://example.com')))";
+    // Schemes and "www." in any letter case, the long s folding as "s" does (its target is
+    // percent-encoded, so it is a link).
+    QTest::newRow("schemes ignore letter case")
+        << QString::fromUtf8("HTTPS://A.COM WwW.b.org Ftp://c.net http\xC5\xBF://d.io httpx://e.io")
+        << QString::fromUtf8("paragraph(autolink('HTTPS://A.COM') ' ' link('WwW.b.org') ' ' "
+                             "autolink('Ftp://c.net') ' ' link('http\xC5\xBF://d.io') "
+                             "' httpx://e.io')");
     QTest::newRow("a scheme needs no period") << "at http://localhost:8080/a."
                                               << "paragraph('at ' autolink("
                                                  "'http://localhost:8080/a') '.')";
@@ -399,11 +407,12 @@ private Q_SLOTS:
   // set of remembered searches per text as a parse uses it.
   void handMatchersAgreeWithPatterns() {
     const QStringList pieces{
-        "<video", "<VIDEO ", "</video>", "</video \n>", "<source ", "src=",    "width='",
-        "\"",     "'",       "/",        ">",           " ",        "\n",      "\u2028",
-        "\\(",    "\\)",     "\\[",      "\\]",         "$",        "$$",      "**",
-        "\u201C", "\u201D",  "\u2018",   "\u2019",      "a",        "x1",      "_",
-        "=",      "-",       "**\"",     "\"**",        "**\u2018", "\u2019**"};
+        "<video", "<VIDEO ",   "</video>", "</video \n>", "<source ", "src=",     "width='",
+        "\"",     "'",         "/",        ">",           " ",        "\n",       "\u2028",
+        "\\(",    "\\)",       "\\[",      "\\]",         "$",        "$$",       "**",
+        "\u201C", "\u201D",    "\u2018",   "\u2019",      "a",        "x1",       "_",
+        "=",      "-",         "**\"",     "\"**",        "**\u2018", "\u2019**", "1",
+        "\u00A0", "\U0001F600"};
     const ChatInlineMathSyntax math;
     const ChatVideoInlineSyntax video;
     const ChatQuotedStrongSyntax strong;
@@ -436,6 +445,33 @@ private Q_SLOTS:
     // Every form was met often enough for the comparison to mean something.
     for (const char* tag : {"latex-block", "latex-inline", "chat-video", "strong"})
       QVERIFY2(matches.value(QString::fromLatin1(tag)) >= 20, tag);
+  }
+
+  // The block parser's hand-written line tests agree with the patterns they stand for.
+  void blockLineTestsAgreeWithPatterns() {
+    const yorb::text::EcmaRegex thematic(
+        u"^(?:(?:\\*[ \\t]*){3,}|(?:_[ \\t]*){3,}|(?:-[ \\t]*){3,})$");
+    const yorb::text::EcmaRegex atx(u"^#{1,6}(?:[ \\t]+|$)");
+    const QString alphabet = QStringLiteral("*_-# \t#a\n");
+    QRandomGenerator rng(11);
+    int breaks = 0, headings = 0;
+    for (int round = 0; round < 20000; ++round) {
+      QString s;
+      for (int i = int(rng.bounded(0, 10)); i > 0; --i)
+        s += alphabet[int(rng.bounded(alphabet.size()))];
+      const bool isBreak = thematic.test(s);
+      QVERIFY2(mdblock::isThematicBreak(s) == isBreak, qPrintable(s));
+      breaks += isBreak;
+      const QRegularExpressionMatch m = atx.match(s);
+      int level = 0;
+      const qsizetype opening = mdblock::atxOpening(s, &level);
+      QVERIFY2(opening == (m.hasMatch() ? m.capturedLength(0) : 0), qPrintable(s));
+      if (m.hasMatch()) {
+        QCOMPARE(level, int(m.captured(0).trimmed().size()));
+        ++headings;
+      }
+    }
+    QVERIFY(breaks >= 20 && headings >= 20);
   }
 
   // Random texts built from the characters the syntaxes react to: under the sanitizers this

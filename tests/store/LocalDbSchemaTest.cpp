@@ -246,6 +246,35 @@ private Q_SLOTS:
     QVERIFY(namesOf(db, "table").contains("markdown_render_cache"));
   }
 
+  // The render-cache table is ensured for every database that is opened, not once per process:
+  // after another user's database was opened, an older file without the table that is upgraded
+  // gets it (and the upgrade's indexes, one of which is on it, do not fail).
+  void everyOpenedDatabaseGetsTheCacheTable_data() {
+    QTest::addColumn<int>("version");
+    QTest::newRow("v9") << 9;
+    QTest::newRow("v12") << 12;
+  }
+  void everyOpenedDatabaseGetsTheCacheTable() {
+    QFETCH(int, version);
+    QVERIFY(awaitTask(LocalDb::switchUser(freshUser())));
+    QVERIFY(MarkdownRenderCacheTable::isEnsured());
+
+    const QString user = freshUser();
+    QStringList fixture = currentStampedAs(version);
+    fixture.removeAll(kCacheTable);
+    execAll(filePathFor(user), fixture);
+    const auto opened = awaitTask(LocalDb::switchUser(user));
+    QVERIFY(opened);
+    QVERIFY2(opened->ok(), qPrintable(opened->error().message));
+    QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt)));
+
+    SqliteDatabase db(filePathFor(user));
+    QCOMPARE(db.userVersion(), 15);
+    QVERIFY(namesOf(db, "table").contains("markdown_render_cache"));
+    QCOMPARE(namesOf(db, "index"), kIndexes);
+    QCOMPARE(firstText(db, "SELECT title FROM sessions"), QStringLiteral("Kept"));
+  }
+
   // recreateSchema (the storage page's "clear local chat data") empties every table of the open
   // file and leaves the current schema.
   void recreateSchemaEmptiesTables() {

@@ -1,0 +1,149 @@
+#include "richtext/MarkdownRenderCache.h"
+
+#include "core/text/TextTrim.h"
+#include "richtext/ChatMarkdownPrepared.h"
+#include "store/LocalDb.h"
+#include "store/MarkdownRenderCacheTable.h"
+#include "store/SqliteDatabase.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSet>
+
+#include <string>
+
+namespace yorb::richtext {
+
+using store::SqliteDatabase;
+using store::SqliteStatement;
+
+namespace {
+
+// "?2, ?3, ..." for `count` parameters after the first `first - 1`: the statement's text holds
+// placeholders only, every key is a bound value.
+std::string placeholders(int first, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    if (i) out += ", ";
+    out += '?';
+    out += std::to_string(first + i);
+  }
+  return out;
+}
+
+bool isUsable(const MarkdownRenderCacheRow& row) {
+  return !text::isBlank(row.cacheKey) && !text::isBlank(row.normalizedText) &&
+         !text::isBlank(row.payload);
+}
+
+} // namespace
+
+QString markdownRenderCacheKey(const QString& keyText) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(keyText.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+void MarkdownRenderCache::ensureTable(SqliteDatabase& db) {
+  store::MarkdownRenderCacheTable::ensureTable(db);
+}
+
+void MarkdownRenderCache::persistPrepared(const QString& keyText,
+                                          const ChatMarkdownPrepared& prepared) {
+  std::vector<MarkdownRenderCacheRow> rows{
+      {markdownRenderCacheKey(keyText), keyText, prepared.toPayloadJson()}};
+  // Not awaited: the run goes on by itself and frees itself when the write has ended.
+  writeRows(std::move(rows));
+}
+
+core::Task<core::Outcome<bool>>
+MarkdownRenderCache::writeRows(std::vector<MarkdownRenderCacheRow> rows) {
+  std::erase_if(rows, [](const MarkdownRenderCacheRow& row) { return !isUsable(row); });
+  if (rows.empty()) co_return core::Outcome<bool>::success(false);
+  // Named locals before co_await (GCC 12, see LocalDb.h).
+  auto write = [rows = std::move(rows)](SqliteDatabase& db) {
+    ensureTable(db);
+    store::SqliteTransaction tx(db);
+    upsertAndTrim(db, rows);
+    tx.commit();
+    return true;
+  };
+  auto job =
+      store::LocalDb::readOr(QStringLiteral("markdownRenderCacheWrite"), std::move(write), false);
+  co_return co_await std::move(job);
+}
+
+void MarkdownRenderCache::upsertAndTrim(SqliteDatabase& db,
+                                        const std::vector<MarkdownRenderCacheRow>& rows) {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  SqliteStatement insert =
+      db.prepare("INSERT OR REPLACE INTO markdown_render_cache "
+                 "(cache_key, normalized_text, payload, updated_at) VALUES (?1, ?2, ?3, ?4)");
+  for (const MarkdownRenderCacheRow& row : rows) {
+    insert.bind(1, row.cacheKey)
+        .bind(2, row.normalizedText)
+        .bind(3, row.payload)
+        .bind(4, std::int64_t(now));
+    insert.run();
+    insert.reset();
+  }
+  const qint64 count =
+      db.queryInt("SELECT COUNT(*) as count FROM markdown_render_cache").value_or(0);
+  if (count > kMaxRows) evictOldest(db, count - kMaxRows);
+}
+
+void MarkdownRenderCache::evictOldest(SqliteDatabase& db, qint64 count) {
+  SqliteStatement evict =
+      db.prepare("DELETE FROM markdown_render_cache WHERE cache_key IN "
+                 "(SELECT cache_key FROM markdown_render_cache ORDER BY updated_at ASC LIMIT ?1)");
+  evict.bind(1, std::int64_t(count));
+  evict.run();
+}
+
+core::Task<core::Outcome<std::vector<MarkdownRenderCacheRow>>>
+MarkdownRenderCache::readRows(QStringList keys) {
+  using Rows = std::vector<MarkdownRenderCacheRow>;
+  QStringList wanted;
+  QSet<QString> seen;
+  for (const QString& key : keys) {
+    QString k = text::trimmed(key);
+    if (k.isEmpty() || seen.contains(k)) continue;
+    seen.insert(k);
+    wanted.append(std::move(k));
+  }
+  if (wanted.isEmpty()) co_return core::Outcome<Rows>::success({});
+  auto read = [wanted = std::move(wanted)](SqliteDatabase& db) {
+    ensureTable(db);
+    Rows rows;
+    {
+      SqliteStatement select =
+          db.prepare("SELECT cache_key, normalized_text, payload FROM markdown_render_cache "
+                     "WHERE cache_key IN (" +
+                     placeholders(1, int(wanted.size())) + ")");
+      for (int i = 0; i < wanted.size(); ++i)
+        select.bind(i + 1, wanted[i]);
+      while (select.step()) {
+        MarkdownRenderCacheRow row{select.columnQString(0), select.columnQString(1),
+                                   select.columnQString(2)};
+        if (row.cacheKey.isEmpty() || row.normalizedText.isEmpty() || row.payload.isEmpty())
+          continue;
+        rows.push_back(std::move(row));
+      }
+    }
+    if (rows.empty()) return rows;
+    // The rows a read returns become the most recently used; a read runs in one operation
+    // with its refresh, but needs no transaction.
+    SqliteStatement touch =
+        db.prepare("UPDATE markdown_render_cache SET updated_at = ?1 WHERE cache_key IN (" +
+                   placeholders(2, int(rows.size())) + ")");
+    touch.bind(1, std::int64_t(QDateTime::currentMSecsSinceEpoch()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      touch.bind(int(i) + 2, rows[i].cacheKey);
+    touch.run();
+    return rows;
+  };
+  auto job =
+      store::LocalDb::readOr(QStringLiteral("markdownRenderCacheRead"), std::move(read), Rows{});
+  co_return co_await std::move(job);
+}
+
+} // namespace yorb::richtext

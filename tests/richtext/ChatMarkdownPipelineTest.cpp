@@ -1,0 +1,320 @@
+#include "TestRegistry.h"
+
+#include "MarkdownParserTreeText.h"
+#include "richtext/ChatMarkdownDocumentCodec.h"
+#include "richtext/ChatMarkdownParser.h"
+#include "richtext/ChatMarkdownPipeline.h"
+#include "richtext/ChatMarkdownSections.h"
+
+#include <QtTest/QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace yorb::richtext;
+using namespace yorb::richtext::testing;
+using T = ChatMarkdownNodeType;
+using F = ChatMarkdownFeature;
+
+namespace {
+
+// A pipeline of its own that counts what it would write to the database.
+struct CountingPipeline {
+  QStringList persisted;
+  ChatMarkdownPipeline pipeline{
+      [this](const QString& key, const ChatMarkdownPrepared&) { persisted << key; }};
+};
+
+QStringList featureNames(const ChatMarkdownPrepared& p) {
+  QStringList names;
+  if (p.semantics())
+    for (F f : *p.semantics())
+      names << featureName(f);
+  return names;
+}
+
+QStringList keys(int from, int to) {
+  QStringList out;
+  for (int i = from; i < to; ++i)
+    out << QStringLiteral("**text %1**").arg(i);
+  return out;
+}
+
+} // namespace
+
+class ChatMarkdownPipelineTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  // The limit holds for the light text and for the normalised one; a plain result shows the
+  // text whose length broke it.
+  void lengthLimits_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<QString>("shown");
+    const QString head = QStringLiteral("**b**\r");
+    const QString exact = head + QString(100000 - head.size(), u'a');
+    const QString over = head + QString(100001 - head.size(), u'a');
+    const QString fence = QStringLiteral("```js\n") + QString(99998 - 6, u'a');
+    QTest::newRow("exactly 100000") << exact << true << QString(exact).replace(u'\r', u'\n');
+    QTest::newRow("100001") << over << false << QString(over).replace(u'\r', u'\n');
+    QTest::newRow("normalisation pushes past the limit")
+        << fence << false << fence + QStringLiteral("\n```");
+  }
+  void lengthLimits() {
+    QFETCH(QString, text);
+    QFETCH(bool, parsed);
+    QFETCH(QString, shown);
+    const ChatMarkdownPreparedPtr p = ChatMarkdownPipeline::shared().prepare(text);
+    QCOMPARE(p->originalText(), text);
+    QCOMPARE(p->normalizedText(), shown);
+    QCOMPARE(p->shouldUseMarkdown(), parsed);
+    QCOMPARE(p->document().has_value(), parsed);
+    QCOMPARE(p->validation().has_value(), parsed);
+  }
+
+  void unsupportedFenceInfo_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("unsupported");
+    QTest::newRow("backtick in the info") << "```a`b\ncode\n```" << true;
+    QTest::newRow("info beginning with a bar") << "```|x|y|\ncode\n```" << false;
+    QTest::newRow("bar after other characters") << "```a|b\ncode\n```" << true;
+    QTest::newRow("plain language") << "```python\ncode\n```" << false;
+    QTest::newRow("info on a closing-length line inside the fence")
+        << "```\nx\n````a`b\n```" << true;
+    QTest::newRow("other marker inside the fence is passed over") << "~~~\n```a`b\n~~~" << false;
+    QTest::newRow("shorter run inside the fence is passed over") << "````\n```a|b\n````" << false;
+    QTest::newRow("after the fence closed, a new one opens") << "```\nx\n```\n~~~a|b" << true;
+    QTest::newRow("four spaces of indent is no fence") << "    ```a`b" << false;
+    QTest::newRow("info around a line separator is no fence line") << "```a`b\u2028" << false;
+  }
+  void unsupportedFenceInfo() {
+    QFETCH(QString, text);
+    QFETCH(bool, unsupported);
+    QCOMPARE(ChatMarkdownPipeline::hasUnsupportedFenceInfo(text), unsupported);
+  }
+
+  void unsupportedFenceInfoGivesPlainWithReport() {
+    const ChatMarkdownPreparedPtr p =
+        ChatMarkdownPipeline::shared().prepare(QStringLiteral("**a**\r\n```a`b\r\ncode\r\n```"));
+    QVERIFY(!p->shouldUseMarkdown());
+    QCOMPARE(p->normalizedText(), QStringLiteral("**a**\n```a`b\ncode\n```"));
+    QVERIFY(!p->document() && !p->semantics());
+    QVERIFY(p->validation().has_value());
+  }
+
+  // Normalisation that adds two code blocks is an error: the text as received is used when it
+  // has features of its own, else the normalised result keeps the error.
+  void codeBlockGainFallsBackToTheOriginal() {
+    const QString glued = QStringLiteral("Run this: ~~~bash ls -la~~~\r\nThen: ~~~bash pwd~~~");
+    const QString withFeature = glued + QStringLiteral("\r\n\r\n**done**");
+    const ChatMarkdownPreparedPtr original = ChatMarkdownPipeline::shared().prepare(withFeature);
+    const QString light =
+        QString(withFeature).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(original->originalText(), light);
+    QCOMPARE(original->normalizedText(), light);
+    QVERIFY(original->shouldUseMarkdown());
+    QVERIFY(!original->validation());
+    QVERIFY(nodesOfType(*original->document(), T::codeBlock).empty());
+
+    const ChatMarkdownPreparedPtr normalised = ChatMarkdownPipeline::shared().prepare(glued);
+    QCOMPARE(normalised->originalText(), glued);
+    QVERIFY(normalised->validation() && normalised->validation()->hasErrors());
+    QCOMPARE(nodesOfType(*normalised->document(), T::codeBlock).size(), std::size_t(2));
+
+    // Raw preparation never falls back.
+    const ChatMarkdownPreparedPtr raw = ChatMarkdownPipeline::shared().prepareRaw(withFeature);
+    QCOMPARE(raw->originalText(), withFeature);
+    QCOMPARE(raw->normalizedText(), light);
+  }
+
+  void features_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<QStringList>("features");
+    QTest::addColumn<bool>("hasDocument");
+    QTest::newRow("empty") << "" << false << QStringList() << true;
+    QTest::newRow("prose keeps its tree") << "just words" << false << QStringList() << true;
+    QTest::newRow("html tag") << "a <div>b</div>" << false << QStringList{"html"} << true;
+    QTest::newRow("comment") << "a <!-- b -->" << false << QStringList{"html"} << true;
+    QTest::newRow("media tags are no html") << "a <VIDEO src=\"v.mp4\"></video> <source src=\"x\">"
+                                            << false << QStringList{"video"} << true;
+    QTest::newRow("a tag named like a media tag is html")
+        << "a <videos>" << false << QStringList{"html"} << true;
+    QTest::newRow("raw adds no html") << "a <div>b</div>" << true << QStringList() << true;
+    QTest::newRow("features in order")
+        << "| a |\n|---|\n| b |\n\n# h" << false << QStringList{"table", "heading"} << true;
+  }
+  void features() {
+    QFETCH(QString, text);
+    QFETCH(bool, raw);
+    QFETCH(QStringList, features);
+    QFETCH(bool, hasDocument);
+    const ChatMarkdownPreparedPtr p = ChatMarkdownPipeline::shared().prepareText(text, raw);
+    QCOMPARE(featureNames(*p), features);
+    QCOMPARE(p->shouldUseMarkdown(), !features.isEmpty());
+    QCOMPARE(p->document().has_value(), hasDocument);
+    QVERIFY(p->semantics().has_value());
+  }
+
+  void emptyCodeBlocksAreDropped() {
+    const ChatMarkdownDocument doc = ChatMarkdownPipeline::dropEmptyCodeBlocks(
+        ChatMarkdownParser::parse(u"```\n \n```\n\n- item\n\n  ```js\n  ```\n\n"
+                                  u"```mermaid\n```\n\n```\nkept\n```"));
+    QCOMPARE(outline(doc), QStringLiteral("list(listItem(paragraph('item'))) mermaidBlock "
+                                          "codeBlock"));
+    QVERIFY(doc.isNormalized());
+    // A tree without empty blocks comes back as it was.
+    const ChatMarkdownDocument plain = ChatMarkdownParser::parse(u"# a\n\nb");
+    QVERIFY(ChatMarkdownPipeline::dropEmptyCodeBlocks(plain).children().front().isSameNode(
+        plain.children().front()));
+  }
+
+  void sectionSplitter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("sections");
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("no boundary keeps the text whole") << " a\nb " << QStringList{" a\nb "};
+    QTest::newRow("three newlines") << "a\n\n\nb" << QStringList{"a", "b"};
+    QTest::newRow("blank sections are dropped") << "\n\n  \n\nb\n\n" << QStringList{"b"};
+    // The fence's segment holds its closing line's line break, so a blank line right after the
+    // fence is no boundary either.
+    QTest::newRow("no cut inside a fence")
+        << "a\n\n```\nx\n\ny\n```\n\nb\n\nc" << QStringList{"a", "```\nx\n\ny\n```\n\nb", "c"};
+  }
+  void sectionSplitter() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, sections);
+    QStringList got;
+    for (const ChatMarkdownSection& s : ChatMarkdownSectionSplitter::split(text))
+      got << s.text;
+    QCOMPARE(got, sections);
+  }
+
+  void sectionParser() {
+    QVERIFY(!ChatMarkdownSectionParser::parse(QStringLiteral("a\n\nb")));
+    const auto doc = ChatMarkdownSectionParser::parse(QStringLiteral("a\n\n# b"));
+    QVERIFY(doc);
+    QCOMPARE(outline(*doc), QStringLiteral("paragraph('a') heading('b')"));
+    // prepareFromOriginal gives nothing for prose, the tree for Markdown.
+    QVERIFY(!ChatMarkdownPipeline::shared().prepareFromOriginal(QStringLiteral("a\n\nb")));
+    const auto p = ChatMarkdownPipeline::shared().prepareFromOriginal(QStringLiteral("*a*"));
+    QVERIFY(p && p->shouldUseMarkdown() && !p->validation());
+  }
+
+  void memoryCacheKeepsInsertionOrder() {
+    CountingPipeline c;
+    ChatMarkdownPipeline& p = c.pipeline;
+    const auto value = ChatMarkdownPrepared::plain(QStringLiteral("v"), QStringLiteral("v"));
+    for (const QString& key : keys(0, 65))
+      p.rememberPrepared(key, value);
+    QCOMPARE(p.cachedKeys(), keys(1, 65));
+    QVERIFY(!p.lookupPrepared(keys(0, 1).front()));
+
+    // Remembering again replaces the value in place; a lookup makes the entry the newest.
+    const auto other = ChatMarkdownPrepared::plain(QStringLiteral("w"), QStringLiteral("w"));
+    p.rememberPrepared(keys(1, 2).front(), other);
+    QCOMPARE(p.cachedKeys().front(), keys(1, 2).front());
+    QCOMPARE(p.lookupPrepared(keys(1, 2).front()), other);
+    QCOMPARE(p.cachedKeys().back(), keys(1, 2).front());
+    p.rememberPrepared(QStringLiteral("new"), value);
+    QCOMPARE(p.cachedKeys().front(), keys(3, 4).front());
+
+    QVERIFY(p.isPrepared(QStringLiteral("{\"text\": \"new\"}")));
+    QVERIFY(!p.isPrepared(QStringLiteral("unknown")));
+    QVERIFY(!p.isPrepared(QString()));
+  }
+
+  void warmUpBatch_data() {
+    QTest::addColumn<int>("cachedAmongFirstTen");
+    QTest::addColumn<int>("prepared");
+    QTest::newRow("15 uncached") << 0 << 10;
+    QTest::newRow("3 cached among the first 10") << 3 << 7;
+  }
+  void warmUpBatch() {
+    QFETCH(int, cachedAmongFirstTen);
+    QFETCH(int, prepared);
+    CountingPipeline c;
+    QStringList texts = keys(0, 15);
+    // Passed over without counting: an empty key and an over-long text.
+    texts.insert(2, QString());
+    texts.insert(4, QString(100001, u'a'));
+    for (int i = 0; i < cachedAmongFirstTen; ++i)
+      c.pipeline.rememberPrepared(keys(i * 3, i * 3 + 1).front(),
+                                  ChatMarkdownPrepared::plain("v", "v"));
+    c.pipeline.warmUpBatch(texts);
+    QCOMPARE(c.persisted.size(), prepared);
+    QCOMPARE(c.pipeline.cachedKeys().size(), 10);
+    for (const QString& key : keys(0, 10))
+      QVERIFY2(c.pipeline.isPrepared(key), qPrintable(key));
+    const auto p = c.pipeline.lookupPrepared(keys(1, 2).front());
+    QVERIFY(p && p->shouldUseMarkdown());
+  }
+
+  // The stored form and what reading it accepts.
+  void payloadRoundTrip() {
+    const ChatMarkdownPreparedPtr p =
+        ChatMarkdownPipeline::shared().prepare(QStringLiteral("# Title\n\n- [x] done `code`"));
+    const nlohmann::ordered_json json =
+        nlohmann::ordered_json::parse(p->toPayloadJson().toStdString());
+    QStringList keysInOrder;
+    for (const auto& [k, v] : json.items())
+      keysInOrder << QString::fromStdString(k);
+    QCOMPARE(keysInOrder, (QStringList{"version", "original_text", "normalized_text",
+                                       "should_use_markdown", "document", "semantics"}));
+    QCOMPARE(json["version"].get<int>(), 1);
+    const ChatMarkdownPreparedPtr back = ChatMarkdownPrepared::fromPayloadJson(p->toPayloadJson());
+    QVERIFY(back);
+    QCOMPARE(back->originalText(), p->originalText());
+    QCOMPARE(back->normalizedText(), p->normalizedText());
+    QCOMPARE(back->shouldUseMarkdown(), true);
+    QCOMPARE(*back->document(), *p->document());
+    QCOMPARE(*back->semantics(), *p->semantics());
+    QVERIFY(!back->validation());
+
+    const ChatMarkdownPreparedPtr plain = ChatMarkdownPrepared::plain("a", "a");
+    const auto plainBack = ChatMarkdownPrepared::fromPayloadJson(plain->toPayloadJson());
+    QVERIFY(plainBack && !plainBack->document() && !plainBack->semantics());
+  }
+
+  void payloadReading_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<bool>("useMarkdown");
+    QTest::addColumn<QString>("outline");
+    QTest::newRow("not JSON") << "{" << false << "" << false << "";
+    QTest::newRow("not an object") << "[1]" << false << "" << false << "";
+    QTest::newRow("no normalised text")
+        << "{\"original_text\":\"a\"}" << false << "" << false << "";
+    QTest::newRow("empty normalised text")
+        << "{\"normalized_text\":\"\"}" << false << "" << false << "";
+    QTest::newRow("no original text")
+        << "{\"normalized_text\":\"n\",\"should_use_markdown\":true}" << true << "n" << true << "";
+    QTest::newRow("flag 1") << "{\"normalized_text\":\"n\",\"should_use_markdown\":1}" << true
+                            << "n" << false << "";
+    QTest::newRow("flag text true")
+        << "{\"normalized_text\":\"n\",\"should_use_markdown\":\"true\"}" << true << "n" << false
+        << "";
+    QTest::newRow("a paragraph as the document")
+        << "{\"normalized_text\":\"n\",\"original_text\":\"o\",\"document\":{\"type\":"
+           "\"paragraph\",\"children\":[{\"type\":\"text\",\"attrs\":{\"text\":\"x\"}}]}}"
+        << true << "o" << false << "paragraph('x')";
+  }
+  void payloadReading() {
+    QFETCH(QString, payload);
+    QFETCH(bool, decodes);
+    QFETCH(QString, original);
+    QFETCH(bool, useMarkdown);
+    QFETCH(QString, outline);
+    const ChatMarkdownPreparedPtr p = ChatMarkdownPrepared::fromPayloadJson(payload);
+    QCOMPARE(bool(p), decodes);
+    if (!p) return;
+    QCOMPARE(p->originalText(), original);
+    QCOMPARE(p->normalizedText(), QStringLiteral("n"));
+    QCOMPARE(p->shouldUseMarkdown(), useMarkdown);
+    QCOMPARE(p->document().has_value(), !outline.isEmpty());
+    if (p->document()) QCOMPARE(testing::outline(*p->document()), outline);
+  }
+};
+
+YORB_TEST(ChatMarkdownPipelineTest)
+#include "ChatMarkdownPipelineTest.moc"
