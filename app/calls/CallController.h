@@ -1,19 +1,216 @@
 #pragma once
 
-// CallController: the permanent call controller, holding the current call and the active voice
-// calls by session. Until the voice calls are built this is its inert stand-in: created with no
-// call, registered once per process as permanent, and doing nothing else.
+// CallController: the one voice-call controller of the process, registered once at start-up as a
+// permanent service. It holds the user's current call (an immutable CallSession, replaced on every
+// change), the AI voice calls running in the user's sessions, the media flags, the connected room,
+// the ICE servers of the last grant, the call's timers and the function call frames go out through.
+//
+// Every change of the current call goes through one row of the call's transition table: the
+// service's call frames (handleCallEvent, CallSignalling.cpp), the user's operations (answer,
+// reject, hangUp, leave, and the agent calls and call modes), the room session's events
+// (CallRoomHooks.cpp) and the timers. Two teardowns exist: endCall passes the record through
+// `ended` and clears it 500 ms later; releaseMedia only leaves the media and lets its caller decide
+// about the record.
+//
+// Everything runs on the UI thread. Steps that wait read the current record again when they go
+// on; the checks of the rows (the call id is the record's, the state is still connecting) keep a
+// late event from acting on a newer call.
+
+#include "calls/CallFrames.h"
+#include "calls/CallSession.h"
+#include "calls/CallTimers.h"
+#include "calls/IncomingCallDialog.h"
+#include "calls/KeepAwake.h"
+#include "core/async/Task.h"
+#include "core/async/TimerSource.h"
+#include "core/state/Observable.h"
 
 #include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace yorb::calls {
+
+class RoomClient;
+
+inline constexpr QStringView kVoiceCallFeature = u"voice_call";
+inline constexpr QStringView kVoiceBrainFeature = u"voice_brain";
+
+// What the controller runs on; empty members take the real ones (the system timers, the wall
+// clock, the desktop's keep-awake). Without a feature check every feature counts as off.
+struct CallControllerSetup {
+  core::TimerSource* timers = nullptr;
+  std::function<qint64()> nowMs;
+  std::function<bool(QStringView feature)> isFeatureEnabled;
+  std::shared_ptr<KeepAwake> keepAwake;
+};
 
 class CallController : public QObject {
   Q_OBJECT
 public:
-  explicit CallController(QObject* parent = nullptr) : QObject(parent) {}
+  static constexpr int kStartWatchdogMs = 45000;
+  static constexpr int kListenWatchdogMs = 10000;
+  static constexpr int kAiWaitMs = 30000;
+  static constexpr int kAiGoneMs = 15000;
+  static constexpr int kMicProbeMs = 2500;
+  static constexpr int kClearDelayMs = 500;
 
-  bool hasCurrentCall() const { return false; }
+  using Setup = CallControllerSetup;
+
+  explicit CallController(Setup setup = {}, QObject* parent = nullptr);
+  ~CallController() override;
+
+  // ---- Observable state -------------------------------------------------------------------------
+  core::Observable<std::optional<CallSession>> currentCall;
+  core::Observable<ActiveVoiceCalls> activeVoiceCalls;
+  core::Observable<bool> muted{false};
+  core::Observable<bool> speakerOn{false};
+  core::Observable<bool> standby{false};
+  core::Observable<bool> minimized{false};
+
+  // ---- Queries ----------------------------------------------------------------------------------
+  // A record that is not ended (a ringing call counts).
+  bool hasActiveCall() const;
+  bool hasActiveVoiceCall(const QString& sessionId) const;
+  // Connecting, queued, active, aiDelegated or humanActive.
+  bool showsCallOverlay() const;
+  CallMode currentMode() const;
+  bool isFeatureEnabled(QStringView feature) const;
+
+  // ---- Other state ------------------------------------------------------------------------------
+  bool keepAwakeOn() const { return keepAwakeOn_; }
+  // Of the last grant that carried any; none before the first.
+  const std::optional<IceServers>& iceServers() const { return iceServers_; }
+  const CallFrameSender& sender() const { return sender_; }
+  void storeSender(CallFrameSender sender) { sender_ = std::move(sender); }
+  const std::optional<QString>& standbySessionId() const { return standbySessionId_; }
+  void setStandbySessionId(std::optional<QString> id) { standbySessionId_ = std::move(id); }
+  const std::optional<CallMode>& pendingMode() const { return pendingMode_; }
+  void setPendingMode(std::optional<CallMode> mode) { pendingMode_ = mode; }
+  CallStopwatch& callTimer() { return callTimer_; }
+  // The connected room; the room session stores it, the teardowns take it.
+  const std::shared_ptr<RoomClient>& room() const { return room_; }
+  void setRoom(std::shared_ptr<RoomClient> room) { room_ = std::move(room); }
+  std::shared_ptr<RoomClient> takeRoom() { return std::exchange(room_, nullptr); }
+  // The subscription to the room's events, as the function that cancels it.
+  void setRoomEventsSubscription(std::function<void()> cancel);
+  void cancelRoomEventsSubscription();
+  bool hasRoomEventsSubscription() const { return bool(roomEventsCancel_); }
+  CallTimer& startWatchdog() { return startWatchdog_; }
+  CallTimer& listenWatchdog() { return listenWatchdog_; }
+  CallTimer& micProbeTimer() { return micProbeTimer_; }
+  CallTimer& aiGoneTimer() { return aiGoneTimer_; }
+  core::TimerSource& timers() { return *timers_; }
+  // The incoming-call dialog this controller opened is still open.
+  bool isIncomingCallDialogOpen() const;
+
+  // ---- Lifecycle --------------------------------------------------------------------------------
+  // From here on every change of the current call switches keep-awake.
+  void onInit();
+  void onClose();
+
+  // ---- Teardowns, timers, media flags -----------------------------------------------------------
+  void endCall();
+  void releaseMedia();
+  void startCallTimer();
+  void syncMuteState(bool mute);
+  // Nothing when the value is the one applied last; else applies it and waits for the platform.
+  core::Task<void> setKeepAwake(bool on);
+  // Arms the 45 s guard of a call the user started towards an agent (a running one is replaced).
+  // When it fires it logs `fireLabel` with the call id, and ends a live call whose id is still
+  // empty.
+  void armStartWatchdog(const QString& fireLabel);
+  // Arms the 10 s guard of a listen to `callId` (a running one is replaced): when that call is
+  // still current and still connecting, the listen failed and the record goes at once.
+  void armListenWatchdog(const QString& callId);
+
+  // ---- Diagnostics ------------------------------------------------------------------------------
+  // "[CallDiag] <ms since the epoch> <message>" in the process log.
+  void logDiag(const QString& message) const;
+  // A `call:client_diag` through the stored sender; nothing without one.
+  void sendClientDiag(const QString& stage, const QString& detail = {});
+
+  // ---- Inbound call frames (CallSignalling.cpp) -------------------------------------------------
+  // The one entry of the chat service: a call event's command and its payload (an empty object
+  // when the frame's payload is not one). False for a command that is not a call event of this
+  // controller.
+  bool handleCallEvent(const QString& command, const json::Json& payload);
+  void onRing(const json::Json& payload);
+  void onInviteAck(const json::Json& payload);
+  void onPeerAnswered(const json::Json& payload);
+  void onQueued(const json::Json& payload);
+  void onQueueUpdate(const json::Json& payload);
+  void onQueueExpired();
+  void onCallState(const json::Json& payload);
+  void onAiDelegated(const json::Json& payload);
+  void onVoiceStatusEnd(const json::Json& payload);
+  void onListenAck(const json::Json& payload);
+  // The AI voice calls of the last page of a pull-sync: each entry {call_id, session_id,
+  // peer_name}; replaces the whole map.
+  void applyActiveVoiceCalls(const QList<json::Json>& entries);
+
+  // ---- Plain call operations (CallSignalling.cpp) -----------------------------------------------
+  core::Task<void> answer(CallFrameSender send);
+  void reject(const CallFrameSender& send);
+  void hangUp(const CallFrameSender& send);
+  void leave(const CallFrameSender& send);
+
+  // ---- The room session (CallRoomHooks.cpp) -----------------------------------------------------
+  // Started without waiting by the handlers of the room grants.
+  core::Task<void> connectRoom(QString url, QString token);
+  core::Task<void> setMicMuted(bool mute);
+  // Switches the microphone off, disconnects, resets the speaker; never fails. Without a room it
+  // returns at once.
+  core::Task<void> teardownRoom(std::shared_ptr<RoomClient> room);
+  core::Task<void> reapplyAudio(QString reason, bool force = false);
+  void installAudioSessionHandler();
+  // Always granted on the desktop.
+  core::Task<bool> ensureMicPermission();
+
+Q_SIGNALS:
+  // The incoming-call dialog this controller opened was opened or closed by it.
+  void incomingCallDialogChanged();
+
+private:
+  void applyKeepAwakeRule();
+  void scheduleIncomingCallDialog();
+  void scheduleClear();
+  // Steps shared by endCall and releaseMedia: timers, room subscription, room, call timer.
+  void stopMedia();
+  void setCall(std::optional<CallSession> call) { currentCall = std::move(call); }
+  void updateIceServers(const CallPayloadReader& payload);
+  // Logs a frame dropped because a number field held something else.
+  void logInvalidFrame(const char* handler) const;
+
+  core::TimerSource* timers_;
+  std::function<qint64()> nowMs_;
+  std::function<bool(QStringView)> isFeatureEnabled_;
+  std::shared_ptr<KeepAwake> keepAwake_;
+
+  bool keepAwakeOn_ = false;
+  std::shared_ptr<RoomClient> room_;
+  std::optional<IceServers> iceServers_;
+  CallFrameSender sender_;
+  std::optional<QString> standbySessionId_;
+  std::optional<CallMode> pendingMode_;
+  CallStopwatch callTimer_;
+  CallTimer startWatchdog_;
+  CallTimer listenWatchdog_;
+  CallTimer micProbeTimer_;
+  CallTimer aiGoneTimer_;
+  std::function<void()> roomEventsCancel_;
+
+  // Counts the changes of the current call, so a delayed clear can tell whether the record it
+  // was armed for is still the one shown.
+  quint64 callRevision_ = 0;
+  QPropertyNotifier revisionCounter_;
+  QPropertyNotifier keepAwakeReaction_;
+  std::unique_ptr<IncomingCallDialog> incomingDialog_;
+  bool dialogOpenPending_ = false;
 };
 
 } // namespace yorb::calls

@@ -3,6 +3,8 @@
 // post-auth steps, the reply matcher and the command table can name them already.
 #include "im/ImService.h"
 
+#include "calls/CallControllerRegistration.h"
+
 namespace yorb::im {
 
 // ---- Friends and groups
@@ -43,17 +45,15 @@ core::Task<void> ImService::handleMcpFrame(json::Json) {
   co_return;
 }
 
-// ---- Voice calls: passed to the call controller once it exists
-void ImService::notifyInviteAck(const json::Json&) {}
-void ImService::notifyCallRing(const json::Json&) {}
-void ImService::notifyPeerAnswered(const json::Json&) {}
-void ImService::notifyCallAiDelegated(const json::Json&) {}
-void ImService::notifyListenAck(const json::Json&) {}
-void ImService::notifyVoiceStatusEnd(const json::Json&) {}
-void ImService::notifyCallState(const json::Json&) {}
-void ImService::notifyCallQueued(const json::Json&) {}
-void ImService::notifyCallQueueUpdate(const json::Json&) {}
-void ImService::notifyCallQueueExpired() {}
-void ImService::applyVoiceDelegateAck(const json::Json&) {}
+// ---- Voice calls
+void ImService::notifyCallEvent(const QString& command, const json::Json& payload) {
+  calls::forwardCallEvent(registry(), command, payload);
+}
+void ImService::applyVoiceDelegateAck(const json::Json& payload) {
+  state_->voiceDelegates = calls::voiceDelegatesAfterAck(state_->voiceDelegates.value(), payload);
+}
+bool ImService::isInActiveCall() {
+  return calls::hasActiveCall(registry());
+}
 
 } // namespace yorb::im

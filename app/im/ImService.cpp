@@ -134,6 +134,7 @@ void ImService::resetRuntimeState() {
   c.initialConnectPending = false;
   state_->friendSyncInFlight = false;
   state_->resendFromStoreInFlight = false;
+  state_->voiceDelegates = calls::VoiceDelegates();
   cancelHandshakeTimeout();
   resetMessageWindow();
   cancelStreamStallTimers();

@@ -34,6 +34,7 @@
 //   - Its timers are ImTimers on state().scheduler, and it reads time from there, so tests run
 //     every delay on a fake clock.
 
+#include "calls/VoiceDelegates.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
@@ -331,17 +332,13 @@ public:
   // The in-app MCP server.
   core::Task<void> handleMcpFrame(json::Json payload);
   // Voice calls: the call events, passed to the call controller once it exists.
-  void notifyInviteAck(const json::Json& payload);
-  void notifyCallRing(const json::Json& payload);
-  void notifyPeerAnswered(const json::Json& payload);
-  void notifyCallAiDelegated(const json::Json& payload);
-  void notifyListenAck(const json::Json& payload);
-  void notifyVoiceStatusEnd(const json::Json& payload);
-  void notifyCallState(const json::Json& payload);
-  void notifyCallQueued(const json::Json& payload);
-  void notifyCallQueueUpdate(const json::Json& payload);
-  void notifyCallQueueExpired();
+  // A call event of the pre-router for the call controller (dropped while none is registered).
+  void notifyCallEvent(const QString& command, const json::Json& payload);
   void applyVoiceDelegateAck(const json::Json& payload);
+  // The AI voice agent of each session, as `call:voice_delegate_ack` reports it.
+  const calls::VoiceDelegates& voiceDelegates() const { return state_->voiceDelegates.value(); }
+  // Whether the call controller has a live call.
+  bool isInActiveCall();
 
 Q_SIGNALS:
   // After every resetRuntimeState.

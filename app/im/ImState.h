@@ -4,6 +4,7 @@
 // owns it; each area keeps its group in its own struct here. What only one part reads stays in
 // that part.
 
+#include "calls/VoiceDelegates.h"
 #include "core/state/Observable.h"
 #include "im/connection/ImConnectionState.h"
 #include "im/connection/ImDelegateStates.h"
@@ -55,6 +56,8 @@ public:
 
   // The AI delegate of each session, as delegate_ack and delegate_list_resp report them.
   core::Observable<ImDelegateStates> delegateStates;
+  // The AI voice agent of each session.
+  core::Observable<calls::VoiceDelegates> voiceDelegates;
 
   // Raised by every reset of the signed-in user's runtime state.
   quint64 userEpoch = 0;

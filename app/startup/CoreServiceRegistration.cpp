@@ -3,7 +3,7 @@
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
-#include "calls/CallController.h"
+#include "calls/CallControllerRegistration.h"
 #include "chat/composer/UserImageCacheManager.h"
 #include "contacts/FriendService.h"
 #include "core/appearance/ChatBackgroundService.h"
@@ -166,10 +166,15 @@ Task<VoidOutcome> registerCoreServices(StartupContext& context) {
 }
 
 void registerCallController(StartupContext& context) {
-  core::ServiceRegistry& registry = context.registry();
-  if (!registry.isRegistered<calls::CallController>())
-    registry.put<calls::CallController>(new calls::CallController,
-                                        core::PutOptions{QString(), true});
+  core::ServiceRegistry* registry = &context.registry();
+  calls::CallControllerSetup setup;
+  setup.timers = &context.timers();
+  // Looked up at every check: the flags follow the signed-in user.
+  setup.isFeatureEnabled = [registry](QStringView feature) {
+    const auto* flags = registry->find<core::FeatureFlagService>();
+    return flags && flags->isEnabled(feature);
+  };
+  calls::registerCallController(*registry, std::move(setup));
 }
 
 } // namespace yorb::startup

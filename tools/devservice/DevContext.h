@@ -38,5 +38,7 @@ struct DevAgentBook;
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerSocketControlRoutes(DevContext& context);
+// Voice calls: room grants, answers and the control routes that ring and end calls.
+void registerCallRoutes(DevContext& context);
 
 } // namespace yorb::devservice

@@ -56,25 +56,12 @@ void logParseError(const QString& error, const QString& command) {
   core::writeLog(QStringLiteral("❌ Parse error: ") + error + QLatin1Char('\n') + where);
 }
 
-struct CallForwarder {
-  const char* command;
-  void (ImService::*forward)(const Json& payload);
-};
-
 // The call events the call controller takes; every other "call:" command is ignored.
-constexpr CallForwarder kCallForwarders[] = {
-    {"call:invite_ack", &ImService::notifyInviteAck},
-    {"call:ring", &ImService::notifyCallRing},
-    {"call:peer_answered", &ImService::notifyPeerAnswered},
-    {"call:ai_delegated", &ImService::notifyCallAiDelegated},
-    {"call:listen_ack", &ImService::notifyListenAck},
-    {"call:voice_status_end", &ImService::notifyVoiceStatusEnd},
-    {"call:state", &ImService::notifyCallState},
-    {"call:timeout", &ImService::notifyCallState},
-    {"call:busy", &ImService::notifyCallState},
-    {"call:voice_delegate_ack", &ImService::applyVoiceDelegateAck},
-    {"call:queued", &ImService::notifyCallQueued},
-    {"call:queue_update", &ImService::notifyCallQueueUpdate},
+constexpr const char* kCallEvents[] = {
+    "call:invite_ack",   "call:ring",         "call:peer_answered",
+    "call:ai_delegated", "call:listen_ack",   "call:voice_status_end",
+    "call:state",        "call:timeout",      "call:busy",
+    "call:queued",       "call:queue_update", "call:queue_expired",
 };
 
 } // namespace
@@ -116,17 +103,16 @@ void ImInboundRouter::onInboundFrame(const QString& text) {
 }
 
 bool ImInboundRouter::forwardCallEvent(const QString& command, const Json& frame) {
-  if (command == QLatin1String("call:queue_expired")) {
-    im_.notifyCallQueueExpired();
+  static const Json none = Json::object();
+  const Json& field = json::field(frame, "payload");
+  const Json& payload = field.is_object() ? field : none;
+  if (command == QLatin1String("call:voice_delegate_ack")) {
+    im_.applyVoiceDelegateAck(payload);
     return true;
   }
-  for (const CallForwarder& entry : kCallForwarders) {
-    if (command != QLatin1String(entry.command)) continue;
-    static const Json none = Json::object();
-    const Json& payload = json::field(frame, "payload");
-    // Through a pointer: GCC 12's sanitizers break `im_.*forward` on the reference member.
-    ImService* im = &im_;
-    (im->*entry.forward)(payload.is_object() ? payload : none);
+  for (const char* event : kCallEvents) {
+    if (command != QLatin1String(event)) continue;
+    im_.notifyCallEvent(command, payload);
     return true;
   }
   return false;

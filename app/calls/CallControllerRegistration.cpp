@@ -1,0 +1,53 @@
+#include "calls/CallControllerRegistration.h"
+
+#include "core/registry/ServiceRegistry.h"
+#include "im/ImService.h"
+
+#include <QPointer>
+
+namespace yorb::calls {
+
+CallController* registerCallController(core::ServiceRegistry& registry, CallControllerSetup setup,
+                                       IncomingCallDialogOpener dialogOpener) {
+  if (dialogOpener) setIncomingCallDialogOpener(std::move(dialogOpener));
+  if (registry.isRegistered<CallController>()) return registry.find<CallController>();
+  core::PutOptions options;
+  options.permanent = true;
+  auto* controller =
+      registry.put<CallController>(std::make_unique<CallController>(std::move(setup)), options);
+  controller->onInit();
+  return controller;
+}
+
+bool forwardCallEvent(core::ServiceRegistry& registry, const QString& command,
+                      const json::Json& payload) {
+  CallController* controller = registry.find<CallController>();
+  return controller && controller->handleCallEvent(command, payload);
+}
+
+void forwardPullSyncVoiceCalls(core::ServiceRegistry& registry, const json::Json& payload) {
+  const json::Json& more = json::field(payload, "has_more");
+  if (more.is_boolean() && more.get<bool>()) return;
+  const json::Json& list = json::field(payload, "active_voice_calls");
+  if (!list.is_array()) return;
+  CallController* controller = registry.find<CallController>();
+  if (!controller) return;
+  QList<json::Json> entries;
+  entries.reserve(qsizetype(list.size()));
+  for (const json::Json& entry : list)
+    entries.append(entry.is_object() ? entry : json::Json::object());
+  controller->applyActiveVoiceCalls(entries);
+}
+
+bool hasActiveCall(core::ServiceRegistry& registry) {
+  const CallController* controller = registry.find<CallController>();
+  return controller && controller->hasActiveCall();
+}
+
+CallFrameSender chatCallFrameSender(im::ImService& im) {
+  return [service = QPointer<im::ImService>(&im)](const json::Json& frame) {
+    if (service) service->send(frame, /*requireAuth=*/true);
+  };
+}
+
+} // namespace yorb::calls
