@@ -8,6 +8,8 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/startup/InitStep.h"
 #include "im/ImService.h"
+#include "im/sessions/ImSessionParts.h"
+#include "im/sessions/SessionService.h"
 #include "settings/UserSettingsService.h"
 
 namespace yorb::startup {
@@ -34,12 +36,18 @@ core::Task<core::Outcome<void>> registerCoreServices(core::ServiceRegistry& regi
     }
     registry.put<auth::AuthService>(auth);
   }
-  co_await im::ImService::registerIn(registry);
-  registerOnce<contacts::FriendService>(registry);
   auto* auth = registry.find<auth::AuthService>();
   const auto bindHttp = [auth](http::HttpClient* client) { auth->bindHttpClient(client); };
-  if (!registry.isRegistered<agents::AgentService>())
-    registry.put<agents::AgentService>((new agents::AgentService)->bindAuth(bindHttp));
+  // Before the chat service: its start syncs the signed-in user's sessions through it.
+  if (!registry.isRegistered<im::SessionService>())
+    registry.put<im::SessionService>((new im::SessionService)->initClient(bindHttp));
+  co_await im::ImService::registerIn(registry);
+  registerOnce<contacts::FriendService>(registry);
+  if (!registry.isRegistered<agents::AgentService>()) {
+    auto* agentService =
+        registry.put<agents::AgentService>((new agents::AgentService)->bindAuth(bindHttp));
+    if (auto* im = registry.find<im::ImService>()) im::attachAgentSessionNames(*im, *agentService);
+  }
   if (!registry.isRegistered<agents::AgentCategoryService>())
     registry.put<agents::AgentCategoryService>(
         (new agents::AgentCategoryService)->bindAuth(bindHttp, [auth] {

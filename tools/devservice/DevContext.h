@@ -37,5 +37,7 @@ struct DevAgentBook;
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerSocketControlRoutes(DevContext& context);
+// The session reads: list pages, changes since a cursor, one session's detail.
+void registerSessionRoutes(DevContext& context);
 
 } // namespace yorb::devservice
