@@ -46,9 +46,16 @@
 #include "im/connection/ImScheduler.h"
 #include "im/connection/ImSocketChannel.h"
 #include "im/sessions/SessionActivity.h"
+#include "im/messages/MessageModel.h"
+#include "im/sessions/SessionModel.h"
+#include "im/sessions/SessionSnapshot.h"
+#include "store/SessionDelta.h"
 
 #include <QBindable>
+#include <QHash>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -250,12 +257,12 @@ public:
   // ---- Sessions (sessions/ImSessionHooks.cpp) ---------------------------------------------------
   core::Task<void> loadDeletedSessions();
   core::Task<void> loadRevokedSessions();
+  void persistDeletedSessions();
+  void persistRevokedSessions();
   core::Task<void> syncDeletedSessionHistoryResets();
   core::Task<void> queueDeletedSessionReadClears();
   core::Task<void> loadPendingReadStates();
   core::Task<void> flushPendingSessionReads();
-  core::Task<void> syncSessionsFromServer();
-  core::Task<void> syncSessionsFromServerImpl(bool prune);
   core::Task<void> restoreCurrentSessionRealtimeState();
   bool hasOthersComposing(const QString& sessionId);
   void markBadgeDirty();
@@ -273,6 +280,70 @@ public:
   void onSessionHistoryResetAck(const json::Json& payload);
   void applySessionHistoryResetSync(const json::Json& payload);
   void applySessionHistoryResets(const json::Json& payload);
+  core::Task<void> syncBadgeIfDirty();
+
+  // The session list in list order; `sessionListVersion` rises after every rebuild from the store.
+  SessionListModel& sessionList() { return state_->sessions.sessionList; }
+  qint64 sessionListVersion() const { return state_->sessions.sessionListVersion.value(); }
+  QBindable<qint64> bindableSessionListVersion() { return &state_->sessions.sessionListVersion; }
+  std::optional<SessionModel> findSession(const QString& sessionId) const;
+  void sortSessionList();
+  // The entry of a new message: created when missing, else its preview (when not empty), both
+  // times and its unread count follow; the list is re-sorted.
+  void applySessionListUpdate(const QString& sessionId, const QString& preview, qint64 timeMs,
+                              bool incrementUnread, const QString& peerId, qint64 peerType);
+  QString sessionTypeOf(const QString& sessionId,
+                        const QString& fallback = QStringLiteral("private")) const;
+  // The peer's name for a private session, else its own title, else the fallback, else the id;
+  // the type hint callers may pass changes nothing.
+  QString sessionDisplayTitle(const QString& sessionId, const QString& fallbackTitle,
+                              const QString& typeHint = {}) const;
+  QString titleOfSession(const SessionModel& session) const;
+  bool hasSessionTitle(const QString& sessionId) const;
+  bool isOpenSession(const QString& sessionId) const;
+  // 0 for the open session or a negative count, else the count.
+  qint64 effectiveUnreadCount(const QString& sessionId, qint64 count) const;
+  bool isOwnUser(const QString& senderId) const;
+  void forgetDeletedSession(const QString& sessionId);
+  void bumpSessionActivityTime(const QString& sessionId, qint64 timeMs);
+  // Private agent sessions follow their agents' names; the error text of a failed row write.
+  core::Task<QString> applyAgentProfilesToSessions(QHash<QString, QString> names,
+                                                   QHash<QString, QString> previousNames);
+
+  // Rebuilds from the store, then (by default) a forced, non-pruning full sync is started.
+  core::Task<void> syncSessionsFromServer();
+  core::Task<void> syncSessionsFromServer(bool syncWithServer);
+  core::Task<void> loadAndMergeSessions(bool syncWithServer);
+  // The coalesced full sync; a store failure ends it with that failure.
+  core::Task<core::Outcome<void>> requestSessionSync(bool force, bool prune);
+  // One full sync outside the coalescing; a failure is logged.
+  core::Task<void> syncSessionsFromServerImpl(bool prune);
+  core::Task<core::Outcome<void>> refreshSessionListLight();
+  core::Task<core::Outcome<void>> refreshSessionList();
+  core::Task<void> syncSessionsPeriodically();
+  core::Task<core::Outcome<void>> syncSessionsIncrementally();
+  // True when a page with sessions was merged.
+  core::Task<bool> loadMoreSessions();
+  core::Task<void> loadSessionSyncCursor();
+  void advanceSessionSyncCursor(qint64 cursor);
+  core::Task<core::Outcome<void>> applyServerSessions(QList<SessionSnapshot> snapshots);
+  core::Task<core::Outcome<void>> pruneSessionsMissingOnServer(QList<SessionSnapshot> snapshots);
+  void applySessionPageState(const SessionListPage& page);
+  void publishSessionList(QList<SessionModel> records);
+  core::Task<void> backfillSessionPeerIdentity(QSet<QString> attempted = {});
+  bool sessionsSyncedRecently() const;
+  void setLastSessionResyncAt(qint64 timeMs);
+
+  // Previews. Store failures reach the caller, which logs them under its own label.
+  core::Task<core::Outcome<void>> touchSession(MessageModel message, bool countUnread);
+  core::Task<core::Outcome<void>> updateSessionListEntry(QString sessionId, QString preview,
+                                                         qint64 timeMs, bool countUnread,
+                                                         QString sessionType, QString peerId = {},
+                                                         qint64 peerType = 0);
+  core::Task<core::Outcome<void>> refreshSessionPreview(QString sessionId, qint64 activityAt = 0,
+                                                        bool clearWhenEmpty = false);
+  core::Task<core::Outcome<bool>> batchApplySessionDeltas(QMap<QString, store::SessionDelta> deltas,
+                                                          QHash<QString, QString> sessionTypes);
 
   // ---- Messages of the open session (messages/ImMessageHooks.cpp)
   // --------------------------------

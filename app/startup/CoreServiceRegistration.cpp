@@ -13,6 +13,7 @@
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/flags/FeatureFlagService.h"
 #include "im/ImService.h"
+#include "im/sessions/ImSessionParts.h"
 #include "im/sessions/SessionService.h"
 #include "startup/ServiceRegistration.h"
 
@@ -48,7 +49,10 @@ ServiceRecipe<auth::AuthService> authRecipe() {
 ServiceRecipe<im::SessionService> sessionRecipe() {
   ServiceRecipe<im::SessionService> recipe;
   recipe.init = [](im::SessionService& sessions, StartupContext& context) -> Task<VoidOutcome> {
-    sessions.initClient(context.registry().find<auth::AuthService>());
+    auth::AuthService* auth = context.registry().find<auth::AuthService>();
+    sessions.initClient([auth](http::HttpClient* client) {
+      if (auth) auth->bindHttpClient(client);
+    });
     co_return VoidOutcome::success();
   };
   return recipe;
@@ -138,6 +142,11 @@ Task<VoidOutcome> registerCoreServices(StartupContext& context) {
   const VoidOutcome auth = co_await authStep;
   if (!auth.ok()) co_return auth;
 
+  // Before the chat service: its start syncs the signed-in user's sessions through it.
+  Task<VoidOutcome> sessionStep =
+      registrationStep(context, QStringLiteral("SessionService"), sessionRecipe());
+  co_await sessionStep;
+
   std::vector<Task<VoidOutcome>> steps;
   steps.push_back(imServiceStep(context));
   steps.push_back(
@@ -146,7 +155,6 @@ Task<VoidOutcome> registerCoreServices(StartupContext& context) {
                                    agentsRecipe<agents::AgentService>()));
   steps.push_back(registrationStep(context, QStringLiteral("AgentCategoryService"),
                                    agentsRecipe<agents::AgentCategoryService>()));
-  steps.push_back(registrationStep(context, QStringLiteral("SessionService"), sessionRecipe()));
   steps.push_back(
       registrationStep(context, QStringLiteral("FeatureFlagService"), featureFlagRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("ThemePreferenceService"),
@@ -160,6 +168,9 @@ Task<VoidOutcome> registerCoreServices(StartupContext& context) {
   steps.push_back(registrationStep(context, QStringLiteral("ChatSkillUsageService"),
                                    initialisedNow<core::ChatSkillUsageService>()));
   co_await core::waitAllSteps(std::move(steps));
+  auto* im = context.registry().find<im::ImService>();
+  auto* agents = context.registry().find<agents::AgentService>();
+  if (im && agents) im::attachAgentSessionNames(*im, *agents);
 
   registerCallController(context);
   co_return VoidOutcome::success();

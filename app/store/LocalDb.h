@@ -16,8 +16,11 @@
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "store/LocalSearchHits.h"
+#include "store/SessionDelta.h"
 #include "store/SqliteDatabase.h"
 
+#include <QHash>
+#include <QMap>
 #include <QPromise>
 #include <QString>
 #include <QStringList>
@@ -165,6 +168,61 @@ public:
   searchSessionRows(QStringList terms);
   static core::Task<core::Outcome<std::vector<LocalSessionHit>>> searchSessions(QStringList terms);
   static core::Task<core::Outcome<std::vector<LocalMessageHit>>> searchMessages(QStringList terms);
+
+  // ---- Sessions (LocalDbSessions.cpp) ----
+  // Reads give their empty value and writes do nothing when no user is active. `forUser` binds
+  // the job to the user captured when the calling work began.
+  using Rows = std::vector<nlohmann::json>;
+  using ForUser = std::optional<QString>;
+
+  // Every `sessions` row, ordered "is_pinned DESC, pinned_at DESC, updated_at DESC".
+  static core::Task<core::Outcome<Rows>> loadSessionRows(ForUser forUser = std::nullopt);
+  // For every session of `messages`, the row of its newest previewable message (neither of type
+  // 4 nor holding a card link), by session id; an empty session id is left out.
+  static core::Task<core::Outcome<QMap<QString, nlohmann::json>>>
+  loadLatestPreviewMessages(ForUser forUser = std::nullopt);
+  // The map's values (normalizeSessionRow) laid over the stored row, in one transaction; an
+  // empty trimmed id writes nothing (false).
+  static core::Task<core::Outcome<bool>> upsertSessionRow(nlohmann::json map,
+                                                          ForUser forUser = std::nullopt);
+  // Both ids trimmed and non-empty: sets peer id and type, and the nickname when it is not blank.
+  static core::Task<core::Outcome<bool>> updateSessionPeerIdentity(QString sessionId,
+                                                                   QString peerId, QString nickname,
+                                                                   qint64 peerType,
+                                                                   ForUser forUser = std::nullopt);
+  // The row only; the session's messages stay.
+  static core::Task<core::Outcome<bool>> deleteSessionRow(QString sessionId,
+                                                          ForUser forUser = std::nullopt);
+  // The row and the session's messages, in one transaction.
+  static core::Task<core::Outcome<bool>> deleteSessionWithMessages(QString sessionId,
+                                                                   ForUser forUser = std::nullopt);
+  // Raises `updated_at` and `last_message_time` to the time (seconds scaled) only when both
+  // stored times are older or absent; a time of 0 or less does nothing.
+  static core::Task<core::Outcome<bool>> bumpSessionActivity(QString sessionId, qint64 time,
+                                                             ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<std::optional<nlohmann::json>>>
+  getSessionRecord(QString sessionId, ForUser forUser = std::nullopt);
+  // The newest `limit` messages that are not of type 4, oldest first; `created_at` in ms. A
+  // stored time or type that is no integer fails with "<label> must be integer number".
+  static core::Task<core::Outcome<Rows>> getLatestMessages(QString sessionId, int limit,
+                                                           ForUser forUser = std::nullopt);
+  // The newest message that is neither of type 4 nor holds a card link, `created_at` in ms.
+  static core::Task<core::Outcome<std::optional<nlohmann::json>>>
+  getLatestPreviewableMessage(QString sessionId, ForUser forUser = std::nullopt);
+  // One transaction: a missing row is created, a stored one takes the times (also backwards),
+  // the content when not empty, the type, the peer when it has none, and the unread increment.
+  static core::Task<core::Outcome<bool>>
+  batchApplySessionDeltas(QMap<QString, SessionDelta> deltas, QHash<QString, QString> sessionTypes,
+                          ForUser forUser = std::nullopt);
+  // The row of a session that got a message: created when missing, else its times move to the
+  // message (also backwards), its preview when not empty, its type when not blank and its peer
+  // when it has none.
+  static core::Task<core::Outcome<bool>>
+  upsertSessionForMessage(QString sessionId, QString preview, qint64 time, QString peerId,
+                          qint64 peerType, QString sessionType, ForUser forUser = std::nullopt);
+  // Adds 1 to the stored unread count (a missing count counts as 0).
+  static core::Task<core::Outcome<bool>> incrementUnread(QString sessionId,
+                                                         ForUser forUser = std::nullopt);
 
 private:
   // Database thread: the open database for a job queued for `user`; null when nobody is active or

@@ -31,6 +31,13 @@ inline constexpr std::array<std::string_view, 14> kMessageColumns = {
     "content",   "extra",      "quoted_message_id", "status",      "agent_delivery_status",
     "local_seq", "inbox_seq",  "created_at",        "visible_to"};
 
+// The columns of `sessions`, in table order.
+inline constexpr std::array<std::string_view, 16> kSessionColumns = {
+    "session_id",       "title",         "type",          "peer_id",
+    "peer_type",        "peer_nickname", "peer_username", "updated_at",
+    "is_pinned",        "is_muted",      "pinned_at",     "friend_is_pinned",
+    "friend_pinned_at", "unread_count",  "last_message",  "last_message_time"};
+
 inline constexpr std::array<std::string_view, 4> kTables = {"users", "sessions", "messages",
                                                             "markdown_render_cache"};
 

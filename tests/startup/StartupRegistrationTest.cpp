@@ -40,7 +40,6 @@ const QStringList kParallelCoreSteps{"ImService",
                                      "FriendService",
                                      "AgentService",
                                      "AgentCategoryService",
-                                     "SessionService",
                                      "FeatureFlagService",
                                      "ThemePreferenceService",
                                      "ChatFontSizeService",
@@ -97,12 +96,13 @@ private Q_SLOTS:
     const QList<const void*> instances = coreInstances(*app_.registry);
     QVERIFY(!instances.contains(nullptr));
     QVERIFY(app_.registry->isRegistered<calls::CallController>());
-    QCOMPARE(app_.script.started, QStringList{"AuthService"} + kParallelCoreSteps);
+    QCOMPARE(app_.script.started,
+             (QStringList{"AuthService", "SessionService"} + kParallelCoreSteps));
 
     const auto second = awaitTask(coreServices());
     QVERIFY(second && second->ok());
     QCOMPARE(coreInstances(*app_.registry), instances);
-    QCOMPARE(app_.script.started.size(), 1 + kParallelCoreSteps.size());
+    QCOMPARE(app_.script.started.size(), 2 + kParallelCoreSteps.size());
   }
 
   // The AuthService step times out and fails the run; the retry meets the creation still under

@@ -40,5 +40,7 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
 void registerSocketControlRoutes(DevContext& context);
 // Voice calls: room grants, answers and the control routes that ring and end calls.
 void registerCallRoutes(DevContext& context);
+// The session reads: list pages, changes since a cursor, one session's detail.
+void registerSessionRoutes(DevContext& context);
 
 } // namespace yorb::devservice

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
   registerSocketControlRoutes(context);
   registerMediaRoutes(context);
   registerCallRoutes(context);
+  registerSessionRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

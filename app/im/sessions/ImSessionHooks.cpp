@@ -1,6 +1,12 @@
-// The facade operations of the sessions area. Until the area's parts exist they do nothing, so
-// that init, the post-auth steps, re_auth and the command table can name them already.
+// The facade operations of the sessions area: they forward to the area's parts. Those of parts
+// not built yet (deleted and revoked sessions, unread and receipts, presence) do nothing, so that
+// init, the post-auth steps, re_auth and the command table can name them already.
+#include "core/log/Log.h"
 #include "im/ImService.h"
+#include "im/sessions/ImSessionList.h"
+#include "im/sessions/ImSessionPreview.h"
+#include "im/sessions/ImSessionSync.h"
+#include "store/LocalDb.h"
 
 namespace yorb::im {
 
@@ -10,6 +16,8 @@ core::Task<void> ImService::loadDeletedSessions() {
 core::Task<void> ImService::loadRevokedSessions() {
   co_return;
 }
+void ImService::persistDeletedSessions() {}
+void ImService::persistRevokedSessions() {}
 core::Task<void> ImService::syncDeletedSessionHistoryResets() {
   co_return;
 }
@@ -22,12 +30,6 @@ core::Task<void> ImService::loadPendingReadStates() {
 core::Task<void> ImService::flushPendingSessionReads() {
   co_return;
 }
-core::Task<void> ImService::syncSessionsFromServer() {
-  return syncSessionsFromServerImpl(true);
-}
-core::Task<void> ImService::syncSessionsFromServerImpl(bool) {
-  co_return;
-}
 core::Task<void> ImService::restoreCurrentSessionRealtimeState() {
   co_return;
 }
@@ -36,6 +38,150 @@ bool ImService::hasOthersComposing(const QString&) {
 }
 void ImService::markBadgeDirty() {}
 void ImService::refreshBadge() {}
+core::Task<void> ImService::syncBadgeIfDirty() {
+  co_return;
+}
+
+// ---- The list
+// ------------------------------------------------------------------------------------
+
+std::optional<SessionModel> ImService::findSession(const QString& sessionId) const {
+  return part<ImSessionList>()->findSession(sessionId);
+}
+void ImService::sortSessionList() {
+  part<ImSessionList>()->sortSessionList();
+}
+void ImService::applySessionListUpdate(const QString& sessionId, const QString& preview,
+                                       qint64 timeMs, bool incrementUnread, const QString& peerId,
+                                       qint64 peerType) {
+  part<ImSessionList>()->applySessionListUpdate(sessionId, preview, timeMs, incrementUnread, peerId,
+                                                peerType);
+}
+QString ImService::sessionTypeOf(const QString& sessionId, const QString& fallback) const {
+  return part<ImSessionList>()->sessionTypeOf(sessionId, fallback);
+}
+QString ImService::sessionDisplayTitle(const QString& sessionId, const QString& fallbackTitle,
+                                       const QString&) const {
+  return part<ImSessionList>()->sessionDisplayTitle(sessionId, fallbackTitle);
+}
+QString ImService::titleOfSession(const SessionModel& session) const {
+  return sessionDisplayTitle(session.sessionId, session.title);
+}
+bool ImService::hasSessionTitle(const QString& sessionId) const {
+  return part<ImSessionList>()->hasSessionTitle(sessionId);
+}
+bool ImService::isOpenSession(const QString& sessionId) const {
+  return part<ImSessionList>()->isOpenSession(sessionId);
+}
+qint64 ImService::effectiveUnreadCount(const QString& sessionId, qint64 count) const {
+  return part<ImSessionList>()->effectiveUnreadCount(sessionId, count);
+}
+bool ImService::isOwnUser(const QString& senderId) const {
+  return part<ImSessionList>()->isOwnUser(senderId);
+}
+void ImService::forgetDeletedSession(const QString& sessionId) {
+  part<ImSessionList>()->forgetDeletedSession(sessionId);
+}
+void ImService::bumpSessionActivityTime(const QString& sessionId, qint64 timeMs) {
+  part<ImSessionList>()->bumpSessionActivityTime(sessionId, timeMs);
+}
+core::Task<QString> ImService::applyAgentProfilesToSessions(QHash<QString, QString> names,
+                                                            QHash<QString, QString> previousNames) {
+  return part<ImSessionList>()->applyAgentProfilesToSessions(std::move(names),
+                                                             std::move(previousNames));
+}
+
+// ---- Loading and syncing
+// -------------------------------------------------------------------------
+
+core::Task<void> ImService::syncSessionsFromServer() {
+  return loadAndMergeSessions(true);
+}
+core::Task<void> ImService::syncSessionsFromServer(bool syncWithServer) {
+  return loadAndMergeSessions(syncWithServer);
+}
+core::Task<void> ImService::loadAndMergeSessions(bool syncWithServer) {
+  return part<ImSessionSync>()->loadAndMergeSessions(syncWithServer);
+}
+core::Task<core::Outcome<void>> ImService::requestSessionSync(bool force, bool prune) {
+  return part<ImSessionSync>()->requestSessionSync(force, prune);
+}
+core::Task<void> ImService::syncSessionsFromServerImpl(bool prune) {
+  co_await core::bindTo(this);
+  auto sync = part<ImSessionSync>()->syncSessionsFromServerImpl(prune);
+  const core::Outcome<void> out = co_await std::move(sync);
+  if (!out.ok())
+    core::writeLog(QStringLiteral("⚠️ Session sync failed: ") + out.error().message);
+}
+core::Task<core::Outcome<void>> ImService::refreshSessionListLight() {
+  return requestSessionSync(true, false);
+}
+core::Task<core::Outcome<void>> ImService::refreshSessionList() {
+  return requestSessionSync(true, true);
+}
+core::Task<void> ImService::syncSessionsPeriodically() {
+  return part<ImSessionSync>()->syncSessionsPeriodically();
+}
+core::Task<core::Outcome<void>> ImService::syncSessionsIncrementally() {
+  return part<ImSessionSync>()->syncSessionsIncrementally();
+}
+core::Task<bool> ImService::loadMoreSessions() {
+  return part<ImSessionSync>()->loadMoreSessions();
+}
+core::Task<void> ImService::loadSessionSyncCursor() {
+  return part<ImSessionSync>()->loadSessionSyncCursor();
+}
+void ImService::advanceSessionSyncCursor(qint64 cursor) {
+  part<ImSessionSync>()->advanceSessionSyncCursor(cursor);
+}
+core::Task<core::Outcome<void>> ImService::applyServerSessions(QList<SessionSnapshot> snapshots) {
+  return part<ImSessionSync>()->applyServerSessions(std::move(snapshots));
+}
+core::Task<core::Outcome<void>>
+ImService::pruneSessionsMissingOnServer(QList<SessionSnapshot> snapshots) {
+  return part<ImSessionSync>()->pruneSessionsMissingOnServer(std::move(snapshots));
+}
+void ImService::applySessionPageState(const SessionListPage& page) {
+  part<ImSessionSync>()->applySessionPageState(page);
+}
+void ImService::publishSessionList(QList<SessionModel> records) {
+  part<ImSessionSync>()->publishSessionList(std::move(records));
+}
+core::Task<void> ImService::backfillSessionPeerIdentity(QSet<QString> attempted) {
+  return part<ImSessionSync>()->backfillSessionPeerIdentity(std::move(attempted));
+}
+bool ImService::sessionsSyncedRecently() const {
+  return part<ImSessionSync>()->sessionsSyncedRecently();
+}
+void ImService::setLastSessionResyncAt(qint64 timeMs) {
+  state_->sessions.lastSessionResyncAtMs = timeMs;
+}
+
+// ---- Previews
+// ------------------------------------------------------------------------------------
+
+core::Task<core::Outcome<void>> ImService::touchSession(MessageModel message, bool countUnread) {
+  return part<ImSessionPreview>()->touchSession(std::move(message), countUnread);
+}
+core::Task<core::Outcome<void>> ImService::updateSessionListEntry(QString sessionId,
+                                                                  QString preview, qint64 timeMs,
+                                                                  bool countUnread,
+                                                                  QString sessionType,
+                                                                  QString peerId, qint64 peerType) {
+  return part<ImSessionPreview>()->updateSessionListEntry(
+      std::move(sessionId), std::move(preview), timeMs, countUnread, std::move(sessionType),
+      std::move(peerId), peerType);
+}
+core::Task<core::Outcome<void>>
+ImService::refreshSessionPreview(QString sessionId, qint64 activityAt, bool clearWhenEmpty) {
+  return part<ImSessionPreview>()->refreshSessionPreview(std::move(sessionId), activityAt,
+                                                         clearWhenEmpty);
+}
+core::Task<core::Outcome<bool>>
+ImService::batchApplySessionDeltas(QMap<QString, store::SessionDelta> deltas,
+                                   QHash<QString, QString> sessionTypes) {
+  return store::LocalDb::batchApplySessionDeltas(std::move(deltas), std::move(sessionTypes));
+}
 
 // Received session commands.
 void ImService::applySessionReadSync(const json::Json&) {}

@@ -1,11 +1,36 @@
 #include "im/sessions/ImSessionParts.h"
 
+#include "agents/AgentService.h"
 #include "im/ImService.h"
+#include "im/sessions/ImSessionList.h"
+#include "im/sessions/ImSessionPreview.h"
+#include "im/sessions/ImSessionSync.h"
+
+#include <QPointer>
 
 namespace yorb::im {
 
-void addSessionParts(ImService&, ImState&) {
-  // The session list, unread and receipts, presence and session actions are added here.
+void addSessionParts(ImService& im, ImState& state) {
+  im.addPart(std::make_unique<ImSessionList>(im, state));
+  auto* sync = im.addPart(std::make_unique<ImSessionSync>(im, state));
+  im.addPart(std::make_unique<ImSessionPreview>(im, state));
+  // The post-auth step sees the sync's failure itself, so it logs it under the step's name.
+  im.postAuthSteps().setAction(QStringLiteral("sync_sessions_from_server"),
+                               [sync] { return sync->syncSessionsFromServerImpl(false); });
+  // Unread and receipts, presence and session actions are added here.
+}
+
+} // namespace yorb::im
+
+namespace yorb::im {
+
+void attachAgentSessionNames(ImService& im, agents::AgentService& agentService) {
+  QPointer<ImService> service = &im;
+  agentService.setSessionNamesWriter(
+      [service](agents::AgentNames names, agents::AgentNames previousNames) -> core::Task<QString> {
+        if (!service) return core::Task<QString>();
+        return service->applyAgentProfilesToSessions(std::move(names), std::move(previousNames));
+      });
 }
 
 } // namespace yorb::im

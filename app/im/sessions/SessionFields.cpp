@@ -13,6 +13,13 @@ QString sessionTypeFromWire(const nlohmann::json& value) {
                                                            : QStringLiteral("private");
 }
 
+json::ReadResult<qint64> storedIntOrZero(const nlohmann::json& row, const char* key,
+                                         const QString& label) {
+  const nlohmann::json& v = json::field(row, key);
+  if (v.is_null()) return json::ReadResult<qint64>::success(0);
+  return json::parseStoredInt(v, label);
+}
+
 QString normalizeSessionType(const QString& type, const QString& fallback) {
   const QString t = text::trimmed(type).toLower();
   return t == u"group" || t == u"private" ? t : fallback;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/JsonReaders.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +10,11 @@ namespace yorb::im {
 
 // The wire's session type: 2 or "group" gives "group", anything else "private".
 QString sessionTypeFromWire(const nlohmann::json& value);
+
+// A stored integer column of a row read strictly (parseStoredInt with the label); a missing or
+// NULL value is 0.
+json::ReadResult<qint64> storedIntOrZero(const nlohmann::json& row, const char* key,
+                                         const QString& label);
 
 // The text trimmed and lower-cased when it is "group" or "private", else the fallback unchanged.
 QString normalizeSessionType(const QString& type,

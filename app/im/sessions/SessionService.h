@@ -1,17 +1,28 @@
 #pragma once
 
-// SessionService: the session REST service. Created not ready; its initialisation gives it its
-// HTTP client (10 s to connect and to receive, the default base URL) bound to the signed-in
-// session, and makes it ready. The session calls themselves come with the session area.
+// SessionService: the permanent service that owns the HTTP client of the chat service's session
+// and message REST calls and the shared state of the session-detail reads (registered as
+// "SessionService"). Detail reads of the whole process run one at a time, at least 120 ms apart,
+// at most one per session, and their answers are reused for a while (SessionApi).
 
-#include "core/http/HttpClient.h"
+#include "core/async/SerialLane.h"
+#include "core/async/Task.h"
+#include "im/connection/ImScheduler.h"
+#include "im/sessions/SessionSnapshot.h"
 
+#include <QHash>
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
-namespace yorb::auth {
-class AuthService;
+namespace yorb::http {
+class HttpClient;
+}
+
+namespace yorb::core {
+class ServiceRegistry;
 }
 
 namespace yorb::im {
@@ -19,17 +30,58 @@ namespace yorb::im {
 class SessionService : public QObject {
   Q_OBJECT
 public:
-  explicit SessionService(QObject* parent = nullptr) : QObject(parent) {}
+  // With no clock, the wall clock and Qt timers.
+  explicit SessionService(std::shared_ptr<ImScheduler> clock = nullptr, QObject* parent = nullptr);
+  ~SessionService() override;
 
-  // Never fails; without an AuthService the client stays unbound.
-  void initClient(auth::AuthService* auth);
+  // Creates the client (the default REST base URL, 10 s to connect and to receive) and hands it to
+  // the authentication service (AuthService.bindHttpClient), which keeps its base URL, bearer
+  // token and locale header current; the service is then ready. A second call is a programming
+  // error: it is logged and changes nothing.
+  SessionService* initClient(const std::function<void(http::HttpClient*)>& bindHttpClient);
+  http::HttpClient* httpClient() const { return httpClient_; }
+  bool ready() const { return ready_; }
+  ImScheduler& clock() const { return *clock_; }
+  const std::shared_ptr<ImScheduler>& sharedClock() const { return clock_; }
 
-  bool isReady() const { return ready_; }
-  http::HttpClient* httpClient() const { return client_.get(); }
+  // The next detail read of the session asks the service again.
+  void forgetCachedDetail(const QString& sessionId);
+  // The signed-in user changed or signed out: cached answers and pending reads belong to the
+  // previous user and are forgotten; a read still running stores nothing when it ends.
+  void clearUserState();
+
+  // The detail through the caches and the serial queue (SessionApi::getSessionDetail).
+  core::Task<SessionDetailResult> getSessionDetail(const QString& sessionId);
 
 private:
-  std::unique_ptr<http::HttpClient> client_;
+  struct CachedDetail {
+    SessionDetailResult result;
+    qint64 expiresAtMs = 0;
+  };
+
+  core::Task<SessionDetailResult> queueDetail(QString id, quint64 generation);
+  core::Task<SessionDetailResult> requestAndPause(QString id);
+  // The cached result of a map when it has not expired; an expired entry is removed.
+  std::optional<SessionDetailResult> cached(QHash<QString, CachedDetail>& cache, const QString& id);
+
+  std::shared_ptr<ImScheduler> clock_;
+  http::HttpClient* httpClient_ = nullptr;
   bool ready_ = false;
+  core::SerialLane detailRequestChain_;
+  QHash<QString, core::Task<SessionDetailResult>> detailRequestsInFlight_;
+  QHash<QString, CachedDetail> detailFailureCache_;
+  QHash<QString, CachedDetail> detailSuccessCache_;
+  quint64 userGeneration_ = 0;
 };
+
+// The registered SessionService, or none while it is not registered.
+SessionService* findSessionService(core::ServiceRegistry& registry);
+
+// The pause after every detail request, and how long answers are reused.
+inline constexpr qint64 kDetailRequestGapMs = 120;
+inline constexpr qint64 kDetailSuccessCacheMs = 180000;
+inline constexpr qint64 kDetailRateLimitCoolDownMs = 5000;
+inline constexpr qint64 kDetailNetworkCoolDownMs = 2000;
+inline constexpr qint64 kDetailFailureCoolDownMs = 1000;
 
 } // namespace yorb::im

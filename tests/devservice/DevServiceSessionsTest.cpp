@@ -1,0 +1,136 @@
+#include "DevService.h"
+#include "DevServiceTestClient.h"
+#include "TestRegistry.h"
+
+#include <QFile>
+#include <QtTest/QtTest>
+
+using nlohmann::json;
+using yorb::test::DevService;
+using yorb::test::httpCall;
+
+// The session reads of the stand-in, on the demo seed: demo has a pinned private session with
+// Ada, a group and a private agent session; Ada has none.
+class DevServiceSessionsTest : public QObject {
+  Q_OBJECT
+
+  QNetworkAccessManager nam_;
+  std::unique_ptr<DevService> svc_;
+  QString demo_;
+  QString ada_;
+
+  QString tokenOf(const char* account, const char* password) {
+    const auto reply =
+        svc_->request("POST", "/v1/auth/login", json{{"account", account}, {"password", password}});
+    return QString::fromStdString(reply.data().value("access_token", ""));
+  }
+
+  yorb::test::HttpResult get(const QString& pathAndQuery, const QString& token) {
+    return httpCall(nam_, "GET", QUrl(svc_->baseUrl().toString() + pathAndQuery), std::nullopt,
+                    token);
+  }
+
+  static QStringList idsOf(const json& list) {
+    QStringList ids;
+    for (const json& s : list)
+      ids << QString::fromStdString(s.value("session_id", ""));
+    return ids;
+  }
+
+private Q_SLOTS:
+  void init() {
+    QFile seed(QStringLiteral(YORB_SOURCE_DIR "/tools/devservice/demo-seed.json"));
+    QVERIFY(seed.open(QIODevice::ReadOnly));
+    svc_ = std::make_unique<DevService>(seed.readAll());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    demo_ = tokenOf("demo", "demo1234");
+    ada_ = tokenOf("ada", "ada12345");
+    QVERIFY(!demo_.isEmpty() && !ada_.isEmpty());
+  }
+  void cleanup() { svc_.reset(); }
+
+  void listPagesInListOrder() {
+    QCOMPARE(get("/sessions/list", {}).status, 401);
+    const auto first = get("/sessions/list?limit=2&offset=0", demo_);
+    QCOMPARE(first.status, 200);
+    const json data = first.body["data"];
+    QCOMPARE(idsOf(data["list"]), (QStringList{"s_demo_ada", "s_demo_diagrams"}));
+    QCOMPARE(data["has_more"], json(true));
+    QCOMPARE(data["cursor"], json(4));
+    const json ada = data["list"][0];
+    QCOMPARE(ada["session_type"], json(1));
+    QCOMPARE(ada["peer"]["id"], json("100002"));
+    QCOMPARE(ada["peer"]["nickname"], json("Ada"));
+    QCOMPARE(ada["unread"], json(1));
+    QCOMPARE(ada["last_msg"], json("Shall we review the draft tomorrow?"));
+    QCOMPARE(ada["is_pinned"], json(true));
+    QCOMPARE(data["list"][1]["session_type"], json(2));
+
+    const auto rest = get("/sessions/list?limit=2&offset=2", demo_).body["data"];
+    QCOMPARE(idsOf(rest["list"]), (QStringList{"s_demo_team", "s_demo_assistant"}));
+    QCOMPARE(rest["list"][0]["is_muted"], json(true));
+    QCOMPARE(rest["has_more"], json(false));
+    // No limit: a page of 40; the other user sees only their own.
+    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 4u);
+    QCOMPARE(get("/sessions/list", ada_).body["data"]["list"].size(), 0u);
+  }
+
+  void syncFollowsTheCursor() {
+    const json first = get("/sessions/sync?since=0&limit=2", demo_).body["data"];
+    QCOMPARE(idsOf(first["list"]), (QStringList{"s_demo_ada", "s_demo_assistant"}));
+    QCOMPARE(first["cursor"], json(2));
+    QCOMPARE(first["has_more"], json(true));
+    QCOMPARE(first["deleted_session_ids"], json::array());
+    const json next = get("/sessions/sync?since=2&limit=200", demo_).body["data"];
+    QCOMPARE(idsOf(next["list"]), (QStringList{"s_demo_team", "s_demo_diagrams"}));
+    QCOMPARE(next["cursor"], json(4));
+    QCOMPARE(next["has_more"], json(false));
+    const json none = get("/sessions/sync?since=4", demo_).body["data"];
+    QCOMPARE(none["list"].size(), 0u);
+    QCOMPARE(none["cursor"], json(4));
+  }
+
+  void detailReplies_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("asAda");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("members");
+    QTest::newRow("private") << "session_id=s_demo_ada" << false << 200
+                             << QStringList{"100001", "100002"};
+    QTest::newRow("group") << "session_id=%20s_demo_team" << false << 200
+                           << QStringList{"100001", "100002", "a_writer"};
+    QTest::newRow("unknown") << "session_id=nope" << false << 404 << QStringList{};
+    QTest::newRow("not a member") << "session_id=s_demo_ada" << true << 404 << QStringList{};
+    QTest::newRow("no id") << "session_id=%20" << false << 400 << QStringList{};
+  }
+  void detailReplies() {
+    QFETCH(QString, query);
+    QFETCH(bool, asAda);
+    QFETCH(int, status);
+    QFETCH(QStringList, members);
+    const auto reply = get("/sessions/detail?" + query, asAda ? ada_ : demo_);
+    QCOMPARE(reply.status, status);
+    if (status == 200) {
+      QStringList ids;
+      for (const json& m : reply.body["data"]["members"])
+        ids << QString::fromStdString(m.value("member_id", ""));
+      QCOMPARE(ids, members);
+    } else if (status == 404) {
+      // No code of the service's own: the client reads it as a lost access.
+      QVERIFY(!reply.body.contains("code"));
+    } else {
+      QCOMPARE(reply.body["code"], json(10003));
+    }
+  }
+
+  void failuresAreScriptable() {
+    QVERIFY(svc_->failNext("/sessions/list", json{{"status", 429}, {"msg", "slow down"}}));
+    const auto limited = get("/sessions/list", demo_);
+    QCOMPARE(limited.status, 429);
+    QCOMPARE(limited.body["msg"], json("slow down"));
+    QCOMPARE(get("/sessions/list", demo_).status, 200);
+  }
+};
+
+YORB_TEST(DevServiceSessionsTest)
+#include "DevServiceSessionsTest.moc"

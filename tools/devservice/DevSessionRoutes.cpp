@@ -1,0 +1,203 @@
+// The session reads: one page of the user's session list, the changes since a sync cursor, and
+// the detail of one session. Sessions come from the account's seed entries, which may be written
+// as stored rows (type, peer_id, unread_count, last_message, ...) or as the service lists them
+// (session_type, peer {...}, unread, last_msg, ...).
+#include "DevContext.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace yorb::devservice {
+
+namespace {
+
+const QString kApi = QStringLiteral("/v1/sessions");
+
+constexpr qint64 kDefaultLimit = 40;
+constexpr qint64 kMaxLimit = 200;
+
+// The first of `keys` that the entry holds.
+const Json& pick(const Json& entry, std::initializer_list<const char*> keys) {
+  static const Json kNone;
+  for (const char* key : keys) {
+    const auto it = entry.find(key);
+    if (it != entry.end() && !it->is_null()) return *it;
+  }
+  return kNone;
+}
+
+qint64 intOf(const Json& value) {
+  if (value.is_number_integer() || value.is_number_unsigned()) return value.get<qint64>();
+  if (value.is_number()) return qint64(value.get<double>());
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  return 0;
+}
+
+bool boolOf(const Json& value) {
+  if (value.is_boolean()) return value.get<bool>();
+  return intOf(value) != 0;
+}
+
+bool isGroup(const Json& entry) {
+  const Json& wire = pick(entry, {"session_type"});
+  if (!wire.is_null()) return intOf(wire) == 2 || jsonText(wire) == u"group";
+  return jsonText(entry, "type") == u"group";
+}
+
+// One seeded session as the service lists it; `version` is its place in the change feed.
+struct DevSession {
+  Json wire;
+  Json entry;
+  QString id;
+  qint64 version = 0;
+  qint64 activity = 0;
+  bool pinned = false;
+  qint64 pinnedAt = 0;
+};
+
+Json wireOf(const Json& e) {
+  Json peer = Json::object();
+  if (const Json& p = pick(e, {"peer"}); p.is_object()) {
+    peer = p;
+  } else {
+    peer = Json{{"id", pick(e, {"peer_id"})},
+                {"type", intOf(pick(e, {"peer_type"}))},
+                {"nickname", pick(e, {"peer_nickname"})},
+                {"username", pick(e, {"peer_username"})}};
+  }
+  return Json{{"session_id", e.value("session_id", Json(""))},
+              {"session_type", isGroup(e) ? 2 : 1},
+              {"title", pick(e, {"title"}).is_null() ? Json("") : pick(e, {"title"})},
+              {"peer", std::move(peer)},
+              {"updated_at", intOf(pick(e, {"updated_at"}))},
+              {"unread", intOf(pick(e, {"unread", "unread_count"}))},
+              {"last_msg", pick(e, {"last_msg", "last_message"}).is_null()
+                               ? Json("")
+                               : pick(e, {"last_msg", "last_message"})},
+              {"is_pinned", boolOf(pick(e, {"is_pinned"}))},
+              {"pinned_at", intOf(pick(e, {"pinned_at"}))},
+              {"is_muted", boolOf(pick(e, {"is_muted"}))},
+              {"friend_is_pinned", boolOf(pick(e, {"friend_is_pinned"}))},
+              {"friend_pinned_at", intOf(pick(e, {"friend_pinned_at"}))},
+              {"is_visitor", boolOf(pick(e, {"is_visitor"}))}};
+}
+
+// The account's sessions in list order: pinned first, then the latest activity, then the id.
+std::vector<DevSession> sessionsOf(const DevAccount& account) {
+  std::vector<DevSession> out;
+  qint64 version = 0;
+  for (const Json& entry : account.sessions) {
+    if (!entry.is_object()) continue;
+    DevSession s;
+    s.entry = entry;
+    s.wire = wireOf(entry);
+    s.id = jsonText(entry, "session_id").trimmed();
+    s.version = ++version;
+    s.activity =
+        std::max(intOf(pick(entry, {"updated_at"})), intOf(pick(entry, {"last_message_time"})));
+    s.pinned = boolOf(pick(entry, {"is_pinned"}));
+    s.pinnedAt = intOf(pick(entry, {"pinned_at"}));
+    out.push_back(std::move(s));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const DevSession& a, const DevSession& b) {
+    if (a.pinned != b.pinned) return a.pinned;
+    if (a.activity != b.activity) return a.activity > b.activity;
+    if (a.pinned && a.pinnedAt != b.pinnedAt) return a.pinnedAt > b.pinnedAt;
+    return a.id < b.id;
+  });
+  return out;
+}
+
+// A query number; absent or not a number gives the fallback.
+qint64 queryInt(const HttpCall& call, const char* name, qint64 fallback) {
+  bool ok = false;
+  const qint64 n = call.query.queryItemValue(QLatin1String(name)).trimmed().toLongLong(&ok);
+  return ok ? n : fallback;
+}
+
+qint64 limitOf(const HttpCall& call) {
+  const qint64 limit = queryInt(call, "limit", kDefaultLimit);
+  return limit <= 0 ? kDefaultLimit : std::min(limit, kMaxLimit);
+}
+
+Json membersOf(const DevSession& s, const DevAccount& owner) {
+  if (const Json& members = pick(s.entry, {"members"}); members.is_array()) return members;
+  Json list = Json::array({Json{{"member_id", toStd(owner.id)},
+                                {"member_type", 1},
+                                {"nickname", owner.user.value("nickname", Json(""))}}});
+  const Json& peer = s.wire["peer"];
+  if (!isGroup(s.entry) && !jsonText(peer, "id").isEmpty())
+    list.push_back(Json{{"member_id", peer["id"]},
+                        {"member_type", peer.value("type", Json(1))},
+                        {"nickname", peer.value("nickname", Json(""))}});
+  return list;
+}
+
+} // namespace
+
+void registerSessionRoutes(DevContext& context) {
+  DevRouteTable& routes = context.http.routes();
+
+  routes.add("GET", kApi + "/list", [&context](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    const std::vector<DevSession> sessions = sessionsOf(*account);
+    const qint64 limit = limitOf(call);
+    const qint64 offset = std::max<qint64>(0, queryInt(call, "offset", 0));
+    Json list = Json::array();
+    for (qint64 i = offset; i < qint64(sessions.size()) && i < offset + limit; ++i)
+      list.push_back(sessions[size_t(i)].wire);
+    return HttpReply::ok(Json{{"list", std::move(list)},
+                              {"has_more", offset + limit < qint64(sessions.size())},
+                              {"cursor", qint64(sessions.size())}});
+  });
+
+  routes.add("GET", kApi + "/sync", [&context](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    std::vector<DevSession> sessions = sessionsOf(*account);
+    std::sort(sessions.begin(), sessions.end(),
+              [](const DevSession& a, const DevSession& b) { return a.version < b.version; });
+    const qint64 since = std::max<qint64>(0, queryInt(call, "since", 0));
+    const qint64 limit = limitOf(call);
+    Json list = Json::array();
+    qint64 cursor = since;
+    bool hasMore = false;
+    for (const DevSession& s : sessions) {
+      if (s.version <= since) continue;
+      if (qint64(list.size()) >= limit) {
+        hasMore = true;
+        break;
+      }
+      list.push_back(s.wire);
+      cursor = s.version;
+    }
+    return HttpReply::ok(Json{{"list", std::move(list)},
+                              {"deleted_session_ids", Json::array()},
+                              {"cursor", cursor},
+                              {"has_more", hasMore}});
+  });
+
+  routes.add("GET", kApi + "/detail", [&context](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    const QString id =
+        call.query.queryItemValue(QStringLiteral("session_id"), QUrl::FullyDecoded).trimmed();
+    if (id.isEmpty())
+      return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("session_id is required"));
+    for (const DevSession& s : sessionsOf(*account)) {
+      if (s.id != id) continue;
+      Json detail = s.wire;
+      detail["members"] = membersOf(s, *account);
+      return HttpReply::ok(std::move(detail));
+    }
+    // Not the user's session: 404 without a code of the service's own, which the client reads as
+    // a lost access.
+    return HttpReply::json(404, Json{{"msg", "session not found"}, {"data", nullptr}});
+  });
+}
+
+} // namespace yorb::devservice
