@@ -65,6 +65,78 @@ ServiceRecipe<core::PushTapHandler> pushTapRecipe() {
   return recipe;
 }
 
+template <class T> struct SessionBinding {
+  static typename T::Session of(StartupContext& context) {
+    typename T::Session session;
+    if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
+      session.bindHttpClient = [auth](http::HttpClient* client) { auth->bindHttpClient(client); };
+      session.isLoggedIn = auth->bindableIsLoggedIn();
+    }
+    return session;
+  }
+};
+
+ServiceRecipe<core::PushRegistrationService> pushRegistrationRecipe() {
+  ServiceRecipe<core::PushRegistrationService> recipe;
+  recipe.init = [](core::PushRegistrationService& push, StartupContext& context) {
+    return push.init(SessionBinding<core::PushRegistrationService>::of(context));
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::NetworkReconnectService> networkReconnectRecipe() {
+  ServiceRecipe<core::NetworkReconnectService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    core::ServiceRegistry* registry = &context.registry();
+    core::NetworkReconnectService::Environment environment;
+    if (context.connectivitySource) environment.connectivity = context.connectivitySource();
+    // Looked up at every change: either service may come or go.
+    environment.chat.servicesRegistered = [registry] {
+      return registry->isRegistered<auth::AuthService>() && registry->isRegistered<im::ImService>();
+    };
+    environment.chat.isLoggedIn = [registry] {
+      const auth::AuthService* auth = registry->find<auth::AuthService>();
+      return auth && auth->isLoggedIn();
+    };
+    // The chat service of this platform keeps its socket while the window is hidden: it is never
+    // paused for the background.
+    environment.chat.isPausedInBackground = [] { return false; };
+    environment.chat.ensureConnected = [registry] {
+      if (im::ImService* im = registry->find<im::ImService>()) im->ensureConnected();
+    };
+    return Outcome<core::NetworkReconnectService*>::success(
+        new core::NetworkReconnectService(std::move(environment)));
+  };
+  recipe.init = [](core::NetworkReconnectService& service, StartupContext&) {
+    return service.init();
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::AppUpdateService> appUpdateRecipe() {
+  ServiceRecipe<core::AppUpdateService> recipe;
+  recipe.init = [](core::AppUpdateService& updates, StartupContext& context) -> Task<VoidOutcome> {
+    updates.setTimerSource(&context.timers());
+    updates.init(SessionBinding<core::AppUpdateService>::of(context));
+    co_return VoidOutcome::success();
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::DesktopAutoUpdaterService> desktopUpdaterRecipe() {
+  ServiceRecipe<core::DesktopAutoUpdaterService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    std::shared_ptr<core::AppUpdater> updater;
+    if (context.appUpdater) updater = context.appUpdater();
+    return Outcome<core::DesktopAutoUpdaterService*>::success(
+        new core::DesktopAutoUpdaterService(std::move(updater)));
+  };
+  recipe.init = [](core::DesktopAutoUpdaterService& updater, StartupContext&) {
+    return succeedsAfter(updater.init());
+  };
+  return recipe;
+}
+
 // The cropper is put at once, as a permanent entry, when it is not registered yet.
 Task<VoidOutcome> avatarCropperStep(StartupContext& context) {
   auto step = [&context]() -> Task<Outcome<auth::AvatarCropperService*>> {
@@ -110,10 +182,10 @@ Task<void> runDeferredInit(StartupContext& context) {
   std::vector<Task<VoidOutcome>> steps;
   steps.push_back(
       registrationStep<chat::LinkSafetyService>(context, QStringLiteral("LinkSafetyService")));
-  steps.push_back(registrationStep<core::PushRegistrationService>(
-      context, QStringLiteral("PushRegistrationService")));
-  steps.push_back(registrationStep<core::NetworkReconnectService>(
-      context, QStringLiteral("NetworkReconnectService")));
+  steps.push_back(registrationStep(context, QStringLiteral("PushRegistrationService"),
+                                   pushRegistrationRecipe()));
+  steps.push_back(registrationStep(context, QStringLiteral("NetworkReconnectService"),
+                                   networkReconnectRecipe()));
   steps.push_back(
       registrationStep<conversations::FriendQrService>(context, QStringLiteral("FriendQrService")));
   steps.push_back(
@@ -129,10 +201,9 @@ Task<void> runDeferredInit(StartupContext& context) {
   steps.push_back(avatarCropperStep(context));
   steps.push_back(registrationStep<cards::InAppNotificationService>(
       context, QStringLiteral("InAppNotificationService")));
-  steps.push_back(
-      registrationStep<core::AppUpdateService>(context, QStringLiteral("AppUpdateService")));
-  steps.push_back(registrationStep<core::DesktopAutoUpdaterService>(
-      context, QStringLiteral("DesktopAutoUpdaterService")));
+  steps.push_back(registrationStep(context, QStringLiteral("AppUpdateService"), appUpdateRecipe()));
+  steps.push_back(registrationStep(context, QStringLiteral("DesktopAutoUpdaterService"),
+                                   desktopUpdaterRecipe()));
   co_await core::waitAllSteps(std::move(steps));
 
   const std::vector<std::function<Task<VoidOutcome>()>> serial{

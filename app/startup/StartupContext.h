@@ -21,8 +21,10 @@
 #include <unordered_map>
 
 namespace yorb::core {
+class AppUpdater;
+class ConnectivitySource;
 class ServiceRegistry;
-}
+} // namespace yorb::core
 
 namespace yorb::auth {
 class AuthStorage;
@@ -56,6 +58,10 @@ public:
   std::function<std::unique_ptr<auth::AuthStorage>()> authStorage;
   // The desktop module of the bootstrap (window, tray, login item); none: nothing to set up.
   std::function<core::Task<core::Outcome<void>>()> initDesktopModule;
+  // The platform pieces of deferred services; none: the platform's own (the network information
+  // backend, the appcast updater).
+  std::function<std::shared_ptr<core::ConnectivitySource>()> connectivitySource;
+  std::function<std::shared_ptr<core::AppUpdater>()> appUpdater;
   // What the user interface opens after the root's first frame (text documents handed over at
   // launch); none: nothing.
   std::function<void()> afterFirstFrame;

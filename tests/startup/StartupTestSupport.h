@@ -3,12 +3,14 @@
 // What the start-up tests share: a script for the steps' work (hold a step until released, or
 // fail it) and a start-up context of their own, with its own registry, clock and session store.
 
+#include "FakeAppUpdater.h"
 #include "FakeTimerSource.h"
 
 #include "auth/AuthStorage.h"
 #include "auth/ProfileLocalStore.h"
 #include "core/async/Awaiters.h"
 #include "core/http/AppRegion.h"
+#include "core/net/ConnectivitySource.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/secrets/MemorySecretStore.h"
 #include "startup/StartupContext.h"
@@ -55,6 +57,16 @@ private:
   std::map<QString, QString> failures_;
 };
 
+// A connectivity that never changes: start-up tests see no network backend of the machine.
+class SteadyConnectivity : public core::ConnectivitySource {
+public:
+  core::Task<core::Outcome<QList<core::ConnectivityKind>>> checkConnectivity() override {
+    co_return core::Outcome<QList<core::ConnectivityKind>>::success(
+        {core::ConnectivityKind::other});
+  }
+  void listen(Listener) override {}
+};
+
 // A port nothing listens on: the services' first requests fail at once.
 inline quint16 closedPort() {
   QTcpServer server;
@@ -71,6 +83,8 @@ struct StartupFixture {
   std::unique_ptr<FakeTimerSource> clock;
   std::unique_ptr<startup::StartupContext> context;
   StepScript script;
+  // What the deferred desktop updater drives.
+  std::shared_ptr<FakeAppUpdater> updater = std::make_shared<FakeAppUpdater>();
 
   // A fresh context over the same profile, as a new process would start.
   void start() {
@@ -80,6 +94,8 @@ struct StartupFixture {
     context = std::make_unique<startup::StartupContext>(*registry, *clock);
     script = StepScript();
     context->beforeStepWork = [this](QString step) { return script.run(std::move(step)); };
+    context->connectivitySource = [] { return std::make_shared<SteadyConnectivity>(); };
+    context->appUpdater = [this] { return updater; };
     const QString file = profile->filePath(QStringLiteral("auth_session.json"));
     core::MemorySecretStore* store = secrets.get();
     context->authStorage = [file, store] {

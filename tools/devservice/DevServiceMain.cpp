@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   registerAuthRoutes(context);
   registerQrRoutes(context);
   registerFeatureRoutes(context);
+  registerUpdateFeedRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
   const auto agents = std::make_shared<DevAgentBook>();

@@ -109,21 +109,37 @@ void ActivationServer::readFrom(QTcpSocket* socket) {
   socket->setProperty(kPendingProperty, pending);
 }
 
-void activateRunningInstance(const QString& profileFolder) {
+std::optional<quint16> readIpcPort(const QString& profileFolder, QString* error) {
   const QString portPath = profileFolder + QLatin1Char('/') + QLatin1String(kIpcPortFileName);
-  if (!QFile::exists(portPath)) return;
+  if (!QFile::exists(portPath)) return std::nullopt;
+  const TextFileResult read = readTextFile(portPath);
+  if (!read.ok()) {
+    if (error) *error = read.error;
+    return std::nullopt;
+  }
+  bool isNumber = false;
+  const qlonglong port = text::trimmed(read.text).toLongLong(&isNumber, 10);
+  if (!isNumber || port <= 0) return std::nullopt;
+  if (port > 65535) {
+    if (error) *error = QStringLiteral("Invalid port ") + QString::number(port);
+    return std::nullopt;
+  }
+  return static_cast<quint16>(port);
+}
+
+void activateRunningInstance(const QString& profileFolder) {
   auto warn = [](const QString& reason) {
     qWarning().noquote() << QStringLiteral("⚠️ Activate existing instance failed: ") + reason;
   };
-  const TextFileResult read = readTextFile(portPath);
-  if (!read.ok()) return warn(read.error);
-  bool isNumber = false;
-  const qlonglong port = text::trimmed(read.text).toLongLong(&isNumber, 10);
-  if (!isNumber || port <= 0) return;
-  if (port > 65535) return warn(QStringLiteral("Invalid port ") + QString::number(port));
+  QString error;
+  const std::optional<quint16> port = readIpcPort(profileFolder, &error);
+  if (!port) {
+    if (!error.isEmpty()) warn(error);
+    return;
+  }
 
   QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  socket.connectToHost(QHostAddress::LocalHost, *port);
   if (!socket.waitForConnected(kConnectTimeoutMs)) return warn(socket.errorString());
   socket.write(QByteArrayLiteral("activate\n"));
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return warn(socket.errorString());

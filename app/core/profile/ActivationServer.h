@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -39,6 +41,10 @@ private:
 
   QTcpServer* server_ = nullptr;
 };
+
+// The port a profile's "ipc_port" names: none without the file or without a positive number in
+// it; none with `error` set when the file cannot be read or the number is no port.
+std::optional<quint16> readIpcPort(const QString& profileFolder, QString* error = nullptr);
 
 // Sends "activate" to the process that holds the profile, at the port its "ipc_port" names.
 // Without that file, or with no positive number in it, gives up without a message; other failures

@@ -42,6 +42,10 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::save, 0xE161, {0xF334}},
     IconRow{AppIcon::moreVertical, 0xE5D4, {}},
     IconRow{AppIcon::arrowBack, 0xE5C4, {}},
+    IconRow{AppIcon::computer, 0xE30A, {}},
+    IconRow{AppIcon::desktopWindows, 0xE30C, {}},
+    IconRow{AppIcon::openInNew, 0xE89E, {}},
+    IconRow{AppIcon::add, 0xE145, {}},
 };
 
 } // namespace

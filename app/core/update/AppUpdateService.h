@@ -1,17 +1,51 @@
 #pragma once
 
-// AppUpdateService: the manual and the automatic update check. Until that area is built this is its
-// inert stand-in: start-up registers it under its name, so the order and the failure rules of the
-// registration hold already, and it does nothing else.
+// AppUpdateService: arms the automatic update check 3 s after every sign-in (and at start-up when
+// a user is signed in). On this platform the automatic check finds nothing: the desktop updater
+// reads the feed itself. The about page's manual check is not built yet.
+
+#include "core/async/Task.h"
+#include "core/async/TimerSource.h"
+#include "core/http/HttpClient.h"
 
 #include <QObject>
+#include <QProperty>
+
+#include <functional>
 
 namespace yorb::core {
+
+inline constexpr int kAutomaticUpdateCheckDelayMs = 3000;
 
 class AppUpdateService : public QObject {
   Q_OBJECT
 public:
-  explicit AppUpdateService(QObject* parent = nullptr) : QObject(parent) {}
+  struct Session {
+    std::function<void(http::HttpClient*)> bindHttpClient;
+    QBindable<bool> isLoggedIn;
+  };
+
+  explicit AppUpdateService(QObject* parent = nullptr);
+
+  void setTimerSource(TimerSource* timers) { timers_ = timers; }
+
+  // Binds the client and follows the signed-in flag for the life of the service.
+  void init(Session session);
+  // True when an update was found; false at once on this platform.
+  Task<bool> runAutomaticCheck();
+  // The checks run so far (after their wait).
+  int automaticChecks() const { return automaticChecks_; }
+
+  http::HttpClient& httpClient() { return client_; }
+
+private:
+  Task<void> checkAfterDelay();
+
+  http::HttpClient client_;
+  TimerSource* timers_ = &TimerSource::system();
+  Session session_;
+  QPropertyNotifier signedInFollower_;
+  int automaticChecks_ = 0;
 };
 
 } // namespace yorb::core

@@ -5,6 +5,9 @@
 #include "auth/LegacyAuthMigration.h"
 #include "auth/ProfileLocalStore.h"
 #include "core/TestRun.h"
+#include "core/desktop/DesktopWindowController.h"
+#include "core/desktop/ui/QtDesktopTrayHost.h"
+#include "core/desktop/ui/QtDesktopWindowHost.h"
 #include "core/log/Log.h"
 #include "core/net/TailnetHttpOverrides.h"
 #include "core/prefs/Preferences.h"
@@ -16,6 +19,8 @@
 #include "core/ui/MainWindowContent.h"
 #include "core/ui/MainWindowFront.h"
 #include "core/ui/RootUi.h"
+#include "core/ui/UpdateOfferPresenter.h"
+#include "startup/DesktopModule.h"
 #include "startup/StartupContext.h"
 #include "startup/ui/AppRoot.h"
 
@@ -56,10 +61,34 @@ QFuture<void> migrateLegacyAuth() {
   return auth::migrateLegacyAuthPrefs(true, store.store, legacy.store, storage);
 }
 
+// The window appears at once where the desktop module keeps it (its stored size and place), not
+// at the host's size first; without stored bounds it gets a size only and the window manager
+// places it.
+void placeMainWindow(QMainWindow* window) {
+  using namespace yorb;
+  const core::Preferences::Opened prefs = core::openDesktopPreferences();
+  const core::DesktopWindowPlacement placement = core::windowPlacementFrom(prefs.store.get());
+  window->setMinimumSize(core::kMinimumWindowSize.toSize());
+  window->resize(placement.size.toSize());
+  if (placement.position) window->move(placement.position->toPoint());
+}
+
+yorb::startup::DesktopPlatform desktopPlatform(QMainWindow* window) {
+  using namespace yorb;
+  startup::DesktopPlatform platform;
+  QPointer<QMainWindow> target(window);
+  platform.window = [target] { return std::make_unique<core::QtDesktopWindowHost>(target); };
+  platform.tray = [] { return std::make_unique<core::QtDesktopTrayHost>(); };
+  return platform;
+}
+
 // The root view: the start screen while the bootstrap runs, then the application.
 void showRoot(QMainWindow* window, const QStringList& arguments) {
   using namespace yorb;
   startup::StartupContext& context = startup::StartupContext::process();
+  context.initDesktopModule = [&context, window] {
+    return startup::initDesktopModule(context, desktopPlatform(window));
+  };
   context.afterFirstFrame = [arguments] {
     core::openInitialTextDocument();
     core::openTextDocumentFiles(arguments);
@@ -67,6 +96,8 @@ void showRoot(QMainWindow* window, const QStringList& arguments) {
   auto* root = new startup::AppRoot(context);
   core::setMainWindowContent(window, root);
   core::installRootUi(window);
+  core::installUpdateOfferPresenter(window);
+  placeMainWindow(window);
   window->show();
   root->start();
 }
