@@ -38,5 +38,7 @@ struct DevAgentBook;
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerSocketControlRoutes(DevContext& context);
+// agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
+void registerAgentHostCommands(DevContext& context);
 
 } // namespace yorb::devservice

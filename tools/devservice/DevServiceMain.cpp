@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
   registerSocketControlRoutes(context);
+  registerAgentHostCommands(context);
   registerMediaRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
