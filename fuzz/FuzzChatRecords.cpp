@@ -1,9 +1,11 @@
-// The readers of messages, sessions and presence entries as the service, the socket and the store
-// hand them over. A record that reads must read back equal from the map it writes, and message
-// rows come out sorted.
+// The readers of messages, sessions, presence entries and host file entries as the service, the
+// socket and the store hand them over. A record that reads must read back equal from the map it
+// writes, and message rows come out sorted.
 #include "FuzzSupport.h"
 
+#include "connector/remote/RemoteFileEntry.h"
 #include "core/json/JsonReaders.h"
+#include "core/text/TextTrim.h"
 #include "im/messages/MessageModel.h"
 #include "im/messages/MessageRows.h"
 #include "im/sessions/SessionActivity.h"
@@ -54,6 +56,13 @@ void checkSession(const Json& map) {
                   "a presence entry reads back from its map");
 }
 
+void checkFileEntry(const Json& file) {
+  const auto entry = yorb::connector::RemoteFileEntry::fromJson(file);
+  YORB_FUZZ_CHECK(entry.ok() != !entry.error.isEmpty(), "a file entry reads or says why not");
+  if (entry.ok())
+    YORB_FUZZ_CHECK(entry->id == yorb::text::trimmed(entry->id), "a file entry's id is trimmed");
+}
+
 void checkRows(const Json& list) {
   std::vector<Json> rows(list.begin(), list.end());
   const auto sorted = sortMessageRows(rows);
@@ -81,12 +90,15 @@ void chatRecords(const std::uint8_t* data, std::size_t size) {
   if (value.is_discarded()) return;
   if (value.is_array()) {
     checkRows(value);
-    for (const Json& element : value)
+    for (const Json& element : value) {
       checkMessage(element);
+      checkFileEntry(element);
+    }
     return;
   }
   checkMessage(value);
   checkSession(value);
+  checkFileEntry(value);
 }
 
 } // namespace yorb::fuzz

@@ -1,6 +1,7 @@
 #include "im/ImService.h"
 
 #include "auth/AuthStorage.h"
+#include "connector/remote/AgentHostFileRequests.h"
 #include "core/http/AppRegion.h"
 #include "core/log/Log.h"
 #include "core/prefs/Preferences.h"
@@ -59,6 +60,7 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   inbox_ = addPart(std::make_unique<ImInboxCursor>(*this, s));
   addSessionParts(*this, s);
   addMessageParts(*this, s);
+  addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));
 }
 
 ImService::~ImService() {

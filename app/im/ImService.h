@@ -12,7 +12,8 @@
 //   ImConnectionIndicator  the stage the user sees and the grace windows of the banner
 //   ImLifecycle            entry points that start or revive the socket, application state
 //   ImFrameSender          the one send operation, sequence numbers, push_ack
-//   ImReplyMatcher         replies that complete pending requests by sequence number
+//   ImReplyMatcher         replies that complete pending requests by sequence number (the
+//                          requests are sent and awaited through ImRequestCall.h)
 //   ImInboundRouter        received frames: stale-socket drop, pre-router, the stream and main
 //                          lanes, the dispatcher; the command table is filled by ImCommandChain
 //                          (every received command, each calling its area's facade operation)
@@ -67,6 +68,10 @@ namespace yorb::core {
 class Preferences;
 class ServiceRegistry;
 } // namespace yorb::core
+
+namespace yorb::connector {
+struct AgentFileListReply;
+} // namespace yorb::connector
 
 namespace yorb::im {
 
@@ -402,6 +407,19 @@ public:
   void applyAgentStateSync(const json::Json& payload);
   // The in-app MCP server.
   core::Task<void> handleMcpFrame(json::Json payload);
+  // Folders on agent hosts, over the socket (connector/remote/AgentHostFileRequests). The request
+  // operations give the sequence number of the sent frame, or 0 when it could not be sent.
+  qint64 requestFileList(const QString& agentId, const std::optional<QString>& parentId,
+                         const QString& sessionId, bool showHidden);
+  qint64 requestCreateFolder(const QString& agentId, const QString& name,
+                             const std::optional<QString>& parentId, const QString& sessionId);
+  core::Task<core::Outcome<connector::AgentFileListReply>>
+  awaitFileList(QString agentId, std::optional<QString> parentId, QString sessionId,
+                bool showHidden);
+  // The folder object of the reply.
+  core::Task<core::Outcome<json::Json>> awaitCreateFolder(QString agentId, QString name,
+                                                          std::optional<QString> parentId,
+                                                          QString sessionId);
   // Voice calls: the call events, passed to the call controller once it exists.
   // A call event of the pre-router for the call controller (dropped while none is registered).
   void notifyCallEvent(const QString& command, const json::Json& payload);

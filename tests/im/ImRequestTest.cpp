@@ -124,11 +124,14 @@ private Q_SLOTS:
         << "fileList"
         << frame("agent_file_list_resp", 17.0,
                  {{"files", {{{"name", "a"}}, 3}}, {"current_path", "/x"}, {"machine_name", "m"}})
-        << R"(ok:[{"name":"a"}])";
+        << R"(ok:[{"name":"a"},3])";
     QTest::newRow("file list without files")
         << "fileList" << frame("agent_file_list_resp", 17, Json::object()) << "ok:[]";
     QTest::newRow("file list error")
         << "fileList" << frame("agent_file_list_resp", 17, {{"error", "denied"}}) << "fail:denied";
+    QTest::newRow("file list, files not a list")
+        << "fileList" << frame("agent_file_list_resp", 17, {{"files", {{"name", "a"}}}})
+        << "fail:files expects a list, got object";
     QTest::newRow("file list, seq as text")
         << "fileList" << frame("agent_file_list_resp", "17", Json::object()) << "pending";
     QTest::newRow("skill enable, float seq dropped")

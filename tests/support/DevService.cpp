@@ -191,9 +191,13 @@ int DevService::dropSockets(const QString& userId, bool abort) {
   return countFrom(request("POST", QStringLiteral("/_control/socket/drop"), spec), "dropped");
 }
 
-bool DevService::scriptSocketReply(const QString& cmd, const Json& reply, int count) {
+bool DevService::scriptSocketReply(const QString& cmd, const Json& reply, int count,
+                                   bool floatSeq) {
   return request("POST", QStringLiteral("/_control/socket/script"),
-                 Json{{"cmd", cmd.toStdString()}, {"reply", reply}, {"count", count}})
+                 Json{{"cmd", cmd.toStdString()},
+                      {"reply", reply},
+                      {"count", count},
+                      {"float_seq", floatSeq}})
       .ok();
 }
 

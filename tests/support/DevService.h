@@ -73,8 +73,10 @@ public:
   nlohmann::json receivedFrames(const QString& cmd = {}) const;
   // Closes the sockets (of one user); `abort` drops them without a close handshake.
   int dropSockets(const QString& userId = {}, bool abort = false);
-  // The next `count` frames of `cmd` get `reply` instead of the normal answer (null: silence).
-  bool scriptSocketReply(const QString& cmd, const nlohmann::json& reply, int count = 1);
+  // The next `count` frames of `cmd` get `reply` instead of the normal answer (null: silence);
+  // with `floatSeq` the `seq` copied from the frame is written as a floating-point number.
+  bool scriptSocketReply(const QString& cmd, const nlohmann::json& reply, int count = 1,
+                         bool floatSeq = false);
   // Sends `kicked` to the authenticated sockets (of one user), with the reason when given, and
   // closes them unless `keepOpen`.
   int kickSockets(const std::optional<QString>& reason, const QString& userId = {},

@@ -43,5 +43,7 @@ void registerSocketControlRoutes(DevContext& context);
 void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
+// agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
+void registerAgentHostCommands(DevContext& context);
 
 } // namespace yorb::devservice

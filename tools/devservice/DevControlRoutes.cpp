@@ -107,7 +107,12 @@ void registerControlRoutes(DevContext& context) {
         return badRequest(QStringLiteral("count must be an integer in 1..1000000"));
       count = it->get<int>();
     }
-    hub.scriptReply(cmd, count, reply);
+    bool floatSeq = false;
+    if (const auto it = call.json.find("float_seq"); it != call.json.end() && !it->is_null()) {
+      if (!it->is_boolean()) return badRequest(QStringLiteral("float_seq must be a boolean"));
+      floatSeq = it->get<bool>();
+    }
+    hub.scriptReply(cmd, count, reply, floatSeq);
     return HttpReply::ok();
   });
 

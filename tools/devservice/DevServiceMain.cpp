@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
   registerSocketControlRoutes(context);
+  registerAgentHostCommands(context);
   registerMediaRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);

@@ -97,9 +97,13 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
   for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
     if (it->cmd != cmd) continue;
     Json reply = it->reply;
+    const bool floatSeq = it->floatSeq;
     if (--it->remaining <= 0) scripts_.erase(it);
     if (reply.is_object()) {
-      if (!reply.contains("seq") && frame.contains("seq")) reply["seq"] = frame["seq"];
+      if (!reply.contains("seq") && frame.contains("seq")) {
+        const Json& seq = frame["seq"];
+        reply["seq"] = floatSeq && seq.is_number() ? Json(seq.get<double>()) : seq;
+      }
       send(*client, reply);
     }
     return;
@@ -143,8 +147,8 @@ int DevSocketHub::drop(const SocketSelector& selector, int closeCode, bool abort
   return int(targets.size());
 }
 
-void DevSocketHub::scriptReply(const QString& cmd, int count, Json reply) {
-  scripts_.push_back(Script{cmd, qMax(1, count), std::move(reply)});
+void DevSocketHub::scriptReply(const QString& cmd, int count, Json reply, bool floatSeq) {
+  scripts_.push_back(Script{cmd, qMax(1, count), std::move(reply), floatSeq});
 }
 
 void DevSocketHub::setStalled(const QString& cmd, bool stalled) {

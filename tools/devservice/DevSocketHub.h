@@ -55,9 +55,10 @@ public:
   int inject(const SocketSelector& selector, const Json& frame, const std::optional<QString>& text);
   int drop(const SocketSelector& selector, int closeCode, bool abort);
 
-  // The next `count` frames of `cmd` get `reply` (its `seq` filled from the frame when absent)
-  // instead of the command's handler, or no answer at all when `reply` is null.
-  void scriptReply(const QString& cmd, int count, Json reply);
+  // The next `count` frames of `cmd` get `reply` (its `seq` filled from the frame when absent,
+  // written as a floating-point number with `floatSeq`) instead of the command's handler, or no
+  // answer at all when `reply` is null.
+  void scriptReply(const QString& cmd, int count, Json reply, bool floatSeq = false);
   // Also ends every stall.
   void clearScripts() {
     scripts_.clear();
@@ -88,6 +89,7 @@ private:
     QString cmd;
     int remaining;
     Json reply;
+    bool floatSeq = false;
   };
 
   void onText(int connectionId, const QString& text);

@@ -131,15 +131,12 @@ void handleDelegateListResp(ImService& im, const ImInboundFrame& frame) {
 }
 
 void handleAgentSessionBindResp(ImService& im, const ImInboundFrame& frame) {
-  const std::optional<qint64> key = replySeqKey(json::field(frame.frame, "seq"), false);
-  if (!key) return;
-  auto& pending = im.pendingRequests().sessionBind;
-  const auto it = pending.find(*key);
-  if (it == pending.end()) return;
-  ImMapCompleter completer = *it;
-  pending.erase(it);
+  const Json& seq = json::field(frame.frame, "seq");
   // Its time-out may have ended it already.
-  if (completer.isCompleted()) return;
+  std::optional<ImMapCompleter> taken =
+      im.pendingRequests().sessionBind.takeReply(replySeqKey(seq, false), seq);
+  if (!taken) return;
+  ImMapCompleter& completer = *taken;
   const Json& payload = json::field(frame.frame, "payload");
   if (payload.is_object()) {
     if (const std::optional<QString> error = replyError(payload)) {

@@ -15,13 +15,6 @@ using json::Json;
 
 const QString kFileListDiag = QStringLiteral("[file-list-diag] front ");
 
-QString keysText(const ImPendingRequests::Table<ImListCompleter>& table) {
-  QStringList keys;
-  for (auto it = table.cbegin(); it != table.cend(); ++it)
-    keys << QString::number(it.key());
-  return QLatin1Char('[') + keys.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
 QString payloadKeysText(const Json& payload) {
   if (!payload.is_object()) return QStringLiteral("<not_map>");
   QStringList keys;
@@ -42,18 +35,6 @@ Json objectsOf(const Json& value) {
 QString nonEmptyText(const Json& payload, const char* key) {
   const Json& value = json::field(payload, key);
   return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-
-// Takes the completer out of its table; none when it is not there or already completed.
-template <class C>
-std::optional<C> takePending(ImPendingRequests::Table<C>& table, std::optional<qint64> key) {
-  if (!key) return std::nullopt;
-  const auto it = table.find(*key);
-  if (it == table.end()) return std::nullopt;
-  C completer = *it;
-  table.erase(it);
-  if (completer.isCompleted()) return std::nullopt;
-  return completer;
 }
 
 } // namespace
@@ -106,7 +87,7 @@ void ImReplyMatcher::completePendingRequest(const QString& command, const Json& 
              command == QLatin1String("audit_get_content_chunk_resp")) {
     im_.completeAuditRequest(seq, payload);
   } else if (command == QLatin1String("agent_create_folder_resp")) {
-    auto completer = takePending(r.createFolder, replySeqKey(seq, false));
+    auto completer = r.createFolder.takeReply(replySeqKey(seq, false), seq);
     if (!completer) return;
     if (const auto error = replyError(payload)) {
       completer->fail(*error);
@@ -116,7 +97,7 @@ void ImReplyMatcher::completePendingRequest(const QString& command, const Json& 
       completer->fail(QString::fromUtf8(kCreateFolderNoFolderError));
     }
   } else if (command == QLatin1String("agent_session_bindings_list_resp")) {
-    auto completer = takePending(r.bindingsList, replySeqKey(seq, false));
+    auto completer = r.bindingsList.takeReply(replySeqKey(seq, false), seq);
     if (!completer) return;
     if (const auto error = replyError(payload)) {
       completer->fail(*error);
@@ -125,7 +106,7 @@ void ImReplyMatcher::completePendingRequest(const QString& command, const Json& 
           core::Outcome<Json>::success(objectsOf(json::field(payload, "bindings"))));
     }
   } else if (command == QLatin1String("agent_skill_upload_resp")) {
-    auto completer = takePending(r.skillUpload, replySeqKey(seq, false));
+    auto completer = r.skillUpload.takeReply(replySeqKey(seq, false), seq);
     if (!completer) return;
     if (const auto error = replyError(payload)) {
       completer->fail(*error);
@@ -142,8 +123,8 @@ void ImReplyMatcher::completePendingRequest(const QString& command, const Json& 
 }
 
 void ImReplyMatcher::completeMapRequest(const Json& seq, const Json& payload,
-                                        ImPendingRequests::Table<ImMapCompleter>& table) {
-  auto completer = takePending(table, replySeqKey(seq, false));
+                                        ImPendingTable<Json>& table) {
+  auto completer = table.takeReply(replySeqKey(seq, false), seq);
   if (!completer) return;
   const Json map = payload.is_object() ? payload : Json::object();
   if (const auto error = replyError(map)) {
@@ -155,45 +136,58 @@ void ImReplyMatcher::completeMapRequest(const Json& seq, const Json& payload,
 
 void ImReplyMatcher::completeFileList(const Json& seq, const Json& payload) {
   ImPendingRequests& r = state_.requests;
+  const bool isInt = seq.is_number_integer() || seq.is_number_unsigned();
   core::writeLog(kFileListDiag + QStringLiteral("<< recv resp rawSeq=") + json::textForm(seq) +
-                 QStringLiteral(" type=") + json::typeName(seq) + QStringLiteral(" isInt=") +
-                 (seq.is_number_integer() || seq.is_number_unsigned() ? QStringLiteral("true")
-                                                                      : QStringLiteral("false")) +
-                 QStringLiteral(" pending=") + keysText(r.fileList) + QStringLiteral(" keys=") +
-                 payloadKeysText(payload));
-  std::optional<qint64> key = replySeqKey(seq, false);
-  if (!key || !r.fileList.contains(*key)) {
-    const std::optional<qint64> truncated = seq.is_number_float() ? replySeqKey(seq, true) : key;
-    if (truncated && truncated != key && r.fileList.contains(*truncated)) {
+                 QStringLiteral(" rawSeqType=") + json::typeName(seq) + QStringLiteral(" isInt=") +
+                 (isInt ? QStringLiteral("true") : QStringLiteral("false")) +
+                 QStringLiteral(" pendingKeys=") + r.fileList.keysText() +
+                 QStringLiteral(" payloadKeys=") + payloadKeysText(payload));
+  std::optional<qint64> key;
+  if (isInt) {
+    key = replySeqKey(seq, false);
+  } else if (seq.is_number_float()) {
+    // Sequence numbers are microseconds, below 2^53, so a number that passed through a double
+    // keeps its value.
+    key = replySeqKey(seq, true);
+    if (key && r.fileList.contains(*key))
       core::writeLog(kFileListDiag + QStringLiteral("<< seq matched via num.toInt fallback raw=") +
-                     json::textForm(seq));
-      key = truncated;
-    } else {
-      core::writeLog(kFileListDiag + QStringLiteral("!! resp dropped: no pending match for seq=") +
-                     json::textForm(seq) + QStringLiteral(" type=") + json::typeName(seq));
-      return;
-    }
+                     json::textForm(seq) + QStringLiteral(" -> ") + QString::number(*key));
   }
-  auto completer = takePending(r.fileList, key);
+  if (!key || !r.fileList.contains(*key)) {
+    core::writeLog(kFileListDiag + QStringLiteral("!! resp dropped: no pending match for seq=") +
+                   json::textForm(seq) + QStringLiteral(" (type=") + json::typeName(seq) +
+                   QLatin1Char(')'));
+    return;
+  }
+  auto completer = r.fileList.take(key);
   if (!completer) return;
   if (const auto error = replyError(payload)) {
     core::writeLog(kFileListDiag + QStringLiteral("<< resp error seq=") + QString::number(*key) +
-                   QStringLiteral(" error=") + *error);
+                   QStringLiteral(" err=") + *error);
     completer->fail(*error);
+    return;
+  }
+  // The listing reads the file objects; an element it cannot read fails the whole listing there.
+  const Json& files = json::field(payload, "files");
+  if (!files.is_null() && !files.is_array()) {
+    const QString error = QStringLiteral("files expects a list, got ") + json::typeName(files);
+    core::writeLog(kFileListDiag + QStringLiteral("<< resp error seq=") + QString::number(*key) +
+                   QStringLiteral(" err=") + error);
+    completer->fail(error);
     return;
   }
   const QString currentPath = nonEmptyText(payload, "current_path");
   const QString machineName = nonEmptyText(payload, "machine_name");
   if (!currentPath.isEmpty()) r.fileListCurrentPathBySeq.insert(*key, currentPath);
   if (!machineName.isEmpty()) r.fileListMachineNameBySeq.insert(*key, machineName);
-  Json files = objectsOf(json::field(payload, "files"));
+  Json list = files.is_array() ? files : Json::array();
   core::writeLog(kFileListDiag + QStringLiteral("<< resp ok seq=") + QString::number(*key) +
-                 QStringLiteral(" count=") + QString::number(files.size()));
-  completer->complete(core::Outcome<Json>::success(std::move(files)));
+                 QStringLiteral(" count=") + QString::number(list.size()));
+  completer->complete(core::Outcome<Json>::success(std::move(list)));
 }
 
 void ImReplyMatcher::completeSkillRefresh(const Json& seq, const Json& payload) {
-  auto completer = takePending(state_.requests.skillRefresh, replySeqKey(seq, true));
+  auto completer = state_.requests.skillRefresh.takeReply(replySeqKey(seq, true), seq);
   if (!completer) return;
   const Json map = payload.is_object() ? payload : Json::object();
   if (const auto error = replyError(map)) {
@@ -210,17 +204,13 @@ void ImReplyMatcher::completeSkillRefresh(const Json& seq, const Json& payload) 
 void ImReplyMatcher::failForDisconnect() {
   ImPendingRequests& r = state_.requests;
   const QString closed = QString::fromUtf8(kConnectionClosedError);
-  // Each table is taken whole first: a woken sender may add a new request.
-  const auto fileList = std::exchange(r.fileList, {});
-  for (ImListCompleter completer : fileList)
+  // Each table is emptied first: a woken sender may add a new request.
+  for (ImListCompleter completer : r.fileList.takeAll())
     completer.complete(core::Outcome<Json>::success(Json::array()));
-  for (auto* table : {&r.createFolder, &r.skillEnable, &r.skillDisable, &r.sessionBind}) {
-    const auto taken = std::exchange(*table, {});
-    for (ImMapCompleter completer : taken)
+  for (auto* table : {&r.createFolder, &r.skillEnable, &r.skillDisable, &r.sessionBind})
+    for (ImMapCompleter completer : table->takeAll())
       completer.fail(closed);
-  }
-  const auto uploads = std::exchange(r.skillUpload, {});
-  for (ImVoidCompleter completer : uploads)
+  for (ImVoidCompleter completer : r.skillUpload.takeAll())
     completer.fail(closed);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// Replies that complete a pending request: the reply's top-level `seq` names the request. A
-// completer leaves its table before it is completed, so a reply and a time-out never both end it;
-// a reply whose request is no longer pending changes nothing.
+// Replies that complete a pending request (ImPendingRequests.h): the reply's top-level `seq`
+// names the request; a reply whose request is no longer pending is logged and changes nothing.
 
 #include "core/json/JsonReaders.h"
 #include "im/ImPart.h"
@@ -31,7 +30,7 @@ public:
   void completePendingRequest(const QString& command, const json::Json& frame);
   // Replies whose payload is the result (a map): only an integer `seq` matches.
   static void completeMapRequest(const json::Json& seq, const json::Json& payload,
-                                 ImPendingRequests::Table<ImMapCompleter>& table);
+                                 ImPendingTable<json::Json>& table);
   // A disconnect ends the requests that have no time-out of their own to wait for.
   void failForDisconnect();
 
