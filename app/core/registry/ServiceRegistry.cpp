@@ -154,7 +154,12 @@ bool ServiceRegistry::removeEntry(const Key& key, bool force) {
 }
 
 void ServiceRegistry::removeRoute(const QString& routeId) {
-  if (routeId.isEmpty()) return;
+  takeRoute(routeId).reset();
+}
+
+std::shared_ptr<ServiceRegistry::DetachedRoute> ServiceRegistry::takeRoute(const QString& routeId) {
+  auto detached = std::make_shared<DetachedRoute>();
+  if (routeId.isEmpty()) return detached;
   // What is still being built for the route goes as soon as it is there.
   for (const auto& pending : pending_)
     if (pending->route == routeId) pending->routeRemoved = true;
@@ -168,7 +173,25 @@ void ServiceRegistry::removeRoute(const QString& routeId) {
   for (const auto& [key, order] : owned) {
     auto it = entries_.find(key);
     if (it == entries_.end() || it->second.route != routeId) continue; // gone or re-registered
-    removeEntry(key, false);
+    Entry& entry = it->second;
+    QObject* object = entry.watched;
+    QObject::disconnect(entry.watch);
+    entry.watch = {};
+    entry.watched = nullptr;
+    void* instance = std::exchange(entry.instance, nullptr);
+    const Destroy destroy = entry.destroy;
+    // A recreated factory stays for the next lookup; anything else leaves with its route.
+    if (!entry.recreate) entries_.erase(it);
+    if (instance)
+      detached->items_.push_back({instance, destroy, QPointer<QObject>(object), object != nullptr});
+  }
+  return detached;
+}
+
+ServiceRegistry::DetachedRoute::~DetachedRoute() {
+  for (Item& item : items_) {
+    if (item.isObject && !item.object) continue; // deleted by someone else meanwhile
+    item.destroy(item.instance);
   }
 }
 
