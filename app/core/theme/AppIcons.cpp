@@ -42,6 +42,7 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::save, 0xE161, {0xF334}},
     IconRow{AppIcon::moreVertical, 0xE5D4, {}},
     IconRow{AppIcon::arrowBack, 0xE5C4, {}},
+    IconRow{AppIcon::infoOutline, 0xE88F, {}},
 };
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "startup/ui/ConnectionBannerView.h"
 
 #include "core/i18n/Translations.h"
+#include "core/routes/ui/RouterView.h"
 #include "core/theme/Theme.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/ThemeScope.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -82,25 +84,25 @@ QString ConnectionBannerView::text() const {
 void ConnectionBannerView::appear() {
   if (isVisible()) return;
   show();
-  if (!fade_) {
-    fade_ = new QVariantAnimation(this);
-    fade_->setDuration(kAppearMs);
-    fade_->setStartValue(0.0);
-    fade_->setEndValue(1.0);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-      opacity_ = v.toReal();
-      update();
-    });
-  }
-  fade_->stop();
-  opacity_ = 0.0;
+  if (!core::RouterView::animationsEnabled()) return;
+  // The whole banner, its text and button included, fades in.
+  auto* effect = new QGraphicsOpacityEffect(this);
+  effect->setOpacity(0.0);
+  setGraphicsEffect(effect);
+  delete fade_;
+  fade_ = new QVariantAnimation(this);
+  fade_->setDuration(kAppearMs);
+  fade_->setStartValue(0.0);
+  fade_->setEndValue(1.0);
+  connect(fade_, &QVariantAnimation::valueChanged, effect,
+          [effect](const QVariant& v) { effect->setOpacity(v.toReal()); });
+  connect(fade_, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
   fade_->start();
 }
 
 void ConnectionBannerView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(opacity_);
   const QRectF panel = panelRect();
   const qreal radius = core::themeOf(this).radii.banner;
   core::paintSoftShadow(p, panel, radius, QColor(0, 0, 0, int(0.18 * 255)), kShadowOffset,

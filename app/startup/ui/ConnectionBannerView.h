@@ -25,7 +25,7 @@ public:
 
   void setText(const QString& text);
   QString text() const;
-  // Shows the banner fading in over 200 ms (at once when it was shown already).
+  // Shows the banner fading in over 200 ms (when the root's transitions run).
   void appear();
 
   static QMargins shadowMargins();
@@ -40,7 +40,6 @@ private:
   core::ElidedLabel* text_;
   QPushButton* retry_;
   QVariantAnimation* fade_ = nullptr;
-  qreal opacity_ = 1.0;
 };
 
 } // namespace yorb::startup

@@ -72,7 +72,7 @@ PlaceholderPage::PlaceholderPage(const QString& name, const QString& title, cons
   body->setContentsMargins(t.spacing.xxl, t.spacing.xxl, t.spacing.xxl, t.spacing.xxl);
   body->setSpacing(t.spacing.s);
   body->addStretch(1);
-  auto* icon = new core::IconView(theme::AppIcon::info, 40, this);
+  auto* icon = new core::IconView(theme::AppIcon::infoOutline, 40, this);
   body->addWidget(icon, 0, Qt::AlignHCenter);
   body->addSpacing(t.spacing.xs);
   if (!subtitle.isEmpty()) {

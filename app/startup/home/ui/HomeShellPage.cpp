@@ -87,12 +87,14 @@ void HomeShellPage::showCurrentTab() {
   if (!home_) return;
   const int current = home_->currentTabIndex();
   visited_.insert(current);
-  if (!tabPage(current)) {
-    QWidget* page = buildHomeTabPage(core::homeTabFromIndex(current), *home_);
+  // Every visited slot holds its page (the conversations page from the start).
+  for (const int index : std::as_const(visited_)) {
+    if (tabPage(index)) continue;
+    QWidget* page = buildHomeTabPage(core::homeTabFromIndex(index), *home_);
     if (!page) page = new QWidget;
-    page->setObjectName(QStringLiteral("home_tab_%1").arg(current));
-    page->setParent(slots_[current]);
-    slots_[current]->layout()->addWidget(page);
+    page->setObjectName(QStringLiteral("home_tab_%1").arg(index));
+    page->setParent(slots_[index]);
+    slots_[index]->layout()->addWidget(page);
   }
   stack_->setCurrentIndex(current);
   updateBars();
