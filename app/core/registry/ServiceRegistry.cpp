@@ -65,7 +65,8 @@ void ServiceRegistry::putEntry(const Key& key, void* instance, Destroy destroy, 
   destroyInstance(previous);
 }
 
-bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate) {
+bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy, Start start,
+                                bool recreate) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     // Ignored; but a recreated factory without an instance now belongs to the route that
     // registers it again, so that its next instance goes with that route.
@@ -76,6 +77,7 @@ bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy
   }
   Entry entry;
   entry.destroy = destroy;
+  entry.start = start;
   entry.factory = std::move(factory);
   entry.recreate = recreate;
   entry.route = currentRoute();
@@ -130,6 +132,8 @@ void* ServiceRegistry::findEntry(const Key& key) {
   built.instance = made.first;
   built.order = nextOrder_++;
   watch(key, built, made.second);
+  // Registered first, so that its init hook finds it like everyone else.
+  if (const Start start = built.start) start(made.first);
   return made.first;
 }
 

@@ -80,10 +80,10 @@ public:
         made = factory();
       else
         made = std::unique_ptr<T>(factory()).release();
-      if (made) startLifecycle(made);
       return {made, watchOf<T>(made)};
     };
-    return lazyEntry(keyOf<T>(options.tag), std::move(make), &destroyAs<T>, options.recreate);
+    return lazyEntry(keyOf<T>(options.tag), std::move(make), &destroyAs<T>, &startAs<T>,
+                     options.recreate);
   }
 
   // Awaits `builder` (a callable giving a Task<T*>) and registers what it gives as a
@@ -182,11 +182,13 @@ private:
   };
   using Factory = std::function<Made()>;
   using Destroy = void (*)(void*);
+  using Start = void (*)(void*);
 
   struct Entry {
     void* instance = nullptr;
     Destroy destroy = nullptr;
-    Factory factory; // empty for a put
+    Start start = nullptr; // the lifecycle hooks of a lazily built instance
+    Factory factory;       // empty for a put
     bool permanent = false;
     bool recreate = false;
     bool creating = false;
@@ -203,6 +205,9 @@ private:
     T* typed = static_cast<T*>(instance);
     if constexpr (requires { typed->onClose(); }) typed->onClose();
     delete typed;
+  }
+  template <class T> static void startAs(void* instance) {
+    startLifecycle(static_cast<T*>(instance));
   }
   template <class T> static void startLifecycle(T* instance) {
     if constexpr (requires { instance->onInit(); }) instance->onInit();
@@ -222,7 +227,7 @@ private:
   void finishPending(const PendingPut& pending);
   void putEntry(const Key& key, void* instance, Destroy destroy, bool permanent, QObject* watch,
                 const QString& route);
-  bool lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate);
+  bool lazyEntry(const Key& key, Factory factory, Destroy destroy, Start start, bool recreate);
   void* findEntry(const Key& key);
   bool removeEntry(const Key& key, bool force);
   void watch(const Key& key, Entry& entry, QObject* object);
