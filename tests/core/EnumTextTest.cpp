@@ -1,12 +1,21 @@
 #include "TestRegistry.h"
 
+#include "core/appearance/ChatFontSizeService.h"
+#include "core/dialogs/AppDialogSize.h"
+#include "core/enums/AppEnumerations.h"
 #include "core/enums/EnumText.h"
+#include "core/http/AppRegion.h"
+#include "core/http/TokenRefreshStatus.h"
+#include "core/routes/HomeTab.h"
+#include "core/textdoc/TextDocumentCodec.h"
+#include "core/textdoc/TextDocumentController.h"
+#include "core/textdoc/TextDocumentDescriptor.h"
+#include "im/connection/ImConnectionStage.h"
 
 #include <QtTest/QtTest>
 
 namespace yorb::core::testenums {
 
-YORB_ENUM(HomeTab, conversations, agents, eggsPond, contacts, settings, system)
 YORB_ENUM_NAMED(DocumentMode, "_DocumentMode", preview, source, edit)
 
 // The Qt meta-enum path, with a text name that differs from the C++ name.
@@ -25,9 +34,86 @@ YORB_ENUM_TEXT_NAME(Gadget::PendingLinkType, "_PendingLinkType")
 using namespace yorb::core;
 using namespace yorb::core::testenums;
 
+namespace {
+
+// Every text form of an enumeration, in member order.
+template <class E> QString textForms() {
+  QStringList forms;
+  for (E value : enumValues<E>())
+    forms << enumText(value);
+  return forms.join(u' ');
+}
+
+} // namespace
+
 class EnumTextTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
+  // The enumerations of start-up, navigation and sign-in log and store exactly these forms, in
+  // this order (some behaviour relies on a member's position).
+  void applicationEnumerations_data() {
+    QTest::addColumn<QString>("forms");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("HomeTab") << textForms<HomeTab>()
+                             << "HomeTab.conversations HomeTab.agents HomeTab.eggsPond "
+                                "HomeTab.contacts HomeTab.settings HomeTab.system";
+    QTest::newRow("ChatFontSizeLevel")
+        << textForms<ChatFontSizeLevel>()
+        << "ChatFontSizeLevel.small ChatFontSizeLevel.medium ChatFontSizeLevel.large";
+    QTest::newRow("TokenRefreshStatus")
+        << textForms<yorb::http::TokenRefreshStatus>()
+        << "TokenRefreshStatus.ready TokenRefreshStatus.invalidSession "
+           "TokenRefreshStatus.temporaryFailure";
+    QTest::newRow("AccountSwitchOutcome")
+        << textForms<AccountSwitchOutcome>()
+        << "AccountSwitchOutcome.success AccountSwitchOutcome.needLogin "
+           "AccountSwitchOutcome.failed";
+    QTest::newRow("DeepLinkScanStatus")
+        << textForms<DeepLinkScanStatus>()
+        << "DeepLinkScanStatus.handled DeepLinkScanStatus.queued DeepLinkScanStatus.unsupported "
+           "DeepLinkScanStatus.invalidCode DeepLinkScanStatus.resolveFailed";
+    QTest::newRow("_PendingLinkType")
+        << textForms<PendingLinkType>() << "_PendingLinkType.friend _PendingLinkType.group";
+    QTest::newRow("ImConnectionStage")
+        << textForms<yorb::im::ImConnectionStage>()
+        << "ImConnectionStage.disconnected ImConnectionStage.connecting "
+           "ImConnectionStage.authenticating ImConnectionStage.connected "
+           "ImConnectionStage.reconnecting ImConnectionStage.kicked";
+    QTest::newRow("PhoneFlowMode")
+        << textForms<PhoneFlowMode>() << "PhoneFlowMode.login PhoneFlowMode.bind";
+    QTest::newRow("LoginEntryMode")
+        << textForms<LoginEntryMode>() << "LoginEntryMode.normal LoginEntryMode.qrScan";
+    QTest::newRow("TextDocumentEncoding")
+        << textForms<TextDocumentEncoding>()
+        << "TextDocumentEncoding.utf8 TextDocumentEncoding.utf8Bom "
+           "TextDocumentEncoding.utf16LittleEndian TextDocumentEncoding.utf16BigEndian";
+    QTest::newRow("TextDocumentSource")
+        << textForms<TextDocumentSource>()
+        << "TextDocumentSource.androidContentUri TextDocumentSource.iosSecurityScopedUrl "
+           "TextDocumentSource.localFile TextDocumentSource.remoteAttachment "
+           "TextDocumentSource.remoteFileBrowser TextDocumentSource.importedCopy";
+    QTest::newRow("_DocumentMode") << textForms<TextDocumentMode>()
+                                   << "_DocumentMode.preview _DocumentMode.source "
+                                      "_DocumentMode.edit";
+    QTest::newRow("AppRegion") << textForms<yorb::http::AppRegion>()
+                               << "AppRegion.cn AppRegion.global";
+    QTest::newRow("AppDialogSize")
+        << textForms<AppDialogSize>()
+        << "AppDialogSize.compact AppDialogSize.standard AppDialogSize.wide";
+  }
+  void applicationEnumerations() {
+    QFETCH(QString, forms);
+    QFETCH(QString, expected);
+    QCOMPARE(forms, expected);
+  }
+
+  // A member spelt like a C++ keyword keeps its own name for storage and parsing.
+  void keywordMembers() {
+    QCOMPARE(enumName(PendingLinkType::friend_), QStringLiteral("friend"));
+    QCOMPARE(enumFromName<PendingLinkType>(u"friend"), std::optional(PendingLinkType::friend_));
+    QCOMPARE(enumFromName<PendingLinkType>(u"friend_"), std::nullopt);
+  }
+
   void textFormsAndNames() {
     QCOMPARE(enumText(HomeTab::eggsPond), QStringLiteral("HomeTab.eggsPond"));
     QCOMPARE(enumName(HomeTab::eggsPond), QStringLiteral("eggsPond"));

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 
+#include <QPointer>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -27,6 +28,7 @@ public:
   ~Controller() override { journal_.events << "delete " + name_; }
   void onClose() { journal_.events << "close " + name_; }
   const QString& name() const { return name_; }
+  Journal& journal() { return journal_; }
 
 private:
   Journal& journal_;
@@ -44,6 +46,14 @@ class CallController : public Controller {
 };
 class ChatController : public Controller {
   using Controller::Controller;
+};
+
+// With the lifecycle hooks the registry runs.
+class ReadyController : public Controller {
+public:
+  using Controller::Controller;
+  void onInit() { journal().events << "init " + name(); }
+  void onReady() { journal().events << "ready " + name(); }
 };
 
 // Not a QObject, and without a close hook.
@@ -280,6 +290,58 @@ private Q_SLOTS:
     QVERIFY(built);
     QCOMPARE(built->name(), QStringLiteral("second try"));
     QCOMPARE(calls, 2);
+  }
+
+  // onInit as soon as an instance is registered or built; onReady on the next turn of the event
+  // loop, and never for an instance that is gone by then.
+  void lifecycleHooks() {
+    Journal journal;
+    ServiceRegistry registry;
+    registry.put(new ReadyController(journal, "put"));
+    registry.lazyPut<ReadyController>([&] { return new ReadyController(journal, "lazy"); },
+                                      {.tag = "l"});
+    registry.lazyPut<ReadyController>([&] { return new ReadyController(journal, "gone"); },
+                                      {.tag = "g"});
+    QCOMPARE(journal.events, (QStringList{"new put", "init put"}));
+    registry.find<ReadyController>("l");
+    registry.find<ReadyController>("g");
+    registry.remove<ReadyController>("g");
+    QCOMPARE(journal.events.mid(2, 4),
+             (QStringList{"new lazy", "init lazy", "new gone", "init gone"}));
+    QVERIFY(!journal.events.join(' ').contains("ready"));
+    QTRY_VERIFY_WITH_TIMEOUT(journal.events.contains("ready lazy"), 2000);
+    QVERIFY(journal.events.contains("ready put"));
+    QVERIFY(!journal.events.contains("ready gone"));
+  }
+
+  // A taken route's entries are gone at once (its binding can register afresh), its instances
+  // live until the taker lets go, latest first; one deleted meanwhile is left alone.
+  void takingARoute() {
+    Journal journal;
+    ServiceRegistry registry;
+    {
+      ServiceRegistry::RouteScope scope(registry, "/agent/edit#1");
+      registry.lazyPut<HomeController>([&] { return new HomeController(journal, "a"); });
+      registry.lazyPut<ReportService>([&] { return new ReportService(journal, "b"); },
+                                      {.recreate = true});
+      registry.put(new ChatController(journal, "c"));
+    }
+    registry.find<HomeController>();
+    registry.find<ReportService>();
+    QPointer<ChatController> chat = registry.find<ChatController>();
+    journal.events.clear();
+
+    std::shared_ptr<ServiceRegistry::DetachedRoute> taken = registry.takeRoute("/agent/edit#1");
+    QVERIFY(!registry.isRegistered<HomeController>());
+    QVERIFY(!registry.isRegistered<ChatController>());
+    QVERIFY(registry.isRegistered<ReportService>());
+    QVERIFY(!registry.isCreated<ReportService>());
+    QVERIFY(journal.events.isEmpty());
+    delete chat.data();
+    journal.events.clear();
+    taken.reset();
+    QCOMPARE(journal.events, (QStringList{"close b", "delete b", "close a", "delete a"}));
+    QVERIFY(registry.takeRoute(QString())->isEmpty());
   }
 
   void destroyingTheRegistryDeletesLatestFirst() {

@@ -10,7 +10,10 @@ EnumNameTable::EnumNameTable(const char* typeName, const char* members)
   for (const QString& part : parts) {
     // Members are declared without values, so that a member's index is its position.
     Q_ASSERT(!part.contains(QLatin1Char('=')));
-    names_.append(part.trimmed());
+    QString name = part.trimmed();
+    // A member that C++ reserves as a keyword is written with a trailing underscore (friend_).
+    if (name.size() > 1 && name.endsWith(QLatin1Char('_'))) name.chop(1);
+    names_.append(name);
   }
 }
 

@@ -8,7 +8,8 @@
 //  - declared with YORB_ENUM(HomeTab, conversations, agents, eggsPond) at namespace scope, which
 //    declares the enum class and its name table in one go (members take no explicit values);
 //    YORB_ENUM_NAMED(DocumentMode, "_DocumentMode", preview, source, edit) gives it a text name
-//    that C++ cannot spell (a private enumeration keeps its leading underscore);
+//    that C++ cannot spell (a private enumeration keeps its leading underscore); a member named
+//    like a C++ keyword is written with a trailing underscore, which its name drops (friend_);
 //  - a Q_ENUM / Q_ENUM_NS enumeration, whose text name may be changed with YORB_ENUM_TEXT_NAME.
 
 #include <QList>

@@ -65,7 +65,8 @@ void ServiceRegistry::putEntry(const Key& key, void* instance, Destroy destroy, 
   destroyInstance(previous);
 }
 
-bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate) {
+bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy, Start start,
+                                bool recreate) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     // Ignored; but a recreated factory without an instance now belongs to the route that
     // registers it again, so that its next instance goes with that route.
@@ -76,6 +77,7 @@ bool ServiceRegistry::lazyEntry(const Key& key, Factory factory, Destroy destroy
   }
   Entry entry;
   entry.destroy = destroy;
+  entry.start = start;
   entry.factory = std::move(factory);
   entry.recreate = recreate;
   entry.route = currentRoute();
@@ -130,6 +132,8 @@ void* ServiceRegistry::findEntry(const Key& key) {
   built.instance = made.first;
   built.order = nextOrder_++;
   watch(key, built, made.second);
+  // Registered first, so that its init hook finds it like everyone else.
+  if (const Start start = built.start) start(made.first);
   return made.first;
 }
 
@@ -154,7 +158,12 @@ bool ServiceRegistry::removeEntry(const Key& key, bool force) {
 }
 
 void ServiceRegistry::removeRoute(const QString& routeId) {
-  if (routeId.isEmpty()) return;
+  takeRoute(routeId).reset();
+}
+
+std::shared_ptr<ServiceRegistry::DetachedRoute> ServiceRegistry::takeRoute(const QString& routeId) {
+  auto detached = std::make_shared<DetachedRoute>();
+  if (routeId.isEmpty()) return detached;
   // What is still being built for the route goes as soon as it is there.
   for (const auto& pending : pending_)
     if (pending->route == routeId) pending->routeRemoved = true;
@@ -168,7 +177,25 @@ void ServiceRegistry::removeRoute(const QString& routeId) {
   for (const auto& [key, order] : owned) {
     auto it = entries_.find(key);
     if (it == entries_.end() || it->second.route != routeId) continue; // gone or re-registered
-    removeEntry(key, false);
+    Entry& entry = it->second;
+    QObject* object = entry.watched;
+    QObject::disconnect(entry.watch);
+    entry.watch = {};
+    entry.watched = nullptr;
+    void* instance = std::exchange(entry.instance, nullptr);
+    const Destroy destroy = entry.destroy;
+    // A recreated factory stays for the next lookup; anything else leaves with its route.
+    if (!entry.recreate) entries_.erase(it);
+    if (instance)
+      detached->items_.push_back({instance, destroy, QPointer<QObject>(object), object != nullptr});
+  }
+  return detached;
+}
+
+ServiceRegistry::DetachedRoute::~DetachedRoute() {
+  for (Item& item : items_) {
+    if (item.isObject && !item.object) continue; // deleted by someone else meanwhile
+    item.destroy(item.instance);
   }
 }
 

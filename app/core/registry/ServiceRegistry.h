@@ -14,10 +14,16 @@
 // - The registry owns its instances. A QObject instance deleted by someone else just leaves the
 //   registry (a recreated factory stays).
 // - A factory that throws is logged and registers nothing for now; the next find tries again.
+// - Lifecycle hooks: an instance with onInit() has it run as soon as it is registered (put) or
+//   built (lazy); a QObject instance with onReady() has it run on the next turn of the event loop,
+//   after the frame that first used it (never after the instance is gone).
+// - takeRoute takes a route's instances out at once (their entries are gone, so the next binding
+//   registers afresh) and hands them over to be deleted later, for a page that must go first.
 
 #include "core/async/Task.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <concepts>
@@ -56,6 +62,7 @@ public:
     T* raw = instance.release();
     putEntry(keyOf<T>(options.tag), raw, &destroyAs<T>, options.permanent, watchOf<T>(raw),
              currentRoute());
+    startLifecycle(raw);
     return raw;
   }
   template <class T> T* put(T* instance, PutOptions options = {}) {
@@ -75,7 +82,8 @@ public:
         made = std::unique_ptr<T>(factory()).release();
       return {made, watchOf<T>(made)};
     };
-    return lazyEntry(keyOf<T>(options.tag), std::move(make), &destroyAs<T>, options.recreate);
+    return lazyEntry(keyOf<T>(options.tag), std::move(make), &destroyAs<T>, &startAs<T>,
+                     options.recreate);
   }
 
   // Awaits `builder` (a callable giving a Task<T*>) and registers what it gives as a
@@ -120,6 +128,31 @@ public:
   // Deletes what the route registered (see above).
   void removeRoute(const QString& routeId);
 
+  // What takeRoute took out of the registry: deleted (onClose first, latest first) when the last
+  // holder lets go. An instance deleted by someone else meanwhile is left alone.
+  class DetachedRoute {
+  public:
+    DetachedRoute() = default;
+    ~DetachedRoute();
+    DetachedRoute(const DetachedRoute&) = delete;
+    DetachedRoute& operator=(const DetachedRoute&) = delete;
+    bool isEmpty() const { return items_.empty(); }
+
+  private:
+    friend class ServiceRegistry;
+    struct Item {
+      void* instance;
+      void (*destroy)(void*);
+      QPointer<QObject> object; // for a QObject instance
+      bool isObject;
+    };
+    std::vector<Item> items_; // latest first
+  };
+
+  // Takes the route's instances out now (see above); removeRoute is takeRoute and an immediate
+  // deletion.
+  std::shared_ptr<DetachedRoute> takeRoute(const QString& routeId);
+
   // Registrations made while a scope lives belong to its route (scopes nest).
   class RouteScope {
   public:
@@ -149,11 +182,13 @@ private:
   };
   using Factory = std::function<Made()>;
   using Destroy = void (*)(void*);
+  using Start = void (*)(void*);
 
   struct Entry {
     void* instance = nullptr;
     Destroy destroy = nullptr;
-    Factory factory; // empty for a put
+    Start start = nullptr; // the lifecycle hooks of a lazily built instance
+    Factory factory;       // empty for a put
     bool permanent = false;
     bool recreate = false;
     bool creating = false;
@@ -171,6 +206,15 @@ private:
     if constexpr (requires { typed->onClose(); }) typed->onClose();
     delete typed;
   }
+  template <class T> static void startAs(void* instance) {
+    startLifecycle(static_cast<T*>(instance));
+  }
+  template <class T> static void startLifecycle(T* instance) {
+    if constexpr (requires { instance->onInit(); }) instance->onInit();
+    if constexpr (std::is_base_of_v<QObject, T> && requires { instance->onReady(); })
+      QMetaObject::invokeMethod(
+          instance, [instance] { instance->onReady(); }, Qt::QueuedConnection);
+  }
   template <class T> static QObject* watchOf(T* instance) {
     if constexpr (std::is_base_of_v<QObject, T>)
       return instance;
@@ -183,7 +227,7 @@ private:
   void finishPending(const PendingPut& pending);
   void putEntry(const Key& key, void* instance, Destroy destroy, bool permanent, QObject* watch,
                 const QString& route);
-  bool lazyEntry(const Key& key, Factory factory, Destroy destroy, bool recreate);
+  bool lazyEntry(const Key& key, Factory factory, Destroy destroy, Start start, bool recreate);
   void* findEntry(const Key& key);
   bool removeEntry(const Key& key, bool force);
   void watch(const Key& key, Entry& entry, QObject* object);

@@ -46,6 +46,7 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::desktopWindows, 0xE30C, {}},
     IconRow{AppIcon::openInNew, 0xE89E, {}},
     IconRow{AppIcon::add, 0xE145, {}},
+    IconRow{AppIcon::infoOutline, 0xE88F, {}},
 };
 
 } // namespace

@@ -2,8 +2,8 @@
 
 // The overlay of the root window: widgets that lie over every page (dialog routes, sheets,
 // toasts). Each entry fills the root widget and stays above the page content, in layer order and,
-// within a layer, in insertion order. The root window installs one host with one call; the router
-// will install it on its navigator widget instead, and nothing else changes.
+// within a layer, in insertion order. The root window installs one host with one call; the root
+// router's view treats its open dialog routes as the modal layer above its pages.
 
 #include <QList>
 #include <QObject>

@@ -1,48 +1,64 @@
 #pragma once
 
-// The real application's root. Until the route table and the home shell exist it installs the
-// translations, holds the root state (lifecycle, first-frame work) and shows a page naming the
-// route it was asked to open; the session's reset to "/login" switches that page.
+// The real application's root: it installs the translations, holds the root state (lifecycle,
+// first-frame work), follows the theme mode of the appearance preference, and hosts the root
+// router with its route table inside the root overlay. The session and the splash navigate
+// through the root router; text documents open as pages on it.
 
-#include "auth/AuthService.h"
 #include "core/i18n/AppLocale.h"
 #include "core/i18n/AppTranslations.h"
 
+#include <QPointer>
+#include <QProperty>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
+namespace yorb::core {
+class Router;
+class RouterView;
+} // namespace yorb::core
 
 namespace yorb::startup {
 
+class AppRootOverlay;
 class MainAppState;
 class StartupContext;
 
-class MainApp : public QWidget, public auth::AuthNavigation {
+inline constexpr int kThemeChangeMs = 200;
+
+class MainApp : public QWidget {
   Q_OBJECT
 public:
   MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale, QString initialRoute,
           const i18n::AppTranslations& translations, QWidget* parent = nullptr);
   ~MainApp() override;
 
-  // AuthNavigation
-  QString currentRoute() const override { return route_; }
-  void resetToLogin() override;
+  // The name of the top route ("" when there is none).
+  QString currentRoute() const;
 
   MainAppState* state() const { return state_; }
+  core::Router* router() const { return router_; }
+  core::RouterView* routerView() const { return view_; }
+  AppRootOverlay* overlay() const { return overlay_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void showRoute(const QString& route);
+  void followThemeMode();
+  void applyBrightness(bool animated);
+  void installDocumentPages();
 
   StartupContext& context_;
   MainAppState* state_;
-  QLabel* routeLabel_;
-  QString route_;
+  core::Router* router_;
+  core::RouterView* view_;
+  AppRootOverlay* overlay_;
+  QPropertyNotifier themeNotifier_;
+  bool followingTheme_ = false;
   bool firstFrameDrawn_ = false;
 };
 

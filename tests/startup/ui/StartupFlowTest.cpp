@@ -6,6 +6,11 @@
 #include "auth/AuthService.h"
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/flags/FeatureFlagService.h"
+#include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
+#include "core/textdoc/ui/TextDocumentPage.h"
+#include "core/textdoc/ui/TextDocumentPages.h"
+#include "core/theme/Theme.h"
 #include "startup/AppBootstrap.h"
 #include "startup/ui/AppRoot.h"
 #include "startup/ui/BootstrapFallbackApp.h"
@@ -72,13 +77,17 @@ private Q_SLOTS:
   void firstRouteFollowsTheStoredSession_data() {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<QString>("route");
-    QTest::newRow("stored session") << true << "/home";
-    QTest::newRow("nobody signed in") << false << "/login";
+    QTest::addColumn<QString>("page");
+    QTest::newRow("stored session") << true << "/home"
+                                    << "homeShellPage";
+    QTest::newRow("nobody signed in") << false << "/login"
+                                      << "placeholder:/login";
   }
   // The bootstrap ends on the first route; the deferred services wait for the first frame.
   void firstRouteFollowsTheStoredSession() {
     QFETCH(bool, stored);
     QFETCH(QString, route);
+    QFETCH(QString, page);
     if (stored) QVERIFY(storeSignedInSession());
     LogCapture log;
     startup::AppRoot root(*app_.context);
@@ -86,7 +95,7 @@ private Q_SLOTS:
     root.start();
     QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
     QCOMPARE(root.mainApp()->currentRoute(), route);
-    QCOMPARE(root.findChild<QLabel*>("routePlaceholder")->text(), route);
+    QCOMPARE(root.mainApp()->routerView()->currentPage()->objectName(), page);
     QCOMPARE(log.count("✅ App bootstrap completed"), 1);
     QVERIFY(app_.registry->isRegistered<core::FeatureFlagService>());
 
@@ -96,6 +105,42 @@ private Q_SLOTS:
     QApplication::processEvents();
     app_.clock->nextFrame();
     QTRY_COMPARE_WITH_TIMEOUT(log.count("✅ Deferred init completed"), 1, 10000);
+  }
+
+  // The application follows the appearance preference, opens text documents as routes and lets
+  // the session navigate through the root router.
+  void rootFollowsThemeDocumentsAndTheSession() {
+    startup::AppRoot root(*app_.context);
+    root.resize(800, 600);
+    root.show();
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    startup::MainApp* app = root.mainApp();
+    QCOMPARE(app->currentRoute(), QStringLiteral("/login"));
+    auto* prefs = app_.registry->find<core::ThemePreferenceService>();
+    QVERIFY(prefs);
+    prefs->setDarkMode(true);
+    QCOMPARE(theme::ThemeState::instance().brightness(), theme::Brightness::dark);
+    prefs->setDarkMode(false);
+    QCOMPARE(theme::ThemeState::instance().brightness(), theme::Brightness::light);
+
+    core::TextDocumentDescriptor descriptor;
+    descriptor.displayName = QStringLiteral("notes.md");
+    core::Task<void> open = core::pushTextDocumentPage("# Notes\n", descriptor);
+    QCOMPARE(app->router()->depth(), 2);
+    auto* page = qobject_cast<core::TextDocumentPage*>(app->routerView()->currentPage());
+    QVERIFY(page);
+    QVERIFY(awaitTask(page->requestClose()).value_or(false));
+    QTRY_COMPARE_WITH_TIMEOUT(app->router()->depth(), 1, 5000);
+    QVERIFY(test::finish(open));
+
+    app->router()->toNamed(QStringLiteral("/settings"));
+    auto* auth = app_.registry->find<auth::AuthService>();
+    QVERIFY(auth->navigation());
+    QCOMPARE(auth->navigation()->currentRoute(), QStringLiteral("/settings"));
+    auth->navigation()->resetToLogin();
+    QCOMPARE(app->router()->depth(), 1);
+    QCOMPARE(app->currentRoute(), QStringLiteral("/login"));
   }
 
   // The AuthService step runs past 12 s: the start screen offers the retry, which ends in the

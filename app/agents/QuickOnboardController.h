@@ -1,0 +1,17 @@
+#pragma once
+
+// QuickOnboardController: the controller of the quick onboarding. Until that area is built this is
+// its inert stand-in: the route's binding registers it, so the route creates it and closes it
+// already, and it does nothing else.
+
+#include <QObject>
+
+namespace yorb::agents {
+
+class QuickOnboardController : public QObject {
+  Q_OBJECT
+public:
+  explicit QuickOnboardController(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace yorb::agents

@@ -1,0 +1,17 @@
+#pragma once
+
+// AccountSwitchController: the controller of the account switcher. Until that area is built this is
+// its inert stand-in: the route's binding registers it, so the route creates it and closes it
+// already, and it does nothing else.
+
+#include <QObject>
+
+namespace yorb::auth {
+
+class AccountSwitchController : public QObject {
+  Q_OBJECT
+public:
+  explicit AccountSwitchController(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace yorb::auth

@@ -1,0 +1,17 @@
+#pragma once
+
+// GoogleSignInClient: the Google sign-in client of the sign-in screen. Until that area is built
+// this is its inert stand-in: the route's binding registers it, so the route creates it and closes
+// it already, and it does nothing else.
+
+#include <QObject>
+
+namespace yorb::auth {
+
+class GoogleSignInClient : public QObject {
+  Q_OBJECT
+public:
+  explicit GoogleSignInClient(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace yorb::auth

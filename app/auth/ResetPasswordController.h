@@ -1,0 +1,17 @@
+#pragma once
+
+// ResetPasswordController: the controller of the password reset by e-mail. Until that area is built
+// this is its inert stand-in: the route's binding registers it, so the route creates it and closes
+// it already, and it does nothing else.
+
+#include <QObject>
+
+namespace yorb::auth {
+
+class ResetPasswordController : public QObject {
+  Q_OBJECT
+public:
+  explicit ResetPasswordController(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace yorb::auth

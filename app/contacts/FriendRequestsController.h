@@ -1,0 +1,17 @@
+#pragma once
+
+// FriendRequestsController: the controller of the friend requests page. Until that area is built
+// this is its inert stand-in: the route's binding registers it, so the route creates it and closes
+// it already, and it does nothing else.
+
+#include <QObject>
+
+namespace yorb::contacts {
+
+class FriendRequestsController : public QObject {
+  Q_OBJECT
+public:
+  explicit FriendRequestsController(QObject* parent = nullptr) : QObject(parent) {}
+};
+
+} // namespace yorb::contacts

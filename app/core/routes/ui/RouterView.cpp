@@ -1,0 +1,175 @@
+#include "core/routes/ui/RouterView.h"
+
+#include "core/ui/ModalRoute.h"
+#include "core/ui/OverlayHost.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVariantAnimation>
+
+namespace yorb::core {
+
+namespace {
+
+bool& animationsFlag() {
+  static bool enabled = true;
+  return enabled;
+}
+
+QList<ModalRoute*> openModalRoutes(const QWidget* view) {
+  QList<ModalRoute*> open;
+  OverlayHost* host = OverlayHost::forWidget(view);
+  if (!host) return open;
+  for (QWidget* entry : host->entries())
+    if (auto* route = qobject_cast<ModalRoute*>(entry); route && !route->isClosed())
+      open.append(route);
+  return open;
+}
+
+} // namespace
+
+RouterView::RouterView(Router& router, QWidget* parent) : QWidget(parent), router_(router) {
+  setObjectName(QStringLiteral("routerView"));
+  connect(&router_, &Router::routePushed, this, &RouterView::onPushed);
+  connect(&router_, &Router::routeRemoved, this, &RouterView::onRemoved);
+  QPointer<RouterView> self(this);
+  router_.setModalLayer(
+      Router::ModalLayer{[self] { return self ? int(openModalRoutes(self).size()) : 0; },
+                         [self] {
+                           if (!self) return;
+                           const QList<ModalRoute*> open = openModalRoutes(self);
+                           if (!open.isEmpty()) open.last()->dismiss();
+                         }});
+  // Pages of routes pushed before the view existed.
+  for (const RouteInstance* route : router_.routes())
+    onPushed(*route);
+}
+
+RouterView::~RouterView() {
+  router_.setModalLayer({});
+}
+
+void RouterView::setAnimationsEnabled(bool enabled) {
+  animationsFlag() = enabled;
+}
+
+bool RouterView::animationsEnabled() {
+  return animationsFlag();
+}
+
+QWidget* RouterView::pageOf(const QString& routeId) const {
+  return pages_.value(routeId);
+}
+
+QWidget* RouterView::currentPage() const {
+  const RouteInstance* top = router_.current();
+  return top ? pageOf(top->id) : nullptr;
+}
+
+void RouterView::onPushed(const RouteInstance& route) {
+  QWidget* page = nullptr;
+  if (route.definition && route.definition->page)
+    page = route.definition->page(route);
+  else if (route.page)
+    page = route.page(route);
+  if (!page) page = new QWidget;
+  page->setParent(this);
+  page->setGeometry(rect());
+  pages_.insert(route.id, page);
+  page->show();
+  page->raise();
+  // The very first page is simply there; every later one comes in.
+  const bool first = !shownBefore_;
+  shownBefore_ = true;
+  if (!first && animationsEnabled() && route.transition != RouteTransition::none &&
+      route.transitionMs > 0)
+    animateIn(page, route.transition, route.transitionMs);
+  updateVisibility();
+}
+
+void RouterView::onRemoved(const RouteInstance& route,
+                           std::shared_ptr<ServiceRegistry::DetachedRoute> controllers) {
+  QPointer<QWidget> page = pages_.take(route.id);
+  if (!page) return; // the controllers go with the last holder, now
+  entering_.remove(page.data());
+  if (page->isVisible() && animationsEnabled() && route.transition == RouteTransition::rightToLeft)
+    animateOut(page, route.transition, route.transitionMs);
+  page->hide();
+  // The page goes first (it may be the sender of what removed it), its controllers after it.
+  connect(page, &QObject::destroyed, [controllers]() mutable { controllers.reset(); });
+  page->deleteLater();
+  updateVisibility();
+}
+
+void RouterView::updateVisibility() {
+  const QList<const RouteInstance*> routes = router_.routes();
+  bool covered = false;
+  for (qsizetype i = routes.size() - 1; i >= 0; --i) {
+    QWidget* page = pageOf(routes[i]->id);
+    if (!page) continue;
+    page->setVisible(!covered);
+    // A page still coming in leaves the one below it in sight.
+    if (routes[i]->opaque && !entering_.contains(page)) covered = true;
+  }
+}
+
+void RouterView::animateIn(QWidget* page, RouteTransition transition, int durationMs) {
+  auto* animation = new QVariantAnimation(page);
+  animation->setDuration(durationMs);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  entering_.insert(page);
+  QPointer<RouterView> self(this);
+  QPointer<QWidget> target(page);
+  if (transition == RouteTransition::rightToLeft) {
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    page->move(width(), 0);
+    connect(animation, &QVariantAnimation::valueChanged, page, [self, target](const QVariant& v) {
+      if (self && target) target->move(qRound((1.0 - v.toReal()) * self->width()), 0);
+    });
+  } else {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant& v) { effect->setOpacity(v.toReal()); });
+  }
+  connect(animation, &QVariantAnimation::finished, this, [this, page, target] {
+    entering_.remove(page);
+    if (target) {
+      target->move(0, 0);
+      target->setGraphicsEffect(nullptr);
+    }
+    updateVisibility();
+  });
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RouterView::animateOut(QWidget* page, RouteTransition, int durationMs) {
+  // A picture of the page slides out; the page itself goes at once.
+  auto* shot = new QLabel(this);
+  shot->setPixmap(page->grab());
+  shot->setGeometry(page->geometry());
+  shot->setAttribute(Qt::WA_TransparentForMouseEvents);
+  shot->show();
+  shot->raise();
+  auto* animation = new QVariantAnimation(shot);
+  animation->setDuration(durationMs);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setEasingCurve(QEasingCurve::InCubic);
+  connect(animation, &QVariantAnimation::valueChanged, shot,
+          [this, shot](const QVariant& v) { shot->move(qRound(v.toReal() * width()), 0); });
+  connect(animation, &QVariantAnimation::finished, shot, &QObject::deleteLater);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RouterView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (const QPointer<QWidget>& page : std::as_const(pages_))
+    if (page) page->resize(size());
+}
+
+} // namespace yorb::core

@@ -1,0 +1,51 @@
+#pragma once
+
+// The navigator's widget: one page per route of a Router, stacked in route order. The top page is
+// shown; below a route that is not opaque the page under it stays visible too. A pushed page comes
+// in with its route's transition; a removed page is hidden at once and deleted on the next turn of
+// the event loop, and its route's controllers only after it. Dialogs of the window's overlay are
+// the router's modal layer.
+
+#include "core/routes/Router.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+namespace yorb::core {
+
+class RouterView : public QWidget {
+  Q_OBJECT
+public:
+  explicit RouterView(Router& router, QWidget* parent = nullptr);
+  ~RouterView() override;
+
+  Router& router() const { return router_; }
+  // The page of a route, or none.
+  QWidget* pageOf(const QString& routeId) const;
+  QWidget* currentPage() const;
+
+  // Transitions run unless turned off (screen tests turn them off to grab the final state).
+  static void setAnimationsEnabled(bool enabled);
+  static bool animationsEnabled();
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void onPushed(const RouteInstance& route);
+  void onRemoved(const RouteInstance& route,
+                 std::shared_ptr<ServiceRegistry::DetachedRoute> controllers);
+  void updateVisibility();
+  void animateIn(QWidget* page, RouteTransition transition, int durationMs);
+  void animateOut(QWidget* page, RouteTransition transition, int durationMs);
+
+  Router& router_;
+  QHash<QString, QPointer<QWidget>> pages_;
+  // Pages still coming in keep the one below them visible.
+  QSet<QWidget*> entering_;
+  bool shownBefore_ = false;
+};
+
+} // namespace yorb::core

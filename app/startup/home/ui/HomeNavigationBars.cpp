@@ -1,0 +1,163 @@
+#include "startup/home/ui/HomeNavigationBars.h"
+
+#include "core/i18n/Translations.h"
+#include "core/routes/HomeTab.h"
+#include "core/theme/Theme.h"
+#include "core/ui/ThemeScope.h"
+#include "startup/home/HomeController.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace yorb::startup {
+
+namespace {
+
+constexpr qreal kIcon = 24;
+constexpr qreal kRailTop = 16; // below the window's top inset, which desktop windows lack
+constexpr qreal kRailGap = 20;
+constexpr qreal kRailLabelGap = 2;
+constexpr qreal kBottomIconTop = 8;
+constexpr qreal kBottomLabelGap = 4;
+const QColor kBadge(0xF4, 0x43, 0x36);
+
+qreal lineHeight(const QFont& font) {
+  return std::ceil(QFontMetricsF(font).height());
+}
+
+} // namespace
+
+HomeNavigationBar::HomeNavigationBar(Kind kind, std::function<void(int)> onTap, QWidget* parent)
+    : QWidget(parent), kind_(kind), onTap_(std::move(onTap)) {
+  setObjectName(kind == Kind::rail ? QStringLiteral("homeRail") : QStringLiteral("homeBottomBar"));
+  if (kind == Kind::rail)
+    setFixedWidth(kRailWidth);
+  else
+    setFixedHeight(kBottomHeight);
+  setCursor(Qt::PointingHandCursor);
+  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
+          qOverload<>(&QWidget::update));
+}
+
+void HomeNavigationBar::setState(const HomeNavState& state) {
+  state_ = state;
+  update();
+}
+
+QFont HomeNavigationBar::labelFont(bool selected) const {
+  theme::TextStyle style;
+  if (kind_ == Kind::rail) {
+    style.size = core::themeOf(this).metrics.navLabelSize;
+    style.weight = selected ? core::themeOf(this).metrics.navSelectedWeight : 400;
+  } else {
+    style.size = selected ? 14 : 12;
+    style.weight = selected ? core::themeOf(this).metrics.navSelectedWeight : 400;
+  }
+  return theme::fontFor(style);
+}
+
+QRectF HomeNavigationBar::itemRect(int index) const {
+  if (kind_ == Kind::rail) {
+    const qreal h = kIcon + kRailLabelGap + lineHeight(labelFont(true));
+    return QRectF(0, kRailTop + index * (h + kRailGap), width(), h);
+  }
+  const qreal w = qreal(width()) / itemCount();
+  return QRectF(index * w, 0, w, height());
+}
+
+QRectF HomeNavigationBar::iconRect(int index) const {
+  const QRectF item = itemRect(index);
+  const qreal top = kind_ == Kind::rail ? item.top() : item.top() + kBottomIconTop;
+  return QRectF(std::round(item.center().x() - kIcon / 2), top, kIcon, kIcon);
+}
+
+QString HomeNavigationBar::badgeText(int index) const {
+  if (index == int(core::HomeTab::conversations)) return homeBadgeText(state_.unread);
+  if (index == int(core::HomeTab::contacts)) return homeBadgeText(state_.friendRequests);
+  return QString();
+}
+
+QRectF HomeNavigationBar::badgeRect(int index) const {
+  const QString text = badgeText(index);
+  if (text.isEmpty()) return QRectF();
+  theme::TextStyle style;
+  style.size = 10;
+  style.weight = 600;
+  const qreal textWidth = QFontMetricsF(theme::fontFor(style)).horizontalAdvance(text);
+  const qreal w = std::max<qreal>(16, std::ceil(textWidth) + 8);
+  const QRectF icon = iconRect(index);
+  // Its top 4 px above the icon, its right edge 8 px beyond the icon's.
+  return QRectF(icon.right() + 8 - w, icon.top() - 4, w, 16);
+}
+
+QImage HomeNavigationBar::tintedIcon(int index, const QColor& color) const {
+  const qreal dpr = devicePixelRatioF();
+  const QSize side{int(kIcon), int(kIcon)};
+  QImage image(side * dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  QSvgRenderer svg(core::homeTabIconAsset(core::homeTabFromIndex(index)));
+  if (!svg.isValid()) return image;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  svg.render(&p, QRectF(0, 0, kIcon, kIcon));
+  p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  p.fillRect(QRectF(0, 0, kIcon, kIcon), color);
+  return image;
+}
+
+void HomeNavigationBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+  const theme::Theme& t = core::themeOf(this);
+  p.fillRect(rect(), t.palette.surface);
+  for (int i = 0; i < itemCount(); ++i) {
+    const bool selected = i == state_.selected;
+    const QColor color = selected ? t.palette.navSelected : t.palette.navUnselected;
+    const QRectF icon = iconRect(i);
+    p.drawImage(icon.topLeft(), tintedIcon(i, color));
+
+    const QFont font = labelFont(selected);
+    const QFontMetricsF fm(font);
+    const QRectF item = itemRect(i);
+    const qreal labelTop = icon.bottom() + (kind_ == Kind::rail ? kRailLabelGap : kBottomLabelGap);
+    const QRectF label(item.left() + 4, labelTop, item.width() - 8, fm.height());
+    const QString text = fm.elidedText(i18n::tr(core::homeTabLabelKey(core::homeTabFromIndex(i))),
+                                       Qt::ElideRight, label.width());
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
+
+    const QRectF badge = badgeRect(i);
+    if (badge.isEmpty()) continue;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBadge);
+    p.drawRoundedRect(badge, 10, 10);
+    theme::TextStyle style;
+    style.size = 10;
+    style.weight = 600;
+    p.setFont(theme::fontFor(style));
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, badgeText(i));
+  }
+}
+
+void HomeNavigationBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPointF at = event->position();
+  for (int i = 0; i < itemCount(); ++i) {
+    QRectF hit = itemRect(i);
+    // The rail's items take the whole width and half of the gaps around them.
+    if (kind_ == Kind::rail) hit.adjust(0, -kRailGap / 2, 0, kRailGap / 2);
+    if (hit.contains(at)) {
+      if (onTap_) onTap_(i);
+      return;
+    }
+  }
+}
+
+} // namespace yorb::startup

@@ -1,0 +1,28 @@
+#pragma once
+
+// The pages of the six home tabs, one small factory each, so that a tab's real page replaces its
+// placeholder in one place.
+
+#include "core/routes/HomeTab.h"
+
+class QWidget;
+
+namespace yorb::startup {
+
+class HomeController;
+
+QWidget* buildConversationsTab(HomeController& home);
+QWidget* buildAgentsTab(HomeController& home);
+QWidget* buildEggsPondTab(HomeController& home);
+QWidget* buildContactsTab(HomeController& home);
+QWidget* buildMeTab(HomeController& home);
+QWidget* buildSystemTab(HomeController& home);
+
+// The page of a tab.
+QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home);
+
+// The connector status strip above the tabs while the local connector's controller is
+// registered; none until the connector's views exist.
+QWidget* buildConnectorStatusStrip();
+
+} // namespace yorb::startup

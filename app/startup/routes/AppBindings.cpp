@@ -1,0 +1,170 @@
+#include "startup/routes/AppBindings.h"
+
+#include "agents/AgentConnectionsController.h"
+#include "agents/AgentContextController.h"
+#include "agents/AgentCreateController.h"
+#include "agents/AgentEditController.h"
+#include "agents/AgentScopesController.h"
+#include "agents/AgentSetupController.h"
+#include "agents/AgentsTabController.h"
+#include "agents/EggsPondController.h"
+#include "agents/QuickOnboardController.h"
+#include "auth/AccountSwitchController.h"
+#include "auth/AppleSignInClient.h"
+#include "auth/AuthService.h"
+#include "auth/AvatarCropperService.h"
+#include "auth/ChangePasswordController.h"
+#include "auth/GoogleSignInClient.h"
+#include "auth/LoginController.h"
+#include "auth/PhoneLoginController.h"
+#include "auth/QrLoginController.h"
+#include "auth/RegisterController.h"
+#include "auth/ResetPasswordController.h"
+#include "chat/ChatBinding.h"
+#include "contacts/AccountInfoController.h"
+#include "contacts/ContactsController.h"
+#include "contacts/FriendRequestsController.h"
+#include "contacts/GroupInfoController.h"
+#include "contacts/GroupInviteController.h"
+#include "contacts/ReportController.h"
+#include "contacts/ReportService.h"
+#include "conversations/ConversationListController.h"
+#include "conversations/LocalSearchController.h"
+#include "conversations/QrScanActions.h"
+#include "conversations/SessionFavoritesController.h"
+#include "conversations/UserSessionFavoriteService.h"
+#include "core/log/Log.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/RouteDefinition.h"
+#include "im/ImService.h"
+#include "settings/MePageController.h"
+#include "startup/RootNavigation.h"
+#include "startup/SplashController.h"
+#include "startup/home/HomeController.h"
+
+#include <QPointer>
+
+namespace yorb::startup {
+
+namespace {
+
+template <class T> void lazy(ServiceRegistry& registry) {
+  registry.lazyPut<T>([] { return new T; });
+}
+
+template <class T> void lazyRecreated(ServiceRegistry& registry) {
+  registry.lazyPut<T>([] { return new T; }, core::LazyOptions{QString(), true});
+}
+
+void avatarCropperOnce(ServiceRegistry& registry) {
+  if (!registry.isRegistered<auth::AvatarCropperService>())
+    registry.put<auth::AvatarCropperService>(new auth::AvatarCropperService,
+                                             core::PutOptions{QString(), true});
+}
+
+} // namespace
+
+void splashBinding(ServiceRegistry& registry, const RouteInstance&) {
+  auth::AuthService* auth = registry.find<auth::AuthService>();
+  im::ImService* chat = registry.find<im::ImService>();
+  if (!auth || !chat) {
+    core::writeLog(
+        QStringLiteral("⚠️ SplashBinding: AuthService and ImService must be registered"));
+    return;
+  }
+  registry.put<SplashController>(new SplashController(*auth, *chat, RootNavigation::instance()));
+}
+
+void loginBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<auth::GoogleSignInClient>(registry);
+  lazy<auth::AppleSignInClient>(registry);
+  lazy<auth::LoginController>(registry);
+  lazy<auth::QrLoginController>(registry);
+}
+
+void registerBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<auth::RegisterController>(registry);
+}
+
+void localSearchBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<conversations::LocalSearchController>(registry);
+}
+
+void resetPasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<auth::ResetPasswordController>(registry);
+}
+
+void phoneLoginBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<auth::PhoneLoginController>(registry);
+}
+
+void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<conversations::QrScanActions>(registry);
+  registry.lazyPut<HomeController>([&registry] { return new HomeController(registry); });
+  avatarCropperOnce(registry);
+  registry.lazyPut<agents::AgentsTabController>([&registry] {
+    const QPointer<HomeController> home = registry.find<HomeController>();
+    return new agents::AgentsTabController([home] { return home ? home->currentTabIndex() : -1; });
+  });
+  lazy<agents::EggsPondController>(registry);
+  lazy<settings::MePageController>(registry);
+  lazy<contacts::ContactsController>(registry);
+  lazy<conversations::ConversationListController>(registry);
+}
+
+void chatBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  chat::ChatBinding::dependencies(registry, route);
+}
+
+void changePasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<auth::ChangePasswordController>(registry);
+}
+
+void accountInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<contacts::AccountInfoController>(registry);
+}
+
+void groupInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<contacts::GroupInfoController>(registry);
+}
+
+void groupInviteBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<contacts::GroupInviteController>(registry);
+}
+
+void reportBinding(ServiceRegistry& registry, const RouteInstance&) {
+  if (!registry.isRegistered<contacts::ReportService>())
+    lazyRecreated<contacts::ReportService>(registry);
+  lazy<contacts::ReportController>(registry);
+}
+
+void friendRequestsBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<contacts::FriendRequestsController>(registry);
+}
+
+void favoritesBinding(ServiceRegistry& registry, const RouteInstance&) {
+  if (!registry.isRegistered<conversations::UserSessionFavoriteService>())
+    lazyRecreated<conversations::UserSessionFavoriteService>(registry);
+  registry.lazyPut<conversations::SessionFavoritesController>([&registry] {
+    return new conversations::SessionFavoritesController(
+        registry.find<conversations::UserSessionFavoriteService>());
+  });
+}
+
+void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
+  lazy<auth::AccountSwitchController>(registry);
+}
+
+void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
+  avatarCropperOnce(registry);
+  lazy<agents::AgentsTabController>(registry);
+  lazyRecreated<agents::AgentEditController>(registry);
+  lazyRecreated<agents::AgentCreateController>(registry);
+  lazyRecreated<agents::AgentSetupController>(registry);
+  lazyRecreated<agents::QuickOnboardController>(registry);
+  lazyRecreated<agents::AgentScopesController>(registry);
+  lazyRecreated<agents::AgentConnectionsController>(registry);
+  lazyRecreated<agents::AgentContextController>(registry);
+}
+
+} // namespace yorb::startup

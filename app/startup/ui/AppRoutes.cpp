@@ -1,0 +1,203 @@
+#include "startup/ui/AppRoutes.h"
+
+#include "core/registry/ServiceRegistry.h"
+#include "startup/home/ui/HomeShellPage.h"
+#include "startup/routes/AppBindings.h"
+#include "startup/ui/PlaceholderPage.h"
+#include "startup/ui/SplashPage.h"
+
+namespace yorb::startup {
+
+namespace {
+
+using core::RouteDefinition;
+using core::RouteInstance;
+using core::RouteTransition;
+
+constexpr RouteTransition kRight = RouteTransition::rightToLeft;
+constexpr RouteTransition kFade = RouteTransition::fadeIn;
+constexpr RouteTransition kDefault = RouteTransition::platformDefault;
+
+// Pages of routes whose screens are not built yet, one factory each.
+QWidget* loginPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* registerPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* appAgreementPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* userAgreementPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* localSearchPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* resetPasswordPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* phoneLoginPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* chatPage(const RouteInstance& r) {
+  return placeholderChatPage(r);
+}
+QWidget* changePasswordPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* accountInfoPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* groupInfoPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* groupInvitePage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* reportPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* friendRequestsPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* favoritesPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* settingsPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* notificationSettingsPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentNotificationsPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* privacyPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* storagePage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* devicesPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* accountSwitcherPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* helpPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* aboutPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* widgetSitesPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* webhooksPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentCreatePage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentEditPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentSetupPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* quickSetupPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentCategoriesPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentScopesPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentConnectionsPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+QWidget* agentContextPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
+
+QWidget* splashPage(const RouteInstance&) {
+  return new SplashPage;
+}
+QWidget* homeShellPage(const RouteInstance& r) {
+  return new HomeShellPage(r.registry ? *r.registry : core::ServiceRegistry::instance());
+}
+
+RouteDefinition route(const char* name, core::RoutePageBuilder page, core::RouteBinding binding,
+                      RouteTransition transition, std::optional<int> durationMs = std::nullopt) {
+  RouteDefinition d;
+  d.name = QString::fromLatin1(name);
+  d.page = std::move(page);
+  d.binding = std::move(binding);
+  d.transition = transition;
+  d.transitionMs = durationMs;
+  return d;
+}
+
+RouteDefinition noBackSwipe(RouteDefinition d) {
+  d.backSwipe = false;
+  return d;
+}
+
+RouteDefinition notOpaque(RouteDefinition d) {
+  d.opaque = false;
+  return d;
+}
+
+QList<RouteDefinition> build() {
+  QList<RouteDefinition> r;
+  r << noBackSwipe(route("/", splashPage, splashBinding, kDefault));
+  r << noBackSwipe(route("/login", loginPage, loginBinding, kDefault));
+  r << route("/register", registerPage, registerBinding, kRight);
+  r << route("/app-agreement", appAgreementPage, {}, kRight);
+  r << route("/user-agreement", userAgreementPage, {}, kRight);
+  r << route("/local-search", localSearchPage, localSearchBinding, kRight);
+  r << route("/reset-password", resetPasswordPage, resetPasswordBinding, kRight);
+  r << route("/phone-login", phoneLoginPage, phoneLoginBinding, kRight);
+  for (const char* home : {"/home", "/home/agents", "/home/eggs-pond", "/home/contacts",
+                           "/home/settings", "/home/system"})
+    r << noBackSwipe(route(home, homeShellPage, homeBinding, kFade));
+  r << notOpaque(route("/chat", chatPage, chatBinding, kRight, 250));
+  r << route("/change-password", changePasswordPage, changePasswordBinding, kRight);
+  r << route("/account-info", accountInfoPage, accountInfoBinding, kRight, 250);
+  r << route("/group-info", groupInfoPage, groupInfoBinding, kRight, 250);
+  r << route("/group-invite", groupInvitePage, groupInviteBinding, kRight, 250);
+  r << route("/report", reportPage, reportBinding, kRight, 250);
+  r << route("/friend-requests", friendRequestsPage, friendRequestsBinding, kRight, 250);
+  r << route("/favorites", favoritesPage, favoritesBinding, kRight, 250);
+  r << route("/settings", settingsPage, {}, kRight);
+  r << route("/settings/notifications", notificationSettingsPage, {}, kRight);
+  r << route("/settings/agent-notifications", agentNotificationsPage, {}, kRight);
+  r << route("/settings/privacy", privacyPage, {}, kRight);
+  r << route("/settings/storage", storagePage, {}, kRight);
+  r << route("/settings/devices", devicesPage, {}, kRight);
+  r << route("/settings/accounts", accountSwitcherPage, accountSwitchBinding, kRight);
+  r << route("/settings/help", helpPage, {}, kRight);
+  r << route("/settings/about", aboutPage, {}, kRight);
+  r << route("/settings/widget-sites", widgetSitesPage, {}, kRight);
+  r << route("/settings/webhook-integrations", webhooksPage, {}, kRight);
+  r << route("/agent/create", agentCreatePage, agentBinding, kRight);
+  r << route("/agent/edit", agentEditPage, agentBinding, kRight);
+  r << route("/agent/setup", agentSetupPage, agentBinding, kRight);
+  r << route("/agent/quick-setup", quickSetupPage, agentBinding, kRight);
+  r << route("/agent/categories", agentCategoriesPage, agentBinding, kRight);
+  r << route("/agent/scopes", agentScopesPage, agentBinding, kRight);
+  r << route("/agent/conn-security", agentConnectionsPage, agentBinding, kRight);
+  r << route("/agent/context", agentContextPage, agentBinding, kRight);
+  return r;
+}
+
+} // namespace
+
+const QList<RouteDefinition>& appRoutes() {
+  static const QList<RouteDefinition> routes = build();
+  return routes;
+}
+
+} // namespace yorb::startup

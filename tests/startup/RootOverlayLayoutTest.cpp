@@ -1,0 +1,92 @@
+#include "TestRegistry.h"
+
+#include "startup/root/RootOverlayLayout.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::startup;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+// Where the root overlay puts the call views, the banner and the notification.
+class RootOverlayLayoutTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void stackedBelowTheTop_data() {
+    QTest::addColumn<bool>("minimisedCall");
+    QTest::addColumn<bool>("banner");
+    QTest::addColumn<bool>("notification");
+    QTest::addColumn<std::optional<int>>("bannerTop");
+    QTest::addColumn<std::optional<int>>("notificationTop");
+    const std::optional<int> none;
+    QTest::newRow("banner") << false << true << false << std::optional(8) << none;
+    QTest::newRow("banner under the call bar")
+        << true << true << false << std::optional(64) << none;
+    QTest::newRow("notification alone") << false << false << true << none << std::optional(8);
+    QTest::newRow("notification under the banner")
+        << false << true << true << std::optional(8) << std::optional(60);
+    QTest::newRow("all three") << true << true << true << std::optional(64) << std::optional(116);
+    QTest::newRow("call bar alone") << true << false << false << none << none;
+  }
+  void stackedBelowTheTop() {
+    QFETCH(bool, minimisedCall);
+    QFETCH(bool, banner);
+    QFETCH(bool, notification);
+    QFETCH(std::optional<int>, bannerTop);
+    QFETCH(std::optional<int>, notificationTop);
+    RootOverlayInput in;
+    in.window = QSize(1000, 700);
+    in.callOverlay = minimisedCall;
+    in.callMinimized = minimisedCall;
+    in.banner = banner;
+    in.notification = notification;
+    const RootOverlayLayout out = layoutRootOverlay(in);
+    QVERIFY(!out.pageOnly);
+    QCOMPARE(out.bannerTop, bannerTop);
+    QCOMPARE(out.notificationTop, notificationTop);
+    QCOMPARE(out.callBar.has_value(), minimisedCall);
+    if (out.callBar) QCOMPARE(*out.callBar, QRect(12, 8, 976, 56));
+    QVERIFY(!out.callPanel);
+  }
+
+  void nothingToShowLeavesThePage() {
+    RootOverlayInput in;
+    in.window = QSize(1000, 700);
+    QVERIFY(layoutRootOverlay(in).pageOnly);
+    in.callMinimized = true; // minimised without a call: nothing
+    QVERIFY(layoutRootOverlay(in).pageOnly);
+  }
+
+  void callPanel_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QRect>("panel");
+    QTest::addColumn<bool>("fills");
+    QTest::addColumn<int>("contentHeight");
+    QTest::newRow("719 wide fills") << QSize(719, 800) << QRect(0, 0, 719, 800) << true << 0;
+    QTest::newRow("720 wide is centred")
+        << QSize(720, 800) << QRect(150, 80, 420, 640) << false << 640;
+    QTest::newRow("low window") << QSize(1280, 500) << QRect(430, 25, 420, 450) << false << 560;
+    QTest::newRow("0.9 of the height")
+        << QSize(1000, 660) << QRect(290, 33, 420, 594) << false << 594;
+  }
+  // A call under way covers everything else, banner and notification included.
+  void callPanel() {
+    QFETCH(QSize, window);
+    QFETCH(QRect, panel);
+    QFETCH(bool, fills);
+    QFETCH(int, contentHeight);
+    RootOverlayInput in;
+    in.window = window;
+    in.callOverlay = true;
+    in.banner = true;
+    in.notification = true;
+    const RootOverlayLayout out = layoutRootOverlay(in);
+    QCOMPARE(out.callPanel, std::optional(panel));
+    QCOMPARE(out.callPanelFills, fills);
+    QCOMPARE(out.callPanelContentHeight, contentHeight);
+    QVERIFY(!out.bannerTop && !out.notificationTop && !out.callBar);
+  }
+};
+
+YORB_TEST(RootOverlayLayoutTest)
+#include "RootOverlayLayoutTest.moc"

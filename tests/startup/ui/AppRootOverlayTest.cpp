@@ -1,0 +1,229 @@
+#include "FakeImScheduler.h"
+#include "ScreenGallery.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "auth/AuthStorage.h"
+#include "auth/ProfileLocalStore.h"
+#include "calls/CallController.h"
+#include "cards/InAppNotificationService.h"
+#include "chat/ui/InAppNotificationBanner.h"
+#include "core/prefs/Preferences.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "core/ui/IconButton.h"
+#include "im/ImService.h"
+#include "im/connection/ImAuthLink.h"
+#include "startup/root/RootCallSlot.h"
+#include "startup/ui/AppRootOverlay.h"
+#include "startup/ui/AppRoutes.h"
+#include "startup/ui/ConnectionBannerView.h"
+#include "store/LocalDb.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using im::ImConnectionStage;
+using test::awaitTask;
+
+namespace {
+
+// The chat service's view of a signed-in session that never needs anything.
+class QuietAuth final : public im::ImAuthLink {
+public:
+  bool isRegistered() const override { return true; }
+  bool isSignedIn() const override { return true; }
+  std::optional<QString> currentUserId() const override { return QStringLiteral("7"); }
+  QString accessToken() const override { return QStringLiteral("token"); }
+  bool hasValidAccessToken(qint64) const override { return true; }
+  core::Task<http::TokenRefreshStatus> refreshTokenIfNeeded(bool) override {
+    co_return http::TokenRefreshStatus::ready;
+  }
+  core::Task<bool> ensureFreshToken() override { co_return true; }
+  void handleUnauthorized() override {}
+  core::Task<void> logout() override { co_return; }
+  void updateAccessExpiry(qint64) override {}
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+nlohmann::json grant() {
+  return {{"access_token", "at-7"},
+          {"refresh_token", "rt-7"},
+          {"expires_in", 3600},
+          {"user", {{"id", "7"}, {"username", "grace"}}}};
+}
+
+} // namespace
+
+// The root overlay over a page: the connection banner for a signed-in user once it is due, the
+// in-app notification below it, and the call views over everything.
+class AppRootOverlayTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  QTemporaryDir profile_;
+  std::shared_ptr<test::FakeImScheduler> clock_;
+  std::unique_ptr<core::MemorySecretStore> secrets_;
+  std::unique_ptr<core::ServiceRegistry> registry_;
+  auth::AuthService* auth_ = nullptr;
+  im::ImService* chat_ = nullptr;
+
+  bool signIn() {
+    const auto applied = awaitTask(auth_->applyAuthPayload(grant()));
+    return applied && applied->ok() && applied->value() && auth_->isLoggedIn();
+  }
+  static bool shown(const QWidget* w) { return w && w->isVisible(); }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(store::LocalDb::initDatabaseFactory()));
+    core::RouterView::setAnimationsEnabled(false);
+  }
+  void init() {
+    test::applyScreenLook({});
+    core::Preferences::resetForTesting();
+    clock_ = std::make_shared<test::FakeImScheduler>();
+    secrets_ = std::make_unique<core::MemorySecretStore>();
+    registry_ = std::make_unique<core::ServiceRegistry>();
+    im::ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    env.auth = std::make_shared<QuietAuth>();
+    const QString prefs = profile_.filePath(QStringLiteral("prefs.ini"));
+    env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
+    chat_ = registry_->put(new im::ImService(std::move(env)));
+    auth_ = registry_->put(new auth::AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    const QString file = profile_.filePath(QStringLiteral("auth_session.json"));
+    const auto ready = awaitTask(auth_->init(std::make_unique<auth::AuthStorage>(
+        auth::AuthStorageBackend(auth::ProfileLocalStore::load(file)), *secrets_,
+        QStringLiteral("default"))));
+    QVERIFY(ready && ready->ok());
+  }
+  void cleanup() {
+    startup::RootCallSlot::instance().showsCallOverlay = false;
+    startup::RootCallSlot::instance().isCallMinimized = false;
+    registry_.reset();
+    awaitTask(store::LocalDb::switchUser(std::nullopt));
+  }
+
+  // Signed out nobody sees the banner; signed in it shows once the outage outlasts its grace.
+  void bannerForASignedInUserOnly() {
+    startup::AppRootOverlay overlay(new QWidget, *registry_);
+    overlay.resize(1000, 700);
+    overlay.show();
+    clock_->advance(6000);
+    QCoreApplication::processEvents();
+    QVERIFY(!shown(overlay.banner()));
+    QVERIFY(overlay.layout().pageOnly);
+
+    // From the sign-in on, the outage gets its 5 s of grace.
+    QVERIFY(signIn());
+    QCoreApplication::processEvents();
+    clock_->advance(4999);
+    QCoreApplication::processEvents();
+    QVERIFY(!shown(overlay.banner()));
+    clock_->advance(1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()), 2000);
+    QCOMPARE(overlay.banner()->text(), QStringLiteral("Disconnected from the chat service"));
+    QCOMPARE(overlay.banner()->geometry().top() +
+                 startup::ConnectionBannerView::shadowMargins().top(),
+             8);
+    chat_->setConnectionStage(ImConnectionStage::connected);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.banner()), 2000);
+    chat_->setConnectionStage(ImConnectionStage::reconnecting);
+    clock_->advance(4999);
+    QCoreApplication::processEvents();
+    QVERIFY(!shown(overlay.banner()));
+    clock_->advance(1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()), 2000);
+    QCOMPARE(overlay.banner()->text(), QStringLiteral("Connection lost. Reconnecting…"));
+
+    // Retry asks the chat service to connect again.
+    QTest::mouseClick(overlay.banner()->retryButton(), Qt::LeftButton);
+    QCOMPARE(chat_->connectionStage(), ImConnectionStage::reconnecting);
+  }
+
+  // The notification service comes after the first frame; the overlay finds it then.
+  void notificationBelowTheBanner() {
+    QVERIFY(signIn());
+    startup::AppRootOverlay overlay(new QWidget, *registry_);
+    overlay.resize(1000, 700);
+    overlay.show();
+    auto* notifications = registry_->put(new cards::InAppNotificationService);
+    notifications->show({"s1", "m1", "Alice", "Please approve the command"});
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.notificationBanner()), 3000);
+    const int shadow = chat::InAppNotificationBanner::shadowMargins().top();
+    QCOMPARE(overlay.notificationBanner()->geometry().top() + shadow, 8);
+    clock_->advance(5000); // the outage's grace is over: the banner comes first
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()), 2000);
+    QCOMPARE(overlay.notificationBanner()->geometry().top() + shadow, 60);
+
+    QTest::mouseClick(overlay.notificationBanner()->closeButton(), Qt::LeftButton);
+    QVERIFY(!notifications->current());
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.notificationBanner()), 2000);
+  }
+
+  void callPanelCoversEverything() {
+    QVERIFY(signIn());
+    registry_->put(new calls::CallController, core::PutOptions{QString(), true});
+    startup::AppRootOverlay overlay(new QWidget, *registry_);
+    overlay.resize(719, 800);
+    overlay.show();
+    clock_->advance(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()), 2000);
+    startup::RootCallSlot::instance().showsCallOverlay = true;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.callPanel()), 2000);
+    QVERIFY(!shown(overlay.banner()));
+    QVERIFY(overlay.layout().callPanelFills);
+    overlay.resize(720, 800);
+    QCOMPARE(*overlay.layout().callPanel, QRect(150, 80, 420, 640));
+    startup::RootCallSlot::instance().isCallMinimized = true;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.callBar()), 2000);
+    QVERIFY(!shown(overlay.callPanel()));
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()), 2000);
+    QCOMPARE(overlay.banner()->geometry().top() +
+                 startup::ConnectionBannerView::shadowMargins().top(),
+             64);
+  }
+
+  // The home shell under the banner and a notification.
+  void screens() {
+    QVERIFY(signIn());
+    auto* notifications = registry_->put(new cards::InAppNotificationService);
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
+      test::applyScreenLook(look);
+      for (const int width : {1280, 700}) {
+        core::Router router(*registry_, startup::appRoutes());
+        core::Router::setRoot(&router);
+        auto* view = new core::RouterView(router);
+        startup::AppRootOverlay overlay(view, *registry_);
+        router.toNamed(QStringLiteral("/home"));
+        chat_->setConnectionStage(ImConnectionStage::connected);
+        chat_->setConnectionStage(ImConnectionStage::reconnecting);
+        clock_->advance(5000);
+        notifications->show({"s1", "m1", look.locale == "zh_CN" ? "小林" : "Alice",
+                             look.locale == "zh_CN" ? "请确认是否执行命令 git push"
+                                                    : "Please approve running git push"});
+        overlay.resize(width, 800);
+        overlay.show();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()) && shown(overlay.notificationBanner()),
+                                 3000);
+        QVERIFY(!test::grabScreen(&overlay, QStringLiteral("startup"),
+                                  test::screenName(QStringLiteral("root_overlay"), look),
+                                  QSize(width, 800), look.dark)
+                     .isEmpty());
+        core::Router::setRoot(nullptr);
+      }
+    }
+  }
+};
+
+YORB_TEST(AppRootOverlayTest)
+#include "AppRootOverlayTest.moc"

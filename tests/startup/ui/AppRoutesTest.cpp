@@ -1,0 +1,207 @@
+#include "ScreenGallery.h"
+#include "TestRegistry.h"
+
+#include "agents/AgentEditController.h"
+#include "agents/AgentsTabController.h"
+#include "auth/AuthService.h"
+#include "auth/AvatarCropperService.h"
+#include "chat/ChatController.h"
+#include "chat/ChatNavigation.h"
+#include "contacts/ReportService.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
+#include "im/ImService.h"
+#include "startup/SplashController.h"
+#include "startup/home/HomeController.h"
+#include "startup/ui/AppRoutes.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using core::RouteTransition;
+
+namespace {
+
+QString describe(const core::RouteDefinition& d) {
+  QString line =
+      d.name + u' ' + core::enumName(d.transition) + u' ' + QString::number(d.durationMs());
+  if (d.backSwipe == std::optional(false)) line += QStringLiteral(" noBackSwipe");
+  if (!d.opaque) line += QStringLiteral(" notOpaque");
+  if (d.binding) line += QStringLiteral(" bound");
+  return line;
+}
+
+// The table's routes over a registry of their own, with the pages built (no transitions).
+struct App {
+  core::ServiceRegistry registry;
+  core::Router router{registry, startup::appRoutes()};
+  core::RouterView view{router};
+  App() {
+    core::Router::setRoot(&router);
+    view.resize(900, 700);
+    view.show();
+  }
+  ~App() { core::Router::setRoot(nullptr); }
+  // Lets the removed pages go, and their controllers with them.
+  static void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+};
+
+} // namespace
+
+class AppRoutesTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void initTestCase() {
+    test::applyScreenLook({});
+    core::RouterView::setAnimationsEnabled(false);
+  }
+
+  void tableInOrder() {
+    const QStringList expected = {
+        "/ platformDefault 300 noBackSwipe bound",
+        "/login platformDefault 300 noBackSwipe bound",
+        "/register rightToLeft 300 bound",
+        "/app-agreement rightToLeft 300",
+        "/user-agreement rightToLeft 300",
+        "/local-search rightToLeft 300 bound",
+        "/reset-password rightToLeft 300 bound",
+        "/phone-login rightToLeft 300 bound",
+        "/home fadeIn 300 noBackSwipe bound",
+        "/home/agents fadeIn 300 noBackSwipe bound",
+        "/home/eggs-pond fadeIn 300 noBackSwipe bound",
+        "/home/contacts fadeIn 300 noBackSwipe bound",
+        "/home/settings fadeIn 300 noBackSwipe bound",
+        "/home/system fadeIn 300 noBackSwipe bound",
+        "/chat rightToLeft 250 notOpaque bound",
+        "/change-password rightToLeft 300 bound",
+        "/account-info rightToLeft 250 bound",
+        "/group-info rightToLeft 250 bound",
+        "/group-invite rightToLeft 250 bound",
+        "/report rightToLeft 250 bound",
+        "/friend-requests rightToLeft 250 bound",
+        "/favorites rightToLeft 250 bound",
+        "/settings rightToLeft 300",
+        "/settings/notifications rightToLeft 300",
+        "/settings/agent-notifications rightToLeft 300",
+        "/settings/privacy rightToLeft 300",
+        "/settings/storage rightToLeft 300",
+        "/settings/devices rightToLeft 300",
+        "/settings/accounts rightToLeft 300 bound",
+        "/settings/help rightToLeft 300",
+        "/settings/about rightToLeft 300",
+        "/settings/widget-sites rightToLeft 300",
+        "/settings/webhook-integrations rightToLeft 300",
+        "/agent/create rightToLeft 300 bound",
+        "/agent/edit rightToLeft 300 bound",
+        "/agent/setup rightToLeft 300 bound",
+        "/agent/quick-setup rightToLeft 300 bound",
+        "/agent/categories rightToLeft 300 bound",
+        "/agent/scopes rightToLeft 300 bound",
+        "/agent/conn-security rightToLeft 300 bound",
+        "/agent/context rightToLeft 300 bound",
+    };
+    QStringList actual;
+    for (const core::RouteDefinition& d : startup::appRoutes()) {
+      actual << describe(d);
+      QVERIFY2(d.page, qPrintable(d.name));
+    }
+    QCOMPARE(actual, expected);
+  }
+
+  // Every route opens on its own, with a page, and closes again.
+  void everyRouteOpens() {
+    App app;
+    app.router.toNamed(QStringLiteral("/settings"));
+    for (const core::RouteDefinition& d : startup::appRoutes()) {
+      if (d.name == QLatin1String("/")) continue; // the splash moves on by itself
+      QVERIFY2(app.router.toNamed(d.name).isEmpty(), qPrintable(d.name));
+      QVERIFY2(app.view.currentPage() && app.view.currentPage()->isVisible(), qPrintable(d.name));
+      QVERIFY(app.router.pop());
+    }
+    App::settle();
+    QVERIFY(!app.registry.isRegistered<startup::HomeController>());
+  }
+
+  void agentEditorIsFreshEachTime() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    app.router.toNamed(QStringLiteral("/agent/edit"));
+    QPointer<agents::AgentEditController> first = app.registry.find<agents::AgentEditController>();
+    QVERIFY(first);
+    QVERIFY(app.router.pop());
+    App::settle();
+    QVERIFY(!first);
+    app.router.toNamed(QStringLiteral("/agent/edit"));
+    QPointer<agents::AgentEditController> second = app.registry.find<agents::AgentEditController>();
+    QVERIFY(second);
+    // The agents tab controller of the home route serves the agent pages too.
+    QVERIFY(app.registry.find<agents::AgentsTabController>()->currentHomeTab() >= 0);
+    QVERIFY(app.registry.find<auth::AvatarCropperService>());
+  }
+
+  // Each chat has its own controller under its tag, and the chat page leaves the page below it in
+  // sight.
+  void chatsStackWithTheirOwnControllers() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    QWidget* home = app.view.currentPage();
+    QVERIFY(chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice")));
+    QVERIFY(chat::openChatPage(QStringLiteral(" s2 "), QStringLiteral("Team"), "group"));
+    QVERIFY(chat::openChatPage(QStringLiteral("s2"), QStringLiteral("Team"))); // already on top
+    QCOMPARE(app.router.depth(), 3);
+    auto* first = app.registry.find<chat::ChatController>(QStringLiteral("chat:s1"));
+    auto* second = app.registry.find<chat::ChatController>(QStringLiteral("chat:s2"));
+    QVERIFY(first && second && first != second);
+    QCOMPARE(second->tag(), QStringLiteral("chat:s2"));
+    QCOMPARE(app.router.current()->arguments.toMap().value("type"), QVariant("group"));
+    QVERIFY(home->isVisible());
+    auto* named = app.view.currentPage()->findChild<QLabel*>(QStringLiteral("placeholderSubtitle"));
+    QVERIFY(named);
+    QCOMPARE(named->text(), QStringLiteral("s2"));
+
+    // A controller no open chat uses is closed before the chat opens again.
+    QPointer<chat::ChatController> stale = app.registry.put<chat::ChatController>(
+        new chat::ChatController(QStringLiteral("old")), {QStringLiteral("chat:s3")});
+    QVERIFY(chat::openChatPage(QStringLiteral("s3"), QStringLiteral("Carol")));
+    QVERIFY(!stale);
+    QCOMPARE(app.registry.find<chat::ChatController>(QStringLiteral("chat:s3"))->tag(),
+             QStringLiteral("chat:s3"));
+  }
+
+  // "/" makes a new splash controller each time it opens; with nobody signed in it moves on to
+  // the sign-in route.
+  void splashFindsWhereTheUserBelongs() {
+    App app;
+    app.registry.put(new auth::AuthService);
+    app.registry.put(new im::ImService);
+    app.router.toNamed(QStringLiteral("/"));
+    QPointer<startup::SplashController> splash = app.registry.find<startup::SplashController>();
+    QVERIFY(splash);
+    QTRY_COMPARE_WITH_TIMEOUT(app.router.currentRouteName(), QStringLiteral("/login"), 3000);
+    QCOMPARE(app.router.depth(), 1);
+    App::settle();
+    QVERIFY(!splash);
+  }
+
+  void recreatedServicesStayForTheNextVisit() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    app.router.toNamed(QStringLiteral("/report"));
+    QPointer<contacts::ReportService> first = app.registry.find<contacts::ReportService>();
+    app.router.pop();
+    App::settle();
+    QVERIFY(!first);
+    QVERIFY(app.registry.isRegistered<contacts::ReportService>());
+    app.router.toNamed(QStringLiteral("/report"));
+    QVERIFY(app.registry.find<contacts::ReportService>());
+  }
+};
+
+YORB_TEST(AppRoutesTest)
+#include "AppRoutesTest.moc"

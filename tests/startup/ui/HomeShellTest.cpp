@@ -1,0 +1,156 @@
+#include "ScreenGallery.h"
+#include "TestRegistry.h"
+
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
+#include "startup/home/HomeBadgeSource.h"
+#include "startup/home/HomeController.h"
+#include "startup/home/ui/HomeNavigationBars.h"
+#include "startup/home/ui/HomeShellPage.h"
+#include "startup/ui/AppRoutes.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using startup::HomeNavigationBar;
+using startup::HomeShellPage;
+
+namespace {
+
+class FakeBadges final : public startup::HomeBadgeSource {
+public:
+  qint64 unread = 0;
+  int requests = 0;
+  qint64 sumUnreadCounts(bool) const override { return unread; }
+  int pendingFriendRequestCount() const override { return requests; }
+  void set(qint64 u, int r) {
+    unread = u;
+    requests = r;
+    Q_EMIT changed();
+  }
+};
+
+// The home shell on the application's routes, in a window of the given width.
+struct Shell {
+  core::ServiceRegistry registry;
+  FakeBadges* badges = new FakeBadges;
+  core::Router router{registry, startup::appRoutes()};
+  core::RouterView view{router};
+
+  explicit Shell(const QString& route, int width = 1280) {
+    registry.put<startup::HomeBadgeSource>(std::unique_ptr<startup::HomeBadgeSource>(badges));
+    core::Router::setRoot(&router);
+    view.resize(width, 800);
+    router.toNamed(route);
+    view.show();
+  }
+  ~Shell() { core::Router::setRoot(nullptr); }
+  HomeShellPage* page() const { return qobject_cast<HomeShellPage*>(view.currentPage()); }
+  startup::HomeController& home() const { return *page()->controller(); }
+  QSet<int> built() const {
+    QSet<int> out;
+    for (int i = 0; i < 6; ++i)
+      if (page()->tabPage(i)) out.insert(i);
+    return out;
+  }
+};
+
+} // namespace
+
+class HomeShellTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void initTestCase() { core::RouterView::setAnimationsEnabled(false); }
+  void init() { test::applyScreenLook({}); }
+
+  // A tab's page is built at its first visit and then kept, with its state.
+  void tabsAreBuiltOnFirstVisitAndKept() {
+    Shell shell(QStringLiteral("/home/contacts"));
+    QVERIFY(shell.page());
+    QCOMPARE(shell.page()->visitedHomeTabs(), (QSet<int>{0, 3}));
+    QCOMPARE(shell.built(), (QSet<int>{0, 3}));
+    QVERIFY(!shell.page()->tabPage(0)->isVisible());
+    QVERIFY(shell.page()->tabPage(3)->isVisible());
+
+    shell.home().selectTab(2);
+    QWidget* pond = shell.page()->tabPage(2);
+    pond->setProperty("entered", QStringLiteral("kept"));
+    shell.home().selectTab(0);
+    QVERIFY(!pond->isVisible());
+    shell.home().selectTab(2);
+    QCOMPARE(shell.page()->tabPage(2), pond);
+    QCOMPARE(pond->property("entered").toString(), QStringLiteral("kept"));
+    shell.home().onTabTapped(2); // the current one again: nothing new
+    QCOMPARE(shell.built(), (QSet<int>{0, 2, 3}));
+  }
+
+  void railFromSevenHundredSixtyEight_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("rail");
+    QTest::newRow("767") << 767 << false;
+    QTest::newRow("768") << 768 << true;
+  }
+  void railFromSevenHundredSixtyEight() {
+    QFETCH(int, width);
+    QFETCH(bool, rail);
+    Shell shell(QStringLiteral("/home"), width);
+    QCOMPARE(shell.page()->rail()->isVisible(), rail);
+    QCOMPARE(shell.page()->bottomBar()->isVisible(), !rail);
+  }
+
+  // Below 768 px the system tab has no item: its page stays, the settings item is selected.
+  void narrowWindowWithTheSystemTab() {
+    Shell shell(QStringLiteral("/home/system"));
+    QCOMPARE(shell.page()->rail()->state().selected, 5);
+    shell.view.resize(700, 800);
+    QVERIFY(!shell.page()->rail()->isVisible());
+    QCOMPARE(shell.page()->bottomBar()->state().selected, 4);
+    QVERIFY(shell.page()->tabPage(5)->isVisible());
+  }
+
+  void tappingAnItemSwitchesTheTab() {
+    Shell shell(QStringLiteral("/home"), 700);
+    HomeNavigationBar* bar = shell.page()->bottomBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(3).center().toPoint());
+    QCOMPARE(shell.home().currentTabIndex(), 3);
+    shell.view.resize(1280, 800);
+    HomeNavigationBar* rail = shell.page()->rail();
+    QTest::mouseClick(rail, Qt::LeftButton, {}, rail->itemRect(5).center().toPoint());
+    QCOMPARE(shell.home().currentTabIndex(), 5);
+  }
+
+  void badges() {
+    Shell shell(QStringLiteral("/home"));
+    HomeNavigationBar* rail = shell.page()->rail();
+    QVERIFY(rail->badgeRect(0).isEmpty());
+    shell.badges->set(100, 3);
+    QCOMPARE(rail->badgeText(0), QStringLiteral("99+"));
+    QCOMPARE(rail->badgeText(3), QStringLiteral("3"));
+    QCOMPARE(shell.page()->bottomBar()->badgeText(0), QStringLiteral("99+"));
+    const QRectF icon = rail->iconRect(3);
+    const QRectF badge = rail->badgeRect(3);
+    QCOMPARE(badge.top(), icon.top() - 4);
+    QCOMPARE(badge.right(), icon.right() + 8);
+    QCOMPARE(badge.size(), QSizeF(16, 16));
+    shell.badges->set(0, 0);
+    QVERIFY(rail->badgeRect(3).isEmpty());
+  }
+
+  void screens() {
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
+      test::applyScreenLook(look);
+      for (const int width : {1280, 700}) {
+        Shell shell(QStringLiteral("/home"), width);
+        shell.badges->set(7, 120);
+        const QString path = test::grabScreen(&shell.view, QStringLiteral("startup"),
+                                              test::screenName(QStringLiteral("home_shell"), look),
+                                              QSize(width, 800), look.dark);
+        QVERIFY(!path.isEmpty());
+      }
+    }
+  }
+};
+
+YORB_TEST(HomeShellTest)
+#include "HomeShellTest.moc"
