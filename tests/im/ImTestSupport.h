@@ -6,10 +6,10 @@
 #include "FakeImScheduler.h"
 #include "TestAwait.h"
 
+#include "FakeImAuth.h"
 #include "core/prefs/Preferences.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
-#include "im/connection/ImAuthLink.h"
 #include "im/connection/ImCommandTable.h"
 #include "im/connection/ImSocketChannel.h"
 
@@ -29,57 +29,6 @@ namespace yorb::test {
 
 using http::TokenRefreshStatus;
 using Json = nlohmann::json;
-
-class FakeImAuth : public im::ImAuthLink {
-public:
-  bool registered = true;
-  bool signedIn = true;
-  QString userId = QStringLiteral("1001");
-  QString token = QStringLiteral("token-1");
-  bool tokenValid = true;
-  std::deque<TokenRefreshStatus> refreshResults; // then `ready`
-  std::vector<bool> refreshForced;
-  bool freshToken = true;
-  int ensureFreshCalls = 0;
-  int unauthorizedCalls = 0;
-  int logoutCalls = 0;
-  std::vector<qint64> expiryUpdates;
-  QString route = QStringLiteral("/home");
-  int loginResets = 0;
-
-  bool isRegistered() const override { return registered; }
-  bool isSignedIn() const override { return signedIn; }
-  std::optional<QString> currentUserId() const override {
-    return signedIn ? std::optional<QString>(userId) : std::nullopt;
-  }
-  QString accessToken() const override { return token; }
-  bool hasValidAccessToken(qint64) const override { return tokenValid; }
-  core::Task<TokenRefreshStatus> refreshTokenIfNeeded(bool force) override {
-    refreshForced.push_back(force);
-    TokenRefreshStatus status = TokenRefreshStatus::ready;
-    if (!refreshResults.empty()) {
-      status = refreshResults.front();
-      refreshResults.pop_front();
-    }
-    co_return status;
-  }
-  core::Task<bool> ensureFreshToken() override {
-    ++ensureFreshCalls;
-    co_return freshToken;
-  }
-  void handleUnauthorized() override { ++unauthorizedCalls; }
-  core::Task<void> logout() override {
-    ++logoutCalls;
-    signedIn = false;
-    co_return;
-  }
-  void updateAccessExpiry(qint64 seconds) override { expiryUpdates.push_back(seconds); }
-  QString currentRoute() const override { return route; }
-  void resetToLogin() override {
-    ++loginResets;
-    route = QStringLiteral("/login");
-  }
-};
 
 // A channel that does what the test tells it: ready, fail, end, deliver text. What it saw is
 // kept in a record that outlives it (a dropped channel goes with deleteLater).

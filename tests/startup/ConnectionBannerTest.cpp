@@ -1,3 +1,4 @@
+#include "FakeImAuth.h"
 #include "FakeImScheduler.h"
 #include "TestRegistry.h"
 
@@ -13,28 +14,7 @@
 using namespace yorb;
 using im::ImConnectionStage;
 
-namespace {
-
-// A signed-in session that never needs anything.
-class QuietAuth final : public im::ImAuthLink {
-public:
-  bool isRegistered() const override { return true; }
-  bool isSignedIn() const override { return true; }
-  std::optional<QString> currentUserId() const override { return QStringLiteral("1001"); }
-  QString accessToken() const override { return QStringLiteral("token"); }
-  bool hasValidAccessToken(qint64) const override { return true; }
-  core::Task<http::TokenRefreshStatus> refreshTokenIfNeeded(bool) override {
-    co_return http::TokenRefreshStatus::ready;
-  }
-  core::Task<bool> ensureFreshToken() override { co_return true; }
-  void handleUnauthorized() override {}
-  core::Task<void> logout() override { co_return; }
-  void updateAccessExpiry(qint64) override {}
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
-
-} // namespace
+namespace {} // namespace
 
 // Whether the connection banner is due, stage by stage on a clock of the test's own. A script is
 // read left to right: "pending" marks the first connection as pending, "stage:<name>" sets the
@@ -95,7 +75,7 @@ private Q_SLOTS:
     im::ImService::Environment env;
     env.registry = &registry;
     env.scheduler = clock;
-    env.auth = std::make_shared<QuietAuth>();
+    env.auth = std::make_shared<test::FakeImAuth>();
     const QString file = prefs_.filePath(QStringLiteral("prefs.ini"));
     env.preferences = [file](QString*) { return core::Preferences::openFile(file).store; };
     im::ImService chat(std::move(env));

@@ -3,6 +3,7 @@
 // home folder, hidden entries, sizes, ISO times and a machine name. Folders created through the
 // socket stay for the life of the process.
 #include "DevContext.h"
+#include "DevFrames.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -100,18 +101,6 @@ struct DevHostTree {
   }
 };
 
-Json reply(const char* cmd, const Json& request, Json payload) {
-  Json frame{{"cmd", cmd}, {"payload", std::move(payload)}};
-  if (request.contains("seq")) frame["seq"] = request["seq"];
-  return frame;
-}
-
-const Json& payloadOf(const Json& frame) {
-  static const Json empty = Json::object();
-  const auto it = frame.find("payload");
-  return it != frame.end() && it->is_object() ? *it : empty;
-}
-
 bool isHostOnline(const Json& payload) {
   return jsonText(payload, "agent_id") == kDemoAgentId;
 }
@@ -130,58 +119,59 @@ void registerAgentHostCommands(DevContext& context) {
   // {error}.
   hub.addCommand(QStringLiteral("agent_file_list"), [&hub, tree](SocketClient& client,
                                                                  const Json& frame) {
-    const Json& payload = payloadOf(frame);
+    const Json& payload = framePayload(frame);
     if (!isHostOnline(payload)) {
       hub.send(client,
-               reply("agent_file_list_resp", frame, error(QStringLiteral("agent offline"))));
+               replyFrame("agent_file_list_resp", frame, error(QStringLiteral("agent offline"))));
       return;
     }
     const QString folder = DevHostTree::resolve(payload);
     if (!tree->isFolder(folder)) {
-      hub.send(client, reply("agent_file_list_resp", frame,
-                             error(QStringLiteral("no such folder: ") + folder)));
+      hub.send(client, replyFrame("agent_file_list_resp", frame,
+                                  error(QStringLiteral("no such folder: ") + folder)));
       return;
     }
     const auto hidden = payload.find("show_hidden");
     const bool showHidden = hidden != payload.end() && hidden->is_boolean() && hidden->get<bool>();
-    hub.send(client, reply("agent_file_list_resp", frame,
-                           Json{{"files", tree->listing(folder, showHidden)},
-                                {"current_path", toStd(folder)},
-                                {"machine_name", toStd(kMachineName)}}));
+    hub.send(client, replyFrame("agent_file_list_resp", frame,
+                                Json{{"files", tree->listing(folder, showHidden)},
+                                     {"current_path", toStd(folder)},
+                                     {"machine_name", toStd(kMachineName)}}));
   });
 
   // {agent_id, session_id, name, parent_id?} -> {folder: {id, name, is_directory}} or {error}.
   hub.addCommand(QStringLiteral("agent_create_folder"), [&hub, tree](SocketClient& client,
                                                                      const Json& frame) {
-    const Json& payload = payloadOf(frame);
+    const Json& payload = framePayload(frame);
     if (!isHostOnline(payload)) {
-      hub.send(client,
-               reply("agent_create_folder_resp", frame, error(QStringLiteral("agent offline"))));
+      hub.send(client, replyFrame("agent_create_folder_resp", frame,
+                                  error(QStringLiteral("agent offline"))));
       return;
     }
     const QString parent = DevHostTree::resolve(payload);
     const QString name = jsonText(payload, "name").trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
-      hub.send(client, reply("agent_create_folder_resp", frame,
-                             error(QStringLiteral("invalid folder name"))));
+      hub.send(client, replyFrame("agent_create_folder_resp", frame,
+                                  error(QStringLiteral("invalid folder name"))));
       return;
     }
     if (!tree->isFolder(parent)) {
-      hub.send(client, reply("agent_create_folder_resp", frame,
-                             error(QStringLiteral("no such folder: ") + parent)));
+      hub.send(client, replyFrame("agent_create_folder_resp", frame,
+                                  error(QStringLiteral("no such folder: ") + parent)));
       return;
     }
     const QString path = DevHostTree::childPath(parent, name);
     if (tree->nodes.contains(path)) {
-      hub.send(client, reply("agent_create_folder_resp", frame,
-                             error(QStringLiteral("already exists: ") + path)));
+      hub.send(client, replyFrame("agent_create_folder_resp", frame,
+                                  error(QStringLiteral("already exists: ") + path)));
       return;
     }
     tree->nodes.insert(
         path, HostNode{true, 0, QDateTime::currentDateTimeUtc().toString(Qt::ISODate), {}});
-    hub.send(client,
-             reply("agent_create_folder_resp", frame,
+    hub.send(
+        client,
+        replyFrame("agent_create_folder_resp", frame,
                    Json{{"folder",
                          {{"id", toStd(path)}, {"name", toStd(name)}, {"is_directory", true}}}}));
   });

@@ -4,6 +4,7 @@
 // Every room grant points at a loopback port nothing listens on: no room server runs here, so a
 // client's room connection is refused, as on a machine that cannot reach the room server.
 #include "DevContext.h"
+#include "DevFrames.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -46,12 +47,6 @@ quint16 closedLoopbackPort() {
 
 Json callEvent(const char* cmd, Json payload) {
   return Json{{"cmd", cmd}, {"payload", std::move(payload)}};
-}
-
-const Json& payloadOf(const Json& frame) {
-  static const Json empty = Json::object();
-  const auto it = frame.find("payload");
-  return it != frame.end() && it->is_object() ? *it : empty;
 }
 
 HttpReply badRequest(const QString& msg) {
@@ -99,7 +94,7 @@ void registerCallRoutes(DevContext& context) {
 
   hub.addCommand(QStringLiteral("call:answer"),
                  [&hub, book](SocketClient& client, const Json& frame) {
-                   const QString callId = jsonText(payloadOf(frame), "call_id");
+                   const QString callId = jsonText(framePayload(frame), "call_id");
                    if (callId.isEmpty()) return;
                    Json answered = book->grant(callId);
                    answered["mode"] = "human";
@@ -107,7 +102,7 @@ void registerCallRoutes(DevContext& context) {
                  });
   hub.addCommand(QStringLiteral("call:answer_with_ai"),
                  [&hub, book](SocketClient& client, const Json& frame) {
-                   const QString callId = jsonText(payloadOf(frame), "call_id");
+                   const QString callId = jsonText(framePayload(frame), "call_id");
                    if (callId.isEmpty()) return;
                    Json answered = book->grant(callId);
                    answered["mode"] = "ai_delegated";
@@ -115,7 +110,7 @@ void registerCallRoutes(DevContext& context) {
                  });
   hub.addCommand(QStringLiteral("call:listen"),
                  [&hub, book](SocketClient& client, const Json& frame) {
-                   const QString callId = jsonText(payloadOf(frame), "call_id");
+                   const QString callId = jsonText(framePayload(frame), "call_id");
                    if (callId.isEmpty()) return;
                    hub.send(client, callEvent("call:listen_ack", book->grant(callId)));
                  });

@@ -1,3 +1,4 @@
+#include "FakeImAuth.h"
 #include "FakeImScheduler.h"
 #include "ScreenGallery.h"
 #include "TestAwait.h"
@@ -32,25 +33,6 @@ using im::ImConnectionStage;
 using test::awaitTask;
 
 namespace {
-
-// The chat service's view of a signed-in session that never needs anything.
-class QuietAuth final : public im::ImAuthLink {
-public:
-  bool isRegistered() const override { return true; }
-  bool isSignedIn() const override { return true; }
-  std::optional<QString> currentUserId() const override { return QStringLiteral("7"); }
-  QString accessToken() const override { return QStringLiteral("token"); }
-  bool hasValidAccessToken(qint64) const override { return true; }
-  core::Task<http::TokenRefreshStatus> refreshTokenIfNeeded(bool) override {
-    co_return http::TokenRefreshStatus::ready;
-  }
-  core::Task<bool> ensureFreshToken() override { co_return true; }
-  void handleUnauthorized() override {}
-  core::Task<void> logout() override { co_return; }
-  void updateAccessExpiry(qint64) override {}
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 nlohmann::json grant() {
   return {{"access_token", "at-7"},
@@ -94,7 +76,9 @@ private Q_SLOTS:
     im::ImService::Environment env;
     env.registry = registry_.get();
     env.scheduler = clock_;
-    env.auth = std::make_shared<QuietAuth>();
+    auto auth = std::make_shared<test::FakeImAuth>();
+    auth->userId = QStringLiteral("7");
+    env.auth = auth;
     const QString prefs = profile_.filePath(QStringLiteral("prefs.ini"));
     env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
     chat_ = registry_->put(new im::ImService(std::move(env)));
