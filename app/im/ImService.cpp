@@ -133,6 +133,9 @@ void ImService::resetRuntimeState() {
   c.hasConnectedOnce = false;
   c.initialConnectPending = false;
   state_->friendSyncInFlight = false;
+  state_->friendEventSeq = 0;
+  state_->friendEventSeqLoaded = false;
+  state_->groupMembersRevisions.clear();
   state_->resendFromStoreInFlight = false;
   cancelHandshakeTimeout();
   resetMessageWindow();

@@ -38,5 +38,7 @@ struct DevAgentBook;
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerSocketControlRoutes(DevContext& context);
+// The friends family, the user search and profiles, friend_sync and the friend controls.
+void registerFriendRoutes(DevContext& context);
 
 } // namespace yorb::devservice
