@@ -26,7 +26,8 @@
 //     of the area that owns it; the area defines that operation (or replaces the entry).
 //   - The facade operations of its area are declared below under the area's heading and defined
 //     in the area's own file (ImInboxHooks.cpp, ImSessionHooks.cpp, ImMessageHooks.cpp,
-//     ImNeighbourHooks.cpp); until the area is built they are named no-ops. The post-auth steps
+//     ImFriendSync.cpp, ImGroupMembers.cpp, ImNeighbourHooks.cpp); until the area is built they
+//     are named no-ops. The post-auth steps
 //     and init call them by name, so the sequences are complete from the start.
 //   - It overrides the ImPart hooks to drop its per-socket state (onChannelClosed), its state at a
 //     disconnect (onDisconnected) and the user's state (onRuntimeStateReset).
