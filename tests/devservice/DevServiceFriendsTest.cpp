@@ -178,6 +178,21 @@ private Q_SLOTS:
     QVERIFY(page);
     QCOMPARE((*page)["payload"]["events"], json::array());
     QCOMPARE((*page)["payload"]["max_event_seq"], json(9));
+
+    // Any event, however malformed, joins the log and is pushed; the controls check their input.
+    const json odd{{"event", "friend_added"}, {"friend", {{"user_id", "1009"}, {"username", 5}}}};
+    const auto appended =
+        svc_->request("POST", "/_control/friends/event", json{{"user_id", "1001"}, {"event", odd}});
+    QCOMPARE(appended.data(), json({{"event_seq", 4}}));
+    const auto oddPush = alice.waitFor("friend_event");
+    QVERIFY(oddPush);
+    QCOMPARE((*oddPush)["payload"]["friend"]["username"], json(5));
+    QCOMPARE(
+        svc_->request("POST", "/_control/friends/event", json{{"user_id", "4040"}, {"event", odd}})
+            .status,
+        400);
+    QCOMPARE(svc_->request("POST", "/_control/friends/sync_page_size", json{{"size", 0}}).status,
+             400);
   }
 };
 

@@ -169,6 +169,36 @@ private Q_SLOTS:
     QCOMPARE(im_->friendEventSeq(), qint64(5));
   }
 
+  void anUnreadableEventInTheLogIsPassed() {
+    // Alice's log: bob added (1), carol's request (2), then a friend with a number as username
+    // (3) and erin (4) in one page, and a remark (5) on the page after it.
+    const auto append = [this](Json event) {
+      return svc_
+          ->request("POST", QStringLiteral("/_control/friends/event"),
+                    Json{{"user_id", "1001"}, {"event", std::move(event)}})
+          .ok();
+    };
+    QVERIFY(append(
+        Json{{"event", "friend_added"}, {"friend", {{"user_id", "1009"}, {"username", 5}}}}));
+    QVERIFY(append(
+        Json{{"event", "friend_added"}, {"friend", {{"user_id", "1005"}, {"username", "erin"}}}}));
+    QVERIFY(append(Json{{"event", "friend_remark_updated"},
+                        {"friend", {{"user_id", "1002"}, {"remark_name", "B"}}}}));
+    QVERIFY(
+        svc_->request("POST", QStringLiteral("/_control/friends/sync_page_size"), Json{{"size", 2}})
+            .ok());
+
+    LogCapture log;
+    QVERIFY(signInAndConnect(DevService::alice()));
+    QTRY_COMPARE_WITH_TIMEOUT(syncFrames().size(), size_t(3), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(im_->friendEventSeq(), qint64(5), 10000);
+    QCOMPARE(syncFrames().back()["frame"]["payload"], Json({{"last_event_seq", "4"}}));
+    QCOMPARE(friendIds(*friends_), (QStringList{"1005", "1002"}));
+    QCOMPARE(friends_->remarkNameOf(QStringLiteral("1002")), std::optional<QString>("B"));
+    QCOMPARE(log.count(QStringLiteral("❌ Parse error: Friend.username expects text")), 1);
+    QCOMPARE(storedCursor(DevService::alice().id), std::optional<qint64>(5));
+  }
+
   void signOutForgetsAndTheNextUserReadsItsOwnCursor() {
     QVERIFY(signInAndConnect(DevService::alice()));
     QTRY_VERIFY_WITH_TIMEOUT(!friends_->friends.isEmpty(), 10000);
