@@ -1,15 +1,12 @@
-// The facade operations that belong to neighbouring areas (friends and groups, agent runs, agent
-// presence, the MCP server, voice calls). Until those are built they do nothing, so that the
-// post-auth steps, the reply matcher and the command table can name them already.
+// The facade operations that belong to neighbouring areas (agent runs, agent presence, the MCP
+// server, voice calls). Until those are built they do nothing, so that the post-auth steps, the
+// reply matcher and the command table can name them already. Friends and groups are in
+// ImFriendSync.cpp and ImGroupMembers.cpp.
 #include "im/ImService.h"
 
 #include "calls/CallControllerRegistration.h"
 
 namespace yorb::im {
-
-// ---- Friends and groups
-void ImService::handleFriendEvent(const json::Json&) {}
-void ImService::onGroupMembersChanged(const QString&) {}
 
 // ---- Agent runs, queue, toolbar and delivery
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}

@@ -135,6 +135,9 @@ void ImService::resetRuntimeState() {
   c.hasConnectedOnce = false;
   c.initialConnectPending = false;
   state_->friendSyncInFlight = false;
+  state_->friendEventSeq = 0;
+  state_->friendEventSeqLoaded = false;
+  state_->groupMembersRevisions.clear();
   state_->resendFromStoreInFlight = false;
   state_->voiceDelegates = calls::VoiceDelegates();
   cancelHandshakeTimeout();

@@ -27,7 +27,8 @@
 //     of the area that owns it; the area defines that operation (or replaces the entry).
 //   - The facade operations of its area are declared below under the area's heading and defined
 //     in the area's own file (ImInboxHooks.cpp, ImSessionHooks.cpp, ImMessageHooks.cpp,
-//     ImNeighbourHooks.cpp); until the area is built they are named no-ops. The post-auth steps
+//     ImFriendSync.cpp, ImGroupMembers.cpp, ImNeighbourHooks.cpp); until the area is built they
+//     are named no-ops. The post-auth steps
 //     and init call them by name, so the sequences are complete from the start.
 //   - It overrides the ImPart hooks to drop its per-socket state (onChannelClosed), its state at a
 //     disconnect (onDisconnected) and the user's state (onRuntimeStateReset).
@@ -377,13 +378,25 @@ public:
 
   // ---- Neighbouring areas (ImNeighbourHooks.cpp)
   // -------------------------------------------------
-  // Friends and groups. The friend-sync request and its cursor are in ImFriendSync.cpp.
+  // Friends (ImFriendSync.cpp). The friend event cursor follows the signed-in user: 0 and not
+  // loaded after a reset, read once from "friend_event_seq_" + the user id, and it only grows.
+  qint64 friendEventSeq() const { return state_->friendEventSeq; }
+  bool isFriendEventSeqLoaded() const { return state_->friendEventSeqLoaded; }
+  // Once per signed-in user: the stored cursor (0 without a user or a stored value).
+  core::Task<void> loadFriendEventSeq();
+  core::Task<void> saveFriendEventSeq(QString userId, qint64 value);
+  // Sends friend_sync from the cursor, authenticated only, at most one waiting for its reply.
   core::Task<void> requestFriendSync();
   void clearFriendSyncInFlight() { state_->friendSyncInFlight = false; }
-  // Keeps the largest friend event sequence number seen, per user.
+  // Moves the cursor forward to a larger value and stores it for the signed-in user.
   void advanceFriendEventSeq(const json::Json& value);
+  // Hands one friend event to the friend service; an event it cannot read is logged and skipped.
   void handleFriendEvent(const json::Json& event);
+  // Groups (ImGroupMembers.cpp): a member-change notice raises the session's revision and drops
+  // its cached detail, so holders of its members reload them.
   void onGroupMembersChanged(const QString& sessionId);
+  // The notices seen for the session since the last reset; 0 for an empty id or none seen.
+  qint64 groupMembersRevision(const QString& sessionId) const;
   // Agent runs, queue, toolbar and delivery.
   void completeAuditRequest(const json::Json& seq, const json::Json& payload);
   void applyAgentToolbarSnapshot(const json::Json& payload);
@@ -432,6 +445,8 @@ public:
 Q_SIGNALS:
   // After every resetRuntimeState.
   void runtimeStateReset();
+  // A member-change notice raised the session's revision (the trimmed id).
+  void groupMembersRevisionChanged(const QString& sessionId, qint64 revision);
 
 private:
   core::ServiceRegistry* registry_;

@@ -14,6 +14,9 @@
 #include "im/messages/ImMessageState.h"
 #include "im/sessions/ImSessionState.h"
 
+#include <QHash>
+#include <QString>
+
 #include <memory>
 
 namespace yorb::im {
@@ -66,6 +69,13 @@ public:
   int consecutiveSendAckTimeouts = 0; // the outbox's count of acknowledgement time-outs
   bool resendFromStoreInFlight = false;
   bool friendSyncInFlight = false;
+
+  // The signed-in user's friend event cursor: the largest friend event sequence number seen, and
+  // whether it was read from the user's preference since the last reset.
+  qint64 friendEventSeq = 0;
+  bool friendEventSeqLoaded = false;
+  // Member-change notices seen per group session (trimmed id) since the last reset.
+  QHash<QString, qint64> groupMembersRevisions;
 
   ImSessionState sessions;
   ImMessageState messages;

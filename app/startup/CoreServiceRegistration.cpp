@@ -114,6 +114,19 @@ template <class T> ServiceRecipe<T> agentsRecipe() {
   return recipe;
 }
 
+// The friend service's own client is bound to the signed-in session before it is registered.
+ServiceRecipe<contacts::FriendService> friendRecipe() {
+  ServiceRecipe<contacts::FriendService> recipe;
+  recipe.init = [](contacts::FriendService& friends, StartupContext& context) -> Task<VoidOutcome> {
+    auth::AuthService* auth = context.registry().find<auth::AuthService>();
+    friends.init([auth](http::HttpClient* client) {
+      if (auth) auth->bindHttpClient(client);
+    });
+    co_return VoidOutcome::success();
+  };
+  return recipe;
+}
+
 // The chat service registers itself (permanent) before it starts, so its parts find it while its
 // start waits.
 Task<VoidOutcome> imServiceStep(StartupContext& context) {
@@ -149,8 +162,7 @@ Task<VoidOutcome> registerCoreServices(StartupContext& context) {
 
   std::vector<Task<VoidOutcome>> steps;
   steps.push_back(imServiceStep(context));
-  steps.push_back(
-      registrationStep<contacts::FriendService>(context, QStringLiteral("FriendService")));
+  steps.push_back(registrationStep(context, QStringLiteral("FriendService"), friendRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("AgentService"),
                                    agentsRecipe<agents::AgentService>()));
   steps.push_back(registrationStep(context, QStringLiteral("AgentCategoryService"),

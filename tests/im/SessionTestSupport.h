@@ -95,7 +95,9 @@ struct SessionHarness {
         service.request("POST", QStringLiteral("/v1/auth/login"),
                         Json{{"account", DevService::alice().username.toStdString()},
                              {"password", DevService::alice().password.toStdString()}});
-    gate.token = QString::fromStdString(reply.data().value("access_token", ""));
+    // A sign-in that failed (a slow machine) leaves no token, and ready() says so.
+    const Json& data = reply.data();
+    if (data.is_object()) gate.token = QString::fromStdString(data.value("access_token", ""));
     own = std::make_unique<http::HttpClient>(
         http::HttpClientOptions::at(service.baseUrl().toString()));
     clients = std::make_unique<http::BoundHttpClients>(&gate, own.get());

@@ -45,5 +45,7 @@ void registerCallRoutes(DevContext& context);
 void registerSessionRoutes(DevContext& context);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
 void registerAgentHostCommands(DevContext& context);
+// The friends family, the user search and profiles, friend_sync and the friend controls.
+void registerFriendRoutes(DevContext& context);
 
 } // namespace yorb::devservice

@@ -48,6 +48,7 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
     return false;
   }
   out->password = toQString(pw->get<std::string>());
+  out->seedEntry = entry;
   const auto seq = entry.find("latest_inbox_seq");
   if (seq != entry.end() && !seq->is_number_integer()) {
     *error = QStringLiteral("latest_inbox_seq of account %1 must be an integer").arg(out->id);
