@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
   registerAgentRoutes(context, agents);
   registerSocketControlRoutes(context);
   registerMediaRoutes(context);
+  registerLinkRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
