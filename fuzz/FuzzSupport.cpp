@@ -37,6 +37,7 @@ const std::vector<Target>& targets() {
       {"diagram_dispatch", diagramDispatch},
       {"card_links", cardLinks},
       {"chat_records", chatRecords},
+      {"code_highlight", codeHighlight},
   };
   return all;
 }

@@ -38,6 +38,7 @@ void latexRepair(const std::uint8_t* data, std::size_t size);
 void diagramDispatch(const std::uint8_t* data, std::size_t size);
 void cardLinks(const std::uint8_t* data, std::size_t size);
 void chatRecords(const std::uint8_t* data, std::size_t size);
+void codeHighlight(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz
 

@@ -109,6 +109,26 @@ qsizetype numberEnd(QStringView s, qsizetype i) {
   return j;
 }
 
+// The next place of a needle at or after a position that only moves forward along the line: the
+// line is searched again only once the position passed what was found, so a line full of openers
+// without closers costs one pass instead of one per opener.
+class ForwardSearch {
+public:
+  ForwardSearch(QStringView line, QStringView needle) : line_(line), needle_(needle) {}
+  qsizetype from(qsizetype at) {
+    if (at_ >= 0 && at >= at_ && (found_ < 0 || at <= found_)) return found_;
+    at_ = at;
+    found_ = line_.indexOf(needle_, at);
+    return found_;
+  }
+
+private:
+  QStringView line_;
+  QStringView needle_;
+  qsizetype at_ = -1;
+  qsizetype found_ = -1;
+};
+
 qsizetype skipSpaces(QStringView s, qsizetype i) {
   while (i < s.size() && s[i].isSpace())
     ++i;
@@ -286,10 +306,13 @@ void scanMarkup(Tokens& t) {
       continue;
     }
     if (s[i] == u'&') {
-      const qsizetype semi = s.indexOf(u';', i);
-      if (semi > i && semi - i <= 10) {
-        t.add(i, semi + 1, kSymbol);
-        i = semi + 1;
+      // An entity: "&", a short name or number, ";".
+      qsizetype j = i + 1;
+      while (j < n && j - i <= 10 && (s[j].isLetterOrNumber() || s[j] == u'#'))
+        ++j;
+      if (j > i + 1 && j < n && s[j] == u';') {
+        t.add(i, j + 1, kSymbol);
+        i = j + 1;
         continue;
       }
     }
@@ -499,6 +522,9 @@ void scanMarkdownLine(Tokens& t) {
       j = d + 1;
     }
   }
+  ForwardSearch emphasis[2][2] = {{{s, u"*"}, {s, u"**"}}, {{s, u"_"}, {s, u"__"}}};
+  ForwardSearch linkMiddle(s, u"](");
+  ForwardSearch linkEnd(s, u")");
   while (j < n) {
     const QChar c = s[j];
     if (c == u'`') {
@@ -510,18 +536,18 @@ void scanMarkdownLine(Tokens& t) {
     }
     if ((c == u'*' || c == u'_') && j + 1 < n) {
       const bool strong = s[j + 1] == c;
-      const QString marker = strong ? QString(2, c) : QString(c);
-      const qsizetype close = s.indexOf(marker, j + marker.size());
-      if (close > j + marker.size()) {
-        const qsizetype end = close + marker.size();
+      const qsizetype width = strong ? 2 : 1;
+      const qsizetype close = emphasis[c == u'_'][strong].from(j + width);
+      if (close > j + width) {
+        const qsizetype end = close + width;
         t.add(j, end, strong ? kStrong : kEmphasis);
         j = end;
         continue;
       }
     }
     if (c == u'[') {
-      const qsizetype mid = s.indexOf(u"](", j);
-      const qsizetype close = mid < 0 ? -1 : s.indexOf(u')', mid);
+      const qsizetype mid = linkMiddle.from(j);
+      const qsizetype close = mid < 0 ? -1 : linkEnd.from(mid);
       if (close > 0) {
         t.add(j, mid + 1, kString);
         t.add(mid + 1, close + 1, QStringLiteral("link"));

@@ -86,6 +86,12 @@ private Q_SLOTS:
                           << "<a href=\"/x\">hi &amp;</a>"
                           << "tag:< name:a attr:href tag:= string:\"/x\" tag:> symbol:&amp; "
                              "tag:</ name:a tag:>";
+    QTest::newRow("html entities") << "xml"
+                                   << "a &b &lt; &toolongforanentity;"
+                                   << "symbol:&lt;";
+    QTest::newRow("markdown inline") << "markdown"
+                                     << "*a* __b__ [c](d) [e] f*"
+                                     << "emphasis:*a* strong:__b__ string:[c] link:(d)";
     QTest::newRow("css rule") << "css"
                               << "  color: #fff; margin: 4px;"
                               << "attribute:color number:#fff attribute:margin number:4px";

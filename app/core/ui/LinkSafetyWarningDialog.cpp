@@ -65,8 +65,8 @@ LinkSafetyWarningDialog::standardContent(const QString& link, const LinkSafetyVe
   c.icon = theme::AppIcon::warning;
   c.title = i18n::tr(u"link_safety_warning_title");
   c.body = i18n::tr(u"link_safety_warning_body");
-  c.first = {i18n::tr(u"link_safety_proceed"), true};
-  c.second = {i18n::tr(u"link_safety_back"), false};
+  c.first = {i18n::tr(u"link_safety_back"), false};
+  c.second = {i18n::tr(u"link_safety_proceed"), true};
   return c;
 }
 
@@ -133,7 +133,7 @@ LinkSafetyWarningDialog::LinkSafetyWarningDialog(Content content, std::function<
   first_->setFlat(true);
   first_->setCursor(Qt::PointingHandCursor);
   first_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: "
-                                       "none; padding: 8px 12px; font-weight: 500; }"
+                                       "none; padding: 0px 12px; font-weight: 500; }"
                                        "QPushButton:hover { background: rgba(117,117,117,0.10); "
                                        "border-radius: 8px; }")
                             .arg(kGrey600.name()));
@@ -141,7 +141,7 @@ LinkSafetyWarningDialog::LinkSafetyWarningDialog(Content content, std::function<
   second_->setObjectName(QStringLiteral("linkSafetySecondAction"));
   second_->setCursor(Qt::PointingHandCursor);
   second_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
-                                        "border-radius: 8px; padding: 8px 16px; font-weight: 600; "
+                                        "border-radius: 8px; padding: 0px 16px; font-weight: 600; "
                                         "}")
                              .arg(content_.accent.name()));
   for (QPushButton* b : {first_, second_}) {

@@ -56,9 +56,6 @@ ChatMarkdownCodeBlock::ChatMarkdownCodeBlock(QString code, QString language,
     copy_->setToolTip(i18n::tr(u"chat_copy"));
     connect(copy_, &QAbstractButton::clicked, this, &ChatMarkdownCodeBlock::copy);
   }
-  bar_ = new QScrollBar(Qt::Horizontal, this);
-  bar_->hide();
-  connect(bar_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -96,8 +93,12 @@ bool ChatMarkdownCodeBlock::scrolls(int width) const {
   return codeWidth() > width - kPadding.left() - kPadding.right();
 }
 
+int ChatMarkdownCodeBlock::scrollBarHeight() const {
+  return kScrollBarHeight;
+}
+
 int ChatMarkdownCodeBlock::heightForWidth(int width) const {
-  const int bar = scrolls(width) ? bar_->sizeHint().height() : 0;
+  const int bar = scrolls(width) ? scrollBarHeight() : 0;
   return kPadding.top() + headerHeight() + int(std::ceil(codeHeight_)) + bar + kPadding.bottom();
 }
 
@@ -120,12 +121,17 @@ void ChatMarkdownCodeBlock::place() {
   const QRect area = codeArea();
   const int overflow = codeWidth() - area.width();
   if (overflow > 0) {
+    // Made only for code that is wider than its block: most blocks never need one.
+    if (!bar_) {
+      bar_ = new QScrollBar(Qt::Horizontal, this);
+      connect(bar_, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    }
     bar_->setRange(0, overflow);
     bar_->setPageStep(area.width());
     bar_->setSingleStep(20);
-    bar_->setGeometry(area.left(), area.bottom() + 1, area.width(), bar_->sizeHint().height());
+    bar_->setGeometry(area.left(), area.bottom() + 1, area.width(), scrollBarHeight());
     bar_->show();
-  } else {
+  } else if (bar_) {
     bar_->setValue(0);
     bar_->hide();
   }
@@ -139,7 +145,7 @@ void ChatMarkdownCodeBlock::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();
   const bool sideways =
       delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier && delta.y() != 0);
-  if (!bar_->isVisible() || !sideways) {
+  if (!bar_ || !bar_->isVisible() || !sideways) {
     event->ignore(); // up and down belong to the list around the message
     return;
   }
@@ -170,7 +176,7 @@ void ChatMarkdownCodeBlock::paintEvent(QPaintEvent* event) {
   }
   const QRect area = codeArea();
   p.setClipRect(area);
-  const QPointF origin(area.left() - bar_->value(), area.top());
+  const QPointF origin(area.left() - (bar_ ? bar_->value() : 0), area.top());
   flow_->paint(p, origin, QRectF(event->rect()).intersected(area));
 }
 

@@ -37,6 +37,8 @@ class ChatMarkdownCodeBlock : public QWidget {
 public:
   static constexpr QMargins kPadding{12, 8, 12, 6};
   static constexpr int kButtonSize = 28;
+  // The application's horizontal scroll bar: 10 px with 2 px around it.
+  static constexpr int kScrollBarHeight = 14;
 
   ChatMarkdownCodeBlock(QString code, QString language, const ChatMarkdownStyleSheet& sheet,
                         QWidget* parent = nullptr);
@@ -54,6 +56,7 @@ public:
   const QString& language() const { return language_; }
   bool hasHeader() const { return !language_.isEmpty() || !code_.isEmpty(); }
   ChatMarkdownCopyButton* copyButton() const { return copy_; }
+  // The sideways scroll bar; none until the code is wider than the block.
   QScrollBar* scrollBar() const { return bar_; }
   ChatMarkdownTextFlow& codeFlow() const { return *flow_; }
   // The rectangle of the code area, in the block's coordinates.
@@ -71,6 +74,7 @@ protected:
 
 private:
   int headerHeight() const;
+  int scrollBarHeight() const;
   int codeWidth() const;
   bool scrolls(int width) const;
   void place();

@@ -122,9 +122,8 @@ private Q_SLOTS:
     ChatMarkdownCodeBlock block(QString(300, u'x'), QStringLiteral("text"), sheet());
     block.resize(200, block.heightForWidth(200));
     block.show();
-    QVERIFY(block.scrollBar()->isVisible());
-    QCOMPARE(block.heightForWidth(200),
-             block.heightForWidth(5000) + block.scrollBar()->sizeHint().height());
+    QVERIFY(block.scrollBar() && block.scrollBar()->isVisible());
+    QCOMPARE(block.heightForWidth(200), block.heightForWidth(5000) + block.scrollBar()->height());
     block.resize(5000, block.heightForWidth(5000));
     QVERIFY(!block.scrollBar()->isVisible());
   }
