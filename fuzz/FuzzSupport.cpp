@@ -38,6 +38,7 @@ const std::vector<Target>& targets() {
       {"card_links", cardLinks},
       {"chat_records", chatRecords},
       {"appcast", appcast},
+      {"code_highlight", codeHighlight},
   };
   return all;
 }

@@ -39,6 +39,7 @@ void diagramDispatch(const std::uint8_t* data, std::size_t size);
 void cardLinks(const std::uint8_t* data, std::size_t size);
 void chatRecords(const std::uint8_t* data, std::size_t size);
 void appcast(const std::uint8_t* data, std::size_t size);
+void codeHighlight(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz
 

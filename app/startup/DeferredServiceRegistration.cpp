@@ -5,11 +5,11 @@
 #include "auth/AvatarCropperService.h"
 #include "auth/QrLoginService.h"
 #include "cards/InAppNotificationService.h"
-#include "chat/composer/LinkSafetyService.h"
 #include "chat/composer/OssService.h"
 #include "conversations/FriendQrService.h"
 #include "conversations/GroupQrService.h"
 #include "core/links/DeepLinkService.h"
+#include "core/links/LinkSafetyService.h"
 #include "core/log/Log.h"
 #include "core/net/NetworkReconnectService.h"
 #include "core/push/NotificationPrefsService.h"
@@ -48,6 +48,20 @@ ServiceRecipe<core::DeepLinkService> deepLinkRecipe() {
     if (!registry.isRegistered<conversations::GroupQrService>())
       return missingService<Made>("GroupQrService");
     return Outcome<Made*>::success(new Made);
+  };
+  return recipe;
+}
+
+// The link check asks the service as the signed-in user.
+ServiceRecipe<core::LinkSafetyService> linkSafetyRecipe() {
+  ServiceRecipe<core::LinkSafetyService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    auth::AuthService* auth = context.registry().find<auth::AuthService>();
+    auto* service = new core::LinkSafetyService;
+    service->bindAuth([auth](http::HttpClient* client) {
+      if (auth) auth->bindHttpClient(client);
+    });
+    return Outcome<core::LinkSafetyService*>::success(service);
   };
   return recipe;
 }
@@ -180,8 +194,8 @@ Task<void> runDeferredInit(StartupContext& context) {
   core::writeLog(QStringLiteral("🔄 Deferred init started"));
 
   std::vector<Task<VoidOutcome>> steps;
-  steps.push_back(
-      registrationStep<chat::LinkSafetyService>(context, QStringLiteral("LinkSafetyService")));
+  steps.push_back(registrationStep<core::LinkSafetyService>(
+      context, QStringLiteral("LinkSafetyService"), linkSafetyRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("PushRegistrationService"),
                                    pushRegistrationRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("NetworkReconnectService"),

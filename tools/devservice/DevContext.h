@@ -31,6 +31,7 @@ void registerFeatureRoutes(DevContext& context);
 void registerUpdateFeedRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 void registerMediaRoutes(DevContext& context);
+void registerLinkRoutes(DevContext& context);
 // The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.
 QByteArray generatedMediaBytes(qint64 size);
 void registerConnectionCommands(DevContext& context);

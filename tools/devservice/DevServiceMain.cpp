@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   registerCallRoutes(context);
   registerSessionRoutes(context);
   registerFriendRoutes(context);
+  registerLinkRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

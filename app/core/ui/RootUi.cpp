@@ -1,10 +1,12 @@
 #include "core/ui/RootUi.h"
 
+#include "core/links/LinkOpener.h"
 #include "core/theme/AppIcons.h"
 #include "core/toast/ToastSink.h"
-#include "core/ui/ToastOverlay.h"
+#include "core/ui/LinkSafetyWarningDialog.h"
 #include "core/ui/OverlayHost.h"
 #include "core/ui/ThemeScope.h"
+#include "core/ui/ToastOverlay.h"
 
 namespace yorb::core {
 
@@ -13,6 +15,7 @@ void installRootUi(QWidget* rootWindow) {
   installApplicationTheme();
   OverlayHost::install(rootWindow);
   setToastSink([](const QString& text, bool isError) { showToast(text, isError); });
+  setLinkSafetyWarningPresenter(showLinkSafetyWarningDialog);
 }
 
 } // namespace yorb::core

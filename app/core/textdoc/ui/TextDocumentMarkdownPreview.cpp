@@ -1,9 +1,8 @@
 #include "core/textdoc/ui/TextDocumentMarkdownPreview.h"
 
-#include "core/net/AllowedLinkUri.h"
+#include "core/links/LinkOpener.h"
 #include "core/ui/ThemeScope.h"
 
-#include <QDesktopServices>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -76,10 +75,8 @@ QWidget* createTextDocumentMarkdownPreview(const QString& markdown, QWidget* par
   frame.setTopMargin(16);
   frame.setBottomMargin(40);
   view->document()->rootFrame()->setFrameFormat(frame);
-  QObject::connect(view, &QTextBrowser::anchorClicked, view, [](const QUrl& link) {
-    const std::optional<QUrl> allowed = parseAllowedLinkUri(link.toString());
-    if (allowed && allowed->scheme().toLower() != u"yorb") QDesktopServices::openUrl(*allowed);
-  });
+  QObject::connect(view, &QTextBrowser::anchorClicked, view,
+                   [](const QUrl& link) { openLinkWithSafetyCheck(link.toString()); });
   return view;
 }
 

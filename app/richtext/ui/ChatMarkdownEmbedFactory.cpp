@@ -1,0 +1,193 @@
+#include "richtext/ui/ChatMarkdownEmbedFactory.h"
+
+#include "core/theme/AppIcons.h"
+#include "core/theme/TextStyles.h"
+#include "diagrams/ui/ChatMermaidBlockView.h"
+#include "richtext/ChatMarkdownStyleSheet.h"
+#include "richtext/ChatMarkdownTextFlow.h"
+#include "richtext/ui/ChatMarkdownAstView.h"
+#include "richtext/ui/ChatMarkdownCodeBlock.h"
+#include "richtext/ui/ChatMarkdownImage.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace yorb::richtext {
+
+namespace {
+
+using T = ChatMarkdownNodeType;
+
+// A decorated box holding one unwrapped flow in the code style: the least a table or a formula
+// block needs before its own element exists. Wider text is clipped at the box's edge.
+class SourceBox : public QWidget {
+public:
+  SourceBox(const QString& text, const ChatMarkdownStyleSheet& sheet, QWidget* parent = nullptr)
+      : QWidget(parent), decoration_(sheet.codeDecoration) {
+    ChatMarkdownTextStyle style = sheet.codeText;
+    flow_ = std::make_unique<ChatMarkdownTextFlow>(
+        ChatMarkdownSpans{ChatMarkdownSpan{text, style, {}, {}}}, style, false);
+    height_ = flow_->layout(flow_->idealWidth());
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int) const override { return int(std::ceil(height_)) + 2 * kPadding; }
+  QSize sizeHint() const override {
+    return {int(std::ceil(flow_->idealWidth())) + 2 * kPadding, heightForWidth(0)};
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(decoration_.borderColor, decoration_.borderWidth));
+    p.setBrush(decoration_.fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), decoration_.radius,
+                      decoration_.radius);
+    const QRectF area = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    p.setClipRect(area);
+    flow_->paint(p, area.topLeft(), area);
+  }
+
+private:
+  static constexpr int kPadding = 12;
+  ChatMarkdownDecoration decoration_;
+  std::unique_ptr<ChatMarkdownTextFlow> flow_;
+  qreal height_ = 0;
+};
+
+// The rows of a table node as text: cells joined by a bar, the header underlined by a rule.
+QString tableText(const ChatMarkdownNode& table) {
+  QStringList lines;
+  for (const ChatMarkdownNode& section : table.children()) {
+    for (const ChatMarkdownNode& row : section.children()) {
+      if (row.type() != T::tableRow) continue;
+      QStringList cells;
+      for (const ChatMarkdownNode& cell : row.children())
+        cells.append(ChatMarkdownInlineBuilder::plainTextOfNodes(cell.children()).simplified());
+      lines.append(cells.join(QStringLiteral(" │ ")));
+    }
+    if (section.type() == T::tableHead && !lines.isEmpty())
+      lines.append(QString(qMax<qsizetype>(3, lines.last().size()), QChar(0x2500)));
+  }
+  return lines.join(u'\n');
+}
+
+// A rounded box of a fixed size with a centred glyph and an optional caption.
+class PlaceholderBox : public QWidget {
+public:
+  PlaceholderBox(QSize size, QColor fill, QColor ink, theme::AppIcon icon, QString caption,
+                 QWidget* parent = nullptr)
+      : QWidget(parent), size_(size), fill_(fill), ink_(ink), icon_(icon),
+        caption_(std::move(caption)) {
+    setFixedSize(size);
+  }
+  QSize sizeHint() const override { return size_; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill_);
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    p.setPen(ink_);
+    if (caption_.isEmpty()) {
+      p.setFont(theme::iconFont(qMin(size_.height() - 8, 34)));
+      p.drawText(QRectF(rect()), Qt::AlignCenter, theme::iconGlyph(icon_));
+      return;
+    }
+    p.setFont(theme::iconFont(20));
+    const QRectF glyph(8, 0, 24, size_.height());
+    p.drawText(glyph, Qt::AlignCenter, theme::iconGlyph(icon_));
+    theme::TextStyle text;
+    text.size = 13;
+    p.setFont(theme::fontFor(text));
+    const QRectF label(glyph.right() + 6, 0, size_.width() - glyph.right() - 14, size_.height());
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(caption_, Qt::ElideRight, int(label.width())));
+  }
+
+private:
+  QSize size_;
+  QColor fill_;
+  QColor ink_;
+  theme::AppIcon icon_;
+  QString caption_;
+};
+
+QSize videoSize(std::optional<double> width) {
+  const double w = std::clamp(width.value_or(280.0), 120.0, 640.0);
+  return {int(std::round(w)), int(std::round(w * 9 / 16))};
+}
+
+diagrams::ChatMermaidBlockConfig mermaidConfig(const QString& source,
+                                               const ChatMarkdownStyleSheet& sheet) {
+  diagrams::ChatMermaidBlockConfig config;
+  config.source = source;
+  config.textStyle.families = sheet.codeText.font().families();
+  config.textStyle.fontSize = sheet.codeText.sizeOr(13);
+  config.textStyle.color = sheet.codeText.color.value_or(QColor(0x2A2214)).rgba();
+  config.surfaceColor = 0xFFFFFCF5;
+  config.decoration.color = sheet.codeDecoration.fill.rgba();
+  config.decoration.borderColor = sheet.codeDecoration.borderColor.rgba();
+  config.decoration.borderWidth = sheet.codeDecoration.borderWidth;
+  config.decoration.radius = sheet.codeDecoration.radius;
+  config.padding = QMargins(12, 12, 12, 12);
+  config.margin = QMargins();
+  return config;
+}
+
+} // namespace
+
+ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
+  ChatMarkdownEmbedFactory f;
+  f.codeBlock = [](const QString& code, const QString& language,
+                   const ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    return new ChatMarkdownCodeBlock(code, language, sheet);
+  };
+  f.mermaid = [](const QString& source, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    return new diagrams::ChatMermaidBlockView(mermaidConfig(source, sheet));
+  };
+  f.table = [](const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    return new SourceBox(tableText(table), sheet);
+  };
+  f.mathBlock = [](const QString& tex, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    return new SourceBox(tex, sheet);
+  };
+  f.image = [](const ChatMarkdownEmbed& image, bool isInline) -> QWidget* {
+    return new ChatMarkdownImage(image.src, image.alt, isInline);
+  };
+  f.video = [](const ChatMarkdownEmbed& video) -> QWidget* {
+    return new PlaceholderBox(videoSize(video.width), QColor(0x20, 0x24, 0x2C), Qt::white,
+                              theme::AppIcon::preview, QString());
+  };
+  f.audio = [](const ChatMarkdownEmbed& audio, bool) -> QWidget* {
+    const QString title = audio.title.isEmpty() ? QStringLiteral("音频") : audio.title;
+    return new PlaceholderBox(QSize(260, 44), QColor(0, 0, 0, 17), QColor(0x61, 0x61, 0x61),
+                              theme::AppIcon::preview, title);
+  };
+  f.card = [](const cards::ChatMessageCard& card, const ChatMarkdownCardContext&,
+              const ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    QColor fill = sheet.textColor;
+    fill.setAlphaF(0.06);
+    return new PlaceholderBox(QSize(240, 36), fill, sheet.textColor, theme::AppIcon::info,
+                              card.summaryLabel());
+  };
+  f.fallbackMarkdown = [](const QString& text, const ChatMarkdownStyleSheet& sheet,
+                          const ChatMarkdownCardContext&) -> QWidget* {
+    return new ChatMarkdownAstView(
+        ChatMarkdownTextFlow::fromMarkdown(text, sheet.body, sheet.link));
+  };
+  return f;
+}
+
+ChatMarkdownEmbedFactory& ChatMarkdownEmbedFactory::shared() {
+  static ChatMarkdownEmbedFactory factory = defaults();
+  return factory;
+}
+
+} // namespace yorb::richtext

@@ -1,0 +1,48 @@
+#pragma once
+
+// The elements the native renderer delegates to. Each is a replaceable hook: the table block,
+// the formula blocks, the media elements and the card host view plug their own builders in here,
+// and until they do the defaults below draw the least the renderer needs (a table or a formula
+// as its source in monospace, a plain poster for a video, a label for audio, a chip for a card).
+
+#include "cards/ChatMessageCard.h"
+#include "richtext/ChatMarkdownInlineBuilder.h"
+#include "richtext/ChatMarkdownNode.h"
+#include "richtext/ChatMarkdownRenderMode.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace yorb::richtext {
+
+class ChatMarkdownStyleSheet;
+
+struct ChatMarkdownEmbedFactory {
+  std::function<QWidget*(const QString& code, const QString& language,
+                         const ChatMarkdownStyleSheet& sheet)>
+      codeBlock;
+  std::function<QWidget*(const QString& source, const ChatMarkdownStyleSheet& sheet)> mermaid;
+  std::function<QWidget*(const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet)> table;
+  std::function<QWidget*(const QString& tex, const ChatMarkdownStyleSheet& sheet)> mathBlock;
+  // Null: the formula shows its source in the inline-code style.
+  std::function<QWidget*(const QString& tex, const ChatMarkdownTextStyle& style)> inlineMath;
+  // `inline` true inside a line of text, false as a block of its own.
+  std::function<QWidget*(const ChatMarkdownEmbed& image, bool isInline)> image;
+  std::function<QWidget*(const ChatMarkdownEmbed& video)> video;
+  std::function<QWidget*(const ChatMarkdownEmbed& audio, bool isInline)> audio;
+  std::function<QWidget*(const cards::ChatMessageCard& card, const ChatMarkdownCardContext& context,
+                         const ChatMarkdownStyleSheet& sheet)>
+      card;
+  // The ready-made view of a text the native renderer cannot draw.
+  std::function<QWidget*(const QString& text, const ChatMarkdownStyleSheet& sheet,
+                         const ChatMarkdownCardContext& context)>
+      fallbackMarkdown;
+
+  // The builders every Markdown view uses; whoever brings its own element sets its hook.
+  static ChatMarkdownEmbedFactory& shared();
+  // The defaults described above.
+  static ChatMarkdownEmbedFactory defaults();
+};
+
+} // namespace yorb::richtext

@@ -1,0 +1,92 @@
+#include "TestRegistry.h"
+
+#include "core/theme/Theme.h"
+#include "richtext/ChatMarkdownStyleSheet.h"
+#include "richtext/ChatMarkdownTextFlow.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::richtext;
+
+namespace {
+
+const ChatMarkdownStyleSheet& sheet() {
+  static const ChatMarkdownStyleSheet s(QColor(0x22, 0x22, 0x22), theme::Theme::light(), 1.0);
+  return s;
+}
+
+ChatMarkdownSpan textSpan(const QString& text, const QString& link = {}) {
+  return {text, sheet().body, link, {}};
+}
+
+ChatMarkdownSpan objectSpan(bool centred) {
+  ChatMarkdownSpan span{{}, sheet().body, {}, ChatMarkdownEmbed{}};
+  span.embed->centred = centred;
+  return span;
+}
+
+} // namespace
+
+class MarkdownTextFlowTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  // An embedded element that grows makes its line taller at the width laid out already.
+  void objectsTakeTheirSizeInTheLine() {
+    ChatMarkdownTextFlow flow(
+        {textSpan("before "), objectSpan(true), textSpan(" after"), objectSpan(false)},
+        sheet().body);
+    QCOMPARE(flow.objectCount(), 2);
+    flow.setObjectSize(0, QSizeF(50, 30));
+    flow.setObjectSize(1, QSizeF(20, 20));
+    const qreal low = flow.layout(400);
+    const QRectF first = flow.objectRect(0);
+    QCOMPARE(first.size(), QSizeF(50, 30));
+    QVERIFY(first.left() > 0 && first.top() >= 0 && first.bottom() <= low + 0.5);
+    // The card-like object stands on the baseline, the centred one around the middle.
+    QVERIFY(flow.objectRect(1).bottom() > first.center().y());
+
+    QVERIFY(flow.setObjectSize(0, QSizeF(50, 120)));
+    QVERIFY(!flow.setObjectSize(0, QSizeF(50, 120)));
+    const qreal high = flow.layout(400);
+    QVERIFY(high >= 120);
+    QVERIFY(high > low);
+    QCOMPARE(flow.objectRect(0).size(), QSizeF(50, 120));
+  }
+
+  void linesBreakAtTheWidthAndOnlyThere() {
+    ChatMarkdownTextFlow flow({textSpan(QString(30, u'a') + u' ' + QString(30, u'b'))},
+                              sheet().body);
+    const qreal one = flow.layout(5000);
+    QCOMPARE(flow.layout(5000), one);
+    QVERIFY(flow.layout(150) > one * 1.5);
+    QVERIFY(flow.idealWidth() > 150);
+    ChatMarkdownTextFlow unwrapped({textSpan(QStringLiteral("a\nb"))}, sheet().body, false);
+    const qreal twoLines = unwrapped.layout(10);
+    QVERIFY(twoLines > one * 1.5);
+    QCOMPARE(unwrapped.plainText(), QStringLiteral("a\nb"));
+  }
+
+  void linksAreFoundWhereTheyStand() {
+    ChatMarkdownTextFlow flow({textSpan(QStringLiteral("plain ")),
+                               textSpan(QStringLiteral("linked"), QStringLiteral("https://a.b/"))},
+                              sheet().body);
+    flow.layout(600);
+    const qreal y = flow.height() / 2;
+    QCOMPARE(flow.linkAt(QPointF(2, y)), QString());
+    QString found;
+    for (qreal x = 0; x < 300 && found.isEmpty(); x += 2)
+      found = flow.linkAt(QPointF(x, y));
+    QCOMPARE(found, QStringLiteral("https://a.b/"));
+  }
+
+  void emptyFlowsHaveNoHeight() {
+    ChatMarkdownTextFlow flow({textSpan(QString())}, sheet().body);
+    QVERIFY(flow.isEmpty());
+    QCOMPARE(flow.layout(300), 0.0);
+  }
+};
+
+YORB_TEST(MarkdownTextFlowTest)
+#include "MarkdownTextFlowTest.moc"
