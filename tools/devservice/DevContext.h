@@ -42,5 +42,7 @@ void registerSocketControlRoutes(DevContext& context);
 void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
+// Read receipts and presence: session_read, session_activity_set and session_activity_list.
+void registerReadAndPresenceCommands(DevContext& context);
 
 } // namespace yorb::devservice

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
   registerMediaRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
+  registerReadAndPresenceCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

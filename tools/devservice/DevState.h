@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ public:
 
   const DevAccount* findByLogin(const QString& account) const;
   const DevAccount* findById(const QString& id) const;
+  // The accounts whose seed lists the session.
+  QStringList membersOfSession(const QString& sessionId) const;
 
   DevTokenGrant mintTokens(const QString& userId);
   // Rotates: the old refresh token and the access tokens of its grant stop working.
