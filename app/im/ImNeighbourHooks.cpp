@@ -33,6 +33,9 @@ void ImService::handleQueueEditResult(const json::Json&) {}
 void ImService::handleQueueSnapshot(const json::Json&) {}
 void ImService::handleAgentOutputStopAck(const json::Json&) {}
 void ImService::applyAgentOutputStatus(const json::Json&) {}
+void ImService::requestAgentOutput(const QString&) {}
+void ImService::requestAgentToolbar(const QString&) {}
+void ImService::requestQueueSnapshot(const QString&) {}
 
 // ---- Agent presence
 void ImService::applyAgentStateSync(const json::Json&) {}

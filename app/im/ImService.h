@@ -47,8 +47,8 @@
 #include "im/connection/ImPostAuthSteps.h"
 #include "im/connection/ImScheduler.h"
 #include "im/connection/ImSocketChannel.h"
-#include "im/sessions/SessionActivity.h"
 #include "im/messages/MessageModel.h"
+#include "im/sessions/SessionActivity.h"
 #include "im/sessions/SessionModel.h"
 #include "im/sessions/SessionSnapshot.h"
 #include "store/SessionDelta.h"
@@ -288,6 +288,69 @@ public:
   void applySessionHistoryResets(const json::Json& payload);
   core::Task<void> syncBadgeIfDirty();
 
+  // Unread counts and read receipts (sessions/ImSessionReads, sessions/ImUnreadCounts).
+  // The positive effective counts of the listed sessions; muted ones only with includeMuted.
+  qint64 sumUnreadCounts(bool includeMuted) const;
+  // Muted sessions and the open session do not count.
+  qint64 totalUnreadCount() const;
+  // The user opened, left or read the session: count 0 everywhere, the receipt queued.
+  void clearSessionUnread(const QString& sessionId);
+  // The user marked the session unread: count 1, which wins over pushed counts.
+  void markSessionUnread(const QString& sessionId);
+  // Queues a receipt for the newest readable message.
+  core::Task<void> reportSessionRead(QString sessionId);
+  // The newest server message id of the session, from the open list first, then the store;
+  // empty when none.
+  core::Task<QString> latestReadableMessageId(QString sessionId);
+  // Only a strictly newer server id replaces a session's receipt; then the due ones are sent.
+  core::Task<void> queueSessionRead(QString sessionId, QString msgId);
+  void scheduleReadFlush();
+  void persistPendingReadStates();
+  // A message from someone else arrived in the open session.
+  void autoMarkReadIfOpen(const QString& sessionId, const QString& senderId, const QString& msgId);
+  // A count decided locally (the count a revoke reports); an override still wins.
+  core::Task<void> setUnreadCount(QString sessionId, qint64 count);
+  QMap<QString, qint64> filterUnreadSnapshot(const QMap<QString, qint64>& snapshot) const;
+  core::Task<core::Outcome<bool>> replaceUnreadCounts(QMap<QString, qint64> counts);
+  core::Task<core::Outcome<bool>> clearPendingReadSessionUnread(QString sessionId);
+  // The unread snapshot of a pull-sync page: on the last page it replaces every stored count
+  // (overrides decide their sessions, the open session stays 0); other pages change nothing.
+  core::Task<void> applyUnreadSnapshot(json::Json payload);
+  // Plain refreshes are skipped while a forced one is pending (markBadgeDirty).
+  void syncBadge(bool force = false, bool clearDirty = false);
+  // Hands the total on: appBadgeRequested.
+  void applyAppBadge(qint64 total, bool force);
+  const QHash<QString, qint64>& readRevisions() const {
+    return state_->sessions.readRevisions.value();
+  }
+  QBindable<QHash<QString, qint64>> bindableReadRevisions() {
+    return &state_->sessions.readRevisions;
+  }
+
+  // Presence (sessions/ImPresence).
+  const SessionActivities& sessionActivities() const {
+    return state_->sessions.sessionActivities.value();
+  }
+  QBindable<SessionActivities> bindableSessionActivities() {
+    return &state_->sessions.sessionActivities;
+  }
+  // Fire and forget; a refused forced announcement while disconnected starts a reconnect.
+  void sendSessionActivity(const QString& sessionId, bool active, const QString& kind,
+                           bool force = false);
+  void startViewing(const QString& sessionId);
+  // An empty id stops the viewed session.
+  void stopViewing(const QString& sessionId = {});
+  void setComposing(const QString& sessionId, bool isComposing);
+  // An empty id stops the composing session.
+  void stopComposing(const QString& sessionId = {});
+  void requestSessionActivityList(const QString& sessionId);
+  // Keeps the latest time the actor (id and kind) sent a message or stopped composing.
+  void recordActorMessageTime(const QString& sessionId, const QString& senderId,
+                              const QString& kind, qint64 createdAt);
+  void scheduleActivityExpiry();
+  // Active, unexpired composing entries, but the signed-in user's own.
+  QList<SessionActivity> othersComposing(const QString& sessionId) const;
+
   // The session list in list order; `sessionListVersion` rises after every rebuild from the store.
   SessionListModel& sessionList() { return state_->sessions.sessionList; }
   qint64 sessionListVersion() const { return state_->sessions.sessionListVersion.value(); }
@@ -416,6 +479,10 @@ public:
   void handleQueueSnapshot(const json::Json& payload);
   void handleAgentOutputStopAck(const json::Json& payload);
   void applyAgentOutputStatus(const json::Json& payload);
+  // The entry queries of the open session after an authentication.
+  void requestAgentOutput(const QString& sessionId);
+  void requestAgentToolbar(const QString& sessionId);
+  void requestQueueSnapshot(const QString& sessionId);
   // Agent presence.
   void applyAgentStateSync(const json::Json& payload);
   // The in-app MCP server.
@@ -447,6 +514,8 @@ Q_SIGNALS:
   void runtimeStateReset();
   // A member-change notice raised the session's revision (the trimmed id).
   void groupMembersRevisionChanged(const QString& sessionId, qint64 revision);
+  // The unread total for the application badge; `force` after a reload of the session list.
+  void appBadgeRequested(qint64 total, bool force);
 
 private:
   core::ServiceRegistry* registry_;

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QMap>
 #include <QPromise>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -223,6 +224,26 @@ public:
   // Adds 1 to the stored unread count (a missing count counts as 0).
   static core::Task<core::Outcome<bool>> incrementUnread(QString sessionId,
                                                          ForUser forUser = std::nullopt);
+
+  // ---- Unread counts and mentions (LocalDbUnread.cpp) ----
+  static core::Task<core::Outcome<bool>> clearSessionUnread(QString sessionId,
+                                                            ForUser forUser = std::nullopt);
+  // An empty trimmed id writes nothing; a negative count is stored as 0.
+  static core::Task<core::Outcome<bool>> setUnreadCount(QString sessionId, qint64 count,
+                                                        ForUser forUser = std::nullopt);
+  // One transaction: every count becomes 0, then each positive count of the map is set, on a
+  // placeholder row for a session that has none.
+  static core::Task<core::Outcome<bool>> replaceUnreadCounts(QMap<QString, qint64> counts,
+                                                             ForUser forUser = std::nullopt);
+  // The highest numeric `msg_id` among the session's messages without a local sequence; empty
+  // when there is none.
+  static core::Task<core::Outcome<QString>>
+  getLatestServerMessageId(QString sessionId, ForUser forUser = std::nullopt);
+  // The sessions among those with a positive count whose `count` newest messages from others
+  // hold one whose `extra.mention_user_ids` names the user.
+  static core::Task<core::Outcome<QSet<QString>>>
+  findSessionsWithUnreadMentions(QMap<QString, qint64> unreadCounts, QString userId,
+                                 ForUser forUser = std::nullopt);
 
 private:
   // Database thread: the open database for a job queued for `user`; null when nobody is active or

@@ -237,6 +237,25 @@ private Q_SLOTS:
     QCOMPARE(log.count(QStringLiteral("handshake timeout")), 0);
     QVERIFY(im_->isAuthenticated());
   }
+
+  void readReceiptIsAcknowledgedAndViewingAnnounced() {
+    QVERIFY(signInAndConnect());
+    const QString session = QStringLiteral("s_alice_bob");
+    QVERIFY(awaitDone(im_->queueSessionRead(session, QStringLiteral("42"))));
+    QTRY_VERIFY_WITH_TIMEOUT(im_->state().sessions.pendingReadStates.isEmpty(), 10000);
+    QCOMPARE(svc_->receivedFrames(QStringLiteral("session_read")).at(0)["frame"]["payload"],
+             Json({{"session_id", "s_alice_bob"}, {"last_read_msg_id", "42"}}));
+    const auto prefs = im_->preferences();
+    QVERIFY(!prefs->contains(QStringLiteral("pending_read_states_") + DevService::alice().id));
+    // Acknowledged: nothing is sent again.
+    clock_->advance(60000);
+    QCOMPARE(framesOf(QStringLiteral("session_read")), 1);
+
+    im_->startViewing(session);
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("session_activity_set")), 1, 10000);
+    QCOMPARE(svc_->receivedFrames(QStringLiteral("session_activity_set")).at(0)["frame"]["payload"],
+             Json({{"session_id", "s_alice_bob"}, {"kind", "viewing"}, {"active", true}}));
+  }
 };
 
 YORB_TEST(ImServiceDevServiceTest)

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   registerSessionRoutes(context);
   registerFriendRoutes(context);
   registerLinkRoutes(context);
+  registerReadAndPresenceCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

@@ -14,7 +14,7 @@ constexpr size_t kMaxReceivedFrames = 20000;
 
 bool SocketSelector::matches(const SocketClient& client) const {
   if (connectionId != 0) return client.id == connectionId;
-  if (!client.authenticated) return false;
+  if (!client.authenticated || client.id == exceptConnectionId) return false;
   return userId.isEmpty() || client.userId == userId;
 }
 

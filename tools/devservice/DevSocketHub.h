@@ -33,6 +33,7 @@ struct SocketClient {
 struct SocketSelector {
   int connectionId = 0;
   QString userId;
+  int exceptConnectionId = 0; // left out (the socket a pushed change came from)
   bool matches(const SocketClient& client) const;
   static SocketSelector fromJson(const Json& spec);
 };

@@ -139,6 +139,19 @@ const DevAccount* DevState::findByLogin(const QString& account) const {
   return nullptr;
 }
 
+QStringList DevState::membersOfSession(const QString& sessionId) const {
+  QStringList ids;
+  for (const DevAccount& a : accounts_) {
+    for (const Json& entry : a.sessions) {
+      if (entry.is_object() && jsonText(entry, "session_id").trimmed() == sessionId) {
+        ids << a.id;
+        break;
+      }
+    }
+  }
+  return ids;
+}
+
 const DevAccount* DevState::findById(const QString& id) const {
   for (const DevAccount& a : accounts_) {
     if (a.id == id) return &a;

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -40,6 +41,8 @@ public:
   const DevAccount* findByLogin(const QString& account) const;
   const DevAccount* findById(const QString& id) const;
   const std::vector<DevAccount>& accounts() const { return accounts_; }
+  // The accounts whose seed lists the session.
+  QStringList membersOfSession(const QString& sessionId) const;
 
   DevTokenGrant mintTokens(const QString& userId);
   // Rotates: the old refresh token and the access tokens of its grant stop working.

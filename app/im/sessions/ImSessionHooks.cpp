@@ -1,11 +1,14 @@
 // The facade operations of the sessions area: they forward to the area's parts. Those of parts
-// not built yet (deleted and revoked sessions, unread and receipts, presence) do nothing, so that
-// init, the post-auth steps, re_auth and the command table can name them already.
+// not built yet (deleted and revoked sessions, group events) do nothing, so that init, the
+// post-auth steps, re_auth and the command table can name them already.
 #include "core/log/Log.h"
 #include "im/ImService.h"
+#include "im/sessions/ImPresence.h"
 #include "im/sessions/ImSessionList.h"
 #include "im/sessions/ImSessionPreview.h"
+#include "im/sessions/ImSessionReads.h"
 #include "im/sessions/ImSessionSync.h"
+#include "im/sessions/ImUnreadCounts.h"
 #include "store/LocalDb.h"
 
 namespace yorb::im {
@@ -24,22 +27,117 @@ core::Task<void> ImService::syncDeletedSessionHistoryResets() {
 core::Task<void> ImService::queueDeletedSessionReadClears() {
   co_return;
 }
+
+// ---- Unread counts and read receipts
+// -----------------------------------------------------------
+
 core::Task<void> ImService::loadPendingReadStates() {
-  co_return;
+  return part<ImSessionReads>()->loadPendingReadStates();
 }
 core::Task<void> ImService::flushPendingSessionReads() {
-  co_return;
+  return part<ImSessionReads>()->flushPendingSessionReads();
 }
-core::Task<void> ImService::restoreCurrentSessionRealtimeState() {
-  co_return;
+void ImService::markBadgeDirty() {
+  state_->sessions.badgeDirty = true;
 }
-bool ImService::hasOthersComposing(const QString&) {
-  return false;
+void ImService::refreshBadge() {
+  syncBadge();
 }
-void ImService::markBadgeDirty() {}
-void ImService::refreshBadge() {}
 core::Task<void> ImService::syncBadgeIfDirty() {
+  if (state_->sessions.badgeDirty) syncBadge(true, true);
   co_return;
+}
+qint64 ImService::sumUnreadCounts(bool includeMuted) const {
+  return part<ImUnreadCounts>()->sumUnreadCounts(includeMuted);
+}
+qint64 ImService::totalUnreadCount() const {
+  return sumUnreadCounts(false);
+}
+void ImService::clearSessionUnread(const QString& sessionId) {
+  part<ImSessionReads>()->clearSessionUnread(sessionId);
+}
+void ImService::markSessionUnread(const QString& sessionId) {
+  part<ImUnreadCounts>()->markSessionUnread(sessionId);
+}
+core::Task<void> ImService::reportSessionRead(QString sessionId) {
+  return part<ImSessionReads>()->reportSessionRead(std::move(sessionId));
+}
+core::Task<QString> ImService::latestReadableMessageId(QString sessionId) {
+  return part<ImSessionReads>()->latestReadableMessageId(std::move(sessionId));
+}
+core::Task<void> ImService::queueSessionRead(QString sessionId, QString msgId) {
+  return part<ImSessionReads>()->queueSessionRead(std::move(sessionId), std::move(msgId));
+}
+void ImService::scheduleReadFlush() {
+  part<ImSessionReads>()->scheduleReadFlush();
+}
+void ImService::persistPendingReadStates() {
+  part<ImSessionReads>()->persistPendingReadStates();
+}
+void ImService::autoMarkReadIfOpen(const QString& sessionId, const QString& senderId,
+                                   const QString& msgId) {
+  part<ImSessionReads>()->autoMarkReadIfOpen(sessionId, senderId, msgId);
+}
+core::Task<void> ImService::setUnreadCount(QString sessionId, qint64 count) {
+  return part<ImUnreadCounts>()->setUnreadCount(std::move(sessionId), count);
+}
+QMap<QString, qint64> ImService::filterUnreadSnapshot(const QMap<QString, qint64>& snapshot) const {
+  return part<ImUnreadCounts>()->filterUnreadSnapshot(snapshot);
+}
+core::Task<core::Outcome<bool>> ImService::replaceUnreadCounts(QMap<QString, qint64> counts) {
+  return store::LocalDb::replaceUnreadCounts(std::move(counts));
+}
+core::Task<core::Outcome<bool>> ImService::clearPendingReadSessionUnread(QString sessionId) {
+  return store::LocalDb::clearSessionUnread(std::move(sessionId));
+}
+core::Task<void> ImService::applyUnreadSnapshot(json::Json payload) {
+  return part<ImUnreadCounts>()->applyUnreadSnapshot(std::move(payload));
+}
+void ImService::syncBadge(bool force, bool clearDirty) {
+  part<ImUnreadCounts>()->syncBadge(force, clearDirty);
+}
+void ImService::applyAppBadge(qint64 total, bool force) {
+  Q_EMIT appBadgeRequested(total, force);
+}
+
+// ---- Presence
+// ------------------------------------------------------------------------------------
+
+core::Task<void> ImService::restoreCurrentSessionRealtimeState() {
+  part<ImPresence>()->restoreCurrentSessionRealtimeState();
+  co_return;
+}
+bool ImService::hasOthersComposing(const QString& sessionId) {
+  return !othersComposing(sessionId).isEmpty();
+}
+QList<SessionActivity> ImService::othersComposing(const QString& sessionId) const {
+  return part<ImPresence>()->othersComposing(sessionId);
+}
+void ImService::sendSessionActivity(const QString& sessionId, bool active, const QString& kind,
+                                    bool force) {
+  part<ImPresence>()->sendSessionActivity(sessionId, active, kind, force);
+}
+void ImService::startViewing(const QString& sessionId) {
+  part<ImPresence>()->startViewing(sessionId);
+}
+void ImService::stopViewing(const QString& sessionId) {
+  part<ImPresence>()->stopViewing(sessionId);
+}
+void ImService::setComposing(const QString& sessionId, bool isComposing) {
+  part<ImPresence>()->setComposing(sessionId, isComposing);
+}
+void ImService::stopComposing(const QString& sessionId) {
+  part<ImPresence>()->stopComposing(sessionId);
+}
+void ImService::requestSessionActivityList(const QString& sessionId) {
+  part<ImPresence>()->requestSessionActivityList(sessionId);
+}
+void ImService::recordActorMessageTime(const QString& sessionId, const QString& senderId,
+                                       const QString& kind, qint64 createdAt) {
+  part<ImPresence>()->recordActorMessageTime(sessionId, senderId, kind, createdAt);
+}
+void ImService::scheduleActivityExpiry() {
+  part<ImPresence>()->scheduleActivityExpiry();
 }
 
 // ---- The list
@@ -184,11 +282,23 @@ ImService::batchApplySessionDeltas(QMap<QString, store::SessionDelta> deltas,
 }
 
 // Received session commands.
-void ImService::applySessionReadSync(const json::Json&) {}
-void ImService::applyUnreadSync(const json::Json&) {}
-void ImService::onSessionReadAck(const QString&, qint64, const QString&) {}
-void ImService::applySessionActivity(const SessionActivity&) {}
-void ImService::applySessionActivityList(const QString&, const std::vector<SessionActivity>&) {}
+void ImService::applySessionReadSync(const json::Json& payload) {
+  part<ImUnreadCounts>()->applySessionReadSync(payload);
+}
+void ImService::applyUnreadSync(const json::Json& payload) {
+  part<ImUnreadCounts>()->applyUnreadSync(payload);
+}
+void ImService::onSessionReadAck(const QString& sessionId, qint64 code,
+                                 const QString& lastReadMsgId) {
+  part<ImSessionReads>()->onSessionReadAck(sessionId, code, lastReadMsgId);
+}
+void ImService::applySessionActivity(const SessionActivity& activity) {
+  part<ImPresence>()->applySessionActivity(activity);
+}
+void ImService::applySessionActivityList(const QString& sessionId,
+                                         const std::vector<SessionActivity>& activities) {
+  part<ImPresence>()->applySessionActivityList(sessionId, activities);
+}
 void ImService::recordSessionRevocation(const QString&, const QString&) {}
 core::Task<void> ImService::handleSessionAccessRevoked(QString) {
   co_return;

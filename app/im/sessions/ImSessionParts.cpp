@@ -2,9 +2,12 @@
 
 #include "agents/AgentService.h"
 #include "im/ImService.h"
+#include "im/sessions/ImPresence.h"
 #include "im/sessions/ImSessionList.h"
 #include "im/sessions/ImSessionPreview.h"
+#include "im/sessions/ImSessionReads.h"
 #include "im/sessions/ImSessionSync.h"
+#include "im/sessions/ImUnreadCounts.h"
 
 #include <QPointer>
 
@@ -17,7 +20,10 @@ void addSessionParts(ImService& im, ImState& state) {
   // The post-auth step sees the sync's failure itself, so it logs it under the step's name.
   im.postAuthSteps().setAction(QStringLiteral("sync_sessions_from_server"),
                                [sync] { return sync->syncSessionsFromServerImpl(false); });
-  // Unread and receipts, presence and session actions are added here.
+  im.addPart(std::make_unique<ImSessionReads>(im, state));
+  im.addPart(std::make_unique<ImUnreadCounts>(im, state));
+  im.addPart(std::make_unique<ImPresence>(im, state));
+  // Session actions are added here.
 }
 
 } // namespace yorb::im

@@ -3,11 +3,17 @@
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/state/Observable.h"
+#include "im/sessions/SessionActivity.h"
 #include "im/sessions/SessionListModel.h"
 
 #include <QHash>
+#include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace yorb::im {
 
@@ -15,6 +21,18 @@ namespace yorb::im {
 struct SessionUnreadOverride {
   qint64 count = 0;
 };
+
+// A read receipt the service has not acknowledged yet. Values are replaced, never changed in place.
+struct PendingReadState {
+  QString lastReadMsgId;    // always a server id
+  qint64 attempts = 0;      // sends since this id was set
+  qint64 nextAttemptAt = 0; // ms; 0: due now
+  QString inFlightMsgId;    // the id of the last send; empty when none waits for its answer
+  bool operator==(const PendingReadState&) const = default;
+};
+
+// Each session's presence entries, ordered by `updated_at`; a session without any has no key.
+using SessionActivities = QHash<QString, QList<SessionActivity>>;
 
 // A pin state the user set that wins over the service until the service reports the same.
 struct PendingPin {
@@ -36,6 +54,28 @@ struct ImSessionState {
   QSet<QString> visitorSessionIds;
 
   QHash<QString, SessionUnreadOverride> unreadOverrides;
+  // Read receipts by session id; the map's order is the order they are sent in.
+  QMap<QString, PendingReadState> pendingReadStates;
+  bool pendingReadStatesLoaded = false;
+  // Session id -> reader id -> the last message id the reader has read, as the service reported.
+  QHash<QString, QHash<QString, QString>> readerPositions;
+  // Raised by one whenever a reader position of the session moves.
+  core::Observable<QHash<QString, qint64>> readRevisions;
+  // A forced badge refresh is pending; plain refreshes wait for it.
+  bool badgeDirty = false;
+  // The message ids of the open message list, given by the part that holds that list; unset
+  // while there is none, and then the store answers alone.
+  std::function<QStringList()> openListMessageIds;
+
+  // Presence: what everybody in a session is doing, and the user's own announcements.
+  core::Observable<SessionActivities> sessionActivities;
+  // activityKey -> the latest time the actor sent a message or stopped composing there.
+  QHash<QString, qint64> actorMessageTimes;
+  QString viewingSessionId;
+  bool viewingActive = false;
+  QString composingSessionId;
+  bool composingActive = false;
+
   // Session id -> time of its deletion or revocation on this device.
   QHash<QString, qint64> deletedSessions;
   QHash<QString, qint64> revokedSessions;
