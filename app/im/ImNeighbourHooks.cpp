@@ -5,6 +5,7 @@
 #include "im/ImService.h"
 
 #include "calls/CallControllerRegistration.h"
+#include "core/text/TextTrim.h"
 
 namespace yorb::im {
 
@@ -13,6 +14,22 @@ void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
 void ImService::applyAgentToolbarSnapshot(const json::Json&) {}
 bool ImService::hasAgentOutputState(const QString&) {
   return false;
+}
+void ImService::clearAgentOutputForStream(const QString&, const QString&) {}
+bool ImService::hasLiveStreamState(const QString& msgId) const {
+  const QString id = text::trimmed(msgId);
+  if (id.isEmpty()) return false;
+  const ImMessageState& m = state_->messages;
+  if (m.streamingMessageIds.contains(id) || m.placeholderIndex.contains(id)) return true;
+  const qsizetype row = m.messageIdIndex.contains(id) ? m.openList.indexOfMsgId(id) : -1;
+  return row >= 0 && m.openList.at(row).msgType == 4;
+}
+void ImService::forgetStreamingMessage(const QString& msgId) {
+  const QString id = text::trimmed(msgId);
+  if (id.isEmpty()) return;
+  state_->messages.streamingMessageIds.remove(id);
+  dropStreamState(id);
+  clearStreamTracking(id);
 }
 void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
 void ImService::handleAgentDeliveryError(const json::Json&) {}

@@ -47,6 +47,7 @@
 #include "im/connection/ImPostAuthSteps.h"
 #include "im/connection/ImScheduler.h"
 #include "im/connection/ImSocketChannel.h"
+#include "im/messages/MessageListModel.h"
 #include "im/messages/MessageModel.h"
 #include "im/sessions/SessionActivity.h"
 #include "im/sessions/SessionModel.h"
@@ -59,6 +60,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -427,6 +429,53 @@ public:
   void cancelStreamStateTimers();
   void cancelStreamStallTimers();
   void cancelAllSendAckTimers();
+
+  // The open list (messages/ImOpenMessageList): one entry per message in ascending order, at most
+  // 200 after an insertion, its bounds, id indexes and the index of stream placeholders.
+  MessageListModel& openMessages() { return state_->messages.openList; }
+  // Inserts the message in order, or replaces (and completes itself from) the entries it
+  // duplicates by message id or client message id.
+  void upsertCurrentMessage(MessageModel message);
+  qsizetype insertionIndexOf(const MessageModel& message) const;
+  void removeMessageFromView(const QString& msgId);
+  void recomputeWindowAnchors();
+  void rebuildMessageIdIndex();
+  bool isMessageInView(const QString& msgId) const;
+  // The open list's entry with the id, else its stream placeholder.
+  std::optional<MessageModel> findLiveMessage(const QString& msgId) const;
+  // Keeps the placeholder index in step with the message.
+  void trackStreamingMessage(const MessageModel& message);
+  qint64 resolveStreamCreatedAt(const json::Json& rawCreatedAt, const QString& msgId) const;
+  // Drops a message that is suppressed instead of shown, with all its stream state.
+  void forgetMessage(const QString& msgId, const QString& sessionId);
+  void trimOldest();
+  void trimNewest();
+  // Trims the newest end when everything went in at or before the previous first entry, else
+  // the oldest; then the bounds follow.
+  void capWindowAfterInsert(const QList<MessageModel>& inserted,
+                            const std::optional<MessageModel>& previousFirst);
+  // The stub with the client message id becomes the acknowledged message.
+  void applySendAckToList(const QString& clientMsgId, const QString& serverMsgId, qint64 createdAt);
+  // The one subscription to the local message change bus while a session is open.
+  void subscribeMessageChangeBus();
+  core::Task<void> reloadInsertedMessages(QString sessionId, QStringList msgIds);
+  core::Task<void> reloadUpdatedMessage(QString sessionId, QString msgId);
+
+  // Stream bookkeeping (messages/ImStreamChunkTracker).
+  void dropStreamState(const QString& msgId);
+  // A gap in the chunk numbers asks for a pull-sync after 2 s, at most 3 times.
+  void trackStreamChunkSeq(qint64 chunkSeq, const QString& msgId);
+  void scheduleChunkGapCheck(const QString& msgId);
+  void clearStreamTracking(const QString& msgId);
+  void cancelAgentDeliveryTimeouts(const QString& sessionId);
+
+  // Local removal (messages/ImMessageRemoval): store, open list, streamed text and stream state;
+  // announced as LocalMessageRevoked. `label` names the store delete in the guard's log lines.
+  core::Task<void> deleteMessage(QString label, QString msgId, bool refreshPreview,
+                                 QString sessionId,
+                                 std::optional<qint64> unreadCount = std::nullopt);
+  core::Task<void> applyRevokedMessage(QString label, QString msgId, QString sessionId,
+                                       std::optional<qint64> unreadCount = std::nullopt);
   // Received message commands: pushed messages, edits and revokes, the outbox's answers and the
   // streamed replies.
   core::Task<void> handlePushMsg(json::Json payload);
@@ -464,6 +513,12 @@ public:
   void completeAuditRequest(const json::Json& seq, const json::Json& payload);
   void applyAgentToolbarSnapshot(const json::Json& payload);
   bool hasAgentOutputState(const QString& sessionId);
+  // The session's agent output state ends when it streamed this message.
+  void clearAgentOutputForStream(const QString& msgId, const QString& sessionId);
+  // The id is streaming, indexed as a placeholder or the open list's reply in progress.
+  bool hasLiveStreamState(const QString& msgId) const;
+  // A final message ends the stream bookkeeping of its id.
+  void forgetStreamingMessage(const QString& msgId);
   void handleRelayLocalStreamStartAck(const json::Json& payload);
   void handleAgentDeliveryError(const json::Json& payload);
   core::Task<void> handleAgentDeliveryStatus(json::Json payload);

@@ -244,6 +244,17 @@ public:
   static core::Task<core::Outcome<QSet<QString>>>
   findSessionsWithUnreadMentions(QMap<QString, qint64> unreadCounts, QString userId,
                                  ForUser forUser = std::nullopt);
+  // ---- Messages by id (LocalDbMessages.cpp) ----
+  // One stored row by server id; none when there is none, the id is blank or no user is active.
+  static core::Task<core::Outcome<std::optional<nlohmann::json>>>
+  getMessageByMsgId(QString msgId, ForUser forUser = std::nullopt);
+  // Deletes the row; false when nothing was deleted (or the id is blank).
+  static core::Task<core::Outcome<bool>> deleteMessageByMsgId(QString msgId,
+                                                              ForUser forUser = std::nullopt);
+  // The newest 30 stored messages of the session, placeholders included, oldest first
+  // (sortMessageRows); a stored time or type that is no integer fails the read.
+  static core::Task<core::Outcome<Rows>> getRecentMessageRows(QString sessionId,
+                                                              ForUser forUser = std::nullopt);
 
 private:
   // Database thread: the open database for a job queued for `user`; null when nobody is active or

@@ -156,6 +156,55 @@ core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> ma
   co_return co_await std::move(job);
 }
 
+core::Task<core::Outcome<std::optional<Json>>> LocalDb::getMessageByMsgId(QString msgId,
+                                                                          ForUser forUser) {
+  using Record = std::optional<Json>;
+  const QString id = text::trimmed(msgId);
+  if (id.isEmpty()) co_return core::Outcome<Record>::success(std::nullopt);
+  auto read = [id](SqliteDatabase& db) -> Record {
+    SqliteStatement st = db.prepare("SELECT * FROM messages WHERE msg_id = ? LIMIT 1");
+    st.bind(1, id);
+    if (!st.step()) return std::nullopt;
+    return st.rowJson();
+  };
+  auto job =
+      readOr(QStringLiteral("getMessageByMsgId"), std::move(read), Record{}, std::move(forUser));
+  co_return co_await std::move(job);
+}
+
+core::Task<core::Outcome<bool>> LocalDb::deleteMessageByMsgId(QString msgId, ForUser forUser) {
+  const QString id = text::trimmed(msgId);
+  if (id.isEmpty()) co_return core::Outcome<bool>::success(false);
+  auto remove = [id](SqliteDatabase& db) {
+    SqliteStatement st = db.prepare("DELETE FROM messages WHERE msg_id = ?");
+    st.bind(1, id);
+    st.run();
+    return db.changes() > 0;
+  };
+  auto job =
+      readOr(QStringLiteral("deleteMessageByMsgId"), std::move(remove), false, std::move(forUser));
+  co_return co_await std::move(job);
+}
+
+core::Task<core::Outcome<LocalDb::Rows>> LocalDb::getRecentMessageRows(QString sessionId,
+                                                                       ForUser forUser) {
+  const QString id = sessionId;
+  auto read = [id](SqliteDatabase& db) {
+    SqliteStatement st = db.prepare("SELECT * FROM messages WHERE session_id = ? "
+                                    "ORDER BY created_at DESC, msg_id DESC LIMIT 30");
+    st.bind(1, id);
+    Rows rows;
+    while (st.step())
+      rows.push_back(st.rowJson());
+    auto sorted = im::sortMessageRows(std::move(rows));
+    if (!sorted.ok()) throw DbError(sorted.error);
+    return std::move(*sorted.value);
+  };
+  auto job =
+      readOr(QStringLiteral("getRecentMessageRows"), std::move(read), Rows{}, std::move(forUser));
+  co_return co_await std::move(job);
+}
+
 core::Task<core::Outcome<qint64>> LocalDb::getMaxInboxSeq() {
   return readOr(
       QStringLiteral("getMaxInboxSeq"),

@@ -1,7 +1,12 @@
-// The facade operations of the messages area. Until the area's parts exist they do nothing, so
-// that the post-auth steps, the resets, the socket close and the command table can name them
-// already.
+// The facade operations of the messages area: they forward to the area's parts. Those of parts
+// not built yet (the first window, paging, pushed messages, the outbox, the stream handlers) do
+// nothing, so that the post-auth steps, the resets, the socket close and the command table can
+// name them already.
 #include "im/ImService.h"
+#include "im/messages/ImMessageChangeFeed.h"
+#include "im/messages/ImMessageRemoval.h"
+#include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImStreamChunkTracker.h"
 
 namespace yorb::im {
 
@@ -17,12 +22,103 @@ core::Task<void> ImService::resendPendingFromDb() {
 core::Task<void> ImService::refreshActiveSessionHistoryOnReconnect() {
   co_return;
 }
-void ImService::clearCurrentMessageIdIndex() {}
-void ImService::resetMessageWindow() {}
-void ImService::cancelMessageChangeSubscription() {}
+void ImService::clearCurrentMessageIdIndex() {
+  part<ImOpenMessageList>()->clearCurrentMessageIdIndex();
+}
+void ImService::resetMessageWindow() {
+  part<ImOpenMessageList>()->resetMessageWindow();
+}
+void ImService::cancelMessageChangeSubscription() {
+  part<ImMessageChangeFeed>()->cancelMessageChangeSubscription();
+}
 void ImService::cancelStreamStateTimers() {}
-void ImService::cancelStreamStallTimers() {}
+void ImService::cancelStreamStallTimers() {
+  part<ImStreamChunkTracker>()->cancelStreamStallTimers();
+}
 void ImService::cancelAllSendAckTimers() {}
+
+// ---- The open list
+void ImService::upsertCurrentMessage(MessageModel message) {
+  part<ImOpenMessageList>()->upsertCurrentMessage(std::move(message));
+}
+qsizetype ImService::insertionIndexOf(const MessageModel& message) const {
+  return part<ImOpenMessageList>()->insertionIndexOf(message);
+}
+void ImService::removeMessageFromView(const QString& msgId) {
+  part<ImOpenMessageList>()->removeMessageFromView(msgId);
+}
+void ImService::recomputeWindowAnchors() {
+  part<ImOpenMessageList>()->recomputeWindowAnchors();
+}
+void ImService::rebuildMessageIdIndex() {
+  part<ImOpenMessageList>()->rebuildMessageIdIndex();
+}
+bool ImService::isMessageInView(const QString& msgId) const {
+  return part<ImOpenMessageList>()->isMessageInView(msgId);
+}
+std::optional<MessageModel> ImService::findLiveMessage(const QString& msgId) const {
+  return part<ImOpenMessageList>()->findLiveMessage(msgId);
+}
+void ImService::trackStreamingMessage(const MessageModel& message) {
+  part<ImOpenMessageList>()->trackStreamingMessage(message);
+}
+qint64 ImService::resolveStreamCreatedAt(const json::Json& rawCreatedAt,
+                                         const QString& msgId) const {
+  return part<ImOpenMessageList>()->resolveStreamCreatedAt(rawCreatedAt, msgId);
+}
+void ImService::forgetMessage(const QString& msgId, const QString& sessionId) {
+  part<ImOpenMessageList>()->forgetMessage(msgId, sessionId);
+}
+void ImService::trimOldest() {
+  part<ImOpenMessageList>()->trimOldest();
+}
+void ImService::trimNewest() {
+  part<ImOpenMessageList>()->trimNewest();
+}
+void ImService::capWindowAfterInsert(const QList<MessageModel>& inserted,
+                                     const std::optional<MessageModel>& previousFirst) {
+  part<ImOpenMessageList>()->capWindowAfterInsert(inserted, previousFirst);
+}
+void ImService::applySendAckToList(const QString& clientMsgId, const QString& serverMsgId,
+                                   qint64 createdAt) {
+  part<ImOpenMessageList>()->applySendAckToList(clientMsgId, serverMsgId, createdAt);
+}
+void ImService::subscribeMessageChangeBus() {
+  part<ImMessageChangeFeed>()->subscribeMessageChangeBus();
+}
+core::Task<void> ImService::reloadInsertedMessages(QString sessionId, QStringList msgIds) {
+  return part<ImMessageChangeFeed>()->reloadInsertedMessages(std::move(sessionId),
+                                                             std::move(msgIds));
+}
+core::Task<void> ImService::reloadUpdatedMessage(QString sessionId, QString msgId) {
+  return part<ImMessageChangeFeed>()->reloadUpdatedMessage(std::move(sessionId), std::move(msgId));
+}
+
+// ---- Stream bookkeeping
+void ImService::dropStreamState(const QString&) {}
+void ImService::trackStreamChunkSeq(qint64 chunkSeq, const QString& msgId) {
+  part<ImStreamChunkTracker>()->trackStreamChunkSeq(chunkSeq, msgId);
+}
+void ImService::scheduleChunkGapCheck(const QString& msgId) {
+  part<ImStreamChunkTracker>()->scheduleChunkGapCheck(msgId);
+}
+void ImService::clearStreamTracking(const QString& msgId) {
+  part<ImStreamChunkTracker>()->clearStreamTracking(msgId);
+}
+void ImService::cancelAgentDeliveryTimeouts(const QString& sessionId) {
+  part<ImStreamChunkTracker>()->cancelAgentDeliveryTimeouts(sessionId);
+}
+
+// ---- Local removal
+core::Task<void> ImService::deleteMessage(QString label, QString msgId, bool refreshPreview,
+                                          QString sessionId, std::optional<qint64> unreadCount) {
+  return part<ImMessageRemoval>()->deleteMessage(std::move(label), std::move(msgId), refreshPreview,
+                                                 std::move(sessionId), unreadCount);
+}
+core::Task<void> ImService::applyRevokedMessage(QString label, QString msgId, QString sessionId,
+                                                std::optional<qint64> unreadCount) {
+  return deleteMessage(std::move(label), std::move(msgId), true, std::move(sessionId), unreadCount);
+}
 
 // Received message commands.
 core::Task<void> ImService::handlePushMsg(json::Json) {

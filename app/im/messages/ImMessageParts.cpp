@@ -1,11 +1,24 @@
 #include "im/messages/ImMessageParts.h"
 
 #include "im/ImService.h"
+#include "im/messages/ImMessageChangeFeed.h"
+#include "im/messages/ImMessageRemoval.h"
+#include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImStreamChunkTracker.h"
 
 namespace yorb::im {
 
-void addMessageParts(ImService&, ImState&) {
-  // The open list and its window, paging, pushed messages, streams and the outbox are added here.
+// Parts of the messages area:
+//   ImOpenMessageList     the open list: upsert and merge, order, window cap, bounds, id indexes,
+//                         stream placeholders, dropping a suppressed message
+//   ImMessageChangeFeed   the change bus applied to the open list while a session is open
+//   ImStreamChunkTracker  chunk gaps of streamed replies, deferred delivery time-outs
+//   ImMessageRemoval      local removal of one message (every revoke)
+void addMessageParts(ImService& im, ImState& state) {
+  im.addPart(std::make_unique<ImOpenMessageList>(im, state));
+  im.addPart(std::make_unique<ImMessageChangeFeed>(im, state));
+  im.addPart(std::make_unique<ImStreamChunkTracker>(im, state));
+  im.addPart(std::make_unique<ImMessageRemoval>(im, state));
 }
 
 } // namespace yorb::im

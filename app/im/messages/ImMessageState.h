@@ -1,14 +1,61 @@
 #pragma once
 
+#include "im/connection/ImScheduler.h"
+#include "im/messages/MessageListModel.h"
+#include "im/messages/MessageModel.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace yorb::im {
+
+// The open list holds at most this many messages after an insertion.
+inline constexpr qsizetype kMessageWindowCap = 200;
+
+// The keyset position of one message, from which older and newer pages are read.
+struct MessageWindowBound {
+  qint64 createdAt = 0;
+  QString msgId;
+  bool operator==(const MessageWindowBound&) const = default;
+};
+
+// A pending time-out that would mark a message's agent delivery as timed out.
+struct DeferredDeliveryTimeout {
+  QString msgId;
+  QString sessionId;
+  ImScheduler::TimerId timer = 0;
+};
 
 // The fields of the open session's messages that other parts read: the current session id, the
 // open message list and its window, the outbox and stream tracking.
 struct ImMessageState {
   // The open session; empty when none is open.
   QString currentSessionId;
+
+  // The open session's messages, oldest first, one entry per message.
+  MessageListModel openList;
+  // Exactly the non-empty `msg_id` and `client_msg_id` values of the open list.
+  QSet<QString> messageIdIndex;
+  QSet<QString> clientIdIndex;
+  // Placeholders (type 4) of replies still streaming, by message id, also those not in the list.
+  QHash<QString, MessageModel> placeholderIndex;
+
+  // The first and last entry with a message id that is no placeholder; none when there is none.
+  std::optional<MessageWindowBound> oldestBound;
+  std::optional<MessageWindowBound> newestBound;
+  bool hasMoreOlder = true;
+  bool hasMoreNewer = false;
+  bool loadingOlder = false;
+  bool loadingNewer = false;
+
+  // Messages whose reply is being streamed right now.
+  QSet<QString> streamingMessageIds;
+  // In the order they were deferred.
+  QList<DeferredDeliveryTimeout> deferredDeliveryTimeouts;
 };
 
 } // namespace yorb::im

@@ -1,0 +1,24 @@
+#pragma once
+
+// Removing one message from the device: the store, the open list, the streamed text and the
+// stream bookkeeping; announced on the change bus. Every revoke goes through here.
+
+#include "core/async/Task.h"
+#include "im/ImPart.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace yorb::im {
+
+class ImMessageRemoval : public ImPart {
+public:
+  ImMessageRemoval(ImService& im, ImState& state);
+
+  // `label` names the store delete in its log lines ("deleteMessage(push_revoke)").
+  core::Task<void> deleteMessage(QString label, QString msgId, bool refreshPreview,
+                                 QString sessionId, std::optional<qint64> unreadCount);
+};
+
+} // namespace yorb::im
