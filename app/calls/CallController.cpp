@@ -24,9 +24,14 @@ CallController::CallController(Setup setup, QObject* parent)
       })),
       isFeatureEnabled_(std::move(setup.isFeatureEnabled)),
       keepAwake_(setup.keepAwake ? std::move(setup.keepAwake) : KeepAwake::platform()),
-      callTimer_(nowMs_), startWatchdog_(timers_), listenWatchdog_(timers_),
-      micProbeTimer_(timers_), aiGoneTimer_(timers_) {
-  revisionCounter_ = currentCall.addNotifier([this] { ++callRevision_; });
+      roomClient_(setup.roomClient ? std::move(setup.roomClient) : RoomClient::platform()),
+      socketState_(std::move(setup.socketState)), callTimer_(nowMs_), startWatchdog_(timers_),
+      listenWatchdog_(timers_), micProbeTimer_(timers_), aiGoneTimer_(timers_) {
+  revisionCounter_ = currentCall.addNotifier([this] {
+    ++callRevision_;
+    const std::optional<CallSession>& call = currentCall.value();
+    if (!call || call->state == CallState::ended) ++callSerial_;
+  });
 }
 
 CallController::~CallController() = default;
@@ -68,6 +73,11 @@ CallMode CallController::currentMode() const {
 
 bool CallController::isFeatureEnabled(QStringView feature) const {
   return isFeatureEnabled_ && isFeatureEnabled_(feature);
+}
+
+bool CallController::isCallCurrent(quint64 serial) const {
+  const std::optional<CallSession>& call = currentCall.value();
+  return serial == callSerial_ && call && call->state != CallState::ended;
 }
 
 bool CallController::isIncomingCallDialogOpen() const {

@@ -8,7 +8,7 @@
 // Every change of the current call goes through one row of the call's transition table: the
 // service's call frames (handleCallEvent, CallSignalling.cpp), the user's operations (answer,
 // reject, hangUp, leave, and the agent calls and call modes), the room session's events
-// (CallRoomHooks.cpp) and the timers. Two teardowns exist: endCall passes the record through
+// (CallRoomSession.cpp) and the timers. Two teardowns exist: endCall passes the record through
 // `ended` and clears it 500 ms later; releaseMedia only leaves the media and lets its caller decide
 // about the record.
 //
@@ -35,18 +35,32 @@
 
 namespace yorb::calls {
 
+class Room;
 class RoomClient;
+struct RoomEvent;
 
 inline constexpr QStringView kVoiceCallFeature = u"voice_call";
 inline constexpr QStringView kVoiceBrainFeature = u"voice_brain";
+// A remote participant whose identity begins with this is the AI agent of the call.
+inline constexpr QStringView kAiIdentityPrefix = u"yorb";
+inline constexpr QStringView kAudioSessionChannel = u"pub.qzm.yorb/audio_session";
+
+// The chat socket as the agent call starts report it.
+struct CallSocketState {
+  bool connected = false;
+  bool authenticated = false;
+};
 
 // What the controller runs on; empty members take the real ones (the system timers, the wall
-// clock, the desktop's keep-awake). Without a feature check every feature counts as off.
+// clock, the desktop's keep-awake, the build's room client). Without a feature check every
+// feature counts as off; without a socket reader the socket reads as down.
 struct CallControllerSetup {
   core::TimerSource* timers = nullptr;
   std::function<qint64()> nowMs;
   std::function<bool(QStringView feature)> isFeatureEnabled;
   std::shared_ptr<KeepAwake> keepAwake;
+  std::shared_ptr<RoomClient> roomClient;
+  std::function<CallSocketState()> socketState;
 };
 
 class CallController : public QObject {
@@ -93,9 +107,9 @@ public:
   void setPendingMode(std::optional<CallMode> mode) { pendingMode_ = mode; }
   CallStopwatch& callTimer() { return callTimer_; }
   // The connected room; the room session stores it, the teardowns take it.
-  const std::shared_ptr<RoomClient>& room() const { return room_; }
-  void setRoom(std::shared_ptr<RoomClient> room) { room_ = std::move(room); }
-  std::shared_ptr<RoomClient> takeRoom() { return std::exchange(room_, nullptr); }
+  const std::shared_ptr<Room>& room() const { return room_; }
+  std::shared_ptr<Room> takeRoom() { return std::exchange(room_, nullptr); }
+  RoomClient& roomClient() const { return *roomClient_; }
   // The subscription to the room's events, as the function that cancels it.
   void setRoomEventsSubscription(std::function<void()> cancel);
   void cancelRoomEventsSubscription();
@@ -159,17 +173,48 @@ public:
   void hangUp(const CallFrameSender& send);
   void leave(const CallFrameSender& send);
 
-  // ---- The room session (CallRoomHooks.cpp) -----------------------------------------------------
-  // Started without waiting by the handlers of the room grants.
+  // ---- The room session (CallRoomSession.cpp) ---------------------------------------------------
+  // Started without waiting by the handlers of the room grants. The connection belongs to the
+  // call that was current when it started: once that call has ended or was replaced, the
+  // connection tears its room down and stops without a word.
   core::Task<void> connectRoom(QString url, QString token);
+  // Switches the room's microphone (off for true); leaves `muted` to the caller.
   core::Task<void> setMicMuted(bool mute);
+  // The hardware speakerphone; `speakerOn` is the caller's.
+  core::Task<void> setSpeakerOn(bool on);
+  // Reports the published microphone as a client diagnostic.
+  void probeMicTrack(const QString& tag);
+  void listenRoomEvents();
+  void onRoomEvent(const RoomEvent& event);
+  // After a room came up for a call that is still connecting: confirms the agent at once, or when
+  // it joins, or after 30 s without anyone.
+  void checkAiParticipant();
+  void confirmAiConnected();
   // Switches the microphone off, disconnects, resets the speaker; never fails. Without a room it
   // returns at once.
-  core::Task<void> teardownRoom(std::shared_ptr<RoomClient> room);
+  core::Task<void> teardownRoom(std::shared_ptr<Room> room);
+  // Where a platform with an audio session would apply the audio route again; only logged here.
   core::Task<void> reapplyAudio(QString reason, bool force = false);
+  core::Task<void> handleAudioSessionCall(QString method);
   void installAudioSessionHandler();
+
+  // ---- Agent calls and call modes (CallAgentModes.cpp) ------------------------------------------
+  core::Task<void> startVoiceBrain(QString agentId, QString agentName, QString sessionId,
+                                   CallFrameSender send);
+  core::Task<void> startDirectAiCall(QString agentId, QString agentName, CallFrameSender send);
+  void answerWithAi(const QString& agentId, const QString& agentName, CallFrameSender send);
+  void enterStandby(const QString& sessionId, CallFrameSender send);
+  void selectMode(CallMode mode, CallFrameSender send);
+  void listen(const QString& sessionId, CallFrameSender send);
+  void returnToStandby(const CallFrameSender& send);
+  void takeover(const CallFrameSender& send);
+  void handBack(const CallFrameSender& send);
+  // At the end of a room connection: the mode chosen in standby.
+  void applyPendingMode();
   // Always granted on the desktop.
   core::Task<bool> ensureMicPermission();
+  // The milliseconds waited for the chat socket; the desktop does not wait.
+  core::Task<qint64> waitForSocket();
 
 Q_SIGNALS:
   // The incoming-call dialog this controller opened was opened or closed by it.
@@ -182,6 +227,19 @@ private:
   // Steps shared by endCall and releaseMedia: timers, room subscription, room, call timer.
   void stopMedia();
   void setCall(std::optional<CallSession> call) { currentCall = std::move(call); }
+  // A record that is a call of its own, not a copy of the current one.
+  void beginCall(CallSession call) {
+    ++callSerial_;
+    setCall(std::move(call));
+  }
+  // The call of `serial` is still the current one and live.
+  bool isCallCurrent(quint64 serial) const;
+  // A connection whose call is gone: its room goes, nothing else happens.
+  void dropRoomConnection(const std::shared_ptr<Room>& room);
+  void failRoomConnection(const QString& error);
+  struct AgentCallStart;
+  core::Task<void> startAgentCall(const AgentCallStart& start, QString agentId, QString agentName,
+                                  CallFramePayload payload, CallFrameSender send);
   void updateIceServers(const CallPayloadReader& payload);
   // Logs a frame dropped because a number field held something else.
   void logInvalidFrame(const char* handler) const;
@@ -190,9 +248,11 @@ private:
   std::function<qint64()> nowMs_;
   std::function<bool(QStringView)> isFeatureEnabled_;
   std::shared_ptr<KeepAwake> keepAwake_;
+  std::shared_ptr<RoomClient> roomClient_;
+  std::function<CallSocketState()> socketState_;
 
   bool keepAwakeOn_ = false;
-  std::shared_ptr<RoomClient> room_;
+  std::shared_ptr<Room> room_;
   std::optional<IceServers> iceServers_;
   CallFrameSender sender_;
   std::optional<QString> standbySessionId_;
@@ -207,6 +267,9 @@ private:
   // Counts the changes of the current call, so a delayed clear can tell whether the record it
   // was armed for is still the one shown.
   quint64 callRevision_ = 0;
+  // Counts the calls that became current (not their copies): a room connection and the wait for
+  // the agent act only while the call they were started for is still the current one.
+  quint64 callSerial_ = 0;
   QPropertyNotifier revisionCounter_;
   QPropertyNotifier keepAwakeReaction_;
   std::unique_ptr<IncomingCallDialog> incomingDialog_;

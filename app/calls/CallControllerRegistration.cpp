@@ -11,6 +11,13 @@ CallController* registerCallController(core::ServiceRegistry& registry, CallCont
                                        IncomingCallDialogOpener dialogOpener) {
   if (dialogOpener) setIncomingCallDialogOpener(std::move(dialogOpener));
   if (registry.isRegistered<CallController>()) return registry.find<CallController>();
+  if (!setup.socketState) {
+    // Read at each start: the chat service may come and go with the signed-in user.
+    setup.socketState = [registry = &registry] {
+      const auto* im = registry->find<im::ImService>();
+      return im ? CallSocketState{im->isConnected(), im->isAuthenticated()} : CallSocketState{};
+    };
+  }
   core::PutOptions options;
   options.permanent = true;
   auto* controller =

@@ -19,7 +19,7 @@ namespace yorb::calls {
 
 // Creates and registers a permanent CallController (running its onInit) unless one is registered,
 // and gives the registered one. A given opener becomes the process-wide incoming-call dialog
-// opener.
+// opener. Without a socket reader in `setup`, the registry's chat service is read.
 CallController* registerCallController(core::ServiceRegistry& registry,
                                        CallControllerSetup setup = {},
                                        IncomingCallDialogOpener dialogOpener = {});

@@ -9,6 +9,10 @@ json::Json callFrame(const char* cmd, const CallFramePayload& payload) {
   return json::Json{{"cmd", cmd}, {"payload", std::move(body)}};
 }
 
+void sendCallFrame(const CallFrameSender& send, const char* cmd, const CallFramePayload& payload) {
+  if (send) send(callFrame(cmd, payload));
+}
+
 CallPayloadReader::CallPayloadReader(const json::Json& payload)
     : payload_(payload.is_object() ? payload : json::Json::object()) {}
 

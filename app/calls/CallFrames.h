@@ -23,6 +23,8 @@ using CallFrameSender = std::function<void(const json::Json& frame)>;
 using CallFramePayload = QList<QPair<const char*, QString>>;
 
 json::Json callFrame(const char* cmd, const CallFramePayload& payload);
+// Hands the frame to `send`; nothing without one.
+void sendCallFrame(const CallFrameSender& send, const char* cmd, const CallFramePayload& payload);
 
 // The ICE servers of a room grant, each an object with `urls`, `username` and `credential` as the
 // service sent them (the room connection checks their types).

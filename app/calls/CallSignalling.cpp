@@ -23,10 +23,6 @@ int clampedInt(qint64 value) {
       std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-void sendWith(const CallFrameSender& send, const char* cmd, const CallFramePayload& payload) {
-  if (send) send(callFrame(cmd, payload));
-}
-
 } // namespace
 
 bool CallController::handleCallEvent(const QString& command, const json::Json& payload) {
@@ -71,7 +67,7 @@ void CallController::onRing(const json::Json& payload) {
   call.isAgentCall = false;
   logDiag(QStringLiteral("call_ring callId=%1 callerId=%2 callMode=%3")
               .arg(call.callId, call.peerId, QString::number(call.callModeCode)));
-  setCall(std::move(call));
+  beginCall(std::move(call));
   scheduleIncomingCallDialog();
 }
 
@@ -137,8 +133,9 @@ void CallController::onPeerAnswered(const json::Json& payload) {
   if (!url.isEmpty()) changes.roomUrl = url;
   setCall(call->copyWith(changes));
   muted = delegated;
-  if (!token.isEmpty()) connectRoom(url, token);
+  // Before the room: a connection that fails at once ends the call, and its timer with it.
   startCallTimer();
+  if (!token.isEmpty()) connectRoom(url, token);
 }
 
 void CallController::onQueued(const json::Json& payload) {
@@ -276,8 +273,8 @@ void CallController::onListenAck(const json::Json& payload) {
   changes.roomToken = token;
   changes.roomUrl = url;
   setCall(call->copyWith(changes));
+  startCallTimer(); // before the room, as for an answered call
   if (!token.isEmpty()) connectRoom(url, token);
-  startCallTimer();
 }
 
 void CallController::applyActiveVoiceCalls(const QList<json::Json>& entries) {
@@ -306,7 +303,7 @@ core::Task<void> CallController::answer(CallFrameSender send) {
   const std::optional<CallSession> call = currentCall.value();
   if (!granted || !call || call->state != CallState::ringing) co_return;
   storeSender(send);
-  sendWith(send, "call:answer", {{"call_id", call->callId}});
+  sendCallFrame(send, "call:answer", {{"call_id", call->callId}});
   CallSessionChanges changes;
   changes.state = CallState::connecting;
   setCall(call->copyWith(changes));
@@ -315,22 +312,22 @@ core::Task<void> CallController::answer(CallFrameSender send) {
 void CallController::reject(const CallFrameSender& send) {
   const std::optional<CallSession>& call = currentCall.value();
   if (!call || call->state != CallState::ringing) return;
-  sendWith(send, "call:reject",
-           {{"call_id", call->callId}, {"reason", QStringLiteral("rejected")}});
+  sendCallFrame(send, "call:reject",
+                {{"call_id", call->callId}, {"reason", QStringLiteral("rejected")}});
   endCall();
 }
 
 void CallController::hangUp(const CallFrameSender& send) {
   const std::optional<CallSession>& call = currentCall.value();
   if (!call) return;
-  sendWith(send, "call:hangup", {{"call_id", call->callId}});
+  sendCallFrame(send, "call:hangup", {{"call_id", call->callId}});
   endCall();
 }
 
 void CallController::leave(const CallFrameSender& send) {
   const std::optional<CallSession>& call = currentCall.value();
   if (!call) return;
-  sendWith(send, "call:leave", {{"call_id", call->callId}});
+  sendCallFrame(send, "call:leave", {{"call_id", call->callId}});
   releaseMedia();
   setCall(std::nullopt);
 }

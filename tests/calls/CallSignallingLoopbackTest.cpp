@@ -1,15 +1,19 @@
 // Call signalling against the local service stand-in: a real sign-in, the chat socket on
 // loopback, the call controller's timers on a fake clock. The chat service's command table hands
-// the call frames and the pull-sync page to the controller, as its inbound routing does.
+// the call frames and the pull-sync page to the controller, as its inbound routing does. Rooms
+// come from a scripted room client, or from the build's own one, which connects nothing.
 #include "CallTestSupport.h"
 #include "DevService.h"
 #include "FakeImScheduler.h"
+#include "FakeRoomClient.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 
 #include "auth/AuthService.h"
 #include "auth/ProfileLocalStore.h"
 #include "calls/CallControllerRegistration.h"
+#include "calls/RoomClient.h"
 #include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
 #include "core/prefs/Preferences.h"
@@ -97,6 +101,29 @@ class CallSignallingLoopbackTest : public QObject {
     return call ? std::optional(call->state) : std::nullopt;
   }
 
+  // Registers the call controller on the test's clock, with `rooms` (the build's own client when
+  // null).
+  void registerCalls(std::shared_ptr<calls::RoomClient> rooms) {
+    calls::CallControllerSetup setup;
+    setup.timers = &timers_;
+    setup.isFeatureEnabled = [](QStringView feature) { return feature == u"voice_call"; };
+    setup.keepAwake = std::make_shared<FakeKeepAwake>();
+    setup.roomClient = std::move(rooms);
+    calls_ = calls::registerCallController(*registry_, std::move(setup));
+  }
+
+  // The call frames the service received, each as "cmd call_id", diagnostics left out.
+  QStringList callCommands() const {
+    QStringList seen;
+    for (const Json& entry : svc_->receivedFrames()) {
+      const Json& frame = entry["frame"];
+      const std::string cmd = frame.is_object() ? frame.value("cmd", "") : "";
+      if (cmd.rfind("call:", 0) != 0 || cmd == "call:client_diag") continue;
+      seen << QString::fromStdString(cmd + ' ' + frame["payload"].value("call_id", ""));
+    }
+    return seen;
+  }
+
 private Q_SLOTS:
   void initTestCase() {
     qputenv("XDG_DATA_HOME", home_.path().toUtf8());
@@ -135,12 +162,6 @@ private Q_SLOTS:
         return forward(registry, name, frame.payload);
       });
     }
-
-    calls::CallControllerSetup setup;
-    setup.timers = &timers_;
-    setup.isFeatureEnabled = [](QStringView feature) { return feature == u"voice_call"; };
-    setup.keepAwake = std::make_shared<FakeKeepAwake>();
-    calls_ = calls::registerCallController(*registry_, std::move(setup));
   }
 
   void cleanup() {
@@ -151,6 +172,7 @@ private Q_SLOTS:
   }
 
   void rungCallIsAnsweredAndEnded() {
+    registerCalls(std::make_shared<FakeRoomClient>(&timers_));
     const calls::CallFrameSender send = calls::chatCallFrameSender(*im_);
     send(calls::callFrame("call:hangup", {{"call_id", QStringLiteral("early")}}));
     QVERIFY(signInAndConnect());
@@ -175,48 +197,121 @@ private Q_SLOTS:
     timers_.advance(CallController::kClearDelayMs);
     QCOMPARE(state(), std::nullopt);
 
-    // The sender that was stored by answering carries the diagnostics, also without a call.
-    calls_->sendClientDiag(QStringLiteral("room_connect_ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(received("call:client_diag").size(), size_t(1), 10000);
-    QCOMPARE(received("call:client_diag")[0],
-             (Json{{"cmd", "call:client_diag"},
-                   {"payload", {{"call_id", ""}, {"stage", "room_connect_ok"}}}}));
+    // The sender that was stored by answering carries the diagnostics (the room's among them),
+    // also without a call.
+    calls_->sendClientDiag(QStringLiteral("after_the_call"));
+    const Json last{{"cmd", "call:client_diag"},
+                    {"payload", {{"call_id", ""}, {"stage", "after_the_call"}}}};
+    QTRY_VERIFY_WITH_TIMEOUT(!received("call:client_diag").empty() &&
+                                 received("call:client_diag").back() == last,
+                             10000);
+    QCOMPARE(received("call:client_diag").front()["payload"],
+             (Json{{"call_id", callId.toStdString()}, {"stage", "room_connect_start"}}));
   }
 
-  void startedCallGetsItsRoomWithoutSecretsInTheLog() {
+  // A voice call to an agent with the build's own room client: the service grants a room that
+  // nothing serves, the connection fails, and the call ends cleanly without a secret in the log.
+  void agentCallWithoutARoomClientEndsCleanly() {
+    registerCalls(nullptr);
     QVERIFY(signInAndConnect());
     LogCapture log;
-    CallSession started;
-    started.state = CallState::connecting;
-    started.delegationMode = calls::DelegationMode::aiDelegated;
-    started.connectingPhase = calls::ConnectingPhase::launching;
-    started.isAgentCall = true;
-    calls_->currentCall = started;
-    calls_->armStartWatchdog(QStringLiteral("watchdog_FIRE "));
-    calls::chatCallFrameSender (*im_)(calls::callFrame("call:direct_ai", {{"agent_id", "a1"}}));
-
-    QTRY_VERIFY_WITH_TIMEOUT(!calls_->currentCall.value()->callId.isEmpty(), 10000);
-    const CallSession& granted = *calls_->currentCall.value();
-    QCOMPARE(granted.connectingPhase, std::optional(calls::ConnectingPhase::waiting));
+    ToastCapture toasts;
+    const calls::CallFrameSender send = calls::chatCallFrameSender(*im_);
+    QVERIFY(
+        awaitDone(calls_->startDirectAiCall(QStringLiteral("a1"), QStringLiteral("Ada"), send)));
+    QTRY_COMPARE_WITH_TIMEOUT(state(), std::optional(CallState::ended), 10000);
+    const Json start{{"cmd", "call:direct_ai"}, {"payload", {{"agent_id", "a1"}}}};
+    QCOMPARE(received("call:direct_ai"), std::vector<Json>{start});
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_mic_failed"), true}));
+    QVERIFY(!calls_->room());
     QVERIFY(!calls_->startWatchdog().isActive());
+    QCOMPARE(log.count(QStringLiteral("room_connect_error err=room client unavailable")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !received("call:client_diag").empty() &&
+            received("call:client_diag").back()["payload"].value("stage", "") ==
+                "room_connect_error",
+        10000);
+    timers_.advance(CallController::kClearDelayMs);
+    QCOMPARE(state(), std::nullopt);
+    QCOMPARE(log.count(QStringLiteral("end_call ")), 1);
+
+    // The grant's token and ICE credential never reach the log.
     QCOMPARE(calls_->iceServers()->size(), 1);
-    const QString token = *granted.roomToken;
     const QString credential =
         QString::fromStdString(calls_->iceServers()->at(0)["credential"].get<std::string>());
-    QCOMPARE(log.count(QStringLiteral("invite_ack_received callId=%1 roomUrl=%2 tokenLen=%3 "
-                                      "iceServers=1")
-                           .arg(granted.callId, *granted.roomUrl)
-                           .arg(token.size())),
-             1);
+    QVERIFY(!credential.isEmpty());
+    const QString callId =
+        QString::fromStdString(received("call:client_diag").back()["payload"].value("call_id", ""));
+    QVERIFY(!callId.isEmpty());
+    const QString token = QStringLiteral("room-token-") + callId;
+    const QStringList ack = log.matching(QStringLiteral("invite_ack_received callId=") + callId);
+    QCOMPARE(ack.size(), 1);
+    QVERIFY(ack[0].endsWith(QStringLiteral(" tokenLen=%1 iceServers=1").arg(token.size())));
     for (const QString& line : log.all()) {
       QVERIFY2(!line.contains(token), qPrintable(line));
       QVERIFY2(!line.contains(credential), qPrintable(line));
     }
-    timers_.advance(CallController::kStartWatchdogMs);
-    QCOMPARE(state(), std::optional(CallState::connecting));
+  }
+
+  // Standby on a session's AI voice call, a listen the service leaves unanswered, then a take-over
+  // chosen in standby, a hand-back and the way back to standby, against scripted grants.
+  void modesOfAnAgentsCall() {
+    auto rooms = std::make_shared<FakeRoomClient>(&timers_);
+    registerCalls(rooms);
+    QVERIFY(signInAndConnect());
+    ToastCapture toasts;
+    const QString alice = DevService::alice().id;
+    const Json voiceCalls =
+        Json::array({{{"call_id", "v1"}, {"session_id", "s1"}, {"peer_name", "Ada"}}});
+    QCOMPARE(svc_->injectFrame(
+                 Json{{"cmd", "pull_sync_resp"},
+                      {"payload", {{"has_more", false}, {"active_voice_calls", voiceCalls}}}},
+                 alice),
+             1);
+    QTRY_VERIFY_WITH_TIMEOUT(calls_->hasActiveVoiceCall(QStringLiteral("s1")), 10000);
+    const calls::CallFrameSender send = calls::chatCallFrameSender(*im_);
+
+    // The first listen gets no answer: dropped after 10 s.
+    QVERIFY(svc_->scriptSocketReply(QStringLiteral("call:listen"), nullptr));
+    calls_->enterStandby(QStringLiteral("s1"), send);
+    calls_->selectMode(calls::CallMode::listening, send);
+    QTRY_COMPARE_WITH_TIMEOUT(received("call:listen").size(), size_t(1), 10000);
+    timers_.advance(CallController::kListenWatchdogMs);
+    QCOMPARE(state(), std::nullopt);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), QStringLiteral("call_listen_failed"));
+
+    // The next one is granted a room with a TURN server of the script's.
+    const Json grant{{"cmd", "call:listen_ack"},
+                     {"payload",
+                      {{"call_id", "v1"},
+                       {"room_token", "scripted-token"},
+                       {"room_url", "wss://room.invalid"},
+                       {"ice_servers", Json::array({{{"urls", {"turn:turn.invalid:3478"}},
+                                                     {"username", "u"},
+                                                     {"credential", "c"}}})}}}};
+    QVERIFY(svc_->scriptSocketReply(QStringLiteral("call:listen"), grant));
+    calls_->enterStandby(QStringLiteral("s1"), send);
+    calls_->selectMode(calls::CallMode::takeover, send);
+    QTRY_COMPARE_WITH_TIMEOUT(state(), std::optional(CallState::humanActive), 10000);
+    QCOMPARE(rooms->last().url, QStringLiteral("wss://room.invalid"));
+    QCOMPARE(rooms->last().options.iceServers->first().urls,
+             QStringList{QStringLiteral("turn:turn.invalid:3478")});
+    QVERIFY(!calls_->muted.value());
+
+    calls_->selectMode(calls::CallMode::joined, send);
+    calls_->selectMode(calls::CallMode::standby, send);
+    QCOMPARE(calls_->currentMode(), calls::CallMode::standby);
+    QVERIFY(!calls_->room());
+    const QStringList expected{"call:listen v1", "call:listen v1", "call:takeover v1",
+                               "call:hand_back v1", "call:leave v1"};
+    QTRY_COMPARE_WITH_TIMEOUT(callCommands(), expected, 10000);
+    QCOMPARE(toasts.size(), 1);
   }
 
   void voiceCallsOfTheLastSyncPage() {
+    registerCalls(std::make_shared<FakeRoomClient>(&timers_));
     QVERIFY(signInAndConnect());
     const auto page = [](bool more, Json calls) {
       return Json{{"cmd", "pull_sync_resp"},

@@ -3,6 +3,7 @@
 // What the call tests share: a keep-awake and an incoming-call dialog that record what they were
 // asked, and a controller on a fake clock whose features the test switches.
 
+#include "FakeRoomClient.h"
 #include "FakeTimerSource.h"
 
 #include "calls/CallController.h"
@@ -48,15 +49,17 @@ struct FakeDialogs {
   }
 };
 
-// A controller on a fake clock with its features, keep-awake and sent frames in view.
+// A controller on a fake clock with its features, keep-awake, rooms and sent frames in view.
 struct CallHarness {
   FakeTimerSource clock;
   QSet<QString> features{QStringLiteral("voice_call")};
   std::shared_ptr<FakeKeepAwake> keepAwake = std::make_shared<FakeKeepAwake>();
+  std::shared_ptr<FakeRoomClient> rooms = std::make_shared<FakeRoomClient>(&clock);
   QStringList sent; // the frames handed to `sender`, as JSON text
   calls::CallFrameSender sender = [this](const nlohmann::json& frame) {
     sent << QString::fromStdString(frame.dump());
   };
+  calls::CallSocketState socket;
   std::unique_ptr<calls::CallController> controller;
 
   CallHarness() {
@@ -65,6 +68,8 @@ struct CallHarness {
     setup.nowMs = [this] { return 1700000000000 + clock.now(); };
     setup.isFeatureEnabled = [this](QStringView f) { return features.contains(f.toString()); };
     setup.keepAwake = keepAwake;
+    setup.roomClient = rooms;
+    setup.socketState = [this] { return socket; };
     controller = std::make_unique<calls::CallController>(std::move(setup));
     controller->onInit();
   }
@@ -74,6 +79,31 @@ struct CallHarness {
 
   void frame(const char* cmd, const nlohmann::json& payload) {
     controller->handleCallEvent(QString::fromLatin1(cmd), payload);
+  }
+  // The client diagnostics sent, each as "stage" or "stage: detail".
+  QStringList diags() const {
+    QStringList seen;
+    for (const QString& text : sent) {
+      const nlohmann::json frame = nlohmann::json::parse(text.toStdString());
+      if (frame["cmd"] != "call:client_diag") continue;
+      const nlohmann::json& payload = frame["payload"];
+      QString line = QString::fromStdString(payload["stage"].get<std::string>());
+      if (payload.contains("detail"))
+        line += QStringLiteral(": ") + QString::fromStdString(payload["detail"].get<std::string>());
+      seen << line;
+    }
+    return seen;
+  }
+  // The other frames sent, each as "cmd call_id".
+  QStringList commands() const {
+    QStringList seen;
+    for (const QString& text : sent) {
+      const nlohmann::json frame = nlohmann::json::parse(text.toStdString());
+      if (frame["cmd"] == "call:client_diag") continue;
+      seen << QString::fromStdString(frame["cmd"].get<std::string>() + ' ' +
+                                     frame["payload"].value("call_id", std::string()));
+    }
+    return seen;
   }
   std::optional<calls::CallState> state() const {
     const auto& call = controller->currentCall.value();

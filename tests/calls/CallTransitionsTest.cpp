@@ -34,6 +34,10 @@ CallSession record(const QString& callId, CallState state,
 // Puts the named start situation in place.
 void arrange(CallHarness& h, const QString& start) {
   calls::CallController& c = *h;
+  // Two AI voice calls in the user's sessions: another one, and the one of the call "c1".
+  c.activeVoiceCalls = calls::ActiveVoiceCalls{
+      {QStringLiteral("s1"), {QStringLiteral("v1"), QStringLiteral("Ada")}},
+      {QStringLiteral("s2"), {QStringLiteral("c1"), QStringLiteral("Bob")}}};
   if (start == u"none") return;
   if (start == u"ringing") c.currentCall = record(QStringLiteral("c1"), CallState::ringing);
   if (start == u"active") c.currentCall = record(QStringLiteral("c1"), CallState::active);
@@ -101,6 +105,9 @@ QString observed(CallHarness& h, const QString& name, const ToastCapture& toasts
   if (name == u"peerId") return call->peerId;
   if (name == u"peerName") return call->peerName;
   if (name == u"delegation") return core::enumName(call->delegationMode);
+  if (name == u"agent")
+    return call->agentId.value_or(QStringLiteral("none")) + u' ' +
+           call->agentName.value_or(QStringLiteral("none"));
   if (name == u"phase")
     return call->connectingPhase ? core::enumName(*call->connectingPhase) : QStringLiteral("none");
   if (name == u"position") return QString::number(call->queuePosition);
@@ -128,6 +135,10 @@ class CallTransitionsTest : public QObject {
     return Json{{"cmd", cmd}, {"payload", std::move(payload)}};
   }
   static Json op(const char* name) { return Json{{"op", name}}; }
+  // An operation on a session's AI voice call.
+  static Json op(const char* name, const char* session) {
+    return Json{{"op", name}, {"session", session}};
+  }
 
 private Q_SLOTS:
   void init() { i18n::setTranslationTable({}); }
@@ -234,6 +245,45 @@ private Q_SLOTS:
     row("listen ack for another call leaves the watchdog", "listening",
         frame("call:listen_ack", {{"call_id", "c2"}}), true, "connecting", {"timers=listen"});
 
+    row("answer with an agent", "ringing", op("answerWithAi"), true, "connecting",
+        {"callId=c1", "delegation=aiDelegated", "agent=a7 Ann", "peerName=Bob"},
+        {R"({"cmd":"call:answer_with_ai","payload":{"agent_id":"a7","call_id":"c1"}})"});
+    row("answer with an agent outside ringing", "active", op("answerWithAi"), true, "active",
+        {"agent=none none"});
+    row("take over", "aiDelegated", op("takeover"), true, "humanActive",
+        {"delegation=mixed", "muted=false"},
+        {R"({"cmd":"call:takeover","payload":{"call_id":"c1"}})"});
+    row("take over outside aiDelegated", "humanActive", op("takeover"), true, "humanActive", {});
+    row("hand back", "humanActive", op("handBack"), true, "aiDelegated",
+        {"delegation=aiDelegated", "muted=true"},
+        {R"({"cmd":"call:hand_back","payload":{"call_id":"c1"}})"});
+    row("hand back outside humanActive", "aiDelegated", op("handBack"), true, "aiDelegated",
+        {"muted=true"});
+    row("return to standby hands back, no room to leave", "humanActive", op("returnToStandby"),
+        true, "aiDelegated", {"delegation=aiDelegated", "standby=true"},
+        {R"({"cmd":"call:hand_back","payload":{"call_id":"c1"}})"});
+    row("return to standby without a call", "none", op("returnToStandby"), true, "none",
+        {"standby=false"});
+    row("standby leaves another call", "active", op("enterStandby", "s1"), true, "aiDelegated",
+        {"callId=v1", "peerId=", "peerName=Ada", "delegation=aiDelegated", "standby=true",
+         "timer=stopped", "toast="},
+        {R"({"cmd":"call:leave","payload":{"call_id":"c1"}})"});
+    row("standby on the current call", "aiDelegated", op("enterStandby", "s2"), true, "aiDelegated",
+        {"callId=c1", "standby=true"});
+    row("standby for a session without a voice call", "active", op("enterStandby", "s9"), true,
+        "active", {"standby=false"});
+    row("standby without the feature", "active", op("enterStandby", "s1"), false, "active",
+        {"standby=false"});
+    row("listen hands back another call", "active", op("listen", "s1"), true, "connecting",
+        {"callId=v1", "peerId=", "delegation=aiDelegated", "standby=false", "timers=listen",
+         "toast=call_switch_handed_back"},
+        {R"({"cmd":"call:leave","payload":{"call_id":"c1"}})",
+         R"({"cmd":"call:listen","payload":{"call_id":"v1"}})"});
+    row("listen to the current call", "aiDelegated", op("listen", "s2"), true, "connecting",
+        {"callId=c1", "timers=listen", "toast="},
+        {R"({"cmd":"call:listen","payload":{"call_id":"c1"}})"});
+    row("listen without the feature", "active", op("listen", "s1"), false, "active", {"timers="});
+
     row("hang up", "active", op("hangUp"), true, "ended", {"timer=stopped"},
         {R"({"cmd":"call:hangup","payload":{"call_id":"c1"}})"});
     row("hang up without a call", "none", op("hangUp"), true, "none", {});
@@ -262,6 +312,14 @@ private Q_SLOTS:
       if (name == "hangUp") h->hangUp(h.sender);
       if (name == "leave") h->leave(h.sender);
       if (name == "endCall") h->endCall();
+      if (name == "answerWithAi")
+        h->answerWithAi(QStringLiteral("a7"), QStringLiteral("Ann"), h.sender);
+      if (name == "takeover") h->takeover(h.sender);
+      if (name == "handBack") h->handBack(h.sender);
+      if (name == "returnToStandby") h->returnToStandby(h.sender);
+      const QString session = QString::fromStdString(step.value("session", ""));
+      if (name == "enterStandby") h->enterStandby(session, h.sender);
+      if (name == "listen") h->listen(session, h.sender);
     } else {
       const QString cmd = QString::fromStdString(step["cmd"].get<std::string>());
       QVERIFY(h->handleCallEvent(cmd, step["payload"]));
