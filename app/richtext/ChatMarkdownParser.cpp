@@ -27,9 +27,13 @@ MarkdownElement::Children ChatMarkdownParser::parseElements(QStringView text) {
 }
 
 ChatMarkdownDocument ChatMarkdownParser::parse(QStringView text) {
+  // Plain texts: the node tree holds what a reader sees, so HTML escaping would only be undone.
+  const MarkdownElement::Children elements =
+      MarkdownBlockParser(extensionSet()).parse(text, MarkdownTextForm::plain);
   ChatMarkdownNode::Children nodes;
-  for (const MarkdownElement& e : parseElements(text))
-    nodes.push_back(convertNode(e));
+  nodes.reserve(elements.size());
+  for (const MarkdownElement& e : elements)
+    nodes.push_back(ChatMarkdownTreeBuilder::convertPlainNode(e));
   return ChatMarkdownDocument(std::move(nodes));
 }
 

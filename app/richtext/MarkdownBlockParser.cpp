@@ -146,7 +146,8 @@ using mdblock::LookAheadMemo;
 
 class BlockRun {
 public:
-  BlockRun(const MarkdownExtensionSet& ext, QStringView text) : ext_(ext) {
+  BlockRun(const MarkdownExtensionSet& ext, QStringView text, MarkdownTextForm form)
+      : ext_(ext), form_(form) {
     // Room for lines of some 40 characters; counting them first would cost another pass.
     lines_.reserve(std::size_t(text.size() / 40) + 1);
     qsizetype from = 0;
@@ -174,7 +175,7 @@ public:
     }
     while (tip_)
       finalize(tip_);
-    return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_);
+    return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_, form_);
   }
 
 private:
@@ -712,6 +713,7 @@ private:
   }
 
   const MarkdownExtensionSet& ext_;
+  MarkdownTextForm form_;
   std::vector<QStringView> lines_;
   std::unique_ptr<Block> doc_;
   Block* tip_ = nullptr;
@@ -742,11 +744,12 @@ private:
 MarkdownBlockParser::MarkdownBlockParser(const MarkdownExtensionSet& extensions)
     : extensions_(extensions) {}
 
-MarkdownElement::Children MarkdownBlockParser::parse(QStringView text) const {
+MarkdownElement::Children MarkdownBlockParser::parse(QStringView text,
+                                                     MarkdownTextForm form) const {
   // NUL and broken surrogates read as the replacement character.
   if (const std::optional<QString> repaired = repairedText(text))
-    return BlockRun(extensions_, *repaired).run();
-  return BlockRun(extensions_, text).run();
+    return BlockRun(extensions_, *repaired, form).run();
+  return BlockRun(extensions_, text, form).run();
 }
 
 } // namespace yorb::richtext

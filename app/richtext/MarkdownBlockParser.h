@@ -26,8 +26,9 @@ public:
 
   explicit MarkdownBlockParser(const MarkdownExtensionSet& extensions);
 
-  // The top-level elements of `text`.
-  MarkdownElement::Children parse(QStringView text) const;
+  // The top-level elements of `text`, their texts in `form`.
+  MarkdownElement::Children parse(QStringView text,
+                                  MarkdownTextForm form = MarkdownTextForm::html) const;
 
 private:
   const MarkdownExtensionSet& extensions_;

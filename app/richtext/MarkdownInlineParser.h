@@ -32,9 +32,14 @@ public:
 
   MarkdownInlineParser(const MarkdownExtensionSet& extensions,
                        const QHash<QString, MarkdownLinkReference>& references,
-                       MarkdownFootnotes* footnotes);
+                       MarkdownFootnotes* footnotes,
+                       MarkdownTextForm form = MarkdownTextForm::html);
 
   MarkdownElement::Children parse(QStringView subject) const;
+  // The same for a subject known to be valid UTF-16 (no NUL, no unpaired surrogate), as every
+  // subject of a text the block phase has repaired is.
+  MarkdownElement::Children parseValid(QStringView subject) const;
+  MarkdownTextForm textForm() const noexcept { return form_; }
 
   // Which characters may start a construct, worked out once for every subject of a document.
   struct StartTables {
@@ -48,6 +53,8 @@ private:
   const MarkdownExtensionSet& extensions_;
   const QHash<QString, MarkdownLinkReference>& references_;
   MarkdownFootnotes* footnotes_;
+  MarkdownTextForm form_;
+  mutable QString pending_; // the runs' text buffer, kept with its capacity between subjects
   QString startCharacters_;
   bool anyPositionSyntax_ = false;
   StartTables tables_;

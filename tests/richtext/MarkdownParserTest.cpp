@@ -83,8 +83,7 @@ QString expectedMath(const QString& s, qsizetype pos) {
     return QString::number(m.capturedLength()) +
            (group == 1 || group == 3 ? QStringLiteral(" latex-block")
                                      : QStringLiteral(" latex-inline")) +
-           QStringLiteral(" tex=") + tex + u' ' +
-           tex.toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+           QStringLiteral(" tex=") + tex + u' ' + tex;
   }
   return QString();
 }
@@ -114,8 +113,7 @@ QString expectedVideo(const QString& s, qsizetype pos) {
 QString expectedQuotedStrong(const QString& s, qsizetype pos) {
   const QRegularExpressionMatch m = patternAt(quotedStrongPattern, s, pos);
   if (!m.hasMatch()) return QString();
-  return QString::number(m.capturedLength()) + QStringLiteral(" strong ") +
-         m.captured(1).toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  return QString::number(m.capturedLength()) + QStringLiteral(" strong ") + m.captured(1);
 }
 
 QStringList texOf(const ChatMarkdownNode& doc, T type) {
