@@ -108,9 +108,8 @@ public:
             QStringView startChars, bool anyPosition, QStringView subject, QString& pending)
       : ext_(ext), refs_(refs), footnotes_(footnotes), startChars_(startChars),
         anyPosition_(anyPosition), html_(owner.textForm() == MarkdownTextForm::html),
-        special_(owner.startTables().special), extensionStart_(owner.startTables().extensionStart),
-        wideStarts_(owner.startTables().wideStarts), s_(subject), pending_(pending) {
-    indexBackticks();
+        tables_(owner.startTables()), wideStarts_(tables_.wideStarts), s_(subject),
+        pending_(pending) {
     hasAt_ = s_.contains(u'@');
     pending_.resize(0);
   }
@@ -190,6 +189,7 @@ private:
   }
   // `raw` in the parse's text form.
   QString textOf(QStringView raw) const { return html_ ? escapedHtml(raw) : raw.toString(); }
+  QString textOf(const QString& raw) const { return html_ ? escapedHtml(raw) : raw; }
   // The text of a run of `length` delimiters `c` (which HTML escaping leaves alone); the usual
   // short runs share constant strings instead of allocating one each.
   static QString delimiterText(char16_t c, qsizetype length) {
@@ -212,12 +212,12 @@ private:
   NodeIt appendMarker(QStringView raw) { return appendNode(MarkdownElement::text(textOf(raw))); }
 
   // --- dispatch ------------------------------------------------------------------------------
-  bool isStartChar(char16_t c) const {
-    return c < 128 ? special_[c] : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c));
+  using Tables = MarkdownInlineParser::StartTables;
+  bool isWideStart(char16_t c) const {
+    return !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c));
   }
   bool isExtensionStart(char16_t c) const {
-    return anyPosition_ || (c < 128 ? extensionStart_[c]
-                                    : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c)));
+    return anyPosition_ || (c < 128 ? (tables_.classes[c] & Tables::kExtension) : isWideStart(c));
   }
 
   void step() {
@@ -268,12 +268,24 @@ private:
     textRun();
   }
 
+  // Up to the next character that may start something: one table lookup per character, and the
+  // test for an autolink only where one could start.
   void textRun() {
     const qsizetype from = pos_++;
-    while (pos_ < s_.size()) {
-      const char16_t c = s_[pos_].unicode();
-      if (isStartChar(c) || anyPosition_) break;
-      if (ext_.githubFlavoured && isAutolinkCandidate(pos_)) break;
+    const std::uint8_t autolinkStart = !ext_.githubFlavoured ? 0
+                                       : hasAt_              ? Tables::kEmailChar
+                                                             : Tables::kWebStart;
+    const char16_t* p = s_.utf16();
+    const qsizetype n = s_.size();
+    while (pos_ < n && !anyPosition_) {
+      const char16_t c = p[pos_];
+      if (c < 128) {
+        const std::uint8_t k = tables_.classes[c];
+        if (k & Tables::kSpecial) break;
+        if ((k & autolinkStart) && isAutolinkCandidate(pos_)) break;
+      } else if (isWideStart(c)) {
+        break;
+      }
       ++pos_;
     }
     appendText(s_.sliced(from, pos_ - from));
@@ -281,9 +293,15 @@ private:
 
   bool tryExtensions() {
     const char16_t c = s_[pos_].unicode();
-    for (const auto& syntax : ext_.inlineSyntaxes) {
-      const QStringView starts = syntax->startCharacters();
-      if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
+    const std::uint32_t starting = c < 128 ? tables_.syntaxStarts[c] : 0;
+    for (std::size_t i = 0; i < ext_.inlineSyntaxes.size(); ++i) {
+      const auto& syntax = ext_.inlineSyntaxes[i];
+      if (i < 32 && c < 128) {
+        if (!(starting & (std::uint32_t(1) << i))) continue;
+      } else {
+        const QStringView starts = syntax->startCharacters();
+        if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
+      }
       MarkdownElement::Children out;
       const qsizetype n = syntax->match(s_, pos_, searches_, out);
       if (n <= 0) continue;
@@ -349,21 +367,21 @@ private:
   }
 
   // --- code spans ------------------------------------------------------------------------------
-  void indexBackticks() {
-    for (qsizetype i = 0; i < s_.size();) {
-      if (s_[i] != u'`') {
-        ++i;
-        continue;
-      }
+  // The backtick runs from `start` on by length, made when the first run is met: a closer is
+  // only ever looked for after the run that opens, so the runs before it never count.
+  void indexBackticks(qsizetype start) {
+    for (qsizetype i = s_.indexOf(u'`', start); i >= 0; i = s_.indexOf(u'`', i)) {
       const qsizetype from = i;
       while (i < s_.size() && s_[i] == u'`')
         ++i;
       runsByLength_[int(std::min<qsizetype>(i - from, 1 << 20))].push_back(from);
     }
+    backticksIndexed_ = true;
   }
 
   void backticks() {
     const qsizetype from = pos_;
+    if (!backticksIndexed_) indexBackticks(from);
     while (pos_ < s_.size() && s_[pos_] == u'`')
       ++pos_;
     const qsizetype len = pos_ - from;
@@ -372,11 +390,14 @@ private:
       const auto it = std::upper_bound(runs->second.begin(), runs->second.end(), from);
       if (it != runs->second.end()) {
         const qsizetype closer = *it;
-        QString content = s_.sliced(pos_, closer - pos_).toString();
+        // Line ends read as spaces; one space comes off each end of content not all spaces.
+        QStringView inner = s_.sliced(pos_, closer - pos_);
+        const auto isSpace = [](QChar c) { return c == u' ' || c == u'\n'; };
+        if (inner.size() >= 2 && isSpace(inner.front()) && isSpace(inner.back()) &&
+            !std::all_of(inner.begin(), inner.end(), isSpace))
+          inner = inner.sliced(1, inner.size() - 2);
+        QString content = inner.toString();
         content.replace(u'\n', u' ');
-        if (content.size() >= 2 && content.front() == u' ' && content.back() == u' ' &&
-            !std::all_of(content.cbegin(), content.cend(), [](QChar c) { return c == u' '; }))
-          content = content.sliced(1, content.size() - 2);
         appendNode(MarkdownElement::element(QStringLiteral("code"),
                                             {MarkdownElement::text(textOf(content))}));
         pos_ = closer + len;
@@ -866,9 +887,8 @@ private:
   QStringView startChars_;
   bool anyPosition_;
   bool html_;
-  std::array<bool, 128> special_{};
-  std::array<bool, 128> extensionStart_{};
-  QString wideStarts_;
+  const MarkdownInlineParser::StartTables& tables_;
+  const QString& wideStarts_;
   bool hasAt_ = false;
   QStringView s_;
   qsizetype pos_ = 0;
@@ -880,6 +900,7 @@ private:
   Delimiter* delimiters_ = nullptr;
   Bracket* brackets_ = nullptr;
   std::pmr::map<int, std::pmr::vector<qsizetype>> runsByLength_{arena_.resource()};
+  bool backticksIndexed_ = false;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
   MarkdownInlineSearches searches_;
   int autolinkBlockers_ = 0; // brackets on the stack that keep web addresses text
@@ -899,14 +920,28 @@ MarkdownInlineParser::MarkdownInlineParser(const MarkdownExtensionSet& extension
     for (const QChar c : starts)
       if (!startCharacters_.contains(c)) startCharacters_ += c;
   }
+  using T = StartTables;
   for (char16_t c : u"\n\\`*_[]!<&")
-    if (c) tables_.special[c] = true;
-  if (extensions_.githubFlavoured) tables_.special[u'~'] = true;
+    if (c) tables_.classes[c] |= T::kSpecial;
+  if (extensions_.githubFlavoured) tables_.classes[u'~'] |= T::kSpecial;
   for (const QChar c : startCharacters_) {
     if (c.unicode() < 128)
-      tables_.extensionStart[c.unicode()] = tables_.special[c.unicode()] = true;
+      tables_.classes[c.unicode()] |= T::kSpecial | T::kExtension;
     else
       tables_.wideStarts += c;
+  }
+  for (char16_t c = 0; c < 128; ++c)
+    if (mdautolink::isEmailLocalChar(c)) tables_.classes[c] |= T::kEmailChar;
+  for (char16_t c : u"wWhHfF")
+    if (c) tables_.classes[c] |= T::kWebStart;
+  for (std::size_t i = 0; i < extensions_.inlineSyntaxes.size() && i < 32; ++i) {
+    const std::uint32_t bit = std::uint32_t(1) << i;
+    const QStringView starts = extensions_.inlineSyntaxes[i]->startCharacters();
+    for (const QChar c : starts)
+      if (c.unicode() < 128) tables_.syntaxStarts[c.unicode()] |= bit;
+    if (starts.isEmpty())
+      for (std::uint32_t& mask : tables_.syntaxStarts)
+        mask |= bit;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace yorb::richtext {
@@ -43,8 +44,13 @@ public:
 
   // Which characters may start a construct, worked out once for every subject of a document.
   struct StartTables {
-    std::array<bool, 128> special{};
-    std::array<bool, 128> extensionStart{};
+    // What each ASCII character may start: a construct (kSpecial), one of the application's
+    // syntaxes (kExtension, with kSpecial), an extended autolink: an e-mail address
+    // (kEmailChar) or a web address (kWebStart).
+    enum : std::uint8_t { kSpecial = 1, kExtension = 2, kEmailChar = 4, kWebStart = 8 };
+    std::array<std::uint8_t, 128> classes{};
+    // Bit i for an ASCII character that the i-th of the first 32 syntaxes may start with.
+    std::array<std::uint32_t, 128> syntaxStarts{};
     QString wideStarts; // start characters of the application's syntaxes beyond ASCII
   };
   const StartTables& startTables() const noexcept { return tables_; }

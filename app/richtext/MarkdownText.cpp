@@ -337,7 +337,9 @@ QString normalizedLabel(QStringView label) {
   return collapsed.toCaseFolded().replace(QChar(0xDF), QLatin1StringView("ss"));
 }
 
-QString normalizedUri(QStringView uri) {
+namespace {
+
+const std::array<bool, 128>& uriSafe() {
   static const std::array<bool, 128> safe = [] {
     std::array<bool, 128> t{};
     for (char c : std::string_view(";/?:@&=+$,-_.!~*'()#"))
@@ -346,10 +348,29 @@ QString normalizedUri(QStringView uri) {
       if (isAsciiAlnum(c)) t[c] = true;
     return t;
   }();
-  // Most destinations need no encoding at all.
+  return safe;
+}
+
+// The length of the start of `uri` that needs no encoding.
+qsizetype uriSafePrefix(QStringView uri) {
+  const std::array<bool, 128>& safe = uriSafe();
   qsizetype plain = 0;
   while (plain < uri.size() && uri[plain].unicode() < 0x80 && safe[uri[plain].unicode()])
     ++plain;
+  return plain;
+}
+
+} // namespace
+
+QString normalizedUri(const QString& uri) {
+  // Most destinations need no encoding at all.
+  if (uriSafePrefix(uri) == uri.size()) return uri;
+  return normalizedUri(QStringView(uri));
+}
+
+QString normalizedUri(QStringView uri) {
+  const std::array<bool, 128>& safe = uriSafe();
+  const qsizetype plain = uriSafePrefix(uri);
   if (plain == uri.size()) return uri.toString();
   QString out;
   out.reserve(uri.size() + 16);

@@ -79,6 +79,8 @@ QString normalizedLabel(QStringView label);
 // A link destination with every character outside the URL-safe set percent-encoded as UTF-8;
 // existing "%XX" escapes are kept.
 QString normalizedUri(QStringView uri);
+// The same, sharing `uri` itself when it needs no encoding.
+QString normalizedUri(const QString& uri);
 
 } // namespace mdtext
 } // namespace yorb::richtext
