@@ -6,6 +6,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace yorb::richtext {
 
 using T = ChatMarkdownNodeType;
@@ -15,9 +17,14 @@ namespace {
 bool classHolds(const MarkdownElement& e, QStringView token) {
   const std::optional<QString> cls = e.attribute(u"class");
   if (!cls || cls->isEmpty()) return false;
-  for (QStringView part : QStringView(*cls).split(u' '))
-    if (part == token) return true;
-  return false;
+  // The names between single spaces, without a list of them.
+  QStringView rest(*cls);
+  for (;;) {
+    const qsizetype space = rest.indexOf(u' ');
+    if ((space < 0 ? rest : rest.first(space)) == token) return true;
+    if (space < 0) return false;
+    rest = rest.sliced(space + 1);
+  }
 }
 
 QVariant textOrNull(const std::optional<QString>& value) {
@@ -239,6 +246,11 @@ ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownEl
 
 QString ChatMarkdownTreeBuilder::languageFromClass(const std::optional<QString>& cls) {
   if (!cls || text::isBlank(*cls)) return {};
+  // What the parser writes, "language-" and one word of printable ASCII, needs no splitting.
+  const bool oneAsciiWord = std::all_of(
+      cls->cbegin(), cls->cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+  if (oneAsciiWord && cls->startsWith(u"language-", Qt::CaseInsensitive))
+    return cls->sliced(9).toLower();
   auto normalise = [](QStringView token) {
     QString word = token.split(u' ', Qt::SkipEmptyParts).value(0).toString().toLower();
     if (word.startsWith(u"language-")) word.remove(0, 9);
