@@ -479,7 +479,8 @@ private Q_SLOTS:
   // The hand-written openings of fences, setext underlines, footnote definitions, delimiter
   // rows and closing hashes agree with the patterns they stand for, on random lines over the
   // characters each one reacts to. Each row gives what the matcher and the pattern make of a line
-  // as one text, and how many lines must match for the comparison to mean something.
+  // as one text, and how many lines must match for the comparison to mean something; every
+  // other line starts with the row's lead, where random lines would rarely reach a match.
   void blockOpeningsAgreeWithPatterns() {
     using yorb::text::EcmaRegex;
     struct Row {
@@ -487,6 +488,7 @@ private Q_SLOTS:
       QString alphabet;
       std::function<QString(const QString&)> hand;
       std::function<QString(const QString&)> pattern;
+      QString lead = {};
     };
     const auto length = [](const EcmaRegex& re) {
       return [&re](const QString& s) {
@@ -516,7 +518,8 @@ private Q_SLOTS:
          [&footnote](const QString& s) {
            const QRegularExpressionMatch m = footnote.match(s);
            return QString::number(m.hasMatch() ? m.capturedLength(0) : 0) + u' ' + m.captured(1);
-         }},
+         },
+         QStringLiteral("[^")},
         {"delimiter row", QStringLiteral("||||---::  \ta"),
          [](const QString& s) { return QString::number(MarkdownPipeTable::isDelimiterRow(s)); },
          [&delimiter](const QString& s) { return QString::number(delimiter.test(s)); }},
@@ -530,7 +533,7 @@ private Q_SLOTS:
     for (const Row& row : rows) {
       int changed = 0;
       for (int round = 0; round < 20000; ++round) {
-        QString s;
+        QString s = round % 2 ? row.lead : QString();
         for (int i = int(rng.bounded(0, 12)); i > 0; --i)
           s += row.alphabet[int(rng.bounded(row.alphabet.size()))];
         const QString expected = row.pattern(s);
