@@ -8,11 +8,12 @@
 // cmark-gfm's at the end.
 //  - ParseElements: the parser's element tree alone (what cmark-gfm's parse compares with);
 //  - ParseTree: the element tree plus the tree builder, the application's node tree.
+#include "RichtextReplyCorpus.h"
+
 #include "richtext/ChatMarkdownParser.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cstdio>
@@ -27,124 +28,9 @@
 #endif
 
 using namespace yorb::richtext;
+using namespace yorb::richtext::bench;
 
 namespace {
-
-const QStringList& words() {
-  static const QStringList w =
-      QStringLiteral("the request handler retries after a timeout so that the client sees one "
-                     "error instead of many and the cache stays warm while the worker restarts")
-          .split(u' ');
-  return w;
-}
-
-QString sentence(QRandomGenerator& rng) {
-  QString s;
-  const int n = int(rng.bounded(8, 20));
-  for (int i = 0; i < n; ++i) {
-    if (i) s += u' ';
-    const QString& w = words()[int(rng.bounded(words().size()))];
-    switch (rng.bounded(24)) {
-    case 0:
-      s += u'`' + w + QStringLiteral("()`");
-      break;
-    case 1:
-      s += QStringLiteral("[%1](https://docs.example.com/%1?ref=agent)").arg(w);
-      break;
-    case 2:
-      s += QStringLiteral("**") + w + QStringLiteral("**");
-      break;
-    case 3:
-      s += u'*' + w + u'*';
-      break;
-    case 4:
-      s += QStringLiteral("$x_%1$").arg(rng.bounded(9));
-      break;
-    case 5:
-      s += QStringLiteral("https://example.com/") + w;
-      break;
-    case 6:
-      s += QStringLiteral("~~") + w + QStringLiteral("~~");
-      break;
-    default:
-      s += w;
-    }
-  }
-  return s + u'.';
-}
-
-QString reply(QRandomGenerator& rng, int size) {
-  QString s;
-  while (s.size() < size) {
-    switch (rng.bounded(8)) {
-    case 0:
-      s += QStringLiteral("## ") + words()[int(rng.bounded(words().size()))] + u'\n';
-      break;
-    case 1: {
-      s += QStringLiteral("```python\n");
-      for (int i = int(rng.bounded(4, 16)); i > 0; --i)
-        s += QStringLiteral("    result = handler.retry(timeout=%1, path=\"/v1/items\")  # <ok>\n")
-                 .arg(rng.bounded(100));
-      s += QStringLiteral("```\n");
-      break;
-    }
-    case 2:
-      for (int i = 0; i < 4; ++i)
-        s += (i % 2 ? QStringLiteral("- [x] ") : QStringLiteral("1. ")) + sentence(rng) + u'\n';
-      break;
-    case 3:
-      s += QStringLiteral("| key | value |\n|---|:-:|\n| `a` | 1 |\n| b | [x](y) |\n");
-      break;
-    case 4:
-      s += QStringLiteral("> ") + sentence(rng) + QStringLiteral("\n> ") + sentence(rng) + u'\n';
-      break;
-    default:
-      for (int i = 0; i < 3; ++i)
-        s += sentence(rng) + u' ';
-      s += u'\n';
-    }
-    s += u'\n';
-  }
-  return s;
-}
-
-enum Corpus {
-  replies,
-  deepQuotes,
-  brackets,
-  emphasisRuns,
-  openMath,
-  openInlineMath,
-  openMediaTags,
-  openQuotedBold
-};
-
-const QStringList& corpus(int which) {
-  static const std::map<int, QStringList> all = [] {
-    std::map<int, QStringList> c;
-    QRandomGenerator rng(11);
-    for (int i = 0; i < 24; ++i)
-      c[replies] << reply(rng, 2000 + int(rng.bounded(10000)));
-    c[deepQuotes] << QStringLiteral("> ").repeated(20000) + QStringLiteral("deep");
-    c[brackets] << QStringLiteral("[a](").repeated(5000) + QStringLiteral("[[[x").repeated(5000);
-    c[emphasisRuns] << QStringLiteral("*a **b ").repeated(8000) +
-                           QStringLiteral("_c_ ").repeated(8000);
-    c[openMath] << QStringLiteral("$$ x\n").repeated(4000) +
-                       QStringLiteral("\\begin{align}\n").repeated(4000);
-    // 40 KB lines each: the sizes at which the openers' searches once took seconds.
-    c[openInlineMath] << QStringLiteral("\\(").repeated(20000)
-                      << QStringLiteral("\\[").repeated(20000)
-                      << QStringLiteral("\\( x \\[ y $ ").repeated(5000);
-    c[openMediaTags] << QStringLiteral("<video src=\"a\" ").repeated(8000)
-                     << QStringLiteral("x <video src=\"a\" ").repeated(8000)
-                     << QStringLiteral("x <audio src=\"a\">").repeated(8000)
-                     << QStringLiteral("<audio ") + QStringLiteral("a").repeated(40000) + u'>';
-    c[openQuotedBold] << QStringLiteral("**\u201Ca ").repeated(10000)
-                      << QStringLiteral("**\"a ").repeated(10000);
-    return c;
-  }();
-  return all.at(which);
-}
 
 qint64 corpusBytes(int which) {
   qint64 n = 0;
@@ -153,11 +39,20 @@ qint64 corpusBytes(int which) {
   return n;
 }
 
+// One text parsed and its result freed, each side in a function of its own, so that a profiler
+// can count exactly one side's work: valgrind --tool=callgrind --toggle-collect='*parseTreeOnce*'.
+[[gnu::noinline]] void parseElementsOnce(const QString& s) {
+  benchmark::DoNotOptimize(ChatMarkdownParser::parseElements(s));
+}
+[[gnu::noinline]] void parseTreeOnce(const QString& s) {
+  benchmark::DoNotOptimize(ChatMarkdownParser::parse(s));
+}
+
 void BM_ParseElements(benchmark::State& state) {
   const QStringList& texts = corpus(int(state.range(0)));
   for (auto _ : state)
     for (const QString& s : texts)
-      benchmark::DoNotOptimize(ChatMarkdownParser::parseElements(s));
+      parseElementsOnce(s);
   state.SetBytesProcessed(state.iterations() * corpusBytes(int(state.range(0))));
 }
 
@@ -165,29 +60,31 @@ void BM_ParseTree(benchmark::State& state) {
   const QStringList& texts = corpus(int(state.range(0)));
   for (auto _ : state)
     for (const QString& s : texts)
-      benchmark::DoNotOptimize(ChatMarkdownParser::parse(s));
+      parseTreeOnce(s);
   state.SetBytesProcessed(state.iterations() * corpusBytes(int(state.range(0))));
 }
 
 #ifdef YORB_HAVE_CMARK_GFM
+[[gnu::noinline]] void cmarkGfmOnce(const QByteArray& b) {
+  static const char* const names[] = {"table", "strikethrough", "autolink", "tasklist"};
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
+  for (const char* name : names)
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+  cmark_parser_feed(parser, b.constData(), std::size_t(b.size()));
+  cmark_node* doc = cmark_parser_finish(parser);
+  benchmark::DoNotOptimize(doc);
+  cmark_node_free(doc);
+  cmark_parser_free(parser);
+}
+
 void BM_CmarkGfm(benchmark::State& state) {
   cmark_gfm_core_extensions_ensure_registered();
   std::vector<QByteArray> utf8;
   for (const QString& s : corpus(int(state.range(0))))
     utf8.push_back(s.toUtf8());
-  const char* names[] = {"table", "strikethrough", "autolink", "tasklist"};
-  for (auto _ : state) {
-    for (const QByteArray& b : utf8) {
-      cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES);
-      for (const char* name : names)
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-      cmark_parser_feed(parser, b.constData(), std::size_t(b.size()));
-      cmark_node* doc = cmark_parser_finish(parser);
-      benchmark::DoNotOptimize(doc);
-      cmark_node_free(doc);
-      cmark_parser_free(parser);
-    }
-  }
+  for (auto _ : state)
+    for (const QByteArray& b : utf8)
+      cmarkGfmOnce(b);
   state.SetBytesProcessed(state.iterations() * corpusBytes(int(state.range(0))));
 }
 BENCHMARK(BM_CmarkGfm)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);

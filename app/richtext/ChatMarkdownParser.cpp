@@ -27,9 +27,16 @@ MarkdownElement::Children ChatMarkdownParser::parseElements(QStringView text) {
 }
 
 ChatMarkdownDocument ChatMarkdownParser::parse(QStringView text) {
+  // Plain texts: the node tree holds what a reader sees, so HTML escaping would only be undone.
+  MarkdownElement::Children elements =
+      MarkdownBlockParser(extensionSet()).parse(text, MarkdownTextForm::plain);
   ChatMarkdownNode::Children nodes;
-  for (const MarkdownElement& e : parseElements(text))
-    nodes.push_back(convertNode(e));
+  nodes.reserve(elements.size());
+  for (MarkdownElement& e : elements) {
+    nodes.push_back(ChatMarkdownTreeBuilder::convertPlainNode(e));
+    // Freed at once, so that the next block's nodes reuse its memory while it is still cached.
+    e = MarkdownElement();
+  }
   return ChatMarkdownDocument(std::move(nodes));
 }
 

@@ -15,7 +15,7 @@ namespace yorb::richtext {
 class ChatMarkdownParser {
 public:
   static ChatMarkdownDocument parse(QStringView text);
-  // The parser's element tree of `text`, before the tree builder.
+  // The parser's element tree of `text` (HTML texts), before the tree builder.
   static MarkdownElement::Children parseElements(QStringView text);
   // The application's syntaxes, built once and shared (the fallback view reads with them too).
   static const MarkdownExtensionSet& extensionSet();

@@ -180,8 +180,7 @@ std::optional<MarkdownElement> mediaParse(bool video, MarkdownBlockCursor& curso
       at >= 0 ? mediaTagAt(collected, at, video, nullptr) : std::nullopt;
   if (!tag) {
     return MarkdownElement::element(
-        QStringLiteral("p"),
-        {MarkdownElement::text(mdtext::escapedHtml(text::trimmedView(collected)))});
+        QStringLiteral("p"), {MarkdownElement::text(text::trimmedView(collected).toString())});
   }
   return mediaElement(video, tag->attributes, tag->inner);
 }
@@ -196,9 +195,9 @@ qsizetype mediaInlineMatch(bool video, QStringView subject, qsizetype pos,
 
 MarkdownElement latexElement(bool display, const QString& tex) {
   MarkdownElement::Attributes attrs{{QStringLiteral("tex"), tex}};
-  return MarkdownElement::element(
-      display ? QStringLiteral("latex-block") : QStringLiteral("latex-inline"),
-      {MarkdownElement::text(mdtext::escapedHtml(tex))}, std::move(attrs));
+  return MarkdownElement::element(display ? QStringLiteral("latex-block")
+                                          : QStringLiteral("latex-inline"),
+                                  {MarkdownElement::text(tex)}, std::move(attrs));
 }
 
 QString trimmedEnd(QStringView s) {
@@ -543,7 +542,7 @@ qsizetype ChatQuotedStrongSyntax::match(QStringView subject, qsizetype pos,
     return 0;
   out.push_back(MarkdownElement::element(
       QStringLiteral("strong"),
-      {MarkdownElement::text(mdtext::escapedHtml(subject.sliced(pos + 2, close - pos - 1)))}));
+      {MarkdownElement::text(subject.sliced(pos + 2, close - pos - 1).toString())}));
   return close + 3 - pos;
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
-#include "richtext/MarkdownHtmlEntities.h"
+#include "richtext/MarkdownText.h"
 
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace yorb::richtext {
 
@@ -15,9 +17,14 @@ namespace {
 bool classHolds(const MarkdownElement& e, QStringView token) {
   const std::optional<QString> cls = e.attribute(u"class");
   if (!cls || cls->isEmpty()) return false;
-  for (QStringView part : QStringView(*cls).split(u' '))
-    if (part == token) return true;
-  return false;
+  // The names between single spaces, without a list of them.
+  QStringView rest(*cls);
+  for (;;) {
+    const qsizetype space = rest.indexOf(u' ');
+    if ((space < 0 ? rest : rest.first(space)) == token) return true;
+    if (space < 0) return false;
+    rest = rest.sliced(space + 1);
+  }
 }
 
 QVariant textOrNull(const std::optional<QString>& value) {
@@ -35,8 +42,26 @@ QString textContentOf(const MarkdownElement& e) {
   return e.textContent();
 }
 
-QString decodedText(const MarkdownElement& e) {
-  return ChatMarkdownTreeBuilder::decodeHtmlEntities(textContentOf(e));
+// The plain text of a text node or of an element's text content, in either text form.
+template <MarkdownTextForm form> QString plainText(const QString& text) {
+  if constexpr (form == MarkdownTextForm::html)
+    return ChatMarkdownTreeBuilder::decodeHtmlEntities(text);
+  else
+    return text;
+}
+template <MarkdownTextForm form> QString decodedText(const MarkdownElement& e) {
+  return plainText<form>(textContentOf(e));
+}
+
+// An element "a" whose only child shows its address as the HTML text would: an autolink.
+template <MarkdownTextForm form> bool showsOwnAddress(const MarkdownElement& a) {
+  const std::optional<QString> href = a.attribute(u"href");
+  const auto& kids = a.children();
+  if (!href || a.hasAttribute(u"title") || kids.size() != 1 || !kids.front().isText()) return false;
+  if constexpr (form == MarkdownTextForm::html)
+    return kids.front().textValue() == *href;
+  else
+    return mdtext::isEscapedHtmlOf(*href, kids.front().textValue());
 }
 
 std::optional<int> integerAttribute(const MarkdownElement& e, QStringView name) {
@@ -47,18 +72,19 @@ std::optional<int> integerAttribute(const MarkdownElement& e, QStringView name) 
   return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-ChatMarkdownNode codeNode(const MarkdownElement& pre) {
+template <MarkdownTextForm form> ChatMarkdownNode codeNode(const MarkdownElement& pre) {
   const MarkdownElement* code = pre.firstChildElement(u"code");
   const QString language =
       code ? ChatMarkdownTreeBuilder::languageFromClass(code->attribute(u"class")) : QString();
   ChatMarkdownAttrList attrs;
   attrs.emplace_back(QStringLiteral("language"),
                      language.isEmpty() ? QVariant() : QVariant(language));
-  attrs.emplace_back(QStringLiteral("text"), decodedText(code ? *code : pre));
+  attrs.emplace_back(QStringLiteral("text"), decodedText<form>(code ? *code : pre));
   return ChatMarkdownNode::withAttrs(language == u"mermaid" ? T::mermaidBlock : T::codeBlock, {},
                                      std::move(attrs));
 }
 
+template <MarkdownTextForm form>
 ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
   ChatMarkdownAttrList a;
   const auto add = [&a](QString key, QVariant value) {
@@ -86,12 +112,12 @@ ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
   case T::mathBlock:
   case T::mathInline: {
     const std::optional<QString> tex = e.attribute(u"tex");
-    add(QStringLiteral("tex"), tex ? *tex : decodedText(e));
+    add(QStringLiteral("tex"), tex ? *tex : decodedText<form>(e));
     break;
   }
   case T::mermaidBlock:
   case T::inlineCode:
-    add(QStringLiteral("text"), decodedText(e));
+    add(QStringLiteral("text"), decodedText<form>(e));
     break;
   case T::footnoteDef:
     add(QStringLiteral("id"), textOrNull(e.attribute(u"id")));
@@ -119,7 +145,7 @@ ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
     const MarkdownElement* link = e.firstChildElement(u"a");
     add(QStringLiteral("href"), link ? textOrNull(link->attribute(u"href")) : QVariant());
     add(QStringLiteral("id"), link ? textOrNull(link->attribute(u"id")) : QVariant());
-    add(QStringLiteral("label"), decodedText(e));
+    add(QStringLiteral("label"), decodedText<form>(e));
     break;
   }
   case T::unknown:
@@ -131,23 +157,7 @@ ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
   return a;
 }
 
-} // namespace
-
-ChatMarkdownNode ChatMarkdownTreeBuilder::convertNode(const MarkdownElement& node) {
-  if (node.isText()) return ChatMarkdownNode::textNode(decodeHtmlEntities(node.textValue()));
-  if (!node.isElement()) return ChatMarkdownNode(T::unknown);
-  if (node.tag() == u"pre") return codeNode(node);
-  const T type = nodeTypeOfElement(node);
-  ChatMarkdownNode::Children children;
-  children.reserve(node.children().size());
-  for (const MarkdownElement& child : node.children()) {
-    if (type == T::taskItem && child.isElement() && child.tag() == u"input") continue;
-    children.push_back(convertNode(child));
-  }
-  return ChatMarkdownNode::withAttrs(type, std::move(children), attributesOf(type, node));
-}
-
-ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownElement& e) {
+template <MarkdownTextForm form> ChatMarkdownNodeType typeOfElement(const MarkdownElement& e) {
   const QString& tag = e.tag();
   // Dispatched on length and first letter: this runs for every element of every message.
   const QStringView t(tag);
@@ -157,14 +167,8 @@ ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownEl
     switch (t[0].unicode()) {
     case u'p':
       return T::paragraph;
-    case u'a': {
-      const std::optional<QString> href = e.attribute(u"href");
-      const auto& kids = e.children();
-      if (href && !e.hasAttribute(u"title") && kids.size() == 1 && kids.front().isText() &&
-          kids.front().textValue() == *href)
-        return T::autolink;
-      return T::link;
-    }
+    case u'a':
+      return showsOwnAddress<form>(e) ? T::autolink : T::link;
     }
     return T::unknown;
   case 2:
@@ -212,8 +216,41 @@ ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownEl
   }
 }
 
+template <MarkdownTextForm form> ChatMarkdownNode converted(const MarkdownElement& node) {
+  if (node.isText()) return ChatMarkdownNode::textNode(plainText<form>(node.textValue()));
+  if (!node.isElement()) return ChatMarkdownNode(T::unknown);
+  if (node.tag() == u"pre") return codeNode<form>(node);
+  const T type = typeOfElement<form>(node);
+  ChatMarkdownNode::Children children;
+  children.reserve(node.children().size());
+  for (const MarkdownElement& child : node.children()) {
+    if (type == T::taskItem && child.isElement() && child.tag() == u"input") continue;
+    children.push_back(converted<form>(child));
+  }
+  return ChatMarkdownNode::withAttrs(type, std::move(children), attributesOf<form>(type, node));
+}
+
+} // namespace
+
+ChatMarkdownNode ChatMarkdownTreeBuilder::convertNode(const MarkdownElement& node) {
+  return converted<MarkdownTextForm::html>(node);
+}
+
+ChatMarkdownNode ChatMarkdownTreeBuilder::convertPlainNode(const MarkdownElement& node) {
+  return converted<MarkdownTextForm::plain>(node);
+}
+
+ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownElement& e) {
+  return typeOfElement<MarkdownTextForm::html>(e);
+}
+
 QString ChatMarkdownTreeBuilder::languageFromClass(const std::optional<QString>& cls) {
   if (!cls || text::isBlank(*cls)) return {};
+  // What the parser writes, "language-" and one word of printable ASCII, needs no splitting.
+  const bool oneAsciiWord = std::all_of(
+      cls->cbegin(), cls->cend(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+  if (oneAsciiWord && cls->startsWith(u"language-", Qt::CaseInsensitive))
+    return cls->sliced(9).toLower();
   auto normalise = [](QStringView token) {
     QString word = token.split(u' ', Qt::SkipEmptyParts).value(0).toString().toLower();
     if (word.startsWith(u"language-")) word.remove(0, 9);
@@ -229,79 +266,8 @@ QString ChatMarkdownTreeBuilder::languageFromClass(const std::optional<QString>&
   return normalise(text::trimmed(*cls));
 }
 
-// By hand rather than by pattern replacement, which would cost a scan of the whole text per
-// reference; the rule is "&(?:([a-z0-9]+)|#([0-9]{1,7})|#x([a-f0-9]{1,6}));", case-insensitive.
-// A name is one of amp, lt, gt, quot and apos in any letter case, or else any HTML5 named
-// reference as written (names are case-sensitive there).
 QString ChatMarkdownTreeBuilder::decodeHtmlEntities(const QString& s) {
-  if (!s.contains(u'&')) return s;
-  auto alnum = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-  };
-  auto hex = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-  };
-  QString out;
-  out.reserve(s.size());
-  qsizetype copied = 0;
-  for (qsizetype i = s.indexOf(u'&'); i >= 0 && i < s.size(); i = s.indexOf(u'&', i + 1)) {
-    qsizetype j = i + 1;
-    QString replacement;
-    bool matched = false;
-    if (j < s.size() && alnum(s[j].unicode())) {
-      while (j < s.size() && alnum(s[j].unicode()))
-        ++j;
-      if (j < s.size() && s[j] == u';') {
-        matched = true;
-        const QStringView written = QStringView(s).sliced(i + 1, j - i - 1);
-        // The name is ASCII letters and digits, so an ASCII comparison ignoring case will do.
-        const auto is = [written](QLatin1StringView name) {
-          return written.size() == name.size() && written.compare(name, Qt::CaseInsensitive) == 0;
-        };
-        if (is(QLatin1StringView("amp")))
-          replacement = QStringLiteral("&");
-        else if (is(QLatin1StringView("lt")))
-          replacement = QStringLiteral("<");
-        else if (is(QLatin1StringView("gt")))
-          replacement = QStringLiteral(">");
-        else if (is(QLatin1StringView("quot")))
-          replacement = QStringLiteral("\"");
-        else if (is(QLatin1StringView("apos")))
-          replacement = QStringLiteral("'");
-        else if (const std::optional<QString> named = namedEntityText(written))
-          replacement = *named;
-        else
-          replacement = s.sliced(i, j + 1 - i);
-      }
-    } else if (j < s.size() && s[j] == u'#') {
-      ++j;
-      const bool isHex = j < s.size() && (s[j] == u'x' || s[j] == u'X');
-      if (isHex) ++j;
-      const qsizetype from = j;
-      while (j < s.size() &&
-             (isHex ? hex(s[j].unicode()) : s[j].isDigit() && s[j].unicode() < 0x80))
-        ++j;
-      const qsizetype digits = j - from;
-      if (digits >= 1 && digits <= (isHex ? 6 : 7) && j < s.size() && s[j] == u';') {
-        matched = true;
-        uint cp = s.sliced(from, digits).toUInt(nullptr, isHex ? 16 : 10);
-        // A lone surrogate would leave broken UTF-16 behind; it reads as the replacement
-        // character like the other code points that make no character.
-        if (cp == 0 || (!isHex && cp == 1) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-          cp = 0xFFFD;
-        const char32_t c = cp;
-        replacement = QString::fromUcs4(&c, 1);
-      }
-    }
-    if (!matched) continue;
-    out += QStringView(s).sliced(copied, i - copied);
-    out += replacement;
-    copied = j + 1;
-    i = j;
-  }
-  if (copied == 0) return s;
-  out += QStringView(s).sliced(copied);
-  return out;
+  return mdtext::decodedHtmlReferences(s);
 }
 
 } // namespace yorb::richtext

@@ -14,8 +14,10 @@ namespace yorb::richtext {
 // class attributes and the entity references left in texts by HTML escaping. Stateless.
 class ChatMarkdownTreeBuilder {
 public:
-  // One parser node with its children converted recursively.
+  // One parser node with its children converted recursively; its texts are HTML text.
   static ChatMarkdownNode convertNode(const MarkdownElement& node);
+  // The same for a node of a tree parsed with plain texts: the same node tree, without decoding.
+  static ChatMarkdownNode convertPlainNode(const MarkdownElement& node);
   static ChatMarkdownNodeType nodeTypeOfElement(const MarkdownElement& element);
   // The language a code element's class names ("language-python extra" gives "python").
   static QString languageFromClass(const std::optional<QString>& classAttribute);

@@ -110,6 +110,11 @@ bool startsWithFolded(QStringView s, std::string_view prefix) {
 
 std::optional<Autolink> webAutolinkAt(QStringView s, qsizetype pos) {
   const QStringView rest = s.sliced(pos);
+  // Most words that start like an address are none: "www", "ht" or "ft" tells at once.
+  if (rest.size() < 4) return std::nullopt;
+  const auto lower = [](QChar c) { return c.unicode() | 0x20; };
+  const char16_t first = lower(rest[0]), second = lower(rest[1]);
+  if (!(first == u'w' ? second == u'w' : second == u't')) return std::nullopt;
   qsizetype domainStart = -1;
   QString prefix;
   if (startsWithFolded(rest, "www.")) {

@@ -23,9 +23,9 @@ QStringView trimmedContent(QStringView s) {
 class Converter {
 public:
   Converter(const MarkdownExtensionSet& ext, const QHash<QString, MarkdownLinkReference>& refs,
-            const QHash<QString, const Block*>& footnoteBlocks)
-      : inline_(ext, refs, &footnotes_), footnoteBlocks_(footnoteBlocks),
-        gfm_(ext.githubFlavoured) {
+            const QHash<QString, const Block*>& footnoteBlocks, MarkdownTextForm form)
+      : inline_(ext, refs, &footnotes_, form), footnoteBlocks_(footnoteBlocks),
+        gfm_(ext.githubFlavoured), html_(form == MarkdownTextForm::html) {
     int index = 0;
     for (auto it = footnoteBlocks.cbegin(); it != footnoteBlocks.cend(); ++it)
       footnotes_.defined.insert(it.key(), index++);
@@ -52,8 +52,9 @@ private:
     return out;
   }
 
+  // The block phase repaired the whole text, so every subject is valid UTF-16.
   MarkdownElement::Children inlines(QStringView source) {
-    return inline_.parse(trimmedContent(source));
+    return inline_.parseValid(trimmedContent(source));
   }
 
   MarkdownElement convert(const Block& b) {
@@ -84,12 +85,12 @@ private:
         attrs.emplace_back(QStringLiteral("class"),
                            QStringLiteral("language-") + language.toString());
       MarkdownElement code = MarkdownElement::element(
-          QStringLiteral("code"), {MarkdownElement::text(escapedHtml(b.content))},
-          std::move(attrs));
+          QStringLiteral("code"),
+          {MarkdownElement::text(html_ ? escapedHtml(b.content) : b.content)}, std::move(attrs));
       return MarkdownElement::element(QStringLiteral("pre"), {std::move(code)});
     }
     case BlockType::htmlBlock:
-      return MarkdownElement::htmlBlock(b.content);
+      return MarkdownElement::htmlBlock(html_ ? b.content : decodedHtmlReferences(b.content));
     case BlockType::table:
       return table(b);
     case BlockType::prebuilt:
@@ -166,8 +167,10 @@ private:
     return resolveInlineSources(*t, 0);
   }
 
-  // The element with every inline-source node replaced by its parsed inlines.
+  // The element with every inline-source node replaced by its parsed inlines. A syntax makes
+  // plain texts, which an HTML parse writes as HTML text.
   MarkdownElement resolveInlineSources(const MarkdownElement& e, int depth) {
+    if (e.isText() && html_) return MarkdownElement::text(escapedHtml(e.textValue()));
     if (!e.isElement() || depth > 64) return e;
     MarkdownElement::Children kids;
     for (const MarkdownElement& c : e.children()) {
@@ -201,14 +204,16 @@ private:
   MarkdownInlineParser inline_;
   const QHash<QString, const Block*>& footnoteBlocks_;
   bool gfm_;
+  bool html_;
 };
 
 } // namespace
 
 MarkdownElement::Children blocksToElements(const Block& document, const MarkdownExtensionSet& ext,
                                            const QHash<QString, MarkdownLinkReference>& refs,
-                                           const QHash<QString, const Block*>& footnotes) {
-  Converter converter(ext, refs, footnotes);
+                                           const QHash<QString, const Block*>& footnotes,
+                                           MarkdownTextForm form) {
+  Converter converter(ext, refs, footnotes, form);
   return converter.document(document);
 }
 

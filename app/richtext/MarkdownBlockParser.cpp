@@ -1,6 +1,7 @@
 #include "richtext/MarkdownBlockParser.h"
 
 #include "core/text/EcmaRegex.h"
+#include "core/text/TextTrim.h"
 #include "richtext/MarkdownBlockTree.h"
 #include "richtext/MarkdownContainerCursor.h"
 #include "richtext/MarkdownFences.h"
@@ -22,18 +23,6 @@ namespace {
 
 using text::EcmaRegex;
 
-const EcmaRegex& fencePattern() {
-  static const EcmaRegex re(uR"(^`{3,}(?!.*`)|^~{3,})");
-  return re;
-}
-const EcmaRegex& setextPattern() {
-  static const EcmaRegex re(uR"(^(?:=+|-+)[ \t]*$)");
-  return re;
-}
-const EcmaRegex& footnoteDefinitionPattern() {
-  static const EcmaRegex re(uR"(^\[\^([^\]\s]+)\]:)");
-  return re;
-}
 const EcmaRegex& htmlBlockOpen(int type) {
   static const QString openTag = QStringLiteral(
       R"(<[A-Za-z][A-Za-z0-9-]*(?:\s+[a-zA-Z_:][a-zA-Z0-9:._-]*(?:\s*=\s*(?:[^"'=<>`\x00-\x20]+|'[^']*'|"[^"]*"))?)*\s*/?>)");
@@ -136,6 +125,63 @@ qsizetype atxOpening(QStringView s, int* level) {
   return end;
 }
 
+// "^`{3,}(?!.*`)|^~{3,}" by hand; "." stops at a line terminator, as in ECMAScript.
+qsizetype fenceOpening(QStringView s) {
+  if (s.isEmpty() || (s[0] != u'`' && s[0] != u'~')) return 0;
+  const QChar marker = s[0];
+  qsizetype n = 0;
+  while (n < s.size() && s[n] == marker)
+    ++n;
+  if (n < 3) return 0;
+  if (marker == u'`') {
+    for (qsizetype i = n; i < s.size(); ++i) {
+      const char16_t c = s[i].unicode();
+      if (c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029) break;
+      if (c == u'`') return 0;
+    }
+  }
+  return n;
+}
+
+// "^(?:=+|-+)[ \t]*$" by hand.
+bool isSetextUnderline(QStringView s) {
+  if (s.isEmpty() || (s[0] != u'=' && s[0] != u'-')) return false;
+  qsizetype i = 0;
+  while (i < s.size() && s[i] == s[0])
+    ++i;
+  while (i < s.size() && isSpaceOrTab(s[i].unicode()))
+    ++i;
+  return i == s.size();
+}
+
+// "^\[\^([^\]\s]+)\]:" by hand, "\s" being ECMAScript's white space.
+qsizetype footnoteDefinitionOpening(QStringView s, QStringView* label) {
+  if (s.size() < 5 || s[0] != u'[' || s[1] != u'^') return 0;
+  qsizetype i = 2;
+  while (i < s.size() && s[i] != u']' &&
+         !(s[i] != QChar(0x85) && text::isTrimSpace(s[i].unicode())))
+    ++i;
+  if (i == 2 || i + 1 >= s.size() || s[i] != u']' || s[i + 1] != u':') return 0;
+  *label = s.sliced(2, i - 2);
+  return i + 2;
+}
+
+// The replacements of "^[ \t]*#+[ \t]*$" and then of "[ \t]+#+[ \t]*$" by nothing, by hand.
+QStringView withoutClosingHashes(QStringView s) {
+  qsizetype end = s.size();
+  while (end > 0 && isSpaceOrTab(s[end - 1].unicode()))
+    --end;
+  qsizetype hashes = end;
+  while (hashes > 0 && s[hashes - 1] == u'#')
+    --hashes;
+  if (hashes == end) return s;
+  qsizetype before = hashes;
+  while (before > 0 && isSpaceOrTab(s[before - 1].unicode()))
+    --before;
+  if (before == 0) return s.first(0); // nothing but the closing sequence
+  return before == hashes ? s : s.first(before);
+}
+
 } // namespace mdblock
 
 namespace {
@@ -146,7 +192,8 @@ using mdblock::LookAheadMemo;
 
 class BlockRun {
 public:
-  BlockRun(const MarkdownExtensionSet& ext, QStringView text) : ext_(ext) {
+  BlockRun(const MarkdownExtensionSet& ext, QStringView text, MarkdownTextForm form)
+      : ext_(ext), form_(form) {
     // Room for lines of some 40 characters; counting them first would cost another pass.
     lines_.reserve(std::size_t(text.size() / 40) + 1);
     qsizetype from = 0;
@@ -174,7 +221,7 @@ public:
     }
     while (tip_)
       finalize(tip_);
-    return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_);
+    return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_, form_);
   }
 
 private:
@@ -462,25 +509,20 @@ private:
         closeUnmatchedBlocks();
         Block* h = addChild(BlockType::heading);
         h->level = level;
-        static const EcmaRegex onlyClosing(uR"(^[ \t]*#+[ \t]*$)");
-        static const EcmaRegex closing(uR"([ \t]+#+[ \t]*$)");
-        QString content = line_.sliced(std::min(offset_, line_.size())).toString();
-        content = onlyClosing.replace(content, u"", false);
-        content = closing.replace(content, u"", false);
-        h->content = content;
+        h->content =
+            mdblock::withoutClosingHashes(line_.sliced(std::min(offset_, line_.size()))).toString();
         offset_ = line_.size();
         container = h;
         return leaf;
       }
     }
     if (!indented_ && (c == u'`' || c == u'~')) {
-      const QRegularExpressionMatch m = fencePattern().match(rest());
-      if (m.hasMatch()) {
+      if (const qsizetype fence = mdblock::fenceOpening(rest())) {
         closeUnmatchedBlocks();
         Block* code = addChild(BlockType::codeBlock);
         code->fenced = true;
         code->fenceChar = c;
-        code->fenceLength = int(m.capturedLength(0));
+        code->fenceLength = int(fence);
         code->fenceOffset = indent_;
         advanceNextNonspace();
         advanceOffset(code->fenceLength, false);
@@ -502,8 +544,7 @@ private:
       }
     }
     if (!indented_ && container->type == BlockType::paragraph && (c == u'=' || c == u'-')) {
-      const QRegularExpressionMatch m = setextPattern().match(rest());
-      if (m.hasMatch()) {
+      if (mdblock::isSetextUnderline(rest())) {
         closeUnmatchedBlocks();
         while (container->content.startsWith(u'[')) {
           const qsizetype n =
@@ -528,13 +569,13 @@ private:
     }
     // A footnote definition interrupts a paragraph, as in cmark-gfm.
     if (ext_.githubFlavoured && !indented_ && c == u'[' && !deepEnough) {
-      const QRegularExpressionMatch m = footnoteDefinitionPattern().match(rest());
-      if (m.hasMatch()) {
+      QStringView label;
+      if (const qsizetype opening = mdblock::footnoteDefinitionOpening(rest(), &label)) {
         closeUnmatchedBlocks();
         Block* fn = addChild(BlockType::footnote);
-        fn->footnoteLabel = m.captured(1);
+        fn->footnoteLabel = label.toString();
         advanceNextNonspace();
-        advanceOffset(int(m.capturedLength(0)), false);
+        advanceOffset(int(opening), false);
         while (isSpaceOrTab(peekAt(offset_)))
           advanceOffset(1, true);
         container = fn;
@@ -712,6 +753,7 @@ private:
   }
 
   const MarkdownExtensionSet& ext_;
+  MarkdownTextForm form_;
   std::vector<QStringView> lines_;
   std::unique_ptr<Block> doc_;
   Block* tip_ = nullptr;
@@ -742,11 +784,12 @@ private:
 MarkdownBlockParser::MarkdownBlockParser(const MarkdownExtensionSet& extensions)
     : extensions_(extensions) {}
 
-MarkdownElement::Children MarkdownBlockParser::parse(QStringView text) const {
+MarkdownElement::Children MarkdownBlockParser::parse(QStringView text,
+                                                     MarkdownTextForm form) const {
   // NUL and broken surrogates read as the replacement character.
   if (const std::optional<QString> repaired = repairedText(text))
-    return BlockRun(extensions_, *repaired).run();
-  return BlockRun(extensions_, text).run();
+    return BlockRun(extensions_, *repaired, form).run();
+  return BlockRun(extensions_, text, form).run();
 }
 
 } // namespace yorb::richtext

@@ -13,6 +13,16 @@ namespace mdblock {
 bool isThematicBreak(QStringView line);
 // The opening of an ATX heading, "^#{1,6}(?:[ \t]+|$)": its length (0 for none) and level.
 qsizetype atxOpening(QStringView line, int* level);
+// The length of a code fence's opening, "^`{3,}(?!.*`)|^~{3,}" (0 for none).
+qsizetype fenceOpening(QStringView line);
+// A setext heading's underline, "^(?:=+|-+)[ \t]*$".
+bool isSetextUnderline(QStringView line);
+// The length of a footnote definition's opening, "^\[\^([^\]\s]+)\]:" (0 for none); `label`
+// receives the first group.
+qsizetype footnoteDefinitionOpening(QStringView line, QStringView* label);
+// An ATX heading's content without its closing sequence: "^[ \t]*#+[ \t]*$", then
+// "[ \t]+#+[ \t]*$", replaced by nothing.
+QStringView withoutClosingHashes(QStringView content);
 } // namespace mdblock
 
 // The Markdown parser: a block phase (containers and leaf blocks, line by line, with the
@@ -26,8 +36,9 @@ public:
 
   explicit MarkdownBlockParser(const MarkdownExtensionSet& extensions);
 
-  // The top-level elements of `text`.
-  MarkdownElement::Children parse(QStringView text) const;
+  // The top-level elements of `text`, their texts in `form`.
+  MarkdownElement::Children parse(QStringView text,
+                                  MarkdownTextForm form = MarkdownTextForm::html) const;
 
 private:
   const MarkdownExtensionSet& extensions_;

@@ -70,6 +70,7 @@ struct Block {
 // Turns a finished block tree into elements, running the inline phase over every leaf.
 MarkdownElement::Children blocksToElements(const Block& document, const MarkdownExtensionSet& ext,
                                            const QHash<QString, MarkdownLinkReference>& refs,
-                                           const QHash<QString, const Block*>& footnotes);
+                                           const QHash<QString, const Block*>& footnotes,
+                                           MarkdownTextForm form);
 
 } // namespace yorb::richtext::mdblock

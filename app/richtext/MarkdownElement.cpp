@@ -1,5 +1,7 @@
 #include "richtext/MarkdownElement.h"
 
+#include "richtext/MarkdownText.h"
+
 #include <algorithm>
 
 namespace yorb::richtext {
@@ -40,6 +42,17 @@ void MarkdownElement::removeAttribute(QStringView name) {
 void MarkdownElement::appendChild(MarkdownElement child) {
   if (child.isElement()) depth_ = std::max(depth_, child.depth_ + 1);
   children_.push_back(std::move(child));
+}
+
+void MarkdownElement::escapeTexts() {
+  std::vector<MarkdownElement*> stack{this};
+  while (!stack.empty()) {
+    MarkdownElement* e = stack.back();
+    stack.pop_back();
+    if (e->isText()) e->text_ = mdtext::escapedHtml(e->text_);
+    for (MarkdownElement& c : e->children_)
+      stack.push_back(&c);
+  }
 }
 
 QString MarkdownElement::textContent() const {

@@ -9,11 +9,17 @@
 
 namespace yorb::richtext {
 
+// How the text nodes of a parsed tree hold their text. `html`: HTML text, special characters
+// written as entity references and raw HTML as it came (what an HTML writer needs). `plain`: the
+// text a reader sees, references resolved and raw HTML with its references decoded (what the
+// application's node tree holds, without escaping the text only to decode it again).
+enum class MarkdownTextForm { html, plain };
+
 // One node of the parser's element tree, in the shape of the HTML it stands for: a text node
-// (HTML text: special characters are written as entity references, raw HTML as it came), an
-// element (tag, attributes in their order, children) or another kind of node. Attribute values
-// are plain (unescaped) text. While blocks are parsed, inline content waits in `inlineSource`
-// nodes, which the inline phase replaces; a finished tree holds none.
+// (in the tree's text form), an element (tag, attributes in their order, children) or another
+// kind of node. Attribute values are plain (unescaped) text. While blocks are parsed, inline
+// content waits in `inlineSource` nodes, which the inline phase replaces; a finished tree holds
+// none.
 class MarkdownElement {
 public:
   enum class Kind { text, element, other, inlineSource };
@@ -22,10 +28,17 @@ public:
 
   MarkdownElement() = default;
 
-  static MarkdownElement text(QString html) {
+  static MarkdownElement text(QString text) {
     MarkdownElement e;
     e.kind_ = Kind::text;
-    e.text_ = std::move(html);
+    e.text_ = std::move(text);
+    return e;
+  }
+  // Raw HTML as it came, inside the inline phase of a plain-text parse: kept apart from the
+  // texts around it until the phase ends, when it is decoded and joins them.
+  static MarkdownElement rawHtml(QString html) {
+    MarkdownElement e = text(std::move(html));
+    e.rawHtml_ = true;
     return e;
   }
   // A text node that stands for a whole block of raw HTML.
@@ -52,7 +65,8 @@ public:
   bool isText() const noexcept { return kind_ == Kind::text; }
   bool isElement() const noexcept { return kind_ == Kind::element; }
   bool isBlockHtml() const noexcept { return blockHtml_; }
-  // The HTML text of a text node.
+  bool isRawHtml() const noexcept { return rawHtml_; }
+  // The text of a text node.
   const QString& textValue() const noexcept { return text_; }
   QString& textValue() noexcept { return text_; }
   const QString& tag() const noexcept { return tag_; }
@@ -68,7 +82,10 @@ public:
   void setAttribute(const QString& name, const QString& value);
   void removeAttribute(QStringView name);
   void appendChild(MarkdownElement child);
-  // The text nodes below this node, concatenated (still HTML text).
+  // Writes the plain texts of this node and below as HTML text (what a syntax made, for a tree
+  // parsed with HTML texts).
+  void escapeTexts();
+  // The text nodes below this node, concatenated (in the tree's text form).
   QString textContent() const;
   // The first child that is an element with `tag`, or nothing.
   const MarkdownElement* firstChildElement(QStringView tag) const;
@@ -77,6 +94,7 @@ private:
   Kind kind_ = Kind::other;
   int depth_ = 0;
   bool blockHtml_ = false;
+  bool rawHtml_ = false;
   QString tag_;
   QString text_;
   Attributes attrs_;

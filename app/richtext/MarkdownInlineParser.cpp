@@ -10,6 +10,8 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
+#include <type_traits>
 
 namespace yorb::richtext {
 
@@ -17,7 +19,7 @@ using namespace mdtext;
 
 namespace {
 
-using NodeList = std::list<MarkdownElement>;
+using NodeList = std::pmr::list<MarkdownElement>;
 using NodeIt = NodeList::iterator;
 
 struct Delimiter {
@@ -31,24 +33,26 @@ struct Delimiter {
   bool canClose = false;
 };
 
-// Objects that live as long as one inline parse, handed out from chunks: delimiters and brackets
-// come by the thousand in a long reply, and one allocation each was a noticeable share.
-template <class T> class RunPool {
+// The memory of one inline run: its list nodes, delimiters and brackets come and go by the
+// thousand in a long reply, and one allocation each was a good share of the parse. They are taken
+// from a buffer on the stack, then from blocks growing in size, all given back when the run ends.
+class RunArena {
 public:
-  template <class... Args> T* make(Args&&... args) {
-    if (used_ == kChunk) {
-      chunks_.push_back(std::make_unique<T[]>(kChunk));
-      used_ = 0;
-    }
-    T* p = &chunks_.back()[used_++];
-    *p = T{std::forward<Args>(args)...};
-    return p;
+  RunArena() = default;
+  RunArena(const RunArena&) = delete;
+  RunArena& operator=(const RunArena&) = delete;
+
+  std::pmr::memory_resource* resource() noexcept { return &resource_; }
+  // A trivially destructible object that lives as long as the run.
+  template <class T, class... Args> T* make(Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    return new (resource_.allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
   }
 
 private:
-  static constexpr int kChunk = 32;
-  std::vector<std::unique_ptr<T[]>> chunks_;
-  int used_ = kChunk;
+  // Enough for the paragraphs and list items of a usual reply.
+  alignas(std::max_align_t) std::byte buffer_[8192];
+  std::pmr::monotonic_buffer_resource resource_{buffer_, sizeof buffer_};
 };
 
 struct Bracket {
@@ -101,59 +105,91 @@ class InlineRun {
 public:
   InlineRun(const MarkdownInlineParser& owner, const MarkdownExtensionSet& ext,
             const QHash<QString, MarkdownLinkReference>& refs, MarkdownFootnotes* footnotes,
-            QStringView startChars, bool anyPosition, QStringView subject)
+            QStringView startChars, bool anyPosition, QStringView subject, QString& pending)
       : ext_(ext), refs_(refs), footnotes_(footnotes), startChars_(startChars),
-        anyPosition_(anyPosition), special_(owner.startTables().special),
-        extensionStart_(owner.startTables().extensionStart),
-        wideStarts_(owner.startTables().wideStarts), s_(subject) {
-    indexBackticks();
+        anyPosition_(anyPosition), html_(owner.textForm() == MarkdownTextForm::html),
+        tables_(owner.startTables()), wideStarts_(tables_.wideStarts), s_(subject),
+        pending_(pending) {
     hasAt_ = s_.contains(u'@');
+    pending_.resize(0);
   }
 
   MarkdownElement::Children run() {
     while (pos_ < s_.size())
       step();
+    flushText();
     processEmphasis(nullptr);
     MarkdownElement::Children out;
     out.reserve(nodes_.size());
     for (MarkdownElement& n : nodes_)
       appendMerged(out, std::move(n));
+    if (rawHtmlSeen_) joinRawHtml(out);
     return out;
   }
 
 private:
-  // Appends `n` to a finished list of nodes: adjacent text nodes become one, empty ones go.
+  // Appends `n` to a finished list of nodes: adjacent text nodes become one, empty ones go. Raw
+  // HTML of a plain-text parse stays apart until the run ends (see joinRawHtml).
   static void appendMerged(MarkdownElement::Children& out, MarkdownElement&& n) {
     if (n.isText() && n.textValue().isEmpty()) return;
-    if (n.isText() && !out.empty() && out.back().isText())
+    if (n.isText() && !n.isRawHtml() && !out.empty() && out.back().isText() &&
+        !out.back().isRawHtml())
       out.back().textValue() += n.textValue();
     else
       out.push_back(std::move(n));
   }
 
-  // --- output -------------------------------------------------------------------------------
-  void appendHtml(QStringView html) {
-    if (html.isEmpty()) return;
-    if (mergeable_ && !nodes_.empty() && nodes_.back().isText()) {
-      nodes_.back().textValue() += html;
-    } else {
-      nodes_.push_back(MarkdownElement::text(html.toString()));
-      mergeable_ = true;
+  // In a plain-text parse: every raw HTML node decoded and joined with the texts next to it, as
+  // the HTML text of the same run would have been joined and decoded. A reference never spans
+  // the edge of a raw piece (it ends with ">"), so decoding piece by piece gives the same text.
+  static void joinRawHtml(MarkdownElement::Children& list) {
+    MarkdownElement::Children out;
+    out.reserve(list.size());
+    for (MarkdownElement& n : list) {
+      if (n.isElement()) joinRawHtml(n.children());
+      if (!n.isText()) {
+        out.push_back(std::move(n));
+        continue;
+      }
+      const QString text = n.isRawHtml() ? decodedHtmlReferences(n.textValue()) : n.textValue();
+      if (!out.empty() && out.back().isText())
+        out.back().textValue() += text;
+      else
+        out.push_back(MarkdownElement::text(text));
     }
+    list = std::move(out);
+  }
+
+  // --- output -------------------------------------------------------------------------------
+  // Text goes into `pending_` and becomes a node of its exact size once something else comes:
+  // a node grown piece by piece would be reallocated several times.
+  void appendLineEnd() {
+    pending_ += u'\n';
+    pendingOpen_ = true;
   }
   void appendText(QStringView raw) {
     if (raw.isEmpty()) return;
-    if (!(mergeable_ && !nodes_.empty() && nodes_.back().isText())) {
-      nodes_.push_back(MarkdownElement::text(QString()));
-      mergeable_ = true;
-    }
-    appendEscapedHtml(nodes_.back().textValue(), raw);
+    if (html_)
+      appendEscapedHtml(pending_, raw);
+    else
+      pending_ += raw;
+    pendingOpen_ = true;
+  }
+  void flushText() {
+    if (!pendingOpen_) return;
+    if (!pending_.isEmpty())
+      nodes_.push_back(MarkdownElement::text(QString(pending_.constData(), pending_.size())));
+    pending_.resize(0);
+    pendingOpen_ = false;
   }
   NodeIt appendNode(MarkdownElement e) {
+    flushText();
     nodes_.push_back(std::move(e));
-    mergeable_ = false;
     return std::prev(nodes_.end());
   }
+  // `raw` in the parse's text form.
+  QString textOf(QStringView raw) const { return html_ ? escapedHtml(raw) : raw.toString(); }
+  QString textOf(const QString& raw) const { return html_ ? escapedHtml(raw) : raw; }
   // The text of a run of `length` delimiters `c` (which HTML escaping leaves alone); the usual
   // short runs share constant strings instead of allocating one each.
   static QString delimiterText(char16_t c, qsizetype length) {
@@ -172,18 +208,16 @@ private:
     else
       text.chop(n);
   }
-  // A text node that must stay separate (a delimiter run or a bracket).
-  NodeIt appendMarker(QStringView raw) {
-    return appendNode(MarkdownElement::text(escapedHtml(raw)));
-  }
+  // A text node that must stay separate (a bracket or an entity reference).
+  NodeIt appendMarker(QStringView raw) { return appendNode(MarkdownElement::text(textOf(raw))); }
 
   // --- dispatch ------------------------------------------------------------------------------
-  bool isStartChar(char16_t c) const {
-    return c < 128 ? special_[c] : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c));
+  using Tables = MarkdownInlineParser::StartTables;
+  bool isWideStart(char16_t c) const {
+    return !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c));
   }
   bool isExtensionStart(char16_t c) const {
-    return anyPosition_ || (c < 128 ? extensionStart_[c]
-                                    : !wideStarts_.isEmpty() && wideStarts_.contains(QChar(c)));
+    return anyPosition_ || (c < 128 ? (tables_.classes[c] & Tables::kExtension) : isWideStart(c));
   }
 
   void step() {
@@ -234,12 +268,24 @@ private:
     textRun();
   }
 
+  // Up to the next character that may start something: one table lookup per character, and the
+  // test for an autolink only where one could start.
   void textRun() {
     const qsizetype from = pos_++;
-    while (pos_ < s_.size()) {
-      const char16_t c = s_[pos_].unicode();
-      if (isStartChar(c) || anyPosition_) break;
-      if (ext_.githubFlavoured && isAutolinkCandidate(pos_)) break;
+    const std::uint8_t autolinkStart = !ext_.githubFlavoured ? 0
+                                       : hasAt_              ? Tables::kEmailChar
+                                                             : Tables::kWebStart;
+    const char16_t* p = s_.utf16();
+    const qsizetype n = s_.size();
+    while (pos_ < n && !anyPosition_) {
+      const char16_t c = p[pos_];
+      if (c < 128) {
+        const std::uint8_t k = tables_.classes[c];
+        if (k & Tables::kSpecial) break;
+        if ((k & autolinkStart) && isAutolinkCandidate(pos_)) break;
+      } else if (isWideStart(c)) {
+        break;
+      }
       ++pos_;
     }
     appendText(s_.sliced(from, pos_ - from));
@@ -247,17 +293,26 @@ private:
 
   bool tryExtensions() {
     const char16_t c = s_[pos_].unicode();
-    for (const auto& syntax : ext_.inlineSyntaxes) {
-      const QStringView starts = syntax->startCharacters();
-      if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
+    const std::uint32_t starting = c < 128 ? tables_.syntaxStarts[c] : 0;
+    for (std::size_t i = 0; i < ext_.inlineSyntaxes.size(); ++i) {
+      const auto& syntax = ext_.inlineSyntaxes[i];
+      if (i < 32 && c < 128) {
+        if (!(starting & (std::uint32_t(1) << i))) continue;
+      } else {
+        const QStringView starts = syntax->startCharacters();
+        if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
+      }
       MarkdownElement::Children out;
       const qsizetype n = syntax->match(s_, pos_, searches_, out);
       if (n <= 0) continue;
+      // A syntax makes plain texts; an HTML parse writes them as HTML text.
       for (MarkdownElement& e : out) {
-        if (e.isText())
-          appendHtml(e.textValue());
-        else
+        if (e.isText()) {
+          appendText(e.textValue());
+        } else {
+          if (html_) e.escapeTexts();
           appendNode(std::move(e));
+        }
       }
       pos_ += n;
       return true;
@@ -269,16 +324,15 @@ private:
   void newline() {
     ++pos_;
     bool hard = false;
-    if (!nodes_.empty() && nodes_.back().isText() && mergeable_) {
-      QString& t = nodes_.back().textValue();
+    if (pendingOpen_) {
       qsizetype spaces = 0;
-      while (spaces < t.size() && t[t.size() - 1 - spaces] == u' ')
+      while (spaces < pending_.size() && pending_[pending_.size() - 1 - spaces] == u' ')
         ++spaces;
       hard = spaces >= 2;
-      t.chop(spaces);
+      pending_.chop(spaces);
     }
     if (hard) appendNode(MarkdownElement::element(QStringLiteral("br")));
-    appendHtml(u"\n");
+    appendLineEnd();
     while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
       ++pos_;
   }
@@ -288,7 +342,7 @@ private:
     if (pos_ < s_.size() && s_[pos_] == u'\n') {
       ++pos_;
       appendNode(MarkdownElement::element(QStringLiteral("br")));
-      appendHtml(u"\n");
+      appendLineEnd();
       while (pos_ < s_.size() && isSpaceOrTab(s_[pos_].unicode()))
         ++pos_;
     } else if (pos_ < s_.size() && isAsciiPunctuation(s_[pos_].unicode())) {
@@ -313,21 +367,21 @@ private:
   }
 
   // --- code spans ------------------------------------------------------------------------------
-  void indexBackticks() {
-    for (qsizetype i = 0; i < s_.size();) {
-      if (s_[i] != u'`') {
-        ++i;
-        continue;
-      }
+  // The backtick runs from `start` on by length, made when the first run is met: a closer is
+  // only ever looked for after the run that opens, so the runs before it never count.
+  void indexBackticks(qsizetype start) {
+    for (qsizetype i = s_.indexOf(u'`', start); i >= 0; i = s_.indexOf(u'`', i)) {
       const qsizetype from = i;
       while (i < s_.size() && s_[i] == u'`')
         ++i;
       runsByLength_[int(std::min<qsizetype>(i - from, 1 << 20))].push_back(from);
     }
+    backticksIndexed_ = true;
   }
 
   void backticks() {
     const qsizetype from = pos_;
+    if (!backticksIndexed_) indexBackticks(from);
     while (pos_ < s_.size() && s_[pos_] == u'`')
       ++pos_;
     const qsizetype len = pos_ - from;
@@ -336,13 +390,16 @@ private:
       const auto it = std::upper_bound(runs->second.begin(), runs->second.end(), from);
       if (it != runs->second.end()) {
         const qsizetype closer = *it;
-        QString content = s_.sliced(pos_, closer - pos_).toString();
+        // Line ends read as spaces; one space comes off each end of content not all spaces.
+        QStringView inner = s_.sliced(pos_, closer - pos_);
+        const auto isSpace = [](QChar c) { return c == u' ' || c == u'\n'; };
+        if (inner.size() >= 2 && isSpace(inner.front()) && isSpace(inner.back()) &&
+            !std::all_of(inner.begin(), inner.end(), isSpace))
+          inner = inner.sliced(1, inner.size() - 2);
+        QString content = inner.toString();
         content.replace(u'\n', u' ');
-        if (content.size() >= 2 && content.front() == u' ' && content.back() == u' ' &&
-            !std::all_of(content.cbegin(), content.cend(), [](QChar c) { return c == u' '; }))
-          content = content.sliced(1, content.size() - 2);
         appendNode(MarkdownElement::element(QStringLiteral("code"),
-                                            {MarkdownElement::text(escapedHtml(content))}));
+                                            {MarkdownElement::text(textOf(content))}));
         pos_ = closer + len;
         return;
       }
@@ -374,7 +431,7 @@ private:
     if (c == u'~' && count > 2) return; // longer tilde runs never strike through
     if (!canOpen && !canClose) return;
     Delimiter* d =
-        delimiterPool_.make(c, count, count, node, delimiters_, nullptr, canOpen, canClose);
+        arena_.make<Delimiter>(c, count, count, node, delimiters_, nullptr, canOpen, canClose);
     if (delimiters_) delimiters_->next = d;
     delimiters_ = d;
   }
@@ -416,6 +473,7 @@ private:
   }
 
   void processEmphasis(Delimiter* stackBottom) {
+    flushText();
     std::array<Delimiter*, 14> bottoms;
     bottoms.fill(stackBottom);
     Delimiter* closer = delimiters_;
@@ -493,7 +551,7 @@ private:
     const qsizetype len = image ? 2 : 1;
     const NodeIt node = appendMarker(s_.sliced(pos_, len));
     pos_ += len;
-    Bracket* b = bracketPool_.make(node, brackets_, delimiters_, pos_, image, true, false, true);
+    Bracket* b = arena_.make<Bracket>(node, brackets_, delimiters_, pos_, image, true, false, true);
     if (brackets_) brackets_->bracketAfter = true;
     brackets_ = b;
     ++autolinkBlockers_;
@@ -547,6 +605,7 @@ private:
   }
 
   void closeBracket() {
+    flushText(); // a link takes every node after its opener
     const qsizetype start = pos_;
     ++pos_;
     Bracket* opener = brackets_;
@@ -653,17 +712,33 @@ private:
     return true;
   }
 
-  // The plain text of an image description: its text with markup and entities resolved.
-  static QString plainText(const MarkdownElement::Children& children) {
+  // The plain text of an image description: its text with markup and entities resolved, the
+  // same in both text forms (read from the HTML text).
+  QString plainText(const MarkdownElement::Children& children) const {
     QString html;
     for (const MarkdownElement& c : children) {
       if (c.isElement() && c.tag() == u"img")
         html += escapedHtml(c.attribute(u"alt").value_or(QString()));
       else if (!(c.isElement() && c.tag() == u"br"))
-        html += c.textContent();
+        appendHtmlText(html, c);
     }
     // Line breaks read as spaces in a one-line attribute.
     return unescaped(html).replace(u'\n', u' ');
+  }
+
+  // The text content of `e` as HTML text; raw HTML of a plain-text run is still apart as it came.
+  void appendHtmlText(QString& out, const MarkdownElement& e) const {
+    if (html_) {
+      out += e.textContent();
+    } else if (e.isText()) {
+      if (e.isRawHtml())
+        out += e.textValue();
+      else
+        appendEscapedHtml(out, e.textValue());
+    } else {
+      for (const MarkdownElement& c : e.children())
+        appendHtmlText(out, c);
+    }
   }
 
   bool footnoteReference(Bracket* opener, qsizetype closeAt) {
@@ -701,8 +776,7 @@ private:
   void lessThan() {
     if (qsizetype n = matchAt(uriAutolinkPattern(), s_, pos_)) {
       const QStringView raw = s_.sliced(pos_ + 1, n - 2);
-      appendNode(MarkdownElement::element(QStringLiteral("a"),
-                                          {MarkdownElement::text(escapedHtml(raw))},
+      appendNode(MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(textOf(raw))},
                                           {{QStringLiteral("href"), normalizedUri(raw)}}));
       pos_ += n;
       return;
@@ -710,13 +784,15 @@ private:
     if (qsizetype n = matchAt(emailAutolinkPattern(), s_, pos_)) {
       const QStringView raw = s_.sliced(pos_ + 1, n - 2);
       appendNode(MarkdownElement::element(
-          QStringLiteral("a"), {MarkdownElement::text(escapedHtml(raw))},
+          QStringLiteral("a"), {MarkdownElement::text(textOf(raw))},
           {{QStringLiteral("href"), QStringLiteral("mailto:") + normalizedUri(raw)}}));
       pos_ += n;
       return;
     }
     if (const qsizetype n = rawHtml()) {
-      appendNode(MarkdownElement::text(s_.sliced(pos_, n).toString()));
+      const QString raw = s_.sliced(pos_, n).toString();
+      appendNode(html_ ? MarkdownElement::text(raw) : MarkdownElement::rawHtml(raw));
+      rawHtmlSeen_ = rawHtmlSeen_ || !html_;
       pos_ += n;
       return;
     }
@@ -799,7 +875,7 @@ private:
 
   NodeIt emitAutolink(QStringView shown, const QString& href) {
     const NodeIt node = appendNode(
-        MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(escapedHtml(shown))},
+        MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(textOf(shown))},
                                  {{QStringLiteral("href"), normalizedUri(href)}}));
     pos_ += shown.size();
     return node;
@@ -810,19 +886,21 @@ private:
   MarkdownFootnotes* footnotes_;
   QStringView startChars_;
   bool anyPosition_;
-  std::array<bool, 128> special_{};
-  std::array<bool, 128> extensionStart_{};
-  QString wideStarts_;
+  bool html_;
+  const MarkdownInlineParser::StartTables& tables_;
+  const QString& wideStarts_;
   bool hasAt_ = false;
   QStringView s_;
   qsizetype pos_ = 0;
-  NodeList nodes_;
-  bool mergeable_ = false;
+  RunArena arena_; // before everything that takes memory from it
+  NodeList nodes_{arena_.resource()};
+  QString& pending_;         // text of the node being written
+  bool pendingOpen_ = false; // whether the next text joins it
+  bool rawHtmlSeen_ = false; // raw HTML in a plain-text run, for joinRawHtml
   Delimiter* delimiters_ = nullptr;
   Bracket* brackets_ = nullptr;
-  RunPool<Delimiter> delimiterPool_;
-  RunPool<Bracket> bracketPool_;
-  std::map<int, std::vector<qsizetype>> runsByLength_;
+  std::pmr::map<int, std::pmr::vector<qsizetype>> runsByLength_{arena_.resource()};
+  bool backticksIndexed_ = false;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
   MarkdownInlineSearches searches_;
   int autolinkBlockers_ = 0; // brackets on the stack that keep web addresses text
@@ -834,33 +912,47 @@ private:
 
 MarkdownInlineParser::MarkdownInlineParser(const MarkdownExtensionSet& extensions,
                                            const QHash<QString, MarkdownLinkReference>& references,
-                                           MarkdownFootnotes* footnotes)
-    : extensions_(extensions), references_(references), footnotes_(footnotes) {
+                                           MarkdownFootnotes* footnotes, MarkdownTextForm form)
+    : extensions_(extensions), references_(references), footnotes_(footnotes), form_(form) {
   for (const auto& syntax : extensions_.inlineSyntaxes) {
     const QStringView starts = syntax->startCharacters();
     if (starts.isEmpty()) anyPositionSyntax_ = true;
     for (const QChar c : starts)
       if (!startCharacters_.contains(c)) startCharacters_ += c;
   }
+  using T = StartTables;
   for (char16_t c : u"\n\\`*_[]!<&")
-    if (c) tables_.special[c] = true;
-  if (extensions_.githubFlavoured) tables_.special[u'~'] = true;
+    if (c) tables_.classes[c] |= T::kSpecial;
+  if (extensions_.githubFlavoured) tables_.classes[u'~'] |= T::kSpecial;
   for (const QChar c : startCharacters_) {
     if (c.unicode() < 128)
-      tables_.extensionStart[c.unicode()] = tables_.special[c.unicode()] = true;
+      tables_.classes[c.unicode()] |= T::kSpecial | T::kExtension;
     else
       tables_.wideStarts += c;
+  }
+  for (char16_t c = 0; c < 128; ++c)
+    if (mdautolink::isEmailLocalChar(c)) tables_.classes[c] |= T::kEmailChar;
+  for (char16_t c : u"wWhHfF")
+    if (c) tables_.classes[c] |= T::kWebStart;
+  for (std::size_t i = 0; i < extensions_.inlineSyntaxes.size() && i < 32; ++i) {
+    const std::uint32_t bit = std::uint32_t(1) << i;
+    const QStringView starts = extensions_.inlineSyntaxes[i]->startCharacters();
+    for (const QChar c : starts)
+      if (c.unicode() < 128) tables_.syntaxStarts[c.unicode()] |= bit;
+    if (starts.isEmpty())
+      for (std::uint32_t& mask : tables_.syntaxStarts)
+        mask |= bit;
   }
 }
 
 MarkdownElement::Children MarkdownInlineParser::parse(QStringView subject) const {
-  if (const std::optional<QString> repaired = repairedText(subject)) {
-    InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
-                  *repaired);
-    return run.run();
-  }
+  if (const std::optional<QString> repaired = repairedText(subject)) return parseValid(*repaired);
+  return parseValid(subject);
+}
+
+MarkdownElement::Children MarkdownInlineParser::parseValid(QStringView subject) const {
   InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
-                subject);
+                subject, pending_);
   return run.run();
 }
 

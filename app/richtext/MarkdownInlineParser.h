@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace yorb::richtext {
@@ -32,14 +33,24 @@ public:
 
   MarkdownInlineParser(const MarkdownExtensionSet& extensions,
                        const QHash<QString, MarkdownLinkReference>& references,
-                       MarkdownFootnotes* footnotes);
+                       MarkdownFootnotes* footnotes,
+                       MarkdownTextForm form = MarkdownTextForm::html);
 
   MarkdownElement::Children parse(QStringView subject) const;
+  // The same for a subject known to be valid UTF-16 (no NUL, no unpaired surrogate), as every
+  // subject of a text the block phase has repaired is.
+  MarkdownElement::Children parseValid(QStringView subject) const;
+  MarkdownTextForm textForm() const noexcept { return form_; }
 
   // Which characters may start a construct, worked out once for every subject of a document.
   struct StartTables {
-    std::array<bool, 128> special{};
-    std::array<bool, 128> extensionStart{};
+    // What each ASCII character may start: a construct (kSpecial), one of the application's
+    // syntaxes (kExtension, with kSpecial), an extended autolink: an e-mail address
+    // (kEmailChar) or a web address (kWebStart).
+    enum : std::uint8_t { kSpecial = 1, kExtension = 2, kEmailChar = 4, kWebStart = 8 };
+    std::array<std::uint8_t, 128> classes{};
+    // Bit i for an ASCII character that the i-th of the first 32 syntaxes may start with.
+    std::array<std::uint32_t, 128> syntaxStarts{};
     QString wideStarts; // start characters of the application's syntaxes beyond ASCII
   };
   const StartTables& startTables() const noexcept { return tables_; }
@@ -48,6 +59,8 @@ private:
   const MarkdownExtensionSet& extensions_;
   const QHash<QString, MarkdownLinkReference>& references_;
   MarkdownFootnotes* footnotes_;
+  MarkdownTextForm form_;
+  mutable QString pending_; // the runs' text buffer, kept with its capacity between subjects
   QString startCharacters_;
   bool anyPositionSyntax_ = false;
   StartTables tables_;

@@ -1,24 +1,40 @@
 #include "richtext/MarkdownPipeTable.h"
 
-#include "core/text/EcmaRegex.h"
 #include "richtext/MarkdownText.h"
 
 namespace yorb::richtext {
 
 using namespace mdtext;
 
-namespace {
+namespace {} // namespace
 
-const text::EcmaRegex& delimiterPattern() {
-  static const text::EcmaRegex re(
-      uR"(^[ ]{0,3}\|?([ \t]*:?-+:?[ \t]*\|[ \t]*)+([ \t]|[ \t]*:?-+:?[ \t]*)?$)");
-  return re;
-}
-
-} // namespace
-
-bool MarkdownPipeTable::isDelimiterRow(QStringView line) {
-  return delimiterPattern().test(line);
+// "^[ ]{0,3}\|?([ \t]*:?-+:?[ \t]*\|[ \t]*)+([ \t]|[ \t]*:?-+:?[ \t]*)?$" by hand: cells of
+// dashes with optional colons, each closed by a pipe, then at most one cell without a pipe.
+bool MarkdownPipeTable::isDelimiterRow(QStringView s) {
+  qsizetype i = 0;
+  while (i < 3 && i < s.size() && s[i] == u' ')
+    ++i;
+  if (i < s.size() && s[i] == u'|') ++i;
+  const auto skipSpaces = [&] {
+    while (i < s.size() && isSpaceOrTab(s[i].unicode()))
+      ++i;
+  };
+  int closed = 0;
+  for (;;) {
+    skipSpaces();
+    if (i == s.size()) return closed > 0;
+    if (s[i] == u':') ++i;
+    const qsizetype dashes = i;
+    while (i < s.size() && s[i] == u'-')
+      ++i;
+    if (i == dashes) return false;
+    if (i < s.size() && s[i] == u':') ++i;
+    skipSpaces();
+    if (i == s.size()) return closed > 0;
+    if (s[i] != u'|') return false;
+    ++i;
+    ++closed;
+  }
 }
 
 std::vector<QStringView> MarkdownPipeTable::cells(QStringView row) {

@@ -33,7 +33,8 @@ public:
 
 // A block syntax of the application, asked before the built-in ones at every line where a block
 // may start. When `canParse` holds, `parse` consumes at least the current line and returns the
-// block's element, or nothing when the lines it consumed make no block.
+// block's element, or nothing when the lines it consumed make no block. Its text nodes hold plain
+// text; the parser writes them in the tree's text form.
 class MarkdownBlockSyntax {
 public:
   virtual ~MarkdownBlockSyntax() = default;
@@ -69,10 +70,11 @@ public:
   virtual ~MarkdownInlineSyntax() = default;
   // The characters a match can begin with; empty means every position is tried.
   virtual QStringView startCharacters() const = 0;
-  // Tries a match that begins exactly at `pos`; on success appends its elements to `out` and
-  // returns the number of characters consumed (more than 0), else returns 0. The subject is valid
-  // UTF-16 (no NUL, no unpaired surrogate). Searches for closers go through `searches`, which
-  // belongs to this subject and is asked at positions that never move back.
+  // Tries a match that begins exactly at `pos`; on success appends its elements (text nodes in
+  // plain text) to `out` and returns the number of characters consumed (more than 0), else
+  // returns 0. The subject is valid UTF-16 (no NUL, no unpaired surrogate). Searches for closers
+  // go through `searches`, which belongs to this subject and is asked at positions that never
+  // move back.
   virtual qsizetype match(QStringView subject, qsizetype pos, MarkdownInlineSearches& searches,
                           MarkdownElement::Children& out) const = 0;
 };

@@ -146,6 +146,107 @@ QString escapedHtml(QStringView s) {
   return out;
 }
 
+bool isEscapedHtmlOf(QStringView html, QStringView plain) noexcept {
+  qsizetype at = 0;
+  const auto takes = [&](QLatin1StringView piece) {
+    if (html.size() - at < piece.size() || html.sliced(at, piece.size()) != piece) return false;
+    at += piece.size();
+    return true;
+  };
+  for (const QChar c : plain) {
+    bool ok;
+    switch (c.unicode()) {
+    case u'&':
+      ok = takes(QLatin1StringView("&amp;"));
+      break;
+    case u'<':
+      ok = takes(QLatin1StringView("&lt;"));
+      break;
+    case u'>':
+      ok = takes(QLatin1StringView("&gt;"));
+      break;
+    case u'"':
+      ok = takes(QLatin1StringView("&quot;"));
+      break;
+    default:
+      ok = at < html.size() && html[at] == c;
+      at += ok ? 1 : 0;
+    }
+    if (!ok) return false;
+  }
+  return at == html.size();
+}
+
+// By hand rather than by pattern replacement, which would cost a scan of the whole text per
+// reference; the rule is "&(?:([a-z0-9]+)|#([0-9]{1,7})|#x([a-f0-9]{1,6}));", case-insensitive.
+QString decodedHtmlReferences(const QString& s) {
+  if (!s.contains(u'&')) return s;
+  auto hex = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  QString out;
+  out.reserve(s.size());
+  qsizetype copied = 0;
+  for (qsizetype i = s.indexOf(u'&'); i >= 0 && i < s.size(); i = s.indexOf(u'&', i + 1)) {
+    qsizetype j = i + 1;
+    QString replacement;
+    bool matched = false;
+    if (j < s.size() && isAsciiAlnum(s[j].unicode())) {
+      while (j < s.size() && isAsciiAlnum(s[j].unicode()))
+        ++j;
+      if (j < s.size() && s[j] == u';') {
+        matched = true;
+        const QStringView written = QStringView(s).sliced(i + 1, j - i - 1);
+        // The name is ASCII letters and digits, so an ASCII comparison ignoring case will do.
+        const auto is = [written](QLatin1StringView name) {
+          return written.size() == name.size() && written.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        if (is(QLatin1StringView("amp")))
+          replacement = QStringLiteral("&");
+        else if (is(QLatin1StringView("lt")))
+          replacement = QStringLiteral("<");
+        else if (is(QLatin1StringView("gt")))
+          replacement = QStringLiteral(">");
+        else if (is(QLatin1StringView("quot")))
+          replacement = QStringLiteral("\"");
+        else if (is(QLatin1StringView("apos")))
+          replacement = QStringLiteral("'");
+        else if (const std::optional<QString> named = namedEntityText(written))
+          replacement = *named;
+        else
+          replacement = s.sliced(i, j + 1 - i);
+      }
+    } else if (j < s.size() && s[j] == u'#') {
+      ++j;
+      const bool isHex = j < s.size() && (s[j] == u'x' || s[j] == u'X');
+      if (isHex) ++j;
+      const qsizetype from = j;
+      while (j < s.size() &&
+             (isHex ? hex(s[j].unicode()) : s[j].isDigit() && s[j].unicode() < 0x80))
+        ++j;
+      const qsizetype digits = j - from;
+      if (digits >= 1 && digits <= (isHex ? 6 : 7) && j < s.size() && s[j] == u';') {
+        matched = true;
+        uint cp = s.sliced(from, digits).toUInt(nullptr, isHex ? 16 : 10);
+        // A lone surrogate would leave broken UTF-16 behind; it reads as the replacement
+        // character like the other code points that make no character.
+        if (cp == 0 || (!isHex && cp == 1) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+          cp = 0xFFFD;
+        const char32_t c = cp;
+        replacement = QString::fromUcs4(&c, 1);
+      }
+    }
+    if (!matched) continue;
+    out += QStringView(s).sliced(copied, i - copied);
+    out += replacement;
+    copied = j + 1;
+    i = j;
+  }
+  if (copied == 0) return s;
+  out += QStringView(s).sliced(copied);
+  return out;
+}
+
 namespace {
 
 QString codePointText(quint64 cp) {
@@ -236,7 +337,9 @@ QString normalizedLabel(QStringView label) {
   return collapsed.toCaseFolded().replace(QChar(0xDF), QLatin1StringView("ss"));
 }
 
-QString normalizedUri(QStringView uri) {
+namespace {
+
+const std::array<bool, 128>& uriSafe() {
   static const std::array<bool, 128> safe = [] {
     std::array<bool, 128> t{};
     for (char c : std::string_view(";/?:@&=+$,-_.!~*'()#"))
@@ -245,10 +348,29 @@ QString normalizedUri(QStringView uri) {
       if (isAsciiAlnum(c)) t[c] = true;
     return t;
   }();
-  // Most destinations need no encoding at all.
+  return safe;
+}
+
+// The length of the start of `uri` that needs no encoding.
+qsizetype uriSafePrefix(QStringView uri) {
+  const std::array<bool, 128>& safe = uriSafe();
   qsizetype plain = 0;
   while (plain < uri.size() && uri[plain].unicode() < 0x80 && safe[uri[plain].unicode()])
     ++plain;
+  return plain;
+}
+
+} // namespace
+
+QString normalizedUri(const QString& uri) {
+  // Most destinations need no encoding at all.
+  if (uriSafePrefix(uri) == uri.size()) return uri;
+  return normalizedUri(QStringView(uri));
+}
+
+QString normalizedUri(QStringView uri) {
+  const std::array<bool, 128>& safe = uriSafe();
+  const qsizetype plain = uriSafePrefix(uri);
   if (plain == uri.size()) return uri.toString();
   QString out;
   out.reserve(uri.size() + 16);

@@ -62,6 +62,13 @@ std::optional<QString> repairedText(QStringView s);
 void appendEscapedHtml(QString& out, QStringView s);
 QString escapedHtml(QStringView s);
 
+// Whether `html` is `plain` with "&", "<", ">" and '"' written as entity references.
+bool isEscapedHtmlOf(QStringView html, QStringView plain) noexcept;
+// HTML text with its references decoded as the application's node tree reads them: "&amp;",
+// "&lt;", "&gt;", "&quot;" and "&apos;" in any letter case, decimal and hexadecimal references,
+// and the HTML5 named references as written; other names stay. `s` itself when it holds no "&".
+QString decodedHtmlReferences(const QString& s);
+
 // The length of the entity reference at `pos` ("&name;", "&#123;", "&#x1F;"), or 0 when none
 // starts there; `decoded` receives its text.
 qsizetype matchEntity(QStringView s, qsizetype pos, QString* decoded = nullptr);
@@ -72,6 +79,8 @@ QString normalizedLabel(QStringView label);
 // A link destination with every character outside the URL-safe set percent-encoded as UTF-8;
 // existing "%XX" escapes are kept.
 QString normalizedUri(QStringView uri);
+// The same, sharing `uri` itself when it needs no encoding.
+QString normalizedUri(const QString& uri);
 
 } // namespace mdtext
 } // namespace yorb::richtext

@@ -5,6 +5,7 @@
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSyntaxes.h"
 #include "richtext/MarkdownBlockParser.h"
+#include "richtext/MarkdownPipeTable.h"
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
@@ -12,6 +13,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest/QtTest>
+
+#include <functional>
+#include <vector>
 
 using namespace yorb::richtext;
 using namespace yorb::richtext::testing;
@@ -83,8 +87,7 @@ QString expectedMath(const QString& s, qsizetype pos) {
     return QString::number(m.capturedLength()) +
            (group == 1 || group == 3 ? QStringLiteral(" latex-block")
                                      : QStringLiteral(" latex-inline")) +
-           QStringLiteral(" tex=") + tex + u' ' +
-           tex.toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+           QStringLiteral(" tex=") + tex + u' ' + tex;
   }
   return QString();
 }
@@ -114,8 +117,7 @@ QString expectedVideo(const QString& s, qsizetype pos) {
 QString expectedQuotedStrong(const QString& s, qsizetype pos) {
   const QRegularExpressionMatch m = patternAt(quotedStrongPattern, s, pos);
   if (!m.hasMatch()) return QString();
-  return QString::number(m.capturedLength()) + QStringLiteral(" strong ") +
-         m.captured(1).toHtmlEscaped().replace(QStringLiteral("&#39;"), QStringLiteral("'"));
+  return QString::number(m.capturedLength()) + QStringLiteral(" strong ") + m.captured(1);
 }
 
 QStringList texOf(const ChatMarkdownNode& doc, T type) {
@@ -472,6 +474,75 @@ private Q_SLOTS:
       }
     }
     QVERIFY(breaks >= 20 && headings >= 20);
+  }
+
+  // The hand-written openings of fences, setext underlines, footnote definitions, delimiter
+  // rows and closing hashes agree with the patterns they stand for, on random lines over the
+  // characters each one reacts to. Each row gives what the matcher and the pattern make of a line
+  // as one text, and how many lines must match for the comparison to mean something; every
+  // other line starts with the row's lead, where random lines would rarely reach a match.
+  void blockOpeningsAgreeWithPatterns() {
+    using yorb::text::EcmaRegex;
+    struct Row {
+      const char* name;
+      QString alphabet;
+      std::function<QString(const QString&)> hand;
+      std::function<QString(const QString&)> pattern;
+      QString lead = {};
+    };
+    const auto length = [](const EcmaRegex& re) {
+      return [&re](const QString& s) {
+        const QRegularExpressionMatch m = re.match(s);
+        return m.hasMatch() ? QString::number(m.capturedLength(0)) : QStringLiteral("0");
+      };
+    };
+    const EcmaRegex fence(u"^`{3,}(?!.*`)|^~{3,}");
+    const EcmaRegex setext(u"^(?:=+|-+)[ \\t]*$");
+    const EcmaRegex footnote(u"^\\[\\^([^\\]\\s]+)\\]:");
+    const EcmaRegex delimiter(
+        u"^[ ]{0,3}\\|?([ \\t]*:?-+:?[ \\t]*\\|[ \\t]*)+([ \\t]|[ \\t]*:?-+:?[ \\t]*)?$");
+    const EcmaRegex onlyClosing(u"^[ \\t]*#+[ \\t]*$");
+    const EcmaRegex closing(u"[ \\t]+#+[ \\t]*$");
+    const std::vector<Row> rows{
+        {"fence", QStringLiteral("``````~~~a \r\u2028"),
+         [](const QString& s) { return QString::number(mdblock::fenceOpening(s)); }, length(fence)},
+        {"setext", QStringLiteral("===---- \t\ra"),
+         [](const QString& s) { return QString::number(mdblock::isSetextUnderline(s)); },
+         [&setext](const QString& s) { return QString::number(setext.test(s)); }},
+        {"footnote", QStringLiteral("[[^^]]::ab \t\u00A0\u0085\u3000"),
+         [](const QString& s) {
+           QStringView label;
+           const qsizetype n = mdblock::footnoteDefinitionOpening(s, &label);
+           return QString::number(n) + u' ' + label.toString();
+         },
+         [&footnote](const QString& s) {
+           const QRegularExpressionMatch m = footnote.match(s);
+           return QString::number(m.hasMatch() ? m.capturedLength(0) : 0) + u' ' + m.captured(1);
+         },
+         QStringLiteral("[^")},
+        {"delimiter row", QStringLiteral("||||---::  \ta"),
+         [](const QString& s) { return QString::number(MarkdownPipeTable::isDelimiterRow(s)); },
+         [&delimiter](const QString& s) { return QString::number(delimiter.test(s)); }},
+        {"closing hashes", QStringLiteral("####  \ta\r"),
+         [](const QString& s) { return mdblock::withoutClosingHashes(s).toString(); },
+         [&](const QString& s) {
+           return closing.replace(onlyClosing.replace(s, u"", false), u"", false);
+         }},
+    };
+    QRandomGenerator rng(13);
+    for (const Row& row : rows) {
+      int changed = 0;
+      for (int round = 0; round < 20000; ++round) {
+        QString s = round % 2 ? row.lead : QString();
+        for (int i = int(rng.bounded(0, 12)); i > 0; --i)
+          s += row.alphabet[int(rng.bounded(row.alphabet.size()))];
+        const QString expected = row.pattern(s);
+        QVERIFY2(row.hand(s) == expected,
+                 qPrintable(QStringLiteral("%1: \"%2\"").arg(row.name, s)));
+        changed += expected != row.pattern(QString()) && expected != s;
+      }
+      QVERIFY2(changed >= 50, row.name);
+    }
   }
 
   // Random texts built from the characters the syntaxes react to: under the sanitizers this
