@@ -48,6 +48,8 @@ void registerSessionRoutes(DevContext& context);
 void registerAgentHostCommands(DevContext& context);
 // The friends family, the user search and profiles, friend_sync and the friend controls.
 void registerFriendRoutes(DevContext& context);
+// The message history pages and the control route that adds messages.
+void registerMessageRoutes(DevContext& context);
 // Read receipts and presence: session_read, session_activity_set and session_activity_list.
 void registerReadAndPresenceCommands(DevContext& context);
 

@@ -1,9 +1,11 @@
 #include "im/messages/ImMessageParts.h"
 
 #include "im/ImService.h"
+#include "im/messages/ImHistoryPaging.h"
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
 
 namespace yorb::im {
@@ -14,11 +16,15 @@ namespace yorb::im {
 //   ImMessageChangeFeed   the change bus applied to the open list while a session is open
 //   ImStreamChunkTracker  chunk gaps of streamed replies, deferred delivery time-outs
 //   ImMessageRemoval      local removal of one message (every revoke)
+//   ImSessionWindow       entering and leaving a session: window cache, first window, history
+//   ImHistoryPaging       older and newer pages from the store, server backfill
 void addMessageParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImOpenMessageList>(im, state));
   im.addPart(std::make_unique<ImMessageChangeFeed>(im, state));
   im.addPart(std::make_unique<ImStreamChunkTracker>(im, state));
   im.addPart(std::make_unique<ImMessageRemoval>(im, state));
+  im.addPart(std::make_unique<ImSessionWindow>(im, state));
+  im.addPart(std::make_unique<ImHistoryPaging>(im, state));
 }
 
 } // namespace yorb::im
