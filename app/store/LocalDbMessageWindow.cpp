@@ -5,6 +5,8 @@
 #include "store/LocalDb.h"
 #include "store/MessageRecordReader.h"
 
+#include <algorithm>
+
 namespace yorb::store {
 
 namespace {
@@ -24,12 +26,14 @@ const std::string kBeforeSql =
     "(msg_type IS NULL OR msg_type != 4) "
     "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
 
-LocalDb::Records readAll(SqliteStatement& st, int limit) {
+// The statement's order is (created_at, msg_id) descending or ascending, msg_id unique: turning a
+// descending read around gives exactly the oldest-first order, with no sort.
+LocalDb::Records readAll(SqliteStatement& st, int limit, bool descending) {
   LocalDb::Records records;
   records.reserve(std::size_t(std::max(0, limit)));
   while (st.step())
     records.push_back(readMessageRecord(st));
-  sortMessageRecords(records);
+  if (descending) std::reverse(records.begin(), records.end());
   return records;
 }
 
@@ -41,7 +45,7 @@ core::Task<core::Outcome<LocalDb::Records>> page(QString opName, const std::stri
     auto st = db.cachedStatement(*sql);
     st->bind(1, sessionId).bind(2, std::int64_t(bound)).bind(3, std::int64_t(bound));
     st->bind(4, msgId).bind(5, std::int64_t(limit));
-    return readAll(*st, limit);
+    return readAll(*st, limit, sql != &kAfterSql);
   };
   auto job =
       LocalDb::readOr(std::move(opName), std::move(read), LocalDb::Records{}, std::move(forUser));
@@ -55,7 +59,7 @@ LocalDb::getLatestMessageRecords(QString sessionId, int limit, ForUser forUser) 
   auto read = [sessionId, limit](SqliteDatabase& db) {
     auto st = db.cachedStatement(kLatestSql);
     st->bind(1, sessionId).bind(2, std::int64_t(limit));
-    return readAll(*st, limit);
+    return readAll(*st, limit, true);
   };
   auto job =
       readOr(QStringLiteral("getLatestMessages"), std::move(read), Records{}, std::move(forUser));

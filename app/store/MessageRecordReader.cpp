@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 namespace yorb::store {
 
 namespace {
@@ -69,6 +67,11 @@ im::MessageModel throughMap(const SqliteStatement& st) {
 Json extraOf(const SqliteStatement& st) {
   const std::string_view text = st.columnTextView(kExtra);
   if (text.empty() || text == "{}") return Json::object();
+  // What the store writes: an object's JSON text with nothing around it, decoded in place.
+  if (text.front() == '{' && text.back() == '}' && json::jsonNestingWithin(text)) {
+    Json decoded = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (decoded.is_object()) return decoded;
+  }
   return json::coercePayloadMap(Json(std::string(text)));
 }
 
@@ -94,14 +97,6 @@ im::MessageModel readMessageRecord(const SqliteStatement& st) {
   if (st.columnType(kVisibleTo) == SQLITE_TEXT)
     m.visibleTo = im::readVisibleTo(Json(std::string(st.columnTextView(kVisibleTo))));
   return m;
-}
-
-void sortMessageRecords(std::vector<im::MessageModel>& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const im::MessageModel& a, const im::MessageModel& b) {
-                     if (a.createdAt != b.createdAt) return a.createdAt < b.createdAt;
-                     return a.msgId < b.msgId;
-                   });
 }
 
 } // namespace yorb::store

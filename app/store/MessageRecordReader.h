@@ -21,7 +21,4 @@ namespace yorb::store {
 // reader's text.
 im::MessageModel readMessageRecord(const SqliteStatement& st);
 
-// Ordered by `created_at`, then `msg_id` as text, as sortMessageRows orders rows.
-void sortMessageRecords(std::vector<im::MessageModel>& records);
-
 } // namespace yorb::store

@@ -69,6 +69,10 @@ bool MessageRowBinder::collect(const Json& map, QString* error) {
     if ((column == kExtra && raw.is_object()) || (column == kVisibleTo && raw.is_array())) {
       v.kind = Kind::owned;
       v.ownedText = jsonText(raw);
+    } else if (isIntegerColumn(column) && raw.is_number_integer()) {
+      v.kind = Kind::integer;
+      v.integer = column == 12 ? json::normalizeEpochMillis(raw.get<std::int64_t>())
+                               : raw.get<std::int64_t>();
     } else if (isIntegerColumn(column) && !raw.is_null()) {
       const auto n = json::parseRequiredInt(
           raw, QStringLiteral("messages.") + QLatin1String(schema::kMessageColumns[column].data(),
@@ -197,14 +201,14 @@ void MessageRowBinder::bind(SqliteStatement& st, std::uint32_t mask) {
 
 bool MessageRowBinder::store(const Json& map, QString* error) {
   if (!collect(map, error)) return false;
-  // A batch nearly always carries one set of columns.
-  if (mask_ != sqlMask_ || sql_.empty()) {
-    sql_ = statementText(mask_);
-    sqlMask_ = mask_;
-  }
-  auto st = db_.cachedStatement(sql_);
-  bind(*st, mask_);
-  st->run();
+  // A batch nearly always carries one set of columns: its statement is found once.
+  auto found = statements_.find(mask_);
+  if (found == statements_.end())
+    found = statements_.emplace(mask_, &db_.statementFor(statementText(mask_))).first;
+  SqliteStatement& st = *found->second;
+  SqliteDatabase::StatementLease lease(st);
+  bind(st, mask_);
+  st.run();
   return true;
 }
 

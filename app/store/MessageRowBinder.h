@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace yorb::store {
 
@@ -46,8 +47,7 @@ private:
   SqliteDatabase& db_;
   Mode mode_;
   std::uint32_t mask_ = 0;
-  std::uint32_t sqlMask_ = 0;
-  std::string sql_;
+  std::unordered_map<std::uint32_t, SqliteStatement*> statements_;
   std::array<Value, 14> values_{};
 };
 

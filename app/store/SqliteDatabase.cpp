@@ -270,11 +270,15 @@ SqliteDatabase::~SqliteDatabase() {
   sqlite3_close_v2(db_);
 }
 
-SqliteDatabase::StatementLease SqliteDatabase::cachedStatement(const std::string& sql) {
+SqliteStatement& SqliteDatabase::statementFor(const std::string& sql) {
   auto it = statements_.find(sql);
   if (it == statements_.end())
     it = statements_.emplace(sql, std::make_unique<SqliteStatement>(*this, sql)).first;
-  return StatementLease(*it->second);
+  return *it->second;
+}
+
+SqliteDatabase::StatementLease SqliteDatabase::cachedStatement(const std::string& sql) {
+  return StatementLease(statementFor(sql));
 }
 
 QString SqliteDatabase::errorText(int rc) const {

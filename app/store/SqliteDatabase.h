@@ -114,6 +114,8 @@ public:
     SqliteStatement* st_;
   };
   StatementLease cachedStatement(const std::string& sql);
+  // The kept statement itself, for a caller that leases it once per use (StatementLease).
+  SqliteStatement& statementFor(const std::string& sql);
   // Runs constant SQL (no input in it) to its end.
   void exec(std::string_view sql);
   // The integer in the first column of the first row; none for no row or NULL.
