@@ -8,6 +8,7 @@
 // Secrets never reach a log line or an error text: request bodies (passwords, codes, poll
 // tokens) and tokens are left out of both.
 
+#include "auth/AuthMethods.h"
 #include "auth/AuthStorage.h"
 #include "auth/AuthUser.h"
 #include "core/async/Outcome.h"
@@ -118,6 +119,8 @@ public:
   core::Task<ApiResult> loginWithPhoneCode(QString code, QString phoneE164);
   core::Task<ApiResult> registerWithEmail(QString email, QString emailCode, QString password,
                                           QString region);
+  // The sign-in options of a region (all regions' defaults for an empty name).
+  core::Task<http::ApiResult<AuthMethods>> fetchAuthMethods(QString regionName);
   // The auth request runner: the own client, limited to 15 s ("Auth request timed out").
   core::Task<http::HttpResult> postAuth(QString path, http::JsonBody body);
   core::Task<http::HttpResult> getAuth(QString path);

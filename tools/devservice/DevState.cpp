@@ -110,6 +110,21 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
   if (doc.contains("region")) state.region_ = jsonText(doc, "region").trimmed();
   if (!readFeatures(doc, &state.signedOutFeatures_, QStringLiteral("the seed"), error))
     return std::nullopt;
+  // "auth_methods": {"cn": {...}, "global": {...}}; a region left out keeps its defaults.
+  if (const auto methods = doc.find("auth_methods"); methods != doc.end()) {
+    if (!methods->is_object()) {
+      *error = QStringLiteral("auth_methods must be an object of regions");
+      return std::nullopt;
+    }
+    for (const auto& [name, options] : methods->items()) {
+      if (!state.authMethods_.contains(name) || !options.is_object()) {
+        *error = QStringLiteral("auth_methods has no region %1 or its options are not an object")
+                     .arg(QString::fromStdString(name));
+        return std::nullopt;
+      }
+      state.authMethods_[name] = options;
+    }
+  }
 
   const auto accounts = doc.find("accounts");
   if (accounts == doc.end() || !accounts->is_array()) {
@@ -126,6 +141,12 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
     state.accounts_.push_back(std::move(account));
   }
   return state;
+}
+
+std::optional<Json> DevState::authMethods(const QString& region) const {
+  const auto found = authMethods_.find(region.toStdString());
+  if (found == authMethods_.end()) return std::nullopt;
+  return *found;
 }
 
 const DevAccount* DevState::findByLogin(const QString& account) const {

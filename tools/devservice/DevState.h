@@ -61,6 +61,9 @@ public:
   const Json& signedOutFeatures() const { return signedOutFeatures_; }
 
   QString region() const { return region_; }
+  // The sign-in options of a region ("cn", "global"): {phone_login_enabled,
+  // phone_register_enabled}; none for another name.
+  std::optional<Json> authMethods(const QString& region) const;
   qint64 tokenTtlS() const { return tokenTtlS_; }
 
 private:
@@ -76,6 +79,9 @@ private:
   QHash<QString, QSet<QString>> clientMsgIds_;
   Json signedOutFeatures_ = Json::array();
   QString region_ = QStringLiteral("cn");
+  Json authMethods_ =
+      Json{{"cn", {{"phone_login_enabled", true}, {"phone_register_enabled", true}}},
+           {"global", {{"phone_login_enabled", false}, {"phone_register_enabled", false}}}};
   qint64 tokenTtlS_ = 7200;
 };
 

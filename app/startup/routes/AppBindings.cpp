@@ -10,11 +10,10 @@
 #include "agents/EggsPondController.h"
 #include "agents/QuickOnboardController.h"
 #include "auth/AccountSwitchController.h"
-#include "auth/AppleSignInClient.h"
+#include "auth/AppleSignInService.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "auth/ChangePasswordController.h"
-#include "auth/GoogleSignInClient.h"
 #include "auth/LoginController.h"
 #include "auth/PhoneLoginController.h"
 #include "auth/QrLoginController.h"
@@ -76,9 +75,10 @@ void splashBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void loginBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::GoogleSignInClient>(registry);
-  lazy<auth::AppleSignInClient>(registry);
-  lazy<auth::LoginController>(registry);
+  lazy<auth::GoogleSignInService>(registry);
+  lazy<auth::AppleSignInService>(registry);
+  registry.lazyPut<auth::LoginController>(
+      [&registry] { return new auth::LoginController(registry); });
   lazy<auth::QrLoginController>(registry);
 }
 

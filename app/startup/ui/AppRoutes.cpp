@@ -1,5 +1,7 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "auth/ui/AgreementPages.h"
+#include "auth/ui/LoginPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
@@ -19,16 +21,7 @@ constexpr RouteTransition kFade = RouteTransition::fadeIn;
 constexpr RouteTransition kDefault = RouteTransition::platformDefault;
 
 // Pages of routes whose screens are not built yet, one factory each.
-QWidget* loginPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
 QWidget* registerPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* appAgreementPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* userAgreementPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* localSearchPage(const RouteInstance& r) {
@@ -122,6 +115,15 @@ QWidget* agentContextPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 
+QWidget* loginPage(const RouteInstance& r) {
+  return new auth::LoginPage(r);
+}
+QWidget* appAgreementPage(const RouteInstance&) {
+  return new auth::AppAgreementPage;
+}
+QWidget* userAgreementPage(const RouteInstance&) {
+  return new auth::UserAgreementPage;
+}
 QWidget* splashPage(const RouteInstance&) {
   return new SplashPage;
 }
