@@ -1,5 +1,7 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "auth/AccountSwitchController.h"
+#include "auth/ui/AccountSwitcherPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
@@ -83,6 +85,9 @@ QWidget* devicesPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* accountSwitcherPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (auto* controller = registry.find<auth::AccountSwitchController>())
+    return new auth::AccountSwitcherPage(*controller);
   return placeholderRoutePage(r);
 }
 QWidget* helpPage(const RouteInstance& r) {
