@@ -9,6 +9,7 @@
 // tokens) and tokens are left out of both.
 
 #include "auth/AuthMethods.h"
+#include "auth/AccountSwitchOutcome.h"
 #include "auth/AuthStorage.h"
 #include "auth/AuthUser.h"
 #include "core/async/Outcome.h"
@@ -34,6 +35,7 @@ class ServiceRegistry;
 namespace yorb::auth {
 
 class SavedAccountStore;
+struct SavedAccount;
 
 // What the session needs of the root navigation: the route on top, for log lines and to know
 // whether the login screen is already open, and the reset of the stack to "/login".
@@ -143,6 +145,17 @@ public:
   void persistUser(const AuthUser& user);
   core::Task<void> saveAccountSnapshot();
 
+  // Saved accounts. A switch signs in with the record's tokens on the record's region and
+  // endpoints; one runs at a time. A switch that fails once those were applied puts back the
+  // region and endpoints in force before it (or, when the session was already half replaced,
+  // signs out), so that no token is ever sent to another account's region.
+  core::Task<AccountSwitchOutcome> switchToSavedAccount(QString userId);
+  bool isSwitchingAccount() const { return switchingAccount_; }
+  // Signs out locally, without telling the service and keeping the saved tokens.
+  core::Task<void> suspendForAccountAdd();
+  // Removes the record; for the signed-in user, signs out telling the service.
+  core::Task<void> removeSavedAccount(QString userId);
+
   // REST clients of the other services.
   void bindHttpClient(http::HttpClient* client) { bound_.bindHttpClient(client); }
   bool applyApiBaseUrl(const QString& url, QString* error = nullptr) {
@@ -165,6 +178,7 @@ private:
   core::Task<http::HttpResult> runAuthRequest(http::HttpRequestOptions options);
   core::Task<ApiResult> runGrant(QString path, http::JsonBody body, QString fallbackKey);
   bool matchesCurrentAccount(const QString& account) const;
+  core::Task<AccountSwitchOutcome> runAccountSwitch(SavedAccount record);
   void releaseAuthOperation(quint64 lock);
   qint64 now() const { return nowMs_(); }
   QString routeForLog() const;
@@ -194,6 +208,7 @@ private:
   quint64 refreshInFlightGeneration_ = 0;
   quint64 generation_ = 0;
   bool handlingUnauthorized_ = false;
+  bool switchingAccount_ = false;
   quint64 authOperationLock_ = 0; // 0: none pending
   quint64 nextAuthOperationLock_ = 0;
 };

@@ -127,6 +127,16 @@ ServiceRecipe<core::NetworkReconnectService> networkReconnectRecipe() {
   return recipe;
 }
 
+ServiceRecipe<auth::QrLoginService> qrLoginRecipe() {
+  ServiceRecipe<auth::QrLoginService> recipe;
+  recipe.init = [](auth::QrLoginService& qr, StartupContext& context) -> Task<VoidOutcome> {
+    if (auth::AuthService* auth = context.registry().find<auth::AuthService>())
+      qr.init([auth](http::HttpClient* client) { auth->bindHttpClient(client); });
+    co_return VoidOutcome::success();
+  };
+  return recipe;
+}
+
 ServiceRecipe<core::AppUpdateService> appUpdateRecipe() {
   ServiceRecipe<core::AppUpdateService> recipe;
   recipe.init = [](core::AppUpdateService& updates, StartupContext& context) -> Task<VoidOutcome> {
@@ -204,8 +214,7 @@ Task<void> runDeferredInit(StartupContext& context) {
       registrationStep<conversations::FriendQrService>(context, QStringLiteral("FriendQrService")));
   steps.push_back(
       registrationStep<conversations::GroupQrService>(context, QStringLiteral("GroupQrService")));
-  steps.push_back(
-      registrationStep<auth::QrLoginService>(context, QStringLiteral("QrLoginService")));
+  steps.push_back(registrationStep(context, QStringLiteral("QrLoginService"), qrLoginRecipe()));
   steps.push_back(
       registrationStep<agents::EggMarketService>(context, QStringLiteral("EggMarketService")));
   steps.push_back(registrationStep<settings::UserSettingsService>(

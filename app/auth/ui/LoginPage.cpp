@@ -283,7 +283,7 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   connect(qrToggle_, &QPushButton::clicked, this, [this] { setQrPanelShown(!qrPanelShown_); });
   column->addSpacing(t.spacing.s);
   column->addWidget(qrToggle_, 0, Qt::AlignHCenter);
-  qrPanel_ = new QrLoginPanel(qr_, columnWidget);
+  qrPanel_ = new QrLoginPanel(*qr_, columnWidget);
   qrPanel_->hide();
   column->addWidget(qrPanel_);
 
@@ -501,7 +501,7 @@ void LoginPage::refresh() {
   qrPanel_->setVisible(panelRuns);
   if (panelRuns && !qrActive_) {
     qrActive_ = true;
-    if (qr_) qr_->ensureStarted();
+    if (qr_) qr_->activate();
   } else if (!panelRuns && qrActive_) {
     qrActive_ = false;
     if (qr_) qr_->deactivate();

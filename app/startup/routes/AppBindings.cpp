@@ -152,7 +152,8 @@ void favoritesBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::AccountSwitchController>(registry);
+  registry.lazyPut<auth::AccountSwitchController>(
+      [&registry] { return new auth::AccountSwitchController(registry); });
 }
 
 void agentBinding(ServiceRegistry& registry, const RouteInstance&) {

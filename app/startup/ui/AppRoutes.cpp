@@ -2,6 +2,8 @@
 
 #include "auth/ui/AgreementPages.h"
 #include "auth/ui/LoginPage.h"
+#include "auth/AccountSwitchController.h"
+#include "auth/ui/AccountSwitcherPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
@@ -76,6 +78,9 @@ QWidget* devicesPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* accountSwitcherPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (auto* controller = registry.find<auth::AccountSwitchController>())
+    return new auth::AccountSwitcherPage(*controller);
   return placeholderRoutePage(r);
 }
 QWidget* helpPage(const RouteInstance& r) {

@@ -144,15 +144,16 @@ private Q_SLOTS:
     QTest::mouseClick(screen.child<QPushButton>("loginQrToggle"), Qt::LeftButton);
     QVERIFY(screen.shown("qrLoginPanel"));
     QVERIFY(!screen.shown("loginForm"));
-    QCOMPARE(qr->startCount(), 1);
-    QVERIFY(qr->isActive());
+    // Without the QR service the code cannot be made: an active panel says so, a closed one
+    // is cleared.
+    const auto started = [qr] { return qr->isLoading() || qr->message().has_value(); };
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 2000);
     screen.resize(600);
-    QVERIFY(!qr->isActive());
+    QVERIFY(!started());
     QVERIFY(!screen.shown("qrLoginPanel"));
     QVERIFY(screen.shown("loginForm"));
     screen.resize(1280);
-    QVERIFY(qr->isActive());
-    QCOMPARE(qr->startCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 2000);
   }
 
   // Unticked, the agreement disables the sign-in buttons and the QR toggle; the keyboard's done
