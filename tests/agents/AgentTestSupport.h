@@ -7,6 +7,7 @@
 // and a capture of the log lines.
 
 #include "DevService.h"
+#include "SignedInAuth.h"
 
 #include "core/http/AuthGate.h"
 #include "core/http/BoundHttpClients.h"
@@ -20,18 +21,6 @@
 
 namespace yorb::test {
 
-class TokenGate : public http::AuthGate {
-public:
-  QString token;
-  core::Task<void> waitForAuthOperation() override { co_return; }
-  core::Task<bool> ensureFreshToken() override { co_return true; }
-  core::Task<http::TokenRefreshStatus> refreshTokenIfNeeded(bool) override {
-    co_return http::TokenRefreshStatus::invalidSession;
-  }
-  QString accessToken() const override { return token; }
-  void handleUnauthorized(const QString&) override {}
-};
-
 // The texts the agent services look up, as "<key>" so tests can tell which one was used.
 inline void useKeyTranslations() {
   i18n::TranslationTable table;
@@ -43,30 +32,6 @@ inline void useKeyTranslations() {
                QStringLiteral("<agent_error_connection_failed @url>"));
   i18n::setTranslationTable(table);
 }
-
-// The authentication side of one account signed in on the local service: the bound clients with
-// a gate that hands out that account's token.
-struct SignedInAuth {
-  SignedInAuth(const DevService& service, const DevSeedAccount& account) {
-    const auto reply = service.request("POST", QStringLiteral("/v1/auth/login"),
-                                       nlohmann::json{{"account", account.username.toStdString()},
-                                                      {"password", account.password.toStdString()},
-                                                      {"device_id", "test-device"},
-                                                      {"platform", "linux"}});
-    gate.token = QString::fromStdString(reply.data().value("access_token", ""));
-    own = std::make_unique<http::HttpClient>(
-        http::HttpClientOptions::at(service.baseUrl().toString()));
-    clients = std::make_unique<http::BoundHttpClients>(&gate, own.get());
-  }
-  // What AuthService.bindHttpClient does for a service.
-  std::function<void(http::HttpClient*)> binder() {
-    return [this](http::HttpClient* client) { clients->bindHttpClient(client); };
-  }
-
-  TokenGate gate;
-  std::unique_ptr<http::HttpClient> own;
-  std::unique_ptr<http::BoundHttpClients> clients;
-};
 
 // The local service with alice signed in.
 struct SignedInService {

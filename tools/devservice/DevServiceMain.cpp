@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
   registerMediaRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
+  registerNotificationPrefRoutes(context);
+  registerShareCodeRoutes(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

@@ -22,6 +22,7 @@ struct DevAccount {
   qint64 latestInboxSeq = 0;
   Json sessions = Json::array();
   Json features = Json::array(); // the feature names switched on for this user
+  QString friendCode;            // the seed's "friend_code"; empty: the username is the code
 };
 
 struct DevTokenGrant {
@@ -38,6 +39,7 @@ public:
 
   const DevAccount* findByLogin(const QString& account) const;
   const DevAccount* findById(const QString& id) const;
+  const std::vector<DevAccount>& accounts() const { return accounts_; }
 
   DevTokenGrant mintTokens(const QString& userId);
   // Rotates: the old refresh token and the access tokens of its grant stop working.

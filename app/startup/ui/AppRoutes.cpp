@@ -1,5 +1,7 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "core/push/NotificationPrefsService.h"
+#include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
@@ -71,7 +73,8 @@ QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* agentNotificationsPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new core::AgentNotificationSettingsPage(
+      r.registry ? r.registry->find<core::NotificationPrefsService>() : nullptr);
 }
 QWidget* privacyPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
