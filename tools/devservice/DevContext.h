@@ -44,6 +44,10 @@ void registerSocketControlRoutes(DevContext& context);
 void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
+// The agent notification preferences of each user ("/notification-prefs").
+void registerNotificationPrefRoutes(DevContext& context);
+// Friend and group codes of share links and QR codes, resolved.
+void registerShareCodeRoutes(DevContext& context);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
 void registerAgentHostCommands(DevContext& context);
 // The friends family, the user search and profiles, friend_sync and the friend controls.

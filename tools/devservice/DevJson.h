@@ -56,6 +56,7 @@ namespace codes {
 constexpr int kUnauthorized = 10001;
 constexpr int kInvalidRefreshToken = 10002;
 constexpr int kInvalidInput = 10003;
+constexpr int kInvalidQrCode = 10004;
 constexpr int kServerError = 50001;
 } // namespace codes
 

@@ -72,6 +72,7 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
     return false;
   }
 
+  out->friendCode = jsonText(entry, "friend_code").trimmed();
   const QString nickname = jsonText(entry, "nickname").trimmed();
   out->user = Json{
       {"id", entry.at("id")},

@@ -24,6 +24,7 @@ struct DevAccount {
   Json sessions = Json::array();
   Json features = Json::array(); // the feature names switched on for this user
   Json seedEntry;                // the account's seed object as written, for families' own keys
+  QString friendCode;            // the seed's "friend_code"; empty: the username is the code
 };
 
 struct DevTokenGrant {

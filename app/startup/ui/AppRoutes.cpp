@@ -1,9 +1,11 @@
 #include "startup/ui/AppRoutes.h"
 
-#include "auth/ui/AgreementPages.h"
-#include "auth/ui/LoginPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/ui/AccountSwitcherPage.h"
+#include "auth/ui/AgreementPages.h"
+#include "auth/ui/LoginPage.h"
+#include "core/push/NotificationPrefsService.h"
+#include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
@@ -66,7 +68,8 @@ QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* agentNotificationsPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new core::AgentNotificationSettingsPage(
+      r.registry ? r.registry->find<core::NotificationPrefsService>() : nullptr);
 }
 QWidget* privacyPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
