@@ -43,6 +43,11 @@ void registerSocketControlRoutes(DevContext& context);
 void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
+// Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,
+// with the control routes that read the issued answers and codes.
+void registerVerificationRoutes(DevContext& context);
+// A captcha picture of `answer` (digits) as PNG bytes, drawn without fonts.
+QByteArray drawCaptchaPng(const QString& answer);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
 void registerAgentHostCommands(DevContext& context);
 

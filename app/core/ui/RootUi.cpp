@@ -1,10 +1,12 @@
 #include "core/ui/RootUi.h"
 
 #include "core/theme/AppIcons.h"
+#include "core/toast/SnackbarSink.h"
 #include "core/toast/ToastSink.h"
-#include "core/ui/ToastOverlay.h"
 #include "core/ui/OverlayHost.h"
+#include "core/ui/SnackbarOverlay.h"
 #include "core/ui/ThemeScope.h"
+#include "core/ui/ToastOverlay.h"
 
 namespace yorb::core {
 
@@ -13,6 +15,13 @@ void installRootUi(QWidget* rootWindow) {
   installApplicationTheme();
   OverlayHost::install(rootWindow);
   setToastSink([](const QString& text, bool isError) { showToast(text, isError); });
+  setSnackbarSink({[](const SnackbarRequest& request) {
+                     if (SnackbarOverlay* overlay = SnackbarOverlay::root()) overlay->show(request);
+                   },
+                   [] {
+                     if (SnackbarOverlay* overlay = SnackbarOverlay::root())
+                       overlay->closeCurrent();
+                   }});
 }
 
 } // namespace yorb::core
