@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOption>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
@@ -268,7 +269,7 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   });
 
   const auto watch = [this](auto bindable) {
-    watches_.append(bindable.addNotifier([this] { refresh(); }));
+    watches_.push_back(bindable.addNotifier([this] { refresh(); }));
   };
   watch(controller_->bindableCountryCode());
   watch(controller_->bindablePhoneText());

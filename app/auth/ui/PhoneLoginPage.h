@@ -8,9 +8,12 @@
 #include "auth/PhoneLoginController.h"
 #include "core/routes/RouteDefinition.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QPropertyNotifier>
 #include <QWidget>
+
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -68,7 +71,7 @@ private:
   QLineEdit* code_ = nullptr;
   BusyButton* send_ = nullptr;
   BusyButton* submit_ = nullptr;
-  QList<QPropertyNotifier> watches_;
+  std::vector<QPropertyNotifier> watches_;
 };
 
 } // namespace yorb::auth

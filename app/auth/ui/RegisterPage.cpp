@@ -176,7 +176,7 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
   });
 
   const auto watch = [this](auto bindable) {
-    watches_.append(bindable.addNotifier([this] { refresh(); }));
+    watches_.push_back(bindable.addNotifier([this] { refresh(); }));
   };
   watch(controller_->bindableRegistering());
   watch(controller_->bindableSendingCode());
@@ -184,7 +184,7 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
   watch(controller_->bindableAuthMethods());
   watch(controller_->bindableErrorText());
   // Only a change of the text shows a snack bar: the same error twice shows it once.
-  watches_.append(controller_->bindableErrorText().addNotifier([this] {
+  watches_.push_back(controller_->bindableErrorText().addNotifier([this] {
     const QString text = controller_ ? controller_->errorText() : QString();
     if (text::trimmed(text).isEmpty()) return;
     core::closeCurrentSnackbar();

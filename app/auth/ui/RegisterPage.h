@@ -12,6 +12,8 @@
 #include <QPropertyNotifier>
 #include <QWidget>
 
+#include <vector>
+
 class QLineEdit;
 class QPushButton;
 
@@ -50,7 +52,7 @@ private:
   AuthErrorBox* error_ = nullptr;
   BusyButton* register_ = nullptr;
   QPushButton* toPhone_ = nullptr;
-  QList<QPropertyNotifier> watches_;
+  std::vector<QPropertyNotifier> watches_;
 };
 
 // Two links, side by side (left and right ends) when at least 320 wide, else stacked.

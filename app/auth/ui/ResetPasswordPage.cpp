@@ -137,7 +137,7 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
   });
 
   const auto watch = [this](auto bindable) {
-    watches_.append(bindable.addNotifier([this] { refresh(); }));
+    watches_.push_back(bindable.addNotifier([this] { refresh(); }));
   };
   watch(controller_->bindableResetting());
   watch(controller_->bindableSendingCode());

@@ -11,6 +11,8 @@
 #include <QPropertyNotifier>
 #include <QWidget>
 
+#include <vector>
+
 class QLineEdit;
 
 namespace yorb::core {
@@ -52,7 +54,7 @@ private:
   BusyButton* send_ = nullptr;
   AuthErrorBox* error_ = nullptr;
   BusyButton* reset_ = nullptr;
-  QList<QPropertyNotifier> watches_;
+  std::vector<QPropertyNotifier> watches_;
 };
 
 } // namespace yorb::auth
