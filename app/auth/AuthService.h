@@ -12,6 +12,7 @@
 #include "auth/AccountSwitchOutcome.h"
 #include "auth/AuthStorage.h"
 #include "auth/AuthUser.h"
+#include "auth/CaptchaChallenge.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/http/ApiResult.h"
@@ -121,6 +122,18 @@ public:
   core::Task<ApiResult> loginWithPhoneCode(QString code, QString phoneE164);
   core::Task<ApiResult> registerWithEmail(QString email, QString emailCode, QString password,
                                           QString region);
+  // Captcha and verification codes. An id or answer blank after trimming is left out of the body.
+  core::Task<http::ApiResult<CaptchaChallenge>> fetchCaptcha();
+  core::Task<ApiResult> sendSmsCode(std::optional<QString> captchaId,
+                                    std::optional<QString> captchaValue, QString phoneE164,
+                                    QString scene);
+  core::Task<ApiResult> sendEmailCode(QString email, QString scene,
+                                      std::optional<QString> captchaId = std::nullopt,
+                                      std::optional<QString> captchaValue = std::nullopt);
+  // Attaches a phone number to the signed-in account; an HTTP 401 runs the unauthorized flow.
+  core::Task<ApiResult> bindPhone(QString code, QString phoneE164);
+  // A new password for the account of the address; nobody is signed in by it.
+  core::Task<ApiResult> resetPassword(QString email, QString emailCode, QString newPassword);
   // The sign-in options of a region (all regions' defaults for an empty name).
   core::Task<http::ApiResult<AuthMethods>> fetchAuthMethods(QString regionName);
   // The auth request runner: the own client, limited to 15 s ("Auth request timed out").

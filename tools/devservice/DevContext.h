@@ -48,6 +48,11 @@ void registerSessionRoutes(DevContext& context);
 void registerNotificationPrefRoutes(DevContext& context);
 // Friend and group codes of share links and QR codes, resolved.
 void registerShareCodeRoutes(DevContext& context);
+// Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,
+// with the control routes that read the issued answers and codes.
+void registerVerificationRoutes(DevContext& context);
+// A captcha picture of `answer` (digits) as PNG bytes, drawn without fonts.
+QByteArray drawCaptchaPng(const QString& answer);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
 void registerAgentHostCommands(DevContext& context);
 // The friends family, the user search and profiles, friend_sync and the friend controls.

@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   DevContext context{*state, hub, http, tcp->serverPort()};
   registerAuthRoutes(context);
   registerQrRoutes(context);
+  registerVerificationRoutes(context);
   registerFeatureRoutes(context);
   registerUpdateFeedRoutes(context);
   registerConnectionCommands(context);

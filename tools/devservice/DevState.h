@@ -44,6 +44,15 @@ public:
   const std::vector<DevAccount>& accounts() const { return accounts_; }
   // The accounts whose seed lists the session.
   QStringList membersOfSession(const QString& sessionId) const;
+  const DevAccount* findByEmail(const QString& email) const;
+  const DevAccount* findByPhone(const QString& phoneE164) const;
+
+  // A new account (id "u_" and a counter); the username is taken from the e-mail address or the
+  // phone number.
+  const DevAccount& createAccount(const QString& email, const QString& phoneE164,
+                                  const QString& password);
+  void setPassword(const QString& userId, const QString& password);
+  void setPhone(const QString& userId, const QString& phoneE164);
 
   DevTokenGrant mintTokens(const QString& userId);
   // Rotates: the old refresh token and the access tokens of its grant stop working.
@@ -74,7 +83,10 @@ private:
     qint64 expiresAtMs = 0;
   };
 
+  DevAccount* mutableById(const QString& id);
+
   std::vector<DevAccount> accounts_;
+  int createdAccounts_ = 0;
   QHash<QString, AccessToken> accessTokens_;
   QHash<QString, QString> refreshTokens_; // refresh token -> user id
   QHash<QString, QSet<QString>> clientMsgIds_;

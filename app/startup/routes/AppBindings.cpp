@@ -83,7 +83,8 @@ void loginBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void registerBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::RegisterController>(registry);
+  registry.lazyPut<auth::RegisterController>(
+      [&registry] { return new auth::RegisterController(registry); });
 }
 
 void localSearchBinding(ServiceRegistry& registry, const RouteInstance&) {
@@ -91,11 +92,13 @@ void localSearchBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void resetPasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::ResetPasswordController>(registry);
+  registry.lazyPut<auth::ResetPasswordController>(
+      [&registry] { return new auth::ResetPasswordController(registry); });
 }
 
 void phoneLoginBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::PhoneLoginController>(registry);
+  registry.lazyPut<auth::PhoneLoginController>(
+      [&registry] { return new auth::PhoneLoginController(registry); });
 }
 
 void homeBinding(ServiceRegistry& registry, const RouteInstance&) {

@@ -4,6 +4,9 @@
 #include "auth/ui/AccountSwitcherPage.h"
 #include "auth/ui/AgreementPages.h"
 #include "auth/ui/LoginPage.h"
+#include "auth/ui/PhoneLoginPage.h"
+#include "auth/ui/RegisterPage.h"
+#include "auth/ui/ResetPasswordPage.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
@@ -25,16 +28,7 @@ constexpr RouteTransition kFade = RouteTransition::fadeIn;
 constexpr RouteTransition kDefault = RouteTransition::platformDefault;
 
 // Pages of routes whose screens are not built yet, one factory each.
-QWidget* registerPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
 QWidget* localSearchPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* resetPasswordPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* phoneLoginPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* chatPage(const RouteInstance& r) {
@@ -123,6 +117,15 @@ QWidget* agentContextPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 
+QWidget* registerPage(const RouteInstance& r) {
+  return new auth::RegisterPage(r);
+}
+QWidget* resetPasswordPage(const RouteInstance& r) {
+  return new auth::ResetPasswordPage(r);
+}
+QWidget* phoneLoginPage(const RouteInstance& r) {
+  return new auth::PhoneLoginPage(r);
+}
 QWidget* loginPage(const RouteInstance& r) {
   return new auth::LoginPage(r);
 }
