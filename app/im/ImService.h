@@ -310,6 +310,12 @@ public:
   void persistPendingReadStates();
   // A message from someone else arrived in the open session.
   void autoMarkReadIfOpen(const QString& sessionId, const QString& senderId, const QString& msgId);
+  // The count the user's own action decided for the session (trimmed id); none when there is
+  // none or the id is blank.
+  std::optional<qint64> unreadOverrideOf(const QString& sessionId) const;
+  // The sessions among `unreadCounts` whose unread messages from others mention the user.
+  core::Task<core::Outcome<QSet<QString>>>
+  findSessionsWithUnreadMentions(QMap<QString, qint64> unreadCounts, QString userId);
   // A count decided locally (the count a revoke reports); an override still wins.
   core::Task<void> setUnreadCount(QString sessionId, qint64 count);
   QMap<QString, qint64> filterUnreadSnapshot(const QMap<QString, qint64>& snapshot) const;
@@ -418,6 +424,14 @@ public:
 
   // ---- Messages of the open session (messages/ImMessageHooks.cpp)
   // --------------------------------
+  // The open session; empty when none is open.
+  QString currentSessionId() const { return state_->messages.currentSessionId.value(); }
+  QBindable<QString> bindableCurrentSessionId() { return &state_->messages.currentSessionId; }
+  // Raised whenever a streamed reply's preview text changes.
+  qint64 streamPreviewRevision() const { return state_->messages.streamPreviewRevision.value(); }
+  QBindable<qint64> bindableStreamPreviewRevision() {
+    return &state_->messages.streamPreviewRevision;
+  }
   core::Task<void> requestDelegateList();
   core::Task<void> resendSendingMessagesInMemory();
   core::Task<void> resendPendingFromDb();

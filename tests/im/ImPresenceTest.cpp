@@ -207,7 +207,7 @@ private Q_SLOTS:
     h_->clock->advance(4000);
     QVERIFY(announced().contains("A viewing on"));
 
-    im().state().messages.currentSessionId.clear();
+    im().state().messages.currentSessionId = QString();
     im().resetRuntimeState();
     QVERIFY(im().sessionActivities().isEmpty());
     h_->clock->advance(60000);

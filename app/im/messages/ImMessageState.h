@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/Observable.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/MessageListModel.h"
 #include "im/messages/MessageModel.h"
@@ -33,8 +34,8 @@ struct DeferredDeliveryTimeout {
 // The fields of the open session's messages that other parts read: the current session id, the
 // open message list and its window, the outbox and stream tracking.
 struct ImMessageState {
-  // The open session; empty when none is open.
-  QString currentSessionId;
+  // The open session; empty when none is open. Observed: the open session counts no unread.
+  core::Observable<QString> currentSessionId;
 
   // The open session's messages, oldest first, one entry per message.
   MessageListModel openList;
@@ -56,6 +57,8 @@ struct ImMessageState {
   QSet<QString> streamingMessageIds;
   // In the order they were deferred.
   QList<DeferredDeliveryTimeout> deferredDeliveryTimeouts;
+  // Raised whenever the preview text of a streamed reply changes, so lists re-read previews.
+  core::Observable<qint64> streamPreviewRevision{0};
 };
 
 } // namespace yorb::im

@@ -112,7 +112,20 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
   lazy<agents::EggsPondController>(registry);
   lazy<settings::MePageController>(registry);
   lazy<contacts::ContactsController>(registry);
-  lazy<conversations::ConversationListController>(registry);
+  registry.lazyPut<conversations::ConversationListController>(
+      [&registry]() -> conversations::ConversationListController* {
+        im::ImService* chat = registry.find<im::ImService>();
+        if (!chat) {
+          core::writeLog(QStringLiteral(
+              "⚠️ HomeBinding: ImService must be registered for the conversation list"));
+          return nullptr;
+        }
+        const QPointer<HomeController> home = registry.find<HomeController>();
+        conversations::ConversationListController::Environment environment;
+        environment.currentTab = [home] { return home ? home->currentTabIndex() : 0; };
+        return new conversations::ConversationListController(registry, *chat,
+                                                             std::move(environment));
+      });
 }
 
 void chatBinding(ServiceRegistry& registry, const RouteInstance& route) {
