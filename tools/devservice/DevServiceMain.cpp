@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   registerFriendRoutes(context);
   registerLinkRoutes(context);
   registerReadAndPresenceCommands(context);
+  registerMessageCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
