@@ -502,6 +502,41 @@ public:
   core::Task<void> handleStreamFinish(json::Json payload);
   core::Task<void> handleStreamError(json::Json payload);
 
+  // Pushed messages, edits and revokes; streamed replies (messages/ImPushedMessages,
+  // messages/ImStreamReplies). The handlers above fail a frame whose payload is no object.
+  // False for a message of a deleted session that predates the deletion; a later one brings the
+  // session back.
+  bool acceptMessageForSession(const QString& sessionId, qint64 createdAtMs);
+  // A message that arrived revoked is deleted here; false when it is not revoked.
+  core::Task<bool> handleRevokedPushMessage(json::Json message, QString label,
+                                            bool refreshPreview = true);
+  // deleteMessage that tells whether the store delete ended without failing.
+  core::Task<bool> deleteStoredMessage(QString label, QString msgId, bool refreshPreview,
+                                       QString sessionId,
+                                       std::optional<qint64> unreadCount = std::nullopt);
+  // An empty text of a message is replaced by what was streamed for it, else by the open list's.
+  QString fallbackStreamText(const QString& text, const QString& msgId) const;
+  void clearChannelUnavailable(const QString& sessionId);
+  // The sender's "composing" entries end with the message they announced.
+  void clearSenderComposing(const QString& sessionId, const QString& msgId, const QString& senderId,
+                            qint64 senderType);
+  // The approval banner of an exec-approval card an agent posted in a session that is not open.
+  void notifyApprovalIfDue(const MessageModel& record, const QString& sessionType);
+  // The frame's values, else those of the open list's message or the placeholder; the time falls
+  // back to now.
+  QString resolveStreamSessionId(const QString& frameSessionId, const QString& msgId) const;
+  qint64 resolveMessageCreatedAt(const json::Json& rawCreatedAt, const QString& msgId) const;
+  // The session list's live preview of a streamed reply (its first 120 characters, throttled).
+  void updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
+                           const QString& sessionId);
+  void flushStreamPreview(const QString& msgId);
+  const QHash<QString, QString>& streamPreviewBySession() const {
+    return state_->messages.streamPreviewBySession.value();
+  }
+  QBindable<QHash<QString, QString>> bindableStreamPreviewBySession() {
+    return &state_->messages.streamPreviewBySession;
+  }
+
   // ---- Neighbouring areas (ImNeighbourHooks.cpp)
   // -------------------------------------------------
   // Friends (ImFriendSync.cpp). The friend event cursor follows the signed-in user: 0 and not

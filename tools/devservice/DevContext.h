@@ -59,5 +59,8 @@ void registerAgentHostCommands(DevContext& context);
 void registerFriendRoutes(DevContext& context);
 // Read receipts and presence: session_read, session_activity_set and session_activity_list.
 void registerReadAndPresenceCommands(DevContext& context);
+// Messages: send_msg with its ack, pushes to the other members and the demo agent's streamed
+// replies; control routes that push messages, edits and revokes and script the agent.
+void registerMessageCommands(DevContext& context);
 
 } // namespace yorb::devservice

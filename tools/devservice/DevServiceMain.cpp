@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   registerReadAndPresenceCommands(context);
   registerNotificationPrefRoutes(context);
   registerShareCodeRoutes(context);
+  registerMessageCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
