@@ -40,6 +40,11 @@ std::shared_ptr<im::ImScheduler> schedulerOf(const ChatController::Environment& 
   return im::ImScheduler::system();
 }
 
+// A coroutine of its own, so that nothing it uses lives in the caller's lambda.
+core::Task<std::shared_ptr<core::Preferences>> openPreferences(QPointer<im::ImService> im) {
+  co_return im ? im->preferences() : std::shared_ptr<core::Preferences>();
+}
+
 } // namespace
 
 ChatController::ChatController(Environment environment, QObject* parent)
@@ -70,9 +75,7 @@ ChatController::ChatController(Environment environment, QObject* parent)
   preferences_ = env_.preferences;
   if (!preferences_) {
     QPointer<im::ImService> im = im_;
-    preferences_ = [im]() -> core::Task<std::shared_ptr<core::Preferences>> {
-      co_return im ? im->preferences() : std::shared_ptr<core::Preferences>();
-    };
+    preferences_ = [im] { return openPreferences(im); };
   }
 }
 

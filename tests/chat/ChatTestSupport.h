@@ -53,14 +53,7 @@ public:
   bool holding = false;
 
   chat::ChatController::PreferencesSource source() {
-    return [this]() -> core::Task<std::shared_ptr<core::Preferences>> {
-      if (holding) {
-        auto gate = std::make_shared<QObject>();
-        gates_.push_back(gate);
-        co_await core::awaitSignal(gate.get(), &QObject::objectNameChanged);
-      }
-      co_return store_;
-    };
+    return [this] { return open(this); };
   }
   int waiting() const { return int(gates_.size()); }
   // Lets the opening at `index` (0: the oldest still waiting) through.
@@ -71,6 +64,15 @@ public:
   }
 
 private:
+  static core::Task<std::shared_ptr<core::Preferences>> open(HeldPreferences* self) {
+    if (self->holding) {
+      auto gate = std::make_shared<QObject>();
+      self->gates_.push_back(gate);
+      co_await core::awaitSignal(gate.get(), &QObject::objectNameChanged);
+    }
+    co_return self->store_;
+  }
+
   std::shared_ptr<core::Preferences> store_;
   std::vector<std::shared_ptr<QObject>> gates_;
 };
