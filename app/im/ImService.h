@@ -377,6 +377,8 @@ public:
                               const QString& typeHint = {}) const;
   QString titleOfSession(const SessionModel& session) const;
   bool hasSessionTitle(const QString& sessionId) const;
+  // The trimmed id is not empty and its type was learned or the list holds it.
+  bool isSessionKnown(const QString& sessionId) const;
   bool isOpenSession(const QString& sessionId) const;
   // 0 for the open session or a negative count, else the count.
   qint64 effectiveUnreadCount(const QString& sessionId, qint64 count) const;
@@ -433,6 +435,8 @@ public:
     return &state_->messages.streamPreviewRevision;
   }
   core::Task<void> requestDelegateList();
+  // The delegate list request, only on an authenticated, open socket.
+  void requestDelegateListIfReady();
   core::Task<void> resendSendingMessagesInMemory();
   core::Task<void> resendPendingFromDb();
   // When a session is open: its newest 40 messages again, announced.

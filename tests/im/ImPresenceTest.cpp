@@ -105,6 +105,15 @@ private Q_SLOTS:
     QVERIFY(!h_->connection().reconnectTimer.isPending());
     im().startViewing("A");
     QVERIFY(h_->connection().reconnectTimer.isPending());
+
+    // Composing: the first, forced announcement reconnects; its refused repeats do not.
+    h_->connection().reconnectTimer.cancel();
+    im().setComposing("B", true);
+    QVERIFY(h_->connection().reconnectTimer.isPending());
+    h_->connection().reconnectTimer.cancel();
+    im().stopViewing();
+    h_->clock->advance(4000);
+    QVERIFY(!h_->connection().reconnectTimer.isPending());
   }
 
   void pushedActivities_data() {

@@ -181,6 +181,14 @@ QString ImService::titleOfSession(const SessionModel& session) const {
 bool ImService::hasSessionTitle(const QString& sessionId) const {
   return part<ImSessionList>()->hasSessionTitle(sessionId);
 }
+bool ImService::isSessionKnown(const QString& sessionId) const {
+  const QString id = text::trimmed(sessionId);
+  return !id.isEmpty() &&
+         (state_->sessions.knownSessionTypes.contains(id) || findSession(id).has_value());
+}
+void ImService::requestDelegateListIfReady() {
+  if (isConnected() && isAuthenticated() && state_->connection.socket) requestDelegateList();
+}
 bool ImService::isOpenSession(const QString& sessionId) const {
   return part<ImSessionList>()->isOpenSession(sessionId);
 }

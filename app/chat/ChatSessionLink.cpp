@@ -1,0 +1,45 @@
+#include "chat/ChatSessionLink.h"
+
+#include "core/log/Log.h"
+#include "im/ImService.h"
+
+#include <QPointer>
+
+namespace yorb::chat {
+
+namespace {
+
+// Until the service opens sessions itself, entering announces the viewing and leaving ends the
+// viewing and the composing of that session (not those of a chat entered again meanwhile);
+// nothing else of the session changes here.
+class ImChatSessionLink final : public ChatSessionLink {
+public:
+  explicit ImChatSessionLink(im::ImService& im) : im_(&im) {}
+
+  void enterSession(const QString& sessionId, qint64) override {
+    if (im_) im_->startViewing(sessionId);
+  }
+  void leaveSession(const QString& sessionId) override {
+    if (!im_) return;
+    const im::ImSessionState& s = im_->state().sessions;
+    if (s.composingSessionId == sessionId) im_->stopComposing(sessionId);
+    if (s.viewingSessionId == sessionId) im_->stopViewing(sessionId);
+  }
+  void updateSessionLocally(const QString&, const QString&, const QString&) override {}
+  std::optional<nlohmann::json> agentRunState(const QString&) const override {
+    return std::nullopt;
+  }
+  void removeAgentRunState(const QString&) override {}
+  void setGroupTargetAgent(const QString&, const QString&) override {}
+
+private:
+  QPointer<im::ImService> im_;
+};
+
+} // namespace
+
+std::shared_ptr<ChatSessionLink> makeImChatSessionLink(im::ImService& im) {
+  return std::make_shared<ImChatSessionLink>(im);
+}
+
+} // namespace yorb::chat
