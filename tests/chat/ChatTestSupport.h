@@ -4,7 +4,7 @@
 // records what it was asked, a preference store whose opening the test can hold back, and a root
 // router with the chat route.
 
-#include "../im/ImTestSupport.h"
+#include "ImTestSupport.h"
 
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"

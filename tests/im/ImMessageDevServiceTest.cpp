@@ -184,12 +184,13 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(shownText(id), QStringLiteral("hi alice, edited"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(storedMessage(id).value("content", ""),
                               std::string("hi alice, edited"), 10000);
-    QCOMPARE(im_->inboxSeqCursor(), cursor + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(im_->inboxSeqCursor(), cursor + 1, 10000);
 
     push("push_revoke", Json{{"msg_id", id.toStdString()}, {"session_id", "s_alice_bob"}});
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(id) < 0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(storedMessage(id).is_null(), 10000);
-    QCOMPARE(im_->inboxSeqCursor(), cursor + 2);
+    // The cursor moves once the whole handler ended (after the preview refresh).
+    QTRY_COMPARE_WITH_TIMEOUT(im_->inboxSeqCursor(), cursor + 2, 10000);
 
     // One number lost on the way: the next push asks for a pull from the cursor.
     const QString later = push("push_msg", message, 1);
