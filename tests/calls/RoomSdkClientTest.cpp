@@ -26,6 +26,7 @@
 using namespace yorb;
 using calls::RoomSdkClient;
 using calls::RoomSdkLibrary;
+using namespace yorb::test;
 
 namespace {
 
@@ -199,15 +200,16 @@ private Q_SLOTS:
     QVERIFY(library->disposed());
     // The connection attempts' threads are gone; only the SDK's runtime, which lives as long as
     // the process, remains.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          for (const auto& [name, count] : threadNames()) {
-            const auto known = threadsAfterLoad_.find(name);
-            if (count > (known == threadsAfterLoad_.end() ? 0 : known->second)) return false;
-          }
-          return true;
-        }(),
-        5000);
+    const auto extraThreads = [&] {
+      QStringList extra;
+      for (const auto& [name, count] : threadNames()) {
+        const auto known = threadsAfterLoad_.find(name);
+        const int before = known == threadsAfterLoad_.end() ? 0 : known->second;
+        if (count > before) extra << QStringLiteral("%1 x%2").arg(name).arg(count - before);
+      }
+      return extra;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(extraThreads(), QStringList(), 5000);
     // A room made afterwards fails at once, and nothing calls back into a disposed library.
     RoomSdkClient client(library_, RoomSdkClient::stubPath());
     const auto outcome = awaitTask(
