@@ -1,5 +1,7 @@
 #include "auth/EmailAddress.h"
 
+#include "core/i18n/Translations.h"
+
 #include <QRegularExpression>
 
 namespace yorb::auth {
@@ -13,6 +15,13 @@ bool isValidEmail(const QString& text) {
           "(([a-zA-Z\\-0-9]+\\.)+[a-zA-Z]{2,}))$"),
       QRegularExpression::UseUnicodePropertiesOption);
   return pattern.match(text).hasMatch();
+}
+
+QString emailCodeFormError(const QString& address, const QString& password, const QString& code) {
+  if (!isValidEmail(address)) return i18n::tr(u"auth_error_email_invalid");
+  if (password.isEmpty()) return i18n::tr(u"auth_error_password_required");
+  if (code.isEmpty()) return i18n::tr(u"auth_error_email_code_required");
+  return QString();
 }
 
 } // namespace yorb::auth

@@ -8,4 +8,8 @@ namespace yorb::auth {
 // then a bracketed IPv4 address or labels ending in one of at least two letters. Callers trim.
 bool isValidEmail(const QString& text);
 
+// The error an e-mail form with a code shows before it sends (trimmed fields): an invalid address,
+// then a blank password, then a blank code; empty when the form may be sent.
+QString emailCodeFormError(const QString& address, const QString& password, const QString& code);
+
 } // namespace yorb::auth

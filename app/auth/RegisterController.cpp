@@ -93,16 +93,8 @@ Task<void> RegisterController::submit(QString email, QString code, QString passw
   const QString address = text::trimmed(email);
   const QString secret = text::trimmed(password);
   const QString emailCode = text::trimmed(code);
-  if (!isValidEmail(address)) {
-    errorText_ = i18n::tr(u"auth_error_email_invalid");
-    co_return;
-  }
-  if (secret.isEmpty()) {
-    errorText_ = i18n::tr(u"auth_error_password_required");
-    co_return;
-  }
-  if (emailCode.isEmpty()) {
-    errorText_ = i18n::tr(u"auth_error_email_code_required");
+  if (const QString error = emailCodeFormError(address, secret, emailCode); !error.isEmpty()) {
+    errorText_ = error;
     co_return;
   }
   registering_ = true;

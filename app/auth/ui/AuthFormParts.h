@@ -4,6 +4,9 @@
 // an optional action, the scrolling centred column, the painted error frame, text links, the
 // password visibility toggle and the send-code button with its countdown.
 
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/RouteDefinition.h"
+
 #include <QPushButton>
 #include <QWidget>
 
@@ -18,6 +21,19 @@ class CircularProgressIndicator;
 namespace yorb::auth {
 
 inline constexpr int kAuthColumnMaxWidth = 420;
+
+// The screen's controller: the one its route registered, else one of its own (owned by `page`)
+// on the route's registry or the process-wide one.
+template <class Controller>
+Controller* routeController(const core::RouteInstance& route, QObject* page) {
+  Controller* controller = route.registry ? route.registry->find<Controller>() : nullptr;
+  if (!controller) {
+    controller =
+        new Controller(route.registry ? *route.registry : core::ServiceRegistry::instance(), page);
+    controller->onInit();
+  }
+  return controller;
+}
 
 // Toolbar-high: back button, the title, and the action at the right edge (then a gap of 12).
 class AuthAppBar : public QWidget {

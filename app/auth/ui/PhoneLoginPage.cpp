@@ -144,13 +144,7 @@ void PhoneCaptchaBox::mouseReleaseEvent(QMouseEvent* event) {
 PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("phoneLoginPage"));
-  if (route.registry) controller_ = route.registry->find<PhoneLoginController>();
-  if (!controller_) {
-    core::ServiceRegistry& services =
-        route.registry ? *route.registry : core::ServiceRegistry::instance();
-    controller_ = new PhoneLoginController(services, this);
-    controller_->onInit();
-  }
+  controller_ = routeController<PhoneLoginController>(route, this);
   mode_ = phoneFlowModeFor(route.arguments);
   const bool bind = mode_ == PhoneFlowMode::bind;
   const theme::Theme& t = core::themeOf(this);

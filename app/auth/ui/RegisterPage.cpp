@@ -73,12 +73,7 @@ void LinkPair::resizeEvent(QResizeEvent*) {
 RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("registerPage"));
   core::ServiceRegistry* registry = route.registry;
-  if (registry) controller_ = registry->find<RegisterController>();
-  if (!controller_) {
-    controller_ =
-        new RegisterController(registry ? *registry : core::ServiceRegistry::instance(), this);
-    controller_->onInit();
-  }
+  controller_ = routeController<RegisterController>(route, this);
   const theme::Theme& t = core::themeOf(this);
   QPointer<RegisterPage> self = this;
   auto* picker = new RegionPicker(controller_->bindableRegion(), [self](http::AppRegion region) {

@@ -37,12 +37,7 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
     : QWidget(parent) {
   setObjectName(QStringLiteral("resetPasswordPage"));
   core::ServiceRegistry* registry = route.registry;
-  if (registry) controller_ = registry->find<ResetPasswordController>();
-  if (!controller_) {
-    controller_ =
-        new ResetPasswordController(registry ? *registry : core::ServiceRegistry::instance(), this);
-    controller_->onInit();
-  }
+  controller_ = routeController<ResetPasswordController>(route, this);
   const theme::Theme& t = core::themeOf(this);
   QPointer<ResetPasswordPage> self = this;
   auto* picker = new RegionPicker(controller_->bindableRegion(), [self](http::AppRegion region) {
