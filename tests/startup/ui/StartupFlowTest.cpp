@@ -104,9 +104,11 @@ private Q_SLOTS:
     QCOMPARE(log.count("🔄 Deferred init started"), 0);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
-    QApplication::processEvents();
-    app_.clock->nextFrame();
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("✅ Deferred init completed"), 1, 10000);
+    // The first paint can land a few event-loop turns after the expose on a busy machine:
+    // frames keep coming until the deferred work has run.
+    QTRY_VERIFY_WITH_TIMEOUT((app_.clock->nextFrame(), log.count("✅ Deferred init completed") == 1),
+                             20000);
+    QCOMPARE(log.count("🔄 Deferred init started"), 1);
   }
 
   // The application follows the appearance preference, opens text documents as routes and lets
