@@ -8,8 +8,11 @@
 // Secrets never reach a log line or an error text: request bodies (passwords, codes, poll
 // tokens) and tokens are left out of both.
 
+#include "auth/AuthMethods.h"
+#include "auth/AccountSwitchOutcome.h"
 #include "auth/AuthStorage.h"
 #include "auth/AuthUser.h"
+#include "auth/CaptchaChallenge.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/http/ApiResult.h"
@@ -33,6 +36,7 @@ class ServiceRegistry;
 namespace yorb::auth {
 
 class SavedAccountStore;
+struct SavedAccount;
 
 // What the session needs of the root navigation: the route on top, for log lines and to know
 // whether the login screen is already open, and the reset of the stack to "/login".
@@ -118,6 +122,20 @@ public:
   core::Task<ApiResult> loginWithPhoneCode(QString code, QString phoneE164);
   core::Task<ApiResult> registerWithEmail(QString email, QString emailCode, QString password,
                                           QString region);
+  // Captcha and verification codes. An id or answer blank after trimming is left out of the body.
+  core::Task<http::ApiResult<CaptchaChallenge>> fetchCaptcha();
+  core::Task<ApiResult> sendSmsCode(std::optional<QString> captchaId,
+                                    std::optional<QString> captchaValue, QString phoneE164,
+                                    QString scene);
+  core::Task<ApiResult> sendEmailCode(QString email, QString scene,
+                                      std::optional<QString> captchaId = std::nullopt,
+                                      std::optional<QString> captchaValue = std::nullopt);
+  // Attaches a phone number to the signed-in account; an HTTP 401 runs the unauthorized flow.
+  core::Task<ApiResult> bindPhone(QString code, QString phoneE164);
+  // A new password for the account of the address; nobody is signed in by it.
+  core::Task<ApiResult> resetPassword(QString email, QString emailCode, QString newPassword);
+  // The sign-in options of a region (all regions' defaults for an empty name).
+  core::Task<http::ApiResult<AuthMethods>> fetchAuthMethods(QString regionName);
   // The auth request runner: the own client, limited to 15 s ("Auth request timed out").
   core::Task<http::HttpResult> postAuth(QString path, http::JsonBody body);
   core::Task<http::HttpResult> getAuth(QString path);
@@ -139,6 +157,17 @@ public:
   core::Task<http::ApiResult<AuthUser>> loadCurrentProfile();
   void persistUser(const AuthUser& user);
   core::Task<void> saveAccountSnapshot();
+
+  // Saved accounts. A switch signs in with the record's tokens on the record's region and
+  // endpoints; one runs at a time. A switch that fails once those were applied puts back the
+  // region and endpoints in force before it (or, when the session was already half replaced,
+  // signs out), so that no token is ever sent to another account's region.
+  core::Task<AccountSwitchOutcome> switchToSavedAccount(QString userId);
+  bool isSwitchingAccount() const { return switchingAccount_; }
+  // Signs out locally, without telling the service and keeping the saved tokens.
+  core::Task<void> suspendForAccountAdd();
+  // Removes the record; for the signed-in user, signs out telling the service.
+  core::Task<void> removeSavedAccount(QString userId);
 
   // REST clients of the other services.
   void bindHttpClient(http::HttpClient* client) { bound_.bindHttpClient(client); }
@@ -162,6 +191,7 @@ private:
   core::Task<http::HttpResult> runAuthRequest(http::HttpRequestOptions options);
   core::Task<ApiResult> runGrant(QString path, http::JsonBody body, QString fallbackKey);
   bool matchesCurrentAccount(const QString& account) const;
+  core::Task<AccountSwitchOutcome> runAccountSwitch(SavedAccount record);
   void releaseAuthOperation(quint64 lock);
   qint64 now() const { return nowMs_(); }
   QString routeForLog() const;
@@ -191,6 +221,7 @@ private:
   quint64 refreshInFlightGeneration_ = 0;
   quint64 generation_ = 0;
   bool handlingUnauthorized_ = false;
+  bool switchingAccount_ = false;
   quint64 authOperationLock_ = 0; // 0: none pending
   quint64 nextAuthOperationLock_ = 0;
 };

@@ -1,17 +1,63 @@
 #pragma once
 
-// QrLoginService: confirms the QR sign-in of another device. Until that area is built this is its
-// inert stand-in: start-up registers it under its name, so the order and the failure rules of the
-// registration hold already, and it does nothing else.
+// QrLoginService: the REST calls of a QR sign-in on this desktop: a new short-lived QR session
+// and its status. Registered as "QrLoginService" among the deferred services; its client follows
+// the region's base URL and carries the token and the locale header once bound to AuthService.
+
+#include "core/async/Task.h"
+#include "core/http/ApiResult.h"
 
 #include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace yorb::http {
+class HttpClient;
+}
 
 namespace yorb::auth {
+
+struct QrCreateResult {
+  QString qrSessionId;
+  QString qrText;
+  QString pollToken;
+  qint64 expiresIn = 0;      // seconds
+  qint64 pollIntervalMs = 0; // 0: the caller's default
+
+  static QrCreateResult fromJson(const json::Json& data);
+};
+
+struct QrStatusResult {
+  QString status; // pending_scan, scanned, confirmed, canceled, expired, consumed, or other
+  qint64 expiresIn = 0;
+  // The nickname of `scanner_user`; none when the reply names no scanner.
+  std::optional<QString> scannerNickname;
+
+  static QrStatusResult fromJson(const json::Json& data);
+};
 
 class QrLoginService : public QObject {
   Q_OBJECT
 public:
-  explicit QrLoginService(QObject* parent = nullptr) : QObject(parent) {}
+  template <class T> using ApiResult = http::ApiResult<T>;
+
+  // The client starts on the built-in REST base URL with 10 s connect and receive limits.
+  explicit QrLoginService(QObject* parent = nullptr);
+  ~QrLoginService() override;
+
+  // Hands the client to AuthService.bindHttpClient.
+  void init(const std::function<void(http::HttpClient*)>& bindHttpClient);
+  http::HttpClient* client() const { return client_; }
+
+  // POST "/auth/qr/create".
+  virtual core::Task<ApiResult<QrCreateResult>> create();
+  // GET "/auth/qr/status"; without a session id or poll token no request is made.
+  virtual core::Task<ApiResult<QrStatusResult>> status(QString sessionId, QString pollToken);
+
+private:
+  http::HttpClient* client_;
 };
 
 } // namespace yorb::auth

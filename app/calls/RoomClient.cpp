@@ -1,5 +1,10 @@
 #include "calls/RoomClient.h"
 
+#include "calls/roomsdk/RoomSdkClient.h"
+#include "core/log/Log.h"
+
+#include <QFileInfo>
+
 namespace yorb::calls {
 
 namespace {
@@ -77,6 +82,12 @@ core::Outcome<RoomConnectOptions> roomConnectOptions(const std::optional<IceServ
 }
 
 std::shared_ptr<RoomClient> RoomClient::platform() {
+  const QString library = RoomSdkClient::libraryPath();
+  if (QFileInfo::exists(library))
+    return std::make_shared<RoomSdkClient>(library, RoomSdkClient::stubPath());
+  core::writeLog(QStringLiteral("[RoomSdk] no room SDK library at %1 (scripts/install-room-sdk); "
+                                "calls end at the room")
+                     .arg(library));
   return std::make_shared<UnavailableRoomClient>();
 }
 

@@ -100,8 +100,9 @@ public:
   // The hardware speakerphone. The desktop accepts the setting and changes nothing.
   virtual core::Task<core::Outcome<void>> setSpeakerphoneOn(bool on) = 0;
 
-  // The room client of this build. No LiveKit client is built in yet: its rooms fail to connect
-  // with kUnavailable, so a granted call ends cleanly instead of waiting for media.
+  // The room client of this machine: the one on the room SDK's library where that is installed,
+  // else one whose rooms fail to connect with kUnavailable, so a granted call ends cleanly
+  // instead of waiting for media.
   static std::shared_ptr<RoomClient> platform();
   static constexpr const char* kUnavailable = "room client unavailable";
 };

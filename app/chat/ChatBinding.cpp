@@ -4,6 +4,7 @@
 #include "core/log/CrashReporter.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
+#include "core/text/TextTrim.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -38,10 +39,13 @@ QString describe(const QMap<QString, QString>& parameters) {
 } // namespace
 
 QString ChatBinding::sessionIdOf(const core::RouteInstance& route) {
-  const QString id = isMap(route.arguments)
-                         ? route.arguments.toMap().value(QStringLiteral("session_id")).toString()
-                         : route.parameters.value(QStringLiteral("session_id"));
-  return id.trimmed();
+  const QVariant argument = isMap(route.arguments)
+                                ? route.arguments.toMap().value(QStringLiteral("session_id"))
+                                : QVariant();
+  const QString raw = argument.isValid() && !argument.isNull()
+                          ? argument.toString()
+                          : route.parameters.value(QStringLiteral("session_id"));
+  return text::trimmed(raw);
 }
 
 std::optional<QString> ChatBinding::controllerTag(const core::RouteInstance& route) {
@@ -53,7 +57,7 @@ std::optional<QString> ChatBinding::controllerTag(const core::RouteInstance& rou
       QStringLiteral("chat_binding"),
       QStringLiteral("currentControllerTag rawArgs_type=%1 session_id=%2 route=%3")
           .arg(argsType, sessionId, route.name));
-  if (!sessionId.isEmpty()) return QStringLiteral("chat:") + sessionId;
+  if (!sessionId.isEmpty()) return chatControllerTag(sessionId);
   if (route.name.startsWith(QStringLiteral("/chat")))
     core::CrashReporter::current().captureMessage(
         QStringLiteral("ChatBinding: sessionId is EMPTY, route=%1 args=%2 params=%3")
@@ -71,8 +75,15 @@ std::optional<QString> ChatBinding::currentControllerTag() {
 
 void ChatBinding::dependencies(core::ServiceRegistry& registry, const core::RouteInstance& route) {
   const QString tag = controllerTag(route).value_or(QString());
-  registry.lazyPut<ChatController>([tag] { return new ChatController(tag); },
-                                   core::LazyOptions{tag});
+  // The controller is built when the page first looks; it reads the route it was opened with.
+  registry.lazyPut<ChatController>(
+      [&registry, opened = route] {
+        ChatController::Environment env;
+        env.registry = &registry;
+        env.route = &opened;
+        return new ChatController(std::move(env));
+      },
+      core::LazyOptions{tag});
 }
 
 } // namespace yorb::chat

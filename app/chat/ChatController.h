@@ -1,25 +1,305 @@
 #pragma once
 
 // ChatController: the controller of one open chat, registered under "chat:" followed by the
-// session id. Until the chat screen is built this is its inert stand-in: the chat route's binding
-// registers it with its tag, so chats stack with a controller each and close it with their route.
+// session id by the chat route's binding and closed with the route. It holds the chat's screen
+// state; its behaviour lives in parts created on first use, each holding a pointer back to it
+// and keeping its state here. Views of the chat page and other areas reach the open chat through
+// its forwarding operations.
+//
+// Life: onInit at once when built (route, draft from memory), onReady after the first frame (the
+// entry sequence as a step of its own, the observers of the chat service, the composer
+// listeners, the draft from the preference store), onClose when the registry deletes it.
 
+#include "chat/ChatKeyboard.h"
+#include "chat/ComposerEditing.h"
+#include "chat/composer/ChatPendingAttachment.h"
+#include "core/async/Task.h"
+#include "core/state/Observable.h"
+#include "core/views/SessionMember.h"
+#include "im/connection/ImLifecycleObserver.h"
+#include "im/connection/ImScheduler.h"
+#include "im/messages/MessageModel.h"
+
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVariant>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace yorb::core {
+class Preferences;
+class ServiceRegistry;
+struct RouteInstance;
+} // namespace yorb::core
+
+namespace yorb::im {
+class ImService;
+}
+namespace yorb::agents {
+class AgentService;
+}
+namespace yorb::contacts {
+class FriendService;
+}
 
 namespace yorb::chat {
+
+class ChatAttachmentDelegate;
+class ChatComposerDelegate;
+class ChatSessionLink;
+class ChatViewportDelegate;
+
+// "chat:" followed by the trimmed session id.
+QString chatControllerTag(const QString& sessionId);
+// "group" for a text that is "group" once trimmed and lower-cased, else "private".
+QString normalizeChatSessionType(const QString& type);
 
 class ChatController : public QObject {
   Q_OBJECT
 public:
-  explicit ChatController(QString tag, QObject* parent = nullptr)
-      : QObject(parent), tag_(std::move(tag)) {}
+  using PreferencesSource = std::function<core::Task<std::shared_ptr<core::Preferences>>()>;
 
-  // The registry tag it was registered under ("" when the route named no session).
-  const QString& tag() const { return tag_; }
+  // What the controller runs on; empty members take the real ones.
+  struct Environment {
+    core::ServiceRegistry* registry = nullptr; // the process-wide one
+    im::ImService* chatService = nullptr;      // the registry's
+    // The route the chat was opened with; none: the root router's current route.
+    const core::RouteInstance* route = nullptr;
+    std::shared_ptr<ChatSessionLink> sessions;  // over the chat service
+    std::shared_ptr<im::ImScheduler> scheduler; // the chat service's clock
+    PreferencesSource preferences;              // the chat service's preference store
+    QString draftAttachmentRoot;                // the profile's cache folder
+    KeyboardHeightSource* keyboard = nullptr;   // the desktop's (reports nothing)
+  };
+
+  ChatController();
+  explicit ChatController(Environment environment, QObject* parent = nullptr);
+  ~ChatController() override;
+
+  // Lifecycle, run by the registry.
+  void onInit();
+  void onReady();
+  void onClose();
+  bool isClosed() const { return closed_; }
+  // Application lifecycle and window metrics changes.
+  void didChangeAppLifecycleState(im::AppLifecycleState state);
+  void didChangeMetrics();
+
+  // What the chat is.
+  const QString& sessionId() const { return sessionId_; }
+  const QString& title() const { return title_; }
+  QString tag() const { return chatControllerTag(sessionId_); }
+  QString sessionType() const { return sessionType_.value(); }
+  QBindable<QString> bindableSessionType() { return &sessionType_; }
+  const QList<core::SessionMember>& initialGroupAvatarMembers() const {
+    return initialGroupAvatarMembers_;
+  }
+
+  // The composer.
+  ComposerTextController& composerText() { return *composerText_; }
+  ComposerFocusNode& composerFocus() { return *composerFocus_; }
+  // The expanded composer's node while it is open (none otherwise); it is the refocus target then.
+  void setExpandedComposerFocusNode(ComposerFocusNode* node);
+  void releaseExpandedComposerFocusNode(ComposerFocusNode* node);
+  bool isExpandedComposerOpen() const { return expandedComposerOpen_; }
+  void setExpandedComposerOpen(bool open) { expandedComposerOpen_ = open; }
+  const ComposerKeyboardConfig& keyboardConfig() const { return keyboardConfig_; }
+
+  // Observables the page reads.
+  QBindable<bool> bindableComposerExpanded() { return &composerExpanded_; }
+  QBindable<bool> bindableTooLong() { return &tooLong_; }
+  QBindable<bool> bindableComposerFocused() { return &composerFocused_; }
+  QBindable<double> bindableComposerBottomInset() { return &composerBottomInset_; }
+  QBindable<double> bindableKeyboardHeight() { return &keyboardHeight_; }
+  QBindable<double> bindableMeasuredInset() { return &measuredInsetObservable_; }
+  QBindable<bool> bindableAttachmentMenuOpen() { return &attachmentMenuOpen_; }
+  QBindable<QList<ChatPendingAttachment>> bindableStagedAttachments() {
+    return &stagedAttachments_;
+  }
+  QBindable<std::optional<im::MessageModel>> bindableReplyTarget() { return &replyTarget_; }
+  QBindable<bool> bindableLoadingOlder() { return &loadingOlder_; }
+  QBindable<bool> bindableHasMoreOlder() { return &hasMoreOlder_; }
+  QBindable<bool> bindableIsVisitor() { return &isVisitor_; }
+  bool composerExpanded() const { return composerExpanded_.value(); }
+  bool tooLong() const { return tooLong_.value(); }
+  bool composerFocused() const { return composerFocused_.value(); }
+  double composerBottomInset() const { return composerBottomInset_.value(); }
+  bool attachmentMenuOpen() const { return attachmentMenuOpen_.value(); }
+  const QList<ChatPendingAttachment>& stagedAttachments() const {
+    return stagedAttachments_.value();
+  }
+  void setStagedAttachments(QList<ChatPendingAttachment> list) { stagedAttachments_ = list; }
+  const std::optional<im::MessageModel>& replyTarget() const { return replyTarget_.value(); }
+  std::optional<qint64> lastTextSendAtMs() const { return lastTextSendAtMs_; }
+  void setAttachmentMenuOpen(bool open) { attachmentMenuOpen_ = open; }
+  void setKeepAttachmentMenuOnBlur(bool keep) { keepAttachmentMenuOnBlur_ = keep; }
+
+  // The window view whose bottom inset the keyboard logic measures (the page gives it on build).
+  void attachView(ChatInsetView* view);
+
+  // Leaving: the header's back action.
+  void leaveChat();
+
+  // Forwarders.
+  void saveDraftNow();
+  void dismissComposerFocus();
+  void closeAttachmentMenu();
+  void startReply(const im::MessageModel& message);
+  void cancelReply();
+  core::Task<void> refreshAgents();
+  // Changes the composer's value once no input method composes (the only way to change it).
+  void runAfterComposition(std::function<TextEditingValue(const TextEditingValue&)> edit,
+                           bool refocus = false);
+  void flushDeferredEdits();
+  void markSent();
+  void clearDraft();
+  bool isInputActive() const;
+  double effectiveKeyboardInset() const;
+  double pendingKeyboardInset() const;
+
+  // Operations whose bodies come with the chat's other parts (ChatControllerHooks.cpp).
+  void rebuildMessageView();
+  void syncDelegationSettings();
+  void refreshGroupInfo(bool force);
+  void resetGroupState();
+  void applyVisitorInfo(const std::optional<QVariantMap>& info);
+  void refreshPeerName(bool fetch);
+  void refreshPeerAvatar(bool fetch);
+  void onMembersChanged(const QStringList& ids);
+  QStringList friendsChanged();
+  QStringList senderNamesChanged();
+  void pruneAnsweredApprovals();
+  void releaseEditingQueueHold();
+  void clearSelectionFlags();
+  void onComposerFocusChanged();
+  void registerActiveInput(const QString& kind, const QString& id);
+  void unregisterActiveInput(const QString& kind, const QString& id);
+  void syncMentionedAgentTarget();
+  void updateMentionSuggestions();
+  void onMemberRevisionChanged();
+  void requestUnknownProfiles();
+  void requestScrollToBottom(bool force = false);
+  void scheduleViewportIntent();
+  void noteInsetChange(bool wasVisible, bool isVisible);
+
+  // Parts, created on first use.
+  ChatViewportDelegate& viewport();
+  ChatComposerDelegate& composer();
+  ChatAttachmentDelegate& attachments();
+
+  im::ImService* chatService() const;
+  ChatSessionLink& sessions() const { return *sessions_; }
+  im::ImScheduler& scheduler() const { return *scheduler_; }
 
 private:
-  QString tag_;
+  friend class ChatViewportDelegate;
+  friend class ChatComposerDelegate;
+  friend class ChatAttachmentDelegate;
+
+  // The draft text last saved, shared with writes still under way, which compare against it.
+  using LatestDraft = std::shared_ptr<std::optional<QString>>;
+
+  Environment env_;
+  core::ServiceRegistry* registry_;
+  QString routeName_;
+  QVariant routeArguments_;
+  QMap<QString, QString> routeParameters_;
+
+  // Services, looked up once.
+  QPointer<im::ImService> im_;
+  QPointer<agents::AgentService> agentService_;
+  QPointer<contacts::FriendService> friendService_;
+  std::shared_ptr<ChatSessionLink> sessions_;
+  std::shared_ptr<im::ImScheduler> scheduler_;
+  PreferencesSource preferences_;
+  KeyboardHeightSource* keyboardSource_;
+
+  // Parts, in declaration order.
+  std::unique_ptr<ChatViewportDelegate> viewport_;
+  std::unique_ptr<ChatComposerDelegate> composer_;
+  std::unique_ptr<ChatAttachmentDelegate> attachments_;
+
+  const ComposerKeyboardConfig keyboardConfig_{};
+
+  // Composer.
+  ComposerTextController* composerText_;
+  ComposerFocusNode* composerFocus_;
+  QPointer<ComposerFocusNode> expandedFocus_;
+  bool expandedComposerOpen_ = false;
+  core::Observable<bool> composerExpanded_{false};
+  core::Observable<bool> tooLong_{false};
+  core::Observable<bool> composerFocused_{false};
+  std::optional<bool> lastComposingState_;
+  std::vector<DeferredComposerEdit> deferredEdits_;
+  bool flushScheduled_ = false;
+  bool flushing_ = false;
+  bool focusRestorePending_ = false;
+  qint64 focusGeneration_ = 0;
+
+  // Keyboard inset.
+  double measuredInset_ = 0.0;
+  double lastNonZeroInset_ = 0.0;
+  core::Observable<double> measuredInsetObservable_{0.0};
+  core::Observable<double> keyboardHeight_{0.0};
+  core::Observable<double> composerBottomInset_{0.0};
+  bool holdInset_ = false;
+  QPointer<QObject> attachedViewObject_;
+  ChatInsetView* attachedView_ = nullptr;
+  KeyboardHeightSource::Unsubscribe keyboardSubscription_;
+
+  // Attachments and reply.
+  core::Observable<bool> attachmentMenuOpen_{false};
+  bool keepAttachmentMenuOnBlur_ = false;
+  core::Observable<QList<ChatPendingAttachment>> stagedAttachments_;
+  core::Observable<std::optional<im::MessageModel>> replyTarget_;
+
+  // Drafts.
+  LatestDraft lastSavedDraftText_ = std::make_shared<std::optional<QString>>();
+  std::optional<qint64> lastTextSendAtMs_;
+
+  // Viewport (what the entry sequence resets).
+  bool pinnedToBottom_ = true;
+  bool userDragging_ = false;
+  bool wheelScrolling_ = false;
+  std::optional<qint64> lastDragEndAtMs_;
+  bool initialStick_ = true;
+  bool extentSeen_ = false;
+  double lastMaxExtent_ = 0.0;
+  core::Observable<bool> loadingOlder_{false};
+  core::Observable<bool> hasMoreOlder_{true};
+
+  // Session.
+  QString sessionId_;
+  QString title_;
+  core::Observable<QString> sessionType_{QStringLiteral("private")};
+  core::Observable<bool> isVisitor_{false};
+  QList<core::SessionMember> initialGroupAvatarMembers_;
+
+  // Timers.
+  im::ImTimer insetSettleTimer_;
+  im::ImTimer insetHoldTimer_;
+  im::ImTimer focusDelayTimer_;
+  im::ImTimer focusRestoreTimer_;
+  im::ImTimer resumeRefocusTimer_;
+  im::ImTimer composingRefreshTimer_;
+  im::ImTimer draftSaveTimer_;
+  im::ImTimer deferredFlushTimer_;
+  im::ImTimer entryStepTimer_;
+
+  // The observers of the chat service (workers); each holds its connections and timer.
+  struct Worker;
+  static constexpr int kWorkerCount = 12;
+  std::array<std::unique_ptr<Worker>, kWorkerCount + 1> workers_; // by number, 1 to 12
+  QMetaObject::Connection lifecycleConnection_;
+
+  bool closed_ = false;
 };
 
 } // namespace yorb::chat

@@ -1,17 +1,214 @@
 #pragma once
 
-// ConversationListController: the controller of the conversations tab. Until that area is built
-// this is its inert stand-in: the route's binding registers it, so the route creates it and closes
-// it already, and it does nothing else.
+// ConversationListController: turns the chat service's live session list into the ordered tiles
+// of the conversations tab. It groups the sessions (one tile per private peer, per group session,
+// one for all visitor sessions), counts what each tile shows, orders the tiles, and keeps the list
+// current as sessions, counts, friends, agents and stream previews change. A reorder caused by
+// live activity is held back for a quiet window so tiles do not jump while the user reads.
+//
+// Two modes: locally built from ImService's sessions, or, once the service's conversation pages
+// are loaded, those pages with the local sessions merged in (paging()). It also answers the tab's
+// search box with grouped results of a local session search.
 
+#include "conversations/ConversationListItem.h"
+#include "conversations/UnreadMentionTracker.h"
+#include "core/async/Outcome.h"
+#include "core/async/Task.h"
+#include "im/connection/ImScheduler.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QProperty>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace yorb::core {
+class ServiceRegistry;
+}
+namespace yorb::im {
+class ImService;
+class SessionService;
+} // namespace yorb::im
+namespace yorb::agents {
+class AgentService;
+}
+namespace yorb::contacts {
+class FriendService;
+}
 
 namespace yorb::conversations {
+
+class UserSessionFavoriteService;
+
+// Paging the service's conversations: the state the page loads keep.
+struct ConversationPaging {
+  ConversationItems pagedItems; // the paged conversations, in list order
+  bool serverPaging = false;    // the list is built from pagedItems
+  bool pageLoading = false;
+  bool hasMorePages = true;
+  QString nextCursor;
+  qint64 nextPageAllowedAt = 0; // ms since the epoch
+  bool refreshing = false;
+};
 
 class ConversationListController : public QObject {
   Q_OBJECT
 public:
-  explicit ConversationListController(QObject* parent = nullptr) : QObject(parent) {}
+  static constexpr int kSearchDebounceMs = 200;
+  static constexpr int kPageRefreshDelayMs = 800;
+  static constexpr int kReorderHoldMs = 1500;
+  static constexpr int kHeadLoadItems = 8;
+
+  struct Environment {
+    // The home shell's current tab index; unset when there is no home shell.
+    std::function<int()> currentTab;
+    // Unset: the chat service's search of the stored messages.
+    UnreadMentionTracker::Resolver resolveMentions;
+    // The stored session rows matching any of the keywords; unset: the local store's.
+    std::function<core::Task<core::Outcome<std::vector<nlohmann::json>>>(QStringList)>
+        searchSessionRows;
+  };
+
+  // Looks up the optional services in `registry` once; timers run on the chat service's clock.
+  ConversationListController(core::ServiceRegistry& registry, im::ImService& im,
+                             Environment environment = {}, QObject* parent = nullptr);
+  ~ConversationListController() override;
+
+  void onInit();
+  void onClose();
+
+  // ---- Observable state
+  // The tiles in display order; itemsChanged after every change (and when stream previews move,
+  // so tiles re-read them).
+  const ConversationItems& items() const { return items_; }
+  QString searchText() const { return searchText_.value(); }
+  void setSearchText(const QString& text) { searchText_ = text; }
+  QBindable<QString> bindableSearchText() { return &searchText_; }
+  bool hasConversations() const { return hasConversations_.value(); }
+  QBindable<bool> bindableHasConversations() { return &hasConversations_; }
+  QSet<QString> favoriteSessionIds() const { return favoriteSessionIds_.value(); }
+  QBindable<QSet<QString>> bindableFavoriteSessionIds() { return &favoriteSessionIds_; }
+  // Raised when names or avatars may have changed (friends, profiles, agents).
+  qint64 profileRevision() const { return profileRevision_.value(); }
+  QBindable<qint64> bindableProfileRevision() { return &profileRevision_; }
+  ConversationPaging& paging() { return paging_; }
+  const ConversationPaging& paging() const { return paging_; }
+  int searchGeneration() const { return searchGeneration_; }
+  bool isReorderHeld() const { return reorderHoldTimer_.isPending(); }
+  bool isPageRefreshPending() const { return pageRefreshTimer_.isPending(); }
+  UnreadMentionTracker& mentionTracker();
+  // The signed-in user's trimmed id, else the open database's user, else "".
+  QString currentUserId() const;
+
+  // ---- Building the list
+  void reload();
+  // The full local build.
+  void buildAllItems();
+  // The merge of the local sessions into the paged conversations.
+  void rebuildItems(bool animate = false);
+  // Puts a newly computed list into items(); with `animate`, reorders are held back.
+  void applyItems(ConversationItems next, bool animate);
+  static QString groupKeyFor(const im::SessionModel& session) {
+    return conversationGroupKey(session);
+  }
+  // `sessions` must not be empty.
+  ConversationItemPtr buildListItem(const QString& key, const QList<im::SessionModel>& sessions);
+  static int compareItems(const ConversationListItem& a, const ConversationListItem& b) {
+    return compareConversationItems(a, b);
+  }
+  static int compareItemsStable(const ConversationListItem& a, const ConversationListItem& b,
+                                const QHash<QString, int>& previous) {
+    return compareConversationItemsStable(a, b, previous);
+  }
+  void cancelDeferredReorder();
+  // Moves the latest local activity into the paged conversations.
+  void syncLatestActivity();
+  // Reloads when the tiles' badge total disagrees with the chat service's.
+  void refreshIfUnreadChanged();
+  bool isConversationsTabActive() const;
+  // The first conversation page again, 800 ms after a session change.
+  void schedulePageRefresh();
+  core::Task<void> searchConversations(QString text);
+
+  // ---- Loaders the list starts; their caches and requests live beside the list.
+  // The first page of the service's conversations; true when one was loaded.
+  core::Task<bool> loadFirstConversationsPage();
+  // Member and avatar loading for the head of a built list.
+  void queueMemberLoads(const ConversationItems& head);
+  void prefetchTileMembers(const ConversationItems& head);
+  // Reloads favoriteSessionIds(); never fails.
+  core::Task<void> refreshFavoriteIds();
+  // The draft markers of the user's sessions.
+  core::Task<void> loadDraftsForUser(QString userId);
+
+Q_SIGNALS:
+  void itemsChanged();
+
+private:
+  struct SessionGroups {
+    QStringList keys; // in order of first appearance
+    QHash<QString, QList<im::SessionModel>> sessions;
+  };
+  static SessionGroups groupSessions(const QList<im::SessionModel>& sessions);
+
+  void onSessionsChanged();
+  void onSearchTextSettled();
+  core::Task<void> onPageRefreshDue();
+  void onReorderHoldEnded();
+  void onFriendProfilesChanged();
+  void onAgentsChanged();
+  void bumpProfileRevision();
+  void setItems(ConversationItems next);
+  // Items equal in value to the current item of their key become that item, so an unchanged tile
+  // keeps its identity and an unchanged list compares equal.
+  ConversationItems keepIdentity(ConversationItems next) const;
+  void startHeadLoads(const ConversationItems& built);
+  qint64 effectiveUnread(const im::SessionModel& session) const;
+  qint64 badgeSum() const;
+  bool searchActive() const;
+  QString draftUserId() const;
+  ConversationItemPtr mergedVisitorItem(const ConversationItems& visitors) const;
+  ConversationItemPtr refreshedCounters(const ConversationItemPtr& item,
+                                        const SessionGroups& local);
+
+  im::ImService& im_;
+  Environment environment_;
+  bool hasHomeShell_ = false;
+  QPointer<agents::AgentService> agents_;
+  QPointer<contacts::FriendService> friends_;
+  QPointer<im::SessionService> sessionService_;
+  UserSessionFavoriteService* favorites_ = nullptr;
+  UnreadMentionTracker* mentionTracker_ = nullptr;
+
+  ConversationItems items_;
+  QProperty<QString> searchText_;
+  QProperty<bool> hasConversations_{false};
+  QProperty<QSet<QString>> favoriteSessionIds_;
+  QProperty<qint64> profileRevision_{0};
+  ConversationPaging paging_;
+  int searchGeneration_ = 0;
+  std::optional<ConversationItems> pendingReorder_;
+
+  // Before the timers, which run on it.
+  std::shared_ptr<im::ImScheduler> clock_;
+  im::ImTimer searchDebounce_;
+  im::ImTimer pageRefreshTimer_;
+  im::ImTimer refreshRetryTimer_;
+  im::ImTimer reorderHoldTimer_;
+
+  std::vector<QPropertyNotifier> notifiers_;
+  QList<QMetaObject::Connection> connections_;
 };
 
 } // namespace yorb::conversations

@@ -1,17 +1,32 @@
 #pragma once
 
-// FriendQrService: resolves and creates friend QR codes. Until that area is built this is its inert
-// stand-in: start-up registers it under its name, so the order and the failure rules of the
-// registration hold already, and it does nothing else.
+// FriendQrService: resolves a friend code into the user behind it ("/friends/qr/resolve/<code>").
+// Its client is bound to the signed-in session when the service is registered.
+
+#include "conversations/QrResolveResults.h"
+#include "core/async/Task.h"
+#include "core/http/HttpClient.h"
 
 #include <QObject>
+
+#include <functional>
 
 namespace yorb::conversations {
 
 class FriendQrService : public QObject {
   Q_OBJECT
 public:
-  explicit FriendQrService(QObject* parent = nullptr) : QObject(parent) {}
+  explicit FriendQrService(QObject* parent = nullptr);
+
+  void bindClient(const std::function<void(http::HttpClient*)>& bind);
+  // A blank code gives invalidCode without a request; the code goes into the path as one
+  // percent-encoded segment.
+  core::Task<FriendQrResolveResult> resolveCodeDetailed(QString code);
+
+  http::HttpClient& httpClient() { return client_; }
+
+private:
+  http::HttpClient client_;
 };
 
 } // namespace yorb::conversations

@@ -310,6 +310,12 @@ public:
   void persistPendingReadStates();
   // A message from someone else arrived in the open session.
   void autoMarkReadIfOpen(const QString& sessionId, const QString& senderId, const QString& msgId);
+  // The count the user's own action decided for the session (trimmed id); none when there is
+  // none or the id is blank.
+  std::optional<qint64> unreadOverrideOf(const QString& sessionId) const;
+  // The sessions among `unreadCounts` whose unread messages from others mention the user.
+  core::Task<core::Outcome<QSet<QString>>>
+  findSessionsWithUnreadMentions(QMap<QString, qint64> unreadCounts, QString userId);
   // A count decided locally (the count a revoke reports); an override still wins.
   core::Task<void> setUnreadCount(QString sessionId, qint64 count);
   QMap<QString, qint64> filterUnreadSnapshot(const QMap<QString, qint64>& snapshot) const;
@@ -371,6 +377,8 @@ public:
                               const QString& typeHint = {}) const;
   QString titleOfSession(const SessionModel& session) const;
   bool hasSessionTitle(const QString& sessionId) const;
+  // The trimmed id is not empty and its type was learned or the list holds it.
+  bool isSessionKnown(const QString& sessionId) const;
   bool isOpenSession(const QString& sessionId) const;
   // 0 for the open session or a negative count, else the count.
   qint64 effectiveUnreadCount(const QString& sessionId, qint64 count) const;
@@ -418,7 +426,17 @@ public:
 
   // ---- Messages of the open session (messages/ImMessageHooks.cpp)
   // --------------------------------
+  // The open session; empty when none is open.
+  QString currentSessionId() const { return state_->messages.currentSessionId.value(); }
+  QBindable<QString> bindableCurrentSessionId() { return &state_->messages.currentSessionId; }
+  // Raised whenever a streamed reply's preview text changes.
+  qint64 streamPreviewRevision() const { return state_->messages.streamPreviewRevision.value(); }
+  QBindable<qint64> bindableStreamPreviewRevision() {
+    return &state_->messages.streamPreviewRevision;
+  }
   core::Task<void> requestDelegateList();
+  // The delegate list request, only on an authenticated, open socket.
+  void requestDelegateListIfReady();
   core::Task<void> resendSendingMessagesInMemory();
   core::Task<void> resendPendingFromDb();
   // When a session is open: its newest 40 messages again, announced.
@@ -469,7 +487,6 @@ public:
   // None: the open session.
   void _leaveSessionImpl(const std::optional<QString>& sessionId = std::nullopt);
   void leaveCurrentSession();
-  QString currentSessionId() const { return state_->messages.currentSessionId; }
   // Completes when the local part of the load is done.
   core::Task<void> loadInitialMessages(QString sessionId);
   // Stores (and with `announce`, announces) the service's history before the id (none: the
@@ -515,6 +532,41 @@ public:
   void handleStreamChunk(const json::Json& payload);
   core::Task<void> handleStreamFinish(json::Json payload);
   core::Task<void> handleStreamError(json::Json payload);
+
+  // Pushed messages, edits and revokes; streamed replies (messages/ImPushedMessages,
+  // messages/ImStreamReplies). The handlers above fail a frame whose payload is no object.
+  // False for a message of a deleted session that predates the deletion; a later one brings the
+  // session back.
+  bool acceptMessageForSession(const QString& sessionId, qint64 createdAtMs);
+  // A message that arrived revoked is deleted here; false when it is not revoked.
+  core::Task<bool> handleRevokedPushMessage(json::Json message, QString label,
+                                            bool refreshPreview = true);
+  // deleteMessage that tells whether the store delete ended without failing.
+  core::Task<bool> deleteStoredMessage(QString label, QString msgId, bool refreshPreview,
+                                       QString sessionId,
+                                       std::optional<qint64> unreadCount = std::nullopt);
+  // An empty text of a message is replaced by what was streamed for it, else by the open list's.
+  QString fallbackStreamText(const QString& text, const QString& msgId) const;
+  void clearChannelUnavailable(const QString& sessionId);
+  // The sender's "composing" entries end with the message they announced.
+  void clearSenderComposing(const QString& sessionId, const QString& msgId, const QString& senderId,
+                            qint64 senderType);
+  // The approval banner of an exec-approval card an agent posted in a session that is not open.
+  void notifyApprovalIfDue(const MessageModel& record, const QString& sessionType);
+  // The frame's values, else those of the open list's message or the placeholder; the time falls
+  // back to now.
+  QString resolveStreamSessionId(const QString& frameSessionId, const QString& msgId) const;
+  qint64 resolveMessageCreatedAt(const json::Json& rawCreatedAt, const QString& msgId) const;
+  // The session list's live preview of a streamed reply (its first 120 characters, throttled).
+  void updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
+                           const QString& sessionId);
+  void flushStreamPreview(const QString& msgId);
+  const QHash<QString, QString>& streamPreviewBySession() const {
+    return state_->messages.streamPreviewBySession.value();
+  }
+  QBindable<QHash<QString, QString>> bindableStreamPreviewBySession() {
+    return &state_->messages.streamPreviewBySession;
+  }
 
   // ---- Neighbouring areas (ImNeighbourHooks.cpp)
   // -------------------------------------------------

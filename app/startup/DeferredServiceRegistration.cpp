@@ -8,19 +8,28 @@
 #include "chat/composer/OssService.h"
 #include "conversations/FriendQrService.h"
 #include "conversations/GroupQrService.h"
+#include "core/i18n/Translations.h"
 #include "core/links/DeepLinkService.h"
 #include "core/links/LinkSafetyService.h"
+#include "core/links/DeepLinkSource.h"
 #include "core/log/Log.h"
 #include "core/net/NetworkReconnectService.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/PushRegistrationService.h"
 #include "core/push/PushTapHandler.h"
+#include "core/routes/RootRouteNavigator.h"
+#include "core/routes/Router.h"
 #include "core/update/AppUpdateService.h"
 #include "core/update/DesktopAutoUpdaterService.h"
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
 #include "settings/UserSettingsService.h"
+#include "startup/PushTapChatLink.h"
+#include "startup/RootNavigation.h"
 #include "startup/ServiceRegistration.h"
+
+#include <QDateTime>
+#include <QPointer>
 
 #include <vector>
 
@@ -37,17 +46,69 @@ template <class T> Outcome<T*> missingService(const char* name) {
   return Outcome<T*>::failure(QStringLiteral("%1 is not registered").arg(QLatin1String(name)));
 }
 
+Task<core::LinkLookup<core::FriendLinkInfo>>
+resolveFriendLink(QPointer<conversations::FriendQrService> friends, QString code) {
+  core::LinkLookup<core::FriendLinkInfo> lookup;
+  if (!friends) {
+    lookup.message = i18n::tr(u"common_unknown_error");
+    co_return lookup;
+  }
+  const conversations::FriendQrResolveResult result = co_await friends->resolveCodeDetailed(code);
+  if (result.info) {
+    lookup.info = core::FriendLinkInfo{result.info->userId, result.info->username,
+                                       result.info->nickname, result.info->avatarUrl};
+  } else {
+    lookup.invalidCode = result.errorType == conversations::FriendQrResolveErrorType::invalidCode;
+    lookup.message = result.message;
+  }
+  co_return lookup;
+}
+
+Task<core::LinkLookup<core::GroupLinkInfo>>
+resolveGroupLink(QPointer<conversations::GroupQrService> groups, QString code) {
+  core::LinkLookup<core::GroupLinkInfo> lookup;
+  if (!groups) {
+    lookup.message = i18n::tr(u"common_unknown_error");
+    co_return lookup;
+  }
+  const conversations::GroupQrResolveResult result = co_await groups->resolveCodeDetailed(code);
+  if (result.info) {
+    const conversations::GroupQrInfo& info = *result.info;
+    lookup.info = core::GroupLinkInfo{info.code,          info.sessionId,   info.groupName,
+                                      info.ownerNickname, info.memberCount, info.isMember};
+  } else {
+    lookup.invalidCode = result.errorType == conversations::GroupQrErrorType::invalidCode;
+    lookup.message = result.message;
+  }
+  co_return lookup;
+}
+
 ServiceRecipe<core::DeepLinkService> deepLinkRecipe() {
   ServiceRecipe<core::DeepLinkService> recipe;
   recipe.construct = [](StartupContext& context) {
     using Made = core::DeepLinkService;
-    const core::ServiceRegistry& registry = context.registry();
-    if (!registry.isRegistered<auth::AuthService>()) return missingService<Made>("AuthService");
+    core::ServiceRegistry& registry = context.registry();
+    auth::AuthService* auth = registry.find<auth::AuthService>();
+    if (!auth) return missingService<Made>("AuthService");
     if (!registry.isRegistered<conversations::FriendQrService>())
       return missingService<Made>("FriendQrService");
     if (!registry.isRegistered<conversations::GroupQrService>())
       return missingService<Made>("GroupQrService");
-    return Outcome<Made*>::success(new Made);
+    QPointer<conversations::FriendQrService> friends =
+        registry.find<conversations::FriendQrService>();
+    QPointer<conversations::GroupQrService> groups = registry.find<conversations::GroupQrService>();
+    Made::Environment environment;
+    environment.isLoggedIn = auth->bindableIsLoggedIn();
+    environment.resolveFriend = [friends](QString code) {
+      return resolveFriendLink(friends, code);
+    };
+    environment.resolveGroup = [groups](QString code) { return resolveGroupLink(groups, code); };
+    if (context.deepLinkSource) environment.source = context.deepLinkSource();
+    environment.timers = &context.timers();
+    return Outcome<Made*>::success(new Made(std::move(environment)));
+  };
+  recipe.init = [](core::DeepLinkService& links, StartupContext&) {
+    return succeedsAfter(links.init());
   };
   return recipe;
 }
@@ -70,11 +131,33 @@ ServiceRecipe<core::PushTapHandler> pushTapRecipe() {
   ServiceRecipe<core::PushTapHandler> recipe;
   recipe.construct = [](StartupContext& context) {
     using Made = core::PushTapHandler;
-    const core::ServiceRegistry& registry = context.registry();
-    if (!registry.isRegistered<auth::AuthService>()) return missingService<Made>("AuthService");
-    if (!registry.isRegistered<im::ImService>()) return missingService<Made>("ImService");
-    if (!registry.isRegistered<im::SessionService>()) return missingService<Made>("SessionService");
-    return Outcome<Made*>::success(new Made);
+    core::ServiceRegistry& registry = context.registry();
+    auth::AuthService* auth = registry.find<auth::AuthService>();
+    if (!auth) return missingService<Made>("AuthService");
+    im::ImService* im = registry.find<im::ImService>();
+    if (!im) return missingService<Made>("ImService");
+    im::SessionService* sessions = registry.find<im::SessionService>();
+    if (!sessions) return missingService<Made>("SessionService");
+    QPointer<auth::AuthService> session(auth);
+    QPointer<im::ImService> chat(im);
+    Made::Environment environment;
+    environment.isLoggedIn = auth->bindableIsLoggedIn();
+    environment.currentUserId = [session] {
+      return session ? session->currentUserId().value_or(QString()) : QString();
+    };
+    environment.navigatorReady = [] { return core::Router::root() != nullptr; };
+    environment.currentRoute = [] { return RootNavigation::instance().currentRoute(); };
+    environment.resetTo = [](const QString& route) { core::RootRouteNavigator::resetTo(route); };
+    environment.chat = std::make_shared<ImPushTapChat>(im, sessions);
+    environment.timers = &context.timers();
+    environment.nowMs = [chat] {
+      return chat ? chat->state().nowMs() : QDateTime::currentMSecsSinceEpoch();
+    };
+    return Outcome<Made*>::success(new Made(std::move(environment)));
+  };
+  recipe.init = [](core::PushTapHandler& handler, StartupContext&) -> Task<VoidOutcome> {
+    handler.init();
+    co_return VoidOutcome::success();
   };
   return recipe;
 }
@@ -89,6 +172,34 @@ template <class T> struct SessionBinding {
     return session;
   }
 };
+
+// The QR services get their own client, bound to the signed-in session, when they are created.
+template <class T> ServiceRecipe<T> qrServiceRecipe() {
+  ServiceRecipe<T> recipe;
+  recipe.init = [](T& service, StartupContext& context) -> Task<VoidOutcome> {
+    service.bindClient(SessionBinding<core::PushRegistrationService>::of(context).bindHttpClient);
+    co_return VoidOutcome::success();
+  };
+  return recipe;
+}
+
+ServiceRecipe<core::NotificationPrefsService> notificationPrefsRecipe() {
+  ServiceRecipe<core::NotificationPrefsService> recipe;
+  recipe.init = [](core::NotificationPrefsService& prefs, StartupContext& context) {
+    core::NotificationPrefsService::Session session;
+    if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
+      QPointer<auth::AuthService> signedIn(auth);
+      session.bindHttpClient = [signedIn](http::HttpClient* client) {
+        if (signedIn) signedIn->bindHttpClient(client);
+      };
+      session.currentUserId = [signedIn] {
+        return signedIn ? signedIn->currentUserId().value_or(QString()) : QString();
+      };
+    }
+    return succeedsAfter(prefs.init(std::move(session)));
+  };
+  return recipe;
+}
 
 ServiceRecipe<core::PushRegistrationService> pushRegistrationRecipe() {
   ServiceRecipe<core::PushRegistrationService> recipe;
@@ -123,6 +234,16 @@ ServiceRecipe<core::NetworkReconnectService> networkReconnectRecipe() {
   };
   recipe.init = [](core::NetworkReconnectService& service, StartupContext&) {
     return service.init();
+  };
+  return recipe;
+}
+
+ServiceRecipe<auth::QrLoginService> qrLoginRecipe() {
+  ServiceRecipe<auth::QrLoginService> recipe;
+  recipe.init = [](auth::QrLoginService& qr, StartupContext& context) -> Task<VoidOutcome> {
+    if (auth::AuthService* auth = context.registry().find<auth::AuthService>())
+      qr.init([auth](http::HttpClient* client) { auth->bindHttpClient(client); });
+    co_return VoidOutcome::success();
   };
   return recipe;
 }
@@ -200,18 +321,17 @@ Task<void> runDeferredInit(StartupContext& context) {
                                    pushRegistrationRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("NetworkReconnectService"),
                                    networkReconnectRecipe()));
-  steps.push_back(
-      registrationStep<conversations::FriendQrService>(context, QStringLiteral("FriendQrService")));
-  steps.push_back(
-      registrationStep<conversations::GroupQrService>(context, QStringLiteral("GroupQrService")));
-  steps.push_back(
-      registrationStep<auth::QrLoginService>(context, QStringLiteral("QrLoginService")));
+  steps.push_back(registrationStep(context, QStringLiteral("FriendQrService"),
+                                   qrServiceRecipe<conversations::FriendQrService>()));
+  steps.push_back(registrationStep(context, QStringLiteral("GroupQrService"),
+                                   qrServiceRecipe<conversations::GroupQrService>()));
+  steps.push_back(registrationStep(context, QStringLiteral("QrLoginService"), qrLoginRecipe()));
   steps.push_back(
       registrationStep<agents::EggMarketService>(context, QStringLiteral("EggMarketService")));
   steps.push_back(registrationStep<settings::UserSettingsService>(
       context, QStringLiteral("UserSettingsService")));
-  steps.push_back(registrationStep<core::NotificationPrefsService>(
-      context, QStringLiteral("NotificationPrefsService")));
+  steps.push_back(registrationStep(context, QStringLiteral("NotificationPrefsService"),
+                                   notificationPrefsRecipe()));
   steps.push_back(avatarCropperStep(context));
   steps.push_back(registrationStep<cards::InAppNotificationService>(
       context, QStringLiteral("InAppNotificationService")));

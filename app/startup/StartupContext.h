@@ -23,6 +23,7 @@
 namespace yorb::core {
 class AppUpdater;
 class ConnectivitySource;
+class DeepLinkSource;
 class ServiceRegistry;
 } // namespace yorb::core
 
@@ -62,6 +63,8 @@ public:
   // backend, the appcast updater).
   std::function<std::shared_ptr<core::ConnectivitySource>()> connectivitySource;
   std::function<std::shared_ptr<core::AppUpdater>()> appUpdater;
+  // Where the links the system opens with the application come from; none: no links.
+  std::function<std::shared_ptr<core::DeepLinkSource>()> deepLinkSource;
   // What the user interface opens after the root's first frame (text documents handed over at
   // launch); none: nothing.
   std::function<void()> afterFirstFrame;

@@ -44,6 +44,20 @@ core::Task<T> runDbOp(core::Task<core::Outcome<T>> op, QString opName, T fallbac
   co_return std::move(fallback);
 }
 
+// A step without a value, logged as runDbOp: true when it ended in time and without error.
+inline core::Task<bool> runDbOp(core::Task<core::Outcome<void>> op, QString opName) {
+  const int limit = dbGuardLimitMs();
+  auto timedOut = core::Outcome<void>::timeout(QStringLiteral("timeout"), limit);
+  auto limited = core::withTimeout(std::move(op), limit, std::move(timedOut));
+  core::Outcome<void> out = co_await std::move(limited);
+  if (out.ok()) co_return true;
+  if (out.timedOut())
+    logDbTimeout(opName, false, limit);
+  else
+    logDbError(opName, false, out.error().message);
+  co_return false;
+}
+
 // True when the write ended in time and without error; false, with a log line, otherwise.
 template <class T> core::Task<bool> runDbWrite(core::Task<core::Outcome<T>> op, QString opName) {
   const int limit = dbGuardLimitMs();

@@ -1,7 +1,9 @@
 #include "TestRegistry.h"
 
 #include "auth/AccountLogMask.h"
+#include "auth/AgreementSections.h"
 #include "auth/AuthFailureMapping.h"
+#include "auth/AuthMethods.h"
 #include "auth/AuthUser.h"
 #include "core/i18n/Translations.h"
 
@@ -122,6 +124,37 @@ private Q_SLOTS:
     QCOMPARE(user->avatarUrl, std::nullopt);
     QVERIFY(user->hasPhone());
     QVERIFY(!AuthUser::fromJson(Json::parse(R"({"id":"1","avatar_url":7})")).ok());
+  }
+
+  void decodeBase64DataUri_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes"); // null: none
+    QTest::newRow("data URI") << " data:image/png;base64,aGk= " << QByteArray("hi");
+    QTest::newRow("Base64 alone") << "aGk=" << QByteArray("hi");
+    QTest::newRow("blank") << "  " << QByteArray();
+    QTest::newRow("not Base64") << "data:image/png;base64,*!" << QByteArray();
+  }
+  void decodeBase64DataUri() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    const std::optional<QByteArray> got = yorb::auth::decodeBase64DataUri(text);
+    QCOMPARE(got.has_value(), !bytes.isNull());
+    if (got) QCOMPARE(*got, bytes);
+  }
+
+  // The agreement pages build most keys from their section words: every one has its texts.
+  void agreementKeysHaveTexts() {
+    QCOMPARE(appAgreementSections().size(), 5);
+    QCOMPARE(userAgreementSections().size(), 12);
+    QCOMPARE(userAgreementSections()[1].bulletKeys.last(),
+             QStringLiteral("user_agreement_section_account_bullet_3"));
+    for (const char* locale : {"en_US", "zh_CN"}) {
+      QFile file(QStringLiteral(YORB_SOURCE_DIR "/app/assets/i18n/%1.json").arg(locale));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const auto table = yorb::i18n::translationTableFromJson(file.readAll());
+      for (const QString& key : agreementPageKeys())
+        QVERIFY2(!table.value(key).isEmpty(), qPrintable(key + " in " + locale));
+    }
   }
 };
 

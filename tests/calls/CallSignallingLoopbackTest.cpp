@@ -226,7 +226,8 @@ private Q_SLOTS:
     QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_mic_failed"), true}));
     QVERIFY(!calls_->room());
     QVERIFY(!calls_->startWatchdog().isActive());
-    QCOMPARE(log.count(QStringLiteral("room_connect_error err=room client unavailable")), 1);
+    // Refused by the room SDK where it is installed, else by the inert client.
+    QCOMPARE(log.count(QStringLiteral("room_connect_error err=")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(
         !received("call:client_diag").empty() &&
             received("call:client_diag").back()["payload"].value("stage", "") ==

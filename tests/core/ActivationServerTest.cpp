@@ -4,6 +4,7 @@
 #include "core/profile/ProfileLock.h"
 
 #include <QtNetwork/QTcpSocket>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 #include <unistd.h>
@@ -57,6 +58,24 @@ private Q_SLOTS:
     QTRY_COMPARE(spy.count(), activations + 1);
     QTest::qWait(50);
     QCOMPARE(spy.count(), activations + 1);
+  }
+
+  // A second process hands over its links before it asks for the window.
+  void linksOfASecondProcess() {
+    QTemporaryDir dir;
+    ActivationServer server;
+    QVERIFY(server.start(dir.path()));
+    QSignalSpy links(&server, &ActivationServer::linkReceived);
+    QSignalSpy activations(&server, &ActivationServer::activateRequested);
+    activateRunningInstance(dir.path(), {QStringLiteral(" yorb://share/u/a b "),
+                                         QStringLiteral("yorb://share/g/x\nactivate")});
+    send(server.port(), QByteArray("link \nlink  yorb://share/g/t \n"));
+    QTRY_COMPARE(links.count(), 3);
+    QCOMPARE(links[0][0].toString(), QStringLiteral("yorb://share/u/a%20b"));
+    // A line break inside a link is data, never a line of its own.
+    QCOMPARE(links[1][0].toString(), QStringLiteral("yorb://share/g/x%0Aactivate"));
+    QCOMPARE(links[2][0].toString(), QStringLiteral("yorb://share/g/t"));
+    QCOMPARE(activations.count(), 1);
   }
 
   void lockIsExclusive() {

@@ -301,6 +301,42 @@ private Q_SLOTS:
                                       json{{"refresh_token", grant["refresh_token"]}});
     QCOMPARE(refresh.body.value("code", -1), 10002);
   }
+
+  void authMethodsByRegion_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<bool>("phoneLogin");
+    QTest::addColumn<bool>("phoneRegister");
+    QTest::newRow("cn") << "?region=cn" << 200 << "cn" << true << true;
+    QTest::newRow("global, as seeded") << "?region=global" << 200 << "global" << true << false;
+    QTest::newRow("no region: the service's") << "" << 200 << "cn" << true << true;
+    QTest::newRow("unknown region") << "?region=mars" << 400 << "" << false << false;
+  }
+  // The sign-in options of a region: defaults, or what the seed says for a region.
+  void authMethodsByRegion() {
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    QFETCH(QString, region);
+    QFETCH(bool, phoneLogin);
+    QFETCH(bool, phoneRegister);
+    json seed = json::parse(DevService::defaultSeed().toStdString());
+    seed["auth_methods"] = {{"global", {{"phone_login_enabled", true}}}};
+    DevService svc(QByteArray::fromStdString(seed.dump()));
+    QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
+    const auto r = httpCall(nam_, "GET", QUrl(svc.apiUrl("/auth/methods").toString() + query));
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, status);
+    if (status != 200) {
+      QCOMPARE(r.body.value("code", -1), 10003);
+      return;
+    }
+    QCOMPARE(r.body.value("code", -1), 0);
+    const json data = r.body["data"];
+    QCOMPARE(QString::fromStdString(data.value("region", "")), region);
+    QCOMPARE(data.value("phone_login_enabled", false), phoneLogin);
+    QCOMPARE(data.value("phone_register_enabled", false), phoneRegister);
+  }
 };
 
 YORB_TEST(DevServiceAuthTest)

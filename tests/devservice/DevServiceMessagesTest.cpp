@@ -1,3 +1,5 @@
+// The stand-in's messages: send_msg with its ack and the pushes to the other members, the demo
+// agent's streamed reply, and the control routes that push into an inbox and script the agent.
 #include "DevService.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
@@ -5,103 +7,197 @@
 #include <QtTest/QtTest>
 
 using nlohmann::json;
+using yorb::test::DevSeedAccount;
 using yorb::test::DevService;
-using yorb::test::httpCall;
+using yorb::test::FrameSocket;
+using yorb::test::httpPostJson;
 
 namespace {
 
-// alice's session with bob holds messages 1..5 (oldest first) in the seed.
-QByteArray seed() {
-  json doc = json::parse(DevService::defaultSeed().toStdString());
-  for (json& account : doc["accounts"]) {
-    if (account["id"] != "1001") continue;
-    json messages = json::array();
-    for (int i = 1; i <= 5; ++i)
-      messages.push_back(json{{"msg_id", std::to_string(i)},
-                              {"session_id", "s_alice_bob"},
-                              {"content", "m" + std::to_string(i)},
-                              {"created_at", 1766300000000 + i}});
-    account["sessions"][0]["messages"] = messages;
+// The default seed with bob in "s_alice_bob" and alice talking to the agent "a_writer".
+QByteArray messagingSeed() {
+  json seed = json::parse(DevService::defaultSeed().toStdString());
+  for (json& account : seed["accounts"]) {
+    if (account.value("id", "") == DevService::bob().id.toStdString())
+      account["sessions"] = json::array({{{"session_id", "s_alice_bob"}, {"type", "private"}}});
+    if (account.value("id", "") == DevService::alice().id.toStdString())
+      account["sessions"].push_back({{"session_id", "s_writer"},
+                                     {"type", "private"},
+                                     {"peer_id", "a_writer"},
+                                     {"peer_type", 2}});
   }
-  return QByteArray::fromStdString(doc.dump());
+  return QByteArray::fromStdString(seed.dump());
+}
+
+json frame(const char* cmd, json payload, qint64 seq = 7) {
+  return json{{"cmd", cmd}, {"seq", seq}, {"payload", std::move(payload)}};
+}
+
+json sendMsg(const std::string& session, const std::string& clientId, const std::string& text) {
+  return frame(
+      "send_msg",
+      {{"session_id", session}, {"client_msg_id", clientId}, {"msg_type", 1}, {"content", text}});
+}
+
+// The frames of a command the socket holds so far.
+std::vector<json> framesOf(const FrameSocket& ws, const std::string& cmd) {
+  std::vector<json> out;
+  for (const json& f : ws.frames)
+    if (f.is_object() && f.value("cmd", "") == cmd) out.push_back(f);
+  return out;
 }
 
 } // namespace
 
-// The history pages of the stand-in: newest first, before an id, limits and access.
 class DevServiceMessagesTest : public QObject {
   Q_OBJECT
 
   QNetworkAccessManager nam_;
   std::unique_ptr<DevService> svc_;
-  QString alice_;
 
-  QString tokenOf(const yorb::test::DevSeedAccount& who) {
-    const auto reply = svc_->request(
-        "POST", "/v1/auth/login",
-        json{{"account", who.username.toStdString()}, {"password", who.password.toStdString()}});
-    return QString::fromStdString(reply.data().value("access_token", ""));
+  bool connectAs(const DevSeedAccount& account, FrameSocket& ws) {
+    const auto login = httpPostJson(nam_, svc_->apiUrl("/auth/login"),
+                                    json{{"account", account.username.toStdString()},
+                                         {"password", account.password.toStdString()}});
+    const std::string token = login.body.value("data", json::object()).value("access_token", "");
+    if (token.empty() || !ws.open(svc_->wsUrl())) return false;
+    ws.send(frame("auth", {{"token", token}, {"device_id", "d"}, {"platform", "macOS"}}, 1));
+    const auto ack = ws.waitFor("auth_ack");
+    return ack && (*ack)["payload"].value("code", -1) == 0;
   }
-
-  yorb::test::HttpResult history(const QString& query, const QString& token) {
-    return httpCall(nam_, "GET", QUrl(svc_->baseUrl().toString() + "/messages/history?" + query),
-                    std::nullopt, token);
-  }
-  static QStringList idsOf(const json& reply) {
-    QStringList ids;
-    for (const json& m : reply["data"]["messages"])
-      ids << QString::fromStdString(m.value("msg_id", ""));
-    return ids;
+  json control(const QString& path, const json& body) {
+    return svc_->request("POST", path, body).body;
   }
 
 private Q_SLOTS:
   void init() {
-    svc_ = std::make_unique<DevService>(seed());
+    svc_ = std::make_unique<DevService>(messagingSeed());
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    alice_ = tokenOf(DevService::alice());
-    QVERIFY(!alice_.isEmpty());
   }
   void cleanup() { svc_.reset(); }
 
-  void pagesNewestFirst_data() {
-    QTest::addColumn<QString>("query");
-    QTest::addColumn<QStringList>("ids");
-    QTest::addColumn<bool>("hasMore");
-    QTest::newRow("newest") << "session_id=s_alice_bob&before_id=0&limit=2" << QStringList{"5", "4"}
-                            << true;
-    QTest::newRow("before 3") << "session_id=s_alice_bob&before_id=3&limit=20"
-                              << QStringList{"2", "1"} << false;
-    QTest::newRow("no limit") << "session_id=s_alice_bob&before_id=0"
-                              << QStringList{"5", "4", "3", "2", "1"} << false;
-    QTest::newRow("before an id not held")
-        << "session_id=s_alice_bob&before_id=10&limit=3" << QStringList{"5", "4", "3"} << true;
-  }
-  void pagesNewestFirst() {
-    QFETCH(QString, query);
-    const auto reply = history(query, alice_);
-    QCOMPARE(reply.status, 200);
-    QFETCH(QStringList, ids);
-    QFETCH(bool, hasMore);
-    QCOMPARE(idsOf(reply.body), ids);
-    QCOMPARE(reply.body["data"]["has_more"], json(hasMore));
+  void aSentMessageIsAcknowledgedOnceAndPushedToTheOtherMember() {
+    FrameSocket alice, bob;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    QVERIFY(connectAs(DevService::bob(), bob));
+    alice.send(sendMsg("s_alice_bob", "c-1", "hello bob"));
+    const auto ack = alice.waitFor("send_ack");
+    QVERIFY(ack);
+    const json& a = (*ack)["payload"];
+    QCOMPARE(a["client_msg_id"], json("c-1"));
+    QCOMPARE(a["inbox_seq"], json(DevService::alice().latestInboxSeq + 1));
+    const auto pushed = bob.waitFor("push_msg");
+    QVERIFY(pushed);
+    const json& p = (*pushed)["payload"];
+    QCOMPARE(p["msg_id"], a["msg_id"]);
+    QCOMPARE(p["content"], json("hello bob"));
+    QCOMPARE(p["sender_id"], json(DevService::alice().id.toStdString()));
+    QCOMPARE(p["inbox_seq"], json(1));
+    QCOMPARE(p["session_type"], json(1));
+
+    // The same client message id again: the same answer, nothing pushed again.
+    alice.send(sendMsg("s_alice_bob", "c-1", "hello bob"));
+    const auto again = alice.waitFor("send_ack");
+    QVERIFY(again);
+    QCOMPARE((*again)["payload"], a);
+    bob.send(frame("ping", json::object()));
+    QVERIFY(bob.waitFor("pong"));
+    QCOMPARE(framesOf(bob, "push_msg").size(), std::size_t(1));
   }
 
-  void refusals() {
-    QCOMPARE(history("session_id=s_alice_bob", {}).status, 401);
-    QCOMPARE(history("session_id=%20", alice_).body["code"], json(10003));
-    const auto stranger = history("session_id=nope", alice_);
-    QCOMPARE(stranger.status, 404);
-    QVERIFY(!stranger.body.contains("code"));
+  void anUnusableSendIsRefused_data() {
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("clientId");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no session") << ""
+                                << "c-2" << 40001;
+    QTest::newRow("no client id") << "s_alice_bob"
+                                  << " " << 40001;
+    QTest::newRow("not a member") << "s_elsewhere"
+                                  << "c-3" << 40003;
+  }
+  void anUnusableSendIsRefused() {
+    QFETCH(QString, session);
+    QFETCH(QString, clientId);
+    QFETCH(int, code);
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    alice.send(sendMsg(session.toStdString(), clientId.toStdString(), "x"));
+    const auto nack = alice.waitFor("send_nack");
+    QVERIFY(nack);
+    QCOMPARE((*nack)["payload"]["code"], json(code));
+    QVERIFY(framesOf(alice, "send_ack").empty());
   }
 
-  void controlAddsNewerMessages() {
-    const auto added = svc_->request(
-        "POST", "/_control/messages/add",
-        json{{"session_id", "s_alice_bob"},
-             {"messages", json::array({json{{"msg_id", "6"}, {"created_at", 1766300000006}}})}});
-    QVERIFY(added.ok());
-    QCOMPARE(idsOf(history("session_id=s_alice_bob&before_id=0&limit=1", alice_).body),
-             QStringList{"6"});
+  void theAgentStreamsItsReplyInNumberedChunks() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    QCOMPARE(control("/_control/messages/agent_reply",
+                     {{"text", "Twenty-six letters here!"}, {"chunk_chars", 10}, {"delay_ms", 5}})
+                 .value("code", -1),
+             0);
+    alice.send(sendMsg("s_writer", "c-9", "write me something"));
+    const auto finish = alice.waitFor("stream_finish");
+    QVERIFY(finish);
+    const std::vector<json> chunks = framesOf(alice, "stream_chunk");
+    QCOMPARE(chunks.size(), std::size_t(3));
+    std::string streamed;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      const json& c = chunks[i]["payload"];
+      QCOMPARE(c["chunk_seq"], json(i + 1));
+      QCOMPARE(c["msg_id"], (*finish)["payload"]["msg_id"]);
+      QCOMPARE(c["sender_type"], json(2));
+      QCOMPARE(c["session_id"], json("s_writer"));
+      streamed += c["delta_content"].get<std::string>();
+    }
+    QCOMPARE(streamed, std::string("Twenty-six letters here!"));
+    const json& f = (*finish)["payload"];
+    QCOMPARE(f["final_content"], json(streamed));
+    QCOMPARE(f["sender_id"], json("a_writer"));
+    QCOMPARE(f["sender_type"], json(2));
+
+    // A scripted failure ends the next reply with stream_error.
+    control("/_control/messages/agent_reply",
+            {{"error_msg", "model unavailable"}, {"delay_ms", 5}});
+    alice.send(sendMsg("s_writer", "c-10", "again"));
+    const auto failed = alice.waitFor("stream_error");
+    QVERIFY(failed);
+    QCOMPARE((*failed)["payload"]["error_msg"], json("model unavailable"));
+    // A person's session gets no reply.
+    control("/_control/messages/agent_reply", json::object());
+    alice.send(sendMsg("s_alice_bob", "c-11", "no agent here"));
+    QVERIFY(alice.waitFor("send_ack"));
+    QVERIFY(!alice.waitFor("stream_chunk", 300));
+  }
+
+  void pushesGoIntoTheUsersInboxInOrder() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    const qint64 base = DevService::alice().latestInboxSeq;
+    const json first = control(
+        "/_control/messages/push",
+        {{"user_id", "1001"}, {"message", {{"session_id", "s_alice_bob"}, {"content", "one"}}}});
+    QCOMPARE(first["data"]["inbox_seq"], json(base + 1));
+    QCOMPARE(first["data"]["delivered"], json(1));
+    const json edit = control("/_control/messages/push", {{"user_id", "1001"},
+                                                          {"cmd", "push_edit"},
+                                                          {"skip", 1},
+                                                          {"message",
+                                                           {{"msg_id", first["data"]["msg_id"]},
+                                                            {"session_id", "s_alice_bob"},
+                                                            {"content", "one, edited"}}}});
+    QCOMPARE(edit["data"]["inbox_seq"], json(base + 3));
+    const auto pushed = alice.waitFor("push_edit");
+    QVERIFY(pushed);
+    QCOMPARE((*pushed)["payload"]["content"], json("one, edited"));
+    QCOMPARE((*pushed)["payload"]["inbox_seq"], json(base + 3));
+    QVERIFY((*pushed)["payload"]["created_at"].is_number_integer());
+
+    for (const json& bad :
+         {json{{"user_id", "nobody"}, {"message", json::object()}},
+          json{{"user_id", "1001"}, {"cmd", "push_what"}, {"message", json::object()}},
+          json{{"user_id", "1001"}, {"message", "text"}}})
+      QCOMPARE(svc_->request("POST", "/_control/messages/push", bad).status, 400);
   }
 };
 

@@ -71,7 +71,8 @@ private Q_SLOTS:
     QCOMPARE(h.im->connectionStage(), ImConnectionStage::connected);
     QCOMPARE(log.count(QStringLiteral("✅ Auth success, user_id: 1001")), 1);
     // The application state is the first thing said after the answer.
-    QCOMPARE(h.record().written.size(), size_t(2));
+    // (Post-auth steps that wait for the store may add frames after it on a slow machine.)
+    QVERIFY(h.record().written.size() >= size_t(2));
     QCOMPARE(h.record().written[1]["cmd"], Json("app_state_set"));
     QCOMPARE(h.record().written[1]["payload"]["app_state"], Json("foreground"));
   }

@@ -339,7 +339,7 @@ private Q_SLOTS:
     st().streamingMessageIds.insert(QStringLiteral("p"));
     im().resetRuntimeState();
     QVERIFY(list().isEmpty());
-    QVERIFY(st().currentSessionId.isEmpty());
+    QVERIFY(st().currentSessionId.value().isEmpty());
     QVERIFY(st().messageIdIndex.isEmpty() && st().placeholderIndex.isEmpty());
     QVERIFY(st().streamingMessageIds.isEmpty());
     QVERIFY(st().hasMoreOlder);

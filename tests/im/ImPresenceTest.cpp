@@ -105,6 +105,15 @@ private Q_SLOTS:
     QVERIFY(!h_->connection().reconnectTimer.isPending());
     im().startViewing("A");
     QVERIFY(h_->connection().reconnectTimer.isPending());
+
+    // Composing: the first, forced announcement reconnects; its refused repeats do not.
+    h_->connection().reconnectTimer.cancel();
+    im().setComposing("B", true);
+    QVERIFY(h_->connection().reconnectTimer.isPending());
+    h_->connection().reconnectTimer.cancel();
+    im().stopViewing();
+    h_->clock->advance(4000);
+    QVERIFY(!h_->connection().reconnectTimer.isPending());
   }
 
   void pushedActivities_data() {
@@ -207,7 +216,7 @@ private Q_SLOTS:
     h_->clock->advance(4000);
     QVERIFY(announced().contains("A viewing on"));
 
-    im().state().messages.currentSessionId.clear();
+    im().state().messages.currentSessionId = QString();
     im().resetRuntimeState();
     QVERIFY(im().sessionActivities().isEmpty());
     h_->clock->advance(60000);

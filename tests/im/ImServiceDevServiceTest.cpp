@@ -144,7 +144,8 @@ private Q_SLOTS:
                  alice),
              1);
     QTRY_VERIFY_WITH_TIMEOUT(im_->delegateStates().contains(QStringLiteral("s-1")), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("push_ack")), 1, 10000);
+    // One acknowledgement on receipt, one once the message is handled.
+    QTRY_COMPARE_WITH_TIMEOUT(framesOf(QStringLiteral("push_ack")), 2, 10000);
     QCOMPARE(svc_->receivedFrames(QStringLiteral("push_ack")).at(0)["frame"]["payload"],
              Json({{"msg_id", "m-1"}}));
     QCOMPARE(log.count(QStringLiteral("❌ Parse error: ")), 1);

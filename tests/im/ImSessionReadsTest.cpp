@@ -248,7 +248,7 @@ private Q_SLOTS:
     };
     auto open = awaitTask(im().latestReadableMessageId("s"));
     QCOMPARE(open.value_or("<none>"), QStringLiteral("1000"));
-    im().state().messages.currentSessionId.clear();
+    im().state().messages.currentSessionId = QString();
     auto closed = awaitTask(im().latestReadableMessageId("s"));
     QCOMPARE(closed.value_or("<none>"), QStringLiteral("100"));
   }

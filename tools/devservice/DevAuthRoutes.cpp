@@ -49,6 +49,18 @@ void registerAuthRoutes(DevContext& context) {
     return HttpReply::ok(grantJson(context, context.state.mintTokens(found->id), *found));
   });
 
+  // The sign-in options of a region; without one, of the region the service runs in.
+  routes.add("GET", kApi + "/auth/methods", [&context](const HttpCall& call) {
+    QString region = call.query.queryItemValue(QStringLiteral("region"), QUrl::FullyDecoded);
+    if (region.isEmpty()) region = context.state.region();
+    const std::optional<Json> options = context.state.authMethods(region);
+    if (!options)
+      return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("unknown region"));
+    Json data = *options;
+    data["region"] = toStd(region);
+    return HttpReply::ok(data);
+  });
+
   routes.add("POST", kApi + "/auth/refresh", [&context](const HttpCall& call) {
     const QString refreshToken = jsonText(call.json, "refresh_token").trimmed();
     if (!call.hasJsonObject() || refreshToken.isEmpty()) {

@@ -44,6 +44,15 @@ void registerSocketControlRoutes(DevContext& context);
 void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
+// The agent notification preferences of each user ("/notification-prefs").
+void registerNotificationPrefRoutes(DevContext& context);
+// Friend and group codes of share links and QR codes, resolved.
+void registerShareCodeRoutes(DevContext& context);
+// Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,
+// with the control routes that read the issued answers and codes.
+void registerVerificationRoutes(DevContext& context);
+// A captcha picture of `answer` (digits) as PNG bytes, drawn without fonts.
+QByteArray drawCaptchaPng(const QString& answer);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
 void registerAgentHostCommands(DevContext& context);
 // The friends family, the user search and profiles, friend_sync and the friend controls.
@@ -52,5 +61,8 @@ void registerFriendRoutes(DevContext& context);
 void registerMessageRoutes(DevContext& context);
 // Read receipts and presence: session_read, session_activity_set and session_activity_list.
 void registerReadAndPresenceCommands(DevContext& context);
+// Messages: send_msg with its ack, pushes to the other members and the demo agent's streamed
+// replies; control routes that push messages, edits and revokes and script the agent.
+void registerMessageCommands(DevContext& context);
 
 } // namespace yorb::devservice

@@ -56,6 +56,12 @@ namespace codes {
 constexpr int kUnauthorized = 10001;
 constexpr int kInvalidRefreshToken = 10002;
 constexpr int kInvalidInput = 10003;
+constexpr int kInvalidQrCode = 10004;
+constexpr int kCaptchaRequired = 10010;
+constexpr int kCaptchaIncorrect = 10011;
+constexpr int kCodeInvalid = 10012;
+constexpr int kAccountExists = 10013;
+constexpr int kNoAccount = 10014;
 constexpr int kServerError = 50001;
 } // namespace codes
 

@@ -1,5 +1,5 @@
-// QR sign-in: a desktop asks for a code, another signed-in device confirms it (here: the control
-// API), and the desktop exchanges its session for a grant, once.
+// QR sign-in: a desktop asks for a code, another signed-in device scans and confirms (or
+// cancels) it (here: the control API), and the desktop exchanges its session for a grant, once.
 #include "DevContext.h"
 
 #include <QDateTime>
@@ -16,8 +16,9 @@ constexpr qint64 kQrLifetimeS = 120;
 
 struct QrSession {
   QString pollToken;
+  QString qrToken; // what the scanning device reads from the code, beside the session id
   QString status = QStringLiteral("pending_scan");
-  QString userId;
+  QString userId; // who scanned it, and whom the grant is for once confirmed
   qint64 expiresAtMs = 0;
 };
 
@@ -48,6 +49,25 @@ QrSession* sessionFor(QrSessions& sessions, const QString& id, const QString& po
   return &*it;
 }
 
+// The phone's step on a code it read: the session must be open (not expired, exchanged or
+// cancelled), the QR token must match when given, and the user must exist.
+HttpReply scannedBy(DevContext& context, QrSessions& sessions, const HttpCall& call,
+                    const QString& status) {
+  const auto it = sessions.find(jsonText(call.json, "qr_session_id"));
+  const QString userId = jsonText(call.json, "user_id");
+  const QString qrToken = jsonText(call.json, "qt");
+  if (it == sessions.end() || !context.state.findById(userId))
+    return invalid(QStringLiteral("qr_session_id and a known user_id are required"));
+  if (!qrToken.isEmpty() && qrToken != it->qrToken) return invalid(QStringLiteral("wrong qt"));
+  if (it->expiresAtMs <= nowMs()) it->status = QStringLiteral("expired");
+  const bool open =
+      it->status == QLatin1String("pending_scan") || it->status == QLatin1String("scanned");
+  if (!open) return invalid(QStringLiteral("qr session is ") + it->status);
+  it->status = status;
+  it->userId = userId;
+  return HttpReply::ok();
+}
+
 } // namespace
 
 void registerQrRoutes(DevContext& context) {
@@ -58,24 +78,33 @@ void registerQrRoutes(DevContext& context) {
     const QString id = newId();
     QrSession session;
     session.pollToken = newId();
+    session.qrToken = newId();
     session.expiresAtMs = nowMs() + kQrLifetimeS * 1000;
     sessions->insert(id, session);
+    const QString text =
+        QStringLiteral("yorb://auth/qr-login?sid=") + id + QStringLiteral("&qt=") + session.qrToken;
     return HttpReply::ok(Json{{"qr_session_id", toStd(id)},
                               {"poll_token", toStd(session.pollToken)},
-                              {"qr_text", toStd(QStringLiteral("yorb://qr-login?sid=") + id)},
+                              {"qr_text", toStd(text)},
                               {"expires_in", kQrLifetimeS},
                               {"poll_interval_ms", 1000}});
   });
 
-  routes.add("GET", kApi + "/auth/qr/status", [sessions](const HttpCall& call) {
+  routes.add("GET", kApi + "/auth/qr/status", [&context, sessions](const HttpCall& call) {
     HttpReply rejection;
     QrSession* session =
         sessionFor(*sessions, call.query.queryItemValue(QStringLiteral("session_id")),
                    call.query.queryItemValue(QStringLiteral("poll_token")), &rejection);
     if (!session) return rejection;
-    return HttpReply::ok(
-        Json{{"status", toStd(session->status)},
-             {"expires_in", qMax<qint64>(0, (session->expiresAtMs - nowMs()) / 1000)}});
+    Json data{{"status", toStd(session->status)},
+              {"expires_in", qMax<qint64>(0, (session->expiresAtMs - nowMs()) / 1000)}};
+    // The seed's user names carry the nickname, or the user name when it has none.
+    if (const DevAccount* scanner = context.state.findById(session->userId)) {
+      data["scanner_user"] = Json{{"user_id", toStd(scanner->id)},
+                                  {"nickname", scanner->user.value("nickname", Json())},
+                                  {"avatar_url", scanner->user.value("avatar_url", Json())}};
+    }
+    return HttpReply::ok(data);
   });
 
   routes.add("POST", kApi + "/auth/qr/exchange", [&context, sessions](const HttpCall& call) {
@@ -91,16 +120,20 @@ void registerQrRoutes(DevContext& context) {
     return HttpReply::ok(grantJson(context, context.state.mintTokens(account->id), *account));
   });
 
-  // What a signed-in phone does after scanning the code.
+  // What a signed-in phone does with the code: "scan" shows who scanned it, "confirm" (scanning
+  // first when needed) lets the desktop sign in as that user, "cancel" refuses it. The phone
+  // names the code as it read it: the session id and the QR token of the code's text.
+  routes.add("POST", QStringLiteral("/_control/qr/scan"),
+             [&context, sessions](const HttpCall& call) {
+               return scannedBy(context, *sessions, call, QStringLiteral("scanned"));
+             });
   routes.add("POST", QStringLiteral("/_control/qr/confirm"),
              [&context, sessions](const HttpCall& call) {
-               const auto it = sessions->find(jsonText(call.json, "qr_session_id"));
-               const QString userId = jsonText(call.json, "user_id");
-               if (it == sessions->end() || !context.state.findById(userId))
-                 return invalid(QStringLiteral("qr_session_id and a known user_id are required"));
-               it->status = QStringLiteral("confirmed");
-               it->userId = userId;
-               return HttpReply::ok();
+               return scannedBy(context, *sessions, call, QStringLiteral("confirmed"));
+             });
+  routes.add("POST", QStringLiteral("/_control/qr/cancel"),
+             [&context, sessions](const HttpCall& call) {
+               return scannedBy(context, *sessions, call, QStringLiteral("canceled"));
              });
 }
 

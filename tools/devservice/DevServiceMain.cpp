@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
   DevContext context{*state, hub, http, tcp->serverPort()};
   registerAuthRoutes(context);
   registerQrRoutes(context);
+  registerVerificationRoutes(context);
   registerFeatureRoutes(context);
   registerUpdateFeedRoutes(context);
   registerConnectionCommands(context);
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
   registerFriendRoutes(context);
   registerLinkRoutes(context);
   registerReadAndPresenceCommands(context);
+  registerNotificationPrefRoutes(context);
+  registerShareCodeRoutes(context);
+  registerMessageCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

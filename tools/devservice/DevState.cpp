@@ -72,6 +72,7 @@ bool readAccount(const Json& entry, DevAccount* out, QString* error) {
     return false;
   }
 
+  out->friendCode = jsonText(entry, "friend_code").trimmed();
   const QString nickname = jsonText(entry, "nickname").trimmed();
   out->user = Json{
       {"id", entry.at("id")},
@@ -110,6 +111,21 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
   if (doc.contains("region")) state.region_ = jsonText(doc, "region").trimmed();
   if (!readFeatures(doc, &state.signedOutFeatures_, QStringLiteral("the seed"), error))
     return std::nullopt;
+  // "auth_methods": {"cn": {...}, "global": {...}}; a region left out keeps its defaults.
+  if (const auto methods = doc.find("auth_methods"); methods != doc.end()) {
+    if (!methods->is_object()) {
+      *error = QStringLiteral("auth_methods must be an object of regions");
+      return std::nullopt;
+    }
+    for (const auto& [name, options] : methods->items()) {
+      if (!state.authMethods_.contains(name) || !options.is_object()) {
+        *error = QStringLiteral("auth_methods has no region %1 or its options are not an object")
+                     .arg(QString::fromStdString(name));
+        return std::nullopt;
+      }
+      state.authMethods_[name] = options;
+    }
+  }
 
   const auto accounts = doc.find("accounts");
   if (accounts == doc.end() || !accounts->is_array()) {
@@ -126,6 +142,12 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
     state.accounts_.push_back(std::move(account));
   }
   return state;
+}
+
+std::optional<Json> DevState::authMethods(const QString& region) const {
+  const auto found = authMethods_.find(region.toStdString());
+  if (found == authMethods_.end()) return std::nullopt;
+  return *found;
 }
 
 const DevAccount* DevState::findByLogin(const QString& account) const {
@@ -150,6 +172,63 @@ QStringList DevState::membersOfSession(const QString& sessionId) const {
     }
   }
   return ids;
+}
+
+const DevAccount* DevState::findByEmail(const QString& email) const {
+  const QString key = email.trimmed();
+  for (const DevAccount& a : accounts_) {
+    if (!key.isEmpty() && a.email.compare(key, Qt::CaseInsensitive) == 0) return &a;
+  }
+  return nullptr;
+}
+
+const DevAccount* DevState::findByPhone(const QString& phoneE164) const {
+  const QString key = phoneE164.trimmed();
+  for (const DevAccount& a : accounts_) {
+    if (!key.isEmpty() && a.phoneE164 == key) return &a;
+  }
+  return nullptr;
+}
+
+DevAccount* DevState::mutableById(const QString& id) {
+  for (DevAccount& a : accounts_) {
+    if (a.id == id) return &a;
+  }
+  return nullptr;
+}
+
+const DevAccount& DevState::createAccount(const QString& email, const QString& phoneE164,
+                                          const QString& password) {
+  DevAccount account;
+  do {
+    account.id = QStringLiteral("u_new_%1").arg(++createdAccounts_);
+  } while (findById(account.id));
+  const QString base = email.isEmpty() ? QStringLiteral("phone_") + phoneE164.right(4)
+                                       : email.section(QLatin1Char('@'), 0, 0);
+  account.username = base;
+  for (int n = 2; findByLogin(account.username); ++n)
+    account.username = base + QString::number(n);
+  account.email = email;
+  account.phoneE164 = phoneE164;
+  account.password = password;
+  account.user = Json{{"id", toStd(account.id)},    {"username", toStd(account.username)},
+                      {"email", toStd(email)},      {"nickname", toStd(account.username)},
+                      {"introduction", ""},         {"avatar_url", nullptr},
+                      {"username_modified", false}, {"phone_e164", toStd(phoneE164)},
+                      {"phone_country", ""}};
+  accounts_.push_back(std::move(account));
+  return accounts_.back();
+}
+
+void DevState::setPassword(const QString& userId, const QString& password) {
+  if (DevAccount* a = mutableById(userId)) a->password = password;
+}
+
+void DevState::setPhone(const QString& userId, const QString& phoneE164) {
+  if (DevAccount* a = mutableById(userId)) {
+    a->phoneE164 = phoneE164;
+    a->user["phone_e164"] = toStd(phoneE164);
+  }
 }
 
 const DevAccount* DevState::findById(const QString& id) const {

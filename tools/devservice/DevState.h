@@ -24,6 +24,7 @@ struct DevAccount {
   Json sessions = Json::array();
   Json features = Json::array(); // the feature names switched on for this user
   Json seedEntry;                // the account's seed object as written, for families' own keys
+  QString friendCode;            // the seed's "friend_code"; empty: the username is the code
 };
 
 struct DevTokenGrant {
@@ -43,6 +44,15 @@ public:
   const std::vector<DevAccount>& accounts() const { return accounts_; }
   // The accounts whose seed lists the session.
   QStringList membersOfSession(const QString& sessionId) const;
+  const DevAccount* findByEmail(const QString& email) const;
+  const DevAccount* findByPhone(const QString& phoneE164) const;
+
+  // A new account (id "u_" and a counter); the username is taken from the e-mail address or the
+  // phone number.
+  const DevAccount& createAccount(const QString& email, const QString& phoneE164,
+                                  const QString& password);
+  void setPassword(const QString& userId, const QString& password);
+  void setPhone(const QString& userId, const QString& phoneE164);
 
   DevTokenGrant mintTokens(const QString& userId);
   // Rotates: the old refresh token and the access tokens of its grant stop working.
@@ -61,6 +71,9 @@ public:
   const Json& signedOutFeatures() const { return signedOutFeatures_; }
 
   QString region() const { return region_; }
+  // The sign-in options of a region ("cn", "global"): {phone_login_enabled,
+  // phone_register_enabled}; none for another name.
+  std::optional<Json> authMethods(const QString& region) const;
   qint64 tokenTtlS() const { return tokenTtlS_; }
 
 private:
@@ -70,12 +83,18 @@ private:
     qint64 expiresAtMs = 0;
   };
 
+  DevAccount* mutableById(const QString& id);
+
   std::vector<DevAccount> accounts_;
+  int createdAccounts_ = 0;
   QHash<QString, AccessToken> accessTokens_;
   QHash<QString, QString> refreshTokens_; // refresh token -> user id
   QHash<QString, QSet<QString>> clientMsgIds_;
   Json signedOutFeatures_ = Json::array();
   QString region_ = QStringLiteral("cn");
+  Json authMethods_ =
+      Json{{"cn", {{"phone_login_enabled", true}, {"phone_register_enabled", true}}},
+           {"global", {{"phone_login_enabled", false}, {"phone_register_enabled", false}}}};
   qint64 tokenTtlS_ = 7200;
 };
 

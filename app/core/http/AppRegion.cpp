@@ -1,5 +1,6 @@
 #include "core/http/AppRegion.h"
 
+#include "core/TestRun.h"
 #include "core/i18n/AppLocale.h"
 #include "core/text/TextTrim.h"
 
@@ -11,7 +12,14 @@ namespace yorb::http {
 
 namespace {
 
+// Where the local service stand-in listens in a development run.
+constexpr const char* kDevelopmentWsUrl = "ws://127.0.0.1:27180/ws";
+
 RegionEndpoints placeholder(AppRegion region) {
+  // A development build (no base URL) talks to the local service in both regions, so that a run
+  // against it can sign in. Test runs point the regions where they want them.
+  if (text::trimmed(QString::fromUtf8(YORB_API_BASE_URL)).isEmpty() && !isTestRun())
+    return {QString::fromLatin1(kDevelopmentApiBaseUrl), QString::fromLatin1(kDevelopmentWsUrl)};
   if (region == AppRegion::cn)
     return {QStringLiteral("https://api.cn.yorb.example/v1"),
             QStringLiteral("wss://api.cn.yorb.example/ws")};

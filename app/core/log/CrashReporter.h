@@ -4,6 +4,7 @@
 // what it receives to the log; tests install a fake.
 
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -13,8 +14,21 @@ class CrashReporter {
 public:
   enum class Level { debug, info, warning, error, fatal };
 
+  // A breadcrumb with its data, level and time; a reporter that keeps only the text gets the
+  // category and the message.
+  struct Breadcrumb {
+    QString message;
+    QString category;
+    QVariantMap data;
+    Level level = Level::info;
+    qint64 timestampMs = 0;
+  };
+
   virtual ~CrashReporter() = default;
   virtual void addBreadcrumb(const QString& category, const QString& message) = 0;
+  virtual void recordBreadcrumb(const Breadcrumb& crumb) {
+    addBreadcrumb(crumb.category, crumb.message);
+  }
   virtual void captureMessage(const QString& message, Level level) = 0;
   virtual void captureException(const QString& error, const QString& stackTrace) = 0;
 

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 
 namespace yorb::core {
 
@@ -80,9 +81,7 @@ void ActivationServer::accept() {
       socket->setProperty(kPendingProperty, QByteArray());
       QStringDecoder decoder(QStringDecoder::Utf8);
       const QString line = decoder(rest);
-      if (!decoder.hasError() && text::trimmed(line) == QLatin1String(kActivateLine)) {
-        Q_EMIT activateRequested();
-      }
+      if (!decoder.hasError()) handleLine(line);
     });
     readFrom(socket);
   }
@@ -102,11 +101,22 @@ void ActivationServer::readFrom(QTcpSocket* socket) {
     const QString line = decoder(QByteArrayView(pending).sliced(start, i - start));
     start = i + 1;
     if (decoder.hasError()) return stopReading(socket); // not text
-    if (text::trimmed(line) == QLatin1String(kActivateLine)) Q_EMIT activateRequested();
+    handleLine(line);
   }
   pending.remove(0, start);
   if (pending.size() > kMaxLineBytes) return stopReading(socket);
   socket->setProperty(kPendingProperty, pending);
+}
+
+void ActivationServer::handleLine(const QString& line) {
+  const QString content = text::trimmed(line);
+  if (content == QLatin1String(kActivateLine)) {
+    Q_EMIT activateRequested();
+    return;
+  }
+  if (!content.startsWith(QLatin1String(kLinkLinePrefix))) return;
+  const QString link = text::trimmed(QStringView(content).sliced(qstrlen(kLinkLinePrefix)));
+  if (!link.isEmpty()) Q_EMIT linkReceived(link);
 }
 
 std::optional<quint16> readIpcPort(const QString& profileFolder, QString* error) {
@@ -127,7 +137,7 @@ std::optional<quint16> readIpcPort(const QString& profileFolder, QString* error)
   return static_cast<quint16>(port);
 }
 
-void activateRunningInstance(const QString& profileFolder) {
+void activateRunningInstance(const QString& profileFolder, const QStringList& links) {
   auto warn = [](const QString& reason) {
     qWarning().noquote() << QStringLiteral("⚠️ Activate existing instance failed: ") + reason;
   };
@@ -141,7 +151,15 @@ void activateRunningInstance(const QString& profileFolder) {
   QTcpSocket socket;
   socket.connectToHost(QHostAddress::LocalHost, *port);
   if (!socket.waitForConnected(kConnectTimeoutMs)) return warn(socket.errorString());
-  socket.write(QByteArrayLiteral("activate\n"));
+  QByteArray lines;
+  for (const QString& link : links) {
+    // Encoded, a link holds no line break; one too long for the listener is left out.
+    const QByteArray encoded = QUrl(text::trimmed(link)).toEncoded();
+    if (encoded.isEmpty() || encoded.size() + 8 > kMaxLineBytes) continue;
+    lines += QByteArray(kLinkLinePrefix) + encoded + '\n';
+  }
+  lines += QByteArrayLiteral("activate\n");
+  socket.write(lines);
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return warn(socket.errorString());
   socket.disconnectFromHost();
   if (socket.state() != QAbstractSocket::UnconnectedState)

@@ -3,6 +3,7 @@
 #include "core/TestRun.h"
 #include "core/profile/ActivationServer.h"
 #include "core/profile/AppProfile.h"
+#include "core/profile/LaunchArguments.h"
 #include "core/profile/ProfileDirectories.h"
 #include "core/profile/ProfileLock.h"
 
@@ -34,7 +35,7 @@ ProfileGuardResult runProfileGuard(const QStringList& arguments) {
   const ProfileLock::Result lock = ProfileLock::acquireForProcess(folder.path);
   switch (lock.outcome) {
   case ProfileLock::Outcome::heldElsewhere:
-    activateRunningInstance(folder.path);
+    activateRunningInstance(folder.path, launchLinks(arguments));
     result.exitCode = 0;
     return result;
   case ProfileLock::Outcome::failed:

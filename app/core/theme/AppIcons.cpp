@@ -47,6 +47,12 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::openInNew, 0xE89E, {}},
     IconRow{AppIcon::add, 0xE145, {}},
     IconRow{AppIcon::infoOutline, 0xE88F, {}},
+    IconRow{AppIcon::visibility, 0xE8F4, {}},
+    IconRow{AppIcon::visibilityOff, 0xE8F5, {}},
+    IconRow{AppIcon::check, 0xE5CA, {}},
+    IconRow{AppIcon::arrowDropDown, 0xE5C5, {}},
+    IconRow{AppIcon::qrCode, 0xEF6B, {}},
+    IconRow{AppIcon::errorOutline, 0xE001, {}},
 };
 
 } // namespace

@@ -16,8 +16,8 @@ namespace yorb::theme {
 YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, image, info, warning,
           close, edit, deleteForever, copy, share, camera, photoLibrary, person, group, search,
           moreHorizontal, expandMore, refresh, preview, code, save, moreVertical, arrowBack,
-          computer, desktopWindows, openInNew, add,
-          infoOutline)
+          computer, desktopWindows, openInNew, add, infoOutline, visibility, visibilityOff, check,
+          arrowDropDown, qrCode, errorOutline)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

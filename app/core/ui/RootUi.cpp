@@ -2,9 +2,11 @@
 
 #include "core/links/LinkOpener.h"
 #include "core/theme/AppIcons.h"
+#include "core/toast/SnackbarSink.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/LinkSafetyWarningDialog.h"
 #include "core/ui/OverlayHost.h"
+#include "core/ui/SnackbarOverlay.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ToastOverlay.h"
 
@@ -16,6 +18,13 @@ void installRootUi(QWidget* rootWindow) {
   OverlayHost::install(rootWindow);
   setToastSink([](const QString& text, bool isError) { showToast(text, isError); });
   setLinkSafetyWarningPresenter(showLinkSafetyWarningDialog);
+  setSnackbarSink({[](const SnackbarRequest& request) {
+                     if (SnackbarOverlay* overlay = SnackbarOverlay::root()) overlay->show(request);
+                   },
+                   [] {
+                     if (SnackbarOverlay* overlay = SnackbarOverlay::root())
+                       overlay->closeCurrent();
+                   }});
 }
 
 } // namespace yorb::core

@@ -4,14 +4,27 @@
 
 namespace yorb::core {
 
-// The state of a text field: its text, its selection (base and extent, in UTF-16 units) and its
-// composing range (-1 when there is none).
+// Which side of a caret between two lines it belongs to.
+enum class TextAffinity { downstream, upstream };
+
+// The state of a text field: its text, its selection (base and extent, in UTF-16 units, with its
+// affinity and whether it was made in one direction) and its composing range (-1 when there is
+// none).
 struct TextEditingValue {
   QString text;
   int selectionBase = 0;
   int selectionExtent = 0;
   int composingStart = -1;
   int composingEnd = -1;
+  TextAffinity affinity = TextAffinity::downstream;
+  bool selectionIsDirectional = false;
+
+  int selectionStart() const {
+    return selectionBase < selectionExtent ? selectionBase : selectionExtent;
+  }
+  int selectionEnd() const {
+    return selectionBase < selectionExtent ? selectionExtent : selectionBase;
+  }
 
   bool operator==(const TextEditingValue&) const = default;
 };

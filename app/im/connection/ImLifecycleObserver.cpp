@@ -13,7 +13,13 @@ bool isShown(QWindow::Visibility visibility) {
 
 } // namespace
 
+AppLifecycleEvents& AppLifecycleEvents::instance() {
+  static AppLifecycleEvents* events = new AppLifecycleEvents; // lives for the process
+  return *events;
+}
+
 void ImLifecycleObserver::onLifecycleChanged(AppLifecycleState state) {
+  Q_EMIT AppLifecycleEvents::instance().changed(state);
   ImService* im = registry_.find<ImService>();
   if (im) im->openLifecycleGrace();
   switch (state) {

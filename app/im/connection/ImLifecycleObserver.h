@@ -21,6 +21,16 @@ namespace yorb::im {
 
 YORB_ENUM(AppLifecycleState, detached, resumed, inactive, hidden, paused)
 
+// Every lifecycle change the observer sees, for the others that follow them (open chats).
+class AppLifecycleEvents : public QObject {
+  Q_OBJECT
+public:
+  static AppLifecycleEvents& instance();
+
+Q_SIGNALS:
+  void changed(yorb::im::AppLifecycleState state);
+};
+
 class ImLifecycleObserver {
 public:
   // Finds the chat service in the registry at each change; it may be absent.

@@ -24,14 +24,14 @@ QList<MessageModel> newMessages(ImService& im, std::vector<MessageModel>& rows,
 } // namespace
 
 bool ImHistoryPaging::isOpen(const QString& sessionId) const {
-  const QString current = text::trimmed(state_.messages.currentSessionId);
+  const QString current = text::trimmed(state_.messages.currentSessionId.value());
   return !current.isEmpty() && current == text::trimmed(sessionId);
 }
 
 core::Task<void> ImHistoryPaging::requestNewerMessages() {
   co_await core::bindTo(this);
   ImMessageState& s = state_.messages;
-  const QString sid = text::trimmed(s.currentSessionId);
+  const QString sid = text::trimmed(s.currentSessionId.value());
   if (sid.isEmpty() || s.loadingNewer || !s.hasMoreNewer) co_return;
   s.loadingNewer = true;
   auto load = loadNewerMessages(sid);
@@ -42,7 +42,7 @@ core::Task<void> ImHistoryPaging::requestNewerMessages() {
 core::Task<void> ImHistoryPaging::requestOlderMessages() {
   co_await core::bindTo(this);
   ImMessageState& s = state_.messages;
-  const QString sid = text::trimmed(s.currentSessionId);
+  const QString sid = text::trimmed(s.currentSessionId.value());
   if (sid.isEmpty() || s.loadingOlder || !s.hasMoreOlder) co_return;
   s.loadingOlder = true;
   auto load = loadOlderMessages(sid);

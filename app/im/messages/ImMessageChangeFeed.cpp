@@ -33,12 +33,12 @@ void ImMessageChangeFeed::cancelMessageChangeSubscription() {
 }
 
 bool ImMessageChangeFeed::isOpen(const QString& sid) const {
-  const QString current = text::trimmed(state_.messages.currentSessionId);
+  const QString current = text::trimmed(state_.messages.currentSessionId.value());
   return !current.isEmpty() && current == text::trimmed(sid);
 }
 
 void ImMessageChangeFeed::onChange(const LocalMessageChange& change) {
-  if (text::isBlank(state_.messages.currentSessionId)) return;
+  if (text::isBlank(state_.messages.currentSessionId.value())) return;
   // A revoke has already taken its entry out of the open list.
   if (const auto* inserted = std::get_if<LocalMessagesInserted>(&change)) {
     if (isOpen(inserted->sid)) applyInserted(*inserted);

@@ -1,14 +1,16 @@
 // The facade operations of the messages area: they forward to the area's parts. Those of parts
-// not built yet (pushed messages, the outbox, the stream handlers) do
-// nothing, so that the post-auth steps, the resets, the socket close and the command table can
-// name them already.
+// not built yet (the outbox) do nothing, so that the post-auth steps, the resets, the socket
+// close and the command table can name them already.
 #include "im/ImService.h"
+#include "im/connection/ImCommandTable.h"
 #include "im/messages/ImHistoryPaging.h"
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImPushedMessages.h"
 #include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
+#include "im/messages/ImStreamReplies.h"
 
 namespace yorb::im {
 
@@ -33,7 +35,9 @@ void ImService::resetMessageWindow() {
 void ImService::cancelMessageChangeSubscription() {
   part<ImMessageChangeFeed>()->cancelMessageChangeSubscription();
 }
-void ImService::cancelStreamStateTimers() {}
+void ImService::cancelStreamStateTimers() {
+  part<ImStreamReplies>()->cancelStreamStateTimers();
+}
 void ImService::cancelStreamStallTimers() {
   part<ImStreamChunkTracker>()->cancelStreamStallTimers();
 }
@@ -143,7 +147,9 @@ core::Task<void> ImService::backfillOlderFromServer(QString beforeId, QString se
 }
 
 // ---- Stream bookkeeping
-void ImService::dropStreamState(const QString&) {}
+void ImService::dropStreamState(const QString& msgId) {
+  part<ImStreamReplies>()->dropStreamState(msgId);
+}
 void ImService::trackStreamChunkSeq(qint64 chunkSeq, const QString& msgId) {
   part<ImStreamChunkTracker>()->trackStreamChunkSeq(chunkSeq, msgId);
 }
@@ -160,8 +166,9 @@ void ImService::cancelAgentDeliveryTimeouts(const QString& sessionId) {
 // ---- Local removal
 core::Task<void> ImService::deleteMessage(QString label, QString msgId, bool refreshPreview,
                                           QString sessionId, std::optional<qint64> unreadCount) {
-  return part<ImMessageRemoval>()->deleteMessage(std::move(label), std::move(msgId), refreshPreview,
-                                                 std::move(sessionId), unreadCount);
+  auto removal = deleteStoredMessage(std::move(label), std::move(msgId), refreshPreview,
+                                     std::move(sessionId), unreadCount);
+  co_await std::move(removal);
 }
 core::Task<void> ImService::applyRevokedMessage(QString label, QString msgId, QString sessionId,
                                                 std::optional<qint64> unreadCount) {
@@ -169,15 +176,6 @@ core::Task<void> ImService::applyRevokedMessage(QString label, QString msgId, QS
 }
 
 // Received message commands.
-core::Task<void> ImService::handlePushMsg(json::Json) {
-  co_return;
-}
-core::Task<void> ImService::handlePushEdit(json::Json) {
-  co_return;
-}
-core::Task<void> ImService::handlePushRevoke(json::Json) {
-  co_return;
-}
 core::Task<void> ImService::handleSendAck(json::Json) {
   co_return;
 }
@@ -187,12 +185,81 @@ core::Task<void> ImService::handleSendNack(json::Json) {
 core::Task<void> ImService::handleRetryMsgAck(json::Json) {
   co_return;
 }
-void ImService::handleStreamChunk(const json::Json&) {}
-core::Task<void> ImService::handleStreamFinish(json::Json) {
-  co_return;
+
+// ---- Pushed messages, edits and revokes; streamed replies
+namespace {
+// These handlers read the payload by key: anything but an object fails the frame.
+void requireObject(const json::Json& payload) {
+  if (!payload.is_object())
+    throw ImFrameError("payload is " + json::typeName(payload).toStdString() + ", not a map");
 }
-core::Task<void> ImService::handleStreamError(json::Json) {
-  co_return;
+} // namespace
+
+core::Task<void> ImService::handlePushMsg(json::Json payload) {
+  requireObject(payload);
+  return part<ImPushedMessages>()->handlePushMsg(std::move(payload));
+}
+core::Task<void> ImService::handlePushEdit(json::Json payload) {
+  return part<ImPushedMessages>()->handlePushEdit(std::move(payload));
+}
+core::Task<void> ImService::handlePushRevoke(json::Json payload) {
+  return part<ImPushedMessages>()->handlePushRevoke(std::move(payload));
+}
+void ImService::handleStreamChunk(const json::Json& payload) {
+  requireObject(payload);
+  part<ImStreamReplies>()->handleStreamChunk(payload);
+}
+core::Task<void> ImService::handleStreamFinish(json::Json payload) {
+  requireObject(payload);
+  return part<ImStreamReplies>()->handleStreamFinish(std::move(payload));
+}
+core::Task<void> ImService::handleStreamError(json::Json payload) {
+  requireObject(payload);
+  return part<ImStreamReplies>()->handleStreamError(std::move(payload));
+}
+bool ImService::acceptMessageForSession(const QString& sessionId, qint64 createdAtMs) {
+  return part<ImPushedMessages>()->acceptMessageForSession(sessionId, createdAtMs);
+}
+core::Task<bool> ImService::handleRevokedPushMessage(json::Json message, QString label,
+                                                     bool refreshPreview) {
+  auto revoke = part<ImPushedMessages>()->handleRevokedPushMessage(
+      std::move(message), std::move(label), refreshPreview);
+  const ImPushedMessages::RevokeResult result = co_await std::move(revoke);
+  co_return result.handled;
+}
+core::Task<bool> ImService::deleteStoredMessage(QString label, QString msgId, bool refreshPreview,
+                                                QString sessionId,
+                                                std::optional<qint64> unreadCount) {
+  return part<ImMessageRemoval>()->deleteMessage(std::move(label), std::move(msgId), refreshPreview,
+                                                 std::move(sessionId), unreadCount);
+}
+QString ImService::fallbackStreamText(const QString& text, const QString& msgId) const {
+  return part<ImPushedMessages>()->fallbackStreamText(text, msgId);
+}
+void ImService::clearChannelUnavailable(const QString& sessionId) {
+  part<ImPushedMessages>()->clearChannelUnavailable(sessionId);
+}
+void ImService::clearSenderComposing(const QString& sessionId, const QString& msgId,
+                                     const QString& senderId, qint64 senderType) {
+  part<ImPushedMessages>()->clearSenderComposing(sessionId, msgId, senderId, senderType);
+}
+void ImService::notifyApprovalIfDue(const MessageModel& record, const QString& sessionType) {
+  part<ImPushedMessages>()->notifyApprovalIfDue(record, sessionType);
+}
+QString ImService::resolveStreamSessionId(const QString& frameSessionId,
+                                          const QString& msgId) const {
+  return part<ImStreamReplies>()->resolveStreamSessionId(frameSessionId, msgId);
+}
+qint64 ImService::resolveMessageCreatedAt(const json::Json& rawCreatedAt,
+                                          const QString& msgId) const {
+  return part<ImStreamReplies>()->resolveMessageCreatedAt(rawCreatedAt, msgId);
+}
+void ImService::updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
+                                    const QString& sessionId) {
+  part<ImStreamReplies>()->updateStreamPreview(createdAt, isThinking, msgId, sessionId);
+}
+void ImService::flushStreamPreview(const QString& msgId) {
+  part<ImStreamReplies>()->flushStreamPreview(msgId);
 }
 
 } // namespace yorb::im

@@ -5,8 +5,10 @@
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImPushedMessages.h"
 #include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
+#include "im/messages/ImStreamReplies.h"
 
 namespace yorb::im {
 
@@ -16,6 +18,8 @@ namespace yorb::im {
 //   ImMessageChangeFeed   the change bus applied to the open list while a session is open
 //   ImStreamChunkTracker  chunk gaps of streamed replies, deferred delivery time-outs
 //   ImMessageRemoval      local removal of one message (every revoke)
+//   ImPushedMessages      pushed messages, edits and revokes
+//   ImStreamReplies       streamed agent replies and their session-list previews
 //   ImSessionWindow       entering and leaving a session: window cache, first window, history
 //   ImHistoryPaging       older and newer pages from the store, server backfill
 void addMessageParts(ImService& im, ImState& state) {
@@ -23,6 +27,8 @@ void addMessageParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImMessageChangeFeed>(im, state));
   im.addPart(std::make_unique<ImStreamChunkTracker>(im, state));
   im.addPart(std::make_unique<ImMessageRemoval>(im, state));
+  im.addPart(std::make_unique<ImPushedMessages>(im, state));
+  im.addPart(std::make_unique<ImStreamReplies>(im, state));
   im.addPart(std::make_unique<ImSessionWindow>(im, state));
   im.addPart(std::make_unique<ImHistoryPaging>(im, state));
 }

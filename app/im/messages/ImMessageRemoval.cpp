@@ -10,15 +10,27 @@
 
 namespace yorb::im {
 
+namespace {
+
+// Whether the delete ended without error, whether or not a row was there.
+core::Task<core::Outcome<bool>> deleteEnded(QString msgId) {
+  auto removal = store::LocalDb::deleteMessageByMsgId(std::move(msgId));
+  const core::Outcome<bool> out = co_await std::move(removal);
+  if (!out.ok()) co_return out;
+  co_return core::Outcome<bool>::success(true);
+}
+
+} // namespace
+
 ImMessageRemoval::ImMessageRemoval(ImService& im, ImState& state) : ImPart(im, state) {}
 
-core::Task<void> ImMessageRemoval::deleteMessage(QString label, QString msgId, bool refreshPreview,
+core::Task<bool> ImMessageRemoval::deleteMessage(QString label, QString msgId, bool refreshPreview,
                                                  QString sessionId,
                                                  std::optional<qint64> unreadCount) {
   co_await core::bindTo(this);
   const QString sid = text::trimmed(sessionId);
   const QString id = text::trimmed(msgId);
-  if (sid.isEmpty() || id.isEmpty()) co_return;
+  if (sid.isEmpty() || id.isEmpty()) co_return true;
   state_.messages.streamingMessageIds.remove(id);
   im_.dropStreamState(id);
   im_.clearStreamTracking(id);
@@ -28,9 +40,9 @@ core::Task<void> ImMessageRemoval::deleteMessage(QString label, QString msgId, b
   const ImTicket ticket = state_.ticket();
   // Deleted, not marked: no revoked row stays behind. A failed delete is logged by the guard and
   // the rest still runs.
-  auto removal = store::runDbOp(store::LocalDb::deleteMessageByMsgId(id), label, false);
-  co_await std::move(removal);
-  if (!state_.isSameUser(ticket)) co_return;
+  auto removal = store::runDbOp(deleteEnded(id), label, false);
+  const bool stored = co_await std::move(removal);
+  if (!state_.isSameUser(ticket)) co_return false;
   LocalMessageChangeBus::instance().emitChange(LocalMessageRevoked{sid, id});
   im_.clearAgentOutputForStream(id, sid);
   if (unreadCount) {
@@ -44,6 +56,7 @@ core::Task<void> ImMessageRemoval::deleteMessage(QString label, QString msgId, b
       core::writeLog(QStringLiteral("⚠️ ") + label +
                      QStringLiteral(" preview refresh failed: ") + refreshed.error().message);
   }
+  co_return stored;
 }
 
 } // namespace yorb::im

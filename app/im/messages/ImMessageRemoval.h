@@ -16,8 +16,9 @@ class ImMessageRemoval : public ImPart {
 public:
   ImMessageRemoval(ImService& im, ImState& state);
 
-  // `label` names the store delete in its log lines ("deleteMessage(push_revoke)").
-  core::Task<void> deleteMessage(QString label, QString msgId, bool refreshPreview,
+  // `label` names the store delete in its log lines ("deleteMessage(push_revoke)"). False when
+  // the store delete failed or timed out (or the user changed meanwhile); the rest still runs.
+  core::Task<bool> deleteMessage(QString label, QString msgId, bool refreshPreview,
                                  QString sessionId, std::optional<qint64> unreadCount);
 };
 

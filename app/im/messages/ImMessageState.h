@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/JsonReaders.h"
+#include "core/state/Observable.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/MessageListModel.h"
 #include "im/messages/MessageModel.h"
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace yorb::im {
@@ -38,11 +41,22 @@ struct DeferredDeliveryTimeout {
   ImScheduler::TimerId timer = 0;
 };
 
+// The session-list preview of one streamed reply while it streams.
+struct StreamPreviewState {
+  QString sessionId;
+  qint64 startedAt = 0;   // the placeholder's creation time (ms)
+  QString previewText;    // what was last published
+  qint64 lastFlushAt = 0; // ms; 0 before the first flush
+  bool flushed = false;
+  bool capped = false; // the preview reached its length limit
+  std::shared_ptr<ImTimer> flushTimer;
+};
+
 // The fields of the open session's messages that other parts read: the current session id, the
 // open message list and its window, the outbox and stream tracking.
 struct ImMessageState {
-  // The open session; empty when none is open.
-  QString currentSessionId;
+  // The open session; empty when none is open. Observed: the open session counts no unread.
+  core::Observable<QString> currentSessionId;
 
   // The open session's messages, oldest first, one entry per message.
   MessageListModel openList;
@@ -64,6 +78,19 @@ struct ImMessageState {
   QSet<QString> streamingMessageIds;
   // In the order they were deferred.
   QList<DeferredDeliveryTimeout> deferredDeliveryTimeouts;
+
+  // ---- Streamed replies: their session-list previews and the streams the user stopped.
+  QHash<QString, StreamPreviewState> streamStates; // by message id
+  QHash<QString, QString> currentStreamBySession;  // the stream whose preview the session shows
+  QHash<QString, qint64> streamPreviewAtBySession; // when that preview was last published (ms)
+  core::Observable<QHash<QString, QString>> streamPreviewBySession;
+  // Raised whenever a session's preview changes or goes, so lists re-read previews.
+  core::Observable<qint64> streamPreviewRevision{0};
+  QSet<QString> stoppedStreamIds;
+  // The last message of a stopped stream, put back when the service refuses the stop.
+  QHash<QString, MessageModel> stoppedStreamMessages;
+  QHash<QString, json::Json> stopRestoreStates; // by session id
+  QHash<QString, QString> stoppedStreamIdBySession;
 };
 
 } // namespace yorb::im

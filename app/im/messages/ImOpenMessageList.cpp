@@ -282,7 +282,7 @@ void ImOpenMessageList::onChannelClosed() {
 
 void ImOpenMessageList::onRuntimeStateReset() {
   ImMessageState& s = state_.messages;
-  s.currentSessionId.clear();
+  s.currentSessionId = QString();
   s.openList.clear();
   s.streamingMessageIds.clear();
   s.placeholderIndex.clear();

@@ -53,7 +53,7 @@ ImSessionWindow::ImSessionWindow(ImService& im, ImState& state)
       loadRetryTimer_(*state.scheduler) {}
 
 bool ImSessionWindow::isOpen(const QString& sessionId) const {
-  const QString current = text::trimmed(state_.messages.currentSessionId);
+  const QString current = text::trimmed(state_.messages.currentSessionId.value());
   return !current.isEmpty() && current == text::trimmed(sessionId);
 }
 
@@ -78,7 +78,7 @@ void ImSessionWindow::enterSession(const QString& sessionId, qint64 loadDelayMs)
   const QString sid = text::trimmed(sessionId);
   if (sid.isEmpty()) return;
   ImMessageState& s = state_.messages;
-  const QString open = text::trimmed(s.currentSessionId);
+  const QString open = text::trimmed(s.currentSessionId.value());
   if (sid != open) {
     if (!open.isEmpty() && !s.openList.isEmpty()) saveWindow(open);
     im_.stopComposing(open);
@@ -124,7 +124,7 @@ void ImSessionWindow::enterSession(const QString& sessionId, qint64 loadDelayMs)
   // After the next frame, so the chat page is laid out before its window is loaded.
   later(0, [this, sid, loadDelayMs] {
     const Json data{{"expected", sid.toStdString()},
-                    {"current", state_.messages.currentSessionId.toStdString()}};
+                    {"current", state_.messages.currentSessionId.value().toStdString()}};
     if (!isOpen(sid)) {
       messageWindowBreadcrumb(QStringLiteral("postFrameCallback: session changed, skipping load"),
                               data, true);
@@ -140,10 +140,11 @@ void ImSessionWindow::enterSession(const QString& sessionId, qint64 loadDelayMs)
         startFullInitialLoad(sid);
         return;
       }
-      messageWindowBreadcrumb(QStringLiteral("timer: session changed, skipping load"),
-                              Json{{"expected", sid.toStdString()},
-                                   {"current", state_.messages.currentSessionId.toStdString()}},
-                              true);
+      messageWindowBreadcrumb(
+          QStringLiteral("timer: session changed, skipping load"),
+          Json{{"expected", sid.toStdString()},
+               {"current", state_.messages.currentSessionId.value().toStdString()}},
+          true);
     });
   });
 }
@@ -171,11 +172,11 @@ void ImSessionWindow::startFullInitialLoad(const QString& sessionId) {
 
 void ImSessionWindow::leaveSession(const std::optional<QString>& sessionId) {
   ImMessageState& s = state_.messages;
-  const QString sid = text::trimmed(sessionId ? *sessionId : s.currentSessionId);
-  const QString current = text::trimmed(s.currentSessionId);
+  const QString sid = text::trimmed(sessionId ? *sessionId : s.currentSessionId.value());
+  const QString current = text::trimmed(s.currentSessionId.value());
   messageWindowBreadcrumb(QStringLiteral("leaveSession"),
                           Json{{"leaving", sid.toStdString()},
-                               {"current", s.currentSessionId.toStdString()},
+                               {"current", s.currentSessionId.value().toStdString()},
                                {"match", sid == current}},
                           false);
   im_.stopComposing(sid);
@@ -188,7 +189,7 @@ void ImSessionWindow::leaveSession(const std::optional<QString>& sessionId) {
   deferredLoadTimer_.cancel();
   loadRetryTimer_.cancel();
   im_.cancelMessageChangeSubscription();
-  s.currentSessionId.clear();
+  s.currentSessionId = QString();
   im_.resetMessageWindow();
   s.openList.clear();
   im_.clearCurrentMessageIdIndex();
@@ -234,7 +235,7 @@ core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {
     messageWindowBreadcrumb(
         QStringLiteral("loadInitialMessages: session changed during local load"),
         Json{{"expected", sid.toStdString()},
-             {"current", state_.messages.currentSessionId.toStdString()}},
+             {"current", state_.messages.currentSessionId.value().toStdString()}},
         true);
     endInitialLoad();
     co_return;
@@ -434,7 +435,7 @@ void ImSessionWindow::emitLocalMessagesInserted(const QString& sessionId,
 
 core::Task<void> ImSessionWindow::refreshActiveSessionHistoryOnReconnect() {
   co_await core::bindTo(this);
-  const QString sid = text::trimmed(state_.messages.currentSessionId);
+  const QString sid = text::trimmed(state_.messages.currentSessionId.value());
   if (sid.isEmpty()) co_return;
   auto fetch = fetchRemoteHistory(40, sid, std::nullopt, true);
   co_await std::move(fetch);

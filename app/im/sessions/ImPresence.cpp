@@ -239,7 +239,7 @@ void ImPresence::requestSessionActivityList(const QString& sessionId) {
 }
 
 void ImPresence::restoreCurrentSessionRealtimeState() {
-  const QString id = text::trimmed(state_.messages.currentSessionId);
+  const QString id = text::trimmed(state_.messages.currentSessionId.value());
   if (id.isEmpty()) return;
   im_.onGroupMembersChanged(id);
   im_.requestSessionActivityList(id);

@@ -2,6 +2,7 @@
 // not built yet (deleted and revoked sessions, group events) do nothing, so that init, the
 // post-auth steps, re_auth and the command table can name them already.
 #include "core/log/Log.h"
+#include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/sessions/ImPresence.h"
 #include "im/sessions/ImSessionList.h"
@@ -55,6 +56,18 @@ qint64 ImService::totalUnreadCount() const {
 }
 void ImService::clearSessionUnread(const QString& sessionId) {
   part<ImSessionReads>()->clearSessionUnread(sessionId);
+}
+std::optional<qint64> ImService::unreadOverrideOf(const QString& sessionId) const {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return std::nullopt;
+  const auto& overrides = state_->sessions.unreadOverrides;
+  const auto it = overrides.constFind(id);
+  if (it == overrides.cend()) return std::nullopt;
+  return it->count;
+}
+core::Task<core::Outcome<QSet<QString>>>
+ImService::findSessionsWithUnreadMentions(QMap<QString, qint64> unreadCounts, QString userId) {
+  return store::LocalDb::findSessionsWithUnreadMentions(std::move(unreadCounts), std::move(userId));
 }
 void ImService::markSessionUnread(const QString& sessionId) {
   part<ImUnreadCounts>()->markSessionUnread(sessionId);
@@ -167,6 +180,14 @@ QString ImService::titleOfSession(const SessionModel& session) const {
 }
 bool ImService::hasSessionTitle(const QString& sessionId) const {
   return part<ImSessionList>()->hasSessionTitle(sessionId);
+}
+bool ImService::isSessionKnown(const QString& sessionId) const {
+  const QString id = text::trimmed(sessionId);
+  return !id.isEmpty() &&
+         (state_->sessions.knownSessionTypes.contains(id) || findSession(id).has_value());
+}
+void ImService::requestDelegateListIfReady() {
+  if (isConnected() && isAuthenticated() && state_->connection.socket) requestDelegateList();
 }
 bool ImService::isOpenSession(const QString& sessionId) const {
   return part<ImSessionList>()->isOpenSession(sessionId);

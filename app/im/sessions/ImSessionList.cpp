@@ -104,7 +104,7 @@ bool ImSessionList::hasSessionTitle(const QString& sessionId) const {
 
 bool ImSessionList::isOpenSession(const QString& sessionId) const {
   const QString id = text::trimmed(sessionId);
-  return !id.isEmpty() && id == text::trimmed(state_.messages.currentSessionId);
+  return !id.isEmpty() && id == text::trimmed(state_.messages.currentSessionId.value());
 }
 
 qint64 ImSessionList::effectiveUnreadCount(const QString& sessionId, qint64 count) const {

@@ -97,6 +97,9 @@ struct ImSessionState {
   bool peerBackfillRunning = false;
   QSet<QString> peerBackfillDone;
   qint64 lastSessionResyncAtMs = 0;
+  // Until then (ms) the conversation list holds its session refresh back: a tapped notification
+  // is reloading the session's messages.
+  qint64 sessionSyncCooldownUntilMs = 0;
 };
 
 } // namespace yorb::im

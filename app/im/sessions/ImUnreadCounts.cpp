@@ -143,7 +143,7 @@ core::Task<void> ImUnreadCounts::applyUnreadSnapshot(Json payload) {
                                  QStringLiteral("replaceUnreadCounts(pull_sync_resp)"), false);
   co_await std::move(replaced);
   if (!state_.isSameUser(ticket)) co_return;
-  const QString open = text::trimmed(state_.messages.currentSessionId);
+  const QString open = text::trimmed(state_.messages.currentSessionId.value());
   if (open.isEmpty()) co_return;
   auto cleared =
       store::runDbOp(im_.clearPendingReadSessionUnread(open),

@@ -10,11 +10,10 @@
 #include "agents/EggsPondController.h"
 #include "agents/QuickOnboardController.h"
 #include "auth/AccountSwitchController.h"
-#include "auth/AppleSignInClient.h"
+#include "auth/AppleSignInService.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "auth/ChangePasswordController.h"
-#include "auth/GoogleSignInClient.h"
 #include "auth/LoginController.h"
 #include "auth/PhoneLoginController.h"
 #include "auth/QrLoginController.h"
@@ -76,14 +75,16 @@ void splashBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void loginBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::GoogleSignInClient>(registry);
-  lazy<auth::AppleSignInClient>(registry);
-  lazy<auth::LoginController>(registry);
+  lazy<auth::GoogleSignInService>(registry);
+  lazy<auth::AppleSignInService>(registry);
+  registry.lazyPut<auth::LoginController>(
+      [&registry] { return new auth::LoginController(registry); });
   lazy<auth::QrLoginController>(registry);
 }
 
 void registerBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::RegisterController>(registry);
+  registry.lazyPut<auth::RegisterController>(
+      [&registry] { return new auth::RegisterController(registry); });
 }
 
 void localSearchBinding(ServiceRegistry& registry, const RouteInstance&) {
@@ -91,11 +92,13 @@ void localSearchBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void resetPasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::ResetPasswordController>(registry);
+  registry.lazyPut<auth::ResetPasswordController>(
+      [&registry] { return new auth::ResetPasswordController(registry); });
 }
 
 void phoneLoginBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::PhoneLoginController>(registry);
+  registry.lazyPut<auth::PhoneLoginController>(
+      [&registry] { return new auth::PhoneLoginController(registry); });
 }
 
 void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
@@ -109,7 +112,20 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
   lazy<agents::EggsPondController>(registry);
   lazy<settings::MePageController>(registry);
   lazy<contacts::ContactsController>(registry);
-  lazy<conversations::ConversationListController>(registry);
+  registry.lazyPut<conversations::ConversationListController>(
+      [&registry]() -> conversations::ConversationListController* {
+        im::ImService* chat = registry.find<im::ImService>();
+        if (!chat) {
+          core::writeLog(QStringLiteral(
+              "⚠️ HomeBinding: ImService must be registered for the conversation list"));
+          return nullptr;
+        }
+        const QPointer<HomeController> home = registry.find<HomeController>();
+        conversations::ConversationListController::Environment environment;
+        environment.currentTab = [home] { return home ? home->currentTabIndex() : 0; };
+        return new conversations::ConversationListController(registry, *chat,
+                                                             std::move(environment));
+      });
 }
 
 void chatBinding(ServiceRegistry& registry, const RouteInstance& route) {
@@ -152,7 +168,8 @@ void favoritesBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::AccountSwitchController>(registry);
+  registry.lazyPut<auth::AccountSwitchController>(
+      [&registry] { return new auth::AccountSwitchController(registry); });
 }
 
 void agentBinding(ServiceRegistry& registry, const RouteInstance&) {

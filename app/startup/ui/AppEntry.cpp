@@ -8,6 +8,7 @@
 #include "core/desktop/DesktopWindowController.h"
 #include "core/desktop/ui/QtDesktopTrayHost.h"
 #include "core/desktop/ui/QtDesktopWindowHost.h"
+#include "core/links/DeepLinkSource.h"
 #include "core/log/Log.h"
 #include "core/net/TailnetHttpOverrides.h"
 #include "core/prefs/Preferences.h"
@@ -88,6 +89,10 @@ void showRoot(QMainWindow* window, const QStringList& arguments) {
   startup::StartupContext& context = startup::StartupContext::process();
   context.initDesktopModule = [&context, window] {
     return startup::initDesktopModule(context, desktopPlatform(window));
+  };
+  context.deepLinkSource = [arguments]() -> std::shared_ptr<core::DeepLinkSource> {
+    return std::make_shared<core::LaunchDeepLinkSource>(arguments,
+                                                        core::ActivationServer::processInstance());
   };
   context.afterFirstFrame = [arguments] {
     core::openInitialTextDocument();

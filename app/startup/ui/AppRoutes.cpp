@@ -1,5 +1,14 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "auth/AccountSwitchController.h"
+#include "auth/ui/AccountSwitcherPage.h"
+#include "auth/ui/AgreementPages.h"
+#include "auth/ui/LoginPage.h"
+#include "auth/ui/PhoneLoginPage.h"
+#include "auth/ui/RegisterPage.h"
+#include "auth/ui/ResetPasswordPage.h"
+#include "core/push/NotificationPrefsService.h"
+#include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
@@ -19,25 +28,7 @@ constexpr RouteTransition kFade = RouteTransition::fadeIn;
 constexpr RouteTransition kDefault = RouteTransition::platformDefault;
 
 // Pages of routes whose screens are not built yet, one factory each.
-QWidget* loginPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* registerPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* appAgreementPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* userAgreementPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
 QWidget* localSearchPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* resetPasswordPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
-QWidget* phoneLoginPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* chatPage(const RouteInstance& r) {
@@ -71,7 +62,8 @@ QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* agentNotificationsPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new core::AgentNotificationSettingsPage(
+      r.registry ? r.registry->find<core::NotificationPrefsService>() : nullptr);
 }
 QWidget* privacyPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
@@ -83,6 +75,9 @@ QWidget* devicesPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* accountSwitcherPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (auto* controller = registry.find<auth::AccountSwitchController>())
+    return new auth::AccountSwitcherPage(*controller);
   return placeholderRoutePage(r);
 }
 QWidget* helpPage(const RouteInstance& r) {
@@ -122,6 +117,24 @@ QWidget* agentContextPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 
+QWidget* registerPage(const RouteInstance& r) {
+  return new auth::RegisterPage(r);
+}
+QWidget* resetPasswordPage(const RouteInstance& r) {
+  return new auth::ResetPasswordPage(r);
+}
+QWidget* phoneLoginPage(const RouteInstance& r) {
+  return new auth::PhoneLoginPage(r);
+}
+QWidget* loginPage(const RouteInstance& r) {
+  return new auth::LoginPage(r);
+}
+QWidget* appAgreementPage(const RouteInstance&) {
+  return new auth::AppAgreementPage;
+}
+QWidget* userAgreementPage(const RouteInstance&) {
+  return new auth::UserAgreementPage;
+}
 QWidget* splashPage(const RouteInstance&) {
   return new SplashPage;
 }

@@ -7,6 +7,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/PageAppBar.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
@@ -16,48 +17,6 @@
 
 namespace yorb::startup {
 
-namespace {
-
-// The app bar: the surface colour, the toolbar height, a hairline below.
-class PlaceholderAppBar : public QWidget {
-public:
-  PlaceholderAppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(parent) {
-    const theme::Theme& t = core::themeOf(this);
-    setFixedHeight(t.metrics.toolbarHeight);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->setSpacing(0);
-    auto* back = new core::IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), this);
-    back->setObjectName(QStringLiteral("placeholderBack"));
-    back->setVisible(showBack);
-    connect(back, &core::IconButton::clicked, this, [] {
-      if (core::Router* router = core::Router::root()) router->pop();
-    });
-    // The title stays centred: the right keeps the room the back button takes on the left.
-    auto* balance = new QWidget(this);
-    balance->setFixedSize(back->sizeHint());
-    auto* label = new core::ElidedLabel(
-        title, [](const theme::Theme& th) { return th.text.titleLarge; }, this);
-    label->setObjectName(QStringLiteral("placeholderTitle"));
-    label->setAlignment(Qt::AlignCenter);
-    row->addWidget(back);
-    row->addWidget(label, 1);
-    row->addWidget(balance);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const theme::Theme& t = core::themeOf(this);
-    p.fillRect(rect(), t.palette.surface);
-    p.fillRect(
-        QRectF(0, height() - t.metrics.dividerThickness, width(), t.metrics.dividerThickness),
-        t.palette.divider);
-  }
-};
-
-} // namespace
-
 PlaceholderPage::PlaceholderPage(const QString& name, const QString& title, const QString& subtitle,
                                  bool showBack, QWidget* parent)
     : QWidget(parent), name_(name) {
@@ -66,7 +25,10 @@ PlaceholderPage::PlaceholderPage(const QString& name, const QString& title, cons
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new PlaceholderAppBar(title, showBack, this));
+  auto* bar = new core::PageAppBar(title, showBack, this);
+  bar->backButton()->setObjectName(QStringLiteral("placeholderBack"));
+  bar->titleLabel()->setObjectName(QStringLiteral("placeholderTitle"));
+  column->addWidget(bar);
 
   auto* body = new QVBoxLayout;
   body->setContentsMargins(t.spacing.xxl, t.spacing.xxl, t.spacing.xxl, t.spacing.xxl);

@@ -151,9 +151,9 @@ private Q_SLOTS:
     App app;
     app.router.toNamed(QStringLiteral("/home"));
     QWidget* home = app.view.currentPage();
-    QVERIFY(chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice")));
-    QVERIFY(chat::openChatPage(QStringLiteral(" s2 "), QStringLiteral("Team"), "group"));
-    QVERIFY(chat::openChatPage(QStringLiteral("s2"), QStringLiteral("Team"))); // already on top
+    chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice"));
+    chat::openChatPage(QStringLiteral(" s2 "), QStringLiteral("Team"), "group");
+    chat::openChatPage(QStringLiteral("s2"), QStringLiteral("Team")); // already on top
     QCOMPARE(app.router.depth(), 3);
     auto* first = app.registry.find<chat::ChatController>(QStringLiteral("chat:s1"));
     auto* second = app.registry.find<chat::ChatController>(QStringLiteral("chat:s2"));
@@ -166,9 +166,11 @@ private Q_SLOTS:
     QCOMPARE(named->text(), QStringLiteral("s2"));
 
     // A controller no open chat uses is closed before the chat opens again.
+    chat::ChatController::Environment env;
+    env.registry = &app.registry;
     QPointer<chat::ChatController> stale = app.registry.put<chat::ChatController>(
-        new chat::ChatController(QStringLiteral("old")), {QStringLiteral("chat:s3")});
-    QVERIFY(chat::openChatPage(QStringLiteral("s3"), QStringLiteral("Carol")));
+        new chat::ChatController(env), {QStringLiteral("chat:s3")});
+    chat::openChatPage(QStringLiteral("s3"), QStringLiteral("Carol"));
     QVERIFY(!stale);
     QCOMPARE(app.registry.find<chat::ChatController>(QStringLiteral("chat:s3"))->tag(),
              QStringLiteral("chat:s3"));

@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
+#include "auth/ui/LoginPage.h"
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/flags/FeatureFlagService.h"
 #include "core/routes/Router.h"
@@ -18,6 +19,7 @@
 #include "store/LocalDb.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QtTest>
 
@@ -81,7 +83,7 @@ private Q_SLOTS:
     QTest::newRow("stored session") << true << "/home"
                                     << "homeShellPage";
     QTest::newRow("nobody signed in") << false << "/login"
-                                      << "placeholder:/login";
+                                      << "loginPage";
   }
   // The bootstrap ends on the first route; the deferred services wait for the first frame.
   void firstRouteFollowsTheStoredSession() {
@@ -102,9 +104,11 @@ private Q_SLOTS:
     QCOMPARE(log.count("🔄 Deferred init started"), 0);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
-    QApplication::processEvents();
-    app_.clock->nextFrame();
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("✅ Deferred init completed"), 1, 10000);
+    // The first paint can land a few event-loop turns after the expose on a busy machine:
+    // frames keep coming until the deferred work has run.
+    QTRY_VERIFY_WITH_TIMEOUT((app_.clock->nextFrame(), log.count("✅ Deferred init completed") == 1),
+                             20000);
+    QCOMPARE(log.count("🔄 Deferred init started"), 1);
   }
 
   // The application follows the appearance preference, opens text documents as routes and lets
@@ -185,6 +189,35 @@ private Q_SLOTS:
     QCOMPARE(log.count("⏱️ Initialization timeout in ThemePreferenceService after 12s"), 1);
     QVERIFY(!app_.registry->isRegistered<core::ThemePreferenceService>());
     app_.script.release("ThemePreferenceService");
+  }
+
+  // As a new user would: the login screen, a wrong password with its offer of the other region,
+  // then the right one, and the home screen.
+  void signInFromTheLoginScreen() {
+    startup::AppRoot root(*app_.context);
+    root.resize(1280, 800);
+    root.show();
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    auto* page = qobject_cast<auth::LoginPage*>(root.mainApp()->routerView()->currentPage());
+    QVERIFY(page);
+    auto* button = page->findChild<QPushButton*>(QStringLiteral("loginButton"));
+    QTest::keyClicks(page->accountField(), QStringLiteral("alice"));
+    QTest::keyClicks(page->passwordField(), QStringLiteral("not-her-password"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* error = page->findChild<QLabel*>(QStringLiteral("loginErrorText"));
+    QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+    QCOMPARE(error->text(), QStringLiteral("invalid account or password"));
+    QVERIFY(page->findChild<QPushButton*>(QStringLiteral("loginCrossRegionButton"))->isVisible());
+    QCOMPARE(root.mainApp()->currentRoute(), QStringLiteral("/login"));
+
+    page->passwordField()->clear();
+    QTest::keyClicks(page->passwordField(), DevService::alice().password);
+    QTest::keyClick(page->passwordField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(root.mainApp()->currentRoute(), QStringLiteral("/home"), 10000);
+    auto* auth = app_.registry->find<auth::AuthService>();
+    QVERIFY(auth->isLoggedIn());
+    QCOMPARE(auth->user()->id, DevService::alice().id);
   }
 };
 

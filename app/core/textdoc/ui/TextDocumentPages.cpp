@@ -2,6 +2,7 @@
 
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
+#include "core/profile/LaunchArguments.h"
 #include "core/text/TextTrim.h"
 #include "core/textdoc/TextDocumentChannel.h"
 #include "core/textdoc/TextDocumentDownload.h"
@@ -47,21 +48,6 @@ Task<SaveCopyResult> saveWithPlatformDialog(QString title, QString suggestedName
 TextDocumentController::SaveCopyDialog& currentSaveCopyDialog() {
   static TextDocumentController::SaveCopyDialog dialog = saveWithPlatformDialog;
   return dialog;
-}
-
-// Options of the toolkit that take a value; neither is a file to open.
-bool takesValue(const QString& option) {
-  static const QStringList options = {
-      QStringLiteral("-platform"),      QStringLiteral("-platformpluginpath"),
-      QStringLiteral("-platformtheme"), QStringLiteral("-plugin"),
-      QStringLiteral("-style"),         QStringLiteral("-stylesheet"),
-      QStringLiteral("-session"),       QStringLiteral("-display"),
-      QStringLiteral("-geometry"),      QStringLiteral("-title"),
-      QStringLiteral("-name"),          QStringLiteral("-qwindowgeometry"),
-      QStringLiteral("-qwindowicon"),   QStringLiteral("-qwindowtitle")};
-  QString bare = option;
-  if (bare.startsWith(u"--")) bare.remove(0, 1);
-  return options.contains(bare);
 }
 
 } // namespace
@@ -127,12 +113,7 @@ void openInitialTextDocument() {
 }
 
 void openTextDocumentFiles(const QStringList& arguments) {
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument.startsWith(u'-')) {
-      if (takesValue(argument)) ++i;
-      continue;
-    }
+  for (const QString& argument : launchOperands(arguments)) {
     const QUrl asUrl(argument);
     const QString path = asUrl.isLocalFile() ? asUrl.toLocalFile() : argument;
     const QFileInfo info(path);

@@ -1,0 +1,87 @@
+#include "auth/SavedLoginCredentials.h"
+
+#include "auth/AuthStorage.h"
+#include "core/async/Awaiters.h"
+#include "core/enums/EnumText.h"
+#include "core/log/Log.h"
+#include "core/prefs/Preferences.h"
+#include "core/text/TextTrim.h"
+
+namespace yorb::auth {
+
+using core::Task;
+
+namespace {
+
+QString regionName(http::AppRegion region) {
+  return core::enumName(region);
+}
+
+core::SecretResult resultOf(const std::optional<core::SecretResult>& result) {
+  return result ? *result
+                : core::SecretResult::failure(QStringLiteral("credential store call ended early"));
+}
+
+} // namespace
+
+QString SavedLoginCredentials::accountKey(http::AppRegion region) {
+  return QStringLiteral("login_saved_account_") + regionName(region);
+}
+
+QString SavedLoginCredentials::passwordKey(http::AppRegion region) {
+  return QStringLiteral("login_saved_password_") + regionName(region);
+}
+
+Task<SavedLoginCredentials> SavedLoginCredentials::load(http::AppRegion region,
+                                                        AuthStorage* storage) {
+  const core::Preferences::Opened prefs =
+      core::Preferences::open(core::Preferences::Scope::profile);
+  if (!prefs.store) {
+    core::writeLog(QStringLiteral("Load login credentials failed: ") + prefs.error);
+    co_return SavedLoginCredentials{};
+  }
+  SavedLoginCredentials out;
+  out.account = text::trimmed(prefs.store->getString(accountKey(region)).value_or(QString()));
+  std::optional<QString> password;
+  if (storage) {
+    const QString entry = AuthStorage::secretAccount(storage->profileName(), passwordKey(region));
+    const core::SecretResult read =
+        resultOf(co_await core::awaitFuture(storage->readSecretEntry(entry)));
+    if (!read.ok) {
+      core::writeLog(QStringLiteral("Load login credentials failed: ") + read.error);
+      co_return SavedLoginCredentials{};
+    }
+    password = read.value;
+  }
+  // Where earlier versions kept it.
+  if (!password) password = prefs.store->getString(passwordKey(region));
+  out.password = password.value_or(QString());
+  co_return out;
+}
+
+Task<void> SavedLoginCredentials::save(SavedLoginCredentials credentials, http::AppRegion region,
+                                       AuthStorage* storage) {
+  const core::Preferences::Opened prefs =
+      core::Preferences::open(core::Preferences::Scope::profile);
+  if (!prefs.store) {
+    core::writeLog(QStringLiteral("Save login credentials failed: ") + prefs.error);
+    co_return;
+  }
+  const std::shared_ptr<core::Preferences> store = prefs.store;
+  if (!store->setString(accountKey(region), text::trimmed(credentials.account))) {
+    core::writeLog(QStringLiteral("Save login credentials failed: the preference store could not "
+                                  "be written"));
+    co_return;
+  }
+  if (!storage) co_return;
+  const QString entry = AuthStorage::secretAccount(storage->profileName(), passwordKey(region));
+  const core::SecretResult written =
+      resultOf(co_await core::awaitFuture(storage->writeSecretEntry(entry, credentials.password)));
+  if (!written.ok) {
+    core::writeLog(QStringLiteral("Save login credentials failed: ") + written.error);
+    co_return;
+  }
+  if (store->contains(passwordKey(region))) store->remove(passwordKey(region));
+}
+
+} // namespace yorb::auth

@@ -1,0 +1,164 @@
+#include "auth/ui/AuthFormParts.h"
+
+#include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
+#include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/ElidedLabel.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/IconView.h"
+#include "core/ui/ThemeScope.h"
+#include "core/ui/ThemedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace yorb::auth {
+
+AuthAppBar::AuthAppBar(const QString& title, QWidget* action, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("authAppBar"));
+  setFixedHeight(core::themeOf(this).metrics.toolbarHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 0, 12, 0);
+  auto* back = new core::IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), this);
+  back->setObjectName(QStringLiteral("authBack"));
+  connect(back, &core::IconButton::clicked, this, [] {
+    if (core::Router* router = core::Router::root()) router->pop();
+  });
+  auto* label = new core::ElidedLabel(
+      title, [](const theme::Theme& t) { return t.text.titleLarge; }, this);
+  label->setObjectName(QStringLiteral("authTitle"));
+  row->addWidget(back);
+  row->addSpacing(4);
+  row->addWidget(label, 1);
+  if (action) row->addWidget(action);
+}
+
+void AuthAppBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const theme::Theme& t = core::themeOf(this);
+  p.fillRect(rect(), t.palette.surface);
+  p.fillRect(QRectF(0, height() - t.metrics.dividerThickness, width(), t.metrics.dividerThickness),
+             t.palette.divider);
+}
+
+void ErrorFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const theme::Theme& t = core::themeOf(this);
+  p.setPen(QPen(theme::withOpacity(t.colors.error, 0.35), 1));
+  p.setBrush(theme::withOpacity(t.colors.error, t.isDark() ? 0.16 : 0.08));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), t.radii.banner, t.radii.banner);
+}
+
+AuthErrorBox::AuthErrorBox(const char* objectName, QWidget* parent) : ErrorFrame(parent) {
+  setObjectName(QString::fromLatin1(objectName));
+  const theme::Theme& t = core::themeOf(this);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(t.spacing.m, t.spacing.s + 2, t.spacing.m, t.spacing.s + 2);
+  row->setSpacing(t.spacing.s);
+  auto* icon = new core::IconView(theme::AppIcon::errorOutline, 18, this);
+  icon->setColor(t.colors.error);
+  row->addWidget(icon, 0, Qt::AlignTop);
+  label_ = new core::ThemedLabel(
+      QString(),
+      [](const theme::Theme& th) { return th.text.bodyMedium.withColor(th.colors.error); }, this);
+  label_->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Text"));
+  label_->setWordWrap(true);
+  row->addWidget(label_, 1);
+  hide();
+}
+
+void AuthErrorBox::setText(const QString& text) {
+  label_->setText(text);
+  setVisible(!text.isEmpty());
+}
+
+QString AuthErrorBox::text() const {
+  return label_->text();
+}
+
+QPushButton* authTextLink(const QString& text, const char* objectName, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(objectName));
+  button->setProperty("variant", QStringLiteral("text"));
+  button->setCursor(Qt::PointingHandCursor);
+  // Links stand closer together than the application's 40 px buttons.
+  button->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; }"));
+  return button;
+}
+
+void addPasswordToggle(QLineEdit* field, const QString& tooltip) {
+  field->setEchoMode(QLineEdit::Password);
+  field->setTextMargins(0, 0, 32, 0);
+  auto* eye = new core::IconButton(theme::AppIcon::visibility, tooltip, field);
+  eye->setObjectName(field->objectName() + QStringLiteral("Toggle"));
+  eye->setFixedSize(36, 36);
+  eye->setCursor(Qt::PointingHandCursor);
+  eye->setFocusPolicy(Qt::NoFocus);
+  auto* inField = new QHBoxLayout(field);
+  inField->setContentsMargins(0, 0, 4, 0);
+  inField->addStretch(1);
+  inField->addWidget(eye);
+  QObject::connect(eye, &core::IconButton::clicked, field, [field, eye, tooltip] {
+    const bool hidden = field->echoMode() == QLineEdit::Password;
+    field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+    eye->setIcon(hidden ? theme::AppIcon::visibilityOff : theme::AppIcon::visibility, tooltip);
+  });
+}
+
+QVBoxLayout* buildAuthPage(QWidget* page, const QString& title, QWidget* action,
+                           const char* scrollName) {
+  const theme::Theme& t = core::themeOf(page);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  outer->addWidget(new AuthAppBar(title, action, page));
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(QString::fromLatin1(scrollName));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(scroll, 1);
+  auto* content = new QWidget;
+  auto* centring = new QHBoxLayout(content);
+  centring->setContentsMargins(t.spacing.xxl, t.spacing.xxl, t.spacing.xxl, t.spacing.xxl);
+  auto* column = new QWidget(content);
+  column->setObjectName(QString::fromLatin1(scrollName) + QStringLiteral("Column"));
+  column->setMaximumWidth(kAuthColumnMaxWidth);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centring->addStretch(0);
+  centring->addWidget(column, 1, Qt::AlignTop);
+  centring->addStretch(0);
+  scroll->setWidget(content);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(t.spacing.m);
+  return layout;
+}
+
+BusyButton::BusyButton(const QString& label, int ringSize, QWidget* parent)
+    : QPushButton(label, parent), label_(label),
+      ring_(new core::CircularProgressIndicator(ringSize, 2, this)) {
+  setCursor(Qt::PointingHandCursor);
+  ring_->hide();
+}
+
+void BusyButton::setBusy(bool busy) {
+  busy_ = busy;
+  ring_->setVisible(busy);
+  setText(busy ? QString() : label_);
+}
+
+void BusyButton::setLabel(const QString& label) {
+  label_ = label;
+  if (!busy_) setText(label);
+}
+
+void BusyButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2);
+}
+
+} // namespace yorb::auth

@@ -1,0 +1,96 @@
+#pragma once
+
+// The pieces the phone, registration and reset screens share: the app bar with a back button and
+// an optional action, the scrolling centred column, the painted error frame, text links, the
+// password visibility toggle and the send-code button with its countdown.
+
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/RouteDefinition.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace yorb::core {
+class CircularProgressIndicator;
+}
+
+namespace yorb::auth {
+
+inline constexpr int kAuthColumnMaxWidth = 420;
+
+// The screen's controller: the one its route registered, else one of its own (owned by `page`)
+// on the route's registry or the process-wide one.
+template <class Controller>
+Controller* routeController(const core::RouteInstance& route, QObject* page) {
+  Controller* controller = route.registry ? route.registry->find<Controller>() : nullptr;
+  if (!controller) {
+    controller =
+        new Controller(route.registry ? *route.registry : core::ServiceRegistry::instance(), page);
+    controller->onInit();
+  }
+  return controller;
+}
+
+// Toolbar-high: back button, the title, and the action at the right edge (then a gap of 12).
+class AuthAppBar : public QWidget {
+  Q_OBJECT
+public:
+  AuthAppBar(const QString& title, QWidget* action, QWidget* parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// The frame of an error text: the error colour, faint, with rounded corners.
+class ErrorFrame : public QWidget {
+public:
+  explicit ErrorFrame(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+// An error frame holding an icon and a wrapping text; hidden while the text is empty.
+class AuthErrorBox : public ErrorFrame {
+public:
+  explicit AuthErrorBox(const char* objectName, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  QString text() const;
+
+private:
+  QLabel* label_;
+};
+
+QPushButton* authTextLink(const QString& text, const char* objectName, QWidget* parent);
+
+// Adds the eye button that shows and hides the field's text.
+void addPasswordToggle(QLineEdit* field, const QString& tooltip);
+
+// A page: the app bar over a scrolling area whose content column is centred and at most 420
+// wide; gives the column's layout.
+QVBoxLayout* buildAuthPage(QWidget* page, const QString& title, QWidget* action,
+                           const char* scrollName);
+
+// A button that shows a small progress ring while busy, else its label or the seconds left.
+class BusyButton : public QPushButton {
+  Q_OBJECT
+public:
+  BusyButton(const QString& label, int ringSize, QWidget* parent = nullptr);
+  void setBusy(bool busy);
+  void setLabel(const QString& label);
+  bool isBusy() const { return busy_; }
+
+protected:
+  void resizeEvent(QResizeEvent*) override;
+
+private:
+  QString label_;
+  bool busy_ = false;
+  core::CircularProgressIndicator* ring_;
+};
+
+} // namespace yorb::auth

@@ -1,0 +1,84 @@
+#pragma once
+
+// The composer part of the chat: its drafts (text, reply and staged attachments, kept in the
+// process's memory and in the preference store), its input (text listener, focus, the inset kept
+// free for a keyboard) and the edits that wait while an input method composes.
+
+#include "chat/ComposerEditing.h"
+#include "chat/composer/ChatPendingAttachment.h"
+#include "core/async/Task.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace yorb::im {
+struct MessageModel;
+}
+
+namespace yorb::chat {
+
+class ChatController;
+
+class ChatComposerDelegate {
+public:
+  explicit ChatComposerDelegate(ChatController& controller) : c_(controller) {}
+
+  // Keys.
+  QString draftKey() const;
+  QString replyDraftKey() const { return draftKey() + QStringLiteral("_reply"); }
+  QString attachmentDraftKey() const { return draftKey() + QStringLiteral("_attach"); }
+
+  // Drafts.
+  void saveDraft(bool immediate = false);
+  void saveReplyDraft();
+  void putDraftText(const QString& key, const QString& text);
+  void restoreDraftFromMemory();
+  core::Task<void> restoreDraft();
+  core::Task<void> restoreReplyDraft();
+  void restoreReplyFromMemory();
+  core::Task<void> restoreAttachmentDraft();
+  void setComposerText(const QString& text);
+  void applyPendingReply();
+  const std::optional<QString>& pendingReplyId() const { return pendingReplyId_; }
+  void clearDraft();
+  void clearReplyDraft();
+  void markSent();
+  void restageAttachments(const QList<ChatPendingAttachment>& list);
+  void startReply(const im::MessageModel& message);
+  void cancelReply();
+
+  // The stored drafts (written without waiting; each write checks what it may write).
+  core::Task<void> persistDraftText(QString key, QString text);
+  core::Task<void> writeText(QString key, QString value);
+  core::Task<void> saveAttachmentDraft();
+  core::Task<void> clearAttachmentDraft();
+  core::Task<void> deleteAttachmentDraft(QString attachmentKey);
+  core::Task<void> writeAttachmentDraft(QString attachmentKey, QList<ChatPendingAttachment> list);
+
+  // Input.
+  void attachComposerListeners();
+  void onInputChanged();
+  void onFocusChange();
+  void updateKeyboardInset(std::optional<double> explicitInset = std::nullopt);
+  void dismissComposerFocus();
+  void cancelPendingFocusRestore();
+  void runAfterComposition(std::function<TextEditingValue(const TextEditingValue&)> edit,
+                           bool refocus = false);
+  void flushDeferredEdits();
+  void scheduleDeferredFlush();
+  void onClose();
+  void releaseComposer();
+
+private:
+  void applyEdit(const std::function<TextEditingValue(const TextEditingValue&)>& edit,
+                 bool refocus);
+  void refocusTarget();
+  QString userId() const;
+  QString attachmentFolder(QString* error = nullptr) const;
+
+  ChatController& c_;
+  std::optional<QString> pendingReplyId_;
+};
+
+} // namespace yorb::chat

@@ -1,0 +1,235 @@
+#include "chat/ChatController.h"
+
+#include "agents/AgentService.h"
+#include "chat/ChatAttachmentDelegate.h"
+#include "chat/ChatComposerDelegate.h"
+#include "chat/ChatControllerWorker.h"
+#include "chat/ChatSessionLink.h"
+#include "chat/ChatViewportDelegate.h"
+#include "contacts/FriendService.h"
+#include "core/log/Log.h"
+#include "core/prefs/Preferences.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/HomeTab.h"
+#include "core/routes/RootRouteNavigator.h"
+#include "core/routes/Router.h"
+#include "core/text/TextTrim.h"
+#include "im/ImService.h"
+
+namespace yorb::chat {
+
+QString chatControllerTag(const QString& sessionId) {
+  return QStringLiteral("chat:") + text::trimmed(sessionId);
+}
+
+QString normalizeChatSessionType(const QString& type) {
+  return text::trimmed(type).toLower() == u"group" ? QStringLiteral("group")
+                                                   : QStringLiteral("private");
+}
+
+namespace {
+
+core::ServiceRegistry& registryOf(const ChatController::Environment& env) {
+  return env.registry ? *env.registry : core::ServiceRegistry::instance();
+}
+
+std::shared_ptr<im::ImScheduler> schedulerOf(const ChatController::Environment& env,
+                                             im::ImService* im) {
+  if (env.scheduler) return env.scheduler;
+  if (im) return im->state().scheduler;
+  return im::ImScheduler::system();
+}
+
+// A coroutine of its own, so that nothing it uses lives in the caller's lambda.
+core::Task<std::shared_ptr<core::Preferences>> openPreferences(QPointer<im::ImService> im) {
+  co_return im ? im->preferences() : std::shared_ptr<core::Preferences>();
+}
+
+} // namespace
+
+ChatController::ChatController(Environment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)), registry_(&registryOf(env_)),
+      im_(env_.chatService ? env_.chatService : registry_->find<im::ImService>()),
+      agentService_(registry_->find<agents::AgentService>()),
+      friendService_(registry_->isRegistered<contacts::FriendService>()
+                         ? registry_->find<contacts::FriendService>()
+                         : nullptr),
+      scheduler_(schedulerOf(env_, im_)),
+      keyboardSource_(env_.keyboard ? env_.keyboard : &KeyboardHeightSource::desktop()),
+      composerText_(new ComposerTextController(this)), composerFocus_(new ComposerFocusNode(this)),
+      insetSettleTimer_(*scheduler_), insetHoldTimer_(*scheduler_), focusDelayTimer_(*scheduler_),
+      focusRestoreTimer_(*scheduler_), resumeRefocusTimer_(*scheduler_),
+      composingRefreshTimer_(*scheduler_), draftSaveTimer_(*scheduler_),
+      deferredFlushTimer_(*scheduler_), entryStepTimer_(*scheduler_) {
+  const core::RouteInstance* route = env_.route;
+  if (!route && core::Router::root()) route = core::Router::root()->current();
+  if (route) {
+    routeName_ = route->name;
+    routeArguments_ = route->arguments;
+    routeParameters_ = route->parameters;
+  }
+  sessions_ = env_.sessions;
+  if (!sessions_ && im_) sessions_ = makeImChatSessionLink(*im_);
+  if (!sessions_)
+    core::writeLog(QStringLiteral("⚠️ ChatController: no chat service registered"));
+  preferences_ = env_.preferences;
+  if (!preferences_) {
+    QPointer<im::ImService> im = im_;
+    preferences_ = [im] { return openPreferences(im); };
+  }
+}
+
+ChatController::ChatController() : ChatController(Environment{}) {}
+
+ChatController::~ChatController() = default;
+
+im::ImService* ChatController::chatService() const {
+  return im_.data();
+}
+
+// ---- Parts
+// ------------------------------------------------------------------------------------
+
+ChatViewportDelegate& ChatController::viewport() {
+  if (!viewport_) viewport_ = std::make_unique<ChatViewportDelegate>(*this);
+  return *viewport_;
+}
+
+ChatComposerDelegate& ChatController::composer() {
+  if (!composer_) composer_ = std::make_unique<ChatComposerDelegate>(*this);
+  return *composer_;
+}
+
+ChatAttachmentDelegate& ChatController::attachments() {
+  if (!attachments_) attachments_ = std::make_unique<ChatAttachmentDelegate>(*this);
+  return *attachments_;
+}
+
+// ---- Lifecycle
+// --------------------------------------------------------------------------------
+
+void ChatController::onInit() {
+  viewport().onInit();
+}
+
+void ChatController::onReady() {
+  if (closed_) return;
+  viewport().onReady();
+  QObject::connect(composerFocus_, &ComposerFocusNode::focusChanged, this,
+                   &ChatController::onComposerFocusChanged, Qt::UniqueConnection);
+}
+
+void ChatController::onClose() {
+  if (closed_) return;
+  releaseEditingQueueHold();
+  clearSelectionFlags();
+  if (sessions_) sessions_->setGroupTargetAgent(sessionId_, QString());
+  QObject::disconnect(composerFocus_, &ComposerFocusNode::focusChanged, this,
+                      &ChatController::onComposerFocusChanged);
+  viewport().onClose();
+  closed_ = true;
+}
+
+void ChatController::didChangeAppLifecycleState(im::AppLifecycleState state) {
+  switch (state) {
+  case im::AppLifecycleState::paused:
+  case im::AppLifecycleState::inactive:
+  case im::AppLifecycleState::hidden: // a desktop window going to the background
+    saveDraftNow();
+    return;
+  case im::AppLifecycleState::resumed:
+    if (im_) im_->requestAgentToolbar(sessionId_);
+    return;
+  case im::AppLifecycleState::detached:
+    return;
+  }
+}
+
+void ChatController::didChangeMetrics() {
+  viewport().onWindowMetricsChanged();
+}
+
+void ChatController::attachView(ChatInsetView* view) {
+  if (view == attachedView_) return;
+  attachedView_ = view;
+}
+
+void ChatController::setExpandedComposerFocusNode(ComposerFocusNode* node) {
+  expandedFocus_ = node;
+}
+
+void ChatController::releaseExpandedComposerFocusNode(ComposerFocusNode* node) {
+  if (expandedFocus_ == node) expandedFocus_ = nullptr;
+}
+
+void ChatController::leaveChat() {
+  saveDraftNow();
+  core::Router* router = core::Router::root();
+  if (router && router->canPop()) {
+    router->pop();
+    return;
+  }
+  if (!router || !core::isHomeTabRoute(router->currentRouteName())) core::goHome();
+}
+
+// ---- Forwarders
+// -------------------------------------------------------------------------------
+
+void ChatController::saveDraftNow() {
+  composer().saveDraft(true);
+}
+
+void ChatController::dismissComposerFocus() {
+  composer().dismissComposerFocus();
+}
+
+void ChatController::closeAttachmentMenu() {
+  attachments().closeAttachmentMenu();
+}
+
+void ChatController::startReply(const im::MessageModel& message) {
+  composer().startReply(message);
+}
+
+void ChatController::cancelReply() {
+  composer().cancelReply();
+}
+
+core::Task<void> ChatController::refreshAgents() {
+  if (!agentService_) co_return;
+  core::Task<void> refresh = agentService_->refreshAgents();
+  co_await refresh;
+}
+
+void ChatController::runAfterComposition(
+    std::function<TextEditingValue(const TextEditingValue&)> edit, bool refocus) {
+  composer().runAfterComposition(std::move(edit), refocus);
+}
+
+void ChatController::flushDeferredEdits() {
+  composer().flushDeferredEdits();
+}
+
+void ChatController::markSent() {
+  composer().markSent();
+}
+
+void ChatController::clearDraft() {
+  composer().clearDraft();
+}
+
+bool ChatController::isInputActive() const {
+  return composerFocused_.value() || focusRestorePending_ || holdInset_;
+}
+
+double ChatController::effectiveKeyboardInset() const {
+  if (!isInputActive()) return 0.0;
+  return std::max(keyboardHeight_.value(), measuredInset_);
+}
+
+double ChatController::pendingKeyboardInset() const {
+  if (isInputActive()) return 0.0;
+  return std::max(keyboardHeight_.value(), measuredInsetObservable_.value());
+}
+
+} // namespace yorb::chat

@@ -1,0 +1,48 @@
+#include "chat/ChatSessionLink.h"
+
+#include "core/log/Log.h"
+#include "im/ImService.h"
+
+#include <QPointer>
+
+namespace yorb::chat {
+
+namespace {
+
+// Entering and leaving go to the chat service, which loads the session's window; leaving a chat
+// that is no longer the open one ends only that chat's viewing and composing.
+class ImChatSessionLink final : public ChatSessionLink {
+public:
+  explicit ImChatSessionLink(im::ImService& im) : im_(&im) {}
+
+  void enterSession(const QString& sessionId, qint64 loadDelayMs) override {
+    if (im_) im_->_enterSessionImpl(sessionId, loadDelayMs);
+  }
+  void leaveSession(const QString& sessionId) override {
+    if (!im_) return;
+    if (im_->currentSessionId() == sessionId) {
+      im_->_leaveSessionImpl(sessionId);
+      return;
+    }
+    const im::ImSessionState& s = im_->state().sessions;
+    if (s.composingSessionId == sessionId) im_->stopComposing(sessionId);
+    if (s.viewingSessionId == sessionId) im_->stopViewing(sessionId);
+  }
+  void updateSessionLocally(const QString&, const QString&, const QString&) override {}
+  std::optional<nlohmann::json> agentRunState(const QString&) const override {
+    return std::nullopt;
+  }
+  void removeAgentRunState(const QString&) override {}
+  void setGroupTargetAgent(const QString&, const QString&) override {}
+
+private:
+  QPointer<im::ImService> im_;
+};
+
+} // namespace
+
+std::shared_ptr<ChatSessionLink> makeImChatSessionLink(im::ImService& im) {
+  return std::make_shared<ImChatSessionLink>(im);
+}
+
+} // namespace yorb::chat

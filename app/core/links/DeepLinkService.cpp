@@ -1,0 +1,218 @@
+#include "core/links/DeepLinkService.h"
+
+#include "core/async/TaskCombinators.h"
+#include "core/i18n/Translations.h"
+#include "core/links/DeepLinkSource.h"
+#include "core/links/ShareSite.h"
+#include "core/log/Log.h"
+#include "core/routes/Router.h"
+#include "core/text/TextTrim.h"
+
+#include <QUrlQuery>
+
+namespace yorb::core {
+
+namespace {
+
+const QString kLogPrefix = QStringLiteral("[DeepLinkService] ");
+
+using InitialLink = std::optional<std::optional<QString>>;
+
+// The initial link, wrapped so that "none came in time" differs from "there is none".
+Task<InitialLink> awaitInitialLink(Task<std::optional<QString>> asked) {
+  const std::optional<QString> link = co_await asked;
+  co_return InitialLink(link);
+}
+
+QStringList pathSegments(const QUrl& url) {
+  QStringList segments;
+  for (const QString& raw : url.path(QUrl::FullyEncoded).split(u'/')) {
+    const QString segment = QUrl::fromPercentEncoding(raw.toUtf8());
+    if (!text::trimmed(segment).isEmpty()) segments << segment;
+  }
+  return segments;
+}
+
+QString lowerTrimmed(const QString& value) {
+  return text::trimmed(value).toLower();
+}
+
+DeepLinkScanResult resultOf(DeepLinkScanStatus status, QString message = {}) {
+  return {status, std::move(message)};
+}
+
+} // namespace
+
+bool PendingLink::isEmpty() const {
+  return !type || text::trimmed(code).isEmpty();
+}
+
+DeepLinkService::DeepLinkService() : DeepLinkService(Environment{}) {}
+
+DeepLinkService::DeepLinkService(Environment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)) {}
+
+std::optional<QUrl> DeepLinkService::parseShareBaseUrl(const QString& text) {
+  const QUrl url(text::trimmed(text));
+  if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
+  return url;
+}
+
+QString DeepLinkService::matchShareLink(const QUrl& link, const std::optional<QUrl>& base) {
+  if (!base || !link.isValid()) return {};
+  const QString scheme = lowerTrimmed(link.scheme());
+  if (scheme.isEmpty() || scheme != lowerTrimmed(base->scheme())) return {};
+  const QString host = lowerTrimmed(link.host());
+  if (host.isEmpty() || host != lowerTrimmed(base->host())) return {};
+  if (qMax(0, link.port()) != qMax(0, base->port())) return {};
+  const QStringList baseSegments = pathSegments(*base);
+  const QStringList segments = pathSegments(link);
+  if (segments.size() != baseSegments.size() + 1) return {};
+  for (qsizetype i = 0; i < baseSegments.size(); ++i)
+    if (segments[i] != baseSegments[i]) return {};
+  return text::trimmed(segments.last());
+}
+
+bool DeepLinkService::signedIn() const {
+  return env_.isLoggedIn.isValid() && env_.isLoggedIn.value();
+}
+
+Task<void> DeepLinkService::init() {
+  co_await bindTo(this);
+  QString site =
+      env_.shareSiteUrl.isEmpty() ? shareSiteBaseUrl() : text::trimmed(env_.shareSiteUrl);
+  while (site.endsWith(u'/'))
+    site.chop(1);
+  userShareBaseUrl_ = parseShareBaseUrl(site + QStringLiteral("/u/"));
+  groupShareBaseUrl_ = parseShareBaseUrl(site + QStringLiteral("/g/"));
+
+  if (env_.isLoggedIn.isValid()) {
+    signedInFollower_ = env_.isLoggedIn.addNotifier([this] {
+      if (env_.isLoggedIn.value()) processPendingLink();
+    });
+  }
+  if (!env_.source) co_return;
+  DeepLinkSource* source = env_.source.get();
+  connect(source, &DeepLinkSource::linkReceived, this,
+          [this](const QString& link) { handleLink(QUrl(text::trimmed(link))); });
+  connect(source, &DeepLinkSource::streamError, this, [](const QString& error) {
+    writeLog(kLogPrefix + QStringLiteral("link stream error: ") + error);
+  });
+
+  Task<InitialLink> asked = awaitInitialLink(source->initialLink());
+  Task<InitialLink> limited = withTimeout(std::move(asked), kInitialLinkWaitMs, InitialLink(),
+                                          env_.timers ? env_.timers : &TimerSource::system());
+  const InitialLink initial = co_await limited;
+  if (!initial) {
+    writeLog(kLogPrefix + QStringLiteral("no initial link within 3s"));
+    co_return;
+  }
+  if (*initial) handleLink(QUrl(text::trimmed(**initial)));
+}
+
+void DeepLinkService::handleLink(const QUrl& uri) {
+  if (!parsePendingLink(uri)) return;
+  processPendingLink();
+}
+
+bool DeepLinkService::parsePendingLink(const QUrl& uri) {
+  if (const QString code = matchShareLink(uri, userShareBaseUrl_); !code.isEmpty()) {
+    pending_ = {PendingLinkType::friend_, code};
+    return true;
+  }
+  if (const QString code = matchShareLink(uri, groupShareBaseUrl_); !code.isEmpty()) {
+    pending_ = {PendingLinkType::group, code};
+    return true;
+  }
+  return false;
+}
+
+Task<DeepLinkScanResult> DeepLinkService::processPendingLink() {
+  co_await bindTo(this);
+  if (busy_ || !signedIn()) {
+    const DeepLinkScanResult queued = resultOf(DeepLinkScanStatus::queued);
+    Q_EMIT linkProcessed(queued);
+    co_return queued;
+  }
+  const PendingLink taken = pending_;
+  DeepLinkScanResult result;
+  if (taken.isEmpty()) {
+    pending_ = {};
+    result = resultOf(DeepLinkScanStatus::unsupported);
+  } else {
+    busy_ = true;
+    Task<DeepLinkScanResult> opening = openPending(taken);
+    result = co_await opening;
+    busy_ = false;
+    // A newer link that came meanwhile stays pending and is opened next.
+    if (pending_ == taken) pending_ = {};
+  }
+  writeLog(kLogPrefix + QStringLiteral("link processed: ") + enumText(result.status) +
+           (result.message.isEmpty() ? QString() : QStringLiteral(" ") + result.message));
+  Q_EMIT linkProcessed(result);
+  if (!pending_.isEmpty() && signedIn()) processPendingLink();
+  co_return result;
+}
+
+Task<DeepLinkScanResult> DeepLinkService::openPending(PendingLink link) {
+  co_await bindTo(this);
+  const QString code = text::trimmed(link.code);
+  const QString unknownError = i18n::tr(u"common_unknown_error");
+  if (link.type == PendingLinkType::friend_) {
+    if (!env_.resolveFriend) co_return resultOf(DeepLinkScanStatus::resolveFailed, unknownError);
+    Task<LinkLookup<FriendLinkInfo>> resolving = env_.resolveFriend(code);
+    const LinkLookup<FriendLinkInfo> lookup = co_await resolving;
+    if (!lookup.info) {
+      if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
+      co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
+    }
+    const FriendLinkInfo& user = *lookup.info;
+    if (text::trimmed(user.userId).isEmpty()) co_return resultOf(DeepLinkScanStatus::invalidCode);
+    openRoute(QString::fromLatin1(kAccountInfoRoute),
+              {{QStringLiteral("peer_id"), user.userId},
+               {QStringLiteral("peer_type"), QStringLiteral("1")},
+               {QStringLiteral("nickname"), user.nickname},
+               {QStringLiteral("username"), user.username},
+               {QStringLiteral("avatar_url"), user.avatarUrl}});
+    co_return resultOf(DeepLinkScanStatus::handled);
+  }
+  if (!env_.resolveGroup) co_return resultOf(DeepLinkScanStatus::resolveFailed, unknownError);
+  Task<LinkLookup<GroupLinkInfo>> resolving = env_.resolveGroup(code);
+  const LinkLookup<GroupLinkInfo> lookup = co_await resolving;
+  if (!lookup.info) {
+    if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
+    co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
+  }
+  const GroupLinkInfo& group = *lookup.info;
+  const QString groupCode = text::trimmed(group.code);
+  if (groupCode.isEmpty()) co_return resultOf(DeepLinkScanStatus::invalidCode);
+  openRoute(
+      QString::fromLatin1(kGroupInviteRoute),
+      {{QStringLiteral("code"), groupCode},
+       {QStringLiteral("session_id"), group.sessionId},
+       {QStringLiteral("group_name"), group.groupName},
+       {QStringLiteral("owner_nickname"), group.ownerNickname},
+       {QStringLiteral("member_count"), QString::number(group.memberCount)},
+       {QStringLiteral("is_member"), group.isMember ? QStringLiteral("1") : QStringLiteral("0")}});
+  co_return resultOf(DeepLinkScanStatus::handled);
+}
+
+void DeepLinkService::openRoute(const QString& route, const QVariantMap& arguments) {
+  if (env_.openRoute) {
+    env_.openRoute(route, arguments);
+    return;
+  }
+  Router* router = Router::root();
+  if (!router) {
+    writeLog(kLogPrefix + QStringLiteral("no navigator for ") + route);
+    return;
+  }
+  QUrlQuery query;
+  for (auto it = arguments.begin(); it != arguments.end(); ++it)
+    query.addQueryItem(it.key(), it.value().toString());
+  const QString error =
+      router->toNamed(route + u'?' + query.toString(QUrl::FullyEncoded), arguments);
+  if (!error.isEmpty()) writeLog(kLogPrefix + error);
+}
+
+} // namespace yorb::core

@@ -1,0 +1,44 @@
+#include "core/ui/PageAppBar.h"
+
+#include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
+#include "core/ui/ElidedLabel.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/ThemeScope.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace yorb::core {
+
+PageAppBar::PageAppBar(const QString& title, bool showBack, QWidget* parent) : QWidget(parent) {
+  const theme::Theme& t = themeOf(this);
+  setFixedHeight(t.metrics.toolbarHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 0, 4, 0);
+  row->setSpacing(0);
+  back_ = new IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), this);
+  back_->setVisible(showBack);
+  connect(back_, &IconButton::clicked, this, [] {
+    if (Router* router = Router::root()) router->pop();
+  });
+  // The title stays centred: the right keeps the room the back button takes on the left.
+  auto* balance = new QWidget(this);
+  balance->setFixedSize(back_->sizeHint());
+  title_ = new ElidedLabel(
+      title, [](const theme::Theme& th) { return th.text.titleLarge; }, this);
+  title_->setAlignment(Qt::AlignCenter);
+  row->addWidget(back_);
+  row->addWidget(title_, 1);
+  row->addWidget(balance);
+}
+
+void PageAppBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const theme::Theme& t = themeOf(this);
+  p.fillRect(rect(), t.palette.surface);
+  p.fillRect(QRectF(0, height() - t.metrics.dividerThickness, width(), t.metrics.dividerThickness),
+             t.palette.divider);
+}
+
+} // namespace yorb::core

@@ -1,0 +1,273 @@
+#include "im/messages/ImPushedMessages.h"
+
+#include "cards/ChatMessageCard.h"
+#include "cards/ExecApprovalNotice.h"
+#include "core/log/Log.h"
+#include "core/text/TextTrim.h"
+#include "im/ImService.h"
+#include "im/connection/ImCommandTable.h"
+#include "im/messages/LocalMessageChangeBus.h"
+#include "im/messages/PushedMessageRules.h"
+#include "im/messages/StreamingTextStore.h"
+#include "store/DbGuards.h"
+#include "store/LocalDb.h"
+
+namespace yorb::im {
+
+namespace {
+
+using json::field;
+using json::Json;
+using json::textForm;
+using json::toIntOrZero;
+
+// `created_at` in milliseconds; a value below 10^10 is in seconds.
+qint64 createdAtMillis(const Json& message) {
+  const qint64 created = toIntOrZero(field(message, "created_at"));
+  return created > 0 && created < 10000000000LL ? created * 1000 : created;
+}
+
+} // namespace
+
+ImPushedMessages::ImPushedMessages(ImService& im, ImState& state) : ImPart(im, state) {}
+
+void ImPushedMessages::logGap(const char* what, qint64 prev, qint64 seq) {
+  if (prev <= 0 || prev + 1 >= seq) return;
+  core::writeLog(QStringLiteral("⚠️ ") + QLatin1String(what) +
+                 QStringLiteral("inbox_seq gap detected: prev=") + QString::number(prev) +
+                 QStringLiteral(" incoming=") + QString::number(seq));
+  im_.schedulePullSync(prev);
+}
+
+core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
+  co_await core::bindTo(this);
+  const ImTicket ticket = state_.ticket();
+  Json payload = withoutMalformedOptionalFields(std::move(raw));
+  const Json seq = toIntOrZero(field(payload, "inbox_seq"));
+  auto cursor = im_.loadInboxSeqCursor();
+  co_await std::move(cursor);
+  if (!state_.isSameUser(ticket)) co_return;
+  const qint64 prev = state_.inbox.inboxSeqCursor;
+  const QString sessionId = text::trimmed(textForm(field(payload, "session_id")));
+  const qint64 created = createdAtMillis(payload);
+  const QString msgId = textForm(field(payload, "msg_id"));
+  const auto acknowledge = [this, &msgId] {
+    if (!msgId.isEmpty()) im_.sendPushAck(msgId);
+  };
+
+  if (!acceptMessageForSession(sessionId, created)) {
+    im_.advanceInboxSeq(seq);
+    acknowledge();
+    co_return;
+  }
+  if (!msgId.isEmpty() && toIntOrZero(field(payload, "msg_type")) != 4) {
+    const QString content = textForm(field(payload, "content"));
+    const QString completed = fallbackStreamText(content, msgId);
+    if (completed != content) payload["content"] = completed.toStdString();
+  }
+  logGap("", prev, seq.get<qint64>());
+
+  auto revoke =
+      handleRevokedPushMessage(payload, QStringLiteral("deleteMessage(push_msg_revoke)"), true);
+  const RevokeResult revoked = co_await std::move(revoke);
+  if (!state_.isSameUser(ticket)) co_return;
+  if (revoked.handled) {
+    // A failed delete leaves the cursor, so that a later pull brings the revoke again.
+    if (revoked.stored) im_.advanceInboxSeq(seq);
+    acknowledge();
+    co_return;
+  }
+  if (payloadIsSuppressedAgentNotice(payload)) {
+    im_.forgetMessage(msgId, sessionId);
+    im_.advanceInboxSeq(seq);
+    acknowledge();
+    co_return;
+  }
+
+  const auto read = MessageModel::fromMap(payload);
+  if (!read.ok()) throw ImFrameError(read.error.toStdString());
+  const MessageModel& record = *read;
+  if (!text::isBlank(record.content)) payload["content"] = record.content.toStdString();
+  if (isDelegateOrigin(record.extra)) clearChannelUnavailable(record.sessionId);
+  if (record.msgType != 4) {
+    im_.recordActorMessageTime(record.sessionId, record.senderId, senderKindName(record.senderType),
+                               record.createdAt);
+    clearSenderComposing(record.sessionId, record.msgId, record.senderId, record.senderType);
+  }
+  ImMessageState& m = state_.messages;
+  if (record.msgType != 4 && !record.msgId.isEmpty() &&
+      m.streamingMessageIds.remove(record.msgId)) {
+    im_.dropStreamState(record.msgId);
+    im_.clearStreamTracking(record.msgId);
+    m.placeholderIndex.remove(record.msgId);
+    StreamingTextStore::complete(record.msgId, record.content);
+  }
+  const QString recordSession = text::trimmed(record.sessionId);
+  const QString type = sessionTypeFromCode(
+      field(payload, "session_type"),
+      state_.sessions.knownSessionTypes.value(recordSession, QStringLiteral("private")));
+  if (!recordSession.isEmpty()) state_.sessions.knownSessionTypes.insert(recordSession, type);
+
+  const QString label = QStringLiteral("batchInsertMessages(push_msg)");
+  auto write = store::runDbWrite(store::LocalDb::batchInsertMessages({payload}, label), label);
+  const bool stored = co_await std::move(write);
+  if (!state_.isSameUser(ticket)) co_return;
+  // A failed or timed-out write leaves the cursor, so that a later pull brings the message again.
+  if (stored) im_.advanceInboxSeq(seq);
+
+  if (!record.msgId.isEmpty() && !sessionId.isEmpty())
+    LocalMessageChangeBus::instance().emitChange(
+        LocalMessagesInserted{sessionId, {record.msgId}, record.createdAt, {payload}});
+
+  if (!sessionId.isEmpty()) {
+    im_.forgetDeletedSession(sessionId);
+    const bool countUnread = !im_.isOpenSession(sessionId) && !im_.isOwnUser(record.senderId);
+    auto touch = store::runDbOp(im_.touchSession(record, countUnread),
+                                QStringLiteral("touchSession(push_msg)"));
+    co_await std::move(touch);
+    if (!state_.isSameUser(ticket)) co_return;
+    im_.autoMarkReadIfOpen(sessionId, record.senderId, record.msgId);
+  }
+  notifyApprovalIfDue(record, type);
+  if (!record.msgId.isEmpty()) im_.sendPushAck(record.msgId);
+}
+
+core::Task<void> ImPushedMessages::handlePushEdit(Json raw) {
+  co_await core::bindTo(this);
+  const ImTicket ticket = state_.ticket();
+  const Json payload = withoutMalformedOptionalFields(std::move(raw));
+  const qint64 seq = toIntOrZero(field(payload, "inbox_seq"));
+  const qint64 prev = state_.inbox.inboxSeqCursor;
+  if (seq > 0) logGap("edit ", prev, seq);
+
+  bool stored = true;
+  if (payload.is_object()) {
+    Json copy = payload;
+    const QString sessionId = text::trimmed(textForm(field(copy, "session_id")));
+    const QString msgId = text::trimmed(textForm(field(copy, "msg_id")));
+    if (!sessionId.isEmpty() && !msgId.isEmpty()) {
+      copy["created_at"] = createdAtMillis(copy);
+      if (acceptMessageForSession(sessionId, copy["created_at"].get<qint64>())) {
+        const QString label = QStringLiteral("upsertMessage(push_edit)");
+        auto write = store::runDbWrite(store::LocalDb::upsertMessage(copy, label), label);
+        stored = co_await std::move(write);
+        if (!state_.isSameUser(ticket)) co_return;
+        LocalMessageChangeBus::instance().emitChange(LocalMessageUpdated{sessionId, msgId, copy});
+        auto preview = im_.refreshSessionPreview(sessionId, state_.nowMs());
+        const core::Outcome<void> refreshed = co_await std::move(preview);
+        if (!state_.isSameUser(ticket)) co_return;
+        if (!refreshed.ok())
+          core::writeLog(QStringLiteral("⚠️ push_edit preview refresh failed: ") +
+                         refreshed.error().message);
+      }
+    }
+  }
+  // An edit the store did not take leaves the cursor, so that a later pull brings it again.
+  if (seq > 0 && stored) im_.advanceInboxSeq(seq);
+}
+
+core::Task<void> ImPushedMessages::handlePushRevoke(Json payload) {
+  co_await core::bindTo(this);
+  const ImTicket ticket = state_.ticket();
+  const qint64 seq = toIntOrZero(field(payload, "inbox_seq"));
+  const qint64 prev = state_.inbox.inboxSeqCursor;
+  std::optional<qint64> unread;
+  if (seq >= 1) {
+    // A count that is no number is left out rather than read as 0.
+    if (prev < seq && payload.is_object() && payload.contains("session_unread_count"))
+      unread = json::tryParseIntValue(payload["session_unread_count"]);
+    logGap("revoke ", prev, seq);
+  }
+  const QString sessionId = text::trimmed(textForm(field(payload, "session_id")));
+  const QString msgId = text::trimmed(textForm(field(payload, "msg_id")));
+  bool stored = true;
+  if (!sessionId.isEmpty() && !msgId.isEmpty()) {
+    auto removal = im_.deleteStoredMessage(QStringLiteral("deleteMessage(push_revoke)"), msgId,
+                                           true, sessionId, unread);
+    stored = co_await std::move(removal);
+    if (!state_.isSameUser(ticket)) co_return;
+  }
+  // A revoke the store did not take leaves the cursor, so that a later pull brings it again.
+  if (seq >= 1 && stored) im_.advanceInboxSeq(seq);
+}
+
+bool ImPushedMessages::acceptMessageForSession(const QString& sessionId, qint64 createdAtMs) {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return false;
+  const auto deleted = state_.sessions.deletedSessions.constFind(id);
+  if (deleted == state_.sessions.deletedSessions.constEnd()) return true;
+  if (createdAtMs > 0 && createdAtMs > deleted.value()) {
+    im_.forgetDeletedSession(id);
+    return true;
+  }
+  return false;
+}
+
+core::Task<ImPushedMessages::RevokeResult>
+ImPushedMessages::handleRevokedPushMessage(Json message, QString label, bool refreshPreview) {
+  co_await core::bindTo(this);
+  if (!json::parseLooseBool(field(message, "is_revoked"))) co_return RevokeResult{false, true};
+  const QString sessionId = text::trimmed(textForm(field(message, "session_id")));
+  const QString msgId = text::trimmed(textForm(field(message, "msg_id")));
+  if (sessionId.isEmpty() || msgId.isEmpty()) co_return RevokeResult{true, true};
+  auto removal = im_.deleteStoredMessage(std::move(label), msgId, refreshPreview, sessionId);
+  const bool stored = co_await std::move(removal);
+  co_return RevokeResult{true, stored};
+}
+
+QString ImPushedMessages::fallbackStreamText(const QString& text, const QString& msgId) const {
+  if (!text.isEmpty() || msgId.isEmpty()) return text;
+  const QString streamed = StreamingTextStore::textOf(msgId);
+  if (!streamed.isEmpty()) return streamed;
+  const MessageListModel& list = state_.messages.openList;
+  const qsizetype row = list.indexOfMsgId(msgId);
+  if (row >= 0 && !list.at(row).content.isEmpty()) return list.at(row).content;
+  return text;
+}
+
+void ImPushedMessages::clearChannelUnavailable(const QString& sessionId) {
+  const QString id = text::trimmed(sessionId);
+  ImDelegateStates states = state_.delegateStates.value();
+  const auto entry = states.find(id);
+  if (entry == states.end() || !entry->channelUnavailable) return;
+  entry->channelUnavailable = false;
+  entry->lastErrorCode.clear();
+  state_.delegateStates = std::move(states);
+}
+
+void ImPushedMessages::clearSenderComposing(const QString& sessionId, const QString& msgId,
+                                            const QString& senderId, qint64 senderType) {
+  const QString kind = senderKindName(senderType);
+  const QString session = text::trimmed(sessionId);
+  const QString message = text::trimmed(msgId);
+  const QString sender = text::trimmed(senderId);
+  if (session.isEmpty()) return;
+  SessionActivities all = state_.sessions.sessionActivities.value();
+  const auto entries = all.find(session);
+  if (entries == all.end() || entries->isEmpty()) return;
+  const auto announcedIt = [&](const SessionActivity& a) {
+    if (a.kind != u"composing") return false;
+    const QString ref = text::trimmed(a.refMsgId);
+    if (!ref.isEmpty() && ref == message) return true;
+    if (sender.isEmpty()) return false;
+    return (a.actorType.toLower() == kind && a.actorId == sender) ||
+           (a.executorType.toLower() == kind && a.executorId == sender);
+  };
+  const qsizetype removed = entries->removeIf(announcedIt);
+  if (removed == 0) return;
+  if (entries->isEmpty()) all.erase(entries);
+  state_.sessions.sessionActivities = std::move(all);
+  im_.scheduleActivityExpiry();
+}
+
+void ImPushedMessages::notifyApprovalIfDue(const MessageModel& record, const QString& sessionType) {
+  const QString sessionId = text::trimmed(record.sessionId);
+  if (sessionId.isEmpty() || im_.isOpenSession(sessionId) || im_.isOwnUser(record.senderId)) return;
+  if (!mayRaiseApprovalBanner(record.content, record.senderType)) return;
+  const auto card = cards::parseMessageCard(record.content);
+  if (!card) return;
+  if (const auto* approval = card->as<cards::ChatExecApprovalCard>())
+    cards::notifyExecApprovalRequest(im_.registry(), *approval, sessionId, sessionType);
+}
+
+} // namespace yorb::im

@@ -1,0 +1,185 @@
+// Drafts of a chat: the debounced and the immediate save, the before-and-after check of a write,
+// the restore from memory and from the store (never over typed text, never another user's), the
+// attachment copies and the reply that waits for its message.
+#include "ChatTestSupport.h"
+#include "TestRegistry.h"
+
+#include "chat/ChatComposerDelegate.h"
+#include "chat/ChatDraftRegistry.h"
+#include "chat/composer/ChatDraftAttachmentFiles.h"
+
+#include <QFile>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+using chat::ChatDraftRegistry;
+
+namespace {
+
+const QString kDraft = QStringLiteral("chat_draft_1001_s1");
+
+im::MessageModel message(const QString& id, qint64 at) {
+  im::MessageModel m;
+  m.msgId = id;
+  m.sessionId = QStringLiteral("s1");
+  m.createdAt = at;
+  m.content = QStringLiteral("hello");
+  return m;
+}
+
+} // namespace
+
+class ChatDraftsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ChatFixture> f_;
+
+private Q_SLOTS:
+  void init() {
+    f_ = std::make_unique<ChatFixture>();
+    ChatDraftRegistry::instance().replaceAll({});
+  }
+  void cleanup() { f_.reset(); }
+
+  void typingIsStoredOnce180msAfterTheLastChange() {
+    f_->open();
+    f_->h.clock->advance(0);
+    f_->type("a");
+    f_->h.clock->advance(100);
+    f_->type("ab");
+    f_->h.clock->advance(100);
+    f_->type("abc");
+    f_->h.clock->advance(179);
+    QVERIFY(!f_->stored(kDraft));
+    f_->h.clock->advance(1);
+    QCOMPARE(f_->stored(kDraft), QString("abc"));
+    QVERIFY(ChatDraftRegistry::instance().hasDraft("s1"));
+    QCOMPARE(chat::ChatDraftMemory::instance().texts.value(kDraft), QString("abc"));
+  }
+
+  void leavingStoresAtOnceAndCancelsTheDebounce() {
+    f_->open();
+    f_->type("hi");
+    f_->h.clock->advance(50);
+    f_->type("hi!");
+    f_->c->onClose(); // leaving the chat within the debounce
+    QCOMPARE(f_->stored(kDraft), QString("hi!"));
+    f_->store->setString(kDraft, QStringLiteral("changed elsewhere"));
+    f_->h.clock->advance(1000);
+    QCOMPARE(f_->stored(kDraft), QString("changed elsewhere"));
+  }
+
+  void blanksAreStoredButAreNoDraft() {
+    f_->open();
+    f_->type("   ");
+    f_->c->saveDraftNow();
+    QCOMPARE(f_->stored(kDraft), QString("   "));
+    QVERIFY(!ChatDraftRegistry::instance().hasDraft("s1"));
+    // Clearing the text removes the stored text at once.
+    f_->type("");
+    QVERIFY(!f_->stored(kDraft));
+  }
+
+  void aSlowOlderWriteNeverReplacesANewerText() {
+    f_->open();
+    f_->h.clock->advance(0);
+    f_->prefs.holding = true;
+    f_->type("old");
+    f_->h.clock->advance(180); // the debounced write waits for the store
+    f_->type("new");
+    f_->c->saveDraftNow(); // its text, its reply and its attachments wait too
+    QVERIFY(f_->prefs.waiting() >= 2);
+    f_->prefs.release(1); // the newer write lands first
+    while (f_->prefs.waiting() > 1)
+      f_->prefs.release(1);
+    QCOMPARE(f_->stored(kDraft), QString("new"));
+    f_->prefs.release(0); // then the older one finds it is no longer the latest
+    QCOMPARE(f_->stored(kDraft), QString("new"));
+  }
+
+  void restoresOnlyTheUsersOwnDraftAndNeverOverTypedText() {
+    f_->store->setString(QStringLiteral("chat_draft_2002_s1"), QStringLiteral("theirs"));
+    f_->open();
+    QCOMPARE(f_->c->composerText().text(), QString());
+
+    f_ = std::make_unique<ChatFixture>();
+    f_->store->setString(kDraft, QStringLiteral("draft"));
+    f_->prefs.holding = true;
+    f_->open();
+    f_->type("typed");
+    while (f_->prefs.waiting() > 0)
+      f_->prefs.release();
+    QCOMPARE(f_->c->composerText().text(), QString("typed"));
+    f_->prefs.holding = false;
+    f_->h.clock->advance(180); // the typed text is still the one saved while typing
+    while (f_->prefs.waiting() > 0)
+      f_->prefs.release();
+    QCOMPARE(f_->stored(kDraft), QString("typed"));
+
+    // A chat opened again in the same process restores from memory before its first frame.
+    f_->c->onClose();
+    f_->make(QVariantMap{{"session_id", "s1"}});
+    f_->c->onInit();
+    QCOMPARE(f_->c->composerText().text(), QString("typed"));
+    QCOMPARE(f_->c->composerText().value().selectionBase, 5);
+  }
+
+  void attachmentCopiesComeBackWithoutTheMissingOne() {
+    chat::ChatDraftAttachmentFiles files(f_->draftRoot());
+    const QString folder = files.folderFor("1001");
+    QVERIFY(!folder.isEmpty());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+    QList<chat::ChatPendingAttachment> staged(3);
+    staged[0] = {chat::ChatAttachmentType::image, "a.PNG", "image/png", "png-bytes", 9};
+    staged[1] = {chat::ChatAttachmentType::file, "notes.txt", "text/plain", "text", std::nullopt};
+    staged[2] = {chat::ChatAttachmentType::video, "clip.mp4", "video/mp4", "mp4", 3};
+    QString error;
+    nlohmann::json list = files.write(folder, kDraft + "_attach", staged, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(QFileInfo(QString::fromStdString(list[0]["tempPath"])).fileName(),
+             QString("chat_draft_1001_s1_attach_0.png"));
+    QFile::remove(QString::fromStdString(list[1]["tempPath"]));
+    f_->store->setString(kDraft + "_attach", QString::fromStdString(list.dump()));
+
+    f_->open();
+    const QList<chat::ChatPendingAttachment> restored = f_->c->stagedAttachments();
+    QCOMPARE(restored.size(), 2);
+    QCOMPARE(restored[0], staged[0]);
+    QCOMPARE(restored[1], staged[2]);
+
+    // Clearing after a send deletes the copies and the stored list, and the draft is gone.
+    const qint64 revision = ChatDraftRegistry::instance().revision();
+    f_->type("x");
+    f_->c->clearDraft();
+    QCOMPARE(ChatDraftRegistry::instance().revision(), revision + 2);
+    QVERIFY(!f_->stored(kDraft + "_attach"));
+    QVERIFY(!QFile::exists(QString::fromStdString(list[0]["tempPath"])));
+    QVERIFY(!f_->stored(kDraft));
+  }
+
+  void aReplyWaitsForItsMessageUntilTheListHasIt() {
+    f_->store->setString(kDraft + "_reply", QStringLiteral("m5"));
+    f_->h.im->state().messages.currentSessionId = QStringLiteral("s1");
+    f_->open();
+    f_->h.clock->advance(0);
+    QVERIFY(!f_->c->replyTarget());
+    f_->h.im->upsertCurrentMessage(message("m4", 1000));
+    QVERIFY(!f_->c->replyTarget());
+    f_->h.im->upsertCurrentMessage(message("m5", 2000));
+    QVERIFY(f_->c->replyTarget());
+    QCOMPARE(f_->c->replyTarget()->msgId, QString("m5"));
+
+    // The reply is stored at the next immediate save, and dropped with the draft after a send.
+    f_->c->saveDraftNow();
+    QCOMPARE(f_->stored(kDraft + "_reply"), QString("m5"));
+    f_->c->clearDraft();
+    QVERIFY(!f_->stored(kDraft + "_reply"));
+  }
+};
+
+YORB_TEST(ChatDraftsTest)
+#include "ChatDraftsTest.moc"

@@ -1,0 +1,139 @@
+#include "DevService.h"
+#include "SignedInDevService.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "conversations/FriendQrService.h"
+#include "conversations/GroupQrService.h"
+#include "core/i18n/Translations.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::conversations;
+using test::DevService;
+using Json = nlohmann::json;
+
+Q_DECLARE_METATYPE(yorb::conversations::GroupQrErrorType)
+
+class QrResolveTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<test::SignedInAuth> auth_;
+
+  static QByteArray seed() {
+    Json doc = Json::parse(DevService::defaultSeed().toStdString());
+    doc["accounts"][0]["sessions"].push_back(Json{{"session_id", "s_team"},
+                                                  {"type", "group"},
+                                                  {"title", "Launch team"},
+                                                  {"qr_code", "team/a b"}});
+    return QByteArray::fromStdString(doc.dump());
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    i18n::setTranslationTable({{"conversations_scan_invalid_qr", "<invalid>"},
+                               {"common_unknown_error", "<unknown>"},
+                               {"auth_error_unauthorized", "<unauthorized>"}});
+  }
+  void init() {
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    auth_ = std::make_unique<test::SignedInAuth>(*svc_, DevService::alice());
+  }
+  void cleanup() {
+    auth_.reset();
+    svc_.reset();
+  }
+
+  // A code from outside goes into the path as one encoded segment: a "/" in it stays data.
+  void groupCodeIsOnePathSegment() {
+    GroupQrService groups;
+    groups.bindClient(auth_->binder());
+    const auto found = test::finish(groups.resolveCodeDetailed(QStringLiteral(" team/a b ")));
+    QVERIFY(found && found->info);
+    QCOMPARE(found->info->sessionId, QStringLiteral("s_team"));
+    QCOMPARE(found->info->groupName, QStringLiteral("Launch team"));
+    QStringList paths;
+    for (const Json& request : svc_->requests())
+      paths << QString::fromStdString(request.value("path", ""));
+    QVERIFY2(paths.contains("/v1/sessions/group/qr/resolve/team%2Fa%20b"),
+             qPrintable(paths.join(' ')));
+
+    const auto unknown = test::finish(groups.resolveCodeDetailed(QStringLiteral("../../users/me")));
+    QVERIFY(unknown && !unknown->info);
+    QCOMPARE(unknown->errorType, GroupQrErrorType::invalidCode);
+    QCOMPARE(unknown->message, QStringLiteral("<invalid>"));
+
+    svc_->request("POST", QStringLiteral("/_control/requests/clear"));
+    const auto blank = test::finish(groups.resolveCodeDetailed(QStringLiteral("   ")));
+    QCOMPARE(blank->errorType, GroupQrErrorType::invalidCode);
+    QCOMPARE(svc_->requests().size(), std::size_t(0));
+  }
+
+  void friendCodeResolves() {
+    FriendQrService friends;
+    friends.bindClient(auth_->binder());
+    const auto found = test::finish(friends.resolveCodeDetailed(QStringLiteral("bob")));
+    QVERIFY(found && found->info);
+    QCOMPARE(found->info->userId, DevService::bob().id);
+    const auto unknown = test::finish(friends.resolveCodeDetailed(QStringLiteral("nobody")));
+    QCOMPARE(unknown->errorType, FriendQrResolveErrorType::invalidCode);
+  }
+
+  void groupReplies_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<GroupQrErrorType>("type");
+    QTest::addColumn<QString>("message");
+    const QByteArray data =
+        "\"data\":{\"code\":\"c\",\"member_count\":\"12\",\"is_member\":\"yes\"}";
+    QTest::newRow("code as text 0")
+        << "{\"code\":\"0\"," + data + "}" << 200 << true << GroupQrErrorType::unknown << "";
+    QTest::newRow("10004 ignores msg") << QByteArray("{\"code\":10004,\"msg\":\"expired\"}") << 200
+                                       << false << GroupQrErrorType::invalidCode << "<invalid>";
+    QTest::newRow("10001 with msg") << QByteArray("{\"code\":10001,\"msg\":\"who?\"}") << 200
+                                    << false << GroupQrErrorType::unauthorized << "who?";
+    QTest::newRow("other code") << QByteArray("{\"code\":7}") << 200 << false
+                                << GroupQrErrorType::server << "<unknown>";
+    QTest::newRow("code 0 without data")
+        << QByteArray("{\"code\":0}") << 200 << false << GroupQrErrorType::unknown << "<unknown>";
+    QTest::newRow("not an object")
+        << QByteArray("[1]") << 200 << false << GroupQrErrorType::unknown << "<unknown>";
+  }
+  void groupReplies() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, found);
+    const GroupQrResolveResult read =
+        parseGroupResolveResponse(Json::parse(body.toStdString()), status);
+    QCOMPARE(read.info.has_value(), found);
+    if (found) {
+      QCOMPARE(read.info->memberCount, 12);
+      QVERIFY(read.info->isMember);
+      return;
+    }
+    QTEST(*read.errorType, "type");
+    QTEST(read.message, "message");
+  }
+
+  // An HTTP error whose body reads as a success falls back to the status.
+  void serverErrorWithSuccessBodyIsNoSuccess() {
+    http::HttpError error;
+    error.kind = http::HttpErrorKind::badResponse;
+    http::HttpResponse response;
+    response.statusCode = 500;
+    response.data = Json{{"code", 0}, {"data", Json::object()}};
+    error.response = response;
+    const GroupQrResolveResult read = groupResolveResultFromHttpError(error);
+    QVERIFY(!read.info);
+    QCOMPARE(*read.errorType, GroupQrErrorType::server);
+    error.kind = http::HttpErrorKind::receiveTimeout;
+    error.response.reset();
+    QCOMPARE(*groupResolveResultFromHttpError(error).errorType, GroupQrErrorType::network);
+  }
+};
+
+YORB_TEST(QrResolveTest)
+#include "QrResolveTest.moc"

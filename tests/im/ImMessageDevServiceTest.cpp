@@ -1,0 +1,249 @@
+// Pushed messages and streamed replies against the local service stand-in: a real AuthService
+// signed in over REST, the chat socket on loopback, the chat service's timers on a fake clock.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "im/messages/StreamingTextStore.h"
+#include "im/sessions/SessionService.h"
+#include "store/LocalDb.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::test;
+using yorb::auth::AuthService;
+using yorb::im::ImService;
+using yorb::im::StreamingTextStore;
+using yorb::store::LocalDb;
+
+namespace {
+
+struct StayNavigation : yorb::auth::AuthNavigation {
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+// alice talks with bob and with the agent "a_writer".
+QByteArray seed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"].push_back(Json{{"session_id", "s_writer"},
+                                       {"type", "private"},
+                                       {"peer_id", "a_writer"},
+                                       {"peer_type", 2},
+                                       {"peer_nickname", "Writer"},
+                                       {"updated_at", 1766200000000}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
+Json storedMessage(const QString& id) {
+  const auto out = awaitTask(LocalDb::getMessageByMsgId(id));
+  if (!out || !out->ok() || !out->value()) return nullptr;
+  return *out->value();
+}
+
+} // namespace
+
+class ImMessageDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
+  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  std::shared_ptr<FakeImScheduler> clock_;
+  StayNavigation nav_;
+  AuthService* auth_ = nullptr;
+  ImService* im_ = nullptr;
+
+  [[nodiscard]] bool signInAndConnect() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    if (!login || !login->success) return false;
+    im_->reconnectIfConfigured();
+    QElapsedTimer waited;
+    waited.start();
+    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return im_->isAuthenticated();
+  }
+  void openSession(const QString& id) {
+    im_->state().messages.currentSessionId = id;
+    im_->subscribeMessageChangeBus();
+  }
+  // The service's next push into alice's inbox; its message id.
+  QString push(const char* cmd, const Json& message, int skip = 0) {
+    const auto reply = svc_->request(
+        "POST", QStringLiteral("/_control/messages/push"),
+        Json{{"user_id", "1001"}, {"cmd", cmd}, {"message", message}, {"skip", skip}});
+    const Json& data = reply.data();
+    return data.is_object() ? QString::fromStdString(data.value("msg_id", std::string()))
+                            : QString();
+  }
+  qsizetype rowOf(const QString& id) const { return im_->openMessages().indexOfMsgId(id); }
+  qint64 typeOf(const QString& id) const {
+    const qsizetype row = rowOf(id);
+    return row < 0 ? -1 : im_->openMessages().at(row).msgType;
+  }
+  QString shownText(const QString& id) const {
+    const qsizetype row = rowOf(id);
+    return row < 0 ? QStringLiteral("<none>") : im_->openMessages().at(row).content;
+  }
+  QString preview(const QString& sessionId) const {
+    const auto session = im_->findSession(sessionId);
+    return session ? session->lastMessage : QString();
+  }
+  QStringList pullsSince() const {
+    QStringList out;
+    for (const Json& entry : svc_->receivedFrames(QStringLiteral("pull_sync")))
+      out << QString::fromStdString(entry["frame"]["payload"].value("last_inbox_seq", ""));
+    return out;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    yorb::i18n::setTranslationTable({});
+    yorb::core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
+      yorb::http::setRegionEndpoints(region,
+                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
+    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
+    clock_ = std::make_shared<FakeImScheduler>();
+    auth_ = registry_->put(new AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
+                                                             *secrets_, QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+    AuthService* auth = auth_;
+    registry_->put(new yorb::im::SessionService(clock_))
+        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
+    ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    const QString prefs = profile_->filePath("preferences.ini");
+    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
+    im_ = registry_->put(new ImService(std::move(env)));
+    QVERIFY(signInAndConnect());
+    // The sessions of the sign-in are listed before the test pushes into them.
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
+  }
+
+  void cleanup() {
+    if (im_) im_->cancelMessageChangeSubscription();
+    registry_.reset();
+    im_ = nullptr;
+    yorb::http::resetRegionEndpoints();
+    awaitTask(LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+  }
+
+  void pushedMessagesEditsAndRevokesReachTheListAndThePreview() {
+    openSession(QStringLiteral("s_alice_bob"));
+    const Json message{{"session_id", "s_alice_bob"},
+                       {"session_type", 1},
+                       {"sender_id", "1002"},
+                       {"sender_type", 1},
+                       {"msg_type", 1},
+                       {"content", "hi alice"}};
+    const QString id = push("push_msg", message);
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(id), QStringLiteral("hi alice"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(preview(QStringLiteral("s_alice_bob")), QStringLiteral("hi alice"),
+                              10000);
+    QCOMPARE(storedMessage(id).value("content", ""), std::string("hi alice"));
+    const qint64 cursor = im_->inboxSeqCursor();
+    QVERIFY(cursor > DevService::alice().latestInboxSeq);
+    // Both acknowledgements reached the service.
+    QTRY_COMPARE_WITH_TIMEOUT(int(svc_->receivedFrames(QStringLiteral("push_ack")).size()), 2,
+                              10000);
+
+    Json edited = message;
+    edited["msg_id"] = id.toStdString();
+    edited["content"] = "hi alice, edited";
+    push("push_edit", edited);
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(id), QStringLiteral("hi alice, edited"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(storedMessage(id).value("content", ""),
+                              std::string("hi alice, edited"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(im_->inboxSeqCursor(), cursor + 1, 10000);
+
+    push("push_revoke", Json{{"msg_id", id.toStdString()}, {"session_id", "s_alice_bob"}});
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(id) < 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(storedMessage(id).is_null(), 10000);
+    // The cursor moves once the whole handler ended (after the preview refresh).
+    QTRY_COMPARE_WITH_TIMEOUT(im_->inboxSeqCursor(), cursor + 2, 10000);
+
+    // One number lost on the way: the next push asks for a pull from the cursor.
+    const QString later = push("push_msg", message, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!storedMessage(later).is_null(), 10000);
+    clock_->advance(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(pullsSince().contains(QString::number(cursor + 2)), 10000);
+    QCOMPARE(im_->inboxSeqCursor(), cursor + 4);
+  }
+
+  void theAgentsStreamedReplyGrowsThenEndsStored() {
+    const QString text = QStringLiteral("Streaming works, one small chunk after another.");
+    QCOMPARE(svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                           Json{{"text", text.toStdString()}, {"chunk_chars", 4}, {"delay_ms", 40}})
+                 .status,
+             200);
+    openSession(QStringLiteral("s_writer"));
+    const Json send{{"cmd", "send_msg"},
+                    {"seq", 1},
+                    {"payload",
+                     {{"session_id", "s_writer"},
+                      {"client_msg_id", "9d2f5a8e-0000-4000-8000-000000000001"},
+                      {"msg_type", 1},
+                      {"content", "stream me something"}}}};
+    QVERIFY(im_->send(send, true));
+
+    // The placeholder shows from the first chunk.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !im_->openMessages().isEmpty() && im_->openMessages().last().msgType == 4, 10000);
+    const QString id = im_->openMessages().last().msgId;
+    QStringList seen;
+    const auto live = StreamingTextStore::liveText(id);
+    QObject::connect(live.get(), &yorb::im::StreamingLiveText::valueChanged,
+                     [&seen](const QString& value) { seen << value; });
+
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(id), text, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(typeOf(id), qint64(1), 10000);
+    QCOMPARE(im_->openMessages().size(), 1);
+    const Json row = storedMessage(id);
+    QCOMPARE(QString::fromStdString(row.value("content", "")), text);
+    QCOMPARE(row.value("status", ""), std::string("success"));
+    QCOMPARE(row.value("sender_type", 0), 2);
+    QCOMPARE(row.value("sender_id", ""), std::string("a_writer"));
+    QTRY_COMPARE_WITH_TIMEOUT(preview(QStringLiteral("s_writer")), text, 10000);
+    // The live text grew in steps, each a longer start of the reply, and ended with all of it.
+    QVERIFY2(seen.size() >= 2, qPrintable(seen.join(u'|')));
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+      QVERIFY(text.startsWith(seen.at(i)));
+      if (i > 0) QVERIFY(seen.at(i).size() > seen.at(i - 1).size());
+    }
+    QCOMPARE(seen.last(), text);
+    QVERIFY(live->isClosed());
+  }
+};
+
+YORB_TEST(ImMessageDevServiceTest)
+#include "ImMessageDevServiceTest.moc"
