@@ -4,14 +4,16 @@
 // the same work in the same run (same schema, same journal mode, one transaction per batch).
 //
 //   BM_BatchInsert_LocalDb / BM_BatchInsert_RawSqlite: 10 000 message rows in one transaction.
-//   BM_FirstWindow_LocalDb / BM_FirstWindow_RawSqlite: the 120 newest messages of one session in
-//   a 100 000-message file, returned oldest first.
+//   BM_FirstWindow_LocalDb / BM_FirstWindow_RawSqlite: the 121 newest messages of one session in
+//   a 100 000-message file (the window load's read), returned oldest first: as message records
+//   from the store, as plain structs from raw sqlite3.
 //   BM_ToMessageRow and BM_EmptyJob_LocalDb split the store's extra cost into the map-to-row
 //   conversion and the round trip of one job through the database thread.
 
 #include "core/async/Task.h"
 #include "core/async/TaskCombinators.h"
 #include "core/log/Log.h"
+#include "im/messages/MessageModel.h"
 #include "im/messages/MessageRows.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
@@ -37,7 +39,7 @@ namespace {
 constexpr int kBatch = 10'000;
 constexpr int kFileMessages = 100'000;
 constexpr int kSessions = 50;
-constexpr int kWindow = 120;
+constexpr int kWindow = 121;
 constexpr const char* kWindowSql =
     "SELECT * FROM messages WHERE session_id = ? AND (msg_type IS NULL OR msg_type != 4) "
     "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
@@ -230,24 +232,15 @@ void fillBoth() {
   }
 }
 
+// The store's first-window read as the window load calls it: records straight from the rows,
+// oldest first, on the database thread and back.
 void BM_FirstWindow_LocalDb(benchmark::State& state) {
   fillBoth();
   for (auto _ : state) {
-    auto rows = runUntilDone(LocalDb::readOr(
-        "getLatestMessages(bench)",
-        [](SqliteDatabase& db) {
-          std::vector<Json> out;
-          SqliteStatement st = db.prepare(kWindowSql);
-          st.bind(1, "session_7");
-          st.bind(2, kWindow);
-          while (st.step())
-            out.push_back(st.rowJson());
-          return out;
-        },
-        std::vector<Json>{}));
-    auto sorted = yorb::im::sortMessageRows(std::move(rows).value());
-    if (!sorted.ok() || sorted->size() != std::size_t(kWindow)) state.SkipWithError("bad window");
-    benchmark::DoNotOptimize(sorted);
+    auto records = runUntilDone(LocalDb::getLatestMessageRecords("session_7", kWindow));
+    if (!records.ok() || records.value().size() != std::size_t(kWindow))
+      state.SkipWithError("bad window");
+    benchmark::DoNotOptimize(records);
   }
 }
 

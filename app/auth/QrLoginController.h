@@ -42,6 +42,8 @@ public:
 
   bool isLoading() const { return isLoading_.value(); }
   bool isPolling() const { return isPolling_.value(); }
+  // A status request is out; a tick that comes meanwhile asks nothing.
+  bool isPollInFlight() const { return pollInFlight_; }
   std::optional<QString> message() const { return message_.value(); }
   std::optional<QString> qrText() const { return qrText_.value(); }
   std::optional<QString> status() const { return status_.value(); }

@@ -9,18 +9,21 @@ namespace yorb::chat {
 
 namespace {
 
-// Until the service opens sessions itself, entering announces the viewing and leaving ends the
-// viewing and the composing of that session (not those of a chat entered again meanwhile);
-// nothing else of the session changes here.
+// Entering and leaving go to the chat service, which loads the session's window; leaving a chat
+// that is no longer the open one ends only that chat's viewing and composing.
 class ImChatSessionLink final : public ChatSessionLink {
 public:
   explicit ImChatSessionLink(im::ImService& im) : im_(&im) {}
 
-  void enterSession(const QString& sessionId, qint64) override {
-    if (im_) im_->startViewing(sessionId);
+  void enterSession(const QString& sessionId, qint64 loadDelayMs) override {
+    if (im_) im_->_enterSessionImpl(sessionId, loadDelayMs);
   }
   void leaveSession(const QString& sessionId) override {
     if (!im_) return;
+    if (im_->currentSessionId() == sessionId) {
+      im_->_leaveSessionImpl(sessionId);
+      return;
+    }
     const im::ImSessionState& s = im_->state().sessions;
     if (s.composingSessionId == sessionId) im_->stopComposing(sessionId);
     if (s.viewingSessionId == sessionId) im_->stopViewing(sessionId);

@@ -479,6 +479,33 @@ public:
   core::Task<void> reloadInsertedMessages(QString sessionId, QStringList msgIds);
   core::Task<void> reloadUpdatedMessage(QString sessionId, QString msgId);
 
+  // Entering and leaving the open session, its first window and its history
+  // (messages/ImSessionWindow, messages/ImHistoryPaging).
+  // Makes the session the open one and shows its window: the cached one at once (then reloaded),
+  // else loaded after the next frame and the load delay.
+  void _enterSessionImpl(const QString& sessionId, qint64 loadDelayMs = 0);
+  // None: the open session.
+  void _leaveSessionImpl(const std::optional<QString>& sessionId = std::nullopt);
+  void leaveCurrentSession();
+  // Completes when the local part of the load is done.
+  core::Task<void> loadInitialMessages(QString sessionId);
+  // Stores (and with `announce`, announces) the service's history before the id (none: the
+  // newest); none when the id is blank, the limit not positive or no session client exists.
+  core::Task<std::optional<HistoryLoadResult>>
+  fetchRemoteHistory(int limit, QString sessionId, std::optional<QString> beforeId = std::nullopt,
+                     bool announce = true);
+  void scheduleInitialLoadRetry(const QString& sessionId);
+  void emitLocalMessagesInserted(const QString& sessionId, const std::vector<json::Json>& rows);
+  // A first window is loading, or a session was entered less than 3 s ago.
+  bool isSessionSyncBusy();
+  core::Task<void> requestNewerMessages();
+  core::Task<void> requestOlderMessages();
+  core::Task<void> loadNewerMessages(QString sessionId);
+  core::Task<void> loadOlderMessages(QString sessionId);
+  core::Task<void> backfillOlderFromServer(QString beforeId, QString sessionId);
+  bool hasMoreOlder() const { return state_->messages.hasMoreOlder; }
+  bool hasMoreNewer() const { return state_->messages.hasMoreNewer; }
+
   // Stream bookkeeping (messages/ImStreamChunkTracker).
   void dropStreamState(const QString& msgId);
   // A gap in the chunk numbers asks for a pull-sync after 2 s, at most 3 times.

@@ -33,6 +33,10 @@
 #include <type_traits>
 #include <vector>
 
+namespace yorb::im {
+struct MessageModel;
+} // namespace yorb::im
+
 namespace yorb::store {
 
 // Row counts in this order: sessions, messages, users.
@@ -255,6 +259,29 @@ public:
   // (sortMessageRows); a stored time or type that is no integer fails the read.
   static core::Task<core::Outcome<Rows>> getRecentMessageRows(QString sessionId,
                                                               ForUser forUser = std::nullopt);
+
+  // ---- The open session's window and history (LocalDbMessageWindow.cpp) ----
+  // Read straight into records, oldest first (created_at, then msg_id as text), without type-4
+  // placeholders; an unreadable row fails the read with the message reader's text.
+  using Records = std::vector<im::MessageModel>;
+  // The newest `limit` messages of the session.
+  static core::Task<core::Outcome<Records>> getLatestMessageRecords(QString sessionId, int limit,
+                                                                    ForUser forUser = std::nullopt);
+  // Up to `limit` messages after / before the keyset position (created_at scaled from seconds,
+  // then msg_id compared as text).
+  static core::Task<core::Outcome<Records>> queryMessagesAfter(QString sessionId, qint64 createdAt,
+                                                               QString msgId, int limit,
+                                                               ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<Records>> queryMessagesBefore(QString sessionId, qint64 createdAt,
+                                                                QString msgId, int limit,
+                                                                ForUser forUser = std::nullopt);
+  // batchInsertMessages for rows that carry only some columns (history pages): a stored row with
+  // the same `msg_id` keeps the columns the map does not carry (its status, delivery state, local
+  // and inbox sequence).
+  static core::Task<core::Outcome<int>>
+  batchUpsertMessages(std::vector<nlohmann::json> maps,
+                      QString opName = QStringLiteral("batchUpsertMessages"),
+                      std::optional<QString> forUser = std::nullopt);
 
 private:
   // Database thread: the open database for a job queued for `user`; null when nobody is active or

@@ -6,6 +6,7 @@
 #include "im/messages/MessageRows.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
+#include "store/MessageRowBinder.h"
 
 #include <array>
 #include <bit>
@@ -128,32 +129,45 @@ core::Task<core::Outcome<bool>> LocalDb::upsertMessage(Json map, QString opName,
   co_return co_await std::move(job);
 }
 
-core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> maps, QString opName,
-                                                            std::optional<QString> forUser) {
+namespace {
+
+core::Task<core::Outcome<int>> storeBatch(std::vector<Json> maps, QString opName,
+                                          std::optional<QString> forUser,
+                                          MessageRowBinder::Mode mode) {
   if (maps.empty()) co_return core::Outcome<int>::success(0);
-  auto write = [maps = std::move(maps), opName](SqliteDatabase& db) {
+  auto write = [maps = std::move(maps), opName, mode](SqliteDatabase& db) {
     SqliteTransaction tx(db);
-    RowInserter inserter(db); // finalised before the transaction ends either way
+    MessageRowBinder binder(db, mode);
     int stored = 0;
+    QString error;
     for (const Json& map : maps) {
-      auto row = im::toMessageRow(map);
-      // A map without any column of the table has nothing to store.
-      if (row.ok() && row->empty())
-        row = json::ReadResult<Json>::failure(QStringLiteral("messages row has no column"));
-      if (!row.ok()) {
+      if (!binder.store(map, &error)) {
         // One malformed message must not cost the others their place in the store.
         core::writeLog(QStringLiteral("⚠️ ") + opName + QStringLiteral(" skipped a message: ") +
-                       row.error);
+                       error);
         continue;
       }
-      inserter.insert(*row);
       ++stored;
     }
     tx.commit();
     return stored;
   };
-  auto job = readOr(opName, std::move(write), 0, std::move(forUser));
+  auto job = LocalDb::readOr(opName, std::move(write), 0, std::move(forUser));
   co_return co_await std::move(job);
+}
+
+} // namespace
+
+core::Task<core::Outcome<int>> LocalDb::batchInsertMessages(std::vector<Json> maps, QString opName,
+                                                            std::optional<QString> forUser) {
+  return storeBatch(std::move(maps), std::move(opName), std::move(forUser),
+                    MessageRowBinder::Mode::replace);
+}
+
+core::Task<core::Outcome<int>> LocalDb::batchUpsertMessages(std::vector<Json> maps, QString opName,
+                                                            std::optional<QString> forUser) {
+  return storeBatch(std::move(maps), std::move(opName), std::move(forUser),
+                    MessageRowBinder::Mode::merge);
 }
 
 core::Task<core::Outcome<std::optional<Json>>> LocalDb::getMessageByMsgId(QString msgId,

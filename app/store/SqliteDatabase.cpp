@@ -97,6 +97,12 @@ SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
   return *this;
 }
 
+SqliteStatement& SqliteStatement::bindUnowned(int index, std::string_view text) {
+  check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8),
+        "bind");
+  return *this;
+}
+
 SqliteStatement& SqliteStatement::bind(int index, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   return bind(index, std::string_view(utf8.constData(), std::size_t(utf8.size())));
@@ -153,6 +159,11 @@ void SqliteStatement::reset() {
   check(sqlite3_clear_bindings(stmt_), "clear bindings");
 }
 
+void SqliteStatement::resetQuietly() noexcept {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
 int SqliteStatement::columnCount() const {
   return sqlite3_column_count(stmt_);
 }
@@ -181,6 +192,21 @@ std::string SqliteStatement::columnText(int column) const {
     return {};
   }
   return std::string(text, std::size_t(size));
+}
+
+int SqliteStatement::columnType(int column) const {
+  return sqlite3_column_type(stmt_, column);
+}
+
+std::string_view SqliteStatement::columnTextView(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  if (!text) {
+    if (sqlite3_column_type(stmt_, column) != SQLITE_NULL &&
+        sqlite3_errcode(db_->handle()) == SQLITE_NOMEM)
+      throw DbError(std::string("out of memory reading a column"));
+    return {};
+  }
+  return std::string_view(text, std::size_t(sqlite3_column_bytes(stmt_, column)));
 }
 
 QString SqliteStatement::columnQString(int column) const {
@@ -240,7 +266,19 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
 
 SqliteDatabase::~SqliteDatabase() {
   // close_v2 never fails for a handle whose statements are finalized (they all are: RAII).
+  statements_.clear();
   sqlite3_close_v2(db_);
+}
+
+SqliteStatement& SqliteDatabase::statementFor(const std::string& sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end())
+    it = statements_.emplace(sql, std::make_unique<SqliteStatement>(*this, sql)).first;
+  return *it->second;
+}
+
+SqliteDatabase::StatementLease SqliteDatabase::cachedStatement(const std::string& sql) {
+  return StatementLease(statementFor(sql));
 }
 
 QString SqliteDatabase::errorText(int rc) const {

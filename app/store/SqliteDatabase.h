@@ -9,10 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,18 +54,26 @@ public:
   // JSON values by kind: null, integer, float, text; a boolean as 1/0; an array or object as its
   // JSON text (a column holds no structured value).
   SqliteStatement& bind(int index, const nlohmann::json& value);
+  // Binds the text without copying it: it must stay unchanged until the statement is reset.
+  SqliteStatement& bindUnowned(int index, std::string_view text);
 
   // One step: true while it yields a row, false once done.
   bool step();
   // Runs a statement that yields no rows (or whose rows do not matter) to its end.
   void run();
   void reset();
+  // reset without checks, for clean-up paths.
+  void resetQuietly() noexcept;
 
   int columnCount() const;
   std::string columnName(int column) const;
   bool isNull(int column) const;
   std::int64_t columnInt(int column) const;
   std::string columnText(int column) const;
+  // The column's type (SQLITE_INTEGER, SQLITE_TEXT, ...) and its text without a copy, valid until
+  // the next step or reset.
+  int columnType(int column) const;
+  std::string_view columnTextView(int column) const;
   QString columnQString(int column) const;
   nlohmann::json columnJson(int column) const;
   // The current row as a map from column name to value.
@@ -88,6 +98,24 @@ public:
   sqlite3* handle() const { return db_; }
 
   SqliteStatement prepare(std::string_view sql) { return SqliteStatement(*this, sql); }
+  // A statement prepared once per open file and kept for reuse (the hot reads and writes), without
+  // bindings; it is reset again when the lease ends, so no read stays open after its use. The SQL
+  // must be one of the store's constant texts (or built from them). One lease at a time per text.
+  class StatementLease {
+  public:
+    explicit StatementLease(SqliteStatement& st) : st_(&st) {}
+    StatementLease(const StatementLease&) = delete;
+    StatementLease& operator=(const StatementLease&) = delete;
+    ~StatementLease() { st_->resetQuietly(); }
+    SqliteStatement& operator*() const { return *st_; }
+    SqliteStatement* operator->() const { return st_; }
+
+  private:
+    SqliteStatement* st_;
+  };
+  StatementLease cachedStatement(const std::string& sql);
+  // The kept statement itself, for a caller that leases it once per use (StatementLease).
+  SqliteStatement& statementFor(const std::string& sql);
   // Runs constant SQL (no input in it) to its end.
   void exec(std::string_view sql);
   // The integer in the first column of the first row; none for no row or NULL.
@@ -104,6 +132,8 @@ public:
 
 private:
   friend class SqliteTransaction;
+  // First: the statements are finalized before the handle closes.
+  std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> statements_;
   sqlite3* db_ = nullptr;
   QString path_;
   int depth_ = 0;

@@ -38,6 +38,7 @@ private Q_SLOTS:
     controller.activate();
     QTRY_VERIFY_WITH_TIMEOUT(controller.status() == std::optional<QString>("pending_scan"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(bench.requestCount("/auth/qr/status"), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isPollInFlight(), 5000);
     const Json sent = bench.service->requests("/auth/qr/create");
     QCOMPARE(sent.size(), 1u);
     QCOMPARE(sent[0]["body"], Json({{"device_label", "web_desktop"}}));
@@ -51,6 +52,7 @@ private Q_SLOTS:
     timers.advance(1000);
     QTRY_VERIFY_WITH_TIMEOUT(controller.status() == std::optional<QString>("scanned"), 5000);
     QCOMPARE(controller.scannerName(), std::optional<QString>(DevService::bob().username));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.isPollInFlight(), 5000);
 
     QVERIFY(bench.service->request("POST", "/_control/qr/confirm", phone).ok());
     timers.advance(1000);

@@ -57,6 +57,8 @@ QByteArray drawCaptchaPng(const QString& answer);
 void registerAgentHostCommands(DevContext& context);
 // The friends family, the user search and profiles, friend_sync and the friend controls.
 void registerFriendRoutes(DevContext& context);
+// The message history pages and the control route that adds messages.
+void registerMessageRoutes(DevContext& context);
 // Read receipts and presence: session_read, session_activity_set and session_activity_list.
 void registerReadAndPresenceCommands(DevContext& context);
 // Messages: send_msg with its ack, pushes to the other members and the demo agent's streamed

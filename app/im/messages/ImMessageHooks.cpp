@@ -1,12 +1,14 @@
 // The facade operations of the messages area: they forward to the area's parts. Those of parts
-// not built yet (the first window, paging, the outbox) do nothing, so that the post-auth steps, the
-// resets, the socket close and the command table can name them already.
+// not built yet (the outbox) do nothing, so that the post-auth steps, the resets, the socket
+// close and the command table can name them already.
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
+#include "im/messages/ImHistoryPaging.h"
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
 #include "im/messages/ImPushedMessages.h"
+#include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
 #include "im/messages/ImStreamReplies.h"
 
@@ -22,7 +24,7 @@ core::Task<void> ImService::resendPendingFromDb() {
   co_return;
 }
 core::Task<void> ImService::refreshActiveSessionHistoryOnReconnect() {
-  co_return;
+  return part<ImSessionWindow>()->refreshActiveSessionHistoryOnReconnect();
 }
 void ImService::clearCurrentMessageIdIndex() {
   part<ImOpenMessageList>()->clearCurrentMessageIdIndex();
@@ -96,6 +98,52 @@ core::Task<void> ImService::reloadInsertedMessages(QString sessionId, QStringLis
 }
 core::Task<void> ImService::reloadUpdatedMessage(QString sessionId, QString msgId) {
   return part<ImMessageChangeFeed>()->reloadUpdatedMessage(std::move(sessionId), std::move(msgId));
+}
+
+// ---- Entering and leaving a session, the first window, paging
+void ImService::_enterSessionImpl(const QString& sessionId, qint64 loadDelayMs) {
+  part<ImSessionWindow>()->enterSession(sessionId, loadDelayMs);
+}
+void ImService::_leaveSessionImpl(const std::optional<QString>& sessionId) {
+  part<ImSessionWindow>()->leaveSession(sessionId);
+}
+void ImService::leaveCurrentSession() {
+  _leaveSessionImpl(std::nullopt);
+}
+core::Task<void> ImService::loadInitialMessages(QString sessionId) {
+  return part<ImSessionWindow>()->loadInitialMessages(std::move(sessionId));
+}
+core::Task<std::optional<HistoryLoadResult>>
+ImService::fetchRemoteHistory(int limit, QString sessionId, std::optional<QString> beforeId,
+                              bool announce) {
+  return part<ImSessionWindow>()->fetchRemoteHistory(limit, std::move(sessionId),
+                                                     std::move(beforeId), announce);
+}
+void ImService::scheduleInitialLoadRetry(const QString& sessionId) {
+  part<ImSessionWindow>()->scheduleInitialLoadRetry(sessionId);
+}
+void ImService::emitLocalMessagesInserted(const QString& sessionId,
+                                          const std::vector<json::Json>& rows) {
+  part<ImSessionWindow>()->emitLocalMessagesInserted(sessionId, rows);
+}
+bool ImService::isSessionSyncBusy() {
+  return part<ImSessionWindow>()->isSessionSyncBusy();
+}
+core::Task<void> ImService::requestNewerMessages() {
+  return part<ImHistoryPaging>()->requestNewerMessages();
+}
+core::Task<void> ImService::requestOlderMessages() {
+  return part<ImHistoryPaging>()->requestOlderMessages();
+}
+core::Task<void> ImService::loadNewerMessages(QString sessionId) {
+  return part<ImHistoryPaging>()->loadNewerMessages(std::move(sessionId));
+}
+core::Task<void> ImService::loadOlderMessages(QString sessionId) {
+  return part<ImHistoryPaging>()->loadOlderMessages(std::move(sessionId));
+}
+core::Task<void> ImService::backfillOlderFromServer(QString beforeId, QString sessionId) {
+  return part<ImHistoryPaging>()->backfillOlderFromServer(std::move(beforeId),
+                                                          std::move(sessionId));
 }
 
 // ---- Stream bookkeeping

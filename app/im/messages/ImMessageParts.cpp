@@ -1,10 +1,12 @@
 #include "im/messages/ImMessageParts.h"
 
 #include "im/ImService.h"
+#include "im/messages/ImHistoryPaging.h"
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
 #include "im/messages/ImPushedMessages.h"
+#include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
 #include "im/messages/ImStreamReplies.h"
 
@@ -18,6 +20,8 @@ namespace yorb::im {
 //   ImMessageRemoval      local removal of one message (every revoke)
 //   ImPushedMessages      pushed messages, edits and revokes
 //   ImStreamReplies       streamed agent replies and their session-list previews
+//   ImSessionWindow       entering and leaving a session: window cache, first window, history
+//   ImHistoryPaging       older and newer pages from the store, server backfill
 void addMessageParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImOpenMessageList>(im, state));
   im.addPart(std::make_unique<ImMessageChangeFeed>(im, state));
@@ -25,6 +29,8 @@ void addMessageParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImMessageRemoval>(im, state));
   im.addPart(std::make_unique<ImPushedMessages>(im, state));
   im.addPart(std::make_unique<ImStreamReplies>(im, state));
+  im.addPart(std::make_unique<ImSessionWindow>(im, state));
+  im.addPart(std::make_unique<ImHistoryPaging>(im, state));
 }
 
 } // namespace yorb::im

@@ -26,6 +26,14 @@ struct MessageWindowBound {
   bool operator==(const MessageWindowBound&) const = default;
 };
 
+// What a remote history fetch found: whether the service holds older history than what was
+// stored, and whether the fetch failed.
+struct HistoryLoadResult {
+  bool hasMore = false;
+  bool failed = false;
+  bool operator==(const HistoryLoadResult&) const = default;
+};
+
 // A pending time-out that would mark a message's agent delivery as timed out.
 struct DeferredDeliveryTimeout {
   QString msgId;

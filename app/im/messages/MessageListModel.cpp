@@ -125,4 +125,23 @@ void MessageListModel::clear() {
   removeRange(0, rows_.size());
 }
 
+void MessageListModel::insertRange(qsizetype row, QList<MessageModel> messages) {
+  if (messages.isEmpty()) return;
+  row = qBound<qsizetype>(0, row, rows_.size());
+  beginInsertRows({}, int(row), int(row + messages.size() - 1));
+  rows_.insert(row, messages.size(), MessageModel{});
+  for (qsizetype i = 0; i < messages.size(); ++i)
+    rows_[row + i] = std::move(messages[i]);
+  endInsertRows();
+  Q_EMIT changed();
+}
+
+void MessageListModel::replaceAll(QList<MessageModel> messages) {
+  if (rows_.isEmpty() && messages.isEmpty()) return;
+  beginResetModel();
+  rows_ = std::move(messages);
+  endResetModel();
+  Q_EMIT changed();
+}
+
 } // namespace yorb::im

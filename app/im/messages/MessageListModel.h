@@ -53,6 +53,10 @@ public:
   // Rows [first, first + count).
   void removeRange(qsizetype first, qsizetype count);
   void clear();
+  // The rows go in at `row` in their order (one insertion for views).
+  void insertRange(qsizetype row, QList<MessageModel> messages);
+  // The whole window replaced (entering a session, a reload): views are reset once.
+  void replaceAll(QList<MessageModel> messages);
 
 Q_SIGNALS:
   void changed();

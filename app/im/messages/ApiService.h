@@ -1,0 +1,63 @@
+#pragma once
+
+// ApiService: the thin REST facade of the message and session endpoints that screens and the chat
+// service call directly. It holds no state: a caller builds one over the registered
+// SessionService for a call and drops it afterwards. Nothing here raises: every outcome is a
+// result code (0 success; the service's own code; 10003 for a missing session id, with no request;
+// 4003 / 4004 for HTTP 403 / 404 without a body code; 50001 for everything else).
+
+#include "core/async/Task.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <vector>
+
+namespace yorb::http {
+class HttpResult;
+}
+
+namespace yorb::im {
+
+class SessionService;
+
+// One page of `/messages/history`.
+struct MessageHistoryPage {
+  // Store rows (msg_id, session_id, sender_id, sender_type, msg_type, content, extra,
+  // quoted_message_id, created_at, visible_to) in the order the service sent them.
+  std::vector<nlohmann::json> messages;
+  bool hasMore = false;
+  // The id of the last element of the reply with a non-empty id, also of one left out of
+  // `messages`; paging goes on from it.
+  QString nextBeforeId;
+  qint64 code = 0;
+};
+
+class ApiService {
+public:
+  explicit ApiService(SessionService& service) : service_(&service) {}
+
+  // A limit below 1 is sent as 20, above 100 as 100; a before-id that is none, blank or "0" asks
+  // for the newest messages.
+  core::Task<MessageHistoryPage> fetchMessageHistory(std::optional<QString> beforeId, int limit,
+                                                     QString sessionId) const;
+
+private:
+  SessionService* service_;
+};
+
+// The code of a reply read for a code result: the body's code (read loosely) on HTTP 200 with an
+// object body; for a failed request with a reply, its body's code, else 4003 / 4004 for 403 / 404,
+// else 50001; 50001 for every other outcome. `data` is set to the body's data on a zero code.
+qint64 readApiCode(const http::HttpResult& result, const nlohmann::json** data = nullptr);
+
+// A history time: none and blank text give 0; an integer (or a number cut to one, or integer
+// text) is scaled from seconds; other text is read as an ISO 8601 date-time (0 when it is none).
+qint64 parseEpochMillis(const nlohmann::json& value);
+
+// The history reply's data as a page (code 0).
+MessageHistoryPage historyPageFrom(const nlohmann::json& data, const QString& sessionId);
+
+} // namespace yorb::im

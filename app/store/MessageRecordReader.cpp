@@ -1,0 +1,102 @@
+#include "store/MessageRecordReader.h"
+
+#include "core/text/TextTrim.h"
+
+#include <sqlite3.h>
+
+namespace yorb::store {
+
+namespace {
+
+using Json = nlohmann::json;
+
+enum Column {
+  kMsgId,
+  kSessionId,
+  kSenderId,
+  kSenderType,
+  kMsgType,
+  kContent,
+  kExtra,
+  kQuoted,
+  kStatus,
+  kDelivery,
+  kCreatedAt,
+  kVisibleTo
+};
+
+QString textOf(const SqliteStatement& st, int column) {
+  const std::string_view text = st.columnTextView(column);
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::optional<QString> optionalTextOf(const SqliteStatement& st, int column) {
+  if (st.columnType(column) == SQLITE_NULL) return std::nullopt;
+  return textOf(st, column);
+}
+
+// The rows the store writes hold integers and texts in these columns; anything else (a float, a
+// blob) is read through the map reader so its failure text and rules stay the one set.
+bool plainRow(const SqliteStatement& st) {
+  for (const int c :
+       {kMsgId, kSessionId, kSenderId, kContent, kExtra, kQuoted, kStatus, kDelivery, kVisibleTo}) {
+    const int type = st.columnType(c);
+    if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+  }
+  for (const int c : {kSenderType, kMsgType}) {
+    const int type = st.columnType(c);
+    if (type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
+  }
+  return st.columnType(kCreatedAt) == SQLITE_INTEGER;
+}
+
+constexpr const char* kNames[] = {
+    "msg_id",     "session_id", "sender_id",         "sender_type", "msg_type",
+    "content",    "extra",      "quoted_message_id", "status",      "agent_delivery_status",
+    "created_at", "visible_to"};
+
+im::MessageModel throughMap(const SqliteStatement& st) {
+  Json row = Json::object();
+  for (int c = kMsgId; c <= kVisibleTo; ++c)
+    row[kNames[c]] = st.columnJson(c);
+  auto read = im::MessageModel::fromMap(row);
+  if (!read.ok()) throw DbError(read.error);
+  return std::move(*read.value);
+}
+
+Json extraOf(const SqliteStatement& st) {
+  const std::string_view text = st.columnTextView(kExtra);
+  if (text.empty() || text == "{}") return Json::object();
+  // What the store writes: an object's JSON text with nothing around it, decoded in place.
+  if (text.front() == '{' && text.back() == '}' && json::jsonNestingWithin(text)) {
+    Json decoded = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (decoded.is_object()) return decoded;
+  }
+  return json::coercePayloadMap(Json(std::string(text)));
+}
+
+} // namespace
+
+im::MessageModel readMessageRecord(const SqliteStatement& st) {
+  if (!plainRow(st)) return throughMap(st);
+  im::MessageModel m;
+  m.extra = extraOf(st);
+  m.msgId = text::trimmed(textOf(st, kMsgId));
+  m.sessionId = textOf(st, kSessionId);
+  m.senderId = text::trimmed(textOf(st, kSenderId));
+  if (st.columnType(kSenderType) == SQLITE_INTEGER) m.senderType = st.columnInt(kSenderType);
+  if (st.columnType(kMsgType) == SQLITE_INTEGER) m.msgType = st.columnInt(kMsgType);
+  m.content = textOf(st, kContent);
+  // A blank content falls back to the texts of `extra`, as the map reader does.
+  if (text::isBlank(m.content) && !m.extra.empty())
+    m.content = im::messageContentOf(Json{{"content", m.content.toStdString()}}, m.extra);
+  m.createdAt = json::normalizeEpochMillis(st.columnInt(kCreatedAt));
+  if (auto quoted = optionalTextOf(st, kQuoted)) m.quotedMessageId = text::trimmed(*quoted);
+  m.status = optionalTextOf(st, kStatus);
+  m.agentDeliveryStatus = optionalTextOf(st, kDelivery);
+  if (st.columnType(kVisibleTo) == SQLITE_TEXT)
+    m.visibleTo = im::readVisibleTo(Json(std::string(st.columnTextView(kVisibleTo))));
+  return m;
+}
+
+} // namespace yorb::store

@@ -1,0 +1,196 @@
+// The window and paging reads of the store (keyset order, ties, placeholders left out, records
+// read as the message reader reads maps) and the two batch writes (replace, and merge for
+// history rows).
+#include "TestRegistry.h"
+
+#include "StoreTestSupport.h"
+#include "im/messages/MessageModel.h"
+#include "im/messages/MessageRows.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::store;
+using namespace yorb::store::test;
+using Json = nlohmann::json;
+using yorb::im::MessageModel;
+
+Q_DECLARE_METATYPE(nlohmann::json)
+
+namespace {
+
+constexpr qint64 kT = 1766300000000;
+
+Json row(const std::string& id, qint64 createdAt, int type = 1) {
+  return Json{{"msg_id", id}, {"session_id", "s"}, {"msg_type", type}, {"created_at", createdAt}};
+}
+
+QStringList idsOf(const LocalDb::Records& records) {
+  QStringList ids;
+  for (const MessageModel& m : records)
+    ids << m.msgId;
+  return ids;
+}
+
+LocalDb::Records read(yorb::core::Task<yorb::core::Outcome<LocalDb::Records>> task) {
+  const auto out = awaitTask(std::move(task));
+  if (!out || !out->ok()) return {};
+  return out->value();
+}
+
+void execNow(const std::string& sql) {
+  const auto out =
+      awaitTask(LocalDb::withDatabase("exec(test)", [sql](SqliteDatabase& db) { db.exec(sql); }));
+  QVERIFY(out && out->ok());
+}
+
+Json storedRow(const QString& id) {
+  const auto out = awaitTask(LocalDb::getMessageByMsgId(id));
+  return out && out->ok() && out->value() ? *out->value() : Json();
+}
+
+} // namespace
+
+class LocalDbMessageWindowTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  int next_ = 0;
+
+private Q_SLOTS:
+  void initTestCase() { prepareStore(dir_); }
+  void init() { QVERIFY(awaitTask(LocalDb::switchUser(QStringLiteral("window_%1").arg(++next_)))); }
+  void cleanupTestCase() { awaitTask(LocalDb::switchUser(std::nullopt)); }
+
+  void keysetPagesSplitTiesByIdText() {
+    // Equal times: "10" < "9" as text, so the order is 10, 11, 8, 9.
+    const auto stored = awaitTask(LocalDb::batchInsertMessages(
+        {row("8", kT), row("9", kT), row("10", kT), row("11", kT), row("5", kT - 1),
+         row("6", kT - 1, 4), row("12", kT + 1),
+         Json{{"msg_id", "x"}, {"session_id", "t"}, {"created_at", kT}}}));
+    QVERIFY(stored && stored->ok());
+    QCOMPARE(idsOf(read(LocalDb::getLatestMessageRecords("s", 10))),
+             (QStringList{"5", "10", "11", "8", "9", "12"}));
+    QCOMPARE(idsOf(read(LocalDb::queryMessagesBefore("s", kT, "8", 41))),
+             (QStringList{"5", "10", "11"}));
+    QCOMPARE(idsOf(read(LocalDb::queryMessagesAfter("s", kT, "11", 41))),
+             (QStringList{"8", "9", "12"}));
+    // A bound in seconds is scaled like every stored time; the limit keeps the rows next to it.
+    QCOMPARE(idsOf(read(LocalDb::queryMessagesBefore("s", kT / 1000, "0", 2))), (QStringList{"5"}));
+    QCOMPARE(idsOf(read(LocalDb::queryMessagesAfter("s", kT - 1, "5", 2))),
+             (QStringList{"10", "11"}));
+    QCOMPARE(idsOf(read(LocalDb::getLatestMessageRecords("s", 2))), (QStringList{"9", "12"}));
+  }
+
+  void recordsReadAsTheMapReaderReads_data() {
+    QTest::addColumn<std::string>("values");
+    QTest::newRow("plain") << std::string("'1', 's', ' 7 ', 2, 1, 'hi', '{\"a\":1}', ' 3 ', "
+                                          "'success', 'queued', 1766300000, '[\"u\", \"\"]'");
+    QTest::newRow("blank content from extra")
+        << std::string("'2', 's', NULL, NULL, NULL, '  ', '{\"summary\":\"sum\"}', NULL, NULL, "
+                       "NULL, 1766300000000, '[]'");
+    QTest::newRow("extra not JSON") << std::string("'3', 's', 9, 1, 1, 'x', 'nope', NULL, NULL, "
+                                                   "NULL, 1766300000000, 'nope'");
+    QTest::newRow("blob content goes through the map reader")
+        << std::string("'4', 's', '9', 1, 1, x'6869', NULL, NULL, NULL, NULL, 1766300000000, NULL");
+  }
+  void recordsReadAsTheMapReaderReads() {
+    QFETCH(std::string, values);
+    execNow("INSERT INTO messages (msg_id, session_id, sender_id, sender_type, msg_type, content, "
+            "extra, quoted_message_id, status, agent_delivery_status, created_at, visible_to) "
+            "VALUES (" +
+            values + ")");
+    const auto out = awaitTask(LocalDb::readOr(
+        "both(test)",
+        [](SqliteDatabase& db) {
+          SqliteStatement st = db.prepare("SELECT * FROM messages");
+          st.step();
+          const Json map = st.rowJson();
+          auto fromMap = MessageModel::fromMap(map);
+          if (!fromMap.ok()) throw DbError(fromMap.error);
+          return std::make_pair(*fromMap, 0);
+        },
+        std::make_pair(MessageModel{}, 1)));
+    QVERIFY(out && out->ok() && out->value().second == 0);
+    const LocalDb::Records records = read(LocalDb::getLatestMessageRecords("s", 5));
+    QCOMPARE(records.size(), std::size_t(1));
+    QVERIFY(records.front() == out->value().first);
+  }
+
+  void unreadableRowFailsTheRead() {
+    execNow("INSERT INTO messages (msg_id, session_id, msg_type, created_at) "
+            "VALUES ('1', 's', 'two', 1766300000000)");
+    const auto out = awaitTask(LocalDb::getLatestMessageRecords("s", 5));
+    QVERIFY(out && !out->ok());
+    QCOMPARE(out->error().message,
+             QStringLiteral("MessageModel.msg_type expects integer number, got string"));
+  }
+
+  void batchStoresWhatTheRowFormSays_data() {
+    QTest::addColumn<Json>("map");
+    QTest::newRow("message map") << Json{{"msg_id", "1"},
+                                         {"session_id", "s"},
+                                         {"is_deleted", true},
+                                         {"client_msg_id", "c"},
+                                         {"extra", {{"k", 1}}},
+                                         {"visible_to", {"a"}},
+                                         {"created_at", 1766300000},
+                                         {"content", "x"}};
+    QTest::newRow("fallback content")
+        << Json{{"msg_id", "2"}, {"content", " "}, {"final_content", "done"}, {"created_at", 1}};
+    QTest::newRow("object content and booleans") << Json{{"msg_id", "3"},
+                                                         {"content", {{"a", 1}}},
+                                                         {"msg_type", true},
+                                                         {"status", false},
+                                                         {"created_at", true}};
+    QTest::newRow("huge and float values") << Json{{"msg_id", "4"},
+                                                   {"sender_id", 18446744073709551615ull},
+                                                   {"status", 1.5},
+                                                   {"created_at", 7}};
+  }
+  void batchStoresWhatTheRowFormSays() {
+    QFETCH(Json, map);
+    const auto expected = yorb::im::toMessageRow(map);
+    QVERIFY(expected.ok());
+    const auto stored = awaitTask(LocalDb::batchInsertMessages({map}));
+    QVERIFY(stored && stored->ok() && stored->value() == 1);
+    const Json row = storedRow(QString::fromStdString(map["msg_id"].get<std::string>()));
+    for (const auto& [key, value] : expected->items()) {
+      // Text columns keep numbers as their text (the column's affinity).
+      const QString want = value.is_number_unsigned() ? QString::fromStdString(value.dump())
+                                                      : yorb::json::textForm(value);
+      QVERIFY2(yorb::json::textForm(row[key]) == want,
+               qPrintable(QString::fromStdString(key + ": " + row[key].dump())));
+    }
+  }
+
+  void historyRowsKeepWhatTheyDoNotCarry() {
+    const auto acked =
+        awaitTask(LocalDb::batchInsertMessages({Json{{"msg_id", "7"},
+                                                     {"content", "a"},
+                                                     {"status", "success"},
+                                                     {"local_seq", "c"},
+                                                     {"agent_delivery_status", "responded"},
+                                                     {"inbox_seq", 9},
+                                                     {"created_at", kT}}}));
+    QVERIFY(acked && acked->ok());
+    const auto merged = awaitTask(LocalDb::batchUpsertMessages(
+        {Json{
+             {"msg_id", "7"}, {"content", "b"}, {"quoted_message_id", nullptr}, {"created_at", kT}},
+         Json{{"msg_id", "8"}, {"content", "new"}, {"created_at", kT}}, Json{{"inbox_seq", "x"}}}));
+    QVERIFY(merged && merged->ok());
+    QCOMPARE(merged->value(), 2);
+    const Json seven = storedRow("7");
+    QCOMPARE(seven["content"], Json("b"));
+    QCOMPARE(seven["status"], Json("success"));
+    QCOMPARE(seven["agent_delivery_status"], Json("responded"));
+    QCOMPARE(seven["local_seq"], Json("c"));
+    QCOMPARE(seven["inbox_seq"], Json(9));
+    QCOMPARE(storedRow("8")["content"], Json("new"));
+    // The plain batch still replaces the row whole.
+    QVERIFY(awaitTask(LocalDb::batchInsertMessages({Json{{"msg_id", "7"}, {"created_at", kT}}})));
+    QCOMPARE(storedRow("7")["status"], Json());
+  }
+};
+
+YORB_TEST(LocalDbMessageWindowTest)
+#include "LocalDbMessageWindowTest.moc"
