@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -24,7 +25,11 @@ bool saysOnline(const QString& state) {
 
 class SystemLeaseClock : public AgentLeaseClock {
 public:
-  SystemLeaseClock() { timer_.setSingleShot(true); }
+  SystemLeaseClock() {
+    timer_.setSingleShot(true);
+    // A coarse timer may fire a little early, and an early tick finds the lease still running.
+    timer_.setTimerType(Qt::PreciseTimer);
+  }
 
   qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
   void arm(qint64 delayMs, std::function<void()> fire) override {
@@ -32,7 +37,8 @@ public:
     connection_ = QObject::connect(&timer_, &QTimer::timeout, std::move(fire));
     // A lease far away is re-checked when the longest timer interval has passed.
     const qint64 capped = std::min<qint64>(delayMs, std::numeric_limits<int>::max());
-    timer_.start(int(std::max<qint64>(capped, 0)));
+    // One more millisecond: the wall clock read at the tick may still round to before the end.
+    timer_.start(int(std::clamp<qint64>(capped + 1, 0, std::numeric_limits<int>::max())));
   }
   void cancel() override {
     timer_.stop();
