@@ -1,5 +1,6 @@
 // The stand-in's messages: send_msg with its ack and the pushes to the other members, the demo
-// agent's streamed reply, and the control routes that push into an inbox and script the agent.
+// agent's streamed reply, the control routes that push into an inbox and script the agent, and
+// pull_sync answering with the inbox in pages.
 #include "DevService.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
