@@ -37,13 +37,21 @@ void forwardPullSyncVoiceCalls(core::ServiceRegistry& registry, const json::Json
   if (more.is_boolean() && more.get<bool>()) return;
   const json::Json& list = json::field(payload, "active_voice_calls");
   if (!list.is_array()) return;
-  CallController* controller = registry.find<CallController>();
-  if (!controller) return;
   QList<json::Json> entries;
   entries.reserve(qsizetype(list.size()));
   for (const json::Json& entry : list)
-    entries.append(entry.is_object() ? entry : json::Json::object());
-  controller->applyActiveVoiceCalls(entries);
+    entries.append(entry);
+  forwardActiveVoiceCalls(registry, entries);
+}
+
+void forwardActiveVoiceCalls(core::ServiceRegistry& registry, const QList<json::Json>& entries) {
+  CallController* controller = registry.find<CallController>();
+  if (!controller) return;
+  QList<json::Json> calls;
+  calls.reserve(entries.size());
+  for (const json::Json& entry : entries)
+    if (entry.is_object()) calls.append(entry);
+  controller->applyActiveVoiceCalls(calls);
 }
 
 bool hasActiveCall(core::ServiceRegistry& registry) {

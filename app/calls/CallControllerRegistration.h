@@ -32,6 +32,9 @@ bool forwardCallEvent(core::ServiceRegistry& registry, const QString& command,
 // The AI voice calls of a `pull_sync_resp` payload, for its last page only (`has_more` not true)
 // and only when `active_voice_calls` is a list; each entry is read as an object.
 void forwardPullSyncVoiceCalls(core::ServiceRegistry& registry, const json::Json& payload);
+// The known AI voice calls replaced by these (entries that are no object are left out); nothing
+// without a registered controller.
+void forwardActiveVoiceCalls(core::ServiceRegistry& registry, const QList<json::Json>& entries);
 
 // Whether the registered controller has a live call; false without one.
 bool hasActiveCall(core::ServiceRegistry& registry);

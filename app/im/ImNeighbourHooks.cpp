@@ -69,6 +69,9 @@ void ImService::notifyCallEvent(const QString& command, const json::Json& payloa
 void ImService::applyVoiceDelegateAck(const json::Json& payload) {
   state_->voiceDelegates = calls::voiceDelegatesAfterAck(state_->voiceDelegates.value(), payload);
 }
+void ImService::notifyActiveVoiceCalls(const QList<json::Json>& calls) {
+  calls::forwardActiveVoiceCalls(registry(), calls);
+}
 bool ImService::isInActiveCall() {
   return calls::hasActiveCall(registry());
 }

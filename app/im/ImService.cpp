@@ -18,6 +18,7 @@
 #include "im/connection/ImInboxCursor.h"
 #include "im/connection/ImInlineCommands.h"
 #include "im/connection/ImLifecycle.h"
+#include "im/connection/ImPullSyncPages.h"
 #include "im/connection/ImReplyMatcher.h"
 #include "im/messages/ImMessageParts.h"
 #include "im/sessions/ImSessionParts.h"
@@ -58,12 +59,14 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   lifecycle_ = addPart(std::make_unique<ImLifecycle>(*this, s));
   router_ = addPart(std::make_unique<ImInboundRouter>(*this, s));
   inbox_ = addPart(std::make_unique<ImInboxCursor>(*this, s));
+  pullPages_ = addPart(std::make_unique<ImPullSyncPages>(*this, s));
   addSessionParts(*this, s);
   addMessageParts(*this, s);
   // A read receipt names the newest server message the open list shows before asking the store.
   s.sessions.openListMessageIds = [&s] {
     QStringList ids;
-    for (const MessageModel& message : s.messages.openList.items()) ids << message.msgId;
+    for (const MessageModel& message : s.messages.openList.items())
+      ids << message.msgId;
     return ids;
   };
   addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));

@@ -18,6 +18,7 @@
 //                          lanes, the dispatcher; the command table is filled by ImCommandChain
 //                          (every received command, each calling its area's facade operation)
 //   ImInboxCursor          the inbox cursor, its bootstrap floor, pull_sync and its coalescing
+//   ImPullSyncPages        the pages of pull_sync_resp
 //
 // How a later part plugs in:
 //   - Its area builds it in the area's assembly function (addSessionParts in
@@ -86,6 +87,7 @@ class ImFrameSender;
 class ImHeartbeat;
 class ImInboundRouter;
 class ImInboxCursor;
+class ImPullSyncPages;
 class ImLifecycle;
 class ImReplyMatcher;
 
@@ -259,7 +261,7 @@ public:
   void clearBootstrapInboxFloor();
   // A per-user map preference as JSON text; an empty map removes the key.
   core::Task<void> savePreferenceMap(QString key, json::Json map);
-  // One page of pull_sync_resp.
+  // One page of pull_sync_resp (connection/ImPullSyncPages).
   core::Task<void> handlePullSyncResp(json::Json payload);
 
   // ---- Sessions (sessions/ImSessionHooks.cpp) ---------------------------------------------------
@@ -639,6 +641,8 @@ public:
   // A call event of the pre-router for the call controller (dropped while none is registered).
   void notifyCallEvent(const QString& command, const json::Json& payload);
   void applyVoiceDelegateAck(const json::Json& payload);
+  // The AI voice calls of the last pull-sync page replace the call controller's known ones.
+  void notifyActiveVoiceCalls(const QList<json::Json>& calls);
   // The AI voice agent of each session, as `call:voice_delegate_ack` reports it.
   const calls::VoiceDelegates& voiceDelegates() const { return state_->voiceDelegates.value(); }
   // Whether the call controller has a live call.
@@ -672,6 +676,7 @@ private:
   ImReplyMatcher* replies_ = nullptr;
   ImInboundRouter* router_ = nullptr;
   ImInboxCursor* inbox_ = nullptr;
+  ImPullSyncPages* pullPages_ = nullptr;
 };
 
 } // namespace yorb::im

@@ -1,5 +1,6 @@
 // The stand-in's messages: send_msg with its ack and the pushes to the other members, the demo
-// agent's streamed reply, and the control routes that push into an inbox and script the agent.
+// agent's streamed reply, the control routes that push into an inbox and script the agent, and
+// pull_sync answering with the inbox in pages.
 #include "DevService.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
@@ -198,6 +199,79 @@ private Q_SLOTS:
           json{{"user_id", "1001"}, {"cmd", "push_what"}, {"message", json::object()}},
           json{{"user_id", "1001"}, {"message", "text"}}})
       QCOMPARE(svc_->request("POST", "/_control/messages/push", bad).status, 400);
+  }
+
+  void whatWasMissedComesBackInPulledPages() {
+    const qint64 base = DevService::alice().latestInboxSeq;
+    // Delivered while alice is offline: a message from bob, its edit and the revoke of another.
+    FrameSocket bob;
+    QVERIFY(connectAs(DevService::bob(), bob));
+    bob.send(sendMsg("s_alice_bob", "c-1", "while you were away"));
+    QVERIFY(bob.waitFor("send_ack"));
+    const json second = control(
+        "/_control/messages/push",
+        {{"user_id", "1001"}, {"message", {{"session_id", "s_alice_bob"}, {"content", "two"}}}});
+    QCOMPARE(second["data"]["delivered"], json(0));
+    control("/_control/messages/push",
+            {{"user_id", "1001"},
+             {"cmd", "push_edit"},
+             {"message", {{"msg_id", second["data"]["msg_id"]}, {"content", "two, edited"}}}});
+    control("/_control/messages/push",
+            {{"user_id", "1001"},
+             {"cmd", "push_revoke"},
+             {"message", {{"msg_id", second["data"]["msg_id"]}, {"session_id", "s_alice_bob"}}}});
+    QCOMPARE(control("/_control/messages/pull", {{"page_size", 3}, {"unread_snapshot", {{"s", 2}}}})
+                 .value("code", -1),
+             0);
+
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    alice.send(json{{"cmd", "pull_sync"}, {"payload", {{"last_inbox_seq", std::to_string(base)}}}});
+    const auto first = alice.waitFor("pull_sync_resp");
+    QVERIFY(first);
+    QVERIFY(!first->contains("seq"));
+    const json& p = (*first)["payload"];
+    QCOMPARE(p["has_more"], json(true));
+    QCOMPARE(p["unread_snapshot"], json({{"s", 2}}));
+    QCOMPARE(p["messages"].size(), std::size_t(3));
+    QCOMPARE(p["messages"][0]["content"], json("while you were away"));
+    QCOMPARE(p["messages"][0]["sender_id"], json(DevService::bob().id.toStdString()));
+    QCOMPARE(p["messages"][0]["inbox_seq"], json(base + 1));
+    QCOMPARE(p["messages"][2]["sync_event"], json("edit"));
+
+    alice.send(json{{"cmd", "pull_sync"}, {"payload", {{"last_inbox_seq", "99999"}}}});
+    const auto none = alice.waitFor("pull_sync_resp");
+    QVERIFY(none);
+    QCOMPARE((*none)["payload"]["messages"], json::array());
+    QCOMPARE((*none)["payload"]["has_more"], json(false));
+
+    alice.send(
+        json{{"cmd", "pull_sync"}, {"payload", {{"last_inbox_seq", std::to_string(base + 3)}}}});
+    const auto last = alice.waitFor("pull_sync_resp");
+    QVERIFY(last);
+    const json& revoke = (*last)["payload"]["messages"][0];
+    QCOMPARE((*last)["payload"]["has_more"], json(false));
+    QCOMPARE(revoke["is_revoked"], json(true));
+    QCOMPARE(revoke["msg_id"], second["data"]["msg_id"]);
+    QCOMPARE(revoke["content"], json("two, edited"));
+    QCOMPARE(revoke["inbox_seq"], json(base + 4));
+
+    for (const json& bad : {json{{"page_size", 0}}, json{{"unread_snapshot", "s"}}})
+      QCOMPARE(svc_->request("POST", "/_control/messages/pull", bad).status, 400);
+
+    // Several at once, in order: the answer names the last.
+    const json many =
+        control("/_control/messages/push",
+                {{"user_id", "1001"},
+                 {"messages", json::array({{{"session_id", "s_alice_bob"}, {"content", "a"}},
+                                           {{"session_id", "s_alice_bob"}, {"content", "b"}}})}});
+    QCOMPARE(many["data"]["inbox_seq"], json(base + 6));
+    QCOMPARE(many["data"]["delivered"], json(1));
+    QVERIFY(alice.waitFor("push_msg"));
+    QCOMPARE(svc_->request("POST", "/_control/messages/push",
+                           json{{"user_id", "1001"}, {"messages", json::array({1})}})
+                 .status,
+             400);
   }
 };
 

@@ -2,15 +2,19 @@
 // for a client message id seen before) and pushed to the session's other members as `push_msg`,
 // each with the next number of their own inbox. A message to an agent (a private session whose
 // peer has type 2) is answered by that agent with a streamed reply: `stream_chunk` frames, then
-// `stream_finish` (or `stream_error` when the reply script says so). Control routes push messages,
-// edits and revokes into a user's inbox and script the agent's replies.
+// `stream_finish` (or `stream_error` when the reply script says so). Every inbox entry is kept, so
+// `pull_sync` answers with what came after the client's number, in pages of `pull_sync_resp`.
+// Control routes push messages, edits and revokes into a user's inbox (also while the user is
+// offline), set the pull page size and snapshot, and script the agent's replies.
 #include "DevContext.h"
 #include "DevFrames.h"
+#include "DevInbox.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace yorb::devservice {
@@ -32,18 +36,13 @@ struct DevReplyScript {
 };
 
 struct DevMessageBook {
-  QHash<QString, qint64> inboxSeq;                        // user id -> last inbox number
+  DevInbox inbox;
   QHash<QString, QHash<QString, Json>> acksByClientMsgId; // user id -> client id -> send_ack
   qint64 nextMsgId = 880000001;
   DevReplyScript reply;
 
   qint64 nextInboxSeq(const DevState& state, const QString& userId) {
-    auto it = inboxSeq.find(userId);
-    if (it == inboxSeq.end()) {
-      const DevAccount* account = state.findById(userId);
-      it = inboxSeq.insert(userId, account ? account->latestInboxSeq : 0);
-    }
-    return ++it.value();
+    return inbox.nextSeq(state, userId);
   }
   QString newMsgId() { return QString::number(nextMsgId++); }
 };
@@ -187,6 +186,7 @@ void registerMessageCommands(DevContext& context) {
       Json pushed = message;
       pushed["inbox_seq"] =
           member == client.userId ? seq : book->nextInboxSeq(context.state, member);
+      book->inbox.keep(member, QStringLiteral("push_msg"), pushed);
       // The sender's other devices learn of it too; the sending socket has its ack.
       pushToUser(context, member, Json{{"cmd", "push_msg"}, {"seq", created}, {"payload", pushed}},
                  member == client.userId ? client.id : 0);
@@ -195,11 +195,26 @@ void registerMessageCommands(DevContext& context) {
       streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content);
   });
 
+  // {last_inbox_seq}: the entries after that number, one page; the client asks for the next.
+  hub.addCommand(
+      QStringLiteral("pull_sync"), [&context, book](SocketClient& client, const Json& frame) {
+        const Json since = framePayload(frame).value("last_inbox_seq", Json());
+        // Text that is no number reads as 0: everything the inbox holds.
+        const qint64 from = since.is_number_integer() ? since.get<qint64>()
+                                                      : jsonText(since).trimmed().toLongLong();
+        const DevInboxPage page = book->inbox.pageAfter(client.userId, from);
+        Json payload{{"messages", page.messages}, {"has_more", page.hasMore}};
+        if (book->inbox.unreadSnapshot.is_object())
+          payload["unread_snapshot"] = book->inbox.unreadSnapshot;
+        context.hub.send(client, Json{{"cmd", "pull_sync_resp"}, {"payload", std::move(payload)}});
+      });
+
   DevRouteTable& routes = context.http.routes();
 
-  // {user_id, cmd? ("push_msg" | "push_edit" | "push_revoke"), message (object), skip? (inbox
-  // numbers lost before this one)} -> {inbox_seq, msg_id, delivered}. A message without
-  // `msg_id` or `created_at` gets them; `inbox_seq` is always the user's next.
+  // {user_id, cmd? ("push_msg" | "push_edit" | "push_revoke"), message (object) or messages (a
+  // list of objects, pushed in order), skip? (inbox numbers lost before the first)} ->
+  // {inbox_seq, msg_id, delivered} of the last one. A message without `msg_id` or `created_at`
+  // gets them; `inbox_seq` is always the user's next.
   routes.add("POST", kMessagesControl + "/push", [&context, book](const HttpCall& call) {
     if (!call.hasJsonObject()) return badRequest(QStringLiteral("body must be an object"));
     const QString userId = jsonText(call.json, "user_id").trimmed();
@@ -208,25 +223,52 @@ void registerMessageCommands(DevContext& context) {
         call.json.contains("cmd") ? jsonText(call.json, "cmd") : QStringLiteral("push_msg");
     if (cmd != u"push_msg" && cmd != u"push_edit" && cmd != u"push_revoke")
       return badRequest(QStringLiteral("cmd must be push_msg, push_edit or push_revoke"));
+    std::vector<Json> messages;
     const auto message = call.json.find("message");
-    if (message == call.json.end() || !message->is_object())
+    const auto list = call.json.find("messages");
+    if (message != call.json.end() && message->is_object())
+      messages.push_back(*message);
+    else if (list != call.json.end() && list->is_array() && !list->empty())
+      messages = list->get<std::vector<Json>>();
+    if (messages.empty() ||
+        std::any_of(messages.begin(), messages.end(), [](const Json& m) { return !m.is_object(); }))
       return badRequest(QStringLiteral("message must be an object"));
     const auto skip = call.json.find("skip");
     if (skip != call.json.end() && !skip->is_number_unsigned())
       return badRequest(QStringLiteral("skip must be a whole number"));
     for (qint64 i = 0; skip != call.json.end() && i < skip->get<qint64>(); ++i)
       book->nextInboxSeq(context.state, userId);
-    Json payload = *message;
-    if (!payload.contains("msg_id")) payload["msg_id"] = toStd(book->newMsgId());
-    if (cmd != u"push_revoke" && !payload.contains("created_at")) payload["created_at"] = nowMs();
-    payload["inbox_seq"] = book->nextInboxSeq(context.state, userId);
-    SocketSelector selector;
-    selector.userId = userId;
-    const int delivered = context.hub.inject(
-        selector, Json{{"cmd", toStd(cmd)}, {"seq", nowMs()}, {"payload", payload}}, std::nullopt);
-    return HttpReply::ok(Json{{"inbox_seq", payload["inbox_seq"]},
-                              {"msg_id", payload["msg_id"]},
-                              {"delivered", delivered}});
+    Json last;
+    int delivered = 0;
+    for (Json& payload : messages) {
+      if (!payload.contains("msg_id")) payload["msg_id"] = toStd(book->newMsgId());
+      if (cmd != u"push_revoke" && !payload.contains("created_at")) payload["created_at"] = nowMs();
+      payload["inbox_seq"] = book->nextInboxSeq(context.state, userId);
+      book->inbox.keep(userId, cmd, payload);
+      SocketSelector selector;
+      selector.userId = userId;
+      delivered = context.hub.inject(
+          selector, Json{{"cmd", toStd(cmd)}, {"seq", nowMs()}, {"payload", payload}},
+          std::nullopt);
+      last = payload;
+    }
+    return HttpReply::ok(Json{
+        {"inbox_seq", last["inbox_seq"]}, {"msg_id", last["msg_id"]}, {"delivered", delivered}});
+  });
+
+  // {page_size?, unread_snapshot? (object; null: none)}: how pull_sync answers from now on.
+  routes.add("POST", kMessagesControl + "/pull", [book](const HttpCall& call) {
+    const Json spec = call.hasJsonObject() ? call.json : Json::object();
+    const auto size = spec.find("page_size");
+    if (size != spec.end() &&
+        (!size->is_number_unsigned() || size->get<qint64>() < 1 || size->get<qint64>() > 10000))
+      return badRequest(QStringLiteral("page_size must be a whole number from 1 to 10000"));
+    const auto snapshot = spec.find("unread_snapshot");
+    if (snapshot != spec.end() && !snapshot->is_object() && !snapshot->is_null())
+      return badRequest(QStringLiteral("unread_snapshot must be an object or null"));
+    if (size != spec.end()) book->inbox.pageSize = size->get<int>();
+    if (snapshot != spec.end()) book->inbox.unreadSnapshot = *snapshot;
+    return HttpReply::ok();
   });
 
   // {text?, chunk_chars?, delay_ms?, error_msg?, empty_final?}: how the agent answers from now

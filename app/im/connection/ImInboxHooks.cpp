@@ -1,9 +1,8 @@
-// The facade operations of the inbox cursor and pull-sync. The pull-sync page handler is a named
-// no-op until the page processing exists, so that the command table can name it already.
+// The facade operations of the inbox cursor and pull-sync.
 #include "im/ImService.h"
 
-#include "calls/CallControllerRegistration.h"
 #include "im/connection/ImInboxCursor.h"
+#include "im/connection/ImPullSyncPages.h"
 
 namespace yorb::im {
 
@@ -36,10 +35,7 @@ core::Task<void> ImService::savePreferenceMap(QString key, json::Json map) {
 }
 
 core::Task<void> ImService::handlePullSyncResp(json::Json payload) {
-  // The page's messages, revokes and unread counts come with the pull-sync response handling; the
-  // AI voice calls of its last page already go to the call controller.
-  calls::forwardPullSyncVoiceCalls(registry(), payload);
-  co_return;
+  return pullPages_->handlePullSyncResp(std::move(payload));
 }
 
 } // namespace yorb::im

@@ -1,0 +1,243 @@
+// The whole road of missed messages against the local service stand-in: the socket drops, bob's
+// messages, an edit and a revoke reach alice's inbox while she is away, the client reconnects and
+// authenticates, runs its post-auth steps, pulls from its cursor page by page, and ends with the
+// store, the session list, the open session's window and the stored cursor in agreement.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "im/sessions/SessionService.h"
+#include "store/LocalDb.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::test;
+using yorb::auth::AuthService;
+using yorb::im::ImService;
+using yorb::store::LocalDb;
+
+namespace {
+
+struct StayNavigation : yorb::auth::AuthNavigation {
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+Json storedMessage(const QString& id) {
+  const auto out = awaitTask(LocalDb::getMessageByMsgId(id));
+  if (!out || !out->ok() || !out->value()) return nullptr;
+  return *out->value();
+}
+
+} // namespace
+
+class ImPullSyncDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
+  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  std::shared_ptr<FakeImScheduler> clock_;
+  StayNavigation nav_;
+  AuthService* auth_ = nullptr;
+  ImService* im_ = nullptr;
+  QString prefsFile_;
+
+  [[nodiscard]] bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  // The service's next push into alice's inbox from bob; its message id.
+  QString pushFromBob(const char* cmd, const Json& message) {
+    const auto reply = svc_->request("POST", QStringLiteral("/_control/messages/push"),
+                                     Json{{"user_id", "1001"}, {"cmd", cmd}, {"message", message}});
+    const Json& data = reply.data();
+    if (!data.is_object() || data.value("delivered", -1) != 0) return {};
+    return QString::fromStdString(data.value("msg_id", std::string()));
+  }
+  // The commands alice's sockets sent, in order, from the `from`-th frame on.
+  QStringList commandsSince(std::size_t from) const {
+    QStringList out;
+    const Json frames = svc_->receivedFrames();
+    for (std::size_t i = from; i < frames.size(); ++i)
+      out << QString::fromStdString(frames[i]["frame"].value("cmd", ""));
+    return out;
+  }
+  QStringList pullsSince(std::size_t from) const {
+    QStringList out;
+    const Json frames = svc_->receivedFrames();
+    for (std::size_t i = from; i < frames.size(); ++i)
+      if (frames[i]["frame"].value("cmd", "") == "pull_sync")
+        out << QString::fromStdString(frames[i]["frame"]["payload"].value("last_inbox_seq", ""));
+    return out;
+  }
+  QStringList openWindow() const {
+    QStringList out;
+    for (const auto& m : im_->openMessages().items())
+      out << m.msgId + u'=' + m.content;
+    return out;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    yorb::i18n::setTranslationTable({});
+    yorb::core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>();
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
+      yorb::http::setRegionEndpoints(region,
+                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
+    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
+    clock_ = std::make_shared<FakeImScheduler>();
+    auth_ = registry_->put(new AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
+                                                             *secrets_, QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+    AuthService* auth = auth_;
+    registry_->put(new yorb::im::SessionService(clock_))
+        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
+    ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    prefsFile_ = profile_->filePath("preferences.ini");
+    const QString prefs = prefsFile_;
+    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
+    im_ = registry_->put(new ImService(std::move(env)));
+  }
+
+  void cleanup() {
+    if (im_) im_->cancelMessageChangeSubscription();
+    registry_.reset();
+    im_ = nullptr;
+    yorb::http::resetRegionEndpoints();
+    awaitTask(LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+  }
+
+  void messagesMissedWhileAwayArriveThroughPulledPages() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    im_->reconnectIfConfigured();
+    QVERIFY(waitUntil([this] { return im_->isAuthenticated(); }));
+    QVERIFY(
+        waitUntil([this] { return im_->findSession(QStringLiteral("s_alice_bob")).has_value(); }));
+    // A fresh store starts at the service's newest number.
+    const qint64 base = DevService::alice().latestInboxSeq;
+    QVERIFY(waitUntil([&] { return im_->inboxSeqCursor() == base; }));
+    // The open session's window listens to the store's changes.
+    im_->state().messages.currentSessionId = QStringLiteral("s_alice_bob");
+    im_->subscribeMessageChangeBus();
+    QCOMPARE(svc_->request("POST", QStringLiteral("/_control/messages/pull"),
+                           Json{{"page_size", 4},
+                                {"unread_snapshot", {{"s_team", 4}, {"s_alice_bob", 2}}}})
+                 .status,
+             200);
+
+    QCOMPARE(svc_->dropSockets(DevService::alice().id), 1);
+    QVERIFY(waitUntil([this] { return !im_->isConnected(); }));
+    const std::size_t framesBefore = svc_->receivedFrames().size();
+
+    // While alice is away: four messages in each of two sessions, an edit and a revoke.
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 60000;
+    QStringList ids;
+    for (int i = 0; i < 8; ++i) {
+      const bool team = i % 2 == 1;
+      const Json message{{"session_id", team ? "s_team" : "s_alice_bob"},
+                         {"session_type", team ? 2 : 1},
+                         {"sender_id", "1002"},
+                         {"sender_type", 1},
+                         {"msg_type", 1},
+                         {"content", "missed " + std::to_string(i)},
+                         {"created_at", t0 + i * 1000}};
+      ids << pushFromBob("push_msg", message);
+      QVERIFY(!ids.last().isEmpty());
+    }
+    QVERIFY(!pushFromBob("push_edit", Json{{"msg_id", ids[5].toStdString()},
+                                           {"session_id", "s_team"},
+                                           {"session_type", 2},
+                                           {"sender_id", "1002"},
+                                           {"sender_type", 1},
+                                           {"content", "missed 5, edited"},
+                                           {"created_at", t0 + 5000}})
+                 .isEmpty());
+    QVERIFY(!pushFromBob("push_revoke",
+                         Json{{"msg_id", ids[2].toStdString()}, {"session_id", "s_alice_bob"}})
+                 .isEmpty());
+
+    // The reconnect is due after at most 1.7 s.
+    clock_->advance(2000);
+    QVERIFY(waitUntil([this] { return im_->isAuthenticated(); }));
+    QVERIFY(waitUntil([&] { return im_->inboxSeqCursor() == base + 10; }));
+
+    // Three pages, each asked for from where the previous one ended.
+    const QStringList expectedPulls{QString::number(base), QString::number(base + 4),
+                                    QString::number(base + 8)};
+    QVERIFY(waitUntil([&] { return pullsSince(framesBefore).size() == 3; }));
+    QCOMPARE(pullsSince(framesBefore), expectedPulls);
+    // auth first, then the post-auth steps in their order: the application state, the pull from
+    // the cursor, the friend sync and the open session's presence.
+    const QStringList commands = commandsSince(framesBefore);
+    const auto at = [&commands](const char* cmd) { return commands.indexOf(QLatin1String(cmd)); };
+    QCOMPARE(at("auth"), 0);
+    QVERIFY2(at("app_state_set") > 0 && at("app_state_set") < at("pull_sync") &&
+                 at("pull_sync") < at("friend_sync") &&
+                 at("friend_sync") < at("session_activity_list"),
+             qPrintable(commands.join(u' ')));
+
+    // The store holds every message but the revoked one, the edit applied.
+    for (int i = 0; i < 8; ++i) {
+      const Json row = storedMessage(ids[i]);
+      if (i == 2) {
+        QVERIFY(row.is_null());
+        continue;
+      }
+      QCOMPARE(row.value("content", ""),
+               i == 5 ? std::string("missed 5, edited") : "missed " + std::to_string(i));
+      QCOMPARE(row.value("created_at", qint64(0)), t0 + i * 1000);
+    }
+    // The open window shows its session's messages in order, without the revoked one.
+    const QStringList window{ids[0] + QStringLiteral("=missed 0"),
+                             ids[4] + QStringLiteral("=missed 4"),
+                             ids[6] + QStringLiteral("=missed 6")};
+    QVERIFY(waitUntil([&] { return openWindow() == window; }));
+    // The list: the snapshot's count for the closed session, none for the open one, and the
+    // newest text of each.
+    QVERIFY(waitUntil([this] { return im_->findSession(QStringLiteral("s_team")).has_value(); }));
+    const auto team = im_->findSession(QStringLiteral("s_team"));
+    QCOMPARE(team->unreadCount, qint64(4));
+    QCOMPARE(team->lastMessage, QStringLiteral("missed 7"));
+    QCOMPARE(team->type, QStringLiteral("group"));
+    const auto open = im_->findSession(QStringLiteral("s_alice_bob"));
+    QCOMPARE(open->unreadCount, qint64(0));
+    QCOMPARE(open->lastMessage, QStringLiteral("missed 6"));
+    // The cursor is stored for the next start.
+    const auto prefs = yorb::core::Preferences::openFile(prefsFile_).store;
+    QVERIFY(prefs);
+    QCOMPARE(prefs->getInt(QStringLiteral("inbox_seq_cursor_1001")), std::optional(base + 10));
+  }
+};
+
+YORB_TEST(ImPullSyncDevServiceTest)
+#include "ImPullSyncDevServiceTest.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+// Every user's inbox: each message, edit and revoke delivered to the user gets the user's next
+// inbox number and is kept, whether a socket of the user was there to take it or not, so that
+// pull_sync can hand out what a client missed, in pages.
+
+#include "DevJson.h"
+
+#include <QHash>
+#include <QString>
+
+#include <vector>
+
+namespace yorb::devservice {
+
+class DevState;
+
+struct DevInboxPage {
+  std::vector<Json> messages; // as pull_sync_resp lists them
+  bool hasMore = false;
+};
+
+class DevInbox {
+public:
+  static constexpr int kDefaultPageSize = 50;
+
+  // The user's next number; the user's count starts at the seed's latest_inbox_seq.
+  qint64 nextSeq(const DevState& state, const QString& userId);
+  // Keeps a delivered frame (`push_msg`, `push_edit` or `push_revoke`) whose payload carries its
+  // inbox_seq.
+  void keep(const QString& userId, const QString& cmd, const Json& payload);
+  // What came after `since`, at most `pageSize` entries: messages as they were pushed, edits
+  // marked `sync_event` "edit", revokes as the revoked message with `is_revoked` true.
+  DevInboxPage pageAfter(const QString& userId, qint64 since) const;
+
+  int pageSize = kDefaultPageSize;
+  // Carried by every page while set (an object: session id -> unread count).
+  Json unreadSnapshot;
+
+private:
+  QHash<QString, qint64> seqs_;
+  QHash<QString, std::vector<Json>> entries_; // user id -> pulled form, in inbox order
+};
+
+} // namespace yorb::devservice
