@@ -91,9 +91,12 @@ Task<Result> changePasswordRequest(AuthService& auth, QString emailCode, QString
 }
 
 Task<Result> sendPasswordEmailCode(AuthService& auth) {
+  // The request has no body.
+  http::HttpRequestOptions o;
+  o.method = "POST";
+  o.path = QStringLiteral("/users/password/email-code");
   Task<Result> sending =
-      emptyReplyRequest(auth, jsonRequest("POST", "/users/password/email-code", JsonBody()),
-                        i18n::tr(u"me_change_password_send_code_failed"));
+      emptyReplyRequest(auth, std::move(o), i18n::tr(u"me_change_password_send_code_failed"));
   co_return co_await sending;
 }
 
