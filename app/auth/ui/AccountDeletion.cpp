@@ -75,10 +75,10 @@ core::Task<void> AccountDeletion::confirmAndDelete(const QWidget* screen,
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setProperty("variant", QStringLiteral("destructive"));
     core::dialogActionButtonStyle(remove, compact, true);
-    // The destructive action: the error colour's foreground on the error colour.
+    // The destructive action: white on the error colour, in both themes.
     remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: %3px; padding: 0 16px; }")
-                              .arg(t.colors.error.name(), t.colors.onError.name())
+                              .arg(t.colors.error.name(), theme::status::kOnStatus.name())
                               .arg(t.radii.button / 2));
     panel->addAction(cancel);
     panel->addAction(remove);
