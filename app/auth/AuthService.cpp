@@ -282,6 +282,11 @@ void AuthService::persistUser(const AuthUser& user) {
   backend.setString(QStringLiteral("phone_country"), user.phoneCountry);
 }
 
+void AuthService::updateUser(const AuthUser& user) {
+  user_ = user;
+  persistUser(user);
+}
+
 Task<void> AuthService::saveAccountSnapshot() {
   co_await core::bindTo(alive_);
   const std::optional<AuthUser> current = user();

@@ -8,8 +8,8 @@
 // Secrets never reach a log line or an error text: request bodies (passwords, codes, poll
 // tokens) and tokens are left out of both.
 
-#include "auth/AuthMethods.h"
 #include "auth/AccountSwitchOutcome.h"
+#include "auth/AuthMethods.h"
 #include "auth/AuthStorage.h"
 #include "auth/AuthUser.h"
 #include "auth/CaptchaChallenge.h"
@@ -156,6 +156,11 @@ public:
   // Profile.
   core::Task<http::ApiResult<AuthUser>> loadCurrentProfile();
   void persistUser(const AuthUser& user);
+  // The signed-in user replaced after an accepted change of the own account, and stored.
+  void updateUser(const AuthUser& user);
+  // Deletes the account on the service, wipes the local chat data and signs out without telling
+  // the service. A failure keeps the session.
+  core::Task<ApiResult> deleteAccount();
   core::Task<void> saveAccountSnapshot();
 
   // Saved accounts. A switch signs in with the record's tokens on the record's region and

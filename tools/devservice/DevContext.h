@@ -51,6 +51,8 @@ void registerShareCodeRoutes(DevContext& context);
 // Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,
 // with the control routes that read the issued answers and codes.
 void registerVerificationRoutes(DevContext& context);
+// The own account: profile, username, avatar upload and deletion.
+void registerAccountRoutes(DevContext& context);
 // A captcha picture of `answer` (digits) as PNG bytes, drawn without fonts.
 QByteArray drawCaptchaPng(const QString& answer);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
   registerAuthRoutes(context);
   registerQrRoutes(context);
   registerVerificationRoutes(context);
+  registerAccountRoutes(context);
   registerFeatureRoutes(context);
   registerUpdateFeedRoutes(context);
   registerConnectionCommands(context);

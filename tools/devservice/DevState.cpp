@@ -231,6 +231,33 @@ void DevState::setPhone(const QString& userId, const QString& phoneE164) {
   }
 }
 
+void DevState::setProfile(const QString& userId, const QString& nickname,
+                          const QString& introduction) {
+  if (DevAccount* a = mutableById(userId)) {
+    a->user["nickname"] = toStd(nickname);
+    a->user["introduction"] = toStd(introduction);
+  }
+}
+
+void DevState::setUsername(const QString& userId, const QString& username) {
+  if (DevAccount* a = mutableById(userId)) {
+    a->username = username;
+    a->user["username"] = toStd(username);
+    a->user["username_modified"] = true;
+  }
+}
+
+void DevState::setAvatarUrl(const QString& userId, const QString& url) {
+  if (DevAccount* a = mutableById(userId)) a->user["avatar_url"] = toStd(url);
+}
+
+void DevState::removeAccount(const QString& userId) {
+  revokeAccessTokens(userId);
+  for (auto r = refreshTokens_.begin(); r != refreshTokens_.end();)
+    r = r.value() == userId ? refreshTokens_.erase(r) : std::next(r);
+  std::erase_if(accounts_, [&userId](const DevAccount& a) { return a.id == userId; });
+}
+
 const DevAccount* DevState::findById(const QString& id) const {
   for (const DevAccount& a : accounts_) {
     if (a.id == id) return &a;

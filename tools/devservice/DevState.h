@@ -53,6 +53,12 @@ public:
                                   const QString& password);
   void setPassword(const QString& userId, const QString& password);
   void setPhone(const QString& userId, const QString& phoneE164);
+  void setProfile(const QString& userId, const QString& nickname, const QString& introduction);
+  // The new username, marked as changed (a username changes once).
+  void setUsername(const QString& userId, const QString& username);
+  void setAvatarUrl(const QString& userId, const QString& url);
+  // Removes the account and every token minted for it.
+  void removeAccount(const QString& userId);
 
   DevTokenGrant mintTokens(const QString& userId);
   // Rotates: the old refresh token and the access tokens of its grant stop working.

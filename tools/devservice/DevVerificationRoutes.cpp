@@ -171,6 +171,31 @@ void registerVerificationRoutes(DevContext& context) {
     return HttpReply::ok();
   });
 
+  // The signed-in user's password, with a code mailed to the account's address (scene
+  // "password", readable through "/_control/codes").
+  routes.add("POST", kApi + "/users/password/email-code", [&context, v](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    if (account->email.isEmpty())
+      return badRequest(codes::kNoAccount, QStringLiteral("the account has no e-mail address"));
+    v->issueCode(QStringLiteral("password"), account->email);
+    return HttpReply::ok();
+  });
+
+  routes.add("POST", kApi + "/users/password", [&context, v](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    const QString password = jsonText(call.json, "new_password");
+    if (!call.hasJsonObject() || password.isEmpty())
+      return badRequest(codes::kInvalidInput, QStringLiteral("new_password is required"));
+    if (!v->takeCode(QStringLiteral("password"), account->email, jsonText(call.json, "email_code")))
+      return badRequest(codes::kCodeInvalid, QStringLiteral("invalid verification code"));
+    context.state.setPassword(account->id, password);
+    return HttpReply::ok();
+  });
+
   // {"sms": true}: SMS codes need a solved captcha from now on.
   routes.add("POST", kControl + "/captcha/require", [v](const HttpCall& call) {
     const auto sms = call.hasJsonObject() ? call.json.find("sms") : call.json.end();

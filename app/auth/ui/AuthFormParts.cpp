@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -91,22 +92,38 @@ QPushButton* authTextLink(const QString& text, const char* objectName, QWidget* 
 }
 
 void addPasswordToggle(QLineEdit* field, const QString& tooltip) {
-  field->setEchoMode(QLineEdit::Password);
-  field->setTextMargins(0, 0, 32, 0);
-  auto* eye = new core::IconButton(theme::AppIcon::visibility, tooltip, field);
-  eye->setObjectName(field->objectName() + QStringLiteral("Toggle"));
-  eye->setFixedSize(36, 36);
-  eye->setCursor(Qt::PointingHandCursor);
-  eye->setFocusPolicy(Qt::NoFocus);
-  auto* inField = new QHBoxLayout(field);
-  inField->setContentsMargins(0, 0, 4, 0);
-  inField->addStretch(1);
-  inField->addWidget(eye);
-  QObject::connect(eye, &core::IconButton::clicked, field, [field, eye, tooltip] {
-    const bool hidden = field->echoMode() == QLineEdit::Password;
-    field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-    eye->setIcon(hidden ? theme::AppIcon::visibilityOff : theme::AppIcon::visibility, tooltip);
-  });
+  addPasswordToggle(QList<QLineEdit*>{field}, tooltip);
+}
+
+void addPasswordToggle(const QList<QLineEdit*>& fields, const QString& tooltip) {
+  QList<QPointer<QLineEdit>> edits;
+  QList<QPointer<core::IconButton>> eyes;
+  for (QLineEdit* field : fields) {
+    field->setEchoMode(QLineEdit::Password);
+    field->setTextMargins(0, 0, 32, 0);
+    auto* eye = new core::IconButton(theme::AppIcon::visibility, tooltip, field);
+    eye->setObjectName(field->objectName() + QStringLiteral("Toggle"));
+    eye->setFixedSize(36, 36);
+    eye->setCursor(Qt::PointingHandCursor);
+    eye->setFocusPolicy(Qt::NoFocus);
+    auto* inField = new QHBoxLayout(field);
+    inField->setContentsMargins(0, 0, 4, 0);
+    inField->addStretch(1);
+    inField->addWidget(eye);
+    edits << field;
+    eyes << eye;
+  }
+  for (const QPointer<core::IconButton>& eye : std::as_const(eyes)) {
+    QObject::connect(eye, &core::IconButton::clicked, eye, [edits, eyes, tooltip] {
+      const bool hidden = edits.first() && edits.first()->echoMode() == QLineEdit::Password;
+      for (const QPointer<QLineEdit>& edit : edits)
+        if (edit) edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+      for (const QPointer<core::IconButton>& other : eyes)
+        if (other)
+          other->setIcon(hidden ? theme::AppIcon::visibilityOff : theme::AppIcon::visibility,
+                         tooltip);
+    });
+  }
 }
 
 QVBoxLayout* buildAuthPage(QWidget* page, const QString& title, QWidget* action,

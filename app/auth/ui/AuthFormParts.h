@@ -7,6 +7,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/RouteDefinition.h"
 
+#include <QList>
 #include <QPushButton>
 #include <QWidget>
 
@@ -69,6 +70,8 @@ QPushButton* authTextLink(const QString& text, const char* objectName, QWidget* 
 
 // Adds the eye button that shows and hides the field's text.
 void addPasswordToggle(QLineEdit* field, const QString& tooltip);
+// One visibility for several fields: the eye of each shows or hides all of them.
+void addPasswordToggle(const QList<QLineEdit*>& fields, const QString& tooltip);
 
 // A page: the app bar over a scrolling area whose content column is centred and at most 420
 // wide; gives the column's layout.

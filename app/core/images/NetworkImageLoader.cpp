@@ -165,6 +165,11 @@ void NetworkImageLoader::evict(const QUrl& url) {
     if (key.startsWith(prefix)) memory_.remove(key);
 }
 
+void NetworkImageLoader::clear() {
+  files_->clear();
+  memory_.clear();
+}
+
 // A fresh file from the cache, else a download (kept in the cache); when the download fails, a
 // file that has merely expired still serves.
 Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetch(QUrl url) {

@@ -71,6 +71,8 @@ public:
   std::optional<QImage> cachedImage(const QUrl& url, ImageDecodeSize size = {}) const;
   // Drops the URL from the file cache and from memory.
   void evict(const QUrl& url);
+  // Drops every image, from the file cache and from memory.
+  void clear();
 
   FileCache* fileCache() const { return files_; }
   const ImageCacheSettings& settings() const { return settings_; }

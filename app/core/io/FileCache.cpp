@@ -228,6 +228,13 @@ Outcome<QString> FileCache::place(const QString& key, const QString& fileName, q
   return Outcome<QString>::success(QDir(directory_).filePath(fileName));
 }
 
+void FileCache::clear() {
+  const QStringList keys = entries_.keys();
+  for (const QString& key : keys)
+    dropEntry(key);
+  saveIndex();
+}
+
 bool FileCache::remove(const QString& key) {
   if (!entries_.contains(key)) return false;
   dropEntry(key);

@@ -56,6 +56,8 @@ public:
                             qint64 validForMs);
   // Removes the entry and its file; false when there was none.
   bool remove(const QString& key);
+  // Removes every entry and its file.
+  void clear();
   int count() const { return int(entries_.size()); }
 
   // Writes the index now (uses are otherwise written a moment later).

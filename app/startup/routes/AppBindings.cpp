@@ -110,7 +110,8 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
     return new agents::AgentsTabController([home] { return home ? home->currentTabIndex() : -1; });
   });
   lazy<agents::EggsPondController>(registry);
-  lazy<settings::MePageController>(registry);
+  registry.lazyPut<settings::MePageController>(
+      [&registry] { return new settings::MePageController(registry); });
   lazy<contacts::ContactsController>(registry);
   registry.lazyPut<conversations::ConversationListController>(
       [&registry]() -> conversations::ConversationListController* {
@@ -133,7 +134,8 @@ void chatBinding(ServiceRegistry& registry, const RouteInstance& route) {
 }
 
 void changePasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<auth::ChangePasswordController>(registry);
+  registry.lazyPut<auth::ChangePasswordController>(
+      [&registry] { return new auth::ChangePasswordController(registry); });
 }
 
 void accountInfoBinding(ServiceRegistry& registry, const RouteInstance&) {

@@ -3,6 +3,7 @@
 #include "auth/AccountSwitchController.h"
 #include "auth/ui/AccountSwitcherPage.h"
 #include "auth/ui/AgreementPages.h"
+#include "auth/ui/ChangePasswordPage.h"
 #include "auth/ui/LoginPage.h"
 #include "auth/ui/PhoneLoginPage.h"
 #include "auth/ui/RegisterPage.h"
@@ -33,9 +34,6 @@ QWidget* localSearchPage(const RouteInstance& r) {
 }
 QWidget* chatPage(const RouteInstance& r) {
   return placeholderChatPage(r);
-}
-QWidget* changePasswordPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
 }
 QWidget* accountInfoPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
@@ -117,6 +115,9 @@ QWidget* agentContextPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 
+QWidget* changePasswordPage(const RouteInstance& r) {
+  return new auth::ChangePasswordPage(r);
+}
 QWidget* registerPage(const RouteInstance& r) {
   return new auth::RegisterPage(r);
 }

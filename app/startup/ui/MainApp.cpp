@@ -14,6 +14,8 @@
 #include "startup/MainAppState.h"
 #include "startup/RootNavigation.h"
 #include "startup/StartupContext.h"
+#include "startup/home/ui/HomeShellPage.h"
+#include "startup/ui/AccountScreens.h"
 #include "startup/ui/AppRootOverlay.h"
 #include "startup/ui/AppRoutes.h"
 
@@ -51,6 +53,7 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
   if (auto* auth = context_.registry().find<auth::AuthService>())
     auth->setNavigation(&RootNavigation::instance());
   installDocumentPages();
+  installAccountScreens(context_.registry());
 
   const QString error = router_->toNamed(initialRoute);
   if (!error.isEmpty()) {
@@ -65,6 +68,7 @@ MainApp::~MainApp() {
       auth && auth->navigation() == &RootNavigation::instance())
     auth->setNavigation(nullptr);
   core::setTextDocumentPageHost(core::defaultTextDocumentPageHost());
+  HomeShellPage::setAfterFirstFrame({});
   if (core::Router::root() == router_) core::Router::setRoot(nullptr);
   // Pages first, then the routes' controllers.
   delete overlay_;

@@ -3,15 +3,20 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "auth/AuthMethods.h"
 #include "auth/AuthService.h"
+#include "auth/PhoneBindPrompt.h"
 #include "auth/ui/LoginPage.h"
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/flags/FeatureFlagService.h"
+#include "core/i18n/Translations.h"
+#include "core/prefs/Preferences.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
 #include "core/textdoc/ui/TextDocumentPage.h"
 #include "core/textdoc/ui/TextDocumentPages.h"
 #include "core/theme/Theme.h"
+#include "core/ui/OverlayHost.h"
 #include "startup/AppBootstrap.h"
 #include "startup/ui/AppRoot.h"
 #include "startup/ui/BootstrapFallbackApp.h"
@@ -218,6 +223,34 @@ private Q_SLOTS:
     auto* auth = app_.registry->find<auth::AuthService>();
     QVERIFY(auth->isLoggedIn());
     QCOMPARE(auth->user()->id, DevService::alice().id);
+  }
+
+  // Once the home shell is on screen, a user without a phone is invited to bind one; "later" is
+  // remembered for that user on the machine.
+  void homeInvitesToBindAPhone() {
+    const QString key = auth::phoneBindPromptDismissedKey(DevService::alice().id);
+    const auto shared = core::Preferences::open(core::Preferences::Scope::application).store;
+    QVERIFY(shared);
+    shared->remove(key);
+    auth::persistAppRegion(QStringLiteral("cn"));
+    QVERIFY(storeSignedInSession());
+    startup::AppRoot root(*app_.context);
+    // The window's overlay, as the application entry gives it, hosts the dialog.
+    core::OverlayHost::install(&root);
+    root.resize(1280, 800);
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QPushButton* later = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (app_.clock->nextFrame(),
+         later = root.findChild<QPushButton*>(QStringLiteral("cancelButton"))) != nullptr,
+        20000);
+    QCOMPARE(later->text(), i18n::tr(u"phone_bind_prompt_later"));
+    later->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shared->getBool(key), std::optional<bool>(true), 5000);
+    QCOMPARE(root.mainApp()->currentRoute(), QStringLiteral("/home"));
   }
 };
 

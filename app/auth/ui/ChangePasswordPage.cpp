@@ -1,0 +1,109 @@
+#include "auth/ui/ChangePasswordPage.h"
+
+#include "auth/ui/AuthFormParts.h"
+#include "core/i18n/Translations.h"
+#include "core/ui/ThemeScope.h"
+#include "core/ui/ThemedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace yorb::auth {
+
+namespace {
+
+constexpr int kFieldHeight = 44;
+constexpr int kSubmitHeight = 48;
+
+QLineEdit* field(const QString& placeholder, const char* name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setPlaceholderText(placeholder);
+  edit->setMinimumHeight(kFieldHeight);
+  return edit;
+}
+
+} // namespace
+
+ChangePasswordPage::ChangePasswordPage(const core::RouteInstance& route, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("changePasswordPage"));
+  controller_ = routeController<ChangePasswordController>(route, this);
+  const theme::Theme& t = core::themeOf(this);
+  QVBoxLayout* column =
+      buildAuthPage(this, i18n::tr(u"me_change_password_title"), nullptr, "changePasswordScroll");
+  QWidget* host = column->parentWidget();
+
+  auto* subtitle = new core::ThemedLabel(
+      i18n::tr(u"me_change_password_subtitle"),
+      [](const theme::Theme& th) { return th.text.bodyMedium.withColor(th.palette.secondaryText); },
+      host);
+  subtitle->setWordWrap(true);
+  column->addWidget(subtitle);
+  column->addSpacing(t.spacing.s);
+
+  auto* codeRow = new QHBoxLayout;
+  codeRow->setSpacing(t.spacing.s);
+  code_ = field(i18n::tr(u"auth_email_code"), "changePasswordCodeField", host);
+  send_ = new BusyButton(i18n::tr(u"auth_send_code_btn"), 16, host);
+  send_->setObjectName(QStringLiteral("changePasswordSendCode"));
+  send_->setFixedHeight(kFieldHeight);
+  send_->setMinimumWidth(120);
+  codeRow->addWidget(code_, 1);
+  codeRow->addWidget(send_);
+  column->addLayout(codeRow);
+
+  password_ = field(i18n::tr(u"reset_new_password"), "changePasswordNewField", host);
+  confirmation_ = field(i18n::tr(u"reset_confirm_password"), "changePasswordConfirmField", host);
+  addPasswordToggle(QList<QLineEdit*>{password_, confirmation_}, i18n::tr(u"reset_new_password"));
+  // Hidden passwords show as "•".
+  for (QLineEdit* hidden : {password_, confirmation_})
+    hidden->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+  column->addWidget(password_);
+  column->addWidget(confirmation_);
+
+  error_ = new AuthErrorBox("changePasswordErrorBox", host);
+  column->addWidget(error_);
+
+  submit_ = new BusyButton(i18n::tr(u"me_change_password_submit"), 20, host);
+  submit_->setObjectName(QStringLiteral("changePasswordSubmit"));
+  submit_->setProperty("variant", QStringLiteral("filled"));
+  submit_->setFixedHeight(kSubmitHeight);
+  column->addWidget(submit_);
+  column->addStretch(1);
+
+  connect(code_, &QLineEdit::returnPressed, password_, [this] { password_->setFocus(); });
+  connect(password_, &QLineEdit::returnPressed, this, &ChangePasswordPage::submit);
+  connect(confirmation_, &QLineEdit::returnPressed, this, &ChangePasswordPage::submit);
+  connect(submit_, &QPushButton::clicked, this, &ChangePasswordPage::submit);
+  connect(send_, &QPushButton::clicked, this, [this] {
+    if (controller_) controller_->sendCode();
+  });
+
+  const auto watch = [this](auto bindable) {
+    watches_.push_back(bindable.addNotifier([this] { refresh(); }));
+  };
+  watch(controller_->bindableSubmitting());
+  watch(controller_->bindableSendingCode());
+  watch(controller_->bindableResendCountdown());
+  watch(controller_->bindableErrorText());
+  refresh();
+}
+
+void ChangePasswordPage::submit() {
+  if (controller_) controller_->submit(code_->text(), password_->text(), confirmation_->text());
+}
+
+void ChangePasswordPage::refresh() {
+  if (!controller_) return;
+  const int left = controller_->resendCountdown();
+  send_->setEnabled(!controller_->isSendingCode() && left <= 0);
+  send_->setBusy(controller_->isSendingCode());
+  send_->setLabel(countdownLabel(left, i18n::tr(u"auth_send_code_btn")));
+  error_->setText(controller_->errorText());
+  submit_->setEnabled(!controller_->isSubmitting());
+  submit_->setBusy(controller_->isSubmitting());
+}
+
+} // namespace yorb::auth

@@ -1,0 +1,111 @@
+#include "chat/composer/ui/HardwareFacade.h"
+
+#include "core/async/Awaiters.h"
+#include "core/log/Log.h"
+
+#include <QCamera>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageCapture>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUuid>
+
+namespace yorb::chat {
+
+namespace {
+
+constexpr int kShotLimitMs = 10000;
+
+void logError(const QString& error) {
+  core::writeLog(QStringLiteral("HardwareFacade error: ") + error);
+}
+
+// One still of the default camera, saved to a temporary file; finished() carries its path, or
+// an empty text after an error or the time limit.
+class CameraShot : public QObject {
+  Q_OBJECT
+public:
+  CameraShot() : camera_(QMediaDevices::defaultVideoInput()) {
+    session_.setCamera(&camera_);
+    session_.setImageCapture(&capture_);
+    connect(&capture_, &QImageCapture::imageSaved, this,
+            [this](int, const QString& path) { finish(path); });
+    connect(&capture_, &QImageCapture::errorOccurred, this,
+            [this](int, QImageCapture::Error, const QString& error) { fail(error); });
+    connect(&camera_, &QCamera::errorOccurred, this,
+            [this](QCamera::Error, const QString& error) { fail(error); });
+    connect(&capture_, &QImageCapture::readyForCaptureChanged, this, [this](bool ready) {
+      if (ready && !asked_) shoot();
+    });
+    QTimer::singleShot(kShotLimitMs, this, [this] { fail(QStringLiteral("camera timed out")); });
+  }
+  void start() {
+    camera_.start();
+    if (capture_.isReadyForCapture()) shoot();
+  }
+
+Q_SIGNALS:
+  void finished(const QString& path);
+
+private:
+  void shoot() {
+    asked_ = true;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    capture_.captureToFile(QDir(folder).filePath(
+        QStringLiteral("yorb_camera_") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+        QStringLiteral(".jpg")));
+  }
+  void fail(const QString& error) {
+    logError(error);
+    finish(QString());
+  }
+  void finish(const QString& path) {
+    if (done_) return;
+    done_ = true;
+    camera_.stop();
+    Q_EMIT finished(path);
+  }
+
+  QCamera camera_;
+  QImageCapture capture_;
+  QMediaCaptureSession session_;
+  bool asked_ = false;
+  bool done_ = false;
+};
+
+} // namespace
+
+bool HardwareFacade::hasCamera() {
+  return !QMediaDevices::videoInputs().isEmpty();
+}
+
+core::Task<std::optional<QString>> HardwareFacade::pickImage(bool camera, QWidget* parent) {
+  if (camera) {
+    if (!hasCamera()) {
+      logError(QStringLiteral("no camera"));
+      co_return std::nullopt;
+    }
+    auto* shot = new CameraShot;
+    QPointer<CameraShot> alive(shot);
+    auto waiting = core::awaitSignal(shot, &CameraShot::finished);
+    // Started from the event loop, so that nothing it reports can come before the wait.
+    QTimer::singleShot(0, shot, [shot] { shot->start(); });
+    const std::optional<QString> path = co_await std::move(waiting);
+    if (alive) alive->deleteLater();
+    if (!path || path->isEmpty()) co_return std::nullopt;
+    co_return *path;
+  }
+  const QString path = QFileDialog::getOpenFileName(
+      parent, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+      QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
+  if (path.isEmpty()) co_return std::nullopt;
+  co_return path;
+}
+
+} // namespace yorb::chat
+
+#include "HardwareFacade.moc"
