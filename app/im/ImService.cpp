@@ -63,7 +63,8 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   // A read receipt names the newest server message the open list shows before asking the store.
   s.sessions.openListMessageIds = [&s] {
     QStringList ids;
-    for (const MessageModel& message : s.messages.openList.items()) ids << message.msgId;
+    for (const MessageModel& message : s.messages.openList.items())
+      ids << message.msgId;
     return ids;
   };
   addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));
@@ -146,6 +147,7 @@ void ImService::resetRuntimeState() {
   state_->groupMembersRevisions.clear();
   state_->resendFromStoreInFlight = false;
   state_->voiceDelegates = calls::VoiceDelegates();
+  state_->agentOutputStates = QHash<QString, json::Json>();
   cancelHandshakeTimeout();
   resetMessageWindow();
   cancelStreamStallTimers();
