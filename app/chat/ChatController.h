@@ -246,6 +246,36 @@ public:
   // The trimmed agent id of the session's delegate entry, empty when there is none.
   QString boundAgentId() const;
 
+  // What the page and its header read (ChatPageState.cpp).
+  bool isPrivateAgentChat() const;
+  // The agent whose working directory an empty private chat offers to bind; empty when none.
+  QString quickBindAgentId() const;
+  // The signed-in user's role in the group: 1 member, 2 admin, 3 owner, 0 unknown.
+  qint64 myRole() const;
+  bool canRevokeMessage(bool failed, bool self, bool sending, bool streaming,
+                        const im::MessageModel& message) const;
+  QString avatarTitleKey() const;
+  QString avatarColorKey() const;
+  // Up to 9 tiles of the group's members (the route's until the members are known).
+  QList<core::SessionMember> headerAvatarMembers() const;
+  QString headerSubtitle() const;
+  // The visitor information of a visitor chat (the group part fills it from the detail).
+  QBindable<QVariantMap> bindableVisitorInfo() { return &visitorInfo_; }
+  void setVisitorInfo(bool isVisitor, QVariantMap info);
+  QString visitorSiteName() const;
+  QString visitorName() const;
+  QString visitorEmail() const;
+  QString visitorLastPageUrl() const;
+  // Selection of messages for forwarding (the multi-select part fills the set).
+  QBindable<bool> bindableSelectionMode() { return &selectionMode_; }
+  bool selectionMode() const { return selectionMode_.value(); }
+  QBindable<qint64> bindableSelectedCount() { return &selectedCount_; }
+  qint64 selectedCount() const { return selectedCount_.value(); }
+  void enterSelectionMode();
+  void exitSelectionMode();
+  bool isSelected(const QString& messageKey) const { return selectedKeys_.contains(messageKey); }
+  void toggleSelected(const QString& messageKey);
+
   // Operations whose bodies come with the chat's other parts (ChatControllerHooks.cpp).
   void syncDelegationSettings();
   void refreshGroupInfo(bool force);
@@ -383,6 +413,12 @@ private:
   core::Observable<qint64> messageViewRevision_{0};
   QHash<QString, quint64> messageKeys_;
   quint64 nextMessageKey_ = 0;
+
+  // Visitor and selection.
+  core::Observable<QVariantMap> visitorInfo_;
+  core::Observable<bool> selectionMode_{false};
+  core::Observable<qint64> selectedCount_{0};
+  QSet<QString> selectedKeys_;
 
   // Members and names.
   core::Observable<QList<nlohmann::json>> members_;
