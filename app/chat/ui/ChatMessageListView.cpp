@@ -195,6 +195,7 @@ void ChatMessageListView::rebuildRows() {
   rows_ = std::move(rows);
   cache_ = std::move(cache);
   relayout();
+  if (!view.isEmpty()) c_.warmUpMarkdown(view.messages);
 }
 
 void ChatMessageListView::ensureLayout(Row& row) {
@@ -382,10 +383,6 @@ void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
 void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event) {
   const int index = messageIndexAt(event->pos());
   if (index >= 0) Q_EMIT menuRequested(index, event->globalPos());
-}
-
-bool ChatMessageListView::viewportEvent(QEvent* event) {
-  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ChatMessageListView::paintEvent(QPaintEvent*) {

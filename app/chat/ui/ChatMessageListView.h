@@ -52,7 +52,6 @@ protected:
   void mousePressEvent(QMouseEvent*) override;
   void contextMenuEvent(QContextMenuEvent*) override;
   void scrollContentsBy(int dx, int dy) override;
-  bool viewportEvent(QEvent* event) override;
 
 private:
   struct Row;
