@@ -68,6 +68,7 @@ struct ChatMessageListView::Row {
   QString avatarName;
   QTextLayout text;
   QRectF bubble;       // relative to the row's top
+  QPainterPath shape;  // the bubble outline, relative to the row top
   QPointF textOrigin;  // relative to the row's top
   qreal headerTop = 0; // the baseline area of the header
   std::optional<BubbleStatusLine> status;
@@ -292,6 +293,14 @@ void ChatMessageListView::layoutBubble(Row& row, int width) {
   const qreal bh = std::ceil(y) + 2 * kBubblePadV;
   const qreal left = row.self ? width - inset - 4 - bw : inset + 4;
   row.bubble = QRectF(left, top, bw, bh);
+  // The corner at the sender's side, under the header, is square.
+  QPainterPath shape;
+  shape.addRoundedRect(row.bubble, kBubbleRadius, kBubbleRadius);
+  QPainterPath corner;
+  corner.addRect(row.self
+                     ? QRectF(row.bubble.right() - kBubbleRadius, top, kBubbleRadius, kBubbleRadius)
+                     : QRectF(left, top, kBubbleRadius, kBubbleRadius));
+  row.shape = shape.united(corner);
   row.textOrigin = QPointF(left + kBubblePadH, top + kBubblePadV);
   qreal bottom = top + bh + 4;
   if (row.status) {
@@ -476,10 +485,24 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
   const int width = row.width;
   if (row.showAvatar) {
     const qreal x = row.self ? width - 4 - kAvatarSize : 4;
-    p.save();
-    p.translate(x, top + 4);
-    core::paintLetterAvatarTile(p, kAvatarSize, row.avatarColor, row.avatarName);
-    p.restore();
+    // The tile is painted once per sender look and copied afterwards.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = row.avatarColor.name() + row.avatarName + QString::number(dpr);
+    auto tile = avatarTiles_.find(key);
+    if (tile == avatarTiles_.end()) {
+      QImage image(QSize(kAvatarSize + 8, kAvatarSize + 8) * dpr,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      QPainter ip(&image);
+      ip.setRenderHint(QPainter::Antialiasing);
+      ip.translate(4, 4);
+      core::paintLetterAvatarTile(ip, kAvatarSize, row.avatarColor, row.avatarName);
+      ip.end();
+      if (avatarTiles_.size() > 256) avatarTiles_.clear();
+      tile = avatarTiles_.insert(key, image);
+    }
+    p.drawImage(QPointF(x - 4, top), *tile);
   }
   if (row.showHeader) {
     QFont nameFont = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
@@ -509,19 +532,9 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     p.setPen(faded(t.colors.onSurface, 0.5));
     p.drawText(QPointF(timeX, baseline), row.time);
   }
-  const QRectF bubble = row.bubble.translated(0, top);
-  QPainterPath path;
-  path.addRoundedRect(bubble, kBubbleRadius, kBubbleRadius);
-  // The corner at the sender's side, under the header, is square.
-  const QRectF corner =
-      row.self ? QRectF(bubble.right() - kBubbleRadius, bubble.top(), kBubbleRadius, kBubbleRadius)
-               : QRectF(bubble.left(), bubble.top(), kBubbleRadius, kBubbleRadius);
-  QPainterPath square;
-  square.addRect(corner);
-  path = path.united(square);
   p.setPen(Qt::NoPen);
   p.setBrush(row.self ? t.colors.primaryContainer : t.colors.surface);
-  p.drawPath(path);
+  p.drawPath(row.shape.translated(0, top));
   p.setPen(row.self ? t.colors.onPrimaryContainer : t.colors.onSurface);
   row.text.draw(&p, row.textOrigin + QPointF(0, top));
   if (row.status) {

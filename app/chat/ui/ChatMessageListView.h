@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QPropertyNotifier>
@@ -73,6 +74,7 @@ private:
   int layoutWidth_ = -1;
   qint64 layoutCount_ = 0;
   bool pinnedToBottom_ = true;
+  QHash<QString, QImage> avatarTiles_; // painted sender tiles by colour, name and pixel ratio
   std::vector<QPropertyNotifier> notifiers_;
 };
 
