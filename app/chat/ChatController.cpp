@@ -1,10 +1,13 @@
 #include "chat/ChatController.h"
 
 #include "agents/AgentService.h"
+#include "auth/AuthService.h"
 #include "chat/ChatAttachmentDelegate.h"
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatControllerWorker.h"
+#include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatSessionLink.h"
+#include "chat/ChatStatusLineDelegate.h"
 #include "chat/ChatViewportDelegate.h"
 #include "contacts/FriendService.h"
 #include "core/log/Log.h"
@@ -15,6 +18,9 @@
 #include "core/routes/Router.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "im/sessions/SessionApi.h"
+#include "im/sessions/SessionService.h"
+#include "richtext/ChatMarkdownPipeline.h"
 
 namespace yorb::chat {
 
@@ -45,6 +51,16 @@ core::Task<std::shared_ptr<core::Preferences>> openPreferences(QPointer<im::ImSe
   co_return im ? im->preferences() : std::shared_ptr<core::Preferences>();
 }
 
+core::Task<std::optional<nlohmann::json>> registrySessionDetail(core::ServiceRegistry* registry,
+                                                                QString sessionId) {
+  if (!registry->isRegistered<im::SessionService>()) co_return std::nullopt;
+  QPointer<im::SessionService> service = registry->find<im::SessionService>();
+  if (!service) co_return std::nullopt;
+  core::Task<im::SessionDetailResult> fetch = im::fetchSessionDetail(*service, sessionId);
+  const im::SessionDetailResult result = co_await fetch;
+  co_return result.data;
+}
+
 } // namespace
 
 ChatController::ChatController(Environment environment, QObject* parent)
@@ -72,6 +88,28 @@ ChatController::ChatController(Environment environment, QObject* parent)
   if (!sessions_ && im_) sessions_ = makeImChatSessionLink(*im_);
   if (!sessions_)
     core::writeLog(QStringLiteral("⚠️ ChatController: no chat service registered"));
+  markdown_ = env_.markdown ? env_.markdown : &richtext::ChatMarkdownPipeline::shared();
+  currentUser_ = env_.currentUser;
+  if (!currentUser_) {
+    core::ServiceRegistry* registry = registry_;
+    QPointer<im::ImService> im = im_;
+    currentUser_ = [registry, im]() -> std::optional<auth::AuthUser> {
+      if (registry->isRegistered<auth::AuthService>())
+        if (auth::AuthService* service = registry->find<auth::AuthService>())
+          return service->user();
+      if (!im) return std::nullopt;
+      const std::optional<QString> id = im->auth().currentUserId();
+      if (!id) return std::nullopt;
+      auth::AuthUser user;
+      user.id = *id;
+      return user;
+    };
+  }
+  sessionDetail_ = env_.sessionDetail;
+  if (!sessionDetail_) {
+    core::ServiceRegistry* registry = registry_;
+    sessionDetail_ = [registry](QString id) { return registrySessionDetail(registry, id); };
+  }
   preferences_ = env_.preferences;
   if (!preferences_) {
     QPointer<im::ImService> im = im_;
@@ -105,6 +143,33 @@ ChatAttachmentDelegate& ChatController::attachments() {
   return *attachments_;
 }
 
+ChatNamesDelegate& ChatController::names() const {
+  if (!names_) names_ = std::make_unique<ChatNamesDelegate>(const_cast<ChatController&>(*this));
+  return *names_;
+}
+
+ChatStatusLineDelegate& ChatController::statusLine() const {
+  if (!statusLine_)
+    statusLine_ = std::make_unique<ChatStatusLineDelegate>(const_cast<ChatController&>(*this));
+  return *statusLine_;
+}
+
+std::optional<auth::AuthUser> ChatController::currentUser() const {
+  return currentUser_ ? currentUser_() : std::nullopt;
+}
+
+QString ChatController::myUserId() const {
+  const std::optional<auth::AuthUser> user = currentUser();
+  return user ? text::trimmed(user->id) : QString();
+}
+
+QString ChatController::boundAgentId() const {
+  if (!im_) return {};
+  const im::ImDelegateStates& states = im_->delegateStates();
+  const auto it = states.constFind(sessionId_);
+  return it == states.cend() ? QString() : text::trimmed(it->agentId);
+}
+
 // ---- Lifecycle
 // --------------------------------------------------------------------------------
 
@@ -127,6 +192,9 @@ void ChatController::onClose() {
   QObject::disconnect(composerFocus_, &ComposerFocusNode::focusChanged, this,
                       &ChatController::onComposerFocusChanged);
   viewport().onClose();
+  senderSnapshots_.clear();
+  friendSnapshots_.clear();
+  ChatMarkdownWarmup::instance().cancelFor(sessionId_);
   closed_ = true;
 }
 
@@ -208,6 +276,63 @@ void ChatController::runAfterComposition(
 
 void ChatController::flushDeferredEdits() {
   composer().flushDeferredEdits();
+}
+
+QString ChatController::memberDisplayName(const nlohmann::json& member) const {
+  return names().memberDisplayName(member);
+}
+
+QString ChatController::senderDisplayName(bool isGroup, bool isSelf, const QString& senderId,
+                                          qint64 senderType) const {
+  return names().senderDisplayName(isGroup, isSelf, senderId, senderType);
+}
+
+QString ChatController::chatTitle() const {
+  return names().chatTitle();
+}
+
+QString ChatController::privatePeerUserId() const {
+  return names().privatePeerUserId();
+}
+
+QString ChatController::memberAvatarUrl(const nlohmann::json& member) const {
+  return names().memberAvatarUrl(member);
+}
+
+QStringList ChatController::memberNamesFor(const QStringList& ids) const {
+  return names().memberNamesFor(ids);
+}
+
+qint64 ChatController::senderRevision(bool isSelf, const QString& senderId, qint64 senderType) {
+  return names().senderRevision(isSelf, senderId, senderType);
+}
+
+QString ChatController::displayTextOf(const QString& text) const {
+  return names().displayTextOf(text);
+}
+
+void ChatController::requestProfile(const QString& userId) {
+  names().requestProfile(userId);
+}
+
+core::Task<void> ChatController::probePrivatePeerId() {
+  return names().probePrivatePeerId();
+}
+
+void ChatController::refreshPeerName(bool fetchMissing) {
+  names().refreshPeerName(fetchMissing);
+}
+
+void ChatController::refreshPeerAvatar(bool fetchMissing) {
+  names().refreshPeerAvatar(fetchMissing);
+}
+
+QStringList ChatController::friendsChanged() {
+  return names().friendsChanged();
+}
+
+QStringList ChatController::senderNamesChanged() {
+  return names().senderNamesChanged();
 }
 
 void ChatController::markSent() {

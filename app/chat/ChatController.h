@@ -10,7 +10,11 @@
 // entry sequence as a step of its own, the observers of the chat service, the composer
 // listeners, the draft from the preference store), onClose when the registry deletes it.
 
+#include "auth/AuthUser.h"
+#include "cards/ChatCardStateResolver.h"
 #include "chat/ChatKeyboard.h"
+#include "chat/ChatMessageView.h"
+#include "chat/ChatNamesDelegate.h"
 #include "chat/ComposerEditing.h"
 #include "chat/composer/ChatPendingAttachment.h"
 #include "core/async/Task.h"
@@ -20,10 +24,12 @@
 #include "im/connection/ImScheduler.h"
 #include "im/messages/MessageModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -48,12 +54,16 @@ class AgentService;
 namespace yorb::contacts {
 class FriendService;
 }
+namespace yorb::richtext {
+class ChatMarkdownPipeline;
+}
 
 namespace yorb::chat {
 
 class ChatAttachmentDelegate;
 class ChatComposerDelegate;
 class ChatSessionLink;
+class ChatStatusLineDelegate;
 class ChatViewportDelegate;
 
 // "chat:" followed by the trimmed session id.
@@ -77,6 +87,12 @@ public:
     PreferencesSource preferences;              // the chat service's preference store
     QString draftAttachmentRoot;                // the profile's cache folder
     KeyboardHeightSource* keyboard = nullptr;   // the desktop's (reports nothing)
+    // The signed-in user; none: the registry's AuthService, else the chat service's user id.
+    std::function<std::optional<auth::AuthUser>()> currentUser;
+    // The data map of the session's detail, none on failure; none: the registry's
+    // SessionService.
+    std::function<core::Task<std::optional<nlohmann::json>>(QString sessionId)> sessionDetail;
+    richtext::ChatMarkdownPipeline* markdown = nullptr; // the process-wide one
   };
 
   ChatController();
@@ -164,15 +180,112 @@ public:
   double effectiveKeyboardInset() const;
   double pendingKeyboardInset() const;
 
-  // Operations whose bodies come with the chat's other parts (ChatControllerHooks.cpp).
+  // The signed-in user and its trimmed id (empty when signed out).
+  std::optional<auth::AuthUser> currentUser() const;
+  QString myUserId() const;
+  bool isGroup() const { return sessionType_.value() == u"group"; }
+
+  // The message view (ChatMessageViewBuild.cpp): rebuilt on every change of the open list.
   void rebuildMessageView();
+  const ChatMessageView& messageView() const { return messageView_; }
+  qint64 messageViewRevision() const { return messageViewRevision_.value(); }
+  QBindable<qint64> bindableMessageViewRevision() { return &messageViewRevision_; }
+  // A stable number per message key while the message stays in the list, so rows keep their
+  // identity across rebuilds.
+  quint64 messageKeyFor(const QString& messageKey);
+  // The flags a bubble row is drawn with.
+  struct BubbleFlags {
+    bool streaming = false;
+    bool self = false;
+    bool sending = false;
+    bool failed = false;
+    bool delegate = false;
+    std::optional<QString> deliveryLabel; // translation key
+    bool deliveryFailure = false;
+    bool showFailure = false;
+    bool sameSenderAsPrevious = false;
+    bool showSender = true;
+    QString messageKey;
+    const cards::ChatMessageCard* replacementCard = nullptr;
+  };
+  BubbleFlags bubbleFlagsAt(qsizetype index) const;
+  // Schedules the Markdown warm-up of the newest texts.
+  void warmUpMarkdown(const QList<im::MessageModel>& messages);
+
+  // Members of the open group, in server order; the group part fills them from the session
+  // detail (setMembers is its entry point).
+  const QList<nlohmann::json>& members() const { return members_.value(); }
+  QBindable<QList<nlohmann::json>> bindableMembers() { return &members_; }
+  void setMembers(QList<nlohmann::json> members);
+  const QSet<QString>& agentMemberIds() const { return agentMemberIds_; }
+  qint64 memberCount() const { return memberCount_.value(); }
+  QBindable<qint64> bindableMemberCount() { return &memberCount_; }
+  void setMemberCount(qint64 count) { memberCount_ = count; }
+  const QHash<QString, QString>& memberDisplayNames() const { return memberDisplayNames_; }
+  std::optional<nlohmann::json> findMember(const QString& id, qint64 memberType) const;
+  std::optional<nlohmann::json> findUserMember(const QString& id) const {
+    return findMember(id, 1);
+  }
+
+  // Names (ChatNamesDelegate).
+  QString memberDisplayName(const nlohmann::json& member) const;
+  QString senderDisplayName(bool isGroup, bool isSelf, const QString& senderId,
+                            qint64 senderType) const;
+  QString chatTitle() const;
+  QString privatePeerUserId() const;
+  QString memberAvatarUrl(const nlohmann::json& member) const;
+  QStringList memberNamesFor(const QStringList& ids) const;
+  qint64 senderRevision(bool isSelf, const QString& senderId, qint64 senderType);
+  QString displayTextOf(const QString& text) const;
+  void requestProfile(const QString& userId);
+  core::Task<void> probePrivatePeerId();
+  QBindable<QString> bindablePeerName() { return &peerName_; }
+  QBindable<QString> bindablePeerUserId() { return &peerUserId_; }
+  QBindable<QString> bindablePeerAvatar() { return &peerAvatar_; }
+  QString peerAvatar() const { return peerAvatar_.value(); }
+  // The trimmed agent id of the session's delegate entry, empty when there is none.
+  QString boundAgentId() const;
+
+  // What the page and its header read (ChatPageState.cpp).
+  bool isPrivateAgentChat() const;
+  // The agent whose working directory an empty private chat offers to bind; empty when none.
+  QString quickBindAgentId() const;
+  // The signed-in user's role in the group: 1 member, 2 admin, 3 owner, 0 unknown.
+  qint64 myRole() const;
+  bool canRevokeMessage(bool failed, bool self, bool sending, bool streaming,
+                        const im::MessageModel& message) const;
+  QString avatarTitleKey() const;
+  QString avatarColorKey() const;
+  // Up to 9 tiles of the group's members (the route's until the members are known).
+  QList<core::SessionMember> headerAvatarMembers() const;
+  QString headerSubtitle() const;
+  // The visitor information of a visitor chat (the group part fills it from the detail).
+  QBindable<QVariantMap> bindableVisitorInfo() { return &visitorInfo_; }
+  void setVisitorInfo(bool isVisitor, QVariantMap info);
+  QString visitorSiteName() const;
+  QString visitorName() const;
+  QString visitorEmail() const;
+  QString visitorLastPageUrl() const;
+  // Selection of messages for forwarding (the multi-select part fills the set).
+  QBindable<bool> bindableSelectionMode() { return &selectionMode_; }
+  bool selectionMode() const { return selectionMode_.value(); }
+  QBindable<qint64> bindableSelectedCount() { return &selectedCount_; }
+  qint64 selectedCount() const { return selectedCount_.value(); }
+  void enterSelectionMode();
+  void exitSelectionMode();
+  bool isSelected(const QString& messageKey) const { return selectedKeys_.contains(messageKey); }
+  void toggleSelected(const QString& messageKey);
+
+  // Operations whose bodies come with the chat's other parts (ChatControllerHooks.cpp).
   void syncDelegationSettings();
   void refreshGroupInfo(bool force);
   void resetGroupState();
   void applyVisitorInfo(const std::optional<QVariantMap>& info);
-  void refreshPeerName(bool fetch);
-  void refreshPeerAvatar(bool fetch);
-  void onMembersChanged(const QStringList& ids);
+  void refreshPeerName(bool fetchMissing = true);
+  void refreshPeerAvatar(bool fetchMissing = true);
+  // Member-derived state is recomputed; the sender rows of the changed ids (every sender's
+  // without a set) are rebuilt.
+  void onMembersChanged(const std::optional<QStringList>& changedIds = std::nullopt);
   QStringList friendsChanged();
   QStringList senderNamesChanged();
   void pruneAnsweredApprovals();
@@ -193,12 +306,20 @@ public:
   ChatViewportDelegate& viewport();
   ChatComposerDelegate& composer();
   ChatAttachmentDelegate& attachments();
+  ChatNamesDelegate& names() const;
+  ChatStatusLineDelegate& statusLine() const;
 
   im::ImService* chatService() const;
   ChatSessionLink& sessions() const { return *sessions_; }
   im::ImScheduler& scheduler() const { return *scheduler_; }
 
+Q_SIGNALS:
+  // The counter of a sender revision key grew; rows showing that sender redraw.
+  void senderRevisionChanged(const QString& key);
+
 private:
+  friend class ChatNamesDelegate;
+  friend class ChatStatusLineDelegate;
   friend class ChatViewportDelegate;
   friend class ChatComposerDelegate;
   friend class ChatAttachmentDelegate;
@@ -225,6 +346,8 @@ private:
   std::unique_ptr<ChatViewportDelegate> viewport_;
   std::unique_ptr<ChatComposerDelegate> composer_;
   std::unique_ptr<ChatAttachmentDelegate> attachments_;
+  mutable std::unique_ptr<ChatNamesDelegate> names_;
+  mutable std::unique_ptr<ChatStatusLineDelegate> statusLine_;
 
   const ComposerKeyboardConfig keyboardConfig_{};
 
@@ -281,6 +404,37 @@ private:
   core::Observable<QString> sessionType_{QStringLiteral("private")};
   core::Observable<bool> isVisitor_{false};
   QList<core::SessionMember> initialGroupAvatarMembers_;
+
+  // Message view.
+  richtext::ChatMarkdownPipeline* markdown_;
+  cards::ChatCardStateResolver cardResolver_;
+  ChatMessageView messageView_;
+  qint64 plainViewCounter_ = 0;
+  core::Observable<qint64> messageViewRevision_{0};
+  QHash<QString, quint64> messageKeys_;
+  quint64 nextMessageKey_ = 0;
+
+  // Visitor and selection.
+  core::Observable<QVariantMap> visitorInfo_;
+  core::Observable<bool> selectionMode_{false};
+  core::Observable<qint64> selectedCount_{0};
+  QSet<QString> selectedKeys_;
+
+  // Members and names.
+  core::Observable<QList<nlohmann::json>> members_;
+  QSet<QString> agentMemberIds_;
+  core::Observable<qint64> memberCount_{0};
+  QHash<QString, QString> memberDisplayNames_;
+  core::Observable<QString> peerName_;
+  core::Observable<QString> peerUserId_;
+  core::Observable<QString> peerAvatar_;
+  bool probingPeer_ = false;
+  QSet<QString> profileFetches_;
+  QHash<QString, NameSnapshot> senderSnapshots_;
+  QHash<QString, NameSnapshot> friendSnapshots_;
+  QHash<QString, qint64> senderRevisions_;
+  std::function<std::optional<auth::AuthUser>()> currentUser_;
+  std::function<core::Task<std::optional<nlohmann::json>>(QString)> sessionDetail_;
 
   // Timers.
   im::ImTimer insetSettleTimer_;

@@ -1,25 +1,14 @@
-// Operations of the chat controller whose bodies belong to its other parts: the message view,
-// members and names, delegation and the agent target, mentions, selection, approvals, the queue
+// Operations of the chat controller whose bodies belong to its other parts: the group detail,
+// delegation and the agent target, mentions, selection, approvals, the queue
 // and the viewport's scrolling and intents. Until those parts exist they do nothing, so that the
 // lifecycle and the composer can name them already.
 #include "chat/ChatController.h"
 
 namespace yorb::chat {
 
-void ChatController::rebuildMessageView() {}
 void ChatController::syncDelegationSettings() {}
 void ChatController::refreshGroupInfo(bool) {}
-void ChatController::resetGroupState() {}
 void ChatController::applyVisitorInfo(const std::optional<QVariantMap>&) {}
-void ChatController::refreshPeerName(bool) {}
-void ChatController::refreshPeerAvatar(bool) {}
-void ChatController::onMembersChanged(const QStringList&) {}
-QStringList ChatController::friendsChanged() {
-  return {};
-}
-QStringList ChatController::senderNamesChanged() {
-  return {};
-}
 void ChatController::pruneAnsweredApprovals() {}
 void ChatController::releaseEditingQueueHold() {}
 void ChatController::clearSelectionFlags() {}

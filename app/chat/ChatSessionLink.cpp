@@ -1,6 +1,7 @@
 #include "chat/ChatSessionLink.h"
 
 #include "core/log/Log.h"
+#include "core/text/TextTrim.h"
 #include "im/ImService.h"
 
 #include <QPointer>
@@ -29,10 +30,14 @@ public:
     if (s.viewingSessionId == sessionId) im_->stopViewing(sessionId);
   }
   void updateSessionLocally(const QString&, const QString&, const QString&) override {}
-  std::optional<nlohmann::json> agentRunState(const QString&) const override {
-    return std::nullopt;
+  std::optional<nlohmann::json> agentRunState(const QString& sessionId) const override {
+    return im_ ? im_->agentOutputStateOf(sessionId) : std::nullopt;
   }
-  void removeAgentRunState(const QString&) override {}
+  void removeAgentRunState(const QString& sessionId) override {
+    if (!im_) return;
+    QHash<QString, nlohmann::json> states = im_->state().agentOutputStates.value();
+    if (states.remove(text::trimmed(sessionId)) > 0) im_->state().agentOutputStates = states;
+  }
   void setGroupTargetAgent(const QString&, const QString&) override {}
 
 private:

@@ -32,7 +32,7 @@ std::optional<QString> nonEmpty(const QString& text) {
 }
 
 // Nickname, else username, else the visitor text for a visitor, else none.
-std::optional<QString> displayNameOf(const FriendProfile& entry) {
+std::optional<QString> profileDisplayName(const FriendProfile& entry) {
   if (auto nickname = nonEmpty(entry.value(QStringLiteral("nickname")))) return nickname;
   if (auto username = nonEmpty(entry.value(QStringLiteral("username")))) return username;
   if (entry.value(QStringLiteral("is_visitor")) == QLatin1String("true"))
@@ -95,12 +95,27 @@ std::optional<QString> FriendProfileLookup::introductionOf(const QString& userId
   return friendOrCached(userId, &Friend::introduction, "introduction");
 }
 
+std::optional<QString> FriendProfileLookup::displayNameOf(const QString& userId) const {
+  const QString id = text::trimmed(userId);
+  if (id.isEmpty()) return std::nullopt;
+  const qsizetype row = service_.friends.indexOfUser(id);
+  if (row >= 0) {
+    const Friend& f = service_.friends.at(row);
+    if (auto nickname = nonEmpty(f.nickname)) return nickname;
+    return nonEmpty(f.username);
+  }
+  const auto cached = service_.profileCache.constFind(id);
+  if (cached == service_.profileCache.constEnd()) return std::nullopt;
+  if (auto nickname = nonEmpty(cached->value(QStringLiteral("nickname")))) return nickname;
+  return nonEmpty(cached->value(QStringLiteral("username")));
+}
+
 core::Task<std::optional<QString>> FriendProfileLookup::fetchProfile(QString userId) {
   co_await core::bindTo(&service_);
   const QString id = text::trimmed(userId);
   if (!isDecimalId(id) || service_.missingProfileIds.contains(id)) co_return std::nullopt;
   const auto cached = service_.profileCache.constFind(id);
-  if (cached != service_.profileCache.constEnd()) co_return displayNameOf(*cached);
+  if (cached != service_.profileCache.constEnd()) co_return profileDisplayName(*cached);
   http::HttpClient* client = service_.httpClient();
   if (!client) co_return std::nullopt;
 
@@ -125,7 +140,7 @@ core::Task<std::optional<QString>> FriendProfileLookup::fetchProfile(QString use
   const FriendProfile entry = profileFrom(data);
   service_.profileCache.insert(id, entry);
   service_.profileRevision = service_.profileRevision.value() + 1;
-  co_return displayNameOf(entry);
+  co_return profileDisplayName(entry);
 }
 
 core::Task<void> FriendProfileLookup::fetchProfiles(QStringList userIds) {

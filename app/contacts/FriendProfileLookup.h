@@ -32,6 +32,9 @@ public:
   std::optional<QString> usernameOf(const QString& userId) const;
   std::optional<QString> avatarUrlFor(const QString& userId) const;
   std::optional<QString> introductionOf(const QString& userId) const;
+  // A friend's nickname, else username; without a friend the cached profile's nickname, else
+  // username (trimmed, only when not empty); none when nothing is known. The id is trimmed.
+  std::optional<QString> displayNameOf(const QString& userId) const;
 
   // The display name of a user's profile, fetched unless cached: none for an id that is not only
   // decimal digits or is known missing. A 404 or a reply without a data object marks the id

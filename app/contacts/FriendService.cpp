@@ -76,6 +76,9 @@ std::optional<Friend> FriendService::friendById(const QString& userId) const {
 std::optional<QString> FriendService::remarkNameOf(const QString& userId) const {
   return profiles_->remarkNameOf(userId);
 }
+std::optional<QString> FriendService::displayNameOf(const QString& userId) const {
+  return profiles_->displayNameOf(userId);
+}
 std::optional<QString> FriendService::usernameOf(const QString& userId) const {
   return profiles_->usernameOf(userId);
 }

@@ -103,6 +103,7 @@ public:
   std::optional<QString> usernameOf(const QString& userId) const;
   std::optional<QString> avatarUrlFor(const QString& userId) const;
   std::optional<QString> introductionOf(const QString& userId) const;
+  std::optional<QString> displayNameOf(const QString& userId) const;
   bool isFriend(const QString& userId) const;
 
   // The text shown or logged for a failed request: the `msg` of a JSON-object reply body, else

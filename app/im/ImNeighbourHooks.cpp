@@ -12,7 +12,33 @@ namespace yorb::im {
 // ---- Agent runs, queue, toolbar and delivery
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
 void ImService::applyAgentToolbarSnapshot(const json::Json&) {}
-bool ImService::hasAgentOutputState(const QString&) {
+bool ImService::hasAgentOutputState(const QString& sessionId) {
+  return agentOutputStateOf(sessionId).has_value();
+}
+std::optional<json::Json> ImService::agentOutputStateOf(const QString& sessionId) const {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return std::nullopt;
+  const QHash<QString, json::Json>& states = state_->agentOutputStates.value();
+  const auto it = states.constFind(id);
+  if (it == states.cend()) return std::nullopt;
+  return *it;
+}
+bool ImService::isStreamingMessage(const QString& msgId) const {
+  const QString id = text::trimmed(msgId);
+  return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
+}
+bool ImService::hasStreamingAgentReply(const QString& sessionId) const {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return false;
+  const ImMessageState& m = state_->messages;
+  auto streaming = [&](const MessageModel& message) {
+    return message.senderType == 2 && text::trimmed(message.sessionId) == id &&
+           m.streamingMessageIds.contains(text::trimmed(message.msgId));
+  };
+  for (const MessageModel& message : m.placeholderIndex)
+    if (streaming(message)) return true;
+  for (const MessageModel& message : m.openList.items())
+    if (streaming(message)) return true;
   return false;
 }
 void ImService::clearAgentOutputForStream(const QString&, const QString&) {}

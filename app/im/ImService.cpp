@@ -149,6 +149,7 @@ void ImService::resetRuntimeState() {
   state_->groupMembersRevisions.clear();
   state_->resendFromStoreInFlight = false;
   state_->voiceDelegates = calls::VoiceDelegates();
+  state_->agentOutputStates = QHash<QString, json::Json>();
   cancelHandshakeTimeout();
   resetMessageWindow();
   cancelStreamStallTimers();

@@ -595,6 +595,19 @@ public:
   void completeAuditRequest(const json::Json& seq, const json::Json& payload);
   void applyAgentToolbarSnapshot(const json::Json& payload);
   bool hasAgentOutputState(const QString& sessionId);
+  // A copy of the session's agent output state; none for an empty id or when none is held.
+  std::optional<json::Json> agentOutputStateOf(const QString& sessionId) const;
+  QBindable<QHash<QString, json::Json>> bindableAgentOutputStates() {
+    return &state_->agentOutputStates;
+  }
+  // The message's reply is being streamed (false for an empty id).
+  bool isStreamingMessage(const QString& msgId) const;
+  // An agent message of the open list, or a stream placeholder, of the session is streaming.
+  bool hasStreamingAgentReply(const QString& sessionId) const;
+  // The session's active, unexpired "composing" entries, but the signed-in user's own.
+  QList<SessionActivity> composingUserIds(const QString& sessionId) const {
+    return othersComposing(sessionId);
+  }
   // The session's agent output state ends when it streamed this message.
   void clearAgentOutputForStream(const QString& msgId, const QString& sessionId);
   // The id is streaming, indexed as a placeholder or the open list's reply in progress.

@@ -5,6 +5,7 @@
 // that part.
 
 #include "calls/VoiceDelegates.h"
+#include "core/json/JsonReaders.h"
 #include "core/state/Observable.h"
 #include "im/connection/ImConnectionState.h"
 #include "im/connection/ImDelegateStates.h"
@@ -61,6 +62,9 @@ public:
   core::Observable<ImDelegateStates> delegateStates;
   // The AI voice agent of each session.
   core::Observable<calls::VoiceDelegates> voiceDelegates;
+  // The agent output state of each session (an object kept from agent output status frames by
+  // the agent-run part), by session id.
+  core::Observable<QHash<QString, json::Json>> agentOutputStates;
 
   // Raised by every reset of the signed-in user's runtime state.
   quint64 userEpoch = 0;

@@ -14,6 +14,7 @@
 #include "core/log/CrashReporter.h"
 #include "core/prefs/Preferences.h"
 #include "core/routes/Router.h"
+#include "richtext/ChatMarkdownPipeline.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -109,6 +110,13 @@ struct ChatFixture {
   HeldPreferences prefs{store};
   std::shared_ptr<FakeSessionLink> link = std::make_shared<FakeSessionLink>();
   core::RouteInstance route;
+  // The signed-in user the chat sees; none: the chat service's user id alone.
+  std::optional<auth::AuthUser> user;
+  // The session detail's data map; none: no detail.
+  std::function<std::optional<Json>(const QString& sessionId)> detail;
+  // Prepares texts in memory only.
+  richtext::ChatMarkdownPipeline markdown{
+      [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
   std::unique_ptr<chat::ChatController> c;
 
   ChatFixture() { chat::ChatDraftMemory::resetForTesting(); }
@@ -132,6 +140,9 @@ struct ChatFixture {
     env.scheduler = h.clock;
     env.preferences = prefs.source();
     env.draftAttachmentRoot = draftRoot();
+    env.markdown = &markdown;
+    if (user) env.currentUser = [this] { return user; };
+    env.sessionDetail = [this](QString id) { return detailOf(this, id); };
     c = std::make_unique<chat::ChatController>(std::move(env));
     return *c;
   }
@@ -140,6 +151,22 @@ struct ChatFixture {
     c->onInit();
     c->onReady();
     return *c;
+  }
+  static core::Task<std::optional<Json>> detailOf(ChatFixture* self, QString id) {
+    co_return self->detail ? self->detail(id) : std::nullopt;
+  }
+  chat::ChatController& openAs(const QString& type,
+                               const QString& sessionId = QStringLiteral("s1")) {
+    make(QVariantMap{{"session_id", sessionId}, {"title", "Chat"}, {"type", type}});
+    c->onInit();
+    c->onReady();
+    return *c;
+  }
+  // Appends to the open list (which rebuilds the view of an open chat).
+  void add(im::MessageModel m) {
+    if (m.sessionId.isEmpty()) m.sessionId = QStringLiteral("s1");
+    if (m.createdAt == 0) m.createdAt = h.clock->nowMs() - 1000000 + h.im->openMessages().size();
+    h.im->openMessages().insert(h.im->openMessages().size(), std::move(m));
   }
   void type(const QString& text) { c->composerText().setValue(chat::caretAtEnd(text)); }
   std::optional<QString> stored(const QString& key) const { return store->getString(key); }

@@ -8,6 +8,9 @@
 #include "auth/ui/PhoneLoginPage.h"
 #include "auth/ui/RegisterPage.h"
 #include "auth/ui/ResetPasswordPage.h"
+#include "chat/ChatBinding.h"
+#include "chat/ChatController.h"
+#include "chat/ui/ChatPage.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
@@ -33,6 +36,11 @@ QWidget* localSearchPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* chatPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (const std::optional<QString> tag = chat::ChatBinding::controllerTag(r))
+    if (registry.isRegistered<chat::ChatController>(*tag))
+      if (auto* controller = registry.find<chat::ChatController>(*tag))
+        return new chat::ChatPage(*controller);
   return placeholderChatPage(r);
 }
 QWidget* accountInfoPage(const RouteInstance& r) {

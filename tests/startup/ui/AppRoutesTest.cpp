@@ -7,6 +7,7 @@
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
+#include "chat/ui/ChatPage.h"
 #include "contacts/ReportService.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
@@ -161,9 +162,11 @@ private Q_SLOTS:
     QCOMPARE(second->tag(), QStringLiteral("chat:s2"));
     QCOMPARE(app.router.current()->arguments.toMap().value("type"), QVariant("group"));
     QVERIFY(home->isVisible());
-    auto* named = app.view.currentPage()->findChild<QLabel*>(QStringLiteral("placeholderSubtitle"));
-    QVERIFY(named);
-    QCOMPARE(named->text(), QStringLiteral("s2"));
+    // The page on top is the chat page of the second chat's controller.
+    auto* page = qobject_cast<chat::ChatPage*>(app.view.currentPage());
+    if (!page) page = app.view.currentPage()->findChild<chat::ChatPage*>();
+    QVERIFY(page);
+    QCOMPARE(&page->controller(), second);
 
     // A controller no open chat uses is closed before the chat opens again.
     chat::ChatController::Environment env;

@@ -1,0 +1,191 @@
+#include "chat/ui/ChatAppBar.h"
+
+#include "chat/ChatController.h"
+#include "core/appearance/ChatFontSizeService.h"
+#include "core/i18n/Translations.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/ui/ElidedLabel.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/LetterAvatar.h"
+#include "core/ui/ThemeScope.h"
+#include "core/views/AvatarColor.h"
+#include "im/ImService.h"
+#include "im/sessions/SessionListModel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace yorb::chat {
+
+namespace {
+
+const QColor kOnline(0x1F, 0x9D, 0x63);
+const QColor kOffline(0xD6, 0x49, 0x49);
+
+double textScale() {
+  core::ServiceRegistry& registry = core::ServiceRegistry::instance();
+  if (registry.isRegistered<core::ChatFontSizeService>())
+    if (auto* service = registry.find<core::ChatFontSizeService>()) return service->scale();
+  return 1.0;
+}
+
+} // namespace
+
+ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
+    : QWidget(parent), c_(controller) {
+  const theme::Theme& t = core::themeOf(this);
+  setFixedHeight(t.metrics.toolbarHeight > 0 ? t.metrics.toolbarHeight : 44);
+  const double scale = textScale();
+  auto* stack = new QHBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+
+  normal_ = new QWidget(this);
+  auto* row = new QHBoxLayout(normal_);
+  row->setContentsMargins(4, 0, 6, 0);
+  row->setSpacing(0);
+  back_ = new core::IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), normal_);
+  connect(back_, &core::IconButton::clicked, this, [this] { c_.leaveChat(); });
+  row->addWidget(back_);
+
+  titleArea_ = new QWidget(normal_);
+  titleArea_->installEventFilter(this);
+  auto* titleRow = new QHBoxLayout(titleArea_);
+  titleRow->setContentsMargins(4, 0, 0, 0);
+  titleRow->setSpacing(10);
+  core::LetterAvatarConfig avatarConfig;
+  avatarConfig.size = 36;
+  avatar_ = new core::LetterAvatar(avatarConfig, titleArea_);
+  avatar_->installEventFilter(this);
+  titleRow->addWidget(avatar_);
+  auto* texts = new QVBoxLayout();
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(0);
+  texts->addStretch();
+  title_ = new core::ElidedLabel(
+      {},
+      [scale](const theme::Theme& th) {
+        return th.text.titleMedium.withSize(15 * scale)
+            .withWeight(600)
+            .withColor(th.colors.onSurface);
+      },
+      titleArea_);
+  subtitle_ = new core::ElidedLabel({}, {}, titleArea_);
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  texts->addStretch();
+  titleRow->addLayout(texts, 1);
+  row->addWidget(titleArea_, 1);
+
+  menu_ = new core::IconButton(theme::AppIcon::moreVertical, i18n::tr(u"chat_menu"), normal_);
+  connect(menu_, &core::IconButton::clicked, this, &ChatAppBar::menuRequested);
+  row->addWidget(menu_);
+  stack->addWidget(normal_);
+
+  selection_ = new QWidget(this);
+  auto* sel = new QHBoxLayout(selection_);
+  sel->setContentsMargins(4, 0, 8, 0);
+  auto* close = new core::IconButton(theme::AppIcon::close, i18n::tr(u"common_cancel"), selection_);
+  connect(close, &core::IconButton::clicked, this, [this] { c_.exitSelectionMode(); });
+  selectedTitle_ = new core::ElidedLabel(
+      {},
+      [scale](const theme::Theme& th) {
+        return th.text.titleMedium.withSize(15 * scale)
+            .withWeight(600)
+            .withColor(th.colors.onSurface);
+      },
+      selection_);
+  auto* cancel = new QPushButton(i18n::tr(u"common_cancel"), selection_);
+  cancel->setFlat(true);
+  connect(cancel, &QPushButton::clicked, this, [this] { c_.exitSelectionMode(); });
+  sel->addWidget(close);
+  sel->addWidget(selectedTitle_, 1);
+  sel->addWidget(cancel);
+  stack->addWidget(selection_);
+
+  auto update = [this] { refresh(); };
+  notifiers_.push_back(c_.bindableSelectionMode().addNotifier(update));
+  notifiers_.push_back(c_.bindableSelectedCount().addNotifier(update));
+  notifiers_.push_back(c_.bindableSessionType().addNotifier(update));
+  notifiers_.push_back(c_.bindableMemberCount().addNotifier(update));
+  notifiers_.push_back(c_.bindableMembers().addNotifier(update));
+  notifiers_.push_back(c_.bindablePeerName().addNotifier(update));
+  notifiers_.push_back(c_.bindablePeerAvatar().addNotifier(update));
+  if (im::ImService* im = c_.chatService()) {
+    notifiers_.push_back(im->bindableIsConnected().addNotifier(update));
+    connect(&im->sessionList(), &im::SessionListModel::changed, this, update);
+  }
+  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, update);
+  refresh();
+}
+
+bool ChatAppBar::isSelectionForm() const {
+  return c_.selectionMode();
+}
+
+QString ChatAppBar::titleText() const {
+  return title_->text();
+}
+
+QString ChatAppBar::subtitleText() const {
+  return subtitle_->text();
+}
+
+QColor ChatAppBar::subtitleColor() const {
+  im::ImService* im = c_.chatService();
+  return im && im->isConnected() ? kOnline : kOffline;
+}
+
+void ChatAppBar::refresh() {
+  const bool selecting = c_.selectionMode();
+  normal_->setVisible(!selecting);
+  selection_->setVisible(selecting);
+  selectedTitle_->setText(
+      i18n::tr(u"chat_forward_selected_count",
+               {{QStringLiteral("count"), QString::number(c_.selectedCount())}}));
+  title_->setText(c_.chatTitle());
+  const QString subtitle = c_.headerSubtitle();
+  subtitle_->setText(subtitle);
+  subtitle_->setVisible(c_.isGroup() && !subtitle.isEmpty());
+  const QColor color = subtitleColor();
+  const double scale = textScale();
+  subtitle_->setStylePicker([color, scale](const theme::Theme& th) {
+    return th.text.bodySmall.withSize(11 * scale).withWeight(400).withColor(color);
+  });
+  core::LetterAvatarConfig config;
+  config.size = 36;
+  config.isGroup = c_.isGroup();
+  config.name = c_.avatarTitleKey();
+  config.color = core::avatarColorFor(c_.avatarColorKey());
+  config.members = c_.headerAvatarMembers();
+  config.imageUrl = c_.isGroup() ? QString() : c_.peerAvatar();
+  avatar_->setConfig(config);
+}
+
+bool ChatAppBar::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == avatar_) {
+      Q_EMIT avatarTapped();
+      return true;
+    }
+    if (watched == titleArea_) {
+      c_.dismissComposerFocus();
+      Q_EMIT titleTapped();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ChatAppBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const theme::Theme& t = core::themeOf(this);
+  p.fillRect(rect(), t.palette.surface);
+  p.fillRect(QRectF(0, height() - t.metrics.dividerThickness, width(), t.metrics.dividerThickness),
+             t.palette.divider);
+}
+
+} // namespace yorb::chat

@@ -1,0 +1,598 @@
+#include "chat/ui/ChatMessageListView.h"
+
+#include "chat/ChatController.h"
+#include "chat/ChatPageRules.h"
+#include "chat/ChatStatusLineDelegate.h"
+#include "chat/ChatTimeFormat.h"
+#include "chat/MessageRowLabels.h"
+#include "core/appearance/ChatFontSizeService.h"
+#include "core/i18n/Translations.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/theme/AppIcons.h"
+#include "core/ui/LetterAvatar.h"
+#include "core/ui/ThemeScope.h"
+#include "core/views/AvatarColor.h"
+#include "im/ImService.h"
+#include "im/messages/MessageIdentityKey.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextOption>
+
+#include <algorithm>
+
+namespace yorb::chat {
+
+namespace {
+
+constexpr int kPadTop = 12;
+constexpr int kPadBottom = 12;
+constexpr int kPadSide = 4;
+constexpr int kHistoryRowHeight = 28;
+constexpr int kAvatarInset = 48;
+constexpr int kAvatarSize = 32;
+constexpr int kBubblePadH = 12;
+constexpr int kBubblePadV = 8;
+constexpr int kStatusInsetRight = 62;
+constexpr qreal kBubbleRadius = 12;
+const QColor kErrorRed(0xD6, 0x49, 0x49);
+
+QColor faded(QColor color, qreal opacity) {
+  color.setAlphaF(color.alphaF() * opacity);
+  return color;
+}
+
+} // namespace
+
+struct ChatMessageListView::Row {
+  enum class Kind { history, hidden, note, bubble, status };
+  Kind kind = Kind::hidden;
+  int index = -1; // the message's index in the view
+  QString key;
+  QString signature; // what the layout was made from, besides the width
+  int width = -1;
+  int height = 0;
+
+  // A bubble row.
+  bool self = false;
+  bool showHeader = false;
+  bool showAvatar = false;
+  bool sideInset = false;
+  QString name;
+  QString time;
+  QColor nameColor;
+  QColor avatarColor;
+  QString avatarName;
+  QTextLayout text;
+  QRectF bubble;       // relative to the row's top
+  QPainterPath shape;  // the bubble outline, relative to the row top
+  QPointF textOrigin;  // relative to the row's top
+  qreal headerTop = 0; // the baseline area of the header
+  std::optional<BubbleStatusLine> status;
+  QString statusText;
+  QString retryText;
+  QRectF statusRect;
+  QRectF retryRect;
+  QString clientMsgId;
+  QString msgId;
+
+  // A note or the history and status pills.
+  QString pillText;
+  QRectF pill;
+};
+
+ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* parent)
+    : QAbstractScrollArea(parent), c_(controller) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  setAttribute(Qt::WA_TranslucentBackground);
+  viewport()->setAttribute(Qt::WA_TranslucentBackground);
+  verticalScrollBar()->setSingleStep(40);
+  auto refresh = [this] {
+    rebuildRows();
+    viewport()->update();
+  };
+  notifiers_.push_back(c_.bindableMessageViewRevision().addNotifier(refresh));
+  notifiers_.push_back(c_.bindableSessionType().addNotifier(refresh));
+  notifiers_.push_back(c_.bindableLoadingOlder().addNotifier(refresh));
+  notifiers_.push_back(c_.bindableHasMoreOlder().addNotifier(refresh));
+  if (im::ImService* im = c_.chatService())
+    notifiers_.push_back(im->bindableSessionActivities().addNotifier(refresh));
+  QObject::connect(&c_, &ChatController::senderRevisionChanged, this, [this] {
+    rebuildRows();
+    viewport()->update();
+  });
+  QObject::connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] {
+    rebuildRows();
+    viewport()->update();
+  });
+  rebuildRows();
+}
+
+ChatMessageListView::~ChatMessageListView() = default;
+
+double ChatMessageListView::fontScale() const {
+  core::ServiceRegistry& registry = core::ServiceRegistry::instance();
+  if (registry.isRegistered<core::ChatFontSizeService>())
+    if (auto* service = registry.find<core::ChatFontSizeService>()) return service->scale();
+  return 1.0;
+}
+
+bool ChatMessageListView::isShowingEmptyState() const {
+  return c_.messageView().isEmpty();
+}
+
+void ChatMessageListView::rebuildRows() {
+  const ChatMessageView& view = c_.messageView();
+  const QString me = c_.myUserId();
+  const bool dark = core::themeOf(this).isDark();
+  const QString look = QString::number(fontScale()) + (dark ? u'd' : u'l');
+  std::vector<std::shared_ptr<Row>> rows;
+  QHash<QString, std::shared_ptr<Row>> cache;
+  rows.reserve(std::size_t(view.size()) + 2);
+
+  auto history = std::make_shared<Row>();
+  history->kind = Row::Kind::history;
+  rows.push_back(std::move(history));
+  for (qsizetype i = 0; i < view.size(); ++i) {
+    const im::MessageModel& m = view.messages.at(i);
+    auto row = std::make_shared<Row>();
+    row->index = int(i);
+    row->key = im::messageIdentityKey(m);
+    if (isHiddenRow(view, i, me)) {
+      row->kind = Row::Kind::hidden;
+    } else if (m.msgType == 3) {
+      row->kind = Row::Kind::note;
+      row->pillText = c_.displayTextOf(m.content);
+      row->signature = u'n' + row->pillText + look;
+    } else {
+      row->kind = Row::Kind::bubble;
+      const ChatController::BubbleFlags flags = c_.bubbleFlagsAt(i);
+      const QString speaker = messageSpeakerId(m);
+      row->self = flags.self;
+      row->clientMsgId = m.clientMsgId.value_or(QString());
+      row->msgId = m.msgId;
+      row->name = c_.senderDisplayName(c_.isGroup(), flags.self, speaker, m.senderType);
+      row->showHeader = !row->name.isEmpty() && flags.showSender;
+      row->sideInset = m.senderType == 1 || m.senderType == 2;
+      row->showAvatar = row->sideInset && flags.showSender;
+      row->time = formatChatTime(m.createdAt);
+      const QString colorKey = messageSenderColorKey(me, flags.self, speaker, m.senderType);
+      row->avatarColor = core::avatarColorFor(colorKey);
+      row->avatarName = row->name.isEmpty() ? speaker : row->name;
+      if (flags.self) {
+        row->status =
+            bubbleStatusLine(flags.sending, flags.failed, flags.delegate, flags.deliveryFailure,
+                             flags.showFailure, flags.deliveryLabel);
+        if (row->status) {
+          row->statusText = i18n::tr(row->status->key);
+          if (row->status->retry) row->retryText = i18n::tr(u"common_retry");
+        }
+      }
+      const qint64 revision = c_.senderRevision(flags.self, speaker, m.senderType);
+      row->signature = u'b' + m.content + QChar(1) + row->name + QChar(1) + row->time + QChar(1) +
+                       (row->showHeader ? u'h' : u'-') + (row->showAvatar ? u'a' : u'-') +
+                       (row->self ? u's' : u'-') + row->statusText + QChar(1) + row->retryText +
+                       QChar(1) + QString::number(revision) + look;
+    }
+    // The same content keeps its row and with it the layout made for the current width.
+    if (row->kind != Row::Kind::hidden) {
+      const auto cached = cache_.constFind(row->key);
+      if (cached != cache_.cend() && (*cached)->signature == row->signature) {
+        (*cached)->index = row->index;
+        row = *cached;
+      }
+      cache.insert(row->key, row);
+    }
+    rows.push_back(std::move(row));
+  }
+  auto status = std::make_shared<Row>();
+  status->kind = Row::Kind::status;
+  rows.push_back(std::move(status));
+  rows_ = std::move(rows);
+  cache_ = std::move(cache);
+  relayout();
+  if (!view.isEmpty()) c_.warmUpMarkdown(view.messages);
+}
+
+void ChatMessageListView::ensureLayout(Row& row) {
+  const int width = std::max(1, viewport()->width() - 2 * kPadSide);
+  if (row.width == width) return;
+  const theme::Theme& t = core::themeOf(this);
+  const double scale = fontScale();
+  row.width = width;
+  switch (row.kind) {
+  case Row::Kind::hidden:
+    row.height = 0;
+    return;
+  case Row::Kind::history: {
+    row.height = kHistoryRowHeight;
+    const bool loading = c_.bindableLoadingOlder().value();
+    row.pillText = loading
+                       ? i18n::tr(u"chat_loading_older")
+                       : (c_.bindableHasMoreOlder().value() ? QString()
+                                                            : i18n::tr(u"chat_loaded_top_reached"));
+    QFont font = t.font(theme::TextStyle{}.withSize(11 * scale).withWeight(500));
+    const int textWidth = QFontMetrics(font).horizontalAdvance(row.pillText);
+    const qreal w = textWidth + 24 + (loading ? 18 : 0);
+    row.pill = QRectF((width - w) / 2.0, 4, w, kHistoryRowHeight - 8);
+    return;
+  }
+  case Row::Kind::status: {
+    const std::optional<QString> line = c_.statusLine().currentLine();
+    row.pillText = line.value_or(QString());
+    if (!line) {
+      row.height = 0;
+      return;
+    }
+    QFont font = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
+    const qreal w = QFontMetrics(font).horizontalAdvance(row.pillText) + 24 + 34;
+    row.pill = QRectF(kAvatarInset, 4, std::min<qreal>(w, width - kAvatarInset), 26);
+    row.height = 34;
+    return;
+  }
+  case Row::Kind::note: {
+    QFont font = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
+    const qreal maxW = width * 0.82;
+    QFontMetrics fm(font);
+    const QRect bounds = fm.boundingRect(QRect(0, 0, int(maxW - 24), 10000),
+                                         Qt::AlignCenter | Qt::TextWordWrap, row.pillText);
+    const qreal w = bounds.width() + 24;
+    const qreal h = bounds.height() + 8;
+    row.pill = QRectF((width - w) / 2.0, 8, w, h);
+    row.height = int(std::ceil(h + 16));
+    ++layoutCount_;
+    return;
+  }
+  case Row::Kind::bubble:
+    layoutBubble(row, width);
+    ++layoutCount_;
+    return;
+  }
+}
+
+void ChatMessageListView::layoutBubble(Row& row, int width) {
+  const theme::Theme& t = core::themeOf(this);
+  const double scale = fontScale();
+  const ChatMessageView& view = c_.messageView();
+  const QString text = row.index >= 0 && row.index < view.size()
+                           ? c_.displayTextOf(view.messages.at(row.index).content)
+                           : QString();
+  const int inset = row.sideInset ? kAvatarInset : 0;
+  const qreal column = width - inset;
+  const qreal maxBubble = std::max<qreal>(80, std::min<qreal>(column * 0.86, 720));
+  QFont font = t.font(theme::TextStyle{}.withSize(14 * scale));
+  row.text.setText(text.isEmpty() ? QStringLiteral(" ") : text);
+  row.text.setFont(font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  row.text.setTextOption(option);
+  row.text.beginLayout();
+  qreal y = 0;
+  qreal widest = 0;
+  const qreal lineWidth = maxBubble - 2 * kBubblePadH;
+  for (QTextLine line = row.text.createLine(); line.isValid(); line = row.text.createLine()) {
+    line.setLineWidth(lineWidth);
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+    widest = std::max(widest, line.naturalTextWidth());
+  }
+  row.text.endLayout();
+  qreal top = 0;
+  if (row.showHeader) {
+    row.headerTop = 0;
+    top = QFontMetricsF(t.font(theme::TextStyle{}.withSize(12 * scale))).height() + 1;
+  } else {
+    top = 4;
+  }
+  const qreal bw = std::ceil(widest) + 2 * kBubblePadH;
+  const qreal bh = std::ceil(y) + 2 * kBubblePadV;
+  const qreal left = row.self ? width - inset - 4 - bw : inset + 4;
+  row.bubble = QRectF(left, top, bw, bh);
+  // The corner at the sender's side, under the header, is square.
+  QPainterPath shape;
+  shape.addRoundedRect(row.bubble, kBubbleRadius, kBubbleRadius);
+  QPainterPath corner;
+  corner.addRect(row.self
+                     ? QRectF(row.bubble.right() - kBubbleRadius, top, kBubbleRadius, kBubbleRadius)
+                     : QRectF(left, top, kBubbleRadius, kBubbleRadius));
+  row.shape = shape.united(corner);
+  row.textOrigin = QPointF(left + kBubblePadH, top + kBubblePadV);
+  qreal bottom = top + bh + 4;
+  if (row.status) {
+    QFont sf = t.font(theme::TextStyle{}.withSize(11 * scale));
+    QFontMetricsF fm(sf);
+    const qreal sw = fm.horizontalAdvance(row.statusText);
+    const qreal rw = row.retryText.isEmpty() ? 0 : fm.horizontalAdvance(row.retryText) + 6;
+    const qreal right = width - kStatusInsetRight;
+    row.statusRect = QRectF(right - sw - rw, bottom + 2, sw, fm.height());
+    row.retryRect = row.retryText.isEmpty()
+                        ? QRectF()
+                        : QRectF(right - rw + 6, bottom + 2, rw - 6, fm.height());
+    bottom += fm.height() + 4;
+  }
+  row.height = int(std::ceil(std::max<qreal>(bottom, row.showAvatar ? kAvatarSize + 8 : 0)));
+}
+
+void ChatMessageListView::relayout() {
+  tops_.assign(rows_.size(), 0);
+  int y = kPadTop;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    ensureLayout(*rows_[i]);
+    tops_[i] = y;
+    y += rows_[i]->height;
+  }
+  contentHeight_ = y + kPadBottom;
+  layoutWidth_ = viewport()->width();
+  updateScrollRange();
+}
+
+void ChatMessageListView::updateScrollRange() {
+  QScrollBar* bar = verticalScrollBar();
+  const int max = std::max(0, contentHeight_ - viewport()->height());
+  const bool stick = pinnedToBottom_;
+  bar->setPageStep(viewport()->height());
+  bar->setRange(0, max);
+  if (stick) bar->setValue(max);
+}
+
+void ChatMessageListView::scrollToBottom() {
+  pinnedToBottom_ = true;
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ChatMessageListView::scrollToTop() {
+  pinnedToBottom_ = false;
+  verticalScrollBar()->setValue(0);
+}
+
+void ChatMessageListView::scrollContentsBy(int, int) {
+  QScrollBar* bar = verticalScrollBar();
+  // Within 4 pixels of the end the list follows new messages.
+  pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+  viewport()->update();
+}
+
+void ChatMessageListView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (viewport()->width() != layoutWidth_)
+    relayout();
+  else
+    updateScrollRange();
+}
+
+int ChatMessageListView::messageIndexAt(QPoint point) const {
+  const int y = point.y() + verticalScrollBar()->value();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = *rows_[i];
+    if (row.kind != Row::Kind::bubble) continue;
+    const QRectF bubble = row.bubble.translated(kPadSide, tops_[i]);
+    if (bubble.contains(QPointF(point.x(), y))) return row.index;
+  }
+  return -1;
+}
+
+void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
+  const QPointF point(event->position().x(), event->position().y() + verticalScrollBar()->value());
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = *rows_[i];
+    if (row.kind != Row::Kind::bubble || row.retryRect.isNull()) continue;
+    if (row.retryRect.translated(kPadSide, tops_[i]).adjusted(-4, -4, 4, 4).contains(point)) {
+      Q_EMIT retryRequested(row.clientMsgId, row.msgId);
+      return;
+    }
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event) {
+  const int index = messageIndexAt(event->pos());
+  if (index >= 0) Q_EMIT menuRequested(index, event->globalPos());
+}
+
+void ChatMessageListView::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  paintFrame(p);
+}
+
+void ChatMessageListView::paintFrame(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  if (c_.messageView().isEmpty()) {
+    paintEmpty(p);
+    return;
+  }
+  const int offset = verticalScrollBar()->value();
+  const int height = viewport()->height();
+  // The first row that reaches into the view, by binary search over the row tops.
+  auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
+  std::size_t i = first == tops_.begin() ? 0 : std::size_t(first - tops_.begin() - 1);
+  for (; i < rows_.size() && tops_[i] < offset + height; ++i)
+    if (rows_[i]->height > 0) paintRow(p, *rows_[i], tops_[i] - offset);
+}
+
+void ChatMessageListView::paintRow(QPainter& p, const Row& row, int top) {
+  const theme::Theme& t = core::themeOf(this);
+  const double scale = fontScale();
+  p.save();
+  p.translate(kPadSide, 0);
+  switch (row.kind) {
+  case Row::Kind::hidden:
+    break;
+  case Row::Kind::history:
+    if (!row.pillText.isEmpty()) {
+      const QRectF pill = row.pill.translated(0, top);
+      p.setPen(Qt::NoPen);
+      p.setBrush(faded(t.colors.surface, 0.88));
+      p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+      p.setFont(t.font(theme::TextStyle{}.withSize(11 * scale).withWeight(500)));
+      p.setPen(faded(t.colors.onSurface, 0.85));
+      QRectF textRect = pill;
+      if (c_.bindableLoadingOlder().value()) {
+        const QRectF spinner(pill.left() + 12, pill.center().y() - 6, 12, 12);
+        p.save();
+        QPen pen(t.colors.primary, 1.8);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(spinner, 90 * 16, -270 * 16);
+        p.restore();
+        textRect.setLeft(spinner.right() + 6);
+        p.drawText(textRect.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, row.pillText);
+      } else {
+        p.drawText(textRect, Qt::AlignCenter, row.pillText);
+      }
+    }
+    break;
+  case Row::Kind::status:
+  case Row::Kind::note: {
+    const QRectF pill = row.pill.translated(0, top);
+    p.setPen(Qt::NoPen);
+    const bool note = row.kind == Row::Kind::note;
+    p.setBrush(note ? faded(t.colors.onSurface, 0.12) : faded(t.colors.surface, 0.95));
+    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    p.setFont(t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500)));
+    p.setPen(faded(t.colors.onSurface, 0.9));
+    if (note) {
+      p.drawText(pill.adjusted(12, 4, -12, -4), Qt::AlignCenter | Qt::TextWordWrap, row.pillText);
+    } else {
+      // Three dots, one lit, before the text.
+      const QColor green(0x1F, 0x9D, 0x63);
+      for (int d = 0; d < 3; ++d) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(faded(green, d == 0 ? 1.0 : 0.28));
+        p.drawEllipse(QRectF(pill.left() + 12 + d * 10, pill.center().y() - 3, 6, 6));
+      }
+      p.setPen(faded(t.colors.onSurface, 0.9));
+      p.drawText(pill.adjusted(12 + 34, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, row.pillText);
+    }
+    break;
+  }
+  case Row::Kind::bubble:
+    paintBubble(p, row, top);
+    break;
+  }
+  p.restore();
+}
+
+void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
+  const theme::Theme& t = core::themeOf(this);
+  const double scale = fontScale();
+  const int width = row.width;
+  if (row.showAvatar) {
+    const qreal x = row.self ? width - 4 - kAvatarSize : 4;
+    // The tile is painted once per sender look and copied afterwards.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = row.avatarColor.name() + row.avatarName + QString::number(dpr);
+    auto tile = avatarTiles_.find(key);
+    if (tile == avatarTiles_.end()) {
+      QImage image(QSize(kAvatarSize + 8, kAvatarSize + 8) * dpr,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.setDevicePixelRatio(dpr);
+      image.fill(Qt::transparent);
+      QPainter ip(&image);
+      ip.setRenderHint(QPainter::Antialiasing);
+      ip.translate(4, 4);
+      core::paintLetterAvatarTile(ip, kAvatarSize, row.avatarColor, row.avatarName);
+      ip.end();
+      if (avatarTiles_.size() > 256) avatarTiles_.clear();
+      tile = avatarTiles_.insert(key, image);
+    }
+    p.drawImage(QPointF(x - 4, top), *tile);
+  }
+  if (row.showHeader) {
+    QFont nameFont = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
+    QFont timeFont = t.font(theme::TextStyle{}.withSize(10 * scale));
+    const QFontMetricsF nm(nameFont);
+    const QFontMetricsF tm(timeFont);
+    const int inset = row.sideInset ? kAvatarInset : 0;
+    const qreal baseline = top + nm.ascent();
+    const qreal nameWidth = std::min(nm.horizontalAdvance(row.name), width * 0.6);
+    const QString name = nm.elidedText(row.name, Qt::ElideRight, nameWidth + 1);
+    const QColor nameColor =
+        row.self ? faded(t.colors.primary, 0.85) : core::avatarColorFor(row.avatarName).darker(110);
+    const qreal timeWidth = tm.horizontalAdvance(row.time);
+    qreal nameX;
+    qreal timeX;
+    if (row.self) {
+      nameX = width - inset - 4 - nameWidth;
+      timeX = nameX - 6 - timeWidth;
+    } else {
+      nameX = inset + 4;
+      timeX = nameX + nameWidth + 6;
+    }
+    p.setFont(nameFont);
+    p.setPen(row.self ? nameColor : row.avatarColor);
+    p.drawText(QPointF(nameX, baseline), name);
+    p.setFont(timeFont);
+    p.setPen(faded(t.colors.onSurface, 0.5));
+    p.drawText(QPointF(timeX, baseline), row.time);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(row.self ? t.colors.primaryContainer : t.colors.surface);
+  p.drawPath(row.shape.translated(0, top));
+  p.setPen(row.self ? t.colors.onPrimaryContainer : t.colors.onSurface);
+  row.text.draw(&p, row.textOrigin + QPointF(0, top));
+  if (row.status) {
+    QFont sf = t.font(theme::TextStyle{}.withSize(11 * scale));
+    p.setFont(sf);
+    p.setPen(row.status->error ? kErrorRed : faded(t.colors.onSurface, 0.6));
+    p.drawText(row.statusRect.translated(0, top), Qt::AlignVCenter | Qt::AlignLeft, row.statusText);
+    if (!row.retryText.isEmpty()) {
+      QFont link = sf;
+      link.setUnderline(true);
+      p.setFont(link);
+      p.setPen(kErrorRed);
+      p.drawText(row.retryRect.translated(0, top), Qt::AlignVCenter | Qt::AlignLeft, row.retryText);
+    }
+  }
+}
+
+void ChatMessageListView::paintEmpty(QPainter& p) {
+  const theme::Theme& t = core::themeOf(this);
+  const double scale = fontScale();
+  const QRectF area = viewport()->rect();
+  const std::optional<QString> line = c_.statusLine().currentLine();
+  if (line) {
+    QFont font = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
+    const qreal w = QFontMetricsF(font).horizontalAdvance(*line) + 24 + 34;
+    const QRectF pill(area.center().x() - w / 2, area.center().y() - 13, w, 26);
+    p.setPen(Qt::NoPen);
+    p.setBrush(faded(t.colors.surface, 0.95));
+    p.drawRoundedRect(pill, 13, 13);
+    p.setFont(font);
+    p.setPen(faded(t.colors.onSurface, 0.9));
+    p.drawText(pill.adjusted(46, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, *line);
+    return;
+  }
+  const qreal circle = 64;
+  const QFont title = t.font(theme::TextStyle{}.withSize(15 * scale).withWeight(600));
+  const QFont hint = t.font(theme::TextStyle{}.withSize(13 * scale));
+  const qreal titleH = QFontMetricsF(title).height();
+  const qreal hintH = QFontMetricsF(hint).height();
+  const qreal total = circle + 16 + titleH + 6 + hintH;
+  qreal y = area.center().y() - total / 2;
+  const QRectF disc(area.center().x() - circle / 2, y, circle, circle);
+  p.setPen(Qt::NoPen);
+  p.setBrush(faded(t.colors.primary, 0.12));
+  p.drawEllipse(disc);
+  p.setFont(theme::iconFont(30));
+  p.setPen(t.colors.primary);
+  p.drawText(disc, Qt::AlignCenter, theme::iconGlyph(theme::AppIcon::info));
+  y += circle + 16;
+  p.setFont(title);
+  p.setPen(t.colors.onSurface);
+  p.drawText(QRectF(area.left() + 16, y, area.width() - 32, titleH), Qt::AlignCenter,
+             i18n::tr(u"chat_empty"));
+  y += titleH + 6;
+  p.setFont(hint);
+  p.setPen(t.colors.onSurfaceVariant);
+  p.drawText(QRectF(area.left() + 16, y, area.width() - 32, hintH), Qt::AlignCenter,
+             i18n::tr(u"chat_empty_hint"));
+}
+
+} // namespace yorb::chat
