@@ -58,6 +58,7 @@ void ImService::forgetStreamingMessage(const QString& msgId) {
   clearStreamTracking(id);
 }
 void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
+void ImService::startLocalInference(const json::Json&, const QString&) {}
 void ImService::handleAgentDeliveryError(const json::Json&) {}
 core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
   co_return;

@@ -50,6 +50,7 @@
 #include "im/connection/ImSocketChannel.h"
 #include "im/messages/MessageListModel.h"
 #include "im/messages/MessageModel.h"
+#include "im/messages/OutboxRules.h"
 #include "im/sessions/SessionActivity.h"
 #include "im/sessions/SessionModel.h"
 #include "im/sessions/SessionSnapshot.h"
@@ -436,6 +437,36 @@ public:
   QBindable<qint64> bindableStreamPreviewRevision() {
     return &state_->messages.streamPreviewRevision;
   }
+  // The outbox (messages/ImOutbox): a stub stored and shown at once, then sent; settled by
+  // send_ack or send_nack; pending messages go out again after every authentication, each once.
+  // Completes when the stub is stored and the frame handed to the socket; an empty session id
+  // does nothing.
+  core::Task<void> sendMessage(QString content, QString sessionId, SendMessageOptions options = {});
+  core::Task<void> insertLocalStub(QString content, QString sessionId,
+                                   SendMessageOptions options = {});
+  // Sends on an authenticated socket; otherwise a reconnect when signed in.
+  void sendMsgFrame(const QString& clientMsgId, const QString& content,
+                    const std::optional<json::Json>& extra,
+                    const std::optional<QString>& quotedMessageId, const QString& sessionId,
+                    const std::optional<QStringList>& visibleTo);
+  void sendChatMessage(const QString& clientMsgId, const QString& content,
+                       const std::optional<json::Json>& extra,
+                       const std::optional<QString>& quotedMessageId, const QString& sessionId,
+                       const std::optional<QStringList>& visibleTo = std::nullopt);
+  void startSendAckTimer(const QString& clientMsgId, bool delegate,
+                         qint64 timeoutMs = kSendAckTimeoutMs);
+  void cancelSendAckTimer(const QString& clientMsgId);
+  bool hasSendAckTimer(const QString& clientMsgId) const;
+  void resetAckTimeoutStreak();
+  core::Task<void> onSendAckTimeout(QString clientMsgId, bool delegate);
+  core::Task<void> onSendNack(QString clientMsgId, qint64 code, QString text);
+  // Asks the service to deliver a message to an agent again.
+  void retryMessage(const QString& msgId, const QString& sessionId);
+  // The user's resend: a failed message goes out again under a new client id (same time); a
+  // message id alone retries a failed delivery to an agent.
+  core::Task<void> resendMessage(std::optional<QString> clientMsgId,
+                                 std::optional<QString> msgId = std::nullopt);
+  void markMessageQueued(const QString& msgId);
   core::Task<void> requestDelegateList();
   // The delegate list request, only on an authenticated, open socket.
   void requestDelegateListIfReady();
@@ -615,6 +646,8 @@ public:
   // A final message ends the stream bookkeeping of its id.
   void forgetStreamingMessage(const QString& msgId);
   void handleRelayLocalStreamStartAck(const json::Json& payload);
+  // The local model's reply relay a send_ack asks for; not waited for.
+  void startLocalInference(const json::Json& hint, const QString& ackedMsgId);
   void handleAgentDeliveryError(const json::Json& payload);
   core::Task<void> handleAgentDeliveryStatus(json::Json payload);
   core::Task<void> handleAgentDeliveryStatusBatch(json::Json payload);

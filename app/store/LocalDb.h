@@ -260,6 +260,35 @@ public:
   static core::Task<core::Outcome<Rows>> getRecentMessageRows(QString sessionId,
                                                               ForUser forUser = std::nullopt);
 
+  // ---- The outbox (LocalDbOutbox.cpp) ----
+  // Rows of messages sent from this device carry the client message id in `local_seq` until the
+  // acknowledgement.
+  // A plain insert of the row form (toMessageRow): a stored row with the same `msg_id` fails it.
+  static core::Task<core::Outcome<bool>> insertMessageRow(nlohmann::json map,
+                                                          ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<std::optional<nlohmann::json>>>
+  getMessageByLocalSeq(QString clientMsgId, ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<bool>>
+  updateMessageStatusByLocalSeq(QString clientMsgId, QString status,
+                                ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<bool>> deleteMessageByLocalSeq(QString clientMsgId,
+                                                                 ForUser forUser = std::nullopt);
+  // The delete of the row of `clientMsgId` and the insert of `map` in one transaction: when the
+  // insert fails the old row stays.
+  static core::Task<core::Outcome<bool>>
+  replaceMessageByLocalSeq(QString clientMsgId, nlohmann::json map, ForUser forUser = std::nullopt);
+  // Rows with a client id and status "sending", oldest first, at most 200.
+  static core::Task<core::Outcome<Rows>> getPendingOutboundRows(ForUser forUser = std::nullopt);
+  // One transaction: when no row holds the server id, the stub takes it ("success", the inbox
+  // sequence, `local_seq` NULL and, when positive, the created time scaled from seconds); else the
+  // stub is deleted, as the service's copy stands for it.
+  static core::Task<core::Outcome<bool>> updateAckMsg(QString clientMsgId, QString serverMsgId,
+                                                      qint64 inboxSeq, qint64 createdAt,
+                                                      ForUser forUser = std::nullopt);
+  // Both texts trimmed and non-empty, else nothing is written.
+  static core::Task<core::Outcome<bool>> updateAgentDeliveryStatus(QString msgId, QString status,
+                                                                   ForUser forUser = std::nullopt);
+
   // ---- The open session's window and history (LocalDbMessageWindow.cpp) ----
   // Read straight into records, oldest first (created_at, then msg_id as text), without type-4
   // placeholders; an unreadable row fails the read with the message reader's text.

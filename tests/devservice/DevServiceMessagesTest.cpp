@@ -273,6 +273,49 @@ private Q_SLOTS:
                  .status,
              400);
   }
+
+  void aSendScriptRefusesOrSwallowsTheAck() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    control("/_control/messages/send_script",
+            {{"mode", "nack"}, {"count", 1}, {"nack_code", 40029}, {"nack_msg", "send too fast"}});
+    alice.send(sendMsg("s_alice_bob", "c-20", "quick"));
+    const auto nack = alice.waitFor("send_nack");
+    QVERIFY(nack);
+    QCOMPARE((*nack)["payload"],
+             (json{{"client_msg_id", "c-20"}, {"code", 40029}, {"msg", "send too fast"}}));
+
+    // Stored, but the ack is lost; the same client id later gets the stored message's ack.
+    control("/_control/messages/send_script", {{"mode", "drop_ack"}, {"count", 1}});
+    alice.send(sendMsg("s_alice_bob", "c-21", "lost ack"));
+    QVERIFY(!alice.waitFor("send_ack", 300));
+    const json sent = svc_->request("GET", "/_control/messages/sent?user_id=1001").data();
+    QCOMPARE(sent["messages"].size(), std::size_t(1));
+    QCOMPARE(sent["messages"][0]["client_msg_id"], json("c-21"));
+    alice.send(sendMsg("s_alice_bob", "c-21", "lost ack"));
+    const auto ack = alice.waitFor("send_ack");
+    QVERIFY(ack);
+    QCOMPARE((*ack)["payload"]["msg_id"], sent["messages"][0]["msg_id"]);
+    QCOMPARE(svc_->request("GET", "/_control/messages/sent?user_id=1001").data()["messages"].size(),
+             std::size_t(1));
+
+    for (const json& bad : {json{{"mode", "maybe"}}, json{{"count", "2"}}, json{{"nack_msg", 1}}})
+      QCOMPARE(svc_->request("POST", "/_control/messages/send_script", bad).status, 400);
+  }
+
+  void aDeliveryRetryIsAnswered() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    alice.send(frame("retry_msg", {{"session_id", "s_writer"}, {"msg_id", "77"}}));
+    const auto ok = alice.waitFor("retry_msg_ack");
+    QVERIFY(ok);
+    QCOMPARE((*ok)["payload"], (json{{"msg_id", "77"}, {"code", 0}, {"msg", ""}}));
+    control("/_control/messages/send_script",
+            {{"retry_code", 50001}, {"retry_msg", "agent offline"}});
+    alice.send(frame("retry_msg", {{"session_id", "s_writer"}, {"msg_id", "78"}}));
+    QTRY_COMPARE(framesOf(alice, "retry_msg_ack").size(), std::size_t(2));
+    QCOMPARE(framesOf(alice, "retry_msg_ack")[1]["payload"]["msg"], json("agent offline"));
+  }
 };
 
 YORB_TEST(DevServiceMessagesTest)

@@ -1,6 +1,9 @@
 // Messages on the chat socket. `send_msg` is stored, answered with `send_ack` (the same id again
-// for a client message id seen before) and pushed to the session's other members as `push_msg`,
-// each with the next number of their own inbox. A message to an agent (a private session whose
+// for a client message id seen before, as the real service de-duplicates by it) and pushed to the
+// session's other members as `push_msg`, each with the next number of their own inbox. A send
+// script makes the next sends be refused with `send_nack`, or stored without their ack reaching
+// the client (as when the connection or the application ends in between). `retry_msg` is
+// answered with `retry_msg_ack`. A message to an agent (a private session whose
 // peer has type 2) is answered by that agent with a streamed reply: `stream_chunk` frames, then
 // `stream_finish` (or `stream_error` when the reply script says so). Every inbox entry is kept, so
 // `pull_sync` answers with what came after the client's number, in pages of `pull_sync_resp`.
@@ -35,11 +38,29 @@ struct DevReplyScript {
   bool emptyFinal = false; // stream_finish carries an empty final_content
 };
 
+// How the next `send_msg` frames are answered.
+struct DevSendScript {
+  QString mode = QStringLiteral("ack"); // "ack", "nack" or "drop_ack"
+  int count = -1;                       // frames the mode holds for; -1: until changed
+  int nackCode = 40029;
+  QString nackMsg;
+  int retryCode = 0;
+  QString retryMsg;
+};
+
 struct DevMessageBook {
   DevInbox inbox;
   QHash<QString, QHash<QString, Json>> acksByClientMsgId; // user id -> client id -> send_ack
   qint64 nextMsgId = 880000001;
   DevReplyScript reply;
+  DevSendScript send;
+
+  // The script for the next frame; a counted mode falls back to "ack" once used up.
+  DevSendScript takeSendScript() {
+    const DevSendScript current = send;
+    if (send.count > 0 && --send.count == 0) send = DevSendScript{};
+    return current;
+  }
 
   qint64 nextInboxSeq(const DevState& state, const QString& userId) {
     return inbox.nextSeq(state, userId);
@@ -153,8 +174,14 @@ void registerMessageCommands(DevContext& context) {
     const Json* entry = sessionEntry(context.state, client.userId, sessionId);
     if (!entry) return nack(kSendForbidden, "not a member of this session");
     auto& acks = book->acksByClientMsgId[client.userId];
+    const DevSendScript script = book->takeSendScript();
+    const QString& mode = script.mode;
+    if (mode == u"nack") {
+      const std::string msg = toStd(script.nackMsg);
+      return nack(script.nackCode, msg.c_str());
+    }
     if (const auto seen = acks.constFind(clientMsgId); seen != acks.constEnd()) {
-      context.hub.send(client, *seen);
+      if (mode != u"drop_ack") context.hub.send(client, *seen);
       return;
     }
     const QString msgId = book->newMsgId();
@@ -168,7 +195,7 @@ void registerMessageCommands(DevContext& context) {
                      {"inbox_seq", seq},
                      {"created_at", created}}}};
     acks.insert(clientMsgId, ack);
-    context.hub.send(client, ack);
+    if (mode != u"drop_ack") context.hub.send(client, ack);
 
     const QString content = jsonText(payload, "content");
     Json message{{"msg_id", toStd(msgId)},
@@ -209,7 +236,58 @@ void registerMessageCommands(DevContext& context) {
         context.hub.send(client, Json{{"cmd", "pull_sync_resp"}, {"payload", std::move(payload)}});
       });
 
+  hub.addCommand(QStringLiteral("retry_msg"), [&context, book](SocketClient& client,
+                                                               const Json& frame) {
+    const Json& payload = framePayload(frame);
+    const QString msgId = jsonText(payload, "msg_id").trimmed();
+    const int code = msgId.isEmpty() ? kSendInvalid : book->send.retryCode;
+    const QString msg = msgId.isEmpty() ? QStringLiteral("invalid message") : book->send.retryMsg;
+    context.hub.send(
+        client, Json{{"cmd", "retry_msg_ack"},
+                     {"seq", nowMs()},
+                     {"payload", {{"msg_id", toStd(msgId)}, {"code", code}, {"msg", toStd(msg)}}}});
+  });
+
   DevRouteTable& routes = context.http.routes();
+
+  // {mode? ("ack" | "nack" | "drop_ack"), count? (frames, else until changed), nack_code?,
+  // nack_msg?, retry_code?, retry_msg?}: how the next send_msg and retry_msg frames are answered;
+  // an empty object brings the defaults back. "drop_ack" stores the message but sends no ack.
+  routes.add("POST", kMessagesControl + "/send_script", [book](const HttpCall& call) {
+    const Json spec = call.hasJsonObject() ? call.json : Json::object();
+    DevSendScript script;
+    for (const char* key : {"mode", "nack_msg", "retry_msg"}) {
+      const auto it = spec.find(key);
+      if (it != spec.end() && !it->is_string())
+        return badRequest(QString::fromLatin1(key) + QStringLiteral(" must be text"));
+    }
+    for (const char* key : {"count", "nack_code", "retry_code"}) {
+      const auto it = spec.find(key);
+      if (it != spec.end() && !it->is_number_integer())
+        return badRequest(QString::fromLatin1(key) + QStringLiteral(" must be a whole number"));
+    }
+    if (spec.contains("mode")) script.mode = jsonText(spec, "mode");
+    if (script.mode != u"ack" && script.mode != u"nack" && script.mode != u"drop_ack")
+      return badRequest(QStringLiteral("mode must be ack, nack or drop_ack"));
+    if (spec.contains("count")) script.count = qMax(-1, spec["count"].get<int>());
+    if (spec.contains("nack_code")) script.nackCode = spec["nack_code"].get<int>();
+    if (spec.contains("retry_code")) script.retryCode = spec["retry_code"].get<int>();
+    script.nackMsg = jsonText(spec, "nack_msg");
+    script.retryMsg = jsonText(spec, "retry_msg");
+    book->send = script;
+    return HttpReply::ok();
+  });
+
+  // ?user_id -> {messages: [{client_msg_id, msg_id}]}: what the service stored of the user's sends.
+  routes.add("GET", kMessagesControl + "/sent", [book](const HttpCall& call) {
+    const QString userId = call.query.queryItemValue(QStringLiteral("user_id")).trimmed();
+    Json list = Json::array();
+    const auto acks = book->acksByClientMsgId.value(userId);
+    for (auto it = acks.constBegin(); it != acks.constEnd(); ++it)
+      list.push_back(
+          Json{{"client_msg_id", toStd(it.key())}, {"msg_id", it.value()["payload"]["msg_id"]}});
+    return HttpReply::ok(Json{{"messages", list}});
+  });
 
   // {user_id, cmd? ("push_msg" | "push_edit" | "push_revoke"), message (object) or messages (a
   // list of objects, pushed in order), skip? (inbox numbers lost before the first)} ->

@@ -1,12 +1,11 @@
-// The facade operations of the messages area: they forward to the area's parts. Those of parts
-// not built yet (the outbox) do nothing, so that the post-auth steps, the resets, the socket
-// close and the command table can name them already.
+// The facade operations of the messages area: they forward to the area's parts.
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
 #include "im/messages/ImHistoryPaging.h"
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImOutbox.h"
 #include "im/messages/ImPushedMessages.h"
 #include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
@@ -15,13 +14,14 @@
 namespace yorb::im {
 
 core::Task<void> ImService::requestDelegateList() {
+  part<ImOutbox>()->requestDelegateList();
   co_return;
 }
 core::Task<void> ImService::resendSendingMessagesInMemory() {
-  co_return;
+  return part<ImOutbox>()->resendSendingMessagesInMemory();
 }
 core::Task<void> ImService::resendPendingFromDb() {
-  co_return;
+  return part<ImOutbox>()->resendPendingFromDb();
 }
 core::Task<void> ImService::refreshActiveSessionHistoryOnReconnect() {
   return part<ImSessionWindow>()->refreshActiveSessionHistoryOnReconnect();
@@ -41,7 +41,63 @@ void ImService::cancelStreamStateTimers() {
 void ImService::cancelStreamStallTimers() {
   part<ImStreamChunkTracker>()->cancelStreamStallTimers();
 }
-void ImService::cancelAllSendAckTimers() {}
+void ImService::cancelAllSendAckTimers() {
+  part<ImOutbox>()->cancelAllSendAckTimers();
+}
+
+// ---- The outbox
+core::Task<void> ImService::sendMessage(QString content, QString sessionId,
+                                        SendMessageOptions options) {
+  return insertLocalStub(std::move(content), std::move(sessionId), std::move(options));
+}
+core::Task<void> ImService::insertLocalStub(QString content, QString sessionId,
+                                            SendMessageOptions options) {
+  return part<ImOutbox>()->insertLocalStub(std::move(content), std::move(sessionId),
+                                           std::move(options));
+}
+void ImService::sendMsgFrame(const QString& clientMsgId, const QString& content,
+                             const std::optional<json::Json>& extra,
+                             const std::optional<QString>& quotedMessageId,
+                             const QString& sessionId,
+                             const std::optional<QStringList>& visibleTo) {
+  part<ImOutbox>()->sendMsgFrame(clientMsgId, content, extra, quotedMessageId, sessionId,
+                                 visibleTo);
+}
+void ImService::sendChatMessage(const QString& clientMsgId, const QString& content,
+                                const std::optional<json::Json>& extra,
+                                const std::optional<QString>& quotedMessageId,
+                                const QString& sessionId,
+                                const std::optional<QStringList>& visibleTo) {
+  sendMsgFrame(clientMsgId, content, extra, quotedMessageId, sessionId, visibleTo);
+}
+void ImService::startSendAckTimer(const QString& clientMsgId, bool delegate, qint64 timeoutMs) {
+  part<ImOutbox>()->startSendAckTimer(clientMsgId, delegate, timeoutMs);
+}
+void ImService::cancelSendAckTimer(const QString& clientMsgId) {
+  part<ImOutbox>()->cancelSendAckTimer(clientMsgId);
+}
+bool ImService::hasSendAckTimer(const QString& clientMsgId) const {
+  return part<ImOutbox>()->hasSendAckTimer(clientMsgId);
+}
+void ImService::resetAckTimeoutStreak() {
+  state_->consecutiveSendAckTimeouts = 0;
+}
+core::Task<void> ImService::onSendAckTimeout(QString clientMsgId, bool delegate) {
+  return part<ImOutbox>()->onSendAckTimeout(std::move(clientMsgId), delegate);
+}
+core::Task<void> ImService::onSendNack(QString clientMsgId, qint64 code, QString text) {
+  return part<ImOutbox>()->onSendNack(std::move(clientMsgId), code, std::move(text));
+}
+void ImService::retryMessage(const QString& msgId, const QString& sessionId) {
+  part<ImOutbox>()->retryMessage(msgId, sessionId);
+}
+core::Task<void> ImService::resendMessage(std::optional<QString> clientMsgId,
+                                          std::optional<QString> msgId) {
+  return part<ImOutbox>()->resendMessage(std::move(clientMsgId), std::move(msgId));
+}
+void ImService::markMessageQueued(const QString& msgId) {
+  part<ImOutbox>()->markMessageQueued(msgId);
+}
 
 // ---- The open list
 void ImService::upsertCurrentMessage(MessageModel message) {
@@ -176,14 +232,14 @@ core::Task<void> ImService::applyRevokedMessage(QString label, QString msgId, QS
 }
 
 // Received message commands.
-core::Task<void> ImService::handleSendAck(json::Json) {
-  co_return;
+core::Task<void> ImService::handleSendAck(json::Json payload) {
+  return part<ImOutbox>()->handleSendAck(std::move(payload));
 }
-core::Task<void> ImService::handleSendNack(json::Json) {
-  co_return;
+core::Task<void> ImService::handleSendNack(json::Json payload) {
+  return part<ImOutbox>()->handleSendNack(std::move(payload));
 }
-core::Task<void> ImService::handleRetryMsgAck(json::Json) {
-  co_return;
+core::Task<void> ImService::handleRetryMsgAck(json::Json payload) {
+  return part<ImOutbox>()->handleRetryMsgAck(std::move(payload));
 }
 
 // ---- Pushed messages, edits and revokes; streamed replies

@@ -5,6 +5,7 @@
 #include "im/messages/ImMessageChangeFeed.h"
 #include "im/messages/ImMessageRemoval.h"
 #include "im/messages/ImOpenMessageList.h"
+#include "im/messages/ImOutbox.h"
 #include "im/messages/ImPushedMessages.h"
 #include "im/messages/ImSessionWindow.h"
 #include "im/messages/ImStreamChunkTracker.h"
@@ -22,6 +23,7 @@ namespace yorb::im {
 //   ImStreamReplies       streamed agent replies and their session-list previews
 //   ImSessionWindow       entering and leaving a session: window cache, first window, history
 //   ImHistoryPaging       older and newer pages from the store, server backfill
+//   ImOutbox              local stubs, send_msg, acknowledgements, time-outs and resends
 void addMessageParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImOpenMessageList>(im, state));
   im.addPart(std::make_unique<ImMessageChangeFeed>(im, state));
@@ -31,6 +33,7 @@ void addMessageParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImStreamReplies>(im, state));
   im.addPart(std::make_unique<ImSessionWindow>(im, state));
   im.addPart(std::make_unique<ImHistoryPaging>(im, state));
+  im.addPart(std::make_unique<ImOutbox>(im, state));
 }
 
 } // namespace yorb::im

@@ -1,0 +1,78 @@
+#pragma once
+
+// The outbox: the user's messages stored as local stubs ("sending", a client message id, a
+// "temp_" id), sent in send_msg frames and settled by the service's send_ack or send_nack. A
+// missing acknowledgement keeps the message pending, then forces a pull and finally a reconnect;
+// after every authentication the pending messages go out again, each once. The user can resend a
+// failed message and ask for the delivery of a message to an agent to be retried.
+
+#include "core/async/Task.h"
+#include "core/json/JsonReaders.h"
+#include "im/ImPart.h"
+#include "im/connection/ImScheduler.h"
+#include "im/messages/OutboxRules.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace yorb::im {
+
+class ImOutbox : public ImPart {
+public:
+  ImOutbox(ImService& im, ImState& state);
+
+  core::Task<void> insertLocalStub(QString content, QString sessionId, SendMessageOptions options);
+  void sendMsgFrame(const QString& clientMsgId, const QString& content,
+                    const std::optional<json::Json>& extra,
+                    const std::optional<QString>& quotedMessageId, const QString& sessionId,
+                    const std::optional<QStringList>& visibleTo);
+
+  void startSendAckTimer(const QString& clientMsgId, bool delegate, qint64 timeoutMs);
+  void cancelSendAckTimer(const QString& clientMsgId);
+  void cancelAllSendAckTimers();
+  bool hasSendAckTimer(const QString& clientMsgId) const;
+  core::Task<void> onSendAckTimeout(QString clientMsgId, bool delegate);
+
+  core::Task<void> handleSendAck(json::Json payload);
+  core::Task<void> handleSendNack(json::Json payload);
+  core::Task<void> onSendNack(QString clientMsgId, qint64 code, QString text);
+
+  void retryMessage(const QString& msgId, const QString& sessionId);
+  core::Task<void> handleRetryMsgAck(json::Json payload);
+  void markMessageQueued(const QString& msgId);
+
+  core::Task<void> resendMessage(std::optional<QString> clientMsgId, std::optional<QString> msgId);
+  core::Task<void> resendSendingMessagesInMemory();
+  core::Task<void> resendPendingFromDb();
+  void requestDelegateList();
+
+  void onChannelClosed() override;
+  void onRuntimeStateReset() override;
+
+private:
+  // The effective status of a client id: the stored row's when not empty, else the open list's.
+  struct PendingLookup {
+    std::optional<json::Json> row;
+    QString listStatus;
+    QString storedStatus;
+    QString effective() const { return storedStatus.isEmpty() ? listStatus : storedStatus; }
+  };
+  core::Task<PendingLookup> lookUpPending(QString clientMsgId);
+  QString openListStatus(const QString& clientMsgId) const;
+  bool socketReady() const;
+  // Stores "failed_delegate" for the client id, then announces the row's change.
+  core::Task<void> markFailedDelegate(QString clientMsgId, QString sessionId, QString msgId);
+
+  std::map<QString, std::unique_ptr<ImTimer>> ackTimers_;
+  // The client ids the in-memory resend sent on the socket of `resentGeneration_`: the store
+  // resend of the same authentication leaves them out, so each goes out once.
+  QSet<QString> resentInMemory_;
+  qint64 resentGeneration_ = -1;
+};
+
+} // namespace yorb::im

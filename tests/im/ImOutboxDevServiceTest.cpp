@@ -1,0 +1,240 @@
+// The outbox against the local service stand-in: a real AuthService signed in over REST, the chat
+// socket on loopback, the chat service's timers on a fake clock. Messages written offline go out
+// after the next authentication, a rejection fails its message, and an application that ends
+// between a send and its acknowledgement loses nothing and makes the service store nothing twice.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "TestRegistry.h"
+#include "ToastCapture.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "im/sessions/SessionService.h"
+#include "store/LocalDb.h"
+#include "store/SqliteDatabase.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::test;
+using yorb::auth::AuthService;
+using yorb::im::ImService;
+using yorb::store::LocalDb;
+
+namespace {
+
+struct StayNavigation : yorb::auth::AuthNavigation {
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+Json storedByLocalSeq(const QString& clientMsgId) {
+  const auto out = awaitTask(LocalDb::getMessageByLocalSeq(clientMsgId));
+  if (!out || !out->ok() || !out->value()) return Json::object(); // none: no row
+  return *out->value();
+}
+
+Json storedByMsgId(const QString& id) {
+  const auto out = awaitTask(LocalDb::getMessageByMsgId(id));
+  if (!out || !out->ok() || !out->value()) return Json::object(); // none: no row
+  return *out->value();
+}
+
+} // namespace
+
+class ImOutboxDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
+  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  std::shared_ptr<FakeImScheduler> clock_;
+  StayNavigation nav_;
+  AuthService* auth_ = nullptr;
+  // Owned here, so that a test can end it as an application that is killed would.
+  std::unique_ptr<ImService> im_;
+
+  void startChatService() {
+    ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    const QString prefs = profile_->filePath("preferences.ini");
+    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
+    im_ = std::make_unique<ImService>(std::move(env));
+    // As at the start of the application: the endpoint and the signed-in user's state.
+    QVERIFY(awaitDone(im_->init()));
+  }
+  [[nodiscard]] bool connectChat() {
+    im_->reconnectIfConfigured();
+    QElapsedTimer waited;
+    waited.start();
+    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!im_->isAuthenticated()) return false;
+    // The steps after the authentication (the resend from the store among them) have run.
+    waited.restart();
+    while ((svc_->receivedFrames(QStringLiteral("delegate_list")).size() <= delegateLists_ ||
+            im_->state().resendFromStoreInFlight) &&
+           waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    delegateLists_ = svc_->receivedFrames(QStringLiteral("delegate_list")).size();
+    QTest::qWait(100);
+    return !im_->state().resendFromStoreInFlight;
+  }
+  std::size_t delegateLists_ = 0;
+  // The client ids of the send_msg frames the service received, in order.
+  QStringList receivedSends() const {
+    QStringList out;
+    for (const Json& entry : svc_->receivedFrames(QStringLiteral("send_msg")))
+      out << QString::fromStdString(entry["frame"]["payload"].value("client_msg_id", ""));
+    return out;
+  }
+  // What the service stored of alice's sends: client id -> server id.
+  QHash<QString, QString> storedOnService() const {
+    QHash<QString, QString> out;
+    const auto reply = svc_->request("GET", QStringLiteral("/_control/messages/sent?user_id=1001"));
+    const Json data = reply.data();
+    if (!data.is_object()) return out;
+    for (const Json& m : data.value("messages", Json::array()))
+      out.insert(QString::fromStdString(m.value("client_msg_id", "")),
+                 QString::fromStdString(m.value("msg_id", "")));
+    return out;
+  }
+  void script(const Json& body) {
+    QCOMPARE(svc_->request("POST", QStringLiteral("/_control/messages/send_script"), body).status,
+             200);
+  }
+  // Sends to bob and gives the stub's client id (read by content: an answer may have come).
+  QString sendOne(const QString& content) {
+    if (!awaitDone(im_->sendMessage(content, QStringLiteral("s_alice_bob")))) return {};
+    auto read = [content](yorb::store::SqliteDatabase& db) {
+      yorb::store::SqliteStatement st =
+          db.prepare("SELECT local_seq FROM messages WHERE content = ? AND local_seq IS NOT NULL");
+      st.bind(1, content);
+      return st.step() ? st.columnQString(0) : QString();
+    };
+    const auto out = awaitTask(LocalDb::withDatabase(QStringLiteral("clientIdOf(test)"), read));
+    return out && out->ok() && out->value() ? *out->value() : QString();
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    yorb::i18n::setTranslationTable({});
+    yorb::core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>();
+    delegateLists_ = 0;
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
+      yorb::http::setRegionEndpoints(region,
+                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
+    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
+    clock_ = std::make_shared<FakeImScheduler>();
+    auth_ = registry_->put(new AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
+                                                             *secrets_, QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+    AuthService* auth = auth_;
+    registry_->put(new yorb::im::SessionService(clock_))
+        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    // Every test starts from an empty store: each run of the stand-in numbers messages afresh.
+    const auto emptied = awaitTask(LocalDb::recreateSchema());
+    QVERIFY(emptied && emptied->ok());
+    startChatService();
+  }
+
+  void cleanup() {
+    im_.reset();
+    registry_.reset();
+    yorb::http::resetRegionEndpoints();
+    awaitTask(LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+  }
+
+  void messagesWrittenOfflineGoOutInOrderAfterTheNextAuthentication() {
+    const QString first = sendOne(QStringLiteral("written offline, first"));
+    clock_->advance(5);
+    const QString second = sendOne(QStringLiteral("written offline, second"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    QVERIFY(receivedSends().isEmpty());
+    QCOMPARE(storedByLocalSeq(first).value("status", ""), std::string("sending"));
+
+    QVERIFY(connectChat());
+    QTRY_COMPARE_WITH_TIMEOUT(storedOnService().size(), 2, 10000);
+    QCOMPARE(receivedSends(), (QStringList{first, second}));
+    const QHash<QString, QString> onService = storedOnService();
+    for (const QString& id : {first, second}) {
+      const QString serverId = onService.value(id);
+      QTRY_COMPARE_WITH_TIMEOUT(storedByMsgId(serverId).value("status", ""), std::string("success"),
+                                10000);
+      QVERIFY(storedByLocalSeq(id).empty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(awaitTask(LocalDb::getPendingOutboundRows())->value().size(),
+                              std::size_t(0), 10000);
+  }
+
+  void aRejectedSendFailsWithTheReason() {
+    QVERIFY(connectChat());
+    script(Json{{"mode", "nack"}, {"count", 1}, {"nack_msg", "send too fast"}});
+    ToastCapture toasts;
+    const QString id = sendOne(QStringLiteral("too quick"));
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(storedByLocalSeq(id).value("status", ""), std::string("failed"),
+                              10000);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), QStringLiteral("发送过于频繁，请稍后再试"));
+    QVERIFY(storedOnService().isEmpty());
+
+    // The user's resend goes out under a new client id and is acknowledged.
+    QVERIFY(awaitDone(im_->resendMessage(id)));
+    QTRY_COMPARE_WITH_TIMEOUT(storedOnService().size(), 1, 10000);
+    const QString fresh = storedOnService().keys().first();
+    QVERIFY(fresh != id);
+    QTRY_COMPARE_WITH_TIMEOUT(storedByMsgId(storedOnService().value(fresh)).value("content", ""),
+                              std::string("too quick"), 10000);
+    QVERIFY(storedByLocalSeq(id).empty());
+  }
+
+  void anApplicationKilledBeforeTheAckLosesNothingAndSendsNothingTwice() {
+    QVERIFY(connectChat());
+    // The service stores the message, but its ack never reaches this run of the application.
+    script(Json{{"mode", "drop_ack"}, {"count", 1}});
+    const QString id = sendOne(QStringLiteral("in flight"));
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(receivedSends(), QStringList{id}, 10000);
+    QCOMPARE(storedOnService().size(), 1);
+    im_.reset();
+    QCOMPARE(storedByLocalSeq(id).value("status", ""), std::string("sending"));
+
+    startChatService();
+    QVERIFY(connectChat());
+    const QString serverId = storedOnService().value(id);
+    QVERIFY(!serverId.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(storedByMsgId(serverId).value("status", ""), std::string("success"),
+                              10000);
+    QVERIFY(storedByLocalSeq(id).empty());
+    // Sent again once, under the same client id; the service still holds one message.
+    QCOMPARE(receivedSends(), (QStringList{id, id}));
+    QCOMPARE(storedOnService().size(), 1);
+  }
+};
+
+YORB_TEST(ImOutboxDevServiceTest)
+#include "ImOutboxDevServiceTest.moc"
