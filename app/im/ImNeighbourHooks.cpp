@@ -5,32 +5,12 @@
 #include "im/ImService.h"
 
 #include "calls/CallControllerRegistration.h"
-#include "core/text/TextTrim.h"
 
 namespace yorb::im {
 
-// ---- Agent runs, queue, toolbar and delivery
+// ---- Agent runs, queue, toolbar and delivery (the rest is in agentrun/ImAgentRunHooks.cpp)
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
 void ImService::applyAgentToolbarSnapshot(const json::Json&) {}
-bool ImService::hasAgentOutputState(const QString&) {
-  return false;
-}
-void ImService::clearAgentOutputForStream(const QString&, const QString&) {}
-bool ImService::hasLiveStreamState(const QString& msgId) const {
-  const QString id = text::trimmed(msgId);
-  if (id.isEmpty()) return false;
-  const ImMessageState& m = state_->messages;
-  if (m.streamingMessageIds.contains(id) || m.placeholderIndex.contains(id)) return true;
-  const qsizetype row = m.messageIdIndex.contains(id) ? m.openList.indexOfMsgId(id) : -1;
-  return row >= 0 && m.openList.at(row).msgType == 4;
-}
-void ImService::forgetStreamingMessage(const QString& msgId) {
-  const QString id = text::trimmed(msgId);
-  if (id.isEmpty()) return;
-  state_->messages.streamingMessageIds.remove(id);
-  dropStreamState(id);
-  clearStreamTracking(id);
-}
 void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
 void ImService::handleAgentDeliveryError(const json::Json&) {}
 core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
@@ -39,7 +19,6 @@ core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
 core::Task<void> ImService::handleAgentDeliveryStatusBatch(json::Json) {
   co_return;
 }
-void ImService::handleAgentOutputGetResp(const json::Json&) {}
 void ImService::handleAgentToolbarActionAck(const json::Json&) {}
 void ImService::handleEventState(const json::Json&) {}
 void ImService::handleEventCancelResult(const json::Json&) {}
@@ -48,11 +27,6 @@ void ImService::handleQueueReorderResult(const json::Json&) {}
 void ImService::handleEventHoldResult(const json::Json&) {}
 void ImService::handleQueueEditResult(const json::Json&) {}
 void ImService::handleQueueSnapshot(const json::Json&) {}
-void ImService::handleAgentOutputStopAck(const json::Json&) {}
-void ImService::applyAgentOutputStatus(const json::Json&) {}
-void ImService::requestAgentOutput(const QString&) {}
-void ImService::requestAgentToolbar(const QString&) {}
-void ImService::requestQueueSnapshot(const QString&) {}
 
 // ---- Agent presence
 void ImService::applyAgentStateSync(const json::Json&) {}

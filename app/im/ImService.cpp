@@ -1,5 +1,6 @@
 #include "im/ImService.h"
 
+#include "agentrun/ImAgentRunParts.h"
 #include "auth/AuthStorage.h"
 #include "connector/remote/AgentHostFileRequests.h"
 #include "core/http/AppRegion.h"
@@ -60,10 +61,12 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   inbox_ = addPart(std::make_unique<ImInboxCursor>(*this, s));
   addSessionParts(*this, s);
   addMessageParts(*this, s);
+  agentrun::addAgentRunParts(*this, s);
   // A read receipt names the newest server message the open list shows before asking the store.
   s.sessions.openListMessageIds = [&s] {
     QStringList ids;
-    for (const MessageModel& message : s.messages.openList.items()) ids << message.msgId;
+    for (const MessageModel& message : s.messages.openList.items())
+      ids << message.msgId;
     return ids;
   };
   addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));

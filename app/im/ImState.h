@@ -4,6 +4,7 @@
 // owns it; each area keeps its group in its own struct here. What only one part reads stays in
 // that part.
 
+#include "agentrun/ImAgentRunState.h"
 #include "calls/VoiceDelegates.h"
 #include "core/state/Observable.h"
 #include "im/connection/ImConnectionState.h"
@@ -79,6 +80,7 @@ public:
 
   ImSessionState sessions;
   ImMessageState messages;
+  agentrun::ImAgentRunState agentRuns;
 };
 
 } // namespace yorb::im

@@ -170,6 +170,44 @@ private Q_SLOTS:
     QVERIFY(!alice.waitFor("stream_chunk", 300));
   }
 
+  void theAgentsRunIsAnnouncedAroundItsReply() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    control("/_control/messages/agent_reply",
+            {{"text", "short"}, {"chunk_chars", 50}, {"delay_ms", 150}});
+    alice.send(sendMsg("s_writer", "c-20", "run"));
+    const auto ack = alice.waitFor("send_ack");
+    const auto running = alice.waitFor("agent_output_status");
+    QVERIFY(ack && running);
+    const json& r = (*running)["payload"];
+    QCOMPARE(r["state"], json("running"));
+    QCOMPARE(r["session_id"], json("s_writer"));
+    QCOMPARE(r["agent_id"], json("a_writer"));
+    QCOMPARE(r["trigger_msg_id"], (*ack)["payload"]["msg_id"]);
+    QCOMPARE(r["can_stop"], json(true));
+    QVERIFY(framesOf(alice, "stream_chunk").empty());
+
+    alice.send(frame("agent_output_get", {{"session_id", "s_writer"}}));
+    const auto during = alice.waitFor("agent_output_get_resp");
+    QVERIFY(during);
+    QCOMPARE((*during)["payload"]["active"], json(true));
+    QCOMPARE((*during)["payload"]["status"], r);
+
+    const auto done = alice.waitFor("agent_output_status");
+    QVERIFY(done);
+    const json& d = (*done)["payload"];
+    QCOMPARE(d["state"], json("completed"));
+    QCOMPARE(d["run_id"], r["run_id"]);
+    QCOMPARE(d["revision"], json(2));
+    QCOMPARE(d["stream_msg_id"], framesOf(alice, "stream_finish").at(0)["payload"]["msg_id"]);
+    alice.send(frame("agent_output_get", {{"session_id", "s_writer"}}));
+    const auto after = alice.waitFor("agent_output_get_resp");
+    QVERIFY(after);
+    QCOMPARE((*after)["payload"]["active"], json(false));
+    QVERIFY(!(*after)["payload"].contains("status"));
+    control("/_control/messages/agent_reply", json::object());
+  }
+
   void pushesGoIntoTheUsersInboxInOrder() {
     FrameSocket alice;
     QVERIFY(connectAs(DevService::alice(), alice));

@@ -2,8 +2,10 @@
 // for a client message id seen before) and pushed to the session's other members as `push_msg`,
 // each with the next number of their own inbox. A message to an agent (a private session whose
 // peer has type 2) is answered by that agent with a streamed reply: `stream_chunk` frames, then
-// `stream_finish` (or `stream_error` when the reply script says so). Control routes push messages,
-// edits and revokes into a user's inbox and script the agent's replies.
+// `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
+// `agent_output_status` "running" and after with "completed" (or "failed"); `agent_output_get`
+// answers with the session's run in progress, if any. Control routes push messages, edits and
+// revokes into a user's inbox and script the agent's replies.
 #include "DevContext.h"
 #include "DevFrames.h"
 
@@ -36,6 +38,9 @@ struct DevMessageBook {
   QHash<QString, QHash<QString, Json>> acksByClientMsgId; // user id -> client id -> send_ack
   qint64 nextMsgId = 880000001;
   DevReplyScript reply;
+  // Session id -> the `agent_output_status` payload of its agent's run in progress.
+  QHash<QString, Json> activeRuns;
+  qint64 nextRun = 1;
 
   qint64 nextInboxSeq(const DevState& state, const QString& userId) {
     auto it = inboxSeq.find(userId);
@@ -88,9 +93,29 @@ QStringList replyChunks(const QString& text, int chunkChars) {
   return chunks;
 }
 
-// Streams the agent's reply to every member of the session, one frame per delay.
+// The status of a run of the demo agent; one dispatch generation per run, revisions counting up.
+Json runStatus(const Json& base, const std::string& runId, qint64 generation, qint64 revision,
+               const char* state, const QString& triggerMsgId) {
+  return Json{{"session_id", base["session_id"]},
+              {"run_id", runId},
+              {"dispatch_generation", generation},
+              {"revision", revision},
+              {"scope", "session"},
+              {"owner_id", base["session_id"]},
+              {"agent_id", base["sender_id"]},
+              {"trigger_msg_id", toStd(triggerMsgId)},
+              {"stream_msg_id", base["msg_id"]},
+              {"state", state},
+              {"can_stop", std::string(state) == "running"},
+              {"stop_reason", ""},
+              {"updated_at", nowMs()}};
+}
+
+// Streams the agent's reply to every member of the session, one frame per delay, between the
+// statuses of its run.
 void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>& book,
-                      const QString& sessionId, const QString& agentId, const QString& asked) {
+                      const QString& sessionId, const QString& agentId, const QString& asked,
+                      const QString& triggerMsgId) {
   const DevReplyScript script = book->reply;
   const QString text = script.text.isEmpty()
                            ? QStringLiteral("You wrote: \"%1\". Here is my answer.").arg(asked)
@@ -102,7 +127,10 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
                   {"sender_id", toStd(agentId)},
                   {"sender_type", 2},
                   {"created_at", created}};
+  const qint64 generation = book->nextRun++;
+  const std::string runId = "run_" + std::to_string(generation);
   std::vector<Json> frames;
+  frames.push_back(Json{{"cmd", "agent_output_status"}, {"seq", created}, {"payload", nullptr}});
   const QStringList chunks = replyChunks(text, script.chunkChars);
   for (qsizetype i = 0; i < chunks.size(); ++i) {
     Json payload = base;
@@ -118,13 +146,25 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
     end["final_content"] = script.emptyFinal ? std::string() : toStd(text);
     frames.push_back(Json{{"cmd", "stream_finish"}, {"seq", created}, {"payload", end}});
   }
+  frames.push_back(Json{{"cmd", "agent_output_status"}, {"seq", created}, {"payload", nullptr}});
+  const bool failed = !script.errorMsg.isEmpty();
   const QStringList members = context.state.membersOfSession(sessionId);
+  const std::size_t last = frames.size() - 1;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    QTimer::singleShot(script.delayMs * int(i + 1), &context.hub,
-                       [&context, members, frame = frames[i]] {
-                         for (const QString& member : members)
-                           pushToUser(context, member, frame);
-                       });
+    QTimer::singleShot(script.delayMs * int(i + 1), &context.hub, [=, &context, frame = frames[i]] {
+      Json out = frame;
+      // A run's statuses carry the time they are sent at.
+      if (i == 0) {
+        out["payload"] = runStatus(base, runId, generation, 1, "running", triggerMsgId);
+        book->activeRuns.insert(sessionId, out["payload"]);
+      } else if (i == last) {
+        out["payload"] =
+            runStatus(base, runId, generation, 2, failed ? "failed" : "completed", triggerMsgId);
+        book->activeRuns.remove(sessionId);
+      }
+      for (const QString& member : members)
+        pushToUser(context, member, out);
+    });
   }
 }
 
@@ -192,7 +232,22 @@ void registerMessageCommands(DevContext& context) {
                  member == client.userId ? client.id : 0);
     }
     if (entry->value("peer_type", 0) == 2)
-      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content);
+      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content, msgId);
+  });
+
+  // The run in progress of the session's agent, or none (also for a session of someone else).
+  hub.addCommand(QStringLiteral("agent_output_get"), [&context, book](SocketClient& client,
+                                                                      const Json& frame) {
+    const QString sessionId = jsonText(framePayload(frame), "session_id").trimmed();
+    Json payload{{"session_id", toStd(sessionId)}, {"active", false}, {"resolved_at", nowMs()}};
+    const auto run = book->activeRuns.constFind(sessionId);
+    if (run != book->activeRuns.constEnd() &&
+        sessionEntry(context.state, client.userId, sessionId)) {
+      payload["active"] = true;
+      payload["status"] = *run;
+    }
+    context.hub.send(
+        client, Json{{"cmd", "agent_output_get_resp"}, {"seq", nowMs()}, {"payload", payload}});
   });
 
   DevRouteTable& routes = context.http.routes();

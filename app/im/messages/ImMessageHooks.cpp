@@ -33,9 +33,6 @@ void ImService::resetMessageWindow() {
 void ImService::cancelMessageChangeSubscription() {
   part<ImMessageChangeFeed>()->cancelMessageChangeSubscription();
 }
-void ImService::cancelStreamStateTimers() {
-  part<ImStreamReplies>()->cancelStreamStateTimers();
-}
 void ImService::cancelStreamStallTimers() {
   part<ImStreamChunkTracker>()->cancelStreamStallTimers();
 }
@@ -99,9 +96,6 @@ core::Task<void> ImService::reloadUpdatedMessage(QString sessionId, QString msgI
 }
 
 // ---- Stream bookkeeping
-void ImService::dropStreamState(const QString& msgId) {
-  part<ImStreamReplies>()->dropStreamState(msgId);
-}
 void ImService::trackStreamChunkSeq(qint64 chunkSeq, const QString& msgId) {
   part<ImStreamChunkTracker>()->trackStreamChunkSeq(chunkSeq, msgId);
 }
@@ -205,13 +199,6 @@ QString ImService::resolveStreamSessionId(const QString& frameSessionId,
 qint64 ImService::resolveMessageCreatedAt(const json::Json& rawCreatedAt,
                                           const QString& msgId) const {
   return part<ImStreamReplies>()->resolveMessageCreatedAt(rawCreatedAt, msgId);
-}
-void ImService::updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
-                                    const QString& sessionId) {
-  part<ImStreamReplies>()->updateStreamPreview(createdAt, isThinking, msgId, sessionId);
-}
-void ImService::flushStreamPreview(const QString& msgId) {
-  part<ImStreamReplies>()->flushStreamPreview(msgId);
 }
 
 } // namespace yorb::im
