@@ -1,11 +1,15 @@
 // The facade operations of the agent-run area: they forward to the area's parts.
+#include "agentrun/ImAgentDelivery.h"
 #include "agentrun/ImAgentRun.h"
+#include "agentrun/ImAgentToolbar.h"
 #include "agentrun/ImStreamPreviews.h"
 #include "im/ImService.h"
 
 namespace yorb::im {
 
+using agentrun::ImAgentDelivery;
 using agentrun::ImAgentRun;
+using agentrun::ImAgentToolbar;
 using agentrun::ImStreamPreviews;
 
 // ---- Run state ---------------------------------------------------------------------------------
@@ -62,6 +66,35 @@ bool ImService::canRequestAgentToolbar(const QString& sessionId,
 }
 QString ImService::toolbarTargetAgentId(const QString& sessionId) const {
   return part<ImAgentRun>()->toolbarTargetAgentId(sessionId);
+}
+
+// ---- Delivery statuses ------------------------------------------------------------------------
+core::Task<void> ImService::handleAgentDeliveryStatus(json::Json payload) {
+  return part<ImAgentDelivery>()->handleAgentDeliveryStatus(std::move(payload));
+}
+core::Task<void> ImService::handleAgentDeliveryStatusBatch(json::Json payload) {
+  return part<ImAgentDelivery>()->handleAgentDeliveryStatusBatch(std::move(payload));
+}
+void ImService::handleAgentDeliveryError(const json::Json& payload) {
+  part<ImAgentDelivery>()->handleAgentDeliveryError(payload);
+}
+void ImService::resortVisibleMessages() {
+  part<ImAgentDelivery>()->resortVisibleMessages();
+}
+
+// ---- Toolbar ------------------------------------------------------------------------------------
+void ImService::applyAgentToolbarSnapshot(const json::Json& payload) {
+  part<ImAgentToolbar>()->applyAgentToolbarSnapshot(payload);
+}
+void ImService::handleAgentToolbarActionAck(const json::Json& payload) {
+  part<ImAgentToolbar>()->handleAgentToolbarActionAck(payload);
+}
+void ImService::clearPendingToolbarAction(const QString& sessionId) {
+  part<ImAgentToolbar>()->clearPendingToolbarAction(sessionId);
+}
+std::optional<agentrun::AgentToolbarSnapshot>
+ImService::toolbarSnapshotFor(const QString& sessionId) const {
+  return part<ImAgentToolbar>()->toolbarSnapshotFor(sessionId);
 }
 
 // ---- Streams and their previews ----------------------------------------------------------------

@@ -10,16 +10,7 @@ namespace yorb::im {
 
 // ---- Agent runs, queue, toolbar and delivery (the rest is in agentrun/ImAgentRunHooks.cpp)
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
-void ImService::applyAgentToolbarSnapshot(const json::Json&) {}
 void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
-void ImService::handleAgentDeliveryError(const json::Json&) {}
-core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
-  co_return;
-}
-core::Task<void> ImService::handleAgentDeliveryStatusBatch(json::Json) {
-  co_return;
-}
-void ImService::handleAgentToolbarActionAck(const json::Json&) {}
 void ImService::handleEventState(const json::Json&) {}
 void ImService::handleEventCancelResult(const json::Json&) {}
 void ImService::handleQueueClearResult(const json::Json&) {}

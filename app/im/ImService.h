@@ -573,7 +573,22 @@ public:
   }
   std::optional<agentrun::AgentOutputRecord> agentOutputState(const QString& sessionId) const;
   void completeAuditRequest(const json::Json& seq, const json::Json& payload);
+  // The toolbar of each session (an unreadable snapshot throws ImFrameError, changing nothing).
+  const QHash<QString, agentrun::AgentToolbarSnapshot>& toolbarSnapshots() const {
+    return state_->agentRuns.toolbarSnapshots.value();
+  }
+  QBindable<QHash<QString, agentrun::AgentToolbarSnapshot>> bindableToolbarSnapshots() {
+    return &state_->agentRuns.toolbarSnapshots;
+  }
+  // Session id -> item id of the toolbar action awaiting its outcome.
+  QBindable<QHash<QString, QString>> bindablePendingToolbarItems() {
+    return &state_->agentRuns.pendingToolbarItems;
+  }
   void applyAgentToolbarSnapshot(const json::Json& payload);
+  void clearPendingToolbarAction(const QString& sessionId);
+  // The session's stored snapshot while it still applies (a group's chosen agent, an agent or
+  // visitor chat, or a session not listed); none otherwise.
+  std::optional<agentrun::AgentToolbarSnapshot> toolbarSnapshotFor(const QString& sessionId) const;
   bool hasAgentOutputState(const QString& sessionId);
   // The session's agent output state ends when it streamed this message.
   void clearAgentOutputForStream(const QString& msgId, const QString& sessionId);
@@ -595,9 +610,12 @@ public:
   // Drops the agent's composing entries of the session.
   void removeComposingActivity(const QString& sessionId, const QString& agentId);
   void handleRelayLocalStreamStartAck(const json::Json& payload);
+  // Delivery statuses of the user's messages to agents; each completes once stored.
   void handleAgentDeliveryError(const json::Json& payload);
   core::Task<void> handleAgentDeliveryStatus(json::Json payload);
   core::Task<void> handleAgentDeliveryStatusBatch(json::Json payload);
+  // Puts the open list back in message order and rebuilds its id indexes.
+  void resortVisibleMessages();
   void handleAgentOutputGetResp(const json::Json& payload);
   void handleAgentToolbarActionAck(const json::Json& payload);
   void handleEventState(const json::Json& payload);

@@ -3,7 +3,9 @@
 // each with the next number of their own inbox. A message to an agent (a private session whose
 // peer has type 2) is answered by that agent with a streamed reply: `stream_chunk` frames, then
 // `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
-// `agent_output_status` "running" and after with "completed" (or "failed"); `agent_output_get`
+// `agent_output_status` "running" and after with "completed" (or "failed"), and the sender told
+// how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
+// failed); `agent_output_get`
 // answers with the session's run in progress, if any. Control routes push messages, edits and
 // revokes into a user's inbox and script the agent's replies.
 #include "DevContext.h"
@@ -115,7 +117,7 @@ Json runStatus(const Json& base, const std::string& runId, qint64 generation, qi
 // statuses of its run.
 void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>& book,
                       const QString& sessionId, const QString& agentId, const QString& asked,
-                      const QString& triggerMsgId) {
+                      const QString& triggerMsgId, const QString& senderId) {
   const DevReplyScript script = book->reply;
   const QString text = script.text.isEmpty()
                            ? QStringLiteral("You wrote: \"%1\". Here is my answer.").arg(asked)
@@ -150,6 +152,19 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
   const bool failed = !script.errorMsg.isEmpty();
   const QStringList members = context.state.membersOfSession(sessionId);
   const std::size_t last = frames.size() - 1;
+  // The sender learns how far its message got: queued now, then received, streaming, responded.
+  const auto delivery = [=, &context](const char* status, qint64 revision) {
+    pushToUser(context, senderId,
+               Json{{"cmd", "agent_delivery_status"},
+                    {"seq", nowMs()},
+                    {"payload",
+                     {{"trigger_msg_id", toStd(triggerMsgId)},
+                      {"session_id", toStd(sessionId)},
+                      {"status", status},
+                      {"dispatch_generation", generation},
+                      {"revision", revision}}}});
+  };
+  delivery("queued", 1);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     QTimer::singleShot(script.delayMs * int(i + 1), &context.hub, [=, &context, frame = frames[i]] {
       Json out = frame;
@@ -157,6 +172,9 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
       if (i == 0) {
         out["payload"] = runStatus(base, runId, generation, 1, "running", triggerMsgId);
         book->activeRuns.insert(sessionId, out["payload"]);
+        delivery("received", 2);
+      } else if (i == 1) {
+        delivery("streaming", 3);
       } else if (i == last) {
         out["payload"] =
             runStatus(base, runId, generation, 2, failed ? "failed" : "completed", triggerMsgId);
@@ -164,6 +182,7 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
       }
       for (const QString& member : members)
         pushToUser(context, member, out);
+      if (i == last) delivery(failed ? "failed" : "responded", 4);
     });
   }
 }
@@ -232,7 +251,8 @@ void registerMessageCommands(DevContext& context) {
                  member == client.userId ? client.id : 0);
     }
     if (entry->value("peer_type", 0) == 2)
-      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content, msgId);
+      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content, msgId,
+                       client.userId);
   });
 
   // The run in progress of the session's agent, or none (also for a session of someone else).
