@@ -7,6 +7,8 @@
 //   BM_FirstWindow_LocalDb / BM_FirstWindow_RawSqlite: the 121 newest messages of one session in
 //   a 100 000-message file (the window load's read), returned oldest first: as message records
 //   from the store, as plain structs from raw sqlite3.
+//   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
+//   of 500 stored messages set in one transaction, in the same 100 000-message file.
 //   BM_ToMessageRow and BM_EmptyJob_LocalDb split the store's extra cost into the map-to-row
 //   conversion and the round trip of one job through the database thread.
 
@@ -279,6 +281,58 @@ void BM_FirstWindow_RawSqlite(benchmark::State& state) {
   }
 }
 
+constexpr int kStatusBatch = 500;
+
+// Every 200th message of the file, each with the next status of the cycle.
+QList<QPair<QString, QString>> statusUpdates(int round) {
+  static const char* kStatuses[] = {"queued", "received", "streaming", "responded"};
+  QList<QPair<QString, QString>> out;
+  for (int i = 0; i < kStatusBatch; ++i)
+    out.append({QString::number(100000 + i * (kFileMessages / kStatusBatch)),
+                QString::fromLatin1(kStatuses[(i + round) % 4])});
+  return out;
+}
+
+void BM_DeliveryStatusBatch_LocalDb(benchmark::State& state) {
+  fillBoth();
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QList<QPair<QString, QString>> updates = statusUpdates(round++);
+    state.ResumeTiming();
+    const auto written = runUntilDone(LocalDb::updateAgentDeliveryStatusBatch(std::move(updates)));
+    if (!written.ok() || !written.value()) state.SkipWithError("batch failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kStatusBatch);
+}
+
+void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
+  fillBoth();
+  sqlite3* db = rawDb().db;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::pair<std::string, std::string>> updates;
+    for (const auto& [id, status] : statusUpdates(round++))
+      updates.emplace_back(id.toStdString(), status.toStdString());
+    state.ResumeTiming();
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, "UPDATE messages SET agent_delivery_status = ? WHERE msg_id = ?",
+                             -1, &st, nullptr),
+          db);
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    for (const auto& [id, status] : updates) {
+      sqlite3_bind_text(st, 1, status.data(), int(status.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, id.data(), int(id.size()), SQLITE_TRANSIENT);
+      check(sqlite3_step(st), db, SQLITE_DONE);
+      sqlite3_reset(st);
+    }
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_finalize(st);
+  }
+  state.SetItemsProcessed(state.iterations() * kStatusBatch);
+}
+
 } // namespace
 
 BENCHMARK(BM_BatchInsert_LocalDb)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -287,6 +341,8 @@ BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FirstWindow_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FirstWindow_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DeliveryStatusBatch_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DeliveryStatusBatch_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

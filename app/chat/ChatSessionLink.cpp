@@ -35,8 +35,9 @@ public:
   }
   void removeAgentRunState(const QString& sessionId) override {
     if (!im_) return;
-    QHash<QString, nlohmann::json> states = im_->state().agentOutputStates.value();
-    if (states.remove(text::trimmed(sessionId)) > 0) im_->state().agentOutputStates = states;
+    agentrun::AgentOutputStates states = im_->state().agentRuns.agentOutputStates.value();
+    if (states.remove(text::trimmed(sessionId)) > 0)
+      im_->state().agentRuns.agentOutputStates = std::move(states);
   }
   void setGroupTargetAgent(const QString&, const QString&) override {}
 

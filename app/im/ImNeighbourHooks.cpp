@@ -5,69 +5,23 @@
 #include "im/ImService.h"
 
 #include "calls/CallControllerRegistration.h"
-#include "core/text/TextTrim.h"
 
 namespace yorb::im {
 
-// ---- Agent runs, queue, toolbar and delivery
+// ---- Agent runs, queue, toolbar and delivery (the rest is in agentrun/ImAgentRunHooks.cpp)
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
-void ImService::applyAgentToolbarSnapshot(const json::Json&) {}
-bool ImService::hasAgentOutputState(const QString& sessionId) {
-  return agentOutputStateOf(sessionId).has_value();
-}
+// The run record of the session in its wire form, for readers that take the frame's fields.
 std::optional<json::Json> ImService::agentOutputStateOf(const QString& sessionId) const {
-  const QString id = text::trimmed(sessionId);
-  if (id.isEmpty()) return std::nullopt;
-  const QHash<QString, json::Json>& states = state_->agentOutputStates.value();
-  const auto it = states.constFind(id);
-  if (it == states.cend()) return std::nullopt;
-  return *it;
+  const std::optional<agentrun::AgentOutputRecord> record = agentOutputState(sessionId);
+  if (!record) return std::nullopt;
+  return record->toJson();
 }
 bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
 }
-bool ImService::hasStreamingAgentReply(const QString& sessionId) const {
-  const QString id = text::trimmed(sessionId);
-  if (id.isEmpty()) return false;
-  const ImMessageState& m = state_->messages;
-  auto streaming = [&](const MessageModel& message) {
-    return message.senderType == 2 && text::trimmed(message.sessionId) == id &&
-           m.streamingMessageIds.contains(text::trimmed(message.msgId));
-  };
-  for (const MessageModel& message : m.placeholderIndex)
-    if (streaming(message)) return true;
-  for (const MessageModel& message : m.openList.items())
-    if (streaming(message)) return true;
-  return false;
-}
-void ImService::clearAgentOutputForStream(const QString&, const QString&) {}
-bool ImService::hasLiveStreamState(const QString& msgId) const {
-  const QString id = text::trimmed(msgId);
-  if (id.isEmpty()) return false;
-  const ImMessageState& m = state_->messages;
-  if (m.streamingMessageIds.contains(id) || m.placeholderIndex.contains(id)) return true;
-  const qsizetype row = m.messageIdIndex.contains(id) ? m.openList.indexOfMsgId(id) : -1;
-  return row >= 0 && m.openList.at(row).msgType == 4;
-}
-void ImService::forgetStreamingMessage(const QString& msgId) {
-  const QString id = text::trimmed(msgId);
-  if (id.isEmpty()) return;
-  state_->messages.streamingMessageIds.remove(id);
-  dropStreamState(id);
-  clearStreamTracking(id);
-}
 void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
 void ImService::startLocalInference(const json::Json&, const QString&) {}
-void ImService::handleAgentDeliveryError(const json::Json&) {}
-core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
-  co_return;
-}
-core::Task<void> ImService::handleAgentDeliveryStatusBatch(json::Json) {
-  co_return;
-}
-void ImService::handleAgentOutputGetResp(const json::Json&) {}
-void ImService::handleAgentToolbarActionAck(const json::Json&) {}
 void ImService::handleEventState(const json::Json&) {}
 void ImService::handleEventCancelResult(const json::Json&) {}
 void ImService::handleQueueClearResult(const json::Json&) {}
@@ -75,11 +29,6 @@ void ImService::handleQueueReorderResult(const json::Json&) {}
 void ImService::handleEventHoldResult(const json::Json&) {}
 void ImService::handleQueueEditResult(const json::Json&) {}
 void ImService::handleQueueSnapshot(const json::Json&) {}
-void ImService::handleAgentOutputStopAck(const json::Json&) {}
-void ImService::applyAgentOutputStatus(const json::Json&) {}
-void ImService::requestAgentOutput(const QString&) {}
-void ImService::requestAgentToolbar(const QString&) {}
-void ImService::requestQueueSnapshot(const QString&) {}
 
 // ---- Agent presence
 void ImService::applyAgentStateSync(const json::Json&) {}

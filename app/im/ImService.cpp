@@ -1,5 +1,6 @@
 #include "im/ImService.h"
 
+#include "agentrun/ImAgentRunParts.h"
 #include "auth/AuthStorage.h"
 #include "connector/remote/AgentHostFileRequests.h"
 #include "core/http/AppRegion.h"
@@ -62,6 +63,7 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   pullPages_ = addPart(std::make_unique<ImPullSyncPages>(*this, s));
   addSessionParts(*this, s);
   addMessageParts(*this, s);
+  agentrun::addAgentRunParts(*this, s);
   // A read receipt names the newest server message the open list shows before asking the store.
   s.sessions.openListMessageIds = [&s] {
     QStringList ids;
@@ -149,7 +151,6 @@ void ImService::resetRuntimeState() {
   state_->groupMembersRevisions.clear();
   state_->resendFromStoreInFlight = false;
   state_->voiceDelegates = calls::VoiceDelegates();
-  state_->agentOutputStates = QHash<QString, json::Json>();
   cancelHandshakeTimeout();
   resetMessageWindow();
   cancelStreamStallTimers();

@@ -590,15 +590,16 @@ public:
   // back to now.
   QString resolveStreamSessionId(const QString& frameSessionId, const QString& msgId) const;
   qint64 resolveMessageCreatedAt(const json::Json& rawCreatedAt, const QString& msgId) const;
-  // The session list's live preview of a streamed reply (its first 120 characters, throttled).
-  void updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
+  // The session list's live preview of a streamed reply (agentrun/ImStreamPreviews).
+  void updateStreamPreview(qint64 timeMs, bool isThinking, const QString& msgId,
                            const QString& sessionId);
   void flushStreamPreview(const QString& msgId);
-  const QHash<QString, QString>& streamPreviewBySession() const {
-    return state_->messages.streamPreviewBySession.value();
+  // Session id -> the preview text of its streaming reply.
+  const QHash<QString, QString>& streamPreviewTexts() const {
+    return state_->messages.streamPreviewTexts.value();
   }
-  QBindable<QHash<QString, QString>> bindableStreamPreviewBySession() {
-    return &state_->messages.streamPreviewBySession;
+  QBindable<QHash<QString, QString>> bindableStreamPreviewTexts() {
+    return &state_->messages.streamPreviewTexts;
   }
 
   // ---- Neighbouring areas (ImNeighbourHooks.cpp)
@@ -622,19 +623,37 @@ public:
   void onGroupMembersChanged(const QString& sessionId);
   // The notices seen for the session since the last reset; 0 for an empty id or none seen.
   qint64 groupMembersRevision(const QString& sessionId) const;
-  // Agent runs, queue, toolbar and delivery.
-  void completeAuditRequest(const json::Json& seq, const json::Json& payload);
-  void applyAgentToolbarSnapshot(const json::Json& payload);
-  bool hasAgentOutputState(const QString& sessionId);
-  // A copy of the session's agent output state; none for an empty id or when none is held.
-  std::optional<json::Json> agentOutputStateOf(const QString& sessionId) const;
-  QBindable<QHash<QString, json::Json>> bindableAgentOutputStates() {
-    return &state_->agentOutputStates;
+  // Agent runs, queue, toolbar and delivery (agentrun/ImAgentRunHooks.cpp).
+  // Session id -> the agent's run there, as the service last reported it.
+  const agentrun::AgentOutputStates& agentOutputStates() const {
+    return state_->agentRuns.agentOutputStates.value();
   }
+  QBindable<agentrun::AgentOutputStates> bindableAgentOutputStates() {
+    return &state_->agentRuns.agentOutputStates;
+  }
+  std::optional<agentrun::AgentOutputRecord> agentOutputState(const QString& sessionId) const;
+  void completeAuditRequest(const json::Json& seq, const json::Json& payload);
+  // The toolbar of each session (an unreadable snapshot throws ImFrameError, changing nothing).
+  const QHash<QString, agentrun::AgentToolbarSnapshot>& toolbarSnapshots() const {
+    return state_->agentRuns.toolbarSnapshots.value();
+  }
+  QBindable<QHash<QString, agentrun::AgentToolbarSnapshot>> bindableToolbarSnapshots() {
+    return &state_->agentRuns.toolbarSnapshots;
+  }
+  // Session id -> item id of the toolbar action awaiting its outcome.
+  QBindable<QHash<QString, QString>> bindablePendingToolbarItems() {
+    return &state_->agentRuns.pendingToolbarItems;
+  }
+  void applyAgentToolbarSnapshot(const json::Json& payload);
+  void clearPendingToolbarAction(const QString& sessionId);
+  // The session's stored snapshot while it still applies (a group's chosen agent, an agent or
+  // visitor chat, or a session not listed); none otherwise.
+  std::optional<agentrun::AgentToolbarSnapshot> toolbarSnapshotFor(const QString& sessionId) const;
+  bool hasAgentOutputState(const QString& sessionId);
+  // The session's agent run in its wire form; none for an empty id or when none is held.
+  std::optional<json::Json> agentOutputStateOf(const QString& sessionId) const;
   // The message's reply is being streamed (false for an empty id).
   bool isStreamingMessage(const QString& msgId) const;
-  // An agent message of the open list, or a stream placeholder, of the session is streaming.
-  bool hasStreamingAgentReply(const QString& sessionId) const;
   // The session's active, unexpired "composing" entries, but the signed-in user's own.
   QList<SessionActivity> composingUserIds(const QString& sessionId) const {
     return othersComposing(sessionId);
@@ -643,14 +662,30 @@ public:
   void clearAgentOutputForStream(const QString& msgId, const QString& sessionId);
   // The id is streaming, indexed as a placeholder or the open list's reply in progress.
   bool hasLiveStreamState(const QString& msgId) const;
+  // The open list holds the id as a placeholder (type 4).
+  bool isLiveStreamingPlaceholder(const QString& msgId) const;
+  // An agent's placeholder of the session, in the open list or among the placeholders, streams.
+  bool hasStreamingAgentReply(const QString& sessionId) const;
   // A final message ends the stream bookkeeping of its id.
   void forgetStreamingMessage(const QString& msgId);
+  // Every stream of the session leaves the streaming set with its preview and chunk bookkeeping.
+  void forgetSessionStreams(const QString& sessionId);
+  // Debug text of the session's stream views for log lines.
+  QString describeStreamUi(const QString& sessionId, const QString& focusMsgId = {}) const;
+  bool hasLocalInferenceRun(const QString& sessionId) const;
+  void scheduleAgentOutputPrune();
+  void pruneStaleAgentOutputStates();
+  // Drops the agent's composing entries of the session.
+  void removeComposingActivity(const QString& sessionId, const QString& agentId);
   void handleRelayLocalStreamStartAck(const json::Json& payload);
   // The local model's reply relay a send_ack asks for; not waited for.
   void startLocalInference(const json::Json& hint, const QString& ackedMsgId);
+  // Delivery statuses of the user's messages to agents; each completes once stored.
   void handleAgentDeliveryError(const json::Json& payload);
   core::Task<void> handleAgentDeliveryStatus(json::Json payload);
   core::Task<void> handleAgentDeliveryStatusBatch(json::Json payload);
+  // Puts the open list back in message order and rebuilds its id indexes.
+  void resortVisibleMessages();
   void handleAgentOutputGetResp(const json::Json& payload);
   void handleAgentToolbarActionAck(const json::Json& payload);
   void handleEventState(const json::Json& payload);
@@ -662,10 +697,15 @@ public:
   void handleQueueSnapshot(const json::Json& payload);
   void handleAgentOutputStopAck(const json::Json& payload);
   void applyAgentOutputStatus(const json::Json& payload);
-  // The entry queries of the open session after an authentication.
+  // The entry queries of a session (on entering it, and for the open one after an
+  // authentication); each is dropped unless the socket is authenticated.
   void requestAgentOutput(const QString& sessionId);
+  // Only for a session that may have a toolbar (canRequestAgentToolbar).
   void requestAgentToolbar(const QString& sessionId);
   void requestQueueSnapshot(const QString& sessionId);
+  bool canRequestAgentToolbar(const QString& sessionId, const QString& targetAgentId) const;
+  // The agent a group chat addresses; empty when none is chosen.
+  QString toolbarTargetAgentId(const QString& sessionId) const;
   // Agent presence.
   void applyAgentStateSync(const json::Json& payload);
   // The in-app MCP server.

@@ -4,6 +4,7 @@
 // owns it; each area keeps its group in its own struct here. What only one part reads stays in
 // that part.
 
+#include "agentrun/ImAgentRunState.h"
 #include "calls/VoiceDelegates.h"
 #include "core/json/JsonReaders.h"
 #include "core/state/Observable.h"
@@ -62,9 +63,6 @@ public:
   core::Observable<ImDelegateStates> delegateStates;
   // The AI voice agent of each session.
   core::Observable<calls::VoiceDelegates> voiceDelegates;
-  // The agent output state of each session (an object kept from agent output status frames by
-  // the agent-run part), by session id.
-  core::Observable<QHash<QString, json::Json>> agentOutputStates;
 
   // Raised by every reset of the signed-in user's runtime state.
   quint64 userEpoch = 0;
@@ -83,6 +81,7 @@ public:
 
   ImSessionState sessions;
   ImMessageState messages;
+  agentrun::ImAgentRunState agentRuns;
 };
 
 } // namespace yorb::im

@@ -255,6 +255,15 @@ public:
   // Deletes the row; false when nothing was deleted (or the id is blank).
   static core::Task<core::Outcome<bool>> deleteMessageByMsgId(QString msgId,
                                                               ForUser forUser = std::nullopt);
+  // ---- Agent delivery statuses (LocalDbDeliveryStatus.cpp) ----
+  // Sets `agent_delivery_status` of the message; ids and statuses are trimmed, a pair with an
+  // empty one is skipped. The batch writes every pair in list order in one transaction. Nothing
+  // happens without an open database (false).
+  static core::Task<core::Outcome<bool>> updateAgentDeliveryStatus(QString msgId, QString status,
+                                                                   ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<bool>>
+  updateAgentDeliveryStatusBatch(QList<QPair<QString, QString>> updates,
+                                 ForUser forUser = std::nullopt);
   // The newest 30 stored messages of the session, placeholders included, oldest first
   // (sortMessageRows); a stored time or type that is no integer fails the read.
   static core::Task<core::Outcome<Rows>> getRecentMessageRows(QString sessionId,

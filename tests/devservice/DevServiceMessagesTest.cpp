@@ -171,6 +171,102 @@ private Q_SLOTS:
     QVERIFY(!alice.waitFor("stream_chunk", 300));
   }
 
+  void theAgentsRunIsAnnouncedAroundItsReply() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    control("/_control/messages/agent_reply",
+            {{"text", "short"}, {"chunk_chars", 50}, {"delay_ms", 150}});
+    alice.send(sendMsg("s_writer", "c-20", "run"));
+    const auto ack = alice.waitFor("send_ack");
+    const auto running = alice.waitFor("agent_output_status");
+    QVERIFY(ack && running);
+    const json& r = (*running)["payload"];
+    QCOMPARE(r["state"], json("running"));
+    QCOMPARE(r["session_id"], json("s_writer"));
+    QCOMPARE(r["agent_id"], json("a_writer"));
+    QCOMPARE(r["trigger_msg_id"], (*ack)["payload"]["msg_id"]);
+    QCOMPARE(r["can_stop"], json(true));
+    QVERIFY(framesOf(alice, "stream_chunk").empty());
+
+    alice.send(frame("agent_output_get", {{"session_id", "s_writer"}}));
+    const auto during = alice.waitFor("agent_output_get_resp");
+    QVERIFY(during);
+    QCOMPARE((*during)["payload"]["active"], json(true));
+    QCOMPARE((*during)["payload"]["status"], r);
+
+    const auto done = alice.waitFor("agent_output_status");
+    QVERIFY(done);
+    const json& d = (*done)["payload"];
+    QCOMPARE(d["state"], json("completed"));
+    QCOMPARE(d["run_id"], r["run_id"]);
+    QCOMPARE(d["revision"], json(2));
+    QCOMPARE(d["stream_msg_id"], framesOf(alice, "stream_finish").at(0)["payload"]["msg_id"]);
+    alice.send(frame("agent_output_get", {{"session_id", "s_writer"}}));
+    const auto after = alice.waitFor("agent_output_get_resp");
+    QVERIFY(after);
+    QCOMPARE((*after)["payload"]["active"], json(false));
+    QVERIFY(!(*after)["payload"].contains("status"));
+
+    // The sender was told how far the message got, in order, within the run's generation.
+    std::vector<std::string> statuses;
+    for (const json& f : framesOf(alice, "agent_delivery_status")) {
+      const json& p = f["payload"];
+      QCOMPARE(p["trigger_msg_id"], r["trigger_msg_id"]);
+      QCOMPARE(p["dispatch_generation"], r["dispatch_generation"]);
+      QCOMPARE(p["revision"], json(statuses.size() + 1));
+      statuses.push_back(p["status"].get<std::string>());
+    }
+    QCOMPARE(statuses, (std::vector<std::string>{"queued", "received", "streaming", "responded"}));
+    control("/_control/messages/agent_reply", json::object());
+  }
+
+  void theAgentsToolbarAndSessionBindingsAnswer() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    alice.send(frame("agent_toolbar_get", {{"session_id", "s_writer"}}, 11));
+    const auto got = alice.waitFor("agent_toolbar_get_resp");
+    QVERIFY(got);
+    QCOMPARE((*got)["seq"], json(11));
+    const json& snapshot = (*got)["payload"]["snapshot"];
+    QCOMPARE(snapshot["agent_id"], json("a_writer"));
+    QCOMPARE(snapshot["items"][0]["action_id"], json("stop_output"));
+
+    alice.send(frame("agent_toolbar_action",
+                     {{"session_id", "s_writer"},
+                      {"toolbar_id", snapshot["toolbar_id"]},
+                      {"item_id", "stop_output"},
+                      {"client_action_id", "c-a-1"}},
+                     12));
+    const auto ack = alice.waitFor("agent_toolbar_action_ack");
+    const auto sync = alice.waitFor("agent_toolbar_sync");
+    QVERIFY(ack && sync);
+    QCOMPARE((*ack)["payload"]["accepted"], json(true));
+    QCOMPARE((*ack)["payload"]["client_action_id"], json("c-a-1"));
+    QCOMPARE((*sync)["payload"]["revision"], json(snapshot["revision"].get<qint64>() + 1));
+    // A session of someone else has no toolbar of hers.
+    alice.send(frame("agent_toolbar_action", {{"session_id", "s_elsewhere"}}, 13));
+    const auto refused = alice.waitFor("agent_toolbar_action_ack");
+    QVERIFY(refused);
+    QCOMPARE((*refused)["payload"]["accepted"], json(false));
+
+    alice.send(frame("agent_session_bind",
+                     {{"agent_id", "a_writer"}, {"session_id", "s_writer"}, {"cwd", "/work"}}, 21));
+    const auto bound = alice.waitFor("agent_session_bind_resp");
+    QVERIFY(bound);
+    QCOMPARE((*bound)["seq"], json(21));
+    QCOMPARE((*bound)["payload"]["session_id"], json("s_writer"));
+    alice.send(
+        frame("agent_session_bind", {{"agent_id", "a_writer"}, {"session_id", "s_writer"}}, 22));
+    const auto noCwd = alice.waitFor("agent_session_bind_resp");
+    QVERIFY(noCwd && !(*noCwd)["payload"].value("error", "").empty());
+    alice.send(frame("agent_session_bindings_list", {{"agent_id", "a_writer"}}, 23));
+    const auto listed = alice.waitFor("agent_session_bindings_list_resp");
+    QVERIFY(listed);
+    QCOMPARE((*listed)["seq"], json(23));
+    QCOMPARE((*listed)["payload"]["bindings"].size(), std::size_t(1));
+    QCOMPARE((*listed)["payload"]["bindings"][0]["cwd"], json("/work"));
+  }
+
   void pushesGoIntoTheUsersInboxInOrder() {
     FrameSocket alice;
     QVERIFY(connectAs(DevService::alice(), alice));

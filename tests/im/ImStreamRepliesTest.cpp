@@ -255,19 +255,17 @@ private Q_SLOTS:
   void theSessionListPreviewFollowsTheReply() {
     const QString text = QString(150, u'z');
     im().handleStreamChunk(chunk("m11", text.left(30).toStdString(), 1, "t"));
-    QVERIFY(!im().streamPreviewBySession().contains(QStringLiteral("t")));
+    QVERIFY(!im().streamPreviewTexts().contains(QStringLiteral("t")));
     h_->clock->advance(180);
-    QCOMPARE(im().streamPreviewBySession().value(QStringLiteral("t")), text.left(30));
+    QCOMPARE(im().streamPreviewTexts().value(QStringLiteral("t")), text.left(30));
+    // Reaching 120 characters writes the preview at once, a last time.
     im().handleStreamChunk(chunk("m11", text.mid(30).toStdString(), 2, "t"));
-    h_->clock->advance(600);
-    QCOMPARE(im().streamPreviewBySession().value(QStringLiteral("t")), text.left(30));
-    h_->clock->advance(50);
-    QCOMPARE(im().streamPreviewBySession().value(QStringLiteral("t")), text.left(120));
+    QCOMPARE(im().streamPreviewTexts().value(QStringLiteral("t")), text.left(120));
     const qint64 revision = st().streamPreviewRevision.value();
     QVERIFY(awaitDone(im().handleStreamFinish(finish("m11", text.toStdString(), "t"))));
-    QVERIFY(!im().streamPreviewBySession().contains(QStringLiteral("t")));
+    QVERIFY(!im().streamPreviewTexts().contains(QStringLiteral("t")));
     QCOMPARE(st().streamPreviewRevision.value(), revision + 1);
-    QVERIFY(st().streamStates.isEmpty());
+    QVERIFY(st().streamPreviewEntries.isEmpty());
   }
 };
 

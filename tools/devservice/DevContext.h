@@ -66,5 +66,7 @@ void registerReadAndPresenceCommands(DevContext& context);
 // Messages: send_msg with its ack, pushes to the other members and the demo agent's streamed
 // replies; control routes that push messages, edits and revokes and script the agent.
 void registerMessageCommands(DevContext& context);
+// The agent toolbar (get, action with its ack and sync) and the agent session bindings.
+void registerAgentToolbarCommands(DevContext& context);
 
 } // namespace yorb::devservice

@@ -5,10 +5,13 @@
 // the client (as when the connection or the application ends in between). `retry_msg` is
 // answered with `retry_msg_ack`. A message to an agent (a private session whose
 // peer has type 2) is answered by that agent with a streamed reply: `stream_chunk` frames, then
-// `stream_finish` (or `stream_error` when the reply script says so). Every inbox entry is kept, so
-// `pull_sync` answers with what came after the client's number, in pages of `pull_sync_resp`.
-// Control routes push messages, edits and revokes into a user's inbox (also while the user is
-// offline), set the pull page size and snapshot, and script the agent's replies.
+// `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
+// `agent_output_status` "running" and after with "completed" (or "failed"), and the sender told
+// how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
+// failed); `agent_output_get` answers with the session's run in progress, if any. Every inbox
+// entry is kept, so `pull_sync` answers with what came after the client's number, in pages of
+// `pull_sync_resp`. Control routes push messages, edits and revokes into a user's inbox (also
+// while the user is offline), set the pull page size and snapshot, and script the agent's replies.
 #include "DevContext.h"
 #include "DevFrames.h"
 #include "DevInbox.h"
@@ -54,6 +57,9 @@ struct DevMessageBook {
   qint64 nextMsgId = 880000001;
   DevReplyScript reply;
   DevSendScript send;
+  // Session id -> the `agent_output_status` payload of its agent's run in progress.
+  QHash<QString, Json> activeRuns;
+  qint64 nextRun = 1;
 
   // The script for the next frame; a counted mode falls back to "ack" once used up.
   DevSendScript takeSendScript() {
@@ -108,9 +114,29 @@ QStringList replyChunks(const QString& text, int chunkChars) {
   return chunks;
 }
 
-// Streams the agent's reply to every member of the session, one frame per delay.
+// The status of a run of the demo agent; one dispatch generation per run, revisions counting up.
+Json runStatus(const Json& base, const std::string& runId, qint64 generation, qint64 revision,
+               const char* state, const QString& triggerMsgId) {
+  return Json{{"session_id", base["session_id"]},
+              {"run_id", runId},
+              {"dispatch_generation", generation},
+              {"revision", revision},
+              {"scope", "session"},
+              {"owner_id", base["session_id"]},
+              {"agent_id", base["sender_id"]},
+              {"trigger_msg_id", toStd(triggerMsgId)},
+              {"stream_msg_id", base["msg_id"]},
+              {"state", state},
+              {"can_stop", std::string(state) == "running"},
+              {"stop_reason", ""},
+              {"updated_at", nowMs()}};
+}
+
+// Streams the agent's reply to every member of the session, one frame per delay, between the
+// statuses of its run.
 void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>& book,
-                      const QString& sessionId, const QString& agentId, const QString& asked) {
+                      const QString& sessionId, const QString& agentId, const QString& asked,
+                      const QString& triggerMsgId, const QString& senderId) {
   const DevReplyScript script = book->reply;
   const QString text = script.text.isEmpty()
                            ? QStringLiteral("You wrote: \"%1\". Here is my answer.").arg(asked)
@@ -122,7 +148,10 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
                   {"sender_id", toStd(agentId)},
                   {"sender_type", 2},
                   {"created_at", created}};
+  const qint64 generation = book->nextRun++;
+  const std::string runId = "run_" + std::to_string(generation);
   std::vector<Json> frames;
+  frames.push_back(Json{{"cmd", "agent_output_status"}, {"seq", created}, {"payload", nullptr}});
   const QStringList chunks = replyChunks(text, script.chunkChars);
   for (qsizetype i = 0; i < chunks.size(); ++i) {
     Json payload = base;
@@ -138,13 +167,42 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
     end["final_content"] = script.emptyFinal ? std::string() : toStd(text);
     frames.push_back(Json{{"cmd", "stream_finish"}, {"seq", created}, {"payload", end}});
   }
+  frames.push_back(Json{{"cmd", "agent_output_status"}, {"seq", created}, {"payload", nullptr}});
+  const bool failed = !script.errorMsg.isEmpty();
   const QStringList members = context.state.membersOfSession(sessionId);
+  const std::size_t last = frames.size() - 1;
+  // The sender learns how far its message got: queued now, then received, streaming, responded.
+  const auto delivery = [=, &context](const char* status, qint64 revision) {
+    pushToUser(context, senderId,
+               Json{{"cmd", "agent_delivery_status"},
+                    {"seq", nowMs()},
+                    {"payload",
+                     {{"trigger_msg_id", toStd(triggerMsgId)},
+                      {"session_id", toStd(sessionId)},
+                      {"status", status},
+                      {"dispatch_generation", generation},
+                      {"revision", revision}}}});
+  };
+  delivery("queued", 1);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    QTimer::singleShot(script.delayMs * int(i + 1), &context.hub,
-                       [&context, members, frame = frames[i]] {
-                         for (const QString& member : members)
-                           pushToUser(context, member, frame);
-                       });
+    QTimer::singleShot(script.delayMs * int(i + 1), &context.hub, [=, &context, frame = frames[i]] {
+      Json out = frame;
+      // A run's statuses carry the time they are sent at.
+      if (i == 0) {
+        out["payload"] = runStatus(base, runId, generation, 1, "running", triggerMsgId);
+        book->activeRuns.insert(sessionId, out["payload"]);
+        delivery("received", 2);
+      } else if (i == 1) {
+        delivery("streaming", 3);
+      } else if (i == last) {
+        out["payload"] =
+            runStatus(base, runId, generation, 2, failed ? "failed" : "completed", triggerMsgId);
+        book->activeRuns.remove(sessionId);
+      }
+      for (const QString& member : members)
+        pushToUser(context, member, out);
+      if (i == last) delivery(failed ? "failed" : "responded", 4);
+    });
   }
 }
 
@@ -219,7 +277,23 @@ void registerMessageCommands(DevContext& context) {
                  member == client.userId ? client.id : 0);
     }
     if (entry->value("peer_type", 0) == 2)
-      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content);
+      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content, msgId,
+                       client.userId);
+  });
+
+  // The run in progress of the session's agent, or none (also for a session of someone else).
+  hub.addCommand(QStringLiteral("agent_output_get"), [&context, book](SocketClient& client,
+                                                                      const Json& frame) {
+    const QString sessionId = jsonText(framePayload(frame), "session_id").trimmed();
+    Json payload{{"session_id", toStd(sessionId)}, {"active", false}, {"resolved_at", nowMs()}};
+    const auto run = book->activeRuns.constFind(sessionId);
+    if (run != book->activeRuns.constEnd() &&
+        sessionEntry(context.state, client.userId, sessionId)) {
+      payload["active"] = true;
+      payload["status"] = *run;
+    }
+    context.hub.send(
+        client, Json{{"cmd", "agent_output_get_resp"}, {"seq", nowMs()}, {"payload", payload}});
   });
 
   // {last_inbox_seq}: the entries after that number, one page; the client asks for the next.

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   registerNotificationPrefRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
+  registerAgentToolbarCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

@@ -35,9 +35,6 @@ void ImService::resetMessageWindow() {
 void ImService::cancelMessageChangeSubscription() {
   part<ImMessageChangeFeed>()->cancelMessageChangeSubscription();
 }
-void ImService::cancelStreamStateTimers() {
-  part<ImStreamReplies>()->cancelStreamStateTimers();
-}
 void ImService::cancelStreamStallTimers() {
   part<ImStreamChunkTracker>()->cancelStreamStallTimers();
 }
@@ -203,9 +200,6 @@ core::Task<void> ImService::backfillOlderFromServer(QString beforeId, QString se
 }
 
 // ---- Stream bookkeeping
-void ImService::dropStreamState(const QString& msgId) {
-  part<ImStreamReplies>()->dropStreamState(msgId);
-}
 void ImService::trackStreamChunkSeq(qint64 chunkSeq, const QString& msgId) {
   part<ImStreamChunkTracker>()->trackStreamChunkSeq(chunkSeq, msgId);
 }
@@ -309,13 +303,6 @@ QString ImService::resolveStreamSessionId(const QString& frameSessionId,
 qint64 ImService::resolveMessageCreatedAt(const json::Json& rawCreatedAt,
                                           const QString& msgId) const {
   return part<ImStreamReplies>()->resolveMessageCreatedAt(rawCreatedAt, msgId);
-}
-void ImService::updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
-                                    const QString& sessionId) {
-  part<ImStreamReplies>()->updateStreamPreview(createdAt, isThinking, msgId, sessionId);
-}
-void ImService::flushStreamPreview(const QString& msgId) {
-  part<ImStreamReplies>()->flushStreamPreview(msgId);
 }
 
 } // namespace yorb::im

@@ -42,13 +42,13 @@ struct DeferredDeliveryTimeout {
 };
 
 // The session-list preview of one streamed reply while it streams.
-struct StreamPreviewState {
+struct StreamPreviewEntry {
   QString sessionId;
-  qint64 startedAt = 0;   // the placeholder's creation time (ms)
-  QString previewText;    // what was last published
-  qint64 lastFlushAt = 0; // ms; 0 before the first flush
+  qint64 lastChunkAt = 0; // the latest creation time seen for the stream (ms)
+  QString text;           // at most 120 code points
+  qint64 lastFlushAt = 0; // ms; 0 before the first write
   bool flushed = false;
-  bool capped = false; // the preview reached its length limit
+  bool capped = false; // the text reached its length limit and no longer changes
   std::shared_ptr<ImTimer> flushTimer;
 };
 
@@ -80,11 +80,11 @@ struct ImMessageState {
   QList<DeferredDeliveryTimeout> deferredDeliveryTimeouts;
 
   // ---- Streamed replies: their session-list previews and the streams the user stopped.
-  QHash<QString, StreamPreviewState> streamStates; // by message id
-  QHash<QString, QString> currentStreamBySession;  // the stream whose preview the session shows
-  QHash<QString, qint64> streamPreviewAtBySession; // when that preview was last published (ms)
-  core::Observable<QHash<QString, QString>> streamPreviewBySession;
-  // Raised whenever a session's preview changes or goes, so lists re-read previews.
+  QHash<QString, StreamPreviewEntry> streamPreviewEntries; // by message id
+  QHash<QString, QString> streamPreviewMessageIds; // session -> the stream whose preview it shows
+  QHash<QString, qint64> streamPreviewTimes;       // session -> when its preview was written (ms)
+  core::Observable<QHash<QString, QString>> streamPreviewTexts; // session -> preview text
+  // Raised on every preview write and removal, so lists re-read the previews.
   core::Observable<qint64> streamPreviewRevision{0};
   QSet<QString> stoppedStreamIds;
   // The last message of a stopped stream, put back when the service refuses the stop.

@@ -10,8 +10,6 @@
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
-#include <algorithm>
-
 namespace yorb::im {
 
 namespace {
@@ -58,14 +56,14 @@ void ImStreamReplies::handleStreamChunk(const Json& raw) {
     im_.trackStreamingMessage(placeholder);
   StreamingTextStore::recordDelta(msgId, delta,
                                   chunkSeq > 0 ? std::optional<qint64>(chunkSeq) : std::nullopt);
-  updateStreamPreview(placeholder.createdAt, placeholder.isThinking, msgId, sessionId);
+  im_.updateStreamPreview(placeholder.createdAt, placeholder.isThinking, msgId, sessionId);
   if (open) logVisibleChunk(sessionId, msgId, chunkSeq);
 }
 
 void ImStreamReplies::logVisibleChunk(const QString& sessionId, const QString& msgId,
                                       qint64 chunkSeq) const {
-  // No agent run state is kept yet, so every visible chunk is worth a line.
   const ImMessageState& m = state_.messages;
+  const std::optional<agentrun::AgentOutputRecord> run = im_.agentOutputState(sessionId);
   const QString ui =
       QStringLiteral("in_list=") + QString::number(m.messageIdIndex.contains(msgId) ? 1 : 0) +
       QStringLiteral(" streaming=") +
@@ -73,7 +71,9 @@ void ImStreamReplies::logVisibleChunk(const QString& sessionId, const QString& m
       QString::number(StreamingTextStore::textOf(msgId).size());
   core::writeLog(QStringLiteral("📦 stream_chunk visible session=") + sessionId +
                  QStringLiteral(" msg_id=") + msgId + QStringLiteral(" chunk_seq=") +
-                 QString::number(chunkSeq) + QStringLiteral(" state=none ui=") + ui);
+                 QString::number(chunkSeq) + QStringLiteral(" ") +
+                 agentrun::describeAgentOutputState(run ? &*run : nullptr) +
+                 QStringLiteral(" ui=") + ui + u' ' + im_.describeStreamUi(sessionId, msgId));
 }
 
 core::Task<void> ImStreamReplies::handleStreamFinish(Json raw) {
@@ -92,7 +92,7 @@ core::Task<void> ImStreamReplies::handleStreamFinish(Json raw) {
       resolveStreamSessionId(text::trimmed(textForm(field(payload, "session_id"))), msgId);
   const qint64 created = resolveMessageCreatedAt(field(payload, "created_at"), msgId);
   if (!im_.hasLiveStreamState(msgId) && !wasStopped) {
-    dropStreamState(msgId);
+    im_.dropStreamState(msgId);
     StreamingTextStore::release(msgId);
     co_return;
   }
@@ -144,7 +144,7 @@ core::Task<void> ImStreamReplies::handleStreamFinish(Json raw) {
                                 QStringLiteral("touchSession(stream_finish)"));
     co_await std::move(touch);
     if (!state_.isSameUser(ticket)) co_return;
-    dropStreamState(msgId);
+    im_.dropStreamState(msgId);
     im_.autoMarkReadIfOpen(recordSession, record.senderId, record.msgId);
     if (wasStopped) {
       m.stopRestoreStates.remove(recordSession);
@@ -154,7 +154,7 @@ core::Task<void> ImStreamReplies::handleStreamFinish(Json raw) {
                                           recordSession, QStringLiteral("private")));
     }
   }
-  dropStreamState(msgId);
+  im_.dropStreamState(msgId);
 }
 
 core::Task<void> ImStreamReplies::handleStreamError(Json raw) {
@@ -218,14 +218,14 @@ core::Task<void> ImStreamReplies::handleStreamError(Json raw) {
                                 QStringLiteral("touchSession(stream_error)"));
     co_await std::move(touch);
     if (!state_.isSameUser(ticket)) co_return;
-    dropStreamState(msgId);
+    im_.dropStreamState(msgId);
     im_.autoMarkReadIfOpen(sessionId, record.senderId, record.msgId);
     if (wasStopped) {
       m.stopRestoreStates.remove(sessionId);
       m.stoppedStreamIdBySession.insert(sessionId, msgId);
     }
   }
-  dropStreamState(msgId);
+  im_.dropStreamState(msgId);
 }
 
 void ImStreamReplies::forgetSuppressed(const QString& msgId, const QString& sessionId) {
@@ -263,85 +263,8 @@ qint64 ImStreamReplies::resolveMessageCreatedAt(const Json& raw, const QString& 
   return state_.nowMs();
 }
 
-void ImStreamReplies::updateStreamPreview(qint64 createdAt, bool isThinking, const QString& msgId,
-                                          const QString& sessionId) {
-  const QString id = text::trimmed(msgId);
-  const QString session = text::trimmed(sessionId);
-  if (id.isEmpty()) return;
-  if (isThinking) {
-    dropStreamState(id);
-    return;
-  }
-  if (session.isEmpty()) return;
-  ImMessageState& m = state_.messages;
-  auto it = m.streamStates.find(id);
-  if (it == m.streamStates.end()) {
-    StreamPreviewState fresh;
-    fresh.sessionId = session;
-    fresh.startedAt = createdAt;
-    fresh.flushTimer = std::make_shared<ImTimer>(*state_.scheduler);
-    it = m.streamStates.insert(id, std::move(fresh));
-  }
-  StreamPreviewState& s = it.value();
-  if (s.capped || s.flushTimer->isPending()) return;
-  const qint64 delay =
-      s.flushed ? std::max<qint64>(0, s.lastFlushAt + kPreviewIntervalMs - state_.nowMs())
-                : kFirstPreviewMs;
-  s.flushTimer->startOnce(delay, [this, id] { flushStreamPreview(id); });
-}
-
-void ImStreamReplies::flushStreamPreview(const QString& msgId) {
-  ImMessageState& m = state_.messages;
-  const auto it = m.streamStates.find(text::trimmed(msgId));
-  if (it == m.streamStates.end()) return;
-  StreamPreviewState& s = it.value();
-  const qint64 now = state_.nowMs();
-  const QString preview = StreamingTextStore::textOf(it.key()).left(kPreviewChars);
-  s.previewText = preview;
-  s.lastFlushAt = now;
-  s.flushed = true;
-  s.capped = preview.size() >= kPreviewChars;
-  m.currentStreamBySession.insert(s.sessionId, it.key());
-  m.streamPreviewAtBySession.insert(s.sessionId, now);
-  QHash<QString, QString> previews = m.streamPreviewBySession.value();
-  previews.insert(s.sessionId, preview);
-  m.streamPreviewBySession = std::move(previews);
-}
-
-void ImStreamReplies::dropStreamState(const QString& msgId) {
-  const QString id = text::trimmed(msgId);
-  if (id.isEmpty()) return;
-  ImMessageState& m = state_.messages;
-  const auto it = m.streamStates.find(id);
-  if (it == m.streamStates.end()) return;
-  const StreamPreviewState state = it.value();
-  m.streamStates.erase(it);
-  if (state.flushTimer) state.flushTimer->cancel();
-  if (m.currentStreamBySession.value(state.sessionId) == id) removePreview(state.sessionId);
-}
-
-void ImStreamReplies::removePreview(const QString& sessionId) {
-  ImMessageState& m = state_.messages;
-  m.currentStreamBySession.remove(sessionId);
-  m.streamPreviewAtBySession.remove(sessionId);
-  QHash<QString, QString> previews = m.streamPreviewBySession.value();
-  previews.remove(sessionId);
-  m.streamPreviewBySession = std::move(previews);
-  m.streamPreviewRevision = m.streamPreviewRevision.value() + 1;
-}
-
-void ImStreamReplies::cancelStreamStateTimers() {
-  for (const StreamPreviewState& s : std::as_const(state_.messages.streamStates))
-    if (s.flushTimer) s.flushTimer->cancel();
-}
-
 void ImStreamReplies::onRuntimeStateReset() {
   ImMessageState& m = state_.messages;
-  cancelStreamStateTimers();
-  m.streamStates.clear();
-  m.currentStreamBySession.clear();
-  m.streamPreviewAtBySession.clear();
-  m.streamPreviewBySession = QHash<QString, QString>();
   m.stoppedStreamIds.clear();
   m.stoppedStreamMessages.clear();
   m.stopRestoreStates.clear();

@@ -7,11 +7,15 @@ namespace yorb::im {
 
 using json::Json;
 
-bool isSuppressedAgentNotice(const QString& content, qint64 senderType) {
-  if (senderType != 2) return false;
-  const QString lowered = text::trimmed(content).toLower();
+bool isElevatedUnavailableError(const QString& text) {
+  const QString lowered = text::trimmed(text).toLower();
+  if (lowered.isEmpty()) return false;
   return lowered.contains(u"elevated is not available right now") &&
          (lowered.contains(u"tools.elevated") || lowered.contains(u"fix-it keys"));
+}
+
+bool isSuppressedAgentNotice(const QString& content, qint64 senderType) {
+  return senderType == 2 && isElevatedUnavailableError(content);
 }
 
 bool payloadIsSuppressedAgentNotice(const Json& message) {

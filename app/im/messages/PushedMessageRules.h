@@ -10,6 +10,9 @@
 
 namespace yorb::im {
 
+// The notice that elevated tools are unavailable: "elevated is not available right now" with
+// "tools.elevated" or "fix-it keys", in any letter case.
+bool isElevatedUnavailableError(const QString& text);
 // An agent's (sender type 2) notice that elevated tools are unavailable, which is not shown.
 bool isSuppressedAgentNotice(const QString& content, qint64 senderType);
 // The map's `content` and `sender_type` given to isSuppressedAgentNotice; false without content.

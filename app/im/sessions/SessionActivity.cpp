@@ -45,6 +45,15 @@ nlohmann::ordered_json SessionActivity::toMap() const {
   return m;
 }
 
+bool SessionActivity::matchesActor(const QString& id, const QString& type) const {
+  const QString wantedId = text::trimmed(id);
+  const QString wantedType = text::trimmed(type).toLower();
+  if (wantedId.isEmpty() || wantedType.isEmpty()) return false;
+  if (text::trimmed(actorType).toLower() == wantedType && actorId == wantedId) return true;
+  if (text::trimmed(executorType).toLower() == wantedType) return executorId == wantedId;
+  return false;
+}
+
 QString activityKey(const QString& sessionId, const QString& actorId, const QString& actorType) {
   return text::trimmed(sessionId) + u':' + text::trimmed(actorType).toLower() + u':' +
          text::trimmed(actorId);

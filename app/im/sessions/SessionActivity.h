@@ -30,6 +30,10 @@ struct SessionActivity {
 
   bool isExpired(qint64 nowMs) const { return expiresAt > 0 && nowMs >= expiresAt; }
 
+  // Whether the entry is the actor's own (actor type and id) or, failing that, names it as its
+  // executor. Types compare trimmed and lower-cased; stored ids as stored against the trimmed id.
+  bool matchesActor(const QString& id, const QString& type) const;
+
   bool operator==(const SessionActivity&) const = default;
 };
 

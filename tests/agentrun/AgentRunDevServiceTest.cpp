@@ -1,0 +1,143 @@
+// The agent's run state against the local service stand-in: a message to the demo agent shows its
+// run while the reply streams and ends it with the reply, and its delivery status moves on to
+// "responded" in the store and the open list; agent_output_get clears a record the service knows
+// no run for; the toolbar of the agent chat is requested and stored.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "SessionTestSupport.h"
+#include "TestRegistry.h"
+
+#include "im/connection/ImFrameSender.h"
+#include "im/messages/MessageModel.h"
+#include "im/messages/StreamingTextStore.h"
+#include "store/LocalDb.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb::test;
+
+namespace {
+
+// alice talks with the agent "a_writer".
+QByteArray seed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"].push_back(Json{{"session_id", "s_writer"},
+                                       {"type", "private"},
+                                       {"peer_id", "a_writer"},
+                                       {"peer_type", 2},
+                                       {"updated_at", 1766200000000}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
+} // namespace
+
+class AgentRunDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<ImHarness> h_;
+
+  yorb::im::ImService& im() { return *h_->im; }
+  std::optional<yorb::agentrun::AgentOutputRecord> run() {
+    return im().agentOutputState(QStringLiteral("s_writer"));
+  }
+
+  QString storedStatus(const QString& msgId) {
+    const auto out = awaitTask(yorb::store::LocalDb::getMessageByMsgId(msgId));
+    if (!out || !out->ok() || !out->value()) return QStringLiteral("<none>");
+    const Json& value = (*out->value())["agent_delivery_status"];
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+  }
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY(prepareLocalDb(home_)); }
+  void init() {
+    QVERIFY(freshUserDatabase(QStringLiteral("1001")));
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY(svc_->isRunning());
+    const auto login = svc_->request("POST", QStringLiteral("/v1/auth/login"),
+                                     Json{{"account", DevService::alice().username.toStdString()},
+                                          {"password", DevService::alice().password.toStdString()},
+                                          {"device_id", "test-device"},
+                                          {"platform", "linux"}});
+    h_ = std::make_unique<ImHarness>(false);
+    h_->auth->token = QString::fromStdString(login.data().value("access_token", ""));
+    QVERIFY(!h_->auth->token.isEmpty());
+    im().startConnection(svc_->wsUrl().toString());
+    QTRY_VERIFY_WITH_TIMEOUT(im().isAuthenticated(), 10000);
+  }
+  void cleanup() {
+    h_.reset();
+    svc_.reset();
+    awaitTask(yorb::store::LocalDb::switchUser(std::nullopt));
+  }
+
+  void theRunLastsAsLongAsTheReply() {
+    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                  Json{{"text", "a reply"}, {"chunk_chars", 3}, {"delay_ms", 60}});
+    const Json send{{"session_id", "s_writer"},
+                    {"client_msg_id", "c-run-1"},
+                    {"msg_type", 1},
+                    {"content", "hello"}};
+    QVERIFY(im().send(yorb::im::makeFrame(QStringLiteral("send_msg"), 7, send), true));
+    QTRY_VERIFY_WITH_TIMEOUT(run().has_value(), 10000);
+    QCOMPARE(run()->state, QStringLiteral("running"));
+    QCOMPARE(run()->agentId, QStringLiteral("a_writer"));
+    QVERIFY(run()->canStop);
+    const QString stream = run()->streamMsgId;
+    QVERIFY(!stream.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(im().hasStreamingAgentReply(QStringLiteral("s_writer")), 10000);
+    QCOMPARE(run()->streamMsgId, stream);
+    QTRY_VERIFY_WITH_TIMEOUT(!run().has_value(), 10000);
+    QVERIFY(!im().state().messages.streamingMessageIds.contains(stream));
+    yorb::im::StreamingTextStore::release(stream);
+  }
+
+  void theDeliveryStatusReachesTheStoreAndTheList() {
+    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                  Json{{"text", "a reply"}, {"chunk_chars", 50}, {"delay_ms", 150}});
+    const Json send{{"session_id", "s_writer"},
+                    {"client_msg_id", "c-run-2"},
+                    {"msg_type", 1},
+                    {"content", "hello"}};
+    QVERIFY(im().send(yorb::im::makeFrame(QStringLiteral("send_msg"), 8, send), true));
+    QTRY_VERIFY_WITH_TIMEOUT(run().has_value(), 10000);
+    // The user's message as the outbox leaves it once acknowledged.
+    const QString sent = run()->triggerMsgId;
+    Json row = message(sent.toStdString(), "s_writer", kT0, "hello");
+    row["sender_id"] = "1001";
+    QVERIFY(storeMessages({row}));
+    im().state().messages.currentSessionId = QStringLiteral("s_writer");
+    im().upsertCurrentMessage(*yorb::im::MessageModel::fromMap(row));
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(sent), QStringLiteral("responded"), 10000);
+    const qsizetype listed = im().openMessages().indexOfMsgId(sent);
+    QVERIFY(listed >= 0);
+    QCOMPARE(im().openMessages().at(listed).agentDeliveryStatus.value_or(QString()),
+             QStringLiteral("responded"));
+    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"), Json::object());
+  }
+
+  void theAgentChatsToolbarIsStored() {
+    im().requestAgentToolbar(QStringLiteral("s_writer"));
+    QTRY_VERIFY_WITH_TIMEOUT(im().toolbarSnapshotFor(QStringLiteral("s_writer")).has_value(),
+                             10000);
+    const auto toolbar = im().toolbarSnapshotFor(QStringLiteral("s_writer"));
+    QCOMPARE(toolbar->agentId, QStringLiteral("a_writer"));
+    QVERIFY(toolbar->item(QStringLiteral("stop_output")));
+  }
+
+  void aRecordTheServiceKnowsNothingOfIsCleared() {
+    im().applyAgentOutputStatus(
+        Json{{"session_id", "s_writer"}, {"state", "running"}, {"run_id", "old"}});
+    QVERIFY(run());
+    im().requestAgentOutput(QStringLiteral("s_writer"));
+    QTRY_VERIFY_WITH_TIMEOUT(!run().has_value(), 10000);
+  }
+};
+
+YORB_TEST(AgentRunDevServiceTest)
+#include "AgentRunDevServiceTest.moc"

@@ -1,0 +1,151 @@
+// The agent toolbar and the agent session bindings on the chat socket. `agent_toolbar_get` answers
+// with the session's toolbar (a stop button and the queue button of the session's agent);
+// `agent_toolbar_action` is acknowledged and followed by an `agent_toolbar_sync` of the next
+// revision. `agent_session_bindings_list` and `agent_session_bind` answer with the request's seq:
+// the agent's working sessions bound so far, and the chat bound by a bind (the request's own).
+#include "DevContext.h"
+#include "DevFrames.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <memory>
+
+namespace yorb::devservice {
+
+namespace {
+
+struct DevToolbarBook {
+  QHash<QString, qint64> revisions; // session id -> toolbar revision
+  // agent id -> its working sessions, as the binding list gives them
+  QHash<QString, Json> bindings;
+};
+
+qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The session's agent: the peer of a private session with an agent, else the target asked for.
+QString toolbarAgent(const DevState& state, const QString& userId, const QString& sessionId,
+                     const QString& target) {
+  if (!target.isEmpty()) return target;
+  if (const DevAccount* account = state.findById(userId))
+    for (const Json& entry : account->sessions)
+      if (entry.is_object() && jsonText(entry, "session_id").trimmed() == sessionId &&
+          entry.value("peer_type", 0) == 2)
+        return jsonText(entry, "peer_id");
+  return {};
+}
+
+bool isMember(const DevState& state, const QString& userId, const QString& sessionId) {
+  return state.membersOfSession(sessionId).contains(userId);
+}
+
+Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 revision) {
+  return Json{{"session_id", toStd(sessionId)},
+              {"agent_id", toStd(agentId)},
+              {"toolbar_id", "agent-toolbar:demo:v1"},
+              {"revision", revision},
+              {"visible", true},
+              {"updated_at", nowMs()},
+              {"items",
+               {{{"item_id", "stop_output"},
+                 {"kind", "button"},
+                 {"action_id", "stop_output"},
+                 {"label", "Stop"},
+                 {"icon", "stop"},
+                 {"variant", "danger"}},
+                {{"item_id", "show_queue"},
+                 {"kind", "button"},
+                 {"action_id", "show_queue"},
+                 {"label", "Queue"},
+                 {"icon", "queue"},
+                 {"variant", "neutral"},
+                 {"badge_text", ""}}}},
+              {"library_skills", Json::array()}};
+}
+
+} // namespace
+
+void registerAgentToolbarCommands(DevContext& context) {
+  auto book = std::make_shared<DevToolbarBook>();
+  DevSocketHub& hub = context.hub;
+
+  hub.addCommand(QStringLiteral("agent_toolbar_get"), [&context, book](SocketClient& client,
+                                                                       const Json& frame) {
+    const Json& payload = framePayload(frame);
+    const QString sessionId = jsonText(payload, "session_id").trimmed();
+    const QString agentId = toolbarAgent(context.state, client.userId, sessionId,
+                                         jsonText(payload, "target_agent_id").trimmed());
+    if (agentId.isEmpty() || !isMember(context.state, client.userId, sessionId)) return;
+    qint64& revision = book->revisions[sessionId];
+    if (revision == 0) revision = 1;
+    context.hub.send(client,
+                     replyFrame("agent_toolbar_get_resp", frame,
+                                {{"snapshot", toolbarSnapshot(sessionId, agentId, revision)}}));
+  });
+
+  hub.addCommand(QStringLiteral("agent_toolbar_action"), [&context, book](SocketClient& client,
+                                                                          const Json& frame) {
+    const Json& payload = framePayload(frame);
+    const QString sessionId = jsonText(payload, "session_id").trimmed();
+    const QString agentId = toolbarAgent(context.state, client.userId, sessionId,
+                                         jsonText(payload, "target_agent_id").trimmed());
+    const bool known = !agentId.isEmpty() && isMember(context.state, client.userId, sessionId);
+    Json ack{{"session_id", toStd(sessionId)},
+             {"client_action_id", payload.value("client_action_id", Json())},
+             {"accepted", known}};
+    if (!known) {
+      ack["code"] = "invalid_action";
+      ack["msg"] = "toolbar not found";
+    }
+    context.hub.send(client, replyFrame("agent_toolbar_action_ack", frame, ack));
+    if (!known) return;
+    const qint64 revision = ++book->revisions[sessionId];
+    context.hub.send(client, Json{{"cmd", "agent_toolbar_sync"},
+                                  {"seq", nowMs()},
+                                  {"payload", toolbarSnapshot(sessionId, agentId, revision)}});
+  });
+
+  hub.addCommand(QStringLiteral("agent_session_bindings_list"),
+                 [&context, book](SocketClient& client, const Json& frame) {
+                   const QString agentId = jsonText(framePayload(frame), "agent_id").trimmed();
+                   const Json bindings = book->bindings.value(agentId, Json::array());
+                   context.hub.send(client, replyFrame("agent_session_bindings_list_resp", frame,
+                                                       {{"bindings", bindings}}));
+                 });
+
+  hub.addCommand(QStringLiteral("agent_session_bind"), [&context, book](SocketClient& client,
+                                                                        const Json& frame) {
+    const Json& payload = framePayload(frame);
+    const QString agentId = jsonText(payload, "agent_id").trimmed();
+    const QString sessionId = jsonText(payload, "session_id").trimmed();
+    const QString cwd = jsonText(payload, "cwd").trimmed();
+    if (agentId.isEmpty() || cwd.isEmpty() || !isMember(context.state, client.userId, sessionId)) {
+      context.hub.send(client,
+                       replyFrame("agent_session_bind_resp", frame,
+                                  {{"error", "agent_id, cwd and a session of yours are required"},
+                                   {"code", "invalid_input"}}));
+      return;
+    }
+    QString agentSession = jsonText(payload, "agent_session_id").trimmed();
+    if (agentSession.isEmpty()) agentSession = QStringLiteral("as_%1").arg(nowMs());
+    const Json binding{{"yorbSessionId", toStd(sessionId)},
+                       {"agentSessionId", toStd(agentSession)},
+                       {"cwd", toStd(cwd)},
+                       {"workerStatus", "active"},
+                       {"createdAt", nowMs()},
+                       {"updatedAt", nowMs()},
+                       {"archived", false},
+                       {"title", toStd(jsonText(payload, "title").trimmed())}};
+    Json& list = book->bindings[agentId];
+    if (!list.is_array()) list = Json::array();
+    list.push_back(binding);
+    context.hub.send(
+        client,
+        replyFrame("agent_session_bind_resp", frame,
+                   {{"session_id", toStd(sessionId)}, {"binding", binding}, {"status", "bound"}}));
+  });
+}
+
+} // namespace yorb::devservice
