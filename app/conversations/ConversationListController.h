@@ -11,10 +11,12 @@
 // search box with grouped results of a local session search.
 
 #include "conversations/ConversationListItem.h"
+#include "conversations/ConversationMembers.h"
 #include "conversations/UnreadMentionTracker.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "im/connection/ImScheduler.h"
+#include "im/sessions/SessionSnapshot.h"
 
 #include <QHash>
 #include <QList>
@@ -152,6 +154,30 @@ public:
   // The draft markers of the user's sessions.
   core::Task<void> loadDraftsForUser(QString userId);
 
+  // ---- Members of sessions (ConversationMemberLoads.cpp)
+  // A group session's members from its detail, once (an empty list is cached too).
+  core::Task<void> loadGroupDetail(QString sessionId, QString type);
+  // The person other than the user in a private session's detail.
+  core::Task<void> applyPrivatePeerFromDetail(QString sessionId, im::SessionDetailResult result);
+  // The people's profiles, and the agent list when agents take part and none are known yet.
+  core::Task<void> prefetchMemberProfiles(QList<ConversationMember> members);
+  // True when the detail says the user lost access: the session is purged from the caches and
+  // deleted everywhere.
+  core::Task<bool> handleDetailAccessLoss(QString sessionId, im::SessionDetailResult result);
+  void setSessionMembers(const QString& sessionId, const QList<ConversationMember>& members);
+  // One profile fetch per user at a time.
+  void ensureUserProfile(const QString& userId);
+  const ConversationMemberCaches& memberCaches() const { return members_; }
+  ConversationMemberCaches& memberCaches() { return members_; }
+  qint64 membersVersionFor(const QString& sessionId) const {
+    return members_.membersVersion.value(sessionId);
+  }
+  qint64 memberRevisionFor(const QString& sessionId) const {
+    return members_.memberRevision.value(sessionId);
+  }
+  qint64 peerRevision() const { return peerRevision_.value(); }
+  QBindable<qint64> bindablePeerRevision() { return &peerRevision_; }
+
 Q_SIGNALS:
   void itemsChanged();
 
@@ -197,6 +223,8 @@ private:
   QProperty<QSet<QString>> favoriteSessionIds_;
   QProperty<qint64> profileRevision_{0};
   ConversationPaging paging_;
+  ConversationMemberCaches members_;
+  QProperty<qint64> peerRevision_{0};
   int searchGeneration_ = 0;
   std::optional<ConversationItems> pendingReorder_;
 

@@ -266,12 +266,45 @@ public:
   core::Task<void> handlePullSyncResp(json::Json payload);
 
   // ---- Sessions (sessions/ImSessionHooks.cpp) ---------------------------------------------------
+  // Deleted and revoked sessions (sessions/ImSessionLifecycle). The marks are read once per
+  // signed-in user; persisting writes them (an empty map removes the key), not awaited.
   core::Task<void> loadDeletedSessions();
   core::Task<void> loadRevokedSessions();
   void persistDeletedSessions();
   void persistRevokedSessions();
+  // The query, then every mark again in ascending session id order; only when authenticated.
   core::Task<void> syncDeletedSessionHistoryResets();
   core::Task<void> queueDeletedSessionReadClears();
+  // Marks the session deleted, tells the service, queues its read receipt and removes it here.
+  core::Task<void> applySessionDeletion(QString sessionId);
+  // Nothing is sent unless authenticated; a mark below 1 is sent as now.
+  void sendSessionHistoryReset(const QString& sessionId, qint64 deletedAt);
+  void querySessionHistoryResets();
+  bool isLocallyDeletedSession(const QString& sessionId, qint64 time = 0) const;
+  const QHash<QString, qint64>& deletedSessionMarks() const {
+    return state_->sessions.deletedSessions;
+  }
+  const QHash<QString, qint64>& revokedSessionMarks() const {
+    return state_->sessions.revokedSessions;
+  }
+  // Records the reason and raises the session's removal revision.
+  void recordSessionRevocation(const QString& sessionId, const QString& reason);
+  QString sessionRemovalReason(const QString& sessionId) const {
+    return state_->sessions.sessionRemovalReasons.value(sessionId);
+  }
+  const QHash<QString, qint64>& sessionRemovalRevisions() const {
+    return state_->sessions.sessionRemovalRevisions.value();
+  }
+  QBindable<QHash<QString, qint64>> bindableSessionRemovalRevisions() {
+    return &state_->sessions.sessionRemovalRevisions;
+  }
+  // Marks the session revoked and removes its row and list entry; its messages stay.
+  core::Task<void> markSessionRevoked(QString sessionId);
+  // Asks the service for the session's detail; lost access deletes the session.
+  core::Task<void> probeSessionAccess(QString sessionId);
+  // The stored row (and, unless kept, the messages), the list entry, the presence entries, and
+  // the open session when it is this one.
+  core::Task<void> removeSessionLocally(QString sessionId, bool keepMessages);
   core::Task<void> loadPendingReadStates();
   core::Task<void> flushPendingSessionReads();
   core::Task<void> restoreCurrentSessionRealtimeState();
@@ -285,9 +318,29 @@ public:
   void applySessionActivity(const SessionActivity& activity);
   void applySessionActivityList(const QString& sessionId,
                                 const std::vector<SessionActivity>& activities);
-  void recordSessionRevocation(const QString& sessionId, const QString& reason);
   core::Task<void> handleSessionAccessRevoked(QString sessionId);
+  // Group events (sessions/ImGroupEvents): `session_member_changed` after its revision moved.
   core::Task<void> applySessionSystemEvent(QString sessionId, json::Json payload);
+  // The local system message of a group event ("sys_evt_" + a UUID), stored and announced.
+  core::Task<void> buildSystemEventMessage(QString sessionId, QString action, json::Json payload);
+  // True when the session is listed (or open) afterwards.
+  core::Task<bool> restoreSessionFromStore(QString sessionId);
+  core::Task<bool> ensureSessionListed(QString sessionId);
+  // Stores the session's title (blank or the id clears it) and type, and brings a deleted session
+  // back; the list entry takes the title, or a new entry is listed when the title is real.
+  core::Task<void> upsertSessionHeader(QString sessionId, QString title, QString type,
+                                       QString peerId = {}, qint64 peerType = 0);
+  // The session is open or listed.
+  bool isSessionActive(const QString& sessionId) const;
+  // Session actions (sessions/ImSessionActions): true when the service accepted and the store and
+  // the list follow; a refused call changes nothing.
+  core::Task<bool> setSessionMuted(QString sessionId, bool muted);
+  core::Task<bool> setSessionPinned(QString sessionId, bool pinned);
+  core::Task<void> renameSessionLocally(QString sessionId, QString title, QString type);
+  // Only a real title (not blank, not the id) is stored.
+  core::Task<void> applySessionTitle(QString sessionId, QString title, QString peerId,
+                                     qint64 peerType, QString type);
+  const QHash<QString, PendingPin>& pendingPins() const { return state_->sessions.pendingPins; }
   void onSessionHistoryResetAck(const json::Json& payload);
   void applySessionHistoryResetSync(const json::Json& payload);
   void applySessionHistoryResets(const json::Json& payload);

@@ -229,6 +229,20 @@ public:
   static core::Task<core::Outcome<bool>> incrementUnread(QString sessionId,
                                                          ForUser forUser = std::nullopt);
 
+  // ---- Session headers (LocalDbSessionHeaders.cpp) ----
+  // Each in one transaction. A missing row is inserted as a header row (empty peer, not pinned,
+  // not muted, no unread, `updated_at` now); an empty trimmed id writes nothing (false).
+  // The title, and the type when it is not blank.
+  static core::Task<core::Outcome<bool>> upsertSessionHeaderRow(QString sessionId, QString title,
+                                                                QString type,
+                                                                ForUser forUser = std::nullopt);
+  static core::Task<core::Outcome<bool>> setSessionMutedRow(QString sessionId, bool muted,
+                                                            ForUser forUser = std::nullopt);
+  // Pinning stores the time (seconds scaled); unpinning stores 0.
+  static core::Task<core::Outcome<bool>> setSessionPinnedRow(QString sessionId, bool pinned,
+                                                             qint64 pinnedAt,
+                                                             ForUser forUser = std::nullopt);
+
   // ---- Unread counts and mentions (LocalDbUnread.cpp) ----
   static core::Task<core::Outcome<bool>> clearSessionUnread(QString sessionId,
                                                             ForUser forUser = std::nullopt);

@@ -91,6 +91,9 @@ private Q_SLOTS:
     QVERIFY(freshUserDatabase(QStringLiteral("1001")));
     h_ = std::make_unique<SessionHarness>();
     QVERIFY2(h_->ready(), qPrintable(h_->service.errorString()));
+    // The tests set the deletion and revocation marks in memory: they count as read already.
+    sessions().deletedSessionsLoaded = true;
+    sessions().revokedSessionsLoaded = true;
   }
   void cleanup() {
     h_.reset();

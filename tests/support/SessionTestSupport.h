@@ -13,6 +13,8 @@
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 namespace yorb::test {
@@ -116,6 +118,17 @@ struct SessionHarness {
                             Json{{"status", status}, {"body", body.dump()}, {"count", count}});
   }
   int requestCount(const QString& path) const { return int(service.requests(path).size()); }
+  // Runs the event loop until the task ends (false after 10 s), letting the pause after each
+  // detail request pass on the test's clock.
+  template <class T> bool settle(const core::Task<T>& task) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!task.isFinished() && waited.elapsed() < 10000) {
+      if (clock().pendingTimers() > 0) clock().advance(im::kDetailRequestGapMs);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return task.isFinished();
+  }
   void clearRequests() { service.request("POST", QStringLiteral("/_control/requests/clear")); }
 };
 

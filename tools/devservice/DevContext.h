@@ -44,6 +44,8 @@ void registerSocketControlRoutes(DevContext& context);
 void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
+// Mute, pin, rename, create and open_latest; session_history_reset and its query.
+void registerSessionActions(DevContext& context);
 // The agent notification preferences of each user ("/notification-prefs").
 void registerNotificationPrefRoutes(DevContext& context);
 // Friend and group codes of share links and QR codes, resolved.

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   registerMediaRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
+  registerSessionActions(context);
   registerMessageRoutes(context);
   registerFriendRoutes(context);
   registerLinkRoutes(context);

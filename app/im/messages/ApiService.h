@@ -35,9 +35,32 @@ struct MessageHistoryPage {
   qint64 code = 0;
 };
 
+// Results of the session setters; code 0 is success. No display text travels with them: the
+// callers choose their own messages.
+struct SessionMuteResult {
+  qint64 code = 0;
+};
+struct SessionPinResult {
+  qint64 pinnedAt = 0; // ms; 0 unless the pin succeeded
+  qint64 code = 0;
+};
+struct SessionRenameResult {
+  QString title; // what the service stored; empty unless success
+  qint64 code = 0;
+  int httpStatus = 0; // 0 without a reply; 200 for an empty id and for failures of our own
+};
+
 class ApiService {
 public:
   explicit ApiService(SessionService& service) : service_(&service) {}
+
+  // Session actions (ApiSessionActions.cpp). An empty session id is code 10003 without a request.
+  core::Task<SessionMuteResult> setSessionMuted(QString sessionId, bool muted) const;
+  core::Task<SessionPinResult> setSessionPinned(QString sessionId, bool pinned) const;
+  core::Task<SessionRenameResult> renameSession(QString sessionId, QString title) const;
+  // The session id the service gives for the peer (its `code` must be the number 0), or none.
+  core::Task<std::optional<QString>> createSession(QString peerId, qint64 peerType) const;
+  core::Task<std::optional<QString>> openLatestSession(QString peerId, qint64 peerType) const;
 
   // A limit below 1 is sent as 20, above 100 as 100; a before-id that is none, blank or "0" asks
   // for the newest messages.
@@ -47,6 +70,14 @@ public:
 private:
   SessionService* service_;
 };
+
+// The forwarders the screens call: one facade over the service, one method.
+core::Task<SessionMuteResult> requestSetSessionMuted(SessionService& service, QString sessionId,
+                                                     bool muted);
+core::Task<SessionPinResult> pinSessionViaApi(SessionService& service, QString sessionId,
+                                              bool pinned);
+core::Task<SessionRenameResult> requestRenameSession(SessionService& service, QString sessionId,
+                                                     QString title);
 
 // The code of a reply read for a code result: the body's code (read loosely) on HTTP 200 with an
 // object body; for a failed request with a reply, its body's code, else 4003 / 4004 for 403 / 404,

@@ -1,10 +1,11 @@
-// The facade operations of the sessions area: they forward to the area's parts. Those of parts
-// not built yet (deleted and revoked sessions, group events) do nothing, so that init, the
-// post-auth steps, re_auth and the command table can name them already.
+// The facade operations of the sessions area: they forward to the area's parts.
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "im/sessions/ImGroupEvents.h"
 #include "im/sessions/ImPresence.h"
+#include "im/sessions/ImSessionActions.h"
+#include "im/sessions/ImSessionLifecycle.h"
 #include "im/sessions/ImSessionList.h"
 #include "im/sessions/ImSessionPreview.h"
 #include "im/sessions/ImSessionReads.h"
@@ -14,19 +15,47 @@
 
 namespace yorb::im {
 
+// ---- Deleted and revoked sessions
+// ------------------------------------------------------------------------------
+
 core::Task<void> ImService::loadDeletedSessions() {
-  co_return;
+  return part<ImSessionLifecycle>()->loadDeletedSessions();
 }
 core::Task<void> ImService::loadRevokedSessions() {
-  co_return;
+  return part<ImSessionLifecycle>()->loadRevokedSessions();
 }
-void ImService::persistDeletedSessions() {}
-void ImService::persistRevokedSessions() {}
+void ImService::persistDeletedSessions() {
+  part<ImSessionLifecycle>()->persistDeletedSessions();
+}
+void ImService::persistRevokedSessions() {
+  part<ImSessionLifecycle>()->persistRevokedSessions();
+}
 core::Task<void> ImService::syncDeletedSessionHistoryResets() {
-  co_return;
+  return part<ImSessionLifecycle>()->syncDeletedSessionHistoryResets();
 }
 core::Task<void> ImService::queueDeletedSessionReadClears() {
-  co_return;
+  return part<ImSessionLifecycle>()->queueDeletedSessionReadClears();
+}
+core::Task<void> ImService::applySessionDeletion(QString sessionId) {
+  return part<ImSessionLifecycle>()->applySessionDeletion(std::move(sessionId));
+}
+void ImService::sendSessionHistoryReset(const QString& sessionId, qint64 deletedAt) {
+  part<ImSessionLifecycle>()->sendSessionHistoryReset(sessionId, deletedAt);
+}
+void ImService::querySessionHistoryResets() {
+  part<ImSessionLifecycle>()->querySessionHistoryResets();
+}
+bool ImService::isLocallyDeletedSession(const QString& sessionId, qint64 time) const {
+  return part<ImSessionLifecycle>()->isLocallyDeletedSession(sessionId, time);
+}
+core::Task<void> ImService::markSessionRevoked(QString sessionId) {
+  return part<ImSessionLifecycle>()->markSessionRevoked(std::move(sessionId));
+}
+core::Task<void> ImService::probeSessionAccess(QString sessionId) {
+  return part<ImSessionLifecycle>()->probeSessionAccess(std::move(sessionId));
+}
+core::Task<void> ImService::removeSessionLocally(QString sessionId, bool keepMessages) {
+  return part<ImSessionLifecycle>()->removeSessionLocally(std::move(sessionId), keepMessages);
 }
 
 // ---- Unread counts and read receipts
@@ -320,15 +349,60 @@ void ImService::applySessionActivityList(const QString& sessionId,
                                          const std::vector<SessionActivity>& activities) {
   part<ImPresence>()->applySessionActivityList(sessionId, activities);
 }
-void ImService::recordSessionRevocation(const QString&, const QString&) {}
-core::Task<void> ImService::handleSessionAccessRevoked(QString) {
-  co_return;
+void ImService::recordSessionRevocation(const QString& sessionId, const QString& reason) {
+  part<ImSessionLifecycle>()->recordSessionRevocation(sessionId, reason);
 }
-core::Task<void> ImService::applySessionSystemEvent(QString, json::Json) {
-  co_return;
+core::Task<void> ImService::handleSessionAccessRevoked(QString sessionId) {
+  return markSessionRevoked(std::move(sessionId));
 }
-void ImService::onSessionHistoryResetAck(const json::Json&) {}
-void ImService::applySessionHistoryResetSync(const json::Json&) {}
-void ImService::applySessionHistoryResets(const json::Json&) {}
+core::Task<void> ImService::applySessionSystemEvent(QString sessionId, json::Json payload) {
+  return part<ImGroupEvents>()->applySessionSystemEvent(std::move(sessionId), std::move(payload));
+}
+core::Task<void> ImService::buildSystemEventMessage(QString sessionId, QString action,
+                                                    json::Json payload) {
+  return part<ImGroupEvents>()->buildSystemEventMessage(std::move(sessionId), std::move(action),
+                                                        std::move(payload));
+}
+core::Task<bool> ImService::restoreSessionFromStore(QString sessionId) {
+  return part<ImGroupEvents>()->restoreSessionFromStore(std::move(sessionId));
+}
+core::Task<bool> ImService::ensureSessionListed(QString sessionId) {
+  return part<ImGroupEvents>()->ensureSessionListed(std::move(sessionId));
+}
+core::Task<void> ImService::upsertSessionHeader(QString sessionId, QString title, QString type,
+                                                QString peerId, qint64 peerType) {
+  return part<ImGroupEvents>()->upsertSessionHeader(std::move(sessionId), std::move(title),
+                                                    std::move(type), std::move(peerId), peerType);
+}
+bool ImService::isSessionActive(const QString& sessionId) const {
+  return part<ImGroupEvents>()->isSessionActive(sessionId);
+}
+void ImService::onSessionHistoryResetAck(const json::Json& payload) {
+  part<ImSessionLifecycle>()->onSessionHistoryResetAck(payload);
+}
+void ImService::applySessionHistoryResetSync(const json::Json& payload) {
+  part<ImSessionLifecycle>()->applySessionHistoryResetSync(payload);
+}
+void ImService::applySessionHistoryResets(const json::Json& payload) {
+  part<ImSessionLifecycle>()->applySessionHistoryResets(payload);
+}
+
+// ---- Session actions
+// ---------------------------------------------------------------------------------
+
+core::Task<bool> ImService::setSessionMuted(QString sessionId, bool muted) {
+  return part<ImSessionActions>()->setSessionMuted(std::move(sessionId), muted);
+}
+core::Task<bool> ImService::setSessionPinned(QString sessionId, bool pinned) {
+  return part<ImSessionActions>()->setSessionPinned(std::move(sessionId), pinned);
+}
+core::Task<void> ImService::renameSessionLocally(QString sessionId, QString title, QString type) {
+  return upsertSessionHeader(std::move(sessionId), std::move(title), std::move(type), QString(), 0);
+}
+core::Task<void> ImService::applySessionTitle(QString sessionId, QString title, QString peerId,
+                                              qint64 peerType, QString type) {
+  return part<ImSessionActions>()->applySessionTitle(std::move(sessionId), std::move(title),
+                                                     std::move(peerId), peerType, std::move(type));
+}
 
 } // namespace yorb::im

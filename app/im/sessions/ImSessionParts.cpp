@@ -2,7 +2,10 @@
 
 #include "agents/AgentService.h"
 #include "im/ImService.h"
+#include "im/sessions/ImGroupEvents.h"
 #include "im/sessions/ImPresence.h"
+#include "im/sessions/ImSessionActions.h"
+#include "im/sessions/ImSessionLifecycle.h"
 #include "im/sessions/ImSessionList.h"
 #include "im/sessions/ImSessionPreview.h"
 #include "im/sessions/ImSessionReads.h"
@@ -23,7 +26,9 @@ void addSessionParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImSessionReads>(im, state));
   im.addPart(std::make_unique<ImUnreadCounts>(im, state));
   im.addPart(std::make_unique<ImPresence>(im, state));
-  // Session actions are added here.
+  im.addPart(std::make_unique<ImSessionLifecycle>(im, state));
+  im.addPart(std::make_unique<ImGroupEvents>(im, state));
+  im.addPart(std::make_unique<ImSessionActions>(im, state));
 }
 
 } // namespace yorb::im

@@ -76,10 +76,18 @@ struct ImSessionState {
   QString composingSessionId;
   bool composingActive = false;
 
-  // Session id -> time of its deletion or revocation on this device.
+  // Session id -> time of its deletion or revocation on this device (ms); both are read once per
+  // signed-in user from the preferences.
   QHash<QString, qint64> deletedSessions;
+  bool deletedSessionsLoaded = false;
   QHash<QString, qint64> revokedSessions;
+  bool revokedSessionsLoaded = false;
+  // The last reason a session was removed for ("dissolve", "removed", "revoked", or the
+  // service's own); its counter rises by one each time one is recorded.
   QHash<QString, QString> sessionRemovalReasons;
+  core::Observable<QHash<QString, qint64>> sessionRemovalRevisions;
+  // Sessions whose access is being asked of the service.
+  QSet<QString> accessProbesInFlight;
   QHash<QString, PendingPin> pendingPins;
 
   // Sync with the service.

@@ -5,6 +5,7 @@
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
+#include "im/messages/ApiService.h"
 #include "im/sessions/SchedulerDelay.h"
 #include "im/sessions/SessionApi.h"
 
@@ -113,6 +114,11 @@ core::Task<SessionDetailResult> SessionService::queueDetail(QString id, quint64 
 
 SessionService* findSessionService(core::ServiceRegistry& registry) {
   return registry.find<SessionService>();
+}
+
+core::Task<std::optional<QString>> SessionService::createPrivateSession(QString peerId,
+                                                                        qint64 peerType) {
+  return ApiService(*this).createSession(std::move(peerId), peerType);
 }
 
 } // namespace yorb::im

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace yorb::http {
 class HttpClient;
@@ -49,6 +50,10 @@ public:
   // The signed-in user changed or signed out: cached answers and pending reads belong to the
   // previous user and are forgotten; a read still running stores nothing when it ends.
   void clearUserState();
+
+  // The private session with the peer, made by the service when there is none yet
+  // (ApiService::createSession); none when the service refused.
+  core::Task<std::optional<QString>> createPrivateSession(QString peerId, qint64 peerType);
 
   // The detail through the caches and the serial queue (SessionApi::getSessionDetail).
   core::Task<SessionDetailResult> getSessionDetail(const QString& sessionId);

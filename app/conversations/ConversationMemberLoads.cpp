@@ -1,0 +1,172 @@
+// The member loads of the conversation list: a group's members and a private session's peer from
+// the session detail, the profiles they need, and a detail that says the user lost access.
+#include "agents/AgentService.h"
+#include "contacts/FriendService.h"
+#include "conversations/ConversationListController.h"
+#include "core/json/JsonReaders.h"
+#include "core/text/TextTrim.h"
+#include "im/ImService.h"
+#include "im/sessions/SessionApi.h"
+#include "im/sessions/SessionService.h"
+
+#include <QPointer>
+
+namespace yorb::conversations {
+
+namespace {
+
+using Json = nlohmann::json;
+
+QString signedInUser(im::ImService& im) {
+  if (!im.auth().isRegistered()) return {};
+  return text::trimmed(im.auth().currentUserId().value_or(QString()));
+}
+
+// Ends the user's in-flight mark once the fetch has.
+core::Task<void> untilProfileFetched(QPointer<ConversationListController> list, QString userId,
+                                     core::Task<std::optional<QString>> fetch) {
+  co_await std::move(fetch);
+  if (list) list->memberCaches().profileFetchesInFlight.remove(userId);
+}
+
+} // namespace
+
+QList<ConversationMember> parseConversationMembers(const Json& members) {
+  QList<ConversationMember> out;
+  if (!members.is_array()) return out;
+  for (const Json& m : members) {
+    if (!m.is_object()) continue;
+    const QString id = json::trimmedOrEmpty(json::field(m, "member_id"));
+    if (id.isEmpty()) continue;
+    out.append(ConversationMember{id, int(json::toIntLoose(json::field(m, "member_type"))),
+                                  json::textForm(json::field(m, "nickname"))});
+  }
+  return out;
+}
+
+core::Task<void> ConversationListController::loadGroupDetail(QString sessionId, QString type) {
+  co_await core::bindTo(this);
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty() || text::trimmed(type) != u"group") co_return;
+  if (members_.membersBySession.contains(id) || !sessionService_) co_return;
+  if (members_.groupDetailLoadsInFlight.contains(id)) co_return;
+  members_.groupDetailLoadsInFlight.insert(id);
+  auto detail = im::fetchSessionDetail(*sessionService_, id);
+  const im::SessionDetailResult result = co_await std::move(detail);
+  auto lost = handleDetailAccessLoss(id, result);
+  if (!co_await std::move(lost)) {
+    const Json* data = result.data ? &*result.data : nullptr;
+    if (data && json::toIntLoose(json::field(*data, "session_type")) == 2) {
+      const QList<ConversationMember> members =
+          parseConversationMembers(json::field(*data, "members"));
+      if (!members.isEmpty()) {
+        auto profiles = prefetchMemberProfiles(members);
+        co_await std::move(profiles);
+      }
+      setSessionMembers(id, members);
+    }
+  }
+  members_.groupDetailLoadsInFlight.remove(id);
+}
+
+core::Task<void>
+ConversationListController::applyPrivatePeerFromDetail(QString sessionId,
+                                                       im::SessionDetailResult result) {
+  co_await core::bindTo(this);
+  const QString id = text::trimmed(sessionId);
+  auto lost = handleDetailAccessLoss(id, result);
+  if (co_await std::move(lost)) co_return;
+  if (id.isEmpty() || !result.data) co_return;
+  const Json& data = *result.data;
+  if (json::toIntLoose(json::field(data, "session_type")) != 1) co_return;
+  const QString me = signedInUser(im_);
+  const Json& members = json::field(data, "members");
+  if (!members.is_array()) co_return;
+  for (const Json& m : members) {
+    if (!m.is_object() || json::toIntLoose(json::field(m, "member_type")) != 1) continue;
+    const QString user = json::trimmedOrEmpty(json::field(m, "member_id"));
+    if (user.isEmpty() || user == me) continue;
+    members_.privatePeerBySession.insert(id, user);
+    peerRevision_ = peerRevision_.value() + 1;
+    members_.membersVersion[id] += 1;
+    QString avatar;
+    if (friends_) avatar = text::trimmed(friends_->avatarUrlFor(user).value_or(QString()));
+    members_.avatarUrlByUser.insert(user, avatar);
+    ensureUserProfile(user);
+    break;
+  }
+}
+
+core::Task<void>
+ConversationListController::prefetchMemberProfiles(QList<ConversationMember> members) {
+  co_await core::bindTo(this);
+  const QString me = signedInUser(im_);
+  QStringList people;
+  bool agentsPresent = false;
+  for (const ConversationMember& m : members) {
+    if (m.memberType == 2)
+      agentsPresent = true;
+    else if (m.memberId != me)
+      people << m.memberId;
+  }
+  if (friends_ && !people.isEmpty()) {
+    auto batch = friends_->fetchUserProfilesBatch(people);
+    co_await std::move(batch);
+  }
+  if (agents_ && agentsPresent && agents_->agents.value().isEmpty()) {
+    auto refresh = agents_->refreshAgents();
+    co_await std::move(refresh);
+  }
+}
+
+core::Task<bool>
+ConversationListController::handleDetailAccessLoss(QString sessionId,
+                                                   im::SessionDetailResult result) {
+  co_await core::bindTo(this);
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) co_return false;
+  if (result.code != im::kSessionForbiddenCode && result.code != im::kSessionNotFoundCode)
+    co_return false;
+  members_.membersBySession.remove(id);
+  members_.memberRevisionBySession.remove(id);
+  members_.privatePeerBySession.remove(id);
+  members_.agentMemberSessions.remove(id);
+  members_.memberLoadQueue.removeAll(id);
+  members_.memberLoadQueued.remove(id);
+  members_.memberRevision[id] += 1;
+  auto deletion = im_.applySessionDeletion(id);
+  co_await std::move(deletion);
+  co_return true;
+}
+
+void ConversationListController::setSessionMembers(const QString& sessionId,
+                                                   const QList<ConversationMember>& members) {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return;
+  QList<core::SessionMember> cached;
+  bool hasAgent = false;
+  for (const ConversationMember& m : members) {
+    hasAgent = hasAgent || m.memberType == 2;
+    if (cached.size() >= kCachedMembersPerSession) continue;
+    QString avatar = members_.avatarUrlByUser.value(m.memberId);
+    if (avatar.isEmpty() && friends_ && m.memberType != 2)
+      avatar = text::trimmed(friends_->avatarUrlFor(m.memberId).value_or(QString()));
+    cached.append(core::SessionMember{m.memberId, m.memberType, m.nickname, avatar});
+  }
+  members_.membersBySession.insert(id, cached);
+  members_.memberRevisionBySession.insert(id, im_.groupMembersRevision(id));
+  if (hasAgent)
+    members_.agentMemberSessions.insert(id);
+  else
+    members_.agentMemberSessions.remove(id);
+  members_.memberRevision[id] += 1;
+}
+
+void ConversationListController::ensureUserProfile(const QString& userId) {
+  const QString id = text::trimmed(userId);
+  if (id.isEmpty() || !friends_ || members_.profileFetchesInFlight.contains(id)) return;
+  members_.profileFetchesInFlight.insert(id);
+  untilProfileFetched(this, id, friends_->fetchUserProfile(id));
+}
+
+} // namespace yorb::conversations
