@@ -31,7 +31,6 @@ void ImService::forgetStreamingMessage(const QString& msgId) {
   dropStreamState(id);
   clearStreamTracking(id);
 }
-void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
 void ImService::handleAgentDeliveryError(const json::Json&) {}
 core::Task<void> ImService::handleAgentDeliveryStatus(json::Json) {
   co_return;

@@ -1,5 +1,6 @@
 #include "im/ImService.h"
 
+#include "agentrun/LocalInferenceParts.h"
 #include "auth/AuthStorage.h"
 #include "connector/remote/AgentHostFileRequests.h"
 #include "core/http/AppRegion.h"
@@ -67,6 +68,7 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
     return ids;
   };
   addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));
+  agentrun::addLocalInferenceParts(*this, s);
 }
 
 ImService::~ImService() {

@@ -599,7 +599,14 @@ public:
   bool hasLiveStreamState(const QString& msgId) const;
   // A final message ends the stream bookkeeping of its id.
   void forgetStreamingMessage(const QString& msgId);
+  // Local inference (agentrun/LocalInferenceRelay): a hint of an acknowledged message to a local
+  // agent, and whether the session has a relayed reply in flight.
   void handleRelayLocalStreamStartAck(const json::Json& payload);
+  void startLocalInference(const json::Json& hint, const QString& ackMsgId);
+  bool hasLocalInferenceRun(const QString& sessionId) const;
+  // The send_ack step after the acknowledgement was applied: a payload with `client_msg_id`,
+  // `msg_id` and a `local_inference` object starts the relay, without waiting for it.
+  void startLocalInferenceFromSendAck(const json::Json& payload);
   void handleAgentDeliveryError(const json::Json& payload);
   core::Task<void> handleAgentDeliveryStatus(json::Json payload);
   core::Task<void> handleAgentDeliveryStatusBatch(json::Json payload);

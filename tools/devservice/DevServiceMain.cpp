@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   registerNotificationPrefRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
+  registerLocalInferenceCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
