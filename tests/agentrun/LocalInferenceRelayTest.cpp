@@ -54,13 +54,18 @@ class LocalInferenceRelayTest : public QObject {
         out.push_back(f["payload"]);
     return out;
   }
+  void sendAck(const Json& payload) {
+    const Json frame{{"cmd", "send_ack"}, {"seq", 3}, {"payload", payload}};
+    h_->channel().deliver(frame);
+    QVERIFY(h_->settleMainLane());
+  }
   void deliver(const Json& frame) {
     h_->channel().deliver(frame);
     QVERIFY(h_->settleMainLane());
   }
-  // A hint, then the acknowledgement of its start.
+  // A hint through the send_ack step, then the acknowledgement of its start.
   void startRelay(const Json& h, const std::string& msgId = "r1") {
-    im().startLocalInference(h, QStringLiteral("u1"));
+    sendAck(Json{{"client_msg_id", "c1"}, {"msg_id", "u1"}, {"local_inference", h}});
     QTRY_COMPARE_WITH_TIMEOUT(sent("relay_local_stream_start").size(), std::size_t(1), 5000);
     deliver(ack(msgId));
   }
@@ -123,6 +128,23 @@ private Q_SLOTS:
     } else {
       QCOMPARE(log.count(QStringLiteral("local_inference: invalid hint ")), 1);
     }
+  }
+
+  // Only a payload with both ids and a hint object starts a relay; a second hint of a session in
+  // flight starts nothing.
+  void theSendAckStepStartsOneRunPerSession() {
+    LogCapture log;
+    const Json h = hint(QStringLiteral("http://127.0.0.1:9"));
+    sendAck(Json{{"msg_id", "u1"}, {"local_inference", h}});
+    sendAck(Json{{"client_msg_id", "c1"}, {"msg_id", "u1"}, {"local_inference", "text"}});
+    QCOMPARE(relay().localInferenceSessions().size(), 0);
+    sendAck(Json{{"client_msg_id", "c1"}, {"msg_id", "u1"}, {"local_inference", h}});
+    QTRY_COMPARE_WITH_TIMEOUT(sent("relay_local_stream_start").size(), std::size_t(1), 5000);
+    QVERIFY(im().hasLocalInferenceRun(QStringLiteral("s_local")));
+    sendAck(Json{{"client_msg_id", "c2"}, {"msg_id", "u2"}, {"local_inference", h}});
+    QCOMPARE(log.count(QStringLiteral("local_inference: already in flight for session=s_local")),
+             1);
+    QCOMPARE(sent("relay_local_stream_start").size(), std::size_t(1));
   }
 
   void withoutAnAcknowledgementTheStartGivesUpAtNineSeconds() {

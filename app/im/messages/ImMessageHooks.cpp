@@ -176,7 +176,9 @@ core::Task<void> ImService::applyRevokedMessage(QString label, QString msgId, QS
 }
 
 // Received message commands.
-core::Task<void> ImService::handleSendAck(json::Json) {
+core::Task<void> ImService::handleSendAck(json::Json payload) {
+  // Once the acknowledgement has been applied, a local agent's turn starts on this machine.
+  startLocalInferenceFromSendAck(payload);
   co_return;
 }
 core::Task<void> ImService::handleSendNack(json::Json) {
