@@ -6,6 +6,7 @@
 #include "im/ImService.h"
 #include "im/messages/MessageModel.h"
 #include "im/messages/StreamingTextStore.h"
+#include "im/sessions/ImSessionPreview.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
@@ -356,6 +357,9 @@ void LocalInferenceRelay::finishListEntry(const Run& run, const QString& msgId,
 core::Task<void> LocalInferenceRelay::updateListEntryThenDrop(QString sessionId, QString text,
                                                               QString msgId) {
   co_await core::bindTo(this);
+  // Also to the part whose work is awaited: when the chat service goes, its parts are destroyed
+  // one by one, and an entry update unwound by that must not resume this among parts now gone.
+  co_await core::bindTo(im_.part<im::ImSessionPreview>());
   const quint64 generation = generation_;
   // The session is made known with the type it has, "private" when it has none.
   auto update = im_.updateSessionListEntry(sessionId, text, state_.nowMs(), false,
