@@ -40,9 +40,6 @@ void ImService::scheduleAgentOutputPrune() {
 void ImService::pruneStaleAgentOutputStates() {
   part<ImAgentRun>()->pruneStaleAgentOutputStates();
 }
-bool ImService::hasLocalInferenceRun(const QString& sessionId) const {
-  return part<ImAgentRun>()->hasLocalInferenceRun(sessionId);
-}
 void ImService::forgetSessionStreams(const QString& sessionId) {
   part<ImAgentRun>()->forgetSessionStreams(sessionId);
 }

@@ -20,8 +20,6 @@ bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
 }
-void ImService::handleRelayLocalStreamStartAck(const json::Json&) {}
-void ImService::startLocalInference(const json::Json&, const QString&) {}
 void ImService::handleEventState(const json::Json&) {}
 void ImService::handleEventCancelResult(const json::Json&) {}
 void ImService::handleQueueClearResult(const json::Json&) {}

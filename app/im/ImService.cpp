@@ -1,6 +1,7 @@
 #include "im/ImService.h"
 
 #include "agentrun/ImAgentRunParts.h"
+#include "agentrun/LocalInferenceParts.h"
 #include "auth/AuthStorage.h"
 #include "connector/remote/AgentHostFileRequests.h"
 #include "core/http/AppRegion.h"
@@ -72,11 +73,14 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
     return ids;
   };
   addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));
+  agentrun::addLocalInferenceParts(*this, s);
 }
 
 ImService::~ImService() {
-  // Parts first: their timers and coroutines go while the state they use still stands.
-  parts_.clear();
+  // Parts first: their timers and coroutines go while the state they use still stands. Last
+  // added first, so a later part's coroutine never resumes on an earlier part already gone.
+  while (!parts_.empty())
+    parts_.pop_back();
 }
 
 core::Task<ImService*> ImService::registerIn(core::ServiceRegistry& registry) {

@@ -721,18 +721,19 @@ public:
   bool hasStreamingAgentReply(const QString& sessionId) const;
   // A final message ends the stream bookkeeping of its id.
   void forgetStreamingMessage(const QString& msgId);
+  // Local inference (agentrun/LocalInferenceRelay): a hint of an acknowledged message to a local
+  // agent, and whether the session has a relayed reply in flight.
+  void handleRelayLocalStreamStartAck(const json::Json& payload);
+  void startLocalInference(const json::Json& hint, const QString& ackMsgId);
+  bool hasLocalInferenceRun(const QString& sessionId) const;
   // Every stream of the session leaves the streaming set with its preview and chunk bookkeeping.
   void forgetSessionStreams(const QString& sessionId);
   // Debug text of the session's stream views for log lines.
   QString describeStreamUi(const QString& sessionId, const QString& focusMsgId = {}) const;
-  bool hasLocalInferenceRun(const QString& sessionId) const;
   void scheduleAgentOutputPrune();
   void pruneStaleAgentOutputStates();
   // Drops the agent's composing entries of the session.
   void removeComposingActivity(const QString& sessionId, const QString& agentId);
-  void handleRelayLocalStreamStartAck(const json::Json& payload);
-  // The local model's reply relay a send_ack asks for; not waited for.
-  void startLocalInference(const json::Json& hint, const QString& ackedMsgId);
   // Delivery statuses of the user's messages to agents; each completes once stored.
   void handleAgentDeliveryError(const json::Json& payload);
   core::Task<void> handleAgentDeliveryStatus(json::Json payload);

@@ -5,6 +5,7 @@
 #include "DevState.h"
 
 #include <memory>
+#include <optional>
 
 namespace yorb::devservice {
 
@@ -70,5 +71,12 @@ void registerReadAndPresenceCommands(DevContext& context);
 void registerMessageCommands(DevContext& context);
 // The agent toolbar (get, action with its ack and sync) and the agent session bindings.
 void registerAgentToolbarCommands(DevContext& context);
+// The local inference relay: the start and its acknowledgement, the chunks and finish frames
+// kept, the control routes of the local agent's hint.
+void registerLocalInferenceCommands(DevContext& context);
+// The `local_inference` hint of a send_ack for a message `msgId` to `peerId`; none unless the peer
+// is the local agent.
+std::optional<Json> localInferenceHint(const QString& sessionId, const QString& peerId,
+                                       const QString& msgId);
 
 } // namespace yorb::devservice

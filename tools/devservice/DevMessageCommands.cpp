@@ -245,13 +245,18 @@ void registerMessageCommands(DevContext& context) {
     const QString msgId = book->newMsgId();
     const qint64 created = nowMs();
     const qint64 seq = book->nextInboxSeq(context.state, client.userId);
-    const Json ack{{"cmd", "send_ack"},
-                   {"seq", created},
-                   {"payload",
-                    {{"client_msg_id", toStd(clientMsgId)},
-                     {"msg_id", toStd(msgId)},
-                     {"inbox_seq", seq},
-                     {"created_at", created}}}};
+    Json ack{{"cmd", "send_ack"},
+             {"seq", created},
+             {"payload",
+              {{"client_msg_id", toStd(clientMsgId)},
+               {"msg_id", toStd(msgId)},
+               {"inbox_seq", seq},
+               {"created_at", created}}}};
+    const QString peerId =
+        entry->value("peer_type", 0) == 2 ? jsonText(*entry, "peer_id") : QString();
+    // The local agent's reply comes from the client's own model.
+    const std::optional<Json> hint = localInferenceHint(sessionId, peerId, msgId);
+    if (hint) ack["payload"]["local_inference"] = *hint;
     acks.insert(clientMsgId, ack);
     if (mode != u"drop_ack") context.hub.send(client, ack);
 
@@ -276,9 +281,8 @@ void registerMessageCommands(DevContext& context) {
       pushToUser(context, member, Json{{"cmd", "push_msg"}, {"seq", created}, {"payload", pushed}},
                  member == client.userId ? client.id : 0);
     }
-    if (entry->value("peer_type", 0) == 2)
-      streamAgentReply(context, book, sessionId, jsonText(*entry, "peer_id"), content, msgId,
-                       client.userId);
+    if (!peerId.isEmpty() && !hint)
+      streamAgentReply(context, book, sessionId, peerId, content, msgId, client.userId);
   });
 
   // The run in progress of the session's agent, or none (also for a session of someone else).

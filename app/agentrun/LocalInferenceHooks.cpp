@@ -1,0 +1,28 @@
+// The facade operations of the local inference relay: they forward to its part.
+#include "agentrun/LocalInferenceParts.h"
+#include "agentrun/LocalInferenceRelay.h"
+#include "im/ImService.h"
+
+namespace yorb::agentrun {
+
+void addLocalInferenceParts(im::ImService& im, im::ImState& state) {
+  im.addPart(std::make_unique<LocalInferenceRelay>(im, state));
+}
+
+} // namespace yorb::agentrun
+
+namespace yorb::im {
+
+void ImService::handleRelayLocalStreamStartAck(const json::Json& payload) {
+  part<agentrun::LocalInferenceRelay>()->handleRelayLocalStreamStartAck(payload);
+}
+
+void ImService::startLocalInference(const json::Json& hint, const QString& ackMsgId) {
+  part<agentrun::LocalInferenceRelay>()->startLocalInference(hint, ackMsgId);
+}
+
+bool ImService::hasLocalInferenceRun(const QString& sessionId) const {
+  return part<agentrun::LocalInferenceRelay>()->hasLocalInferenceRun(sessionId);
+}
+
+} // namespace yorb::im
