@@ -232,14 +232,14 @@ void MessageBodyState::pointerDown(qint64 nowMs) {
   lastPointerDownMs_ = nowMs;
   if (doubleTap && !selectionEnabled_) {
     selectionEnabled_ = true;
-    emit changed();
+    emit selectionEnabledChanged(true);
   }
 }
 
 void MessageBodyState::selectionCleared() {
   if (!selectionEnabled_) return;
   selectionEnabled_ = false;
-  emit changed();
+  emit selectionEnabledChanged(false);
 }
 
 void MessageBodyState::loadQuoted() {

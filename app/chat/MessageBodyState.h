@@ -91,7 +91,10 @@ public:
   void selectionCleared();
 
 Q_SIGNALS:
+  // What the body shows changed.
   void changed();
+  // Only the selection switch changed (the view keeps its widgets).
+  void selectionEnabledChanged(bool enabled);
 
 private:
   QString latestText() const;
