@@ -124,7 +124,7 @@ private Q_SLOTS:
     QTest::qWait(20);
     body->state().selectionCleared();
     QVERIFY(!body->textView()->isSelectable());
-    const QPoint at(5, body->textView()->height() / 2);
+    const QPoint at(5, 5); // on the first word
     QTest::mouseClick(body->textView(), Qt::LeftButton, {}, at);
     QVERIFY(!body->textView()->isSelectable());
     QTest::mouseDClick(body->textView(), Qt::LeftButton, {}, at);
