@@ -53,6 +53,10 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::arrowDropDown, 0xE5C5, {}},
     IconRow{AppIcon::qrCode, 0xEF6B, {}},
     IconRow{AppIcon::errorOutline, 0xE001, {}},
+    IconRow{AppIcon::playArrow, 0xE037, {}},
+    IconRow{AppIcon::videocam, 0xE04B, {}},
+    IconRow{AppIcon::description, 0xE873, {}},
+    IconRow{AppIcon::openInFull, 0xF1CE, {}},
 };
 
 } // namespace

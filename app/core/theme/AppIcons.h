@@ -17,7 +17,7 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           close, edit, deleteForever, copy, share, camera, photoLibrary, person, group, search,
           moreHorizontal, expandMore, refresh, preview, code, save, moreVertical, arrowBack,
           computer, desktopWindows, openInNew, add, infoOutline, visibility, visibilityOff, check,
-          arrowDropDown, qrCode, errorOutline)
+          arrowDropDown, qrCode, errorOutline, playArrow, videocam, description, openInFull)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

@@ -18,13 +18,17 @@ void setSnackbarSink(SnackbarSink installed) {
 }
 
 void requestSnackbar(const QString& title, const QString& message, bool atBottom) {
-  if (title.trimmed().isEmpty() && message.trimmed().isEmpty()) return;
+  requestSnackbar(SnackbarRequest{title, message, atBottom});
+}
+
+void requestSnackbar(const SnackbarRequest& request) {
+  if (request.title.trimmed().isEmpty() && request.message.trimmed().isEmpty()) return;
   if (sink().show) {
-    sink().show(SnackbarRequest{title, message, atBottom});
+    sink().show(request);
     return;
   }
-  qInfo().noquote() << QStringLiteral("Snackbar (no view): ") + title + QStringLiteral(" / ") +
-                           message;
+  qInfo().noquote() << QStringLiteral("Snackbar (no view): ") + request.title +
+                           QStringLiteral(" / ") + request.message;
 }
 
 void closeCurrentSnackbar() {

@@ -14,6 +14,7 @@ struct SnackbarRequest {
   QString title;
   QString message;
   bool atBottom = false;
+  int durationMs = 3000;
 };
 
 struct SnackbarSink {
@@ -25,6 +26,7 @@ struct SnackbarSink {
 void setSnackbarSink(SnackbarSink sink);
 // Texts are shown as given (callers translate); a request with both texts blank shows nothing.
 void requestSnackbar(const QString& title, const QString& message, bool atBottom = true);
+void requestSnackbar(const SnackbarRequest& request);
 void closeCurrentSnackbar();
 
 } // namespace yorb::core

@@ -48,7 +48,7 @@ void SnackbarOverlay::armCurrent() {
   const quint64 bar = ++shown_;
   update();
   if (queue_.isEmpty()) return;
-  QTimer::singleShot(kLifetimeMs, this, [this, bar] {
+  QTimer::singleShot(queue_.first().durationMs, this, [this, bar] {
     if (bar == shown_) closeCurrent();
   });
 }

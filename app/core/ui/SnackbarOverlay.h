@@ -1,8 +1,8 @@
 #pragma once
 
-// The snack bars of the root window: one bar at a time, 3 s each, queued; a title in bold over
-// the message, at the bottom (or top) centre of the window, at most 560 wide. Transparent for
-// the mouse.
+// The snack bars of the root window: one bar at a time, 3 s each unless asked otherwise, queued; a
+// title in bold over the message, at the bottom (or top) centre of the window, at most 560 wide.
+// Transparent for the mouse.
 
 #include "core/toast/SnackbarSink.h"
 
