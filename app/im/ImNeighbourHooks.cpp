@@ -4,6 +4,8 @@
 // ImFriendSync.cpp and ImGroupMembers.cpp.
 #include "im/ImService.h"
 
+#include "core/text/TextTrim.h"
+
 #include "calls/CallControllerRegistration.h"
 
 namespace yorb::im {

@@ -77,10 +77,8 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
 }
 
 ImService::~ImService() {
-  // Parts first: their timers and coroutines go while the state they use still stands. Last
-  // added first, so a later part's coroutine never resumes on an earlier part already gone.
-  while (!parts_.empty())
-    parts_.pop_back();
+  // Parts first: their timers and coroutines go while the state they use still stands.
+  parts_.clear();
 }
 
 core::Task<ImService*> ImService::registerIn(core::ServiceRegistry& registry) {

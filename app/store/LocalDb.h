@@ -308,9 +308,6 @@ public:
   static core::Task<core::Outcome<bool>> updateAckMsg(QString clientMsgId, QString serverMsgId,
                                                       qint64 inboxSeq, qint64 createdAt,
                                                       ForUser forUser = std::nullopt);
-  // Both texts trimmed and non-empty, else nothing is written.
-  static core::Task<core::Outcome<bool>> updateAgentDeliveryStatus(QString msgId, QString status,
-                                                                   ForUser forUser = std::nullopt);
 
   // ---- The open session's window and history (LocalDbMessageWindow.cpp) ----
   // Read straight into records, oldest first (created_at, then msg_id as text), without type-4

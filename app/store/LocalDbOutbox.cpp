@@ -158,31 +158,20 @@ core::Task<core::Outcome<bool>> LocalDb::updateAckMsg(QString clientMsgId, QStri
       st.bind(at, id);
       st.run();
     } else {
-      // The service's copy came first (by push or pull): it stands for the message.
+      // The service's copy came first (by push or pull): it stands for the message, and the
+      // acknowledgement tells that it was delivered (a pulled copy carries no status).
       deleteByLocalSeq(db, id);
+      SqliteStatement st = db.prepare(
+          "UPDATE messages SET status = ? WHERE msg_id = ? AND (status IS NULL OR status = '' OR "
+          "status = 'sending')");
+      st.bind(1, "success");
+      st.bind(2, server);
+      st.run();
     }
     tx.commit();
     return true;
   };
   auto job = readOr(QStringLiteral("updateAckMsg"), std::move(write), false, std::move(forUser));
-  co_return co_await std::move(job);
-}
-
-core::Task<core::Outcome<bool>> LocalDb::updateAgentDeliveryStatus(QString msgId, QString status,
-                                                                   ForUser forUser) {
-  const QString id = text::trimmed(msgId);
-  const QString value = text::trimmed(status);
-  if (id.isEmpty() || value.isEmpty()) co_return core::Outcome<bool>::success(false);
-  auto write = [id, value](SqliteDatabase& db) {
-    SqliteStatement st =
-        db.prepare("UPDATE messages SET agent_delivery_status = ? WHERE msg_id = ?");
-    st.bind(1, value);
-    st.bind(2, id);
-    st.run();
-    return db.changes() > 0;
-  };
-  auto job = readOr(QStringLiteral("updateAgentDeliveryStatus"), std::move(write), false,
-                    std::move(forUser));
   co_return co_await std::move(job);
 }
 

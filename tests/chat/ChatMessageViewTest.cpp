@@ -3,6 +3,7 @@
 #include "ChatTestSupport.h"
 #include "TestRegistry.h"
 
+#include "agentrun/AgentOutputRecord.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "core/i18n/Translations.h"
@@ -175,8 +176,8 @@ private Q_SLOTS:
       entries << composing(entry.section(u':', 0, 0), entry.section(u':', 1));
     f_->h.im->state().sessions.sessionActivities = im::SessionActivities{{"s1", entries}};
     if (!run.isEmpty())
-      f_->h.im->state().agentOutputStates =
-          QHash<QString, Json>{{"s1", Json::parse(run.toStdString())}};
+      f_->h.im->state().agentRuns.agentOutputStates = agentrun::AgentOutputStates{
+          {"s1", agentrun::AgentOutputRecord::fromPayload(Json::parse(run.toStdString()))}};
     if (!bound.isEmpty()) {
       im::ImDelegateEntry entry;
       entry.agentId = bound;
