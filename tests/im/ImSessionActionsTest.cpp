@@ -222,6 +222,11 @@ private Q_SLOTS:
       return await(yorb::chat::ensurePrivateSession(
           QString::fromUtf8(title), QString::fromLatin1(peer), type, &h_->chat.registry, opener));
     };
+    // The list's first sync settles first, so it cannot land between the steps below.
+    auto* im = h_->chat.registry.find<yorb::im::ImService>();
+    QTRY_VERIFY_WITH_TIMEOUT(!im->state().sessions.sessionSyncInFlight.isValid() ||
+                                 im->state().sessions.sessionSyncInFlight.isFinished(),
+                             10000);
     h_->clearRequests();
     QCOMPARE(ensure("Bob", "1002", 0), std::optional<QString>());
     QCOMPARE(ensure("Bob", " ", 1), std::optional<QString>());
@@ -229,7 +234,6 @@ private Q_SLOTS:
 
     // A new session takes the peer's name; one listed under a real title keeps it.
     QCOMPARE(ensure(" Bob ", "1002", 1), std::optional<QString>(kSession));
-    auto* im = h_->chat.registry.find<yorb::im::ImService>();
     QCOMPARE(storedSession(kSession)["title"], "Bob");
     QTRY_VERIFY_WITH_TIMEOUT(!im->state().sessions.sessionSyncInFlight.isValid() ||
                                  im->state().sessions.sessionSyncInFlight.isFinished(),
