@@ -224,9 +224,12 @@ private Q_SLOTS:
     QVERIFY(waitUntil([&] { return openWindow() == window; }));
     // The list: the snapshot's count for the closed session, none for the open one, and the
     // newest text of each.
-    QVERIFY(waitUntil([this] { return im_->findSession(QStringLiteral("s_team")).has_value(); }));
+    // The session can be listed (by the list's own sync) before the last page's snapshot lands.
+    QVERIFY(waitUntil([this] {
+      const auto listed = im_->findSession(QStringLiteral("s_team"));
+      return listed && listed->unreadCount == 4;
+    }));
     const auto team = im_->findSession(QStringLiteral("s_team"));
-    QCOMPARE(team->unreadCount, qint64(4));
     QCOMPARE(team->lastMessage, QStringLiteral("missed 7"));
     QCOMPARE(team->type, QStringLiteral("group"));
     const auto open = im_->findSession(QStringLiteral("s_alice_bob"));
