@@ -222,11 +222,21 @@ private Q_SLOTS:
       return await(yorb::chat::ensurePrivateSession(
           QString::fromUtf8(title), QString::fromLatin1(peer), type, &h_->chat.registry, opener));
     };
-    // The list's first sync settles first, so it cannot land between the steps below.
+    // The list's syncs (a finished one can ask for another) settle before each step, so none
+    // lands between a step and its checks.
     auto* im = h_->chat.registry.find<yorb::im::ImService>();
-    QTRY_VERIFY_WITH_TIMEOUT(!im->state().sessions.sessionSyncInFlight.isValid() ||
-                                 im->state().sessions.sessionSyncInFlight.isFinished(),
-                             10000);
+    const auto settle = [im] {
+      const auto idle = [im] {
+        const auto& sync = im->state().sessions.sessionSyncInFlight;
+        return !sync.isValid() || sync.isFinished();
+      };
+      for (int quiet = 0, turns = 0; quiet < 3 && turns < 100; ++turns) {
+        QTest::qWait(100);
+        quiet = idle() ? quiet + 1 : 0;
+      }
+      return idle();
+    };
+    QVERIFY(settle());
     h_->clearRequests();
     QCOMPARE(ensure("Bob", "1002", 0), std::optional<QString>());
     QCOMPARE(ensure("Bob", " ", 1), std::optional<QString>());
@@ -235,9 +245,7 @@ private Q_SLOTS:
     // A new session takes the peer's name; one listed under a real title keeps it.
     QCOMPARE(ensure(" Bob ", "1002", 1), std::optional<QString>(kSession));
     QCOMPARE(storedSession(kSession)["title"], "Bob");
-    QTRY_VERIFY_WITH_TIMEOUT(!im->state().sessions.sessionSyncInFlight.isValid() ||
-                                 im->state().sessions.sessionSyncInFlight.isFinished(),
-                             10000);
+    QVERIFY(settle());
     QVERIFY(awaitDone(im->upsertSessionHeader(kSession, QStringLiteral("Bob"), "private")));
     QCOMPARE(ensure("Robert", "1002", 1), std::optional<QString>(kSession));
     QCOMPARE(im->findSession(kSession)->title, QStringLiteral("Bob"));
