@@ -116,8 +116,10 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(storedStatus(sent), QStringLiteral("responded"), 10000);
     const qsizetype listed = im().openMessages().indexOfMsgId(sent);
     QVERIFY(listed >= 0);
-    QCOMPARE(im().openMessages().at(listed).agentDeliveryStatus.value_or(QString()),
-             QStringLiteral("responded"));
+    // The list follows the store write on its own turn of the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        im().openMessages().at(listed).agentDeliveryStatus.value_or(QString()),
+        QStringLiteral("responded"), 5000);
     svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"), Json::object());
   }
 

@@ -198,7 +198,8 @@ private Q_SLOTS:
     QVERIFY(!id.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(storedByLocalSeq(id).value("status", ""), std::string("failed"),
                               10000);
-    QCOMPARE(toasts.size(), 1);
+    // The toast follows the stored failure.
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 5000);
     QCOMPARE(toasts[0][0].toString(), QStringLiteral("发送过于频繁，请稍后再试"));
     QVERIFY(storedOnService().isEmpty());
 
