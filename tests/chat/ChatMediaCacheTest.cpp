@@ -86,8 +86,10 @@ private Q_SLOTS:
     QTest::addColumn<int>("kind");
     QTest::newRow("500") << QByteArray(R"({"status":500})") << -1
                          << int(http::HttpErrorKind::badResponse);
-    QTest::newRow("truncated body")
-        << QByteArray(R"({"truncate":4096})") << -1 << int(http::HttpErrorKind::connectionError);
+    // Twice: the network stack silently sends a GET again when its connection closed before the
+    // answer was read, which a busy machine makes likely.
+    QTest::newRow("truncated body") << QByteArray(R"({"truncate":4096,"count":2})") << -1
+                                    << int(http::HttpErrorKind::connectionError);
     QTest::newRow("stall, cancelled")
         << QByteArray(R"({"delay_ms":5000})") << 150 << int(http::HttpErrorKind::cancel);
   }
@@ -120,6 +122,7 @@ private Q_SLOTS:
     QCOMPARE(cache.files().count(), 0);
     QCOMPARE(QDir(cache.files().directory()).entryList(QDir::Files), QStringList());
 
+    QVERIFY(svc.request("POST", "/_control/fail/clear").ok());
     const auto retry = awaitTask(cache.ensureCachedMedia(url));
     QVERIFY(retry && retry->ok());
     QVERIFY(contentOf(retry->path) == generated(200000));
