@@ -214,8 +214,13 @@ private Q_SLOTS:
   void openingAPrivateSession() {
     h_->chat.registry.put(h_->chat.im.release());
     QStringList opened;
-    const auto opener = [&opened](QString id, QString title, QString type) {
+    // The list's title when the chat opens: the list refresh that follows may rewrite the entry
+    // from the service's list, which names no title.
+    QStringList listedTitles;
+    const auto opener = [&opened, &listedTitles, this](QString id, QString title, QString type) {
       opened << id + u'|' + title + u'|' + type;
+      const auto listed = h_->chat.registry.find<yorb::im::ImService>()->findSession(id);
+      listedTitles << (listed ? listed->title : QString());
       return yorb::core::Task<void>();
     };
     const auto ensure = [&](const char* title, const char* peer, qint64 type) {
@@ -244,11 +249,11 @@ private Q_SLOTS:
 
     // A new session takes the peer's name; one listed under a real title keeps it.
     QCOMPARE(ensure(" Bob ", "1002", 1), std::optional<QString>(kSession));
-    QCOMPARE(storedSession(kSession)["title"], "Bob");
+    QCOMPARE(listedTitles.value(0), QStringLiteral("Bob"));
     QVERIFY(settle());
     QVERIFY(awaitDone(im->upsertSessionHeader(kSession, QStringLiteral("Bob"), "private")));
     QCOMPARE(ensure("Robert", "1002", 1), std::optional<QString>(kSession));
-    QCOMPARE(im->findSession(kSession)->title, QStringLiteral("Bob"));
+    QCOMPARE(listedTitles.value(1), QStringLiteral("Bob"));
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[0], kSession + "|Bob|private");
   }
