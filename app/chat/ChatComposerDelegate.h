@@ -9,7 +9,11 @@
 #include "core/async/Task.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <nlohmann/json.hpp>
+
+#include <functional>
 #include <optional>
 
 namespace yorb::im {
@@ -55,6 +59,20 @@ public:
   core::Task<void> clearAttachmentDraft();
   core::Task<void> deleteAttachmentDraft(QString attachmentKey);
   core::Task<void> writeAttachmentDraft(QString attachmentKey, QList<ChatPendingAttachment> list);
+
+  // The send of a message with staged attachments: every attachment is uploaded at once; when
+  // any fails the batch is rolled back and nothing is sent (the staged list and the text stay).
+  struct AttachmentSend {
+    QList<ChatPendingAttachment> staged;
+    QString text;
+    nlohmann::json mentionExtra; // the mention entries of a group message, or null
+    std::optional<QString> quotedMessageId;
+    std::optional<QStringList> visibleTo;
+    bool audit = false;
+    // Resets what the send rules own (mentions, the visible-to selection) after the send.
+    std::function<void()> afterSend;
+  };
+  core::Task<void> uploadAndSendAttachments(AttachmentSend send);
 
   // Input.
   void attachComposerListeners();

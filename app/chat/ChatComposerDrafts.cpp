@@ -115,7 +115,7 @@ core::Task<void> ChatComposerDelegate::writeText(QString key, QString value) {
 core::Task<void> ChatComposerDelegate::saveAttachmentDraft() {
   QList<ChatPendingAttachment> withBytes;
   for (const ChatPendingAttachment& a : c_.stagedAttachments_.value())
-    if (!a.bytes.isEmpty()) withBytes.append(a);
+    if (a.hasContent()) withBytes.append(a);
   const QString key = attachmentDraftKey();
   if (!withBytes.isEmpty()) {
     ChatDraftMemory::instance().attachments.insert(key, withBytes);
@@ -254,14 +254,7 @@ core::Task<void> ChatComposerDelegate::restoreAttachmentDraft() {
     if (!entry.is_object()) continue;
     const QString path = textField(entry, "tempPath");
     if (path.isEmpty() || !QFileInfo::exists(path)) continue;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      core::writeLog(QStringLiteral("[DraftAttach] restore error: ") + file.errorString());
-      co_return;
-    }
     ChatPendingAttachment a;
-    a.bytes = file.readAll();
-    if (a.bytes.isEmpty()) continue;
     a.type = core::enumFromName<ChatAttachmentType>(textField(entry, "type"))
                  .value_or(ChatAttachmentType::file);
     a.fileName = textField(entry, "fileName");
@@ -269,6 +262,20 @@ core::Task<void> ChatComposerDelegate::restoreAttachmentDraft() {
     const auto length = entry.find("contentLength");
     if (length != entry.end() && length->is_number_integer())
       a.contentLength = length->get<qint64>();
+    if (a.type == ChatAttachmentType::image) {
+      // Images are shown in the strip, so their (at most 5 MiB) bytes are held.
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) {
+        core::writeLog(QStringLiteral("[DraftAttach] restore error: ") + file.errorString());
+        co_return;
+      }
+      a.bytes = file.readAll();
+    } else {
+      // Files and videos stay in their copy until the upload streams them.
+      a.sourcePath = path;
+      a.contentLength = QFileInfo(path).size();
+    }
+    if (!a.hasContent()) continue;
     rebuilt.append(std::move(a));
   }
   if (rebuilt.isEmpty()) co_return;

@@ -255,6 +255,23 @@ void ChatController::closeAttachmentMenu() {
   attachments().closeAttachmentMenu();
 }
 
+void ChatController::stageFile(QByteArray bytes, QString contentType, QString fileName) {
+  const QString error = attachments().stageFile(std::move(bytes), contentType, fileName);
+  if (!error.isEmpty()) core::writeLog(QStringLiteral("stageFile error: ") + error);
+}
+
+void ChatController::pickAndSendFile() {
+  attachments().pickAndSendFile();
+}
+
+void ChatController::removeStagedAttachment(int index) {
+  attachments().removeStagedAt(index);
+}
+
+void ChatController::editStagedImage(int index) {
+  attachments().editStagedImage(index);
+}
+
 void ChatController::startReply(const im::MessageModel& message) {
   composer().startReply(message);
 }

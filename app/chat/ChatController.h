@@ -152,6 +152,14 @@ public:
     return stagedAttachments_.value();
   }
   void setStagedAttachments(QList<ChatPendingAttachment> list) { stagedAttachments_ = list; }
+  // True for the whole of one upload-and-send step; the send and every staging flow wait for it.
+  bool isUploadingAttachments() const { return uploadingAttachments_.value(); }
+  QBindable<bool> bindableUploadingAttachments() { return &uploadingAttachments_; }
+  // The staging forwarders (paste, drop and the drafts use the first).
+  void stageFile(QByteArray bytes, QString contentType, QString fileName);
+  void pickAndSendFile();
+  void removeStagedAttachment(int index);
+  void editStagedImage(int index);
   const std::optional<im::MessageModel>& replyTarget() const { return replyTarget_.value(); }
   std::optional<qint64> lastTextSendAtMs() const { return lastTextSendAtMs_; }
   void setAttachmentMenuOpen(bool open) { attachmentMenuOpen_ = open; }
@@ -381,6 +389,7 @@ private:
   core::Observable<bool> attachmentMenuOpen_{false};
   bool keepAttachmentMenuOnBlur_ = false;
   core::Observable<QList<ChatPendingAttachment>> stagedAttachments_;
+  core::Observable<bool> uploadingAttachments_{false};
   core::Observable<std::optional<im::MessageModel>> replyTarget_;
 
   // Drafts.

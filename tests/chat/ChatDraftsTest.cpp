@@ -149,7 +149,12 @@ private Q_SLOTS:
     const QList<chat::ChatPendingAttachment> restored = f_->c->stagedAttachments();
     QCOMPARE(restored.size(), 2);
     QCOMPARE(restored[0], staged[0]);
-    QCOMPARE(restored[1], staged[2]);
+    // A video comes back as its copy on disk, streamed when sent, never read here.
+    QVERIFY(restored[1].isFileBacked());
+    QCOMPARE(restored[1].type, chat::ChatAttachmentType::video);
+    QCOMPARE(restored[1].fileName, QString("clip.mp4"));
+    QCOMPARE(restored[1].byteCount(), 3);
+    QCOMPARE(restored[1].sourcePath, QString::fromStdString(list[2]["tempPath"]));
 
     // Clearing after a send deletes the copies and the stored list, and the draft is gone.
     const qint64 revision = ChatDraftRegistry::instance().revision();

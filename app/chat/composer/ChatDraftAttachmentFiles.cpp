@@ -82,19 +82,61 @@ QString ChatDraftAttachmentFiles::copyName(const QString& attachmentKey, int ind
   return name;
 }
 
+namespace {
+
+// Copies in pieces, so a large staged file is never held whole; the copy appears only once
+// complete. A draft copy that is its own source (a restored draft saved again) stays as it is.
+bool copyFile(const QString& from, const QString& to, QString* error) {
+  if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath() &&
+      QFileInfo::exists(to))
+    return true;
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly)) {
+    if (error) *error = source.errorString();
+    return false;
+  }
+  QSaveFile target(to);
+  if (!target.open(QIODevice::WriteOnly)) {
+    if (error) *error = target.errorString();
+    return false;
+  }
+  QByteArray chunk;
+  while (!(chunk = source.read(1 << 20)).isEmpty()) {
+    if (target.write(chunk) != chunk.size()) {
+      if (error) *error = target.errorString();
+      return false;
+    }
+  }
+  if (source.error() != QFileDevice::NoError) {
+    if (error) *error = source.errorString();
+    return false;
+  }
+  if (!target.commit()) {
+    if (error) *error = target.errorString();
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
 nlohmann::json ChatDraftAttachmentFiles::write(const QString& folder, const QString& attachmentKey,
                                                const QList<ChatPendingAttachment>& attachments,
                                                QString* error) const {
   nlohmann::json list = nlohmann::json::array();
   for (int i = 0; i < attachments.size(); ++i) {
     const ChatPendingAttachment& a = attachments.at(i);
-    if (a.bytes.isEmpty()) continue;
+    if (!a.hasContent()) continue;
     const QString path = folder + u'/' + copyName(attachmentKey, i, a.fileName);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(a.bytes) != a.bytes.size() ||
-        !file.commit()) {
-      if (error) *error = file.errorString();
-      return list;
+    if (a.isFileBacked()) {
+      if (!copyFile(a.sourcePath, path, error)) return list;
+    } else {
+      QSaveFile file(path);
+      if (!file.open(QIODevice::WriteOnly) || file.write(a.bytes) != a.bytes.size() ||
+          !file.commit()) {
+        if (error) *error = file.errorString();
+        return list;
+      }
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     nlohmann::json entry = {{"type", core::enumName(a.type).toStdString()},

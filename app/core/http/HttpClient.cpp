@@ -5,6 +5,7 @@
 #include "core/http/HttpReplyWatch.h"
 #include "core/net/TailnetHttpOverrides.h"
 
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -244,6 +245,18 @@ QNetworkReply* HttpClient::send(const QUrl& url, const QByteArray& method,
     if (!multi) return nullptr;
     QNetworkReply* reply = network_->sendCustomRequest(request, method, multi);
     multi->setParent(reply);
+    return reply;
+  }
+  if (const auto* file = std::get_if<HttpFileBody>(&body)) {
+    auto* source = new QFile(file->path);
+    if (!source->open(QIODevice::ReadOnly)) {
+      if (error) *error = source->errorString();
+      delete source;
+      return nullptr;
+    }
+    request.setHeader(QNetworkRequest::ContentLengthHeader, source->size());
+    QNetworkReply* reply = network_->sendCustomRequest(request, method, source);
+    source->setParent(reply);
     return reply;
   }
   return network_->sendCustomRequest(request, method);

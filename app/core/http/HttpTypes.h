@@ -43,7 +43,12 @@ YORB_ENUM(HttpErrorKind, connectTimeout, sendTimeout, receiveTimeout, badCertifi
 // JSON answer of the service, far below what would strain the process.
 inline constexpr qint64 kDefaultMaxBodyBytes = qint64(32) << 20;
 
-using HttpBody = std::variant<std::monostate, JsonBody, QByteArray, HttpMultipart>;
+// A body streamed from a file as it is sent, so a large upload is never held in memory.
+struct HttpFileBody {
+  QString path;
+};
+
+using HttpBody = std::variant<std::monostate, JsonBody, QByteArray, HttpMultipart, HttpFileBody>;
 using ProgressCallback = std::function<void(qint64 done, qint64 total)>;
 
 struct HttpRequestOptions {

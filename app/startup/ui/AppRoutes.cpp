@@ -10,6 +10,8 @@
 #include "auth/ui/ResetPasswordPage.h"
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"
+#include "chat/composer/AttachmentSources.h"
+#include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
@@ -36,6 +38,9 @@ QWidget* localSearchPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* chatPage(const RouteInstance& r) {
+  // The desktop's pickers, unless something (a test) installed its own first.
+  if (!chat::AttachmentSources::current().pickFiles)
+    chat::HardwareFacade::installAttachmentSources();
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
   if (const std::optional<QString> tag = chat::ChatBinding::controllerTag(r))
     if (registry.isRegistered<chat::ChatController>(*tag))

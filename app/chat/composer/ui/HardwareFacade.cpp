@@ -1,11 +1,13 @@
 #include "chat/composer/ui/HardwareFacade.h"
 
+#include "chat/composer/AttachmentSources.h"
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
 
 #include <QCamera>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -104,6 +106,61 @@ core::Task<std::optional<QString>> HardwareFacade::pickImage(bool camera, QWidge
       QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
   if (path.isEmpty()) co_return std::nullopt;
   co_return path;
+}
+
+namespace {
+
+QString patternOf(const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& ext : extensions)
+    patterns << QStringLiteral("*.") + ext;
+  return patterns.join(u' ');
+}
+
+QList<PickedFile> pickedFrom(const QStringList& paths) {
+  QList<PickedFile> files;
+  for (const QString& path : paths)
+    files.append({QFileInfo(path).fileName(), path, {}});
+  return files;
+}
+
+QString home(QStandardPaths::StandardLocation location) {
+  return QStandardPaths::writableLocation(location);
+}
+
+} // namespace
+
+void HardwareFacade::installAttachmentSources() {
+  AttachmentSources& sources = AttachmentSources::current();
+  sources.pickFiles = [](QStringList extensions) -> core::Task<QList<PickedFile>> {
+    co_return pickedFrom(
+        QFileDialog::getOpenFileNames(nullptr, QString(), home(QStandardPaths::DocumentsLocation),
+                                      QStringLiteral("Files (%1)").arg(patternOf(extensions))));
+  };
+  sources.pickVideo = [](bool camera) -> core::Task<std::optional<PickedFile>> {
+    if (camera) {
+      core::writeLog(QStringLiteral("HardwareFacade video error: no video recorder here"));
+      co_return std::nullopt;
+    }
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, QString(), home(QStandardPaths::MoviesLocation),
+        QStringLiteral("Videos (*.mp4 *.mov *.m4v *.webm *.mkv *.avi)"));
+    if (path.isEmpty()) co_return std::nullopt;
+    co_return PickedFile{QFileInfo(path).fileName(), path, {}};
+  };
+  sources.pickImages = [](bool camera) -> core::Task<QList<PickedFile>> {
+    if (camera) {
+      core::Task<std::optional<QString>> shooting = pickImage(true);
+      const std::optional<QString> path = co_await shooting;
+      if (!path) co_return {};
+      co_return pickedFrom({*path});
+    }
+    co_return pickedFrom(QFileDialog::getOpenFileNames(
+        nullptr, QString(), home(QStandardPaths::PicturesLocation),
+        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif *.svg)")));
+  };
+  // The desktop grants at once without asking.
+  sources.ensurePermissions = [](QList<DevicePermission>) -> core::Task<bool> { co_return true; };
 }
 
 } // namespace yorb::chat

@@ -24,6 +24,10 @@ public:
   // "HardwareFacade error: " and the error).
   static core::Task<std::optional<QString>> pickImage(bool camera = false,
                                                       QWidget* parent = nullptr);
+  // The chat's attachment sources on this desktop: file dialogs for files, videos and images,
+  // the camera for a still. Recording a video with the camera is not offered here: that pick is
+  // logged as "HardwareFacade video error: " and yields nothing. No permission is asked for.
+  static void installAttachmentSources();
 };
 
 } // namespace yorb::chat
