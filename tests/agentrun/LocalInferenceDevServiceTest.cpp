@@ -1,17 +1,14 @@
 // The local inference relay against the local service stand-in and a model server on loopback:
 // a message to the local agent answered by the model into the open chat and relayed to the
 // service in gapless chunks and a finish; an unanswered start; a sign-out in the middle of a run.
-#include "DevService.h"
 #include "FakeModelServer.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 
 #include "agentrun/LocalInferenceRelay.h"
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/messages/StreamingTextStore.h"
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
@@ -25,11 +22,6 @@ using yorb::im::StreamingTextStore;
 using yorb::store::LocalDb;
 
 namespace {
-
-struct StayNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 // alice talks with the local agent.
 QByteArray seed() {
@@ -52,26 +44,12 @@ class LocalInferenceDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
 
-  [[nodiscard]] bool signInAndConnect() {
-    const auto login =
-        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
-    if (!login || !login->success) return false;
-    im_->reconnectIfConfigured();
-    QElapsedTimer waited;
-    waited.start();
-    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return im_->isAuthenticated();
-  }
   // What the outbox stores and sends for a text message.
   bool sendText(const std::string& clientId, const std::string& text) {
     const Json stub{{"msg_id", "temp_" + clientId},
@@ -105,52 +83,24 @@ class LocalInferenceDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(seed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
+    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
     StreamingTextStore::setScheduler(clock_);
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new yorb::im::SessionService(clock_))
-        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
-    QVERIFY(signInAndConnect());
+    chat_.addSessionService();
+    im_ = chat_.putChatService();
+    QVERIFY(chat_.signInAndConnect());
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_local")).has_value(), 10000);
   }
 
   void cleanup() {
-    registry_.reset();
+    chat_.stop();
     im_ = nullptr;
     StreamingTextStore::setScheduler(nullptr);
-    yorb::http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
   }
 
   void theModelAnswersIntoTheOpenChatAndTheServiceGetsEveryChunk() {

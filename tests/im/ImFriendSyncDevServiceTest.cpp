@@ -2,16 +2,13 @@
 // friend service from the user's event log page by page, a pushed friend event updates it at
 // once, the cursor only grows and is stored per user, and sign-out forgets it all.
 #include "DevFriendSeed.h"
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
 #include "contacts/FriendService.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>
@@ -22,11 +19,6 @@ using yorb::contacts::FriendService;
 using yorb::im::ImService;
 
 namespace {
-
-struct StayingNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 QStringList friendIds(const FriendService& service) {
   QStringList out;
@@ -48,12 +40,9 @@ class ImFriendSyncDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayingNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
   FriendService* friends_ = nullptr;
@@ -63,70 +52,29 @@ class ImFriendSyncDevServiceTest : public QObject {
     return im_->preferences()->getInt(QStringLiteral("friend_event_seq_") + userId);
   }
 
-  [[nodiscard]] bool signInAndConnect(const DevSeedAccount& account) {
-    const auto login = awaitTask(auth_->login(account.username, account.password));
-    if (!login || !login->success) return false;
-    im_->reconnectIfConfigured();
-    QElapsedTimer waited;
-    waited.start();
-    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return im_->isAuthenticated();
-  }
-
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(yorb::store::LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(devFriendSeed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
+    QVERIFY2(chat_.start(devFriendSeed()), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
 
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
+    friends_ = chat_.registry->put(new FriendService);
+    friends_->init(chat_.binder());
 
-    AuthService* auth = auth_;
-    friends_ = registry_->put(new FriendService);
-    friends_->init([auth](yorb::http::HttpClient* client) { auth->bindHttpClient(client); });
-
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
+    im_ = chat_.putChatService();
   }
 
-  void cleanup() {
-    registry_.reset();
-    yorb::http::resetRegionEndpoints();
-    awaitTask(yorb::store::LocalDb::switchUser(std::nullopt));
-    svc_.reset();
-  }
+  void cleanup() { chat_.stop(); }
 
   void syncFillsTheServiceAndPushedEventsKeepItCurrent() {
     // Pages of one event: the seeded log (bob added, carol's request) takes two pages.
     QVERIFY(
         svc_->request("POST", QStringLiteral("/_control/friends/sync_page_size"), Json{{"size", 1}})
             .ok());
-    QVERIFY(signInAndConnect(DevService::alice()));
+    QVERIFY(chat_.signInAndConnect(DevService::alice()));
     QTRY_COMPARE_WITH_TIMEOUT(syncFrames().size(), size_t(2), 10000);
     QStringList asked;
     for (const Json& f : syncFrames())
@@ -189,7 +137,7 @@ private Q_SLOTS:
             .ok());
 
     LogCapture log;
-    QVERIFY(signInAndConnect(DevService::alice()));
+    QVERIFY(chat_.signInAndConnect(DevService::alice()));
     QTRY_COMPARE_WITH_TIMEOUT(syncFrames().size(), size_t(3), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(im_->friendEventSeq(), qint64(5), 10000);
     QCOMPARE(syncFrames().back()["frame"]["payload"], Json({{"last_event_seq", "4"}}));
@@ -200,7 +148,7 @@ private Q_SLOTS:
   }
 
   void signOutForgetsAndTheNextUserReadsItsOwnCursor() {
-    QVERIFY(signInAndConnect(DevService::alice()));
+    QVERIFY(chat_.signInAndConnect(DevService::alice()));
     QTRY_VERIFY_WITH_TIMEOUT(!friends_->friends.isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(storedCursor(DevService::alice().id), std::optional<qint64>(2),
                               10000);
@@ -212,7 +160,7 @@ private Q_SLOTS:
     QVERIFY(!im_->isFriendEventSeqLoaded());
 
     // Bob's log: alice added him when the service started.
-    QVERIFY(signInAndConnect(DevService::bob()));
+    QVERIFY(chat_.signInAndConnect(DevService::bob()));
     QTRY_COMPARE_WITH_TIMEOUT(friendIds(*friends_), QStringList{"1001"}, 10000);
     QCOMPARE(syncFrames().back()["frame"]["payload"], Json({{"last_event_seq", "0"}}));
     QTRY_COMPARE_WITH_TIMEOUT(storedCursor(DevService::bob().id), std::optional<qint64>(1), 10000);

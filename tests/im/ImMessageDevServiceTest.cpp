@@ -1,16 +1,10 @@
 // Pushed messages and streamed replies against the local service stand-in: a real AuthService
 // signed in over REST, the chat socket on loopback, the chat service's timers on a fake clock.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 
-#include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
-#include "core/http/AppRegion.h"
-#include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/messages/StreamingTextStore.h"
-#include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>
@@ -22,11 +16,6 @@ using yorb::im::StreamingTextStore;
 using yorb::store::LocalDb;
 
 namespace {
-
-struct StayNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 // alice talks with bob and with the agent "a_writer".
 QByteArray seed() {
@@ -55,26 +44,12 @@ class ImMessageDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
 
-  [[nodiscard]] bool signInAndConnect() {
-    const auto login =
-        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
-    if (!login || !login->success) return false;
-    im_->reconnectIfConfigured();
-    QElapsedTimer waited;
-    waited.start();
-    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return im_->isAuthenticated();
-  }
   void openSession(const QString& id) {
     im_->state().messages.currentSessionId = id;
     im_->subscribeMessageChangeBus();
@@ -109,52 +84,23 @@ class ImMessageDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(seed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new yorb::im::SessionService(clock_))
-        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
-    QVERIFY(signInAndConnect());
+    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
+    chat_.addSessionService();
+    im_ = chat_.putChatService();
+    QVERIFY(chat_.signInAndConnect());
     // The sessions of the sign-in are listed before the test pushes into them.
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
   }
 
   void cleanup() {
-    if (im_) im_->cancelMessageChangeSubscription();
-    registry_.reset();
+    chat_.stop();
     im_ = nullptr;
-    yorb::http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
   }
 
   void pushedMessagesEditsAndRevokesReachTheListAndThePreview() {

@@ -2,33 +2,22 @@
 // socket on loopback, the chat service's timers on a fake clock. Messages written offline go out
 // after the next authentication, a rejection fails its message, and an application that ends
 // between a send and its acknowledgement loses nothing and makes the service store nothing twice.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
-#include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
-#include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 #include "store/SqliteDatabase.h"
 
 #include <QtTest/QtTest>
 
 using namespace yorb::test;
-using yorb::auth::AuthService;
 using yorb::im::ImService;
 using yorb::store::LocalDb;
 
 namespace {
-
-struct StayNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 Json storedByLocalSeq(const QString& clientMsgId) {
   const auto out = awaitTask(LocalDb::getMessageByLocalSeq(clientMsgId));
@@ -48,23 +37,14 @@ class ImOutboxDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
-  AuthService* auth_ = nullptr;
   // Owned here, so that a test can end it as an application that is killed would.
   std::unique_ptr<ImService> im_;
 
   void startChatService() {
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = std::make_unique<ImService>(std::move(env));
+    im_ = std::make_unique<ImService>(chat_.chatEnvironment());
     // As at the start of the application: the endpoint and the signed-in user's state.
     QVERIFY(awaitDone(im_->init()));
   }
@@ -122,38 +102,15 @@ class ImOutboxDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>();
+    QVERIFY2(chat_.start(), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
     delegateLists_ = 0;
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new yorb::im::SessionService(clock_))
-        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
-    const auto login =
-        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
-    QVERIFY(login && login->success);
+    chat_.addSessionService();
+    QVERIFY(chat_.signIn());
     // Every test starts from an empty store: each run of the stand-in numbers messages afresh.
     const auto emptied = awaitTask(LocalDb::recreateSchema());
     QVERIFY(emptied && emptied->ok());
@@ -162,10 +119,7 @@ private Q_SLOTS:
 
   void cleanup() {
     im_.reset();
-    registry_.reset();
-    yorb::http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
+    chat_.stop();
   }
 
   void messagesWrittenOfflineGoOutInOrderAfterTheNextAuthentication() {

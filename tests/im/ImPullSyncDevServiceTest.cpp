@@ -2,15 +2,12 @@
 // messages, an edit and a revoke reach alice's inbox while she is away, the client reconnects and
 // authenticates, runs its post-auth steps, pulls from its cursor page by page, and ends with the
 // store, the session list, the open session's window and the stored cursor in agreement.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 
@@ -22,11 +19,6 @@ using yorb::im::ImService;
 using yorb::store::LocalDb;
 
 namespace {
-
-struct StayNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 Json storedMessage(const QString& id) {
   const auto out = awaitTask(LocalDb::getMessageByMsgId(id));
@@ -40,15 +32,11 @@ class ImPullSyncDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
-  QString prefsFile_;
 
   [[nodiscard]] bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
     QElapsedTimer waited;
@@ -89,50 +77,20 @@ class ImPullSyncDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>();
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new yorb::im::SessionService(clock_))
-        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    prefsFile_ = profile_->filePath("preferences.ini");
-    const QString prefs = prefsFile_;
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
+    QVERIFY2(chat_.start(), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
+    chat_.addSessionService();
+    im_ = chat_.putChatService();
   }
 
   void cleanup() {
-    if (im_) im_->cancelMessageChangeSubscription();
-    registry_.reset();
+    chat_.stop();
     im_ = nullptr;
-    yorb::http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
   }
 
   void messagesMissedWhileAwayArriveThroughPulledPages() {
@@ -236,7 +194,7 @@ private Q_SLOTS:
     QCOMPARE(open->unreadCount, qint64(0));
     QCOMPARE(open->lastMessage, QStringLiteral("missed 6"));
     // The cursor is stored for the next start.
-    const auto prefs = yorb::core::Preferences::openFile(prefsFile_).store;
+    const auto prefs = yorb::core::Preferences::openFile(chat_.preferencesFile()).store;
     QVERIFY(prefs);
     QCOMPARE(prefs->getInt(QStringLiteral("inbox_seq_cursor_1001")), std::optional(base + 10));
   }

@@ -1,14 +1,11 @@
 // The chat connection against the local service stand-in: a real AuthService signed in over REST,
 // real sockets on loopback, the chat service's timers on a fake clock.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>
@@ -38,10 +35,8 @@ class ImServiceDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
   LoginNavigation nav_;
   AuthService* auth_ = nullptr;
@@ -49,66 +44,26 @@ class ImServiceDevServiceTest : public QObject {
 
   int framesOf(const QString& cmd) const { return int(svc_->receivedFrames(cmd).size()); }
 
-  [[nodiscard]] bool signIn() {
-    const auto login =
-        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
-    return login && login->success;
-  }
+  [[nodiscard]] bool signIn() { return chat_.signIn(); }
 
   // Signed in as alice, the socket authenticated.
   [[nodiscard]] bool signInAndConnect() {
-    if (!signIn()) return false;
-    im_->reconnectIfConfigured();
-    QElapsedTimer waited;
-    waited.start();
-    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return im_->isAuthenticated() && im_->connectionStage() == ImConnectionStage::connected;
+    return chat_.signInAndConnect() && im_->connectionStage() == ImConnectionStage::connected;
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(yorb::store::LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>();
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
     nav_ = LoginNavigation();
-
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
+    QVERIFY2(chat_.start(DevService::defaultSeed(), &nav_), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
+    im_ = chat_.putChatService();
   }
 
-  void cleanup() {
-    registry_.reset();
-    yorb::http::resetRegionEndpoints();
-    awaitTask(yorb::store::LocalDb::switchUser(std::nullopt));
-    svc_.reset();
-  }
+  void cleanup() { chat_.stop(); }
 
   void connectsAuthenticatesAndKeepsTheHeartbeat() {
     QVERIFY(signInAndConnect());

@@ -1,14 +1,11 @@
 // The session list against the local service stand-in: a real AuthService signed in over REST,
 // the session client bound to it, alice's database; the chat service's timers on a fake clock.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 
@@ -20,11 +17,6 @@ using yorb::im::ImService;
 using yorb::im::SessionService;
 
 namespace {
-
-struct StayNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 // alice with a pinned session of old activity, and two newer ones.
 QByteArray seed() {
@@ -64,22 +56,12 @@ class ImSessionDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
 
-  ImService* startChatService() {
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    return registry_->put(new ImService(std::move(env)));
-  }
+  ImService* startChatService() { return chat_.putChatService(); }
 
   static QStringList listed(ImService& im) {
     QStringList ids;
@@ -91,44 +73,17 @@ class ImSessionDevServiceTest : public QObject {
   int listRequests() const { return int(svc_->requests(QStringLiteral("/sessions/list")).size()); }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(yorb::store::LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(seed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
-
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new SessionService(clock_))->initClient([auth](yorb::http::HttpClient* c) {
-      auth->bindHttpClient(c);
-    });
+    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
+    chat_.addSessionService();
   }
 
-  void cleanup() {
-    registry_.reset();
-    yorb::http::resetRegionEndpoints();
-    awaitTask(yorb::store::LocalDb::switchUser(std::nullopt));
-    svc_.reset();
-  }
+  void cleanup() { chat_.stop(); }
 
   void signInSyncsStoresAndOrdersTheList() {
     ImService* im = startChatService();
@@ -160,7 +115,7 @@ private Q_SLOTS:
     QVERIFY(awaitTask(auth_->login(DevService::alice().username, DevService::alice().password)));
     QTRY_COMPARE_WITH_TIMEOUT(listed(*first), kOrder, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!first->state().sessions.sessionSyncInFlight.isValid(), 10000);
-    QVERIFY(registry_->remove<ImService>());
+    QVERIFY(chat_.registry->remove<ImService>());
 
     // The next start: the service is slow to answer.
     QVERIFY(svc_->failNext(QStringLiteral("/sessions/list"), Json{{"delay_ms", 4000}}));
