@@ -28,11 +28,10 @@ QFont badgeFont() {
 QRectF navCountBadgeRect(const QRectF& icon, qint64 count) {
   const QString text = countBadgeText(count);
   if (text.isEmpty()) return QRectF();
-  // At least 16 × 16, with 4 points inside left and right and 1 above and below.
+  // At least 16 wide with 4 points inside left and right; 16 high holds the 10-point digits.
   const QFontMetricsF fm(badgeFont());
   const qreal w = std::max<qreal>(16, std::ceil(fm.horizontalAdvance(text)) + 8);
-  const qreal h = std::max<qreal>(16, std::ceil(fm.height()) + 2);
-  return QRectF(icon.right() + 8 - w, icon.top() - 4, w, h);
+  return QRectF(icon.right() + 8 - w, icon.top() - 4, w, 16);
 }
 
 void paintNavCountBadge(QPainter& p, const QRectF& icon, qint64 count) {

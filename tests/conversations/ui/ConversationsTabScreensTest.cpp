@@ -8,6 +8,7 @@
 #include "chat/ChatDraftRegistry.h"
 #include "conversations/ConversationTileSlide.h"
 #include "conversations/ui/AnimatedConversationList.h"
+#include "conversations/ui/ConversationThreadTile.h"
 #include "conversations/ui/ConversationTile.h"
 #include "conversations/ui/ConversationsTabPage.h"
 #include "conversations/ui/NavCountBadgeIcon.h"
@@ -262,6 +263,39 @@ private Q_SLOTS:
     QCOMPARE(one.right(), 32.0);
     QVERIFY(one.width() >= 16 && one.height() >= 16);
     QVERIFY(conversations::navCountBadgeRect(box, 100).width() > one.width());
+  }
+
+  // A thread tile builds its content again when the live list, a stream preview or an agent
+  // output state changes, and shows its snapshot once its session left the list.
+  void threadTileFollowsTheLiveSession() {
+    ListHarness h;
+    SessionModel s = SessionOf("t1").at(kNow);
+    s.lastMessage = QStringLiteral("first");
+    h.setSessions({s});
+    h.start();
+    QStringList shown;
+    conversations::ConversationThreadTile tile(
+        h.chat.registry, *h.chat.im, *h.list, s, {},
+        [&shown](conversations::ConversationThreadTile& t, QWidget* parent) {
+          shown << t.currentSession().lastMessage;
+          return new QWidget(parent);
+        });
+    QCOMPARE(shown, QStringList{"first"});
+    s.lastMessage = QStringLiteral("second");
+    h.setSessions({s, SessionOf("other")});
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown.last(), QStringLiteral("second"));
+    h.chat.im->state().messages.streamPreviewTexts =
+        QHash<QString, QString>{{QStringLiteral("t1"), QStringLiteral("typing")}};
+    QTRY_COMPARE(shown.size(), 3);
+    auto states = h.chat.im->agentOutputStates();
+    states.insert(QStringLiteral("t1"), {});
+    h.chat.im->state().agentRuns.agentOutputStates = states;
+    QTRY_COMPARE(shown.size(), 4);
+    s.lastMessage = QStringLiteral("gone");
+    h.setSessions({SessionOf("other")});
+    QTRY_COMPARE(shown.size(), 5);
+    QCOMPARE(shown.last(), QStringLiteral("first")); // the snapshot
   }
 
   void screens() {
