@@ -12,6 +12,7 @@
 #include "im/ImService.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
