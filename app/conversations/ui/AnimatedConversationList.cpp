@@ -72,8 +72,7 @@ void AnimatedConversationList::setItems(const ConversationItems& items) {
   for (auto it = built_.begin(); it != built_.end();) {
     const auto at = index_.constFind(it.key());
     if (at == index_.constEnd()) {
-      delete it->tile;
-      delete it->slide;
+      release(*it);
       it = built_.erase(it);
       continue;
     }
@@ -85,6 +84,13 @@ void AnimatedConversationList::setItems(const ConversationItems& items) {
   updateGeometry();
   setFixedHeight(int(std::ceil(tops_.back())));
   updateBuiltTiles();
+}
+
+void AnimatedConversationList::release(const Built& built) {
+  // Later: the tile may be the one whose tap changed the list.
+  built.tile->hide();
+  built.tile->deleteLater();
+  built.slide->deleteLater();
 }
 
 ConversationTile* AnimatedConversationList::builtTile(const QString& key) const {
@@ -137,8 +143,7 @@ void AnimatedConversationList::updateBuiltTiles() {
     const int i = index_.value(it.key());
     const bool outside = tops_[std::size_t(i) + 1] < from || tops_[std::size_t(i)] > to;
     if (outside && !it->slide->isRunning()) {
-      delete it->tile;
-      delete it->slide;
+      release(*it);
       it = built_.erase(it);
     } else {
       ++it;

@@ -66,7 +66,7 @@ private:
   };
   void recomputeTops();
   void place(const QString& key, const Built& built);
-  void drop(const QString& key);
+  void release(const Built& built);
   QPair<qreal, qreal> visibleRange() const;
 
   TileBuilder builder_;

@@ -59,6 +59,13 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::Hom
     auto open = chat::openChatPage(s.sessionId, title, s.type, members);
     Q_UNUSED(open);
   });
+  // A page pushed above the home shell was closed: the list may have changed meanwhile.
+  if (core::Router* router = core::Router::root())
+    QObject::connect(router, &core::Router::routeUncovered, page, [guard, router](const QString&) {
+      const core::RouteInstance* top = router->current();
+      if (guard && top && (top->path == u"/home" || top->path.startsWith(u"/home/")))
+        guard->onRoutePoppedAbove();
+    });
   return page;
 }
 
