@@ -11,14 +11,28 @@ namespace {
 
 const QString kTilePrefix = QStringLiteral("conversation_tile:");
 
-QHash<QString, qreal> topOffsets(const QStringList& keys, const ConversationMoveState& state) {
+// The top offsets of the window's keys; the walk ends once all of them are found.
+QHash<QString, qreal> topOffsets(const QStringList& keys, const QSet<QString>& window,
+                                 const ConversationMoveState& state) {
   QHash<QString, qreal> tops;
   qreal top = 0;
   for (const QString& key : keys) {
-    tops.insert(key, top);
+    if (window.contains(key)) {
+      tops.insert(key, top);
+      if (tops.size() == window.size()) break;
+    }
     top += state.heights.value(key, kUnmeasuredTileHeight);
   }
   return tops;
+}
+
+QSet<QString> moveWindow(const QStringList& oldKeys, const QStringList& newKeys) {
+  QSet<QString> window;
+  for (qsizetype i = 0; i < std::min<qsizetype>(kMoveWindow, oldKeys.size()); ++i)
+    window.insert(oldKeys.at(i));
+  for (qsizetype i = 0; i < std::min<qsizetype>(kMoveWindow, newKeys.size()); ++i)
+    window.insert(newKeys.at(i));
+  return window;
 }
 
 template <class Map> void forgetGone(Map& map, const QSet<QString>& present) {
@@ -35,8 +49,9 @@ template <class Map> void forgetGone(Map& map, const QSet<QString>& present) {
 void computeConversationMoves(const QStringList& oldKeys, const QStringList& newKeys,
                               ConversationMoveState& state) {
   // Offsets come from the heights as measured so far, those of items now gone included.
-  const QHash<QString, qreal> oldTops = topOffsets(oldKeys, state);
-  const QHash<QString, qreal> newTops = topOffsets(newKeys, state);
+  const QSet<QString> window = moveWindow(oldKeys, newKeys);
+  const QHash<QString, qreal> oldTops = topOffsets(oldKeys, window, state);
+  const QHash<QString, qreal> newTops = topOffsets(newKeys, window, state);
   const QSet<QString> present(newKeys.begin(), newKeys.end());
   forgetGone(state.heights, present);
   forgetGone(state.offsets, present);
@@ -56,7 +71,7 @@ void computeConversationMoves(const QStringList& oldKeys, const QStringList& new
   QStringList common;
   for (const QString& key : newKeys) {
     const auto old = oldTops.constFind(key);
-    if (old == oldTops.constEnd()) continue;
+    if (old == oldTops.constEnd() || !newTops.contains(key)) continue;
     common << key;
     if (!firstOfBoth.isNull() && key == firstOfBoth) {
       state.stayAtTop.insert(key);

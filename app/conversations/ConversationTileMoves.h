@@ -15,6 +15,8 @@ namespace yorb::conversations {
 inline constexpr qreal kUnmeasuredTileHeight = 82;
 inline constexpr int kMaxAnimatedMoves = 12;
 inline constexpr qreal kMinAnimatedShift = 0.5;
+// Only the first 80 items of the old and the new list can slide.
+inline constexpr int kMoveWindow = 80;
 
 // What the list keeps per group key between two versions of the list.
 struct ConversationMoveState {

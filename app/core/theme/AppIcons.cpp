@@ -57,6 +57,16 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::videocam, 0xE04B, {}},
     IconRow{AppIcon::description, 0xE873, {}},
     IconRow{AppIcon::openInFull, 0xF1CE, {}},
+    IconRow{AppIcon::pushPin, 0xF10D, {}},
+    IconRow{AppIcon::supportAgent, 0xF0E2, {}},
+    IconRow{AppIcon::call, 0xE0B0, {}},
+    IconRow{AppIcon::starBorder, 0xE83A, {}},
+    IconRow{AppIcon::chatBubbleOutline, 0xE0CB, {}},
+    IconRow{AppIcon::smartToy, 0xF06C, {}},
+    IconRow{AppIcon::smartToyOutline, 0xE4A2, {}},
+    IconRow{AppIcon::personAdd, 0xE7FE, {}},
+    IconRow{AppIcon::groupAdd, 0xE7F0, {}},
+    IconRow{AppIcon::qrCodeScanner, 0xF206, {}},
 };
 
 } // namespace

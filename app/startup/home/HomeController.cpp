@@ -1,5 +1,7 @@
 #include "startup/home/HomeController.h"
 
+#include "conversations/ConversationTileTime.h"
+
 #include "auth/AuthService.h"
 #include "contacts/FriendService.h"
 #include "core/registry/ServiceRegistry.h"
@@ -27,9 +29,7 @@ HomeBadgeSource* noBadges() {
 } // namespace
 
 QString homeBadgeText(qint64 count) {
-  if (count < 1) return QString();
-  if (count >= 100) return QStringLiteral("99+");
-  return QString::number(count);
+  return conversations::countBadgeText(count);
 }
 
 HomeController::HomeController(core::ServiceRegistry& registry, QObject* parent)

@@ -1,5 +1,6 @@
 #include "startup/home/ui/HomeNavigationBars.h"
 
+#include "conversations/ui/NavCountBadgeIcon.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/HomeTab.h"
 #include "core/theme/Theme.h"
@@ -23,7 +24,6 @@ constexpr qreal kRailGap = 20;
 constexpr qreal kRailLabelGap = 2;
 constexpr qreal kBottomIconTop = 8;
 constexpr qreal kBottomLabelGap = 4;
-const QColor kBadge(0xF4, 0x43, 0x36);
 
 qreal lineHeight(const QFont& font) {
   return std::ceil(QFontMetricsF(font).height());
@@ -81,17 +81,14 @@ QString HomeNavigationBar::badgeText(int index) const {
   return QString();
 }
 
+qint64 HomeNavigationBar::badgeCount(int index) const {
+  if (index == int(core::HomeTab::conversations)) return state_.unread;
+  if (index == int(core::HomeTab::contacts)) return state_.friendRequests;
+  return 0;
+}
+
 QRectF HomeNavigationBar::badgeRect(int index) const {
-  const QString text = badgeText(index);
-  if (text.isEmpty()) return QRectF();
-  theme::TextStyle style;
-  style.size = 10;
-  style.weight = 600;
-  const qreal textWidth = QFontMetricsF(theme::fontFor(style)).horizontalAdvance(text);
-  const qreal w = std::max<qreal>(16, std::ceil(textWidth) + 8);
-  const QRectF icon = iconRect(index);
-  // Its top 4 px above the icon, its right edge 8 px beyond the icon's.
-  return QRectF(icon.right() + 8 - w, icon.top() - 4, w, 16);
+  return conversations::navCountBadgeRect(iconRect(index), badgeCount(index));
 }
 
 QImage HomeNavigationBar::tintedIcon(int index, const QColor& color) const {
@@ -132,17 +129,7 @@ void HomeNavigationBar::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
 
-    const QRectF badge = badgeRect(i);
-    if (badge.isEmpty()) continue;
-    p.setPen(Qt::NoPen);
-    p.setBrush(kBadge);
-    p.drawRoundedRect(badge, 10, 10);
-    theme::TextStyle style;
-    style.size = 10;
-    style.weight = 600;
-    p.setFont(theme::fontFor(style));
-    p.setPen(Qt::white);
-    p.drawText(badge, Qt::AlignCenter, badgeText(i));
+    conversations::paintNavCountBadge(p, icon, badgeCount(i));
   }
 }
 

@@ -37,6 +37,7 @@ public:
   QRectF badgeRect(int index) const;
   // The badge's text ("" without a badge).
   QString badgeText(int index) const;
+  qint64 badgeCount(int index) const;
 
   static constexpr int kRailWidth = 64;
   static constexpr int kBottomHeight = 60;

@@ -32,7 +32,8 @@ void HomeShellPage::setAfterFirstFrame(std::function<void(HomeShellPage*)> hook)
   afterFirstFrameHook() = std::move(hook);
 }
 
-HomeShellPage::HomeShellPage(core::ServiceRegistry& registry, QWidget* parent) : QWidget(parent) {
+HomeShellPage::HomeShellPage(core::ServiceRegistry& registry, QWidget* parent)
+    : QWidget(parent), registry_(registry) {
   setObjectName(QStringLiteral("homeShellPage"));
   home_ = registry.find<HomeController>();
   if (!home_) {
@@ -90,7 +91,7 @@ void HomeShellPage::showCurrentTab() {
   // Every visited slot holds its page (the conversations page from the start).
   for (const int index : std::as_const(visited_)) {
     if (tabPage(index)) continue;
-    QWidget* page = buildHomeTabPage(core::homeTabFromIndex(index), *home_);
+    QWidget* page = buildHomeTabPage(core::homeTabFromIndex(index), *home_, registry_);
     if (!page) page = new QWidget;
     page->setObjectName(QStringLiteral("home_tab_%1").arg(index));
     page->setParent(slots_[index]);

@@ -55,6 +55,7 @@ private:
   void updateBars();
   void place();
 
+  core::ServiceRegistry& registry_;
   QPointer<HomeController> home_;
   QSet<int> visited_{0};
   std::array<QWidget*, 6> slots_{};

@@ -1,5 +1,6 @@
 #include "startup/home/ui/HomeTabPages.h"
 
+#include "conversations/ui/ConversationsTabBuild.h"
 #include "core/i18n/Translations.h"
 #include "startup/ui/PlaceholderPage.h"
 
@@ -14,7 +15,8 @@ QWidget* placeholderTab(core::HomeTab tab, const char* name) {
 
 } // namespace
 
-QWidget* buildConversationsTab(HomeController&) {
+QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry) {
+  if (QWidget* page = conversations::buildConversationsTabPage(registry, &home)) return page;
   return placeholderTab(core::HomeTab::conversations, "conversations tab");
 }
 
@@ -38,10 +40,11 @@ QWidget* buildSystemTab(HomeController&) {
   return placeholderTab(core::HomeTab::system, "system page");
 }
 
-QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home) {
+QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
+                          core::ServiceRegistry& registry) {
   switch (tab) {
   case core::HomeTab::conversations:
-    return buildConversationsTab(home);
+    return buildConversationsTab(home, registry);
   case core::HomeTab::agents:
     return buildAgentsTab(home);
   case core::HomeTab::eggsPond:
@@ -53,7 +56,7 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home) {
   case core::HomeTab::system:
     return buildSystemTab(home);
   }
-  return buildConversationsTab(home);
+  return buildConversationsTab(home, registry);
 }
 
 QWidget* buildConnectorStatusStrip() {

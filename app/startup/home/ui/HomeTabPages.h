@@ -7,11 +7,15 @@
 
 class QWidget;
 
+namespace yorb::core {
+class ServiceRegistry;
+}
+
 namespace yorb::startup {
 
 class HomeController;
 
-QWidget* buildConversationsTab(HomeController& home);
+QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildAgentsTab(HomeController& home);
 QWidget* buildEggsPondTab(HomeController& home);
 QWidget* buildContactsTab(HomeController& home);
@@ -19,7 +23,7 @@ QWidget* buildMeTab(HomeController& home);
 QWidget* buildSystemTab(HomeController& home);
 
 // The page of a tab.
-QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home);
+QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home, core::ServiceRegistry& registry);
 
 // The connector status strip above the tabs while the local connector's controller is
 // registered; none until the connector's views exist.

@@ -1,0 +1,334 @@
+#include "conversations/ui/ConversationTile.h"
+
+#include "conversations/ConversationTileTexts.h"
+#include "conversations/ConversationTileTime.h"
+#include "core/i18n/Translations.h"
+#include "core/text/TextTrim.h"
+#include "core/theme/Theme.h"
+#include "core/ui/IconView.h"
+#include "core/ui/LetterAvatar.h"
+#include "core/ui/ThemeScope.h"
+#include "core/views/AvatarColor.h"
+#include "im/ImService.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace yorb::conversations {
+
+namespace {
+
+constexpr int kTextGap = 12; // avatar to text column
+constexpr int kRowGap = 4;
+constexpr int kLongPressMs = 500;
+constexpr qreal kChipGap = 6;
+
+QFont styled(qreal size, int weight) {
+  theme::TextStyle style;
+  style.size = size;
+  style.weight = weight;
+  return theme::fontFor(style);
+}
+
+// The pill over the avatar's top-right corner.
+class UnreadPill : public QWidget {
+public:
+  explicit UnreadPill(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setText(const QString& text) {
+    text_ = text;
+    const qreal w = QFontMetricsF(styled(10, 700)).horizontalAdvance(text) + 10;
+    resize(std::max(20, int(std::ceil(w)) + 4), 20 + 4);
+    setVisible(!text.isEmpty());
+    update();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const theme::Theme& t = core::themeOf(this);
+    // A 2-point ring in the page colour sets it off the avatar.
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.palette.background);
+    p.drawRoundedRect(outer, outer.height() / 2, outer.height() / 2);
+    const QRectF inner = outer.adjusted(2, 2, -2, -2);
+    p.setBrush(kUnreadBadgeColor);
+    p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    p.setPen(Qt::white);
+    p.setFont(styled(10, 700));
+    p.drawText(inner, Qt::AlignCenter, text_);
+  }
+
+private:
+  QString text_;
+};
+
+// The chips after the title, in order.
+struct Chip {
+  QString text;
+  QColor fg;
+  QColor bg;
+};
+
+} // namespace
+
+ConversationTile::ConversationTile(ConversationTileTexts& texts,
+                                   const ConversationTileActions& actions, QWidget* parent)
+    : QWidget(parent), texts_(texts), actions_(actions), avatar_(new core::LetterAvatar({}, this)),
+      badge_(new UnreadPill(this)), longPress_(new QTimer(this)) {
+  setObjectName(QStringLiteral("conversationTile"));
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  avatar_->resize(kAvatarSize, kAvatarSize);
+  badge_->hide();
+  longPress_->setSingleShot(true);
+  longPress_->setInterval(kLongPressMs);
+  connect(longPress_, &QTimer::timeout, this, [this] {
+    longPressed_ = true;
+    if (actions_.showItemMenu && item_) actions_.showItemMenu(item_, mapToGlobal(pressAt_));
+  });
+  setCursor(Qt::PointingHandCursor);
+}
+
+QSize ConversationTile::sizeHint() const {
+  return {320, kAvatarSize + 2 * kPadV};
+}
+
+QRect ConversationTile::avatarRect() const {
+  return QRect(kPadH, (height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize);
+}
+
+void ConversationTile::placeChildren() {
+  const QRect a = avatarRect();
+  avatar_->setGeometry(a);
+  // Shifted half its size outward from the avatar's top-right corner.
+  badge_->move(a.right() + 1 - badge_->width() / 2, a.top() - badge_->height() / 2);
+  badge_->raise();
+}
+
+void ConversationTile::resizeEvent(QResizeEvent*) {
+  placeChildren();
+}
+
+void ConversationTile::setItem(ConversationItemPtr item) {
+  if (item == item_) return;
+  item_ = std::move(item);
+  refresh();
+}
+
+bool ConversationTile::avatarTappable() const {
+  return item_ && item_->key != kVisitorGroupKey &&
+         !text::trimmed(item_->latest.sessionId).isEmpty();
+}
+
+QString ConversationTile::badgeText() const {
+  return item_ ? countBadgeText(item_->badgeUnreadCount) : QString();
+}
+
+bool ConversationTile::showsMutedDot() const {
+  return item_ && item_->hasMutedUnread;
+}
+
+int ConversationTile::titleWeight() const {
+  return item_ && (item_->badgeUnreadCount > 0 || item_->hasUnreadMention) ? 700 : 600;
+}
+
+void ConversationTile::refresh() {
+  if (!item_) return;
+  const ConversationListItem& item = *item_;
+  heading_ = texts_.itemHeading(item);
+  preview_ = texts_.itemPreview(item);
+  const qint64 at = item.latest.activityTime();
+  time_ = at > 0 ? formatTileTime(at) : QString();
+
+  busy_ = draft_ = voice_ = false;
+  im::ImService& im = texts_.im();
+  for (const im::SessionModel& s : item.sessions) {
+    busy_ = busy_ || (actions_.isSessionBusy ? actions_.isSessionBusy(s.sessionId)
+                                             : im.agentOutputState(s.sessionId).has_value());
+    draft_ = draft_ || (actions_.hasDraft && actions_.hasDraft(s.sessionId));
+    voice_ = voice_ || (actions_.hasActiveVoiceCall && actions_.hasActiveVoiceCall(s.sessionId));
+  }
+
+  core::LetterAvatarConfig config;
+  config.size = kAvatarSize;
+  if (item.key == kVisitorGroupKey) {
+    config.name.clear();
+  } else {
+    const bool isGroup = item.latest.type == QLatin1String("group");
+    config.isGroup = isGroup;
+    config.name = texts_.itemTitle(item);
+    config.color = core::avatarColorFor(texts_.avatarColorKey(item));
+    (void)texts_.avatarRevisionOf(item.latest);
+    if (isGroup) config.members = texts_.groupAvatarMembers(item);
+    config.imageUrl = texts_.avatarUrlOf(item.latest, isGroup);
+  }
+  avatar_->setVisible(item.key != kVisitorGroupKey);
+  avatar_->setConfig(config);
+  static_cast<UnreadPill*>(badge_)->setText(badgeText());
+  placeChildren();
+  setAccessibleName(heading_);
+  update();
+}
+
+void ConversationTile::paintEvent(QPaintEvent*) {
+  if (!item_) return;
+  const ConversationListItem& item = *item_;
+  const theme::Theme& t = core::themeOf(this);
+  const bool unread = item.badgeUnreadCount > 0;
+  const bool mention = item.hasUnreadMention;
+  const bool visitor = item.key == kVisitorGroupKey;
+  const QColor textColor = t.colors.onSurface;
+  const QColor accent = t.colors.primary;
+
+  QPainter p(this);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+  if (mention) p.fillRect(rect(), theme::withOpacity(kMentionColor, 0.08));
+  // The bottom divider.
+  p.fillRect(QRectF(0, height() - 1, width(), 1), mention
+                                                      ? theme::withOpacity(kMentionColor, 0.22)
+                                                      : theme::withOpacity(t.colors.outline, 0.08));
+
+  const QRect a = avatarRect();
+  if (visitor) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::withOpacity(accent, 0.15));
+    p.drawEllipse(a);
+    core::paintIcon(p, a, theme::AppIcon::supportAgent, 26, accent);
+  }
+
+  const QFont titleFont = styled(15, titleWeight());
+  const QFont timeFont = styled(11, unread || mention ? 600 : 400);
+  const QFont previewFont = styled(13, unread || mention ? 500 : 400);
+  const QFontMetricsF titleFm(titleFont), timeFm(timeFont), previewFm(previewFont);
+  const qreal left = a.right() + 1 + kTextGap;
+  const qreal right = width() - kPadH;
+  const bool hasPreview = !text::trimmed(preview_).isEmpty();
+  const qreal row1H = std::ceil(titleFm.height());
+  const qreal row2H = hasPreview ? std::ceil(previewFm.height()) : 0;
+  const qreal blockH = row1H + (hasPreview ? kRowGap + row2H : 0);
+  const qreal top = std::round((height() - blockH) / 2);
+
+  // Time, right-aligned on the first row.
+  qreal titleRight = right;
+  if (!time_.isEmpty()) {
+    const qreal w = timeFm.horizontalAdvance(time_);
+    p.setFont(timeFont);
+    p.setPen(mention ? kMentionColor : unread ? accent : theme::withOpacity(textColor, 0.6));
+    p.drawText(QRectF(right - w, top, w, row1H), Qt::AlignRight | Qt::AlignVCenter, time_);
+    titleRight = right - w - 8;
+  }
+
+  // Pin and agent-at-work marker.
+  qreal x = left;
+  const QColor markerColor = theme::withOpacity(accent, 0.9);
+  if (item.pinned) {
+    core::paintIcon(p, QRectF(x, top, 14, row1H), theme::AppIcon::pushPin, 14, markerColor);
+    x += 14 + 6;
+  }
+  if (busy_) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAgentBusyColor);
+    p.drawEllipse(QRectF(x, top + (row1H - 8) / 2, 8, 8));
+    x += 8 + 6;
+  }
+
+  // The chips after the title.
+  QList<Chip> chips;
+  const int threads = item.threadCount ? int(*item.threadCount) : int(item.sessions.size());
+  if (visitor && threads > 1)
+    chips.append({QString::number(threads), accent, theme::withOpacity(accent, 0.12)});
+  else if (!visitor && item.latest.isVisitor)
+    chips.append({i18n::tr(u"common_visitor"), accent, theme::withOpacity(accent, 0.12)});
+  if (mention)
+    chips.append({i18n::tr(u"conversations_mention_badge"), kMentionColor,
+                  theme::withOpacity(kMentionColor, 0.15)});
+  if (draft_)
+    chips.append({i18n::tr(u"conversations_draft_badge"), theme::withOpacity(textColor, 0.7),
+                  theme::withOpacity(textColor, 0.08)});
+  const QFont chipFont = styled(11, 600);
+  const QFontMetricsF chipFm(chipFont);
+  qreal chipsW = 0;
+  for (const Chip& c : chips)
+    chipsW += kChipGap + std::ceil(chipFm.horizontalAdvance(c.text)) + 12;
+  if (item.hasMutedUnread) chipsW += kChipGap + 6;
+
+  const qreal titleAvail = std::max<qreal>(0, titleRight - x - chipsW);
+  const QString title = titleFm.elidedText(heading_, Qt::ElideRight, titleAvail);
+  p.setFont(titleFont);
+  p.setPen(mention ? kMentionColor : textColor);
+  const qreal titleW = titleFm.horizontalAdvance(title);
+  p.drawText(QRectF(x, top, titleW + 1, row1H), Qt::AlignLeft | Qt::AlignVCenter, title);
+  x += titleW;
+
+  p.setFont(chipFont);
+  for (const Chip& c : chips) {
+    x += kChipGap;
+    const qreal w = std::ceil(chipFm.horizontalAdvance(c.text)) + 12;
+    const qreal h = std::ceil(chipFm.height()) + 2;
+    const QRectF box(x, top + (row1H - h) / 2, w, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.bg);
+    p.drawRoundedRect(box, h / 2, h / 2);
+    p.setPen(c.fg);
+    p.drawText(box, Qt::AlignCenter, c.text);
+    x += w;
+  }
+  if (item.hasMutedUnread) {
+    x += kChipGap;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kUnreadBadgeColor);
+    p.drawEllipse(QRectF(x, top + (row1H - 6) / 2, 6, 6));
+  }
+
+  if (!hasPreview) return;
+  const qreal y2 = top + row1H + kRowGap;
+  qreal previewRight = right;
+  if (voice_) {
+    const QFont voiceFont = styled(11, 500);
+    const QString label = i18n::tr(u"call_ai_voice_active");
+    const qreal w = QFontMetricsF(voiceFont).horizontalAdvance(label);
+    p.setFont(voiceFont);
+    p.setPen(kVoiceCallColor);
+    p.drawText(QRectF(right - w, y2, w, row2H), Qt::AlignRight | Qt::AlignVCenter, label);
+    core::paintIcon(p, QRectF(right - w - 16, y2, 14, row2H), theme::AppIcon::call, 13,
+                    kVoiceCallColor);
+    previewRight = right - w - 22;
+  }
+  p.setFont(previewFont);
+  p.setPen(mention  ? theme::withOpacity(kMentionColor, 0.95)
+           : unread ? theme::withOpacity(textColor, 0.9)
+                    : theme::withOpacity(textColor, 0.6));
+  const QString line =
+      previewFm.elidedText(preview_, Qt::ElideRight, std::max<qreal>(0, previewRight - left));
+  p.drawText(QRectF(left, y2, previewRight - left, row2H), Qt::AlignLeft | Qt::AlignVCenter, line);
+}
+
+void ConversationTile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  longPressed_ = false;
+  pressAt_ = event->position().toPoint();
+  longPress_->start();
+}
+
+void ConversationTile::mouseReleaseEvent(QMouseEvent* event) {
+  longPress_->stop();
+  if (event->button() != Qt::LeftButton || !pressed_) return;
+  pressed_ = false;
+  if (longPressed_ || !item_ || !rect().contains(event->position().toPoint())) return;
+  if (avatarTappable() && avatarRect().contains(event->position().toPoint())) {
+    if (actions_.openProfile) actions_.openProfile(item_);
+    return;
+  }
+  if (actions_.openTile) actions_.openTile(item_);
+}
+
+} // namespace yorb::conversations

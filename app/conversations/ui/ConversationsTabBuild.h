@@ -1,0 +1,20 @@
+#pragma once
+
+// The conversations tab as the home shell shows it: the page over the registered list
+// controller, wired to the chat, favorites, agents and calls that are registered.
+
+class QWidget;
+
+namespace yorb::core {
+class ServiceRegistry;
+}
+namespace yorb::startup {
+class HomeController;
+}
+
+namespace yorb::conversations {
+
+// None when no conversation list can be made (no chat service).
+QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::HomeController* home);
+
+} // namespace yorb::conversations

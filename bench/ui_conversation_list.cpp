@@ -1,0 +1,161 @@
+// The conversations tab over 2 000 conversations: the time per frame while scrolling through the
+// whole list (only the tiles near the visible part are built), and the time to apply a reorder
+// that moves the last conversation to the top. Baseline: the same frames with every tile built
+// up front in one column (what building lazily saves). Read frame_ms against the 8 ms budget and
+// against the baseline's.
+#include "conversations/ConversationListController.h"
+#include "conversations/ConversationTileTexts.h"
+#include "conversations/ui/AnimatedConversationList.h"
+#include "conversations/ui/ConversationTile.h"
+#include "conversations/ui/ConversationsTabPage.h"
+#include "core/registry/ServiceRegistry.h"
+#include "im/ImService.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+using namespace yorb;
+
+namespace {
+
+constexpr int kConversations = 2000;
+constexpr int kScrollStep = 48;
+const QSize kWindow(1280, 800);
+
+QList<im::SessionModel> sessions() {
+  QList<im::SessionModel> out;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (int i = 0; i < kConversations; ++i) {
+    im::SessionModel m;
+    m.sessionId = QStringLiteral("s%1").arg(i);
+    if (i % 3 == 0) {
+      m.type = QStringLiteral("group");
+      m.title = QStringLiteral("Group %1").arg(i);
+    } else {
+      m.peerId = QString::number(10000 + i);
+      m.peerType = i % 3 == 1 ? 1 : 2;
+      m.peerNickname = QStringLiteral("Peer 名字 %1").arg(i);
+    }
+    m.unreadCount = i % 7 == 0 ? i % 120 : 0;
+    m.lastMessage = QStringLiteral("**Note** %1: a line of text with `code` and more words").arg(i);
+    m.updatedAt = now - qint64(i) * 600'000;
+    m.lastMessageTime = m.updatedAt;
+    out << m;
+  }
+  return out;
+}
+
+struct TabFixture {
+  core::ServiceRegistry registry;
+  im::ImService im;
+  std::unique_ptr<conversations::ConversationListController> list;
+
+  TabFixture() {
+    im.sessionList().assign(sessions());
+    list = std::make_unique<conversations::ConversationListController>(registry, im);
+    list->onInit();
+  }
+  ~TabFixture() { list->onClose(); }
+};
+
+template <class Paint> void scrollFrames(benchmark::State& state, QScrollBar* bar, Paint paint) {
+  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+  qint64 frames = 0;
+  qint64 worst = 0;
+  qint64 total = 0;
+  for (auto _ : state) {
+    for (int y = 0; y <= bar->maximum(); y += kScrollStep) {
+      QElapsedTimer timer;
+      timer.start();
+      bar->setValue(y);
+      QPainter p(&frame);
+      paint(p);
+      p.end();
+      const qint64 ns = timer.nsecsElapsed();
+      worst = std::max(worst, ns);
+      total += ns;
+      ++frames;
+    }
+    bar->setValue(0);
+  }
+  state.counters["frame_ms"] = frames ? total / double(frames) / 1e6 : 0;
+  state.counters["worst_frame_ms"] = worst / 1e6;
+}
+
+void BM_ConversationsScrollFrames(benchmark::State& state) {
+  TabFixture f;
+  conversations::ConversationsTabPage page(f.registry, f.im, *f.list, nullptr, {});
+  page.resize(kWindow);
+  page.show();
+  QCoreApplication::processEvents();
+  scrollFrames(state, page.scrollArea()->verticalScrollBar(),
+               [&page](QPainter& p) { page.render(&p); });
+  state.counters["built_tiles"] = page.list()->builtCount();
+  state.counters["items"] = double(f.list->items().size());
+}
+
+void BM_ConversationsReorderToTop(benchmark::State& state) {
+  TabFixture f;
+  conversations::ConversationsTabPage page(f.registry, f.im, *f.list, nullptr, {});
+  page.resize(kWindow);
+  page.show();
+  QCoreApplication::processEvents();
+  const conversations::ConversationItems base = f.list->items();
+  conversations::ConversationItems moved = base;
+  moved.move(moved.size() - 1, 0);
+  bool flip = false;
+  for (auto _ : state) {
+    page.list()->setItems(flip ? base : moved);
+    flip = !flip;
+  }
+}
+
+// The baseline: all 2 000 tiles built in one column inside the scroll view.
+void BM_BaselineAllTilesBuilt(benchmark::State& state) {
+  TabFixture f;
+  conversations::ConversationTileTexts texts(f.registry, f.im, *f.list);
+  conversations::ConversationTileActions actions;
+  QScrollArea area;
+  area.setWidgetResizable(true);
+  auto* column = new QWidget;
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (const auto& item : f.list->items()) {
+    auto* tile = new conversations::ConversationTile(texts, actions, column);
+    tile->setFixedHeight(82);
+    tile->setItem(item);
+    layout->addWidget(tile);
+  }
+  area.setWidget(column);
+  area.resize(kWindow);
+  area.show();
+  QCoreApplication::processEvents();
+  scrollFrames(state, area.verticalScrollBar(), [&area](QPainter& p) { area.render(&p); });
+}
+
+} // namespace
+
+BENCHMARK(BM_ConversationsScrollFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ConversationsReorderToTop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BaselineAllTilesBuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,206 @@
+// The home shell's conversations tab against the local service stand-in, as a new user sees it:
+// alice signs in, her conversations are listed in order with previews, times, badges and the pin,
+// and a message pushed into the last one moves its tile to the top with a slide.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "ScreenGallery.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "conversations/ConversationListController.h"
+#include "conversations/ConversationTileSlide.h"
+#include "conversations/ui/AnimatedConversationList.h"
+#include "conversations/ui/ConversationTile.h"
+#include "conversations/ui/ConversationsTabPage.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "im/sessions/SessionService.h"
+#include "startup/home/ui/HomeShellPage.h"
+#include "store/LocalDb.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+using auth::AuthService;
+using conversations::ConversationListController;
+using conversations::ConversationsTabPage;
+using im::ImService;
+using store::LocalDb;
+
+namespace {
+
+struct StayNavigation : auth::AuthNavigation {
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+const qint64 kNow = QDateTime::currentMSecsSinceEpoch();
+
+// alice: a pinned chat with bob, a busy group with unread messages, a quiet older group.
+QByteArray seed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"] = Json::array({Json{{"session_id", "s_alice_bob"},
+                                            {"type", "private"},
+                                            {"peer_id", "1002"},
+                                            {"peer_type", 1},
+                                            {"peer_nickname", "bob"},
+                                            {"updated_at", kNow - 86'400'000},
+                                            {"last_message", "see you"},
+                                            {"friend_is_pinned", true},
+                                            {"friend_pinned_at", kNow - 1000}},
+                                       Json{{"session_id", "g_team"},
+                                            {"type", "group"},
+                                            {"title", "Team"},
+                                            {"updated_at", kNow - 600'000},
+                                            {"unread_count", 4},
+                                            {"last_message", "the build is green"}},
+                                       Json{{"session_id", "g_old"},
+                                            {"type", "group"},
+                                            {"title", "Book club"},
+                                            {"updated_at", kNow - 3 * 86'400'000},
+                                            {"last_message", "next month"}}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
+} // namespace
+
+class ConversationsTabDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<core::MemorySecretStore> secrets_;
+  std::unique_ptr<core::ServiceRegistry> registry_;
+  std::shared_ptr<FakeImScheduler> clock_;
+  StayNavigation nav_;
+  AuthService* auth_ = nullptr;
+  ImService* im_ = nullptr;
+
+  static QStringList keysOf(const conversations::ConversationItems& items) {
+    QStringList out;
+    for (const auto& item : items)
+      out << item->key;
+    return out;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    i18n::setTranslationTable({});
+    core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {http::AppRegion::cn, http::AppRegion::global})
+      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<core::MemorySecretStore>();
+    registry_ = std::make_unique<core::ServiceRegistry>();
+    clock_ = std::make_shared<FakeImScheduler>(kNow);
+    auth_ = registry_->put(new AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets_,
+                                                       QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+    AuthService* auth = auth_;
+    registry_->put(new im::SessionService(clock_))->initClient([auth](http::HttpClient* c) {
+      auth->bindHttpClient(c);
+    });
+    ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    const QString prefs = profile_->filePath("preferences.ini");
+    env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
+    im_ = registry_->put(new ImService(std::move(env)));
+    core::ServiceRegistry* registry = registry_.get();
+    registry_->lazyPut<ConversationListController>([registry]() -> ConversationListController* {
+      return new ConversationListController(*registry, *registry->find<ImService>());
+    });
+  }
+
+  void cleanup() {
+    registry_.reset();
+    im_ = nullptr;
+    http::resetRegionEndpoints();
+    awaitTask(LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+  }
+
+  void signedInShellListsAndMovesConversations() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    im_->reconnectIfConfigured();
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+
+    startup::HomeShellPage shell(*registry_);
+    shell.resize(1280, 800);
+    shell.show();
+    auto* tab = shell.findChild<ConversationsTabPage*>();
+    QVERIFY(tab);
+    const QStringList order{"private:1:1002", "session:g_team", "session:g_old"};
+    QTRY_COMPARE_WITH_TIMEOUT(keysOf(tab->list()->items()), order, 10000);
+    QCoreApplication::processEvents();
+    conversations::ConversationTile* team =
+        tab->list()->builtTile(QStringLiteral("session:g_team"));
+    QVERIFY(team);
+    QCOMPARE(team->heading(), QStringLiteral("Team"));
+    QCOMPARE(team->preview(), QStringLiteral("the build is green"));
+    QCOMPARE(team->badgeText(), QStringLiteral("4"));
+    QCOMPARE(team->timeLabel(), QDateTime::fromMSecsSinceEpoch(kNow - 600'000).toString("HH:mm"));
+    QVERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002"))->item()->pinned);
+    for (const ScreenLook& look : allScreenLooks()) {
+      applyScreenLook(look);
+      startup::HomeShellPage looked(*registry_);
+      for (const QSize size : {QSize(1280, 800), QSize(700, 800)})
+        QVERIFY(!grabScreen(&looked, QStringLiteral("conversations"),
+                            screenName(QStringLiteral("home-signed-in"), look), size, look.dark)
+                     .isEmpty());
+    }
+    applyScreenLook({});
+    i18n::setTranslationTable({});
+    shell.resize(700, 800);
+
+    // bob's chat stays pinned on top; the old group's new message takes it past the team.
+    const auto pushed = svc_->request("POST", QStringLiteral("/_control/messages/push"),
+                                      Json{{"user_id", "1001"},
+                                           {"message", Json{{"session_id", "g_old"},
+                                                            {"session_type", 2},
+                                                            {"sender_id", "1002"},
+                                                            {"sender_type", 1},
+                                                            {"msg_type", 1},
+                                                            {"content", "a new book"}}}});
+    QVERIFY(pushed.ok());
+    const QStringList moved{"private:1:1002", "session:g_old", "session:g_team"};
+    QElapsedTimer waited;
+    waited.start();
+    while (keysOf(tab->list()->items()) != moved && waited.elapsed() < 10000) {
+      clock_->advance(200); // the hold window runs on the chat service's clock
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCOMPARE(keysOf(tab->list()->items()), moved);
+    QCOMPARE(tab->list()->moveState().offsets.value(QStringLiteral("session:g_old")), 82.0);
+    auto* slide = tab->list()->slideOf(QStringLiteral("session:g_old"));
+    QVERIFY(slide);
+    QTRY_VERIFY_WITH_TIMEOUT(!slide->isRunning(), 3000);
+    conversations::ConversationTile* old = tab->list()->builtTile(QStringLiteral("session:g_old"));
+    QCOMPARE(old->y(), 82);
+    QTRY_COMPARE_WITH_TIMEOUT(old->preview(), QStringLiteral("a new book"), 5000);
+  }
+};
+
+YORB_TEST(ConversationsTabDevServiceTest)
+#include "ConversationsTabDevServiceTest.moc"
