@@ -27,6 +27,8 @@ class ConversationMembersTest : public QObject {
     return core::SessionMember{id, type, id, QString()};
   }
 
+  static core::Task<bool> answerBool(bool value) { co_return value; }
+
 private Q_SLOTS:
   void init() {
     h_ = std::make_unique<ListHarness>();
@@ -116,6 +118,46 @@ private Q_SLOTS:
     QVERIFY(six.ok());
     friends_->friends.replaceAll({*six});
     QCOMPARE(h_->list->memberDisplayName(ConversationMember{id, type, nickname}), expected);
+  }
+
+  void aStoredProfileRefreshesPeerAvatars() {
+    auto& caches = h_->list->memberCaches();
+    caches.privatePeerBySession.insert(QStringLiteral("p1"), QStringLiteral("u5"));
+    caches.privatePeerBySession.insert(QStringLiteral("p2"), QStringLiteral("u6"));
+    caches.avatarUrlByUser.insert(QStringLiteral("u6"), QStringLiteral("https://a/6.png"));
+    QSignalSpy changed(h_->list.get(), &ConversationListController::avatarRevisionChanged);
+    const qint64 names = h_->list->profileRevision();
+    friends_->profileCache.insert(QStringLiteral("u5"), {{QStringLiteral("avatar_url"),
+                                                          QStringLiteral(" https://a/5.png ")}});
+    friends_->profileCache.insert(
+        QStringLiteral("u6"), {{QStringLiteral("avatar_url"), QStringLiteral("https://a/6.png")}});
+    friends_->profileRevision = friends_->profileRevision.value() + 1;
+    QCOMPARE(h_->list->profileRevision(), names + 1);
+    QCOMPARE(caches.avatarUrlByUser.value("u5"), QStringLiteral("https://a/5.png"));
+    QCOMPARE(h_->list->avatarRevisionFor("u5"), 1);
+    QCOMPARE(h_->list->avatarRevisionFor("u6"), 0); // unchanged
+    QCOMPARE(changed.size(), 1);
+  }
+
+  void avatarsAreFetchedOncePerUrl() {
+    // The list's own fetch: the first try fails, the next succeeds and is kept for good.
+    ListHarness h;
+    QStringList fetched;
+    h.list.reset();
+    conversations::ConversationListController::Environment env;
+    env.fetchAvatarImage = [&fetched](QString url) {
+      fetched << url;
+      return answerBool(fetched.size() > 1);
+    };
+    h.list =
+        std::make_unique<ConversationListController>(h.chat.registry, *h.chat.im, std::move(env));
+    h.list->prefetchAvatarImages({QStringLiteral(" https://a/1.png "), QString()});
+    QCOMPARE(fetched, QStringList{"https://a/1.png"});
+    h.list->prefetchAvatarImages(
+        {QStringLiteral("https://a/1.png"), QStringLiteral("https://a/1.png")});
+    h.list->prefetchAvatarImages({QStringLiteral("https://a/1.png")});
+    QCOMPARE(fetched.size(), 2);
+    QVERIFY(h.list->memberCaches().prefetchedAvatarUrls.contains("https://a/1.png"));
   }
 
   void draftMarkersOncePerUser() {
