@@ -151,6 +151,16 @@ private Q_SLOTS:
     QCOMPARE(pageRequests(), 3);
   }
 
+  void aLocalUnreadOverrideWinsOverTheServicesCounts() {
+    h_->im().markSessionUnread(QStringLiteral("g_pin")); // the service counts 0
+    QVERIFY(first());
+    const auto pinned = list_->items().first();
+    QCOMPARE(pinned->key, QStringLiteral("session:g_pin"));
+    QCOMPARE(pinned->unreadCount, 1);
+    QCOMPARE(pinned->badgeUnreadCount, 1);
+    QVERIFY(!pinned->hasMutedUnread);
+  }
+
   void theGateSpacesPagesAndSilencesAfterRateLimit() {
     QVERIFY(first());
     QVERIFY(!first()); // within the second
