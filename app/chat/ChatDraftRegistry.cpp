@@ -27,6 +27,12 @@ void ChatDraftRegistry::replaceAll(const QSet<QString>& sessionIds) {
   revision_ = revision_.value() + 1;
 }
 
+void ChatDraftRegistry::applyScan(const QSet<QString>& sessionIds, bool replace) {
+  if (replace) sessionIds_.clear();
+  sessionIds_.unite(sessionIds);
+  revision_ = revision_.value() + 1;
+}
+
 bool ChatDraftRegistry::hasDraft(const QString& sessionId) const {
   return sessionIds_.contains(text::trimmed(sessionId));
 }

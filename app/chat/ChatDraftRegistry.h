@@ -18,6 +18,9 @@ public:
   void setHasDraft(bool hasDraft, const QString& sessionId);
   // The whole set at once (the user changed); one revision step when it differs.
   void replaceAll(const QSet<QString>& sessionIds);
+  // The outcome of a scan of the stored drafts: the ids are added, after emptying the set when
+  // `replace` (another user's drafts were there); always one revision step.
+  void applyScan(const QSet<QString>& sessionIds, bool replace);
   bool hasDraft(const QString& sessionId) const;
   const QSet<QString>& sessionIds() const { return sessionIds_; }
   qint64 revision() const { return revision_.value(); }

@@ -1,6 +1,7 @@
 #include "conversations/ConversationListController.h"
 
 #include "agents/AgentService.h"
+#include "auth/AuthService.h"
 #include "contacts/FriendService.h"
 #include "conversations/UserSessionFavoriteService.h"
 #include "core/log/Log.h"
@@ -33,6 +34,7 @@ ConversationListController::ConversationListController(core::ServiceRegistry& re
     friends_ = registry.find<contacts::FriendService>();
   if (registry.isRegistered<im::SessionService>())
     sessionService_ = registry.find<im::SessionService>();
+  if (registry.isRegistered<auth::AuthService>()) authService_ = registry.find<auth::AuthService>();
   favorites_ = new UserSessionFavoriteService(this);
 }
 
@@ -90,7 +92,7 @@ void ConversationListController::onInit() {
   notifiers_.push_back(searchText_.addNotifier(
       [this] { searchDebounce_.startOnce(kSearchDebounceMs, [this] { onSearchTextSettled(); }); }));
   refreshFavoriteIds();
-  loadDraftsForUser(draftUserId());
+  loadDraftsForUser(draftUserId(), im_.preferences());
 }
 
 void ConversationListController::onClose() {
@@ -103,6 +105,11 @@ void ConversationListController::onClose() {
   pageRefreshTimer_.cancel();
   cancelDeferredReorder();
   if (mentionTracker_) mentionTracker_->clear();
+  members_.memberLoadQueue.clear();
+  members_.memberLoadQueued.clear();
+  members_.memberRevision.clear();
+  members_.membersVersion.clear();
+  members_.avatarRevision.clear();
 }
 
 bool ConversationListController::searchActive() const {

@@ -48,10 +48,18 @@ class AgentService;
 namespace yorb::contacts {
 class FriendService;
 }
+namespace yorb::auth {
+class AuthService;
+}
+namespace yorb::core {
+class Preferences;
+}
 
 namespace yorb::conversations {
 
 class UserSessionFavoriteService;
+struct Conversation;
+struct ConversationPage;
 
 // Paging the service's conversations: the state the page loads keep.
 struct ConversationPaging {
@@ -71,6 +79,11 @@ public:
   static constexpr int kPageRefreshDelayMs = 800;
   static constexpr int kReorderHoldMs = 1500;
   static constexpr int kHeadLoadItems = 8;
+  static constexpr qint64 kPageGapMs = 1000;
+  static constexpr qint64 kRateLimitedPageGapMs = 60000;
+  static constexpr qint64 kRefreshRetryMs = 300;
+  // Below this many tiles a refresh in local mode asks for one more page of sessions.
+  static constexpr int kBackfillTiles = 20;
 
   struct Environment {
     // The home shell's current tab index; unset when there is no home shell.
@@ -80,6 +93,12 @@ public:
     // The stored session rows matching any of the keywords; unset: the local store's.
     std::function<core::Task<core::Outcome<std::vector<nlohmann::json>>>(QStringList)>
         searchSessionRows;
+    // Fetches an avatar image file into the user's image cache, true when it came; unset: the
+    // image cache of the store's active user.
+    std::function<core::Task<bool>(QString url)> fetchAvatarImage;
+    // The favourite session ids (the favourites service's list, empty when its request failed);
+    // unset: the set is left as it is.
+    std::function<core::Task<QStringList>()> favoriteSessionIds;
   };
 
   // Looks up the optional services in `registry` once; timers run on the chat service's clock.
@@ -143,16 +162,32 @@ public:
   void schedulePageRefresh();
   core::Task<void> searchConversations(QString text);
 
-  // ---- Loaders the list starts; their caches and requests live beside the list.
-  // The first page of the service's conversations; true when one was loaded.
+  // ---- Paging and refresh (ConversationListPaging.cpp). Page requests of both kinds run one at
+  // a time, at least 1 s apart, and not for 60 s after the service answered 429.
+  // The first page of the service's conversations, made the head of the paged list; true when
+  // one was loaded. A failure switches to local mode.
   core::Task<bool> loadFirstConversationsPage();
+  // The page after the cursor; only new keys are added.
+  core::Task<void> loadMoreConversations();
+  // The conversations tab was scrolled near its end: the next conversation page, or in local
+  // mode the chat service's next page of sessions.
+  core::Task<void> loadMoreAtEnd();
+  // The refresh of the list while the conversations tab is current; postponed by 300 ms steps
+  // while the open chat is loading.
+  core::Task<void> refreshAll();
+  // In local mode, one more page of sessions while fewer than 20 tiles show.
+  core::Task<void> backfillSessions();
+  // reload, then refreshAll.
+  core::Task<void> refreshAndReload();
+  ConversationItemPtr itemFromConversation(const Conversation& conversation);
+  bool isRefreshRetryPending() const { return refreshRetryTimer_.isPending(); }
+
+  // ---- Loaders the list starts; their caches and requests live beside the list.
   // Member and avatar loading for the head of a built list.
   void queueMemberLoads(const ConversationItems& head);
   void prefetchTileMembers(const ConversationItems& head);
   // Reloads favoriteSessionIds(); never fails.
   core::Task<void> refreshFavoriteIds();
-  // The draft markers of the user's sessions.
-  core::Task<void> loadDraftsForUser(QString userId);
 
   // ---- Members of sessions (ConversationMemberLoads.cpp)
   // A group session's members from its detail, once (an empty list is cached too).
@@ -164,22 +199,62 @@ public:
   // True when the detail says the user lost access: the session is purged from the caches and
   // deleted everywhere.
   core::Task<bool> handleDetailAccessLoss(QString sessionId, im::SessionDetailResult result);
-  void setSessionMembers(const QString& sessionId, const QList<ConversationMember>& members);
-  // One profile fetch per user at a time.
+  // Keeps the first nine; any agent among all of them marks the session.
+  void setSessionMembers(const QString& sessionId, const QList<core::SessionMember>& members);
+  // One profile fetch per user at a time; a name it finds goes to userNames.
   void ensureUserProfile(const QString& userId);
   const ConversationMemberCaches& memberCaches() const { return members_; }
   ConversationMemberCaches& memberCaches() { return members_; }
+  // Counters the tiles follow; each change also raises the matching signal below.
   qint64 membersVersionFor(const QString& sessionId) const {
     return members_.membersVersion.value(sessionId);
   }
   qint64 memberRevisionFor(const QString& sessionId) const {
     return members_.memberRevision.value(sessionId);
   }
+  qint64 avatarRevisionFor(const QString& userId) const {
+    return members_.avatarRevision.value(userId);
+  }
   qint64 peerRevision() const { return peerRevision_.value(); }
   QBindable<qint64> bindablePeerRevision() { return &peerRevision_; }
 
+  // ---- Names and avatars of members (ConversationMemberNames.cpp)
+  QString memberDisplayName(const ConversationMember& member) const;
+  QString memberAvatarUrl(const ConversationMember& member) const;
+  // A friend's nickname, else username; else the cached profile's nickname, else username.
+  // Reads only the friend service, so other areas use it without a list.
+  static std::optional<QString> userDisplayName(const contacts::FriendService& friends,
+                                                const QString& userId);
+  // The person at the other end of a private session ("" when unknown); a peer id the session
+  // carries is remembered.
+  QString peerUserIdOf(const im::SessionModel& session);
+
+  // ---- Head-of-list loading (ConversationMemberQueue.cpp)
+  // A private session's detail, for its peer; one at a time per session.
+  void ensureSessionMembers(const im::SessionModel& session);
+  // Cached members' avatars, else a group detail load.
+  void loadSessionMembers(const im::SessionModel& session);
+  // A private peer's avatar URL from the friend service, fetching the profile when needed.
+  void loadPeerAvatar(const im::SessionModel& session);
+  // The agent's avatar, after loading the agent list when it is empty.
+  void prefetchAgentAvatar(const im::SessionModel& session);
+  // Brings the image files into the user's image cache, once per URL while the list lives.
+  void prefetchAvatarImages(const QStringList& urls);
+  // At most 24 wait; group details are loaded one at a time, 2200 ms apart.
+  void enqueueMemberLoad(const QString& sessionId);
+  core::Task<void> runMemberLoadQueue();
+  // The draft scan of `userId` (the whole prefix "chat_draft_<user>_"): shared by the whole
+  // process, a user is scanned once; a change of user empties the registry first.
+  static core::Task<void> loadDraftsForUser(QString userId,
+                                            std::shared_ptr<core::Preferences> store);
+  // Never fails: anything it cannot read leaves the registry as it was.
+  static void loadDrafts(const QString& userId, const std::shared_ptr<core::Preferences>& store);
+
 Q_SIGNALS:
   void itemsChanged();
+  void memberRevisionChanged(const QString& sessionId);
+  void membersVersionChanged(const QString& sessionId);
+  void avatarRevisionChanged(const QString& userId);
 
 private:
   struct SessionGroups {
@@ -195,6 +270,16 @@ private:
   void onFriendProfilesChanged();
   void onAgentsChanged();
   void bumpProfileRevision();
+  void bumpMemberRevision(const QString& sessionId);
+  void bumpMembersVersion(const QString& sessionId);
+  void bumpAvatarRevision(const QString& userId);
+  core::Task<void> fetchUserName(QString userId);
+  core::Task<void> loadPrivateDetail(QString sessionId);
+  core::Task<void> loadMembersThenPrefetch(im::SessionModel session);
+  core::Task<void> fetchPeerAvatar(QString peerId);
+  core::Task<void> prefetchAvatar(QString url);
+  core::Task<void> refreshAgentsThenPrefetch(im::SessionModel session);
+  QString signedInUserId() const;
   void setItems(ConversationItems next);
   // Items equal in value to the current item of their key become that item, so an unchanged tile
   // keeps its identity and an unchanged list compares equal.
@@ -203,6 +288,10 @@ private:
   qint64 effectiveUnread(const im::SessionModel& session) const;
   qint64 badgeSum() const;
   bool searchActive() const;
+  bool pageServiceReady() const;
+  qint64 nowMs() const;
+  void noteFailedPage(const ConversationPage& page);
+  core::Task<void> loadMoreLocalSessions();
   QString draftUserId() const;
   ConversationItemPtr mergedVisitorItem(const ConversationItems& visitors) const;
   ConversationItemPtr refreshedCounters(const ConversationItemPtr& item,
@@ -214,6 +303,7 @@ private:
   QPointer<agents::AgentService> agents_;
   QPointer<contacts::FriendService> friends_;
   QPointer<im::SessionService> sessionService_;
+  QPointer<auth::AuthService> authService_;
   UserSessionFavoriteService* favorites_ = nullptr;
   UnreadMentionTracker* mentionTracker_ = nullptr;
 
@@ -238,5 +328,9 @@ private:
   std::vector<QPropertyNotifier> notifiers_;
   QList<QMetaObject::Connection> connections_;
 };
+
+// A member as the list keeps it: its display name and avatar by the list's rules.
+core::SessionMember fromConversationMember(const ConversationListController& list,
+                                           const ConversationMember& member);
 
 } // namespace yorb::conversations

@@ -22,16 +22,9 @@ QString signedInUser(im::ImService& im) {
   return text::trimmed(im.auth().currentUserId().value_or(QString()));
 }
 
-// Ends the user's in-flight mark once the fetch has.
-core::Task<void> untilProfileFetched(QPointer<ConversationListController> list, QString userId,
-                                     core::Task<std::optional<QString>> fetch) {
-  co_await std::move(fetch);
-  if (list) list->memberCaches().profileFetchesInFlight.remove(userId);
-}
-
 } // namespace
 
-QList<ConversationMember> parseConversationMembers(const Json& members) {
+QList<ConversationMember> ConversationMember::listFromJson(const Json& members) {
   QList<ConversationMember> out;
   if (!members.is_array()) return out;
   for (const Json& m : members) {
@@ -39,7 +32,7 @@ QList<ConversationMember> parseConversationMembers(const Json& members) {
     const QString id = json::trimmedOrEmpty(json::field(m, "member_id"));
     if (id.isEmpty()) continue;
     out.append(ConversationMember{id, int(json::toIntLoose(json::field(m, "member_type"))),
-                                  json::textForm(json::field(m, "nickname"))});
+                                  json::trimmedOrEmpty(json::field(m, "nickname"))});
   }
   return out;
 }
@@ -58,12 +51,16 @@ core::Task<void> ConversationListController::loadGroupDetail(QString sessionId, 
     const Json* data = result.data ? &*result.data : nullptr;
     if (data && json::toIntLoose(json::field(*data, "session_type")) == 2) {
       const QList<ConversationMember> members =
-          parseConversationMembers(json::field(*data, "members"));
+          ConversationMember::listFromJson(json::field(*data, "members"));
       if (!members.isEmpty()) {
         auto profiles = prefetchMemberProfiles(members);
         co_await std::move(profiles);
       }
-      setSessionMembers(id, members);
+      QList<core::SessionMember> stored;
+      stored.reserve(members.size());
+      for (const ConversationMember& m : members)
+        stored << fromConversationMember(*this, m);
+      setSessionMembers(id, stored);
     }
   }
   members_.groupDetailLoadsInFlight.remove(id);
@@ -88,7 +85,8 @@ ConversationListController::applyPrivatePeerFromDetail(QString sessionId,
     if (user.isEmpty() || user == me) continue;
     members_.privatePeerBySession.insert(id, user);
     peerRevision_ = peerRevision_.value() + 1;
-    members_.membersVersion[id] += 1;
+    bumpProfileRevision();
+    bumpMembersVersion(id);
     QString avatar;
     if (friends_) avatar = text::trimmed(friends_->avatarUrlFor(user).value_or(QString()));
     members_.avatarUrlByUser.insert(user, avatar);
@@ -133,40 +131,50 @@ ConversationListController::handleDetailAccessLoss(QString sessionId,
   members_.agentMemberSessions.remove(id);
   members_.memberLoadQueue.removeAll(id);
   members_.memberLoadQueued.remove(id);
-  members_.memberRevision[id] += 1;
+  bumpMemberRevision(id);
   auto deletion = im_.applySessionDeletion(id);
   co_await std::move(deletion);
   co_return true;
 }
 
 void ConversationListController::setSessionMembers(const QString& sessionId,
-                                                   const QList<ConversationMember>& members) {
+                                                   const QList<core::SessionMember>& members) {
   const QString id = text::trimmed(sessionId);
   if (id.isEmpty()) return;
-  QList<core::SessionMember> cached;
   bool hasAgent = false;
-  for (const ConversationMember& m : members) {
-    hasAgent = hasAgent || m.memberType == 2;
-    if (cached.size() >= kCachedMembersPerSession) continue;
-    QString avatar = members_.avatarUrlByUser.value(m.memberId);
-    if (avatar.isEmpty() && friends_ && m.memberType != 2)
-      avatar = text::trimmed(friends_->avatarUrlFor(m.memberId).value_or(QString()));
-    cached.append(core::SessionMember{m.memberId, m.memberType, m.nickname, avatar});
-  }
-  members_.membersBySession.insert(id, cached);
+  // All of them mark the session, not only the nine kept.
+  for (const core::SessionMember& m : members)
+    hasAgent = hasAgent || m.isAgent();
+  members_.membersBySession.insert(id, members.mid(0, kCachedMembersPerSession));
   members_.memberRevisionBySession.insert(id, im_.groupMembersRevision(id));
   if (hasAgent)
     members_.agentMemberSessions.insert(id);
   else
     members_.agentMemberSessions.remove(id);
-  members_.memberRevision[id] += 1;
+  bumpMemberRevision(id);
 }
 
 void ConversationListController::ensureUserProfile(const QString& userId) {
   const QString id = text::trimmed(userId);
-  if (id.isEmpty() || !friends_ || members_.profileFetchesInFlight.contains(id)) return;
+  if (id.isEmpty() || members_.profileFetchesInFlight.contains(id)) return;
   members_.profileFetchesInFlight.insert(id);
-  untilProfileFetched(this, id, friends_->fetchUserProfile(id));
+  if (!friends_) {
+    members_.profileFetchesInFlight.remove(id);
+    return;
+  }
+  fetchUserName(id);
+}
+
+core::Task<void> ConversationListController::fetchUserName(QString userId) {
+  co_await core::bindTo(this);
+  auto fetch = friends_->fetchUserProfile(userId);
+  const std::optional<QString> name = co_await std::move(fetch);
+  // A later call fetches again: the friend service answers it from its cache.
+  members_.profileFetchesInFlight.remove(userId);
+  const QString trimmed = text::trimmed(name.value_or(QString()));
+  if (trimmed.isEmpty()) co_return;
+  members_.userNames.insert(userId, trimmed);
+  bumpProfileRevision();
 }
 
 } // namespace yorb::conversations

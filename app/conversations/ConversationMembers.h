@@ -18,13 +18,15 @@ namespace yorb::conversations {
 // One entry of a detail's `members`.
 struct ConversationMember {
   QString memberId;
-  int memberType = 0; // 1 a person, 2 an agent
+  int memberType = 0; // 2 an agent, anything else a person
   QString nickname;
+  bool isAgent() const { return memberType == 2; }
   bool operator==(const ConversationMember&) const = default;
-};
 
-// The detail's `members` (a list of objects); entries with an empty id are left out.
-QList<ConversationMember> parseConversationMembers(const nlohmann::json& members);
+  // The detail's `members` (a list of objects; anything else gives none): ids and nicknames
+  // trimmed, entries with an empty id left out.
+  static QList<ConversationMember> listFromJson(const nlohmann::json& members);
+};
 
 // What the list caches of sessions' members.
 struct ConversationMemberCaches {
@@ -36,12 +38,21 @@ struct ConversationMemberCaches {
   QSet<QString> groupDetailLoadsInFlight;
   QStringList memberLoadQueue;
   QSet<QString> memberLoadQueued;
+  bool memberQueueRunning = false;
   QSet<QString> profileFetchesInFlight;
-  // Per session, created on first use.
+  QSet<QString> detailLoadsInFlight; // private sessions' details
+  QSet<QString> peerProfileFetchesInFlight;
+  QSet<QString> prefetchedAvatarUrls; // fetched or being fetched
+  QHash<QString, QString> userNames;  // display names fetched through ensureUserProfile
+  // Per session (members, private peer) or per user (avatar), created on first use.
   QHash<QString, qint64> membersVersion;
   QHash<QString, qint64> memberRevision;
+  QHash<QString, qint64> avatarRevision;
 };
 
 inline constexpr int kCachedMembersPerSession = 9;
+// Sessions waiting in the member-load queue, and the pause between two of them.
+inline constexpr int kMemberLoadQueueLimit = 24;
+inline constexpr qint64 kMemberLoadSpacingMs = 2200;
 
 } // namespace yorb::conversations

@@ -1,5 +1,6 @@
-// The session reads: one page of the user's session list, the changes since a sync cursor, and
-// the detail of one session. Sessions come from the account's seed entries, which may be written
+// The session reads: one page of the user's session list, one page of the user's conversations
+// (the sessions grouped per private peer), the changes since a sync cursor, and the detail of one
+// session. Sessions come from the account's seed entries, which may be written
 // as stored rows (type, peer_id, unread_count, last_message, ...) or as the service lists them
 // (session_type, peer {...}, unread, last_msg, ...).
 #include "DevContext.h"
@@ -133,6 +134,101 @@ Json membersOf(const DevSession& s, const DevAccount& owner) {
   return list;
 }
 
+constexpr qint64 kConversationLimit = 20;
+constexpr qint64 kConversationMaxLimit = 50;
+
+// The key the service groups sessions by: one private peer, or the session alone (groups and
+// visitors; the client gathers visitors itself).
+QString conversationKeyOf(const DevSession& s) {
+  const Json& peer = s.wire["peer"];
+  const QString peerId = jsonText(peer, "id").trimmed();
+  if (!isGroup(s.entry) && !boolOf(s.wire["is_visitor"]) && !peerId.isEmpty())
+    return QStringLiteral("private:%1:%2").arg(intOf(peer.value("type", Json(0)))).arg(peerId);
+  return QStringLiteral("session:") + s.id;
+}
+
+struct DevConversation {
+  QString key;
+  std::vector<const DevSession*> sessions; // list order: the first is the latest
+  bool pinned = false;
+  qint64 pinnedAt = 0;
+  qint64 activity = 0;
+};
+
+Json conversationWire(const DevConversation& c) {
+  const DevSession& latest = *c.sessions.front();
+  const Json& w = latest.wire;
+  qint64 unread = 0;
+  qint64 badge = 0;
+  bool allMuted = true;
+  for (const DevSession* s : c.sessions) {
+    const qint64 n = std::max<qint64>(0, intOf(s->wire["unread"]));
+    const bool muted = boolOf(s->wire["is_muted"]);
+    unread += n;
+    if (!muted) badge += n;
+    allMuted = allMuted && muted;
+  }
+  const bool group = isGroup(latest.entry);
+  return Json{{"group_key", toStd(c.key)},
+              {"conversation_type", group ? "group" : "private"},
+              {"latest_session_id", toStd(latest.id)},
+              {"title", w["title"]},
+              {"peer", w["peer"]},
+              {"session_type", w["session_type"]},
+              {"is_visitor", w["is_visitor"]},
+              {"last_msg", w["last_msg"]},
+              {"last_msg_time", intOf(pick(latest.entry, {"last_message_time", "last_msg_time"}))},
+              {"unread", unread},
+              {"badge_unread", badge},
+              {"updated_at", w["updated_at"]},
+              {"latest_active_at", c.activity},
+              {"is_pinned", c.pinned},
+              {"pinned_at", c.pinnedAt},
+              {"is_muted", allMuted},
+              {"thread_count", qint64(c.sessions.size())},
+              {"has_more_threads", false}};
+}
+
+// The account's conversations in list order: pinned first, then the latest activity, then key.
+std::vector<DevConversation> conversationsOf(const std::vector<DevSession>& sessions) {
+  std::vector<DevConversation> out;
+  QHash<QString, size_t> index;
+  for (const DevSession& s : sessions) {
+    const QString key = conversationKeyOf(s);
+    auto it = index.find(key);
+    if (it == index.end()) {
+      it = index.insert(key, out.size());
+      out.push_back(DevConversation{key, {}, false, 0, 0});
+    }
+    DevConversation& c = out[*it];
+    c.sessions.push_back(&s);
+    c.activity = std::max(c.activity, s.activity);
+    // A private peer is pinned as a friend; a group or visitor by its session.
+    const bool privatePeer = key.startsWith(QLatin1String("private:"));
+    const bool pinned = privatePeer ? boolOf(s.wire["friend_is_pinned"]) : s.pinned;
+    if (pinned) {
+      c.pinned = true;
+      c.pinnedAt =
+          std::max(c.pinnedAt, privatePeer ? intOf(s.wire["friend_pinned_at"]) : s.pinnedAt);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const DevConversation& a, const DevConversation& b) {
+    if (a.pinned != b.pinned) return a.pinned;
+    if (a.activity != b.activity) return a.activity > b.activity;
+    if (a.pinned && a.pinnedAt != b.pinnedAt) return a.pinnedAt > b.pinnedAt;
+    return a.key < b.key;
+  });
+  return out;
+}
+
+// Cursors are opaque to the client: "o" and the offset of the next page.
+qint64 offsetOfCursor(const QString& cursor) {
+  if (!cursor.startsWith(u'o')) return 0;
+  bool ok = false;
+  const qint64 n = cursor.mid(1).toLongLong(&ok);
+  return ok && n > 0 ? n : 0;
+}
+
 } // namespace
 
 void registerSessionRoutes(DevContext& context) {
@@ -151,6 +247,26 @@ void registerSessionRoutes(DevContext& context) {
     return HttpReply::ok(Json{{"list", std::move(list)},
                               {"has_more", offset + limit < qint64(sessions.size())},
                               {"cursor", qint64(sessions.size())}});
+  });
+
+  routes.add("GET", kApi + "/conversations", [&context](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    const std::vector<DevSession> sessions = sessionsOf(*account);
+    const std::vector<DevConversation> conversations = conversationsOf(sessions);
+    qint64 limit = queryInt(call, "limit", kConversationLimit);
+    limit = limit <= 0 ? kConversationLimit : std::min(limit, kConversationMaxLimit);
+    const qint64 offset =
+        offsetOfCursor(call.query.queryItemValue(QStringLiteral("cursor"), QUrl::FullyDecoded));
+    Json list = Json::array();
+    for (qint64 i = offset; i < qint64(conversations.size()) && i < offset + limit; ++i)
+      list.push_back(conversationWire(conversations[size_t(i)]));
+    const bool more = offset + limit < qint64(conversations.size());
+    return HttpReply::ok(
+        Json{{"list", std::move(list)},
+             {"has_more", more},
+             {"next_cursor", more ? "o" + std::to_string(offset + limit) : std::string()}});
   });
 
   routes.add("GET", kApi + "/sync", [&context](const HttpCall& call) {

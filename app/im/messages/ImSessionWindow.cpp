@@ -213,7 +213,8 @@ bool ImSessionWindow::isSessionSyncBusy() {
     loadsInFlight_ = 0;
     loadStartedAt_ = 0;
   }
-  return now < quietUntil_;
+  // A tapped notification reloading the session holds the list's refresh back as well.
+  return now < quietUntil_ || now < state_.sessions.sessionSyncCooldownUntilMs;
 }
 
 core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {

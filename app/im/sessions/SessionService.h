@@ -72,10 +72,12 @@ private:
   std::shared_ptr<ImScheduler> clock_;
   http::HttpClient* httpClient_ = nullptr;
   bool ready_ = false;
-  core::SerialLane detailRequestChain_;
   QHash<QString, core::Task<SessionDetailResult>> detailRequestsInFlight_;
   QHash<QString, CachedDetail> detailFailureCache_;
   QHash<QString, CachedDetail> detailSuccessCache_;
+  // After the caches: destroying the lane wakes the reads queued on it, and they still write
+  // the caches on their way out.
+  core::SerialLane detailRequestChain_;
   quint64 userGeneration_ = 0;
 };
 

@@ -1,0 +1,121 @@
+#include "DevService.h"
+#include "DevServiceTestClient.h"
+#include "TestRegistry.h"
+
+#include <QtTest/QtTest>
+
+using nlohmann::json;
+using yorb::test::DevService;
+using yorb::test::httpCall;
+
+namespace {
+
+constexpr qint64 kT = 1766300000000;
+
+// alice's sessions: two with peer 1002 (one muted), a pinned group, a visitor and 22 groups more,
+// so the conversations take two pages.
+QByteArray seed() {
+  json doc = json::parse(DevService::defaultSeed().toStdString());
+  json sessions = json::array({json{{"session_id", "p1"},
+                                    {"type", "private"},
+                                    {"peer_id", "1002"},
+                                    {"peer_type", 1},
+                                    {"updated_at", kT + 50},
+                                    {"unread_count", 2}},
+                               json{{"session_id", "p2"},
+                                    {"type", "private"},
+                                    {"peer_id", "1002"},
+                                    {"peer_type", 1},
+                                    {"updated_at", kT + 90},
+                                    {"unread_count", 3},
+                                    {"is_muted", true},
+                                    {"last_message", "latest"}},
+                               json{{"session_id", "g_pin"},
+                                    {"type", "group"},
+                                    {"is_pinned", true},
+                                    {"pinned_at", kT},
+                                    {"updated_at", kT}},
+                               json{{"session_id", "v1"},
+                                    {"type", "private"},
+                                    {"is_visitor", true},
+                                    {"updated_at", kT + 80}}});
+  for (int i = 0; i < 22; ++i)
+    sessions.push_back(json{{"session_id", "g" + std::to_string(i)},
+                            {"type", "group"},
+                            {"updated_at", kT - 1000 * (i + 1)}});
+  for (json& account : doc["accounts"])
+    if (account["id"] == "1001") account["sessions"] = sessions;
+  return QByteArray::fromStdString(doc.dump());
+}
+
+} // namespace
+
+// The stand-in's conversation pages: sessions grouped per private peer, in list order, paged by
+// an opaque cursor.
+class DevServiceConversationsTest : public QObject {
+  Q_OBJECT
+
+  QNetworkAccessManager nam_;
+  std::unique_ptr<DevService> svc_;
+  QString token_;
+
+  yorb::test::HttpResult get(const QString& pathAndQuery) {
+    return httpCall(nam_, "GET", QUrl(svc_->baseUrl().toString() + pathAndQuery), std::nullopt,
+                    token_);
+  }
+
+private Q_SLOTS:
+  void init() {
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    const auto login =
+        svc_->request("POST", "/v1/auth/login",
+                      json{{"account", DevService::alice().username.toStdString()},
+                           {"password", DevService::alice().password.toStdString()}});
+    token_ = QString::fromStdString(login.data().value("access_token", ""));
+    QVERIFY(!token_.isEmpty());
+  }
+  void cleanup() { svc_.reset(); }
+
+  void pagesGroupPeersInListOrder() {
+    const auto first = get("/sessions/conversations?limit=20");
+    QCOMPARE(first.status, 200);
+    const json data = first.body["data"];
+    QCOMPARE(data["list"].size(), 20u);
+    QCOMPARE(data["has_more"], json(true));
+    const json& pinned = data["list"][0];
+    QCOMPARE(pinned["group_key"], json("session:g_pin"));
+    QCOMPARE(pinned["conversation_type"], json("group"));
+    QCOMPARE(pinned["is_pinned"], json(true));
+    const json& peer = data["list"][1];
+    QCOMPARE(peer["group_key"], json("private:1:1002"));
+    QCOMPARE(peer["latest_session_id"], json("p2"));
+    QCOMPARE(peer["unread"], json(5));
+    QCOMPARE(peer["badge_unread"], json(2));
+    QCOMPARE(peer["thread_count"], json(2));
+    QCOMPARE(peer["is_muted"], json(false));
+    QCOMPARE(peer["last_msg"], json("latest"));
+    QCOMPARE(peer["peer"]["id"], json("1002"));
+    QCOMPARE(data["list"][2]["group_key"], json("session:v1"));
+    QCOMPARE(data["list"][2]["is_visitor"], json(true));
+
+    const QString cursor = QString::fromStdString(data["next_cursor"].get<std::string>());
+    QVERIFY(!cursor.isEmpty());
+    const json rest = get("/sessions/conversations?limit=20&cursor=" + cursor).body["data"];
+    QCOMPARE(rest["list"].size(), 5u); // 25 conversations in all
+    QCOMPARE(rest["has_more"], json(false));
+    QCOMPARE(rest["next_cursor"], json(""));
+    QCOMPARE(rest["list"][4]["group_key"], json("session:g21"));
+  }
+
+  void scriptedRateLimitAnswersOnce() {
+    QVERIFY(svc_->failNext("/sessions/conversations", json{{"status", 429}, {"msg", "slow"}}));
+    QCOMPARE(get("/sessions/conversations").status, 429);
+    QCOMPARE(get("/sessions/conversations").status, 200);
+    token_.clear();
+    QCOMPARE(get("/sessions/conversations").status, 401);
+  }
+};
+
+YORB_TEST(DevServiceConversationsTest)
+#include "DevServiceConversationsTest.moc"
