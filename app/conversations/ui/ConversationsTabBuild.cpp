@@ -29,10 +29,14 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::Hom
   const QPointer<ConversationListController> controller = list;
   ConversationsTabPage::Hooks hooks;
   hooks.refreshAll = [controller] {
-    if (controller) controller->reload();
+    if (controller) controller->refreshAll();
   };
-  hooks.refreshAndReload = hooks.refreshAll;
-  hooks.loadMoreAtEnd = [] { return nothingToLoad(); };
+  hooks.refreshAndReload = [controller] {
+    if (controller) controller->refreshAndReload();
+  };
+  hooks.loadMoreAtEnd = [controller] {
+    return controller ? controller->loadMoreAtEnd() : nothingToLoad();
+  };
   hooks.openFavorites = [] {
     if (core::Router* router = core::Router::root()) router->toNamed(QStringLiteral("/favorites"));
   };

@@ -104,6 +104,28 @@ protected:
   }
 };
 
+// The list's member and profile caches answer what the tiles ask of people.
+ConversationTileTexts::Lookups lookupsFor(ConversationListController& list) {
+  const QPointer<ConversationListController> controller = &list;
+  ConversationTileTexts::Lookups lookups;
+  lookups.peerUserIdOf = [controller](const im::SessionModel& s) -> std::optional<QString> {
+    const QString id = controller ? controller->peerUserIdOf(s) : QString();
+    if (id.isEmpty()) return std::nullopt;
+    return id;
+  };
+  lookups.enqueueMemberLoad = [controller](const im::SessionModel& s) {
+    if (!controller) return;
+    if (s.type == u"group")
+      controller->loadSessionMembers(s);
+    else
+      controller->ensureSessionMembers(s);
+  };
+  lookups.avatarRevisionFor = [controller](const QString& userId) {
+    return controller ? controller->avatarRevisionFor(userId) : qint64(0);
+  };
+  return lookups;
+}
+
 } // namespace
 
 ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::ImService& im,
@@ -111,7 +133,7 @@ ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::
                                            startup::HomeController* home, Hooks hooks,
                                            QWidget* parent)
     : QWidget(parent), controller_(list), home_(home), hooks_(std::move(hooks)),
-      texts_(std::make_unique<ConversationTileTexts>(registry, im, list)) {
+      texts_(std::make_unique<ConversationTileTexts>(registry, im, list, lookupsFor(list))) {
   setObjectName(QStringLiteral("conversationsTabPage"));
   ConversationsTabTriggers::Actions actions;
   if (home_) {
