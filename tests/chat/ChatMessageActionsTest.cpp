@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
+#include "cards/ChatMessageCard.h"
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatPageRules.h"
@@ -242,6 +243,29 @@ private Q_SLOTS:
     QCOMPARE(sends().size(), std::size_t(2));
     QCOMPARE(sends()[0]["payload"]["extra"], (Json{{"audit", kAudit}, {"k", 1}}));
     QCOMPARE(sends()[1]["payload"]["extra"], (Json{{"k", 1}}));
+  }
+
+  // The side menu's share: nothing unless the menu could close; then the open chat's card goes
+  // to the chosen target.
+  void shareTheOpenConversation() {
+    chat::ChatController& c = f_->open();
+    chat::ChatMessageActionUi share = ui();
+    bool closes = false;
+    share.closeSideMenu = [&] { return closes; };
+    ToastCapture toasts;
+    QVERIFY(finish(ChatActionHandler::shareConversation(share, c)));
+    QCOMPARE(targetSheets_, 0);
+    closes = true;
+    QVERIFY(finish(ChatActionHandler::shareConversation(share, c)));
+    QCOMPARE(sends().size(), std::size_t(1));
+    QCOMPARE(sends()[0]["payload"]["session_id"], Json("s2"));
+    const auto card = cards::ChatMessageCard::fromMessageText(sentContents().value(0));
+    QVERIFY(card);
+    const auto* conversation = card->as<cards::ChatConversationCard>();
+    QVERIFY(conversation);
+    QCOMPARE(conversation->sessionId, QStringLiteral("s1"));
+    QCOMPARE(conversation->title, c.chatTitle());
+    QCOMPARE(toasts[0], (QVariantList{"queued 1", false}));
   }
 
   // A second menu while one shows yields nothing; the key is free again once the first closed.
