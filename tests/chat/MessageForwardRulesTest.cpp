@@ -1,6 +1,7 @@
 // What the message actions decide from data alone: the merged transcript's exact text, mentions
 // made harmless, the extra data a forwarded copy keeps, the turn audit mark, which messages may
 // be forwarded, the re-edit text of a revoke and the audit switch's preference key.
+#include "TestAwait.h"
 #include "TestRegistry.h"
 
 #include "chat/ConversationAuditStore.h"
@@ -192,6 +193,8 @@ private Q_SLOTS:
     chat::ConversationAuditStore store([prefs] { return prefs; });
     QVERIFY(store.observeEnabled(QStringLiteral("a1"), QStringLiteral("1001")).value());
     store.setEnabled(QStringLiteral("a1"), QStringLiteral("1001"), false);
+    QCOMPARE(test::awaitTask(store.isEnabled(QStringLiteral("a1"), QStringLiteral("1001"))),
+             std::optional<bool>(false));
     QCOMPARE(prefs->getBool(QStringLiteral("conversation_audit_enabled.1001.a1")),
              std::optional<bool>(false));
     store.setEnabled(QStringLiteral(""), QStringLiteral("1001"), true);
