@@ -7,6 +7,7 @@
 // host (the chat's controller).
 
 #include "cards/ChatMessageCardAction.h"
+#include "chat/ChatMessageActionUi.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 
@@ -18,9 +19,12 @@
 
 namespace yorb::im {
 class ImService;
-}
+struct MessageModel;
+} // namespace yorb::im
 
 namespace yorb::chat {
+
+class ChatController;
 
 class ChatActionHost {
 public:
@@ -54,6 +58,35 @@ public:
   core::Task<void> openConversationCard(cards::ChatConversationCard card);
   // True when the link was handed to the send path.
   core::Task<bool> sendOpenSessionLink(QString path);
+
+  // The actions on single messages of the open chat (ChatMessageActions.cpp). Each flow ends
+  // when the chat closes meanwhile; messages sent by then stay sent.
+  // The four entries a bubble's menu offers, from the bubble's flags: copy with text, forward as
+  // ChatController::canForwardMessage, reply unless sending or failed, revoke as
+  // ChatController::canRevokeMessage.
+  static ChatMessageMenuFlags menuFlagsFor(const ChatController& chat,
+                                           const im::MessageModel& message, bool sending,
+                                           bool failed, bool streaming, bool self);
+  // The message menu (one at a time, key "chat_message_menu") and what its choice does.
+  static core::Task<void> showMessageMenu(ChatMessageActionUi ui, ChatMessageMenuFlags flags,
+                                          ChatController& chat, im::MessageModel message);
+  // Asks first; a confirmed revoke goes to ChatController::revokeMessage with the re-edit text.
+  static core::Task<void> confirmRevoke(ChatMessageActionUi ui, ChatController& chat,
+                                        im::MessageModel message);
+  // The revoke request, then the local removal once accepted; `chat_revoke_failed` otherwise.
+  static core::Task<void> revokeMessage(ChatController& chat, QString msgId);
+  static core::Task<void> copyText(ChatMessageActionUi ui, QString text);
+  static core::Task<void> forwardOne(ChatMessageActionUi ui, ChatController& chat,
+                                     im::MessageModel message);
+  // Target choice, forward and feedback (the selection ends first when asked).
+  static core::Task<void> forwardMessages(bool exitSelectionAfter, ChatMessageActionUi ui,
+                                          ChatController& chat, QList<im::MessageModel> messages,
+                                          ChatForwardMode mode);
+  // None (after `chat_forward_no_target` when there is no target) or the chosen target.
+  static core::Task<std::optional<ChatForwardTarget>> pickForwardTarget(ChatController& chat,
+                                                                        ChatMessageActionUi ui);
+  // The side menu's share entry: the open conversation as a card to a chosen target.
+  static core::Task<void> shareConversation(ChatMessageActionUi ui, ChatController& chat);
 
 private:
   // Sends the text to the open session with the audit extra and no local announcement; false

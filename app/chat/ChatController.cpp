@@ -5,6 +5,7 @@
 #include "chat/ChatAttachmentDelegate.h"
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatControllerWorker.h"
+#include "chat/ChatForwardDelegate.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatSessionLink.h"
 #include "chat/ChatStatusLineDelegate.h"

@@ -16,6 +16,7 @@
 #include "chat/ChatMessageView.h"
 #include "chat/ChatNamesDelegate.h"
 #include "chat/ComposerEditing.h"
+#include "chat/MessageForwardRules.h"
 #include "chat/composer/ChatPendingAttachment.h"
 #include "core/async/Task.h"
 #include "core/state/Observable.h"
@@ -60,8 +61,10 @@ class ChatMarkdownPipeline;
 
 namespace yorb::chat {
 
+struct ChatForwardTarget;
 class ChatAttachmentDelegate;
 class ChatComposerDelegate;
+class ChatForwardDelegate;
 class ChatSessionLink;
 class ChatStatusLineDelegate;
 class ChatViewportDelegate;
@@ -284,6 +287,26 @@ public:
   bool isSelected(const QString& messageKey) const { return selectedKeys_.contains(messageKey); }
   void toggleSelected(const QString& messageKey);
 
+  // Message actions (ChatForwardDelegate.cpp): forwarding, its targets, the turn audit mark, and
+  // the revoke with its offer to put the revoked text back into the composer.
+  ChatForwardDelegate& forwarding() const;
+  bool canForwardMessage(const im::MessageModel& message) const;
+  QList<im::MessageModel> selectedMessages() const;
+  QList<ChatForwardTarget> forwardTargets() const;
+  core::Task<int> forwardMessages(QList<im::MessageModel> messages, ChatForwardMode mode,
+                                  QString targetSessionId);
+  core::Task<int> forwardConversationCard(QString targetSessionId);
+  core::Task<std::optional<nlohmann::json>> applyAuditExtra(QString targetSessionId,
+                                                            std::optional<nlohmann::json> extra);
+  QString auditAgentIdFor(const QString& sessionId) const;
+  // Asks the service to revoke the message (removed here once accepted); afterwards, accepted or
+  // not, a non-empty re-edit text becomes the revoked text the chat offers back.
+  core::Task<void> revokeMessage(QString msgId, QString reeditText);
+  const QString& revokedText() const { return revokedText_.value(); }
+  QBindable<QString> bindableRevokedText() { return &revokedText_; }
+  // The user put the text back or closed the offer.
+  void clearRevokedText() { revokedText_ = QString(); }
+
   // Operations whose bodies come with the chat's other parts (ChatControllerHooks.cpp).
   void syncDelegationSettings();
   void refreshGroupInfo(bool force);
@@ -318,6 +341,7 @@ public:
   ChatStatusLineDelegate& statusLine() const;
 
   im::ImService* chatService() const;
+  core::ServiceRegistry& registry() const { return *registry_; }
   ChatSessionLink& sessions() const { return *sessions_; }
   im::ImScheduler& scheduler() const { return *scheduler_; }
 
@@ -331,6 +355,7 @@ private:
   friend class ChatViewportDelegate;
   friend class ChatComposerDelegate;
   friend class ChatAttachmentDelegate;
+  friend class ChatForwardDelegate;
 
   // The draft text last saved, shared with writes still under way, which compare against it.
   using LatestDraft = std::shared_ptr<std::optional<QString>>;
@@ -356,6 +381,7 @@ private:
   std::unique_ptr<ChatAttachmentDelegate> attachments_;
   mutable std::unique_ptr<ChatNamesDelegate> names_;
   mutable std::unique_ptr<ChatStatusLineDelegate> statusLine_;
+  mutable std::unique_ptr<ChatForwardDelegate> forwarding_;
 
   const ComposerKeyboardConfig keyboardConfig_{};
 
@@ -428,6 +454,7 @@ private:
   core::Observable<bool> selectionMode_{false};
   core::Observable<qint64> selectedCount_{0};
   QSet<QString> selectedKeys_;
+  core::Observable<QString> revokedText_;
 
   // Members and names.
   core::Observable<QList<nlohmann::json>> members_;

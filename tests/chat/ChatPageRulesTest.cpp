@@ -236,6 +236,21 @@ private Q_SLOTS:
     QCOMPARE(opened, 1);
     QVERIFY(!chat::isRunningForKey(QStringLiteral("chat_menu")));
   }
+
+  // An action that fails still frees its key, so the menu opens again afterwards.
+  void aFailedMenuFreesItsKey() {
+    int opened = 0;
+    auto failing = [&]() -> core::Task<void> {
+      ++opened;
+      throw std::runtime_error("sheet failed");
+      co_return;
+    };
+    LogCapture logs;
+    QVERIFY(finish(chat::runOncePerKey(QStringLiteral("chat_message_menu"), failing)));
+    QVERIFY(!chat::isRunningForKey(QStringLiteral("chat_message_menu")));
+    QVERIFY(finish(chat::runOncePerKey(QStringLiteral("chat_message_menu"), failing)));
+    QCOMPARE(opened, 2);
+  }
 };
 
 YORB_TEST(ChatPageRulesTest)

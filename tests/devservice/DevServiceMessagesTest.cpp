@@ -56,11 +56,14 @@ class DevServiceMessagesTest : public QObject {
   QNetworkAccessManager nam_;
   std::unique_ptr<DevService> svc_;
 
-  bool connectAs(const DevSeedAccount& account, FrameSocket& ws) {
+  std::string tokenOf(const DevSeedAccount& account) {
     const auto login = httpPostJson(nam_, svc_->apiUrl("/auth/login"),
                                     json{{"account", account.username.toStdString()},
                                          {"password", account.password.toStdString()}});
-    const std::string token = login.body.value("data", json::object()).value("access_token", "");
+    return login.body.value("data", json::object()).value("access_token", "");
+  }
+  bool connectAs(const DevSeedAccount& account, FrameSocket& ws) {
+    const std::string token = tokenOf(account);
     if (token.empty() || !ws.open(svc_->wsUrl())) return false;
     ws.send(frame("auth", {{"token", token}, {"device_id", "d"}, {"platform", "macOS"}}, 1));
     const auto ack = ws.waitFor("auth_ack");
@@ -104,6 +107,59 @@ private Q_SLOTS:
     bob.send(frame("ping", json::object()));
     QVERIFY(bob.waitFor("pong"));
     QCOMPARE(framesOf(bob, "push_msg").size(), std::size_t(1));
+  }
+
+  // Only the sender revokes its message; every member then gets push_revoke, and the message is
+  // gone for a second revoke.
+  void theSenderRevokesAndEveryMemberHearsIt() {
+    FrameSocket alice, bob;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    QVERIFY(connectAs(DevService::bob(), bob));
+    alice.send(sendMsg("s_alice_bob", "c-r", "oops"));
+    const auto ack = alice.waitFor("send_ack");
+    QVERIFY(ack);
+    const std::string id = (*ack)["payload"]["msg_id"];
+    QVERIFY(bob.waitFor("push_msg"));
+    const QString aliceToken = QString::fromStdString(tokenOf(DevService::alice()));
+    const QString bobToken = QString::fromStdString(tokenOf(DevService::bob()));
+    const auto revoke = [&](const QString& token, const std::string& session,
+                            const std::string& msgId) {
+      return httpPostJson(nam_, svc_->apiUrl("/messages/delete"),
+                          json{{"session_id", session}, {"msg_id", msgId}}, token);
+    };
+    struct Refusal {
+      QString token;
+      std::string session, msgId;
+      int status, code;
+    };
+    const Refusal refusals[] = {
+        {bobToken, "s_alice_bob", id, 403, 40003},   {aliceToken, " ", id, 400, 10003},
+        {aliceToken, "s_alice_bob", "", 400, 10003}, {aliceToken, "s_alice_bob", "123", 404, 40004},
+        {aliceToken, "s_elsewhere", id, 404, 40004}, {QString(), "s_alice_bob", id, 401, 10001}};
+    for (const Refusal& r : refusals) {
+      const auto reply = revoke(r.token, r.session, r.msgId);
+      QCOMPARE(reply.status, r.status);
+      QCOMPARE(reply.body.value("code", -1), r.code);
+    }
+    const auto accepted = revoke(aliceToken, "s_alice_bob", id);
+    QCOMPARE(accepted.status, 200);
+    QCOMPARE(accepted.body.value("code", -1), 0);
+    for (FrameSocket* ws : {&alice, &bob}) {
+      const auto pushed = ws->waitFor("push_revoke");
+      QVERIFY(pushed);
+      QCOMPARE((*pushed)["payload"]["msg_id"], json(id));
+      QCOMPARE((*pushed)["payload"]["session_id"], json("s_alice_bob"));
+      QVERIFY((*pushed)["payload"]["inbox_seq"].is_number_integer());
+    }
+    QCOMPARE(revoke(aliceToken, "s_alice_bob", id).status, 404);
+    // Bob's missed inbox tells of the revoke too.
+    bob.send(json{{"cmd", "pull_sync"}, {"payload", {{"last_inbox_seq", "0"}}}});
+    const auto pulled = bob.waitFor("pull_sync_resp");
+    QVERIFY(pulled);
+    const json& last = (*pulled)["payload"]["messages"].back();
+    QCOMPARE(last["msg_id"], json(id));
+    QCOMPARE(last["is_revoked"], json(true));
+    QCOMPARE(last["content"], json("oops"));
   }
 
   void anUnusableSendIsRefused_data() {

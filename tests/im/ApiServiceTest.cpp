@@ -1,8 +1,9 @@
 // The REST facade's history page against the local service: the request it sends, the codes of
-// its failures and the store rows it makes of the reply.
+// its failures and the store rows it makes of the reply; the revoke request and its outcomes.
 #include "SessionTestSupport.h"
 #include "TestRegistry.h"
 
+#include "core/i18n/Translations.h"
 #include "im/messages/ApiService.h"
 
 #include <QtTest/QtTest>
@@ -97,6 +98,49 @@ private Q_SLOTS:
   void emptySessionMakesNoRequest() {
     QCOMPARE(fetch(std::nullopt, 20, QStringLiteral("  ")).code, qint64(10003));
     QCOMPARE(h_->requestCount(QStringLiteral("/messages/history")), 0);
+  }
+
+  void deleteMessageOutcomes_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<Json>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("log"); // empty: nothing logged
+    QTest::newRow("accepted") << 200 << Json{{"code", 0}, {"data", nullptr}} << true << "";
+    QTest::newRow("refused") << 200 << Json{{"code", 40003}, {"msg", "not yours"}} << false
+                             << "Delete message failed: not yours";
+    QTest::newRow("no code") << 200 << Json{{"msg", "odd"}} << false
+                             << "Delete message failed: odd";
+    QTest::newRow("refused without msg")
+        << 200 << Json{{"code", "x"}} << false << "Delete message failed: common_unknown_error";
+    QTest::newRow("http error") << 404 << Json{{"code", 40004}, {"msg", "message not found"}}
+                                << false << "Delete message error: message not found";
+  }
+  void deleteMessageOutcomes() {
+    QFETCH(int, status);
+    QFETCH(Json, body);
+    QFETCH(bool, ok);
+    QFETCH(QString, log);
+    QVERIFY(h_->answer(QStringLiteral("/messages/delete"), body, status));
+    yorb::i18n::setTranslationTable({});
+    LogCapture logs;
+    const auto out = awaitTask(yorb::im::requestDeleteMessage(*h_->sessions, QStringLiteral(" 77 "),
+                                                              QStringLiteral(" s_alice_bob ")));
+    QCOMPARE(out, std::optional<bool>(ok));
+    const Json sent = h_->service.requests(QStringLiteral("/messages/delete")).back();
+    QCOMPARE(sent["body"], (Json{{"session_id", "s_alice_bob"}, {"msg_id", "77"}}));
+    if (log.isEmpty())
+      QCOMPARE(logs.matching(QStringLiteral("Delete message")), QStringList());
+    else
+      QCOMPARE(logs.count(log), 1);
+  }
+
+  void deleteMessageWithoutIdsMakesNoRequest() {
+    ApiService api(*h_->sessions);
+    QCOMPARE(awaitTask(api.deleteMessage(QStringLiteral(" "), QStringLiteral("s_alice_bob"))),
+             std::optional<bool>(false));
+    QCOMPARE(awaitTask(api.deleteMessage(QStringLiteral("77"), QString())),
+             std::optional<bool>(false));
+    QCOMPARE(h_->requestCount(QStringLiteral("/messages/delete")), 0);
   }
 
   void noConnectionIsAFailure() {

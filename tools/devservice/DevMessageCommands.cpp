@@ -10,8 +10,10 @@
 // how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
 // failed); `agent_output_get` answers with the session's run in progress, if any. Every inbox
 // entry is kept, so `pull_sync` answers with what came after the client's number, in pages of
-// `pull_sync_resp`. Control routes push messages, edits and revokes into a user's inbox (also
-// while the user is offline), set the pull page size and snapshot, and script the agent's replies.
+// `pull_sync_resp`. `POST /v1/messages/delete` revokes a message: its sender (or any member, for
+// a message of an agent) may, and every member gets `push_revoke`. Control routes push messages,
+// edits and revokes into a user's inbox (also while the user is offline), set the pull page size
+// and snapshot, and script the agent's replies.
 #include "DevContext.h"
 #include "DevFrames.h"
 #include "DevInbox.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int kSendInvalid = 40001;
 constexpr int kSendForbidden = 40003;
+constexpr int kMessageNotFound = 40004;
 
 const QString kMessagesControl = QStringLiteral("/_control/messages");
 
@@ -51,8 +54,16 @@ struct DevSendScript {
   QString retryMsg;
 };
 
+// A message the service holds and may still revoke.
+struct DevHeldMessage {
+  QString sessionId;
+  QString senderId;
+  int senderType = 1;
+};
+
 struct DevMessageBook {
   DevInbox inbox;
+  QHash<QString, DevHeldMessage> held;                    // message id -> message
   QHash<QString, QHash<QString, Json>> acksByClientMsgId; // user id -> client id -> send_ack
   qint64 nextMsgId = 880000001;
   DevReplyScript reply;
@@ -142,6 +153,7 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
                            ? QStringLiteral("You wrote: \"%1\". Here is my answer.").arg(asked)
                            : script.text;
   const QString msgId = book->newMsgId();
+  book->held.insert(msgId, DevHeldMessage{sessionId, agentId, 2});
   const qint64 created = nowMs();
   const Json base{{"msg_id", toStd(msgId)},
                   {"session_id", toStd(sessionId)},
@@ -243,6 +255,7 @@ void registerMessageCommands(DevContext& context) {
       return;
     }
     const QString msgId = book->newMsgId();
+    book->held.insert(msgId, DevHeldMessage{sessionId, client.userId, 1});
     const qint64 created = nowMs();
     const qint64 seq = book->nextInboxSeq(context.state, client.userId);
     Json ack{{"cmd", "send_ack"},
@@ -328,6 +341,36 @@ void registerMessageCommands(DevContext& context) {
 
   DevRouteTable& routes = context.http.routes();
 
+  // {session_id, msg_id}: the revoke of a held message by its sender, or by a member for an
+  // agent's message; each member's inbox gets push_revoke. Once revoked the message is gone.
+  routes.add("POST", QStringLiteral("/v1/messages/delete"), [&context, book](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    const QString sessionId = jsonText(call.json, "session_id").trimmed();
+    const QString msgId = jsonText(call.json, "msg_id").trimmed();
+    if (sessionId.isEmpty() || msgId.isEmpty())
+      return badRequest(QStringLiteral("session_id and msg_id are required"));
+    const QStringList members = context.state.membersOfSession(sessionId);
+    const auto found = book->held.constFind(msgId);
+    if (!members.contains(account->id) || found == book->held.constEnd() ||
+        found->sessionId != sessionId)
+      return HttpReply::fail(404, kMessageNotFound, QStringLiteral("message not found"));
+    if (found->senderType != 2 && found->senderId != account->id)
+      return HttpReply::fail(403, kSendForbidden,
+                             QStringLiteral("only the sender may revoke this message"));
+    book->held.erase(found);
+    const qint64 now = nowMs();
+    for (const QString& member : members) {
+      const Json payload{{"session_id", toStd(sessionId)},
+                         {"msg_id", toStd(msgId)},
+                         {"inbox_seq", book->nextInboxSeq(context.state, member)}};
+      book->inbox.keep(member, QStringLiteral("push_revoke"), payload);
+      pushToUser(context, member, Json{{"cmd", "push_revoke"}, {"seq", now}, {"payload", payload}});
+    }
+    return HttpReply::ok();
+  });
+
   // {mode? ("ack" | "nack" | "drop_ack"), count? (frames, else until changed), nack_code?,
   // nack_msg?, retry_code?, retry_msg?}: how the next send_msg and retry_msg frames are answered;
   // an empty object brings the defaults back. "drop_ack" stores the message but sends no ack.
@@ -398,6 +441,13 @@ void registerMessageCommands(DevContext& context) {
     int delivered = 0;
     for (Json& payload : messages) {
       if (!payload.contains("msg_id")) payload["msg_id"] = toStd(book->newMsgId());
+      // A pushed message may be revoked later like a sent one.
+      if (cmd == u"push_msg")
+        book->held.insert(
+            jsonText(payload, "msg_id").trimmed(),
+            DevHeldMessage{jsonText(payload, "session_id").trimmed(),
+                           jsonText(payload, "sender_id").trimmed(),
+                           payload.contains("sender_type") && payload["sender_type"] == 2 ? 2 : 1});
       if (cmd != u"push_revoke" && !payload.contains("created_at")) payload["created_at"] = nowMs();
       payload["inbox_seq"] = book->nextInboxSeq(context.state, userId);
       book->inbox.keep(userId, cmd, payload);

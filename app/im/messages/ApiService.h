@@ -67,6 +67,11 @@ public:
   core::Task<MessageHistoryPage> fetchMessageHistory(std::optional<QString> beforeId, int limit,
                                                      QString sessionId) const;
 
+  // The user's revoke of a message (ApiMessageActions.cpp): true only when the service answered
+  // HTTP 200 with code 0; an empty id (either one, trimmed) is false without a request. Failures
+  // are logged, never raised.
+  core::Task<bool> deleteMessage(QString msgId, QString sessionId) const;
+
 private:
   SessionService* service_;
 };
@@ -78,6 +83,7 @@ core::Task<SessionPinResult> pinSessionViaApi(SessionService& service, QString s
                                               bool pinned);
 core::Task<SessionRenameResult> requestRenameSession(SessionService& service, QString sessionId,
                                                      QString title);
+core::Task<bool> requestDeleteMessage(SessionService& service, QString msgId, QString sessionId);
 
 // The code of a reply read for a code result: the body's code (read loosely) on HTTP 200 with an
 // object body; for a failed request with a reply, its body's code, else 4003 / 4004 for 403 / 404,
