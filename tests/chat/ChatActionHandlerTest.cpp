@@ -49,6 +49,9 @@ struct FakeHost : yorb::chat::ChatActionHost {
   void openChatPage(const QString& id, const QString& title, const QString& type) override {
     opened << id + u'|' + title + u'|' + type;
   }
+  void openUserProfile(const yorb::cards::ChatUserProfileCard& card) override {
+    opened << QStringLiteral("profile|") + card.userId;
+  }
 };
 
 // The card of a link; "question" stands for a question card (its links need a JSON payload).
@@ -216,6 +219,18 @@ private Q_SLOTS:
     ToastCapture toasts;
     QCOMPARE(awaitTask(handler_->sendOpenSessionLink(QStringLiteral("  "))), std::optional(false));
     QCOMPARE(toasts.size(), 0);
+  }
+
+  void openingACardGoesByItsKind() {
+    yorb::im::SessionModel group;
+    group.sessionId = QStringLiteral("g1");
+    group.type = QStringLiteral("group");
+    h_->im->publishSessionList({group});
+    for (const char* link :
+         {"yorb://card/user_profile?user_id=u7&nickname=Ann", "yorb://card/progress?label=half",
+          "yorb://card/conversation?session_id=g1&session_type=group&title=Team+A"})
+      QVERIFY(awaitDone(handler_->openCard(card(link))));
+    QCOMPARE(host_.opened, (QStringList{"profile|u7", "g1|Team A|group"}));
   }
 
   void aConversationCardOpensOnlyAKnownSessionOfItsType_data() {
