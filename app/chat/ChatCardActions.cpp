@@ -53,6 +53,9 @@ std::optional<json::Json> ChatCardActions::applyAuditExtra(const QString& sessio
 }
 
 void ChatCardActions::requestAgentVoiceCall() {
+  // Only the agent peer of a private chat can be called; whether it takes voice calls is the
+  // call side's to tell.
+  if (!c_.isPrivateAgentChat()) return;
   if (const auto& call = c_.env_.agentVoiceCall) call(c_.sessionId());
 }
 

@@ -100,7 +100,8 @@ public:
     std::function<std::optional<nlohmann::json>(QString sessionId,
                                                 std::optional<nlohmann::json> extra)>
         auditExtra;
-    // Starts the agent voice call of the session when it can (none: no call).
+    // Starts the agent voice call of a private agent chat when the agent takes calls (none: no
+    // call).
     std::function<void(QString sessionId)> agentVoiceCall;
     // Keeps a directory the chat's agent was bound to among the recent ones (none: not kept).
     std::function<void(QString path)> rememberBoundDirectory;

@@ -209,6 +209,10 @@ private Q_SLOTS:
     QCOMPARE(perform(openCard, link, " m1 "), ChatMessageCardActionResult::submitted());
     QCOMPARE(sends().back()["payload"].value("quoted_message_id", ""), std::string("m1"));
     QCOMPARE(host_.boundDirectories, QStringList{"/srv/app"});
+    // Without the card's message nothing is quoted.
+    QCOMPARE(awaitTask(handler_->submitOpenSession(ChatMessageCardAction{openCard, link, " "})),
+             std::optional(ChatMessageCardActionResult::submitted()));
+    QVERIFY(!sends().back()["payload"].contains("quoted_message_id"));
 
     QVERIFY(awaitTask(handler_->sendOpenSessionLink(QStringLiteral(" /home/me "))).value_or(false));
     const QString sent = QString::fromStdString(sends().back()["payload"].value("content", ""));
