@@ -35,12 +35,6 @@ QString decisionLabel(const QString& word) {
   return word;
 }
 
-QColor mixed(const QColor& a, const QColor& b, qreal t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                          a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t);
-}
-
 } // namespace
 
 ChatMessageCardView::ChatMessageCardView(ChatMessageCard card,
@@ -51,10 +45,12 @@ ChatMessageCardView::ChatMessageCardView(ChatMessageCard card,
       sinkObject_(context.actionHandler), sink_(cardActionSinkOf(context.actionHandler.data())),
       scale_(sheet.fontScale) {
   const theme::Theme& t = core::themeOf(parent);
+  // Every colour but the accents follows the text colour of the surface the card sits on: the
+  // page's, or the white bubble's.
   text_ = sheet.textColor;
-  muted_ = t.palette.secondaryText;
-  fill_ = t.colors.surface;
-  border_ = t.colors.outlineVariant;
+  muted_ = theme::withOpacity(text_, 0.64);
+  fill_ = theme::withOpacity(text_, 0.04);
+  border_ = theme::withOpacity(text_, 0.14);
   accent_ = t.colors.primary;
   error_ = t.colors.error;
   setObjectName(QStringLiteral("chat_message_card"));
@@ -177,7 +173,8 @@ void ChatMessageCardView::addButton(const QString& label, const QString& value, 
                                        "QPushButton:disabled { color: %4; border-color: %4; "
                                        "background: transparent; }")
                             .arg(fg.name(QColor::HexArgb), bg.name(QColor::HexArgb), accent_.name(),
-                                 mixed(muted_, fill_, 0.35).name(), QString::number(inner)));
+                                 theme::withOpacity(text_, 0.3).name(QColor::HexArgb),
+                                 QString::number(inner)));
   // The directory of an open-session card is read when the button is pressed.
   connect(button, &QPushButton::clicked, this, [this, value] {
     QString text = value;

@@ -9,10 +9,12 @@
 #include "cards/ChatCardActionSink.h"
 #include "cards/OpenSessionLink.h"
 #include "cards/ui/ChatMessageCardView.h"
+#include "chat/ui/MessageBubbleBody.h"
 #include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
+#include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -266,6 +268,58 @@ private Q_SLOTS:
                                 look.dark)
                    .isEmpty());
     }
+  }
+
+  // Card messages in the chat's bubbles: the agent's acting, the person's and the user's own
+  // copy read-only.
+  void cardMessageScreens() {
+    ChatMessageCardView::install();
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
+      test::applyScreenLook(look);
+      QWidget page;
+      page.setAutoFillBackground(true);
+      QPalette pal = page.palette();
+      pal.setColor(QPalette::Window, core::themeOf(&page).palette.background);
+      page.setPalette(pal);
+      auto* column = new QVBoxLayout(&page);
+      column->setContentsMargins(0, 12, 0, 12);
+      column->setSpacing(4);
+      const struct {
+        const char* id;
+        QString text;
+        bool self;
+      } rows[] = {{"agent-msg", kApproval, false},
+                  {"agent-msg", questionLink(), false},
+                  {"person-msg", kApproval, false},
+                  {"own-msg", kCall, true},
+                  {"person-msg", kConversation, false}};
+      for (const auto& row : rows) {
+        chat::MessageBubbleBodyInputs in;
+        in.body.messageId = QString::fromLatin1(row.id);
+        in.body.displayText = row.text;
+        in.body.self = row.self;
+        in.cardContext.actionHandler = &sink_;
+        in.margin = QMargins(16, 4, 16, 4);
+        column->addWidget(new chat::MessageBubbleBody(
+            in, [](QString) -> core::Task<std::optional<im::MessageModel>> {
+              co_return std::nullopt;
+            }));
+      }
+      column->addStretch(1);
+      // The bubbles hand the chat's sink on: the agent's cards act, the other two are read-only.
+      QList<bool> readOnly;
+      for (const ChatMessageCardView* view : page.findChildren<ChatMessageCardView*>())
+        readOnly << view->readOnly();
+      QCOMPARE(readOnly, (QList<bool>{false, false, true, true, false}));
+      for (int width : {480, 800}) {
+        const QSize size(width, qMax(640, page.layout()->totalHeightForWidth(width)));
+        QVERIFY(!test::grabScreen(&page, QStringLiteral("cards"),
+                                  test::screenName(QStringLiteral("card-messages"), look), size,
+                                  look.dark)
+                     .isEmpty());
+      }
+    }
+    richtext::ChatMarkdownEmbedFactory::shared() = richtext::ChatMarkdownEmbedFactory::defaults();
   }
 };
 
