@@ -122,11 +122,17 @@ ChatMessageCardView::ChatMessageCardView(ChatMessageCard card,
   status_->hide();
   column->addWidget(status_);
 
-  if (const auto* approval = card_.as<ChatExecApprovalCard>();
-      approval && actionable_ && sink_->isApprovalSubmitted(approval->approvalId)) {
-    done_ = true;
-    setBusy(true);
-    showStatus(i18n::tr(u"chat_message_card_action_submitted"), false);
+  // An approval answered here, or resolved as the list's later messages tell, takes no answer.
+  if (const auto* approval = card_.as<ChatExecApprovalCard>(); approval && actionable_) {
+    const bool resolved = approval->resolvedStatus.has_value();
+    if (resolved || sink_->isApprovalSubmitted(approval->approvalId)) {
+      done_ = true;
+      setBusy(true);
+      const QString summary =
+          resolved ? text::trimmed(approval->resolvedStatus->summary) : QString();
+      showStatus(summary.isEmpty() ? i18n::tr(u"chat_message_card_action_submitted") : summary,
+                 false);
+    }
   }
 }
 

@@ -189,6 +189,22 @@ private Q_SLOTS:
     std::unique_ptr<ChatMessageCardView> again(viewOf(kApproval, &sink_, "agent-msg"));
     QVERIFY(!again->actionButtons().at(0)->isEnabled());
     QVERIFY(again->statusLabel()->isVisibleTo(again.get()));
+    // So does one that a later status of the list resolved, with that status's summary.
+    sink_.answered.clear();
+    ChatMessageCard resolvedCard = cardOf(kApproval);
+    ChatExecApprovalCard resolved = *resolvedCard.as<ChatExecApprovalCard>();
+    resolved.resolvedStatus = ChatExecStatusCard{};
+    resolved.resolvedStatus->summary = QStringLiteral("Denied on another device");
+    richtext::ChatMarkdownCardContext context;
+    context.actionHandler = &sink_;
+    context.messageId = QStringLiteral("agent-msg");
+    const theme::Theme& t = core::themeOf(nullptr);
+    ChatMessageCardView answered(ChatMessageCard(resolved), context,
+                                 richtext::ChatMarkdownStyleSheet(t.palette.text, t, 1.0));
+    QVERIFY(!answered.actionButtons().at(2)->isEnabled());
+    QCOMPARE(answered.statusLabel()->text(), QStringLiteral("Denied on another device"));
+    QCOMPARE(awaitTask(answered.runAction(QStringLiteral("deny"))),
+             std::optional(ChatMessageCardActionResult::ignored()));
   }
 
   void eachActingKindSendsItsOwnText() {
