@@ -26,9 +26,11 @@ struct ChatMessageCardActionResult {
   QString message;
 
   static ChatMessageCardActionResult submitted() {
-    return {ChatMessageCardActionStatus::submitted};
+    return {ChatMessageCardActionStatus::submitted, {}};
   }
-  static ChatMessageCardActionResult ignored() { return {ChatMessageCardActionStatus::ignored}; }
+  static ChatMessageCardActionResult ignored() {
+    return {ChatMessageCardActionStatus::ignored, {}};
+  }
   static ChatMessageCardActionResult failed(QString message = {}) {
     return {ChatMessageCardActionStatus::failed, std::move(message)};
   }

@@ -159,4 +159,16 @@ core::Task<void> ChatActionHandler::openConversationCard(cards::ChatConversation
   host_.openChatPage(sessionId, title, type);
 }
 
+core::Task<void> ChatActionHandler::openCard(cards::ChatMessageCard card) {
+  co_await core::bindTo(this);
+  if (const auto* profile = card.as<cards::ChatUserProfileCard>()) {
+    if (!text::isBlank(profile->userId)) host_.openUserProfile(*profile);
+    co_return;
+  }
+  if (const auto* conversation = card.as<cards::ChatConversationCard>()) {
+    auto open = openConversationCard(*conversation);
+    co_await std::move(open);
+  }
+}
+
 } // namespace yorb::chat

@@ -43,6 +43,8 @@ public:
   virtual void rememberBoundDirectory(const QString& path) = 0;
   virtual void openChatPage(const QString& sessionId, const QString& title,
                             const QString& type) = 0;
+  // The user's profile, or the chat with that user.
+  virtual void openUserProfile(const cards::ChatUserProfileCard& card) = 0;
 };
 
 class ChatActionHandler : public QObject {
@@ -56,6 +58,10 @@ public:
   core::Task<cards::ChatMessageCardActionResult>
   submitOpenSession(cards::ChatMessageCardAction action);
   core::Task<void> openConversationCard(cards::ChatConversationCard card);
+  // A user profile card opens that user, a conversation card its chat; other cards nothing.
+  core::Task<void> openCard(cards::ChatMessageCard card);
+  // Whether the message that carries an actionable card was posted by an agent.
+  bool postedByAgent(const QString& messageId) const;
   // True when the link was handed to the send path.
   core::Task<bool> sendOpenSessionLink(QString path);
 
@@ -92,8 +98,6 @@ private:
   // Sends the text to the open session with the audit extra and no local announcement; false
   // when there is no chat service to send through.
   core::Task<bool> sendToOpenSession(QString text, std::optional<QString> quotedMessageId);
-  // Whether the message that carries an actionable card was posted by an agent.
-  bool postedByAgent(const QString& messageId) const;
 
   ChatActionHost& host_;
 };

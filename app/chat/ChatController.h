@@ -12,6 +12,7 @@
 
 #include "auth/AuthUser.h"
 #include "cards/ChatCardStateResolver.h"
+#include "cards/ChatMessageCardAction.h"
 #include "chat/ChatKeyboard.h"
 #include "chat/ChatMessageView.h"
 #include "chat/ChatNamesDelegate.h"
@@ -63,6 +64,7 @@ namespace yorb::chat {
 
 struct ChatForwardTarget;
 class ChatAttachmentDelegate;
+class ChatCardActions;
 class ChatComposerDelegate;
 class ChatForwardDelegate;
 class ChatSessionLink;
@@ -96,6 +98,20 @@ public:
     // SessionService.
     std::function<core::Task<std::optional<nlohmann::json>>(QString sessionId)> sessionDetail;
     richtext::ChatMarkdownPipeline* markdown = nullptr; // the process-wide one
+    // What the card actions reach of the other areas; empty members: the defaults noted.
+    // The extra data of an outgoing message with the turn audit mark (none: unchanged).
+    std::function<std::optional<nlohmann::json>(QString sessionId,
+                                                std::optional<nlohmann::json> extra)>
+        auditExtra;
+    // Starts the agent voice call of a private agent chat when the agent takes calls (none: no
+    // call).
+    std::function<void(QString sessionId)> agentVoiceCall;
+    // Keeps a directory the chat's agent was bound to among the recent ones (none: not kept).
+    std::function<void(QString path)> rememberBoundDirectory;
+    // Opens a chat (none: the chat route).
+    std::function<void(QString sessionId, QString title, QString type)> openChat;
+    // Opens the user of a profile card (none: the private chat with that user).
+    std::function<void(const cards::ChatUserProfileCard& card)> openUserProfile;
   };
 
   ChatController();
@@ -343,6 +359,19 @@ public:
   im::ImService* chatService() const;
   core::ServiceRegistry& registry() const { return *registry_; }
   ChatSessionLink& sessions() const { return *sessions_; }
+
+  // Cards (ChatCardActions.cpp): the part every card view of the chat reaches through its card
+  // context (set `ChatMarkdownCardContext::actionHandler` to it), and its forwarders.
+  ChatCardActions& cardActions();
+  core::Task<cards::ChatMessageCardActionResult>
+  performCardAction(cards::ChatMessageCardAction action);
+  core::Task<void> openCard(cards::ChatMessageCard card);
+  core::Task<bool> submitOpenSessionPath(QString path);
+  // The answered approvals of this chat, by trimmed approval id.
+  bool isApprovalSubmitted(const QString& approvalId) const;
+  // False for an empty id, and (with the normal toast) for one already answered.
+  bool beginApprovalSubmit(const cards::ChatExecApprovalCard& card);
+  void releaseApprovalSubmit(const cards::ChatExecApprovalCard& card);
   im::ImScheduler& scheduler() const { return *scheduler_; }
 
 Q_SIGNALS:
@@ -356,6 +385,7 @@ private:
   friend class ChatComposerDelegate;
   friend class ChatAttachmentDelegate;
   friend class ChatForwardDelegate;
+  friend class ChatCardActions;
 
   // The draft text last saved, shared with writes still under way, which compare against it.
   using LatestDraft = std::shared_ptr<std::optional<QString>>;
@@ -382,6 +412,8 @@ private:
   mutable std::unique_ptr<ChatNamesDelegate> names_;
   mutable std::unique_ptr<ChatStatusLineDelegate> statusLine_;
   mutable std::unique_ptr<ChatForwardDelegate> forwarding_;
+  ChatCardActions* cardActions_ = nullptr; // a child object
+  QSet<QString> answeredApprovals_;
 
   const ComposerKeyboardConfig keyboardConfig_{};
 

@@ -52,6 +52,10 @@ private Q_SLOTS:
     QTest::newRow("lone FF") << "a=%FF" << QStringList{"a", QString(QChar(0xFFFD))};
     QTest::newRow("valid escape beside bad one") << "a=%E4%BD%A0%zz" << QStringList{"a", "你%zz"};
     QTest::newRow("raw non-ascii kept") << "a=%41é" << QStringList{"a", "Aé"};
+    QTest::newRow("bad escape after a good one and a plus")
+        << "a=50%25+done%ZZ" << QStringList{"a", "50% done%ZZ"};
+    QTest::newRow("raw chinese unchanged but its plus")
+        << "t=团队+甲" << QStringList{"t", "团队 甲"};
     QTest::newRow("amp entity separates") << "a=1&amp;b=2" << QStringList{"a", "1", "b", "2"};
     QTest::newRow("no '=' is empty value") << "flag&b=2" << QStringList{"flag", "", "b", "2"};
     QTest::newRow("empty key skipped") << "=1&&b=2" << QStringList{"b", "2"};
@@ -111,6 +115,13 @@ private Q_SLOTS:
     QVERIFY(card && card->as<ChatUserProfileCard>());
   }
 
+  void fromUriFirstTitleWins() {
+    const auto card = ChatMessageCard::fromUri(
+        u"yorb://card/conversation?session_id=s1&session_type=group&title=a&title=b");
+    QVERIFY(card && card->as<ChatConversationCard>());
+    QCOMPARE(card->as<ChatConversationCard>()->title, QStringLiteral("a"));
+  }
+
   void jsonParameter_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("isCard");
@@ -143,6 +154,10 @@ private Q_SLOTS:
     QTest::newRow("scalars in text form")
         << int(ChatMessageCardType::progress) << R"({"label":"a&b=ü*","percent":5,"ok":true})"
         << "yorb://card/progress?label=a%26b%3D%C3%BC%2A&percent=5&ok=true";
+    QTest::newRow("agent profile: peer type second, empty avatar left out")
+        << int(ChatMessageCardType::userProfile)
+        << R"({"user_id":"u1","peer_type":2,"nickname":"Ann Bo","avatar_url":""})"
+        << "yorb://card/user_profile?user_id=u1&peer_type=2&nickname=Ann+Bo";
     QTest::newRow("nothing left") << int(ChatMessageCardType::callOwner)
                                   << R"({"agent_name":"","ts":null})"
                                   << "yorb://card/call_owner";
@@ -211,8 +226,30 @@ private Q_SLOTS:
         << base + encoded(R"({"request_id":"r1","response":{"type":"single","value":""}})") << false
         << ""
         << "" << QStringList{};
+    QTest::newRow("other action, padded single value")
+        << base +
+               encoded(
+                   R"({"request_id":"r1","action":"later","response":{"type":"single","value":"  v  "}})")
+        << true << ""
+        << "v" << QStringList{};
+    QTest::newRow("numeric request id")
+        << base + encoded(R"({"request_id":42,"action":"accept"})") << true << "accept"
+        << "" << QStringList{};
+    QTest::newRow("map entries all blank")
+        << base +
+               encoded(
+                   R"({"request_id":"r1","response":{"type":"map","entries":[{"key":"","value":"1"},{"key":"a","value":""}]}})")
+        << false << ""
+        << "" << QStringList{};
     QTest::newRow("no request id") << base + encoded(R"({"action":"accept"})") << false << ""
                                    << "" << QStringList{};
+    QTest::newRow("blank request id")
+        << base + encoded(R"({"request_id":"  ","action":"accept"})") << false << ""
+        << "" << QStringList{};
+    QTest::newRow("wrapped in a markdown link")
+        << "[reply](" + base + encoded(R"({"request_id":"r","action":"accept"})") + ")" << false
+        << ""
+        << "" << QStringList{};
     QTest::newRow("bad json") << base + "%7B" << false << ""
                               << "" << QStringList{};
     QTest::newRow("two segments") << "yorb://card/x/agent_question_reply?d=" +
@@ -236,6 +273,7 @@ private Q_SLOTS:
     QFETCH(QString, value);
     QFETCH(QStringList, entries);
     QCOMPARE(reply->requestId.isEmpty(), false);
+    if (text.contains(QStringLiteral("%3A42"))) QCOMPARE(reply->requestId, QStringLiteral("42"));
     QCOMPARE(reply->action, action);
     QCOMPARE(reply->value, value);
     QStringList got;

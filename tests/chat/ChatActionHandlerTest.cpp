@@ -49,6 +49,9 @@ struct FakeHost : yorb::chat::ChatActionHost {
   void openChatPage(const QString& id, const QString& title, const QString& type) override {
     opened << id + u'|' + title + u'|' + type;
   }
+  void openUserProfile(const yorb::cards::ChatUserProfileCard& card) override {
+    opened << QStringLiteral("profile|") + card.userId;
+  }
 };
 
 // The card of a link; "question" stands for a question card (its links need a JSON payload).
@@ -206,6 +209,10 @@ private Q_SLOTS:
     QCOMPARE(perform(openCard, link, " m1 "), ChatMessageCardActionResult::submitted());
     QCOMPARE(sends().back()["payload"].value("quoted_message_id", ""), std::string("m1"));
     QCOMPARE(host_.boundDirectories, QStringList{"/srv/app"});
+    // Without the card's message nothing is quoted.
+    QCOMPARE(awaitTask(handler_->submitOpenSession(ChatMessageCardAction{openCard, link, " "})),
+             std::optional(ChatMessageCardActionResult::submitted()));
+    QVERIFY(!sends().back()["payload"].contains("quoted_message_id"));
 
     QVERIFY(awaitTask(handler_->sendOpenSessionLink(QStringLiteral(" /home/me "))).value_or(false));
     const QString sent = QString::fromStdString(sends().back()["payload"].value("content", ""));
@@ -216,6 +223,18 @@ private Q_SLOTS:
     ToastCapture toasts;
     QCOMPARE(awaitTask(handler_->sendOpenSessionLink(QStringLiteral("  "))), std::optional(false));
     QCOMPARE(toasts.size(), 0);
+  }
+
+  void openingACardGoesByItsKind() {
+    yorb::im::SessionModel group;
+    group.sessionId = QStringLiteral("g1");
+    group.type = QStringLiteral("group");
+    h_->im->publishSessionList({group});
+    for (const char* link :
+         {"yorb://card/user_profile?user_id=u7&nickname=Ann", "yorb://card/progress?label=half",
+          "yorb://card/conversation?session_id=g1&session_type=group&title=Team+A"})
+      QVERIFY(awaitDone(handler_->openCard(card(link))));
+    QCOMPARE(host_.opened, (QStringList{"profile|u7", "g1|Team A|group"}));
   }
 
   void aConversationCardOpensOnlyAKnownSessionOfItsType_data() {

@@ -227,6 +227,40 @@ private Q_SLOTS:
     QVERIFY(!alice.waitFor("stream_chunk", 300));
   }
 
+  void anExecDecisionIsAnsweredWithAStatusCard_data() {
+    QTest::addColumn<QString>("decision");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("deny") << "deny"
+                          << "summary=Exec%20approval%20denied.";
+    QTest::newRow("allow") << "allow"
+                           << "summary=Exec%20approval%20allowed%20once.";
+    QTest::newRow("other word") << "allow-rule%3A3"
+                                << "summary=Exec%20approval%20submitted.";
+  }
+  void anExecDecisionIsAnsweredWithAStatusCard() {
+    QFETCH(QString, decision);
+    QFETCH(QString, summary);
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    const std::string marker =
+        "[[exec-approval-resolution|approval_id=a%201|approval_command_id=s1|decision=" +
+        decision.toStdString() + "]]";
+    alice.send(sendMsg("s_writer", "c-x", marker));
+    QVERIFY(alice.waitFor("send_ack"));
+    const auto pushed = alice.waitFor("push_msg");
+    QVERIFY(pushed);
+    const json& p = (*pushed)["payload"];
+    QCOMPARE(p["sender_id"], json("a_writer"));
+    QCOMPARE(p["sender_type"], json(2));
+    const QString content = QString::fromStdString(p.value("content", ""));
+    QVERIFY2(content.startsWith("yorb://card/agent_status?category=exec_approval&status=ok&"),
+             qPrintable(content));
+    QVERIFY2(content.contains(summary) && content.endsWith("&reference_id=a%201"),
+             qPrintable(content));
+    // Instead of a streamed answer.
+    QVERIFY(!alice.waitFor("stream_chunk", 300));
+  }
+
   void theAgentsRunIsAnnouncedAroundItsReply() {
     FrameSocket alice;
     QVERIFY(connectAs(DevService::alice(), alice));

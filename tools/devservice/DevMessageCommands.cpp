@@ -8,12 +8,13 @@
 // `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
 // `agent_output_status` "running" and after with "completed" (or "failed"), and the sender told
 // how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
-// failed); `agent_output_get` answers with the session's run in progress, if any. Every inbox
-// entry is kept, so `pull_sync` answers with what came after the client's number, in pages of
-// `pull_sync_resp`. `POST /v1/messages/delete` revokes a message: its sender (or any member, for
-// a message of an agent) may, and every member gets `push_revoke`. Control routes push messages,
-// edits and revokes into a user's inbox (also while the user is offline), set the pull page size
-// and snapshot, and script the agent's replies.
+// failed); an exec decision is answered at once with an `agent_status` card instead;
+// `agent_output_get` answers with the session's run in progress, if any. Every inbox entry is kept,
+// so `pull_sync` answers with what came after the client's number, in pages of `pull_sync_resp`.
+// `POST /v1/messages/delete` revokes a message: its sender (or any member, for a message of an
+// agent) may, and every member gets `push_revoke`. Control routes push messages, edits and
+// revokes into a user's inbox (also while the user is offline), set the pull page size and
+// snapshot, and script the agent's replies.
 #include "DevContext.h"
 #include "DevFrames.h"
 #include "DevInbox.h"
@@ -21,9 +22,11 @@
 #include <QDateTime>
 #include <QHash>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace yorb::devservice {
 
@@ -108,6 +111,31 @@ void pushToUser(DevContext& context, const QString& userId, const Json& frame,
   selector.userId = userId;
   selector.exceptConnectionId = exceptConnection;
   context.hub.inject(selector, frame, std::nullopt);
+}
+
+// The agent's answer to an exec decision ("[[exec-approval-resolution|approval_id=…|
+// approval_command_id=…|decision=…]]"): a status card naming the approval, as an agent host
+// reports the outcome; none for any other text.
+std::optional<QString> execDecisionAnswer(const QString& content) {
+  static const QString prefix = QStringLiteral("[[exec-approval-resolution|");
+  const QString text = content.trimmed();
+  if (!text.startsWith(prefix) || !text.endsWith(QStringLiteral("]]"))) return std::nullopt;
+  QHash<QString, QString> fields;
+  for (const QString& part : text.mid(prefix.size(), text.size() - prefix.size() - 2).split(u'|')) {
+    const qsizetype eq = part.indexOf(u'=');
+    if (eq > 0) fields.insert(part.left(eq), QUrl::fromPercentEncoding(part.mid(eq + 1).toUtf8()));
+  }
+  const QString id = fields.value(QStringLiteral("approval_id"));
+  const QString decision = fields.value(QStringLiteral("decision"));
+  if (id.isEmpty() || decision.isEmpty()) return std::nullopt;
+  const QString summary = decision == u"deny"    ? QStringLiteral("Exec approval denied.")
+                          : decision == u"allow" ? QStringLiteral("Exec approval allowed once.")
+                          : decision == u"allow-always"
+                              ? QStringLiteral("Exec approval allowed always.")
+                              : QStringLiteral("Exec approval submitted.");
+  const auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+  return QStringLiteral("yorb://card/agent_status?category=exec_approval&status=ok&summary=") +
+         enc(summary) + QStringLiteral("&reference_id=") + enc(id);
 }
 
 // The agent's reply in pieces of at most `chunkChars` characters (never splitting a surrogate
@@ -294,8 +322,26 @@ void registerMessageCommands(DevContext& context) {
       pushToUser(context, member, Json{{"cmd", "push_msg"}, {"seq", created}, {"payload", pushed}},
                  member == client.userId ? client.id : 0);
     }
-    if (!peerId.isEmpty() && !hint)
+    if (peerId.isEmpty() || hint) return;
+    const std::optional<QString> answer = execDecisionAnswer(content);
+    if (!answer) {
       streamAgentReply(context, book, sessionId, peerId, content, msgId, client.userId);
+      return;
+    }
+    Json reply{{"msg_id", toStd(book->newMsgId())},
+               {"session_id", toStd(sessionId)},
+               {"session_type", sessionTypeCode(*entry)},
+               {"sender_id", toStd(peerId)},
+               {"sender_type", 2},
+               {"msg_type", 1},
+               {"content", toStd(*answer)},
+               {"created_at", nowMs()}};
+    for (const QString& member : context.state.membersOfSession(sessionId)) {
+      Json pushed = reply;
+      pushed["inbox_seq"] = book->nextInboxSeq(context.state, member);
+      book->inbox.keep(member, QStringLiteral("push_msg"), pushed);
+      pushToUser(context, member, Json{{"cmd", "push_msg"}, {"seq", nowMs()}, {"payload", pushed}});
+    }
   });
 
   // The run in progress of the session's agent, or none (also for a session of someone else).

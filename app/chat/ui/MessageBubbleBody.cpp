@@ -233,8 +233,9 @@ void MessageBubbleBody::rebuild() {
     column->addWidget(new agentrun::StreamingPendingIndicator(faded(color, 0.72), 6, 4));
   } else if (s.hasContent()) {
     const std::optional<cards::ChatMessageCard> card = s.card();
-    // Cards draw on their own surfaces in the theme's colours, not on the white bubble.
-    const richtext::ChatMarkdownStyleSheet sheet(t.palette.text, t, scale);
+    // Bare cards draw on their own surfaces in the theme's colours; a card kept inside the white
+    // bubble takes the bubble's text colour.
+    const richtext::ChatMarkdownStyleSheet sheet(bare ? t.palette.text : color, t, scale);
     richtext::ChatMarkdownCardContext context = in_.cardContext;
     context.messageId = s.inputs().messageId;
     const auto& makeCard = richtext::ChatMarkdownEmbedFactory::shared().card;

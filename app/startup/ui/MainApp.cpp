@@ -1,6 +1,7 @@
 #include "startup/ui/MainApp.h"
 
 #include "auth/AuthService.h"
+#include "cards/ui/ChatMessageCardView.h"
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/i18n/SupportedLanguages.h"
 #include "core/log/Log.h"
@@ -54,6 +55,7 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
     auth->setNavigation(&RootNavigation::instance());
   installDocumentPages();
   installAccountScreens(context_.registry());
+  cards::ChatMessageCardView::install();
 
   const QString error = router_->toNamed(initialRoute);
   if (!error.isEmpty()) {

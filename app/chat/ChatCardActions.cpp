@@ -1,0 +1,145 @@
+#include "chat/ChatCardActions.h"
+
+#include "agents/AgentService.h"
+#include "chat/ChatController.h"
+#include "chat/ChatForwardDelegate.h"
+#include "chat/ChatNavigation.h"
+#include "chat/PrivateSessionOpening.h"
+#include "chat/composer/RecentBoundDirectoryStore.h"
+#include "core/i18n/Translations.h"
+#include "core/log/Log.h"
+#include "core/text/TextTrim.h"
+#include "core/toast/ToastSink.h"
+
+namespace yorb::chat {
+
+ChatCardActions::ChatCardActions(ChatController& controller)
+    : QObject(&controller), c_(controller), handler_(*this) {}
+
+core::Task<cards::ChatMessageCardActionResult>
+ChatCardActions::performCardAction(cards::ChatMessageCardAction action) {
+  return handler_.perform(std::move(action));
+}
+
+core::Task<void> ChatCardActions::openCard(cards::ChatMessageCard card) {
+  return handler_.openCard(std::move(card));
+}
+
+bool ChatCardActions::isApprovalSubmitted(const QString& approvalId) const {
+  return c_.isApprovalSubmitted(approvalId);
+}
+
+bool ChatCardActions::cardActsFor(const QString& messageId) const {
+  return handler_.postedByAgent(messageId);
+}
+
+QString ChatCardActions::sessionId() const {
+  return c_.sessionId();
+}
+
+im::ImService* ChatCardActions::chatService() const {
+  return c_.chatService();
+}
+
+bool ChatCardActions::beginApprovalSubmit(const cards::ChatExecApprovalCard& card) {
+  return c_.beginApprovalSubmit(card);
+}
+
+void ChatCardActions::releaseApprovalSubmit(const cards::ChatExecApprovalCard& card) {
+  c_.releaseApprovalSubmit(card);
+}
+
+std::optional<json::Json> ChatCardActions::applyAuditExtra(const QString& sessionId,
+                                                           std::optional<json::Json> extra) {
+  const auto& audit = c_.env_.auditExtra;
+  return audit ? audit(sessionId, std::move(extra))
+               : c_.forwarding().auditExtraNow(sessionId, std::move(extra));
+}
+
+void ChatCardActions::requestAgentVoiceCall() {
+  // Only the agent peer of a private chat can be called; whether it takes voice calls is the
+  // call side's to tell.
+  if (!c_.isPrivateAgentChat()) return;
+  if (const auto& call = c_.env_.agentVoiceCall) call(c_.sessionId());
+}
+
+void ChatCardActions::rememberBoundDirectory(const QString& path) {
+  if (const auto& remember = c_.env_.rememberBoundDirectory) {
+    remember(path);
+    return;
+  }
+  // Kept for the chat's agent with its host, so the card can offer it again there.
+  const QString agentId = c_.forwarding().auditAgentIdFor(c_.sessionId());
+  if (agentId.isEmpty()) return;
+  QString hostname;
+  if (c_.agentService_)
+    for (const agents::Agent& agent : c_.agentService_->allAgents())
+      if (text::trimmed(agent.id) == agentId) hostname = agent.hostname;
+  RecentBoundDirectoryStore::instance().remember(agentId, hostname, path);
+}
+
+void ChatCardActions::openChatPage(const QString& sessionId, const QString& title,
+                                   const QString& type) {
+  if (const auto& open = c_.env_.openChat) {
+    open(sessionId, title, type);
+    return;
+  }
+  // Completes when that chat closes again: not awaited.
+  chat::openChatPage(sessionId, title, type);
+}
+
+void ChatCardActions::openUserProfile(const cards::ChatUserProfileCard& card) {
+  if (const auto& open = c_.env_.openUserProfile) {
+    open(card);
+    return;
+  }
+  const QString userId = text::trimmed(card.userId);
+  // One's own card has no chat to open.
+  if (userId == c_.myUserId()) return;
+  ensurePrivateSession(card.displayName(), userId, card.peerType == 2 ? 2 : 1, c_.registry_);
+}
+
+} // namespace yorb::chat
+
+namespace yorb::chat {
+
+ChatCardActions& ChatController::cardActions() {
+  if (!cardActions_) cardActions_ = new ChatCardActions(*this);
+  return *cardActions_;
+}
+
+core::Task<cards::ChatMessageCardActionResult>
+ChatController::performCardAction(cards::ChatMessageCardAction action) {
+  return cardActions().handler().perform(std::move(action));
+}
+
+core::Task<void> ChatController::openCard(cards::ChatMessageCard card) {
+  return cardActions().handler().openCard(std::move(card));
+}
+
+core::Task<bool> ChatController::submitOpenSessionPath(QString path) {
+  return cardActions().handler().sendOpenSessionLink(std::move(path));
+}
+
+bool ChatController::isApprovalSubmitted(const QString& approvalId) const {
+  const QString id = text::trimmed(approvalId);
+  return !id.isEmpty() && answeredApprovals_.contains(id);
+}
+
+bool ChatController::beginApprovalSubmit(const cards::ChatExecApprovalCard& card) {
+  const QString id = text::trimmed(card.approvalId);
+  if (id.isEmpty()) return false;
+  if (answeredApprovals_.contains(id)) {
+    core::requestToast(i18n::tr(u"chat_message_card_exec_approval_already_submitted"), false);
+    return false;
+  }
+  answeredApprovals_.insert(id);
+  return true;
+}
+
+void ChatController::releaseApprovalSubmit(const cards::ChatExecApprovalCard& card) {
+  const QString id = text::trimmed(card.approvalId);
+  if (!id.isEmpty()) answeredApprovals_.remove(id);
+}
+
+} // namespace yorb::chat

@@ -1,0 +1,238 @@
+// Card actions of an open chat against the local service stand-in: a real AuthService signed in
+// over REST, the chat socket on loopback, the chat's controller and the card view on screen. An
+// agent's exec approval sends its decision, which the stand-in's agent answers; the same card in
+// a message of the user's own stays read-only and sends nothing.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "TestRegistry.h"
+#include "ToastCapture.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "cards/ui/ChatMessageCardView.h"
+#include "chat/ChatCardActions.h"
+#include "chat/ChatController.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "core/ui/ThemeScope.h"
+#include "im/sessions/SessionService.h"
+#include "richtext/ChatMarkdownPipeline.h"
+#include "richtext/ChatMarkdownStyleSheet.h"
+#include "store/LocalDb.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+using namespace yorb::test;
+using yorb::auth::AuthService;
+using yorb::cards::ChatMessageCard;
+using yorb::cards::ChatMessageCardView;
+using yorb::im::ImService;
+using yorb::store::LocalDb;
+
+namespace {
+
+struct StayNavigation : yorb::auth::AuthNavigation {
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+// alice talks with the agent "a_writer".
+QByteArray seed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"].push_back(Json{{"session_id", "s_writer"},
+                                       {"type", "private"},
+                                       {"peer_id", "a_writer"},
+                                       {"peer_type", 2},
+                                       {"peer_nickname", "Writer"},
+                                       {"updated_at", 1766200000000}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
+const char* const kApproval = "yorb://card/exec_approval?approval_id=a1&approval_slug=s1"
+                              "&command=make+deploy&host=dev-box&allowed_decisions=allow,deny";
+
+} // namespace
+
+class ChatCardActionsDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
+  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  std::shared_ptr<FakeImScheduler> clock_;
+  StayNavigation nav_;
+  AuthService* auth_ = nullptr;
+  ImService* im_ = nullptr;
+
+  [[nodiscard]] bool signInAndConnect() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    if (!login || !login->success) return false;
+    im_->reconnectIfConfigured();
+    QElapsedTimer waited;
+    waited.start();
+    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return im_->isAuthenticated();
+  }
+  // The service's next push into alice's inbox; its message id.
+  QString push(const Json& message) {
+    const auto reply =
+        svc_->request("POST", QStringLiteral("/_control/messages/push"),
+                      Json{{"user_id", "1001"}, {"cmd", "push_msg"}, {"message", message}});
+    const Json& data = reply.data();
+    return data.is_object() ? QString::fromStdString(data.value("msg_id", std::string()))
+                            : QString();
+  }
+  QString cardMessage(const char* senderId, int senderType) {
+    return push(Json{{"session_id", "s_writer"},
+                     {"session_type", 1},
+                     {"sender_id", senderId},
+                     {"sender_type", senderType},
+                     {"msg_type", 1},
+                     {"content", kApproval}});
+  }
+  bool shown(const QString& id) const { return im_->openMessages().indexOfMsgId(id) >= 0; }
+  QStringList sentTexts() const {
+    QStringList out;
+    for (const Json& entry : svc_->receivedFrames(QStringLiteral("send_msg")))
+      out << QString::fromStdString(entry["frame"]["payload"].value("content", ""));
+    return out;
+  }
+  bool agentAnswered() const {
+    const auto& list = im_->openMessages();
+    for (qsizetype i = 0; i < list.size(); ++i)
+      if (const auto& m = list.at(i);
+          m.senderType == 2 &&
+          m.content.startsWith(u"yorb://card/agent_status?category=exec_approval"))
+        return true;
+    return false;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    yorb::i18n::setTranslationTable({});
+    yorb::core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
+      yorb::http::setRegionEndpoints(region,
+                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
+    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
+    clock_ = std::make_shared<FakeImScheduler>();
+    auth_ = registry_->put(new AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
+                                                             *secrets_, QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+    AuthService* auth = auth_;
+    registry_->put(new yorb::im::SessionService(clock_))
+        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
+    ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = clock_;
+    const QString prefs = profile_->filePath("preferences.ini");
+    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
+    im_ = registry_->put(new ImService(std::move(env)));
+    QVERIFY(signInAndConnect());
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
+  }
+
+  void cleanup() {
+    if (im_) im_->cancelMessageChangeSubscription();
+    registry_.reset();
+    im_ = nullptr;
+    yorb::http::resetRegionEndpoints();
+    awaitTask(LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+  }
+
+  void anAgentsCardActsAndTheUsersOwnCopyStaysInert() {
+    im_->state().messages.currentSessionId = QStringLiteral("s_writer");
+    im_->subscribeMessageChangeBus();
+    yorb::core::RouteInstance route;
+    route.name = QStringLiteral("/chat");
+    route.path = QStringLiteral("/chat");
+    route.arguments =
+        QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
+    yorb::richtext::ChatMarkdownPipeline markdown{
+        [](const QString&, const yorb::richtext::ChatMarkdownPrepared&) {}};
+    yorb::chat::ChatController::Environment env;
+    env.registry = registry_.get();
+    env.chatService = im_;
+    env.route = &route;
+    env.scheduler = clock_;
+    env.markdown = &markdown;
+    yorb::chat::ChatController chat(std::move(env));
+    chat.onInit();
+    QCOMPARE(chat.sessionId(), QStringLiteral("s_writer"));
+
+    const QString fromAgent = cardMessage("a_writer", 2);
+    const QString ownCopy = cardMessage("1001", 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(fromAgent) && shown(ownCopy), 10000);
+    const ChatMessageCard card = *ChatMessageCard::fromUri(QString::fromLatin1(kApproval));
+    const auto viewFor = [&](const QString& messageId) {
+      yorb::richtext::ChatMarkdownCardContext context;
+      context.actionHandler = &chat.cardActions();
+      context.messageId = messageId;
+      const yorb::theme::Theme& t = yorb::core::themeOf(nullptr);
+      return std::make_unique<ChatMessageCardView>(
+          card, context, yorb::richtext::ChatMarkdownStyleSheet(t.palette.text, t, 1.0));
+    };
+
+    // The user's own copy of the card: no controls, and nothing goes out when asked directly.
+    const auto inert = viewFor(ownCopy);
+    QVERIFY(inert->readOnly());
+    QVERIFY(inert->actionButtons().isEmpty());
+    const auto ignored =
+        awaitTask(chat.performCardAction({card, QStringLiteral("allow"), ownCopy}));
+    QCOMPARE(ignored, std::optional(yorb::cards::ChatMessageCardActionResult::ignored()));
+
+    // The agent's card sends the decision; the stand-in's agent answers it with a status card.
+    const auto acting = viewFor(fromAgent);
+    QVERIFY(acting->actionable());
+    QCOMPARE(acting->actionButtons().size(), 2);
+    acting->actionButtons().at(1)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sentTexts(),
+        QStringList{
+            "[[exec-approval-resolution|approval_id=a1|approval_command_id=s1|decision=deny]]"},
+        10000);
+    QTRY_COMPARE(acting->statusLabel()->text(),
+                 QStringLiteral("chat_message_card_action_submitted"));
+    QVERIFY(chat.isApprovalSubmitted(QStringLiteral("a1")));
+    QTRY_VERIFY_WITH_TIMEOUT(agentAnswered(), 10000);
+    // A second answer to the approval is ignored with the normal toast.
+    ToastCapture toasts;
+    const auto again =
+        awaitTask(chat.performCardAction({card, QStringLiteral("allow"), fromAgent}));
+    QCOMPARE(again, std::optional(yorb::cards::ChatMessageCardActionResult::ignored()));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{"chat_message_card_exec_approval_already_submitted", false}));
+    // Nothing else was sent: the read-only copy stayed inert throughout.
+    QCOMPARE(sentTexts().size(), 1);
+    chat.onClose();
+  }
+};
+
+YORB_TEST(ChatCardActionsDevServiceTest)
+#include "ChatCardActionsDevServiceTest.moc"
