@@ -89,6 +89,15 @@ void ImService::handleAgentToolbarActionAck(const json::Json& payload) {
 void ImService::clearPendingToolbarAction(const QString& sessionId) {
   part<ImAgentToolbar>()->clearPendingToolbarAction(sessionId);
 }
+void ImService::sendAgentToolbarAction(const QString& event, const agentrun::AgentToolbarItem& item,
+                                       const QString& sessionId,
+                                       const agentrun::AgentToolbarSnapshot& snapshot,
+                                       const QString& optionId) {
+  part<ImAgentToolbar>()->sendAgentToolbarAction(event, item, sessionId, snapshot, optionId);
+}
+void ImService::setGroupTargetAgent(const QString& sessionId, const QString& agentId) {
+  part<ImAgentToolbar>()->setGroupTargetAgent(sessionId, agentId);
+}
 std::optional<agentrun::AgentToolbarSnapshot>
 ImService::toolbarSnapshotFor(const QString& sessionId) const {
   return part<ImAgentToolbar>()->toolbarSnapshotFor(sessionId);

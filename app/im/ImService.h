@@ -699,6 +699,15 @@ public:
   }
   void applyAgentToolbarSnapshot(const json::Json& payload);
   void clearPendingToolbarAction(const QString& sessionId);
+  // A tap ("click") or a choice ("select", with the option) on a toolbar item goes to the service
+  // with a fresh client_action_id; the item stays busy until a snapshot or a rejection.
+  void sendAgentToolbarAction(const QString& event, const agentrun::AgentToolbarItem& item,
+                              const QString& sessionId,
+                              const agentrun::AgentToolbarSnapshot& snapshot,
+                              const QString& optionId = {});
+  // A group's chosen agent (stored and its toolbar asked for); an empty id drops the choice, the
+  // session's toolbar and its pending action.
+  void setGroupTargetAgent(const QString& sessionId, const QString& agentId);
   // The session's stored snapshot while it still applies (a group's chosen agent, an agent or
   // visitor chat, or a session not listed); none otherwise.
   std::optional<agentrun::AgentToolbarSnapshot> toolbarSnapshotFor(const QString& sessionId) const;
