@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agentrun/AgentOutputRecord.h"
+#include "agentrun/AgentQueueEvent.h"
 #include "agentrun/AgentToolbarSnapshot.h"
 #include "core/state/Observable.h"
 
@@ -10,12 +11,15 @@
 namespace yorb::agentrun {
 
 // The agent-run fields of the chat service that other parts and screens read: each session's run
-// state, chosen target agent and toolbar. Which sessions run a local inference only the relay
-// knows (LocalInferenceRelay).
+// state, queue, chosen target agent and toolbar. Which sessions run a local inference only the
+// relay knows (LocalInferenceRelay).
 struct ImAgentRunState {
   // Session id -> what the service last said about the agent's run there. Observers are told of
   // every store and removal.
   core::Observable<AgentOutputStates> agentOutputStates;
+  // Session id -> the agent's queue there, in queue order; no entry for an empty queue. Every
+  // change stores a new list.
+  core::Observable<AgentQueues> agentQueues;
   // Session id -> the agent a group chat addresses (trimmed ids).
   core::Observable<QHash<QString, QString>> groupTargetAgents;
   // Session id -> the newest toolbar snapshot received that applies to the session.

@@ -6,6 +6,7 @@
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatControllerWorker.h"
 #include "chat/ChatMarkdownWarmup.h"
+#include "chat/ChatQueueEditDelegate.h"
 #include "chat/ChatSessionLink.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "chat/ChatViewportDelegate.h"
