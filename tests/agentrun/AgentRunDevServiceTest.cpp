@@ -1,6 +1,7 @@
 // The agent's run state against the local service stand-in: a message to the demo agent shows its
 // run while the reply streams and ends it with the reply, and its delivery status moves on to
-// "responded" in the store and the open list, and the store keeps it over a restart;
+// "responded" in the store and the open list, and the store keeps it over a restart; an
+// unavailable agent channel is stored as such and reminds the user once;
 // agent_output_get clears a record the service knows no run for; the toolbar of the agent chat is
 // requested and stored, a tap on it is acknowledged and followed by a new snapshot; the binding
 // requests answer, or fail on a scripted error or on silence.
@@ -8,8 +9,10 @@
 #include "ImTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 
 #include "agentrun/AgentSessionBinding.h"
+#include "core/i18n/Translations.h"
 #include "im/connection/ImFrameSender.h"
 #include "im/messages/MessageModel.h"
 #include "im/messages/StreamingTextStore.h"
@@ -131,6 +134,36 @@ private Q_SLOTS:
     const auto reopened = awaitTask(yorb::store::LocalDb::switchUser(QStringLiteral("1001")));
     QVERIFY(reopened && reopened->ok());
     QCOMPARE(storedStatus(sent), QStringLiteral("responded"));
+  }
+
+  void anUnavailableAgentChannelShowsTheOfflineReminderOnce() {
+    yorb::i18n::setTranslationTable(
+        {{QStringLiteral("chat_agent_offline_reminder"), QStringLiteral("Agent offline")}});
+    Json row = message("m_offline", "s_writer", kT0, "hello");
+    row["sender_id"] = "1001";
+    QVERIFY(storeMessages({row}));
+    ToastCapture toasts;
+    const Json status{{"trigger_msg_id", "m_offline"},
+                      {"session_id", "s_writer"},
+                      {"status", "failed"},
+                      {"code", "agent_api_channel_unavailable"},
+                      {"scope", "direct"},
+                      {"dispatch_generation", 1},
+                      {"revision", 1}};
+    svc_->request("POST", QStringLiteral("/_control/socket/inject"),
+                  Json{{"user_id", "1001"},
+                       {"frame", {{"cmd", "agent_delivery_status"}, {"payload", status}}}});
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(QStringLiteral("m_offline")),
+                              QStringLiteral("failed:channel_unavailable"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 5000);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("Agent offline"), true}));
+    // The same status again is a duplicate: no second reminder.
+    svc_->request("POST", QStringLiteral("/_control/socket/inject"),
+                  Json{{"user_id", "1001"},
+                       {"frame", {{"cmd", "agent_delivery_status"}, {"payload", status}}}});
+    QTest::qWait(300);
+    QCOMPARE(toasts.size(), 1);
+    yorb::i18n::setTranslationTable({});
   }
 
   void theAgentChatsToolbarIsStored() {
