@@ -189,11 +189,8 @@ void ImAgentRun::handleAgentOutputGetResp(const Json& payload) {
 
 bool ImAgentRun::hasLocalInferenceRun(const QString& sessionId) const {
   const QString id = text::trimmed(sessionId);
-  if (id.isEmpty()) return false;
-  // The relay holds the live runs; the run state's own marks stand for runs it was told of.
-  const ImAgentRunState& runs = state_.agentRuns;
-  return im_.hasLocalInferenceRun(id) || runs.localInferenceSessions.contains(id) ||
-         runs.relayMessageIds.contains(id);
+  // The relay alone holds the live runs.
+  return !id.isEmpty() && im_.hasLocalInferenceRun(id);
 }
 
 void ImAgentRun::forgetSessionStreams(const QString& sessionId) {

@@ -1,5 +1,6 @@
 // The facade operations of the agent-run area: they forward to the area's parts.
 #include "agentrun/ImAgentDelivery.h"
+#include "agentrun/ImAgentQueue.h"
 #include "agentrun/ImAgentRun.h"
 #include "agentrun/ImAgentToolbar.h"
 #include "agentrun/ImStreamPreviews.h"
@@ -8,6 +9,7 @@
 namespace yorb::im {
 
 using agentrun::ImAgentDelivery;
+using agentrun::ImAgentQueue;
 using agentrun::ImAgentRun;
 using agentrun::ImAgentToolbar;
 using agentrun::ImStreamPreviews;
@@ -89,9 +91,71 @@ void ImService::handleAgentToolbarActionAck(const json::Json& payload) {
 void ImService::clearPendingToolbarAction(const QString& sessionId) {
   part<ImAgentToolbar>()->clearPendingToolbarAction(sessionId);
 }
+void ImService::sendAgentToolbarAction(const QString& event, const agentrun::AgentToolbarItem& item,
+                                       const QString& sessionId,
+                                       const agentrun::AgentToolbarSnapshot& snapshot,
+                                       const QString& optionId) {
+  part<ImAgentToolbar>()->sendAgentToolbarAction(event, item, sessionId, snapshot, optionId);
+}
+void ImService::setGroupTargetAgent(const QString& sessionId, const QString& agentId) {
+  part<ImAgentToolbar>()->setGroupTargetAgent(sessionId, agentId);
+}
 std::optional<agentrun::AgentToolbarSnapshot>
 ImService::toolbarSnapshotFor(const QString& sessionId) const {
   return part<ImAgentToolbar>()->toolbarSnapshotFor(sessionId);
+}
+
+// ---- Queue --------------------------------------------------------------------------------------
+void ImService::handleQueueSnapshot(const json::Json& payload) {
+  part<ImAgentQueue>()->handleQueueSnapshot(payload);
+}
+void ImService::handleEventState(const json::Json& payload) {
+  part<ImAgentQueue>()->handleEventState(payload);
+}
+void ImService::handleEventHoldResult(const json::Json& payload) {
+  part<ImAgentQueue>()->handleEventHoldResult(payload);
+}
+void ImService::handleQueueEditResult(const json::Json& payload) {
+  part<ImAgentQueue>()->handleQueueEditResult(payload);
+}
+void ImService::handleQueueReorderResult(const json::Json& payload) {
+  part<ImAgentQueue>()->handleQueueReorderResult(payload);
+}
+void ImService::handleQueueClearResult(const json::Json& payload) {
+  part<ImAgentQueue>()->handleQueueClearResult(payload);
+}
+void ImService::handleEventCancelResult(const json::Json& payload) {
+  part<ImAgentQueue>()->handleEventCancelResult(payload);
+}
+QList<agentrun::AgentQueueEvent> ImService::queueEventsForSession(const QString& sessionId) const {
+  return part<ImAgentQueue>()->queueEventsForSession(sessionId);
+}
+core::Task<agentrun::QueueOpResult> ImService::setEventHold(const QString& sessionId,
+                                                            const QString& eventId, bool hold,
+                                                            const QString& reason) {
+  return part<ImAgentQueue>()->setEventHold(sessionId, eventId, hold, reason);
+}
+core::Task<agentrun::QueueOpResult> ImService::editQueuedEvent(const QString& sessionId,
+                                                               const QString& eventId,
+                                                               const QString& content) {
+  return part<ImAgentQueue>()->editQueuedEvent(sessionId, eventId, content);
+}
+void ImService::cancelQueuedEvent(const QString& sessionId,
+                                  const agentrun::AgentQueueEvent& event) {
+  part<ImAgentQueue>()->cancelQueuedEvent(sessionId, event);
+}
+void ImService::clearQueue(const QString& sessionId) {
+  part<ImAgentQueue>()->clearQueue(sessionId);
+}
+void ImService::reorderQueue(const QString& sessionId, const QStringList& orderedEventIds) {
+  part<ImAgentQueue>()->reorderQueue(sessionId, orderedEventIds);
+}
+void ImService::setQueueEventHeldLocally(const QString& sessionId, const QString& eventId,
+                                         bool held, const std::optional<QString>& reason) {
+  part<ImAgentQueue>()->setQueueEventHeldLocally(sessionId, eventId, held, reason);
+}
+void ImService::applyQueueOrder(const QString& sessionId, const QStringList& orderedEventIds) {
+  part<ImAgentQueue>()->applyQueueOrder(sessionId, orderedEventIds);
 }
 
 // ---- Streams and their previews ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "agentrun/ImAgentRunParts.h"
 
 #include "agentrun/ImAgentDelivery.h"
+#include "agentrun/ImAgentQueue.h"
 #include "agentrun/ImAgentRun.h"
 #include "agentrun/ImAgentToolbar.h"
 #include "agentrun/ImStreamPreviews.h"
@@ -13,11 +14,13 @@ namespace yorb::agentrun {
 //   ImAgentRun        each session's run state, its prune, the stop ack, the entry queries
 //   ImAgentToolbar    the toolbar snapshots, the pending toolbar action, the action ack
 //   ImAgentDelivery   delivery statuses of the user's messages to agents, delivery errors
+//   ImAgentQueue      each session's agent queue, its result frames, hold and edit requests
 void addAgentRunParts(im::ImService& im, im::ImState& state) {
   im.addPart(std::make_unique<ImStreamPreviews>(im, state));
   im.addPart(std::make_unique<ImAgentRun>(im, state));
   im.addPart(std::make_unique<ImAgentToolbar>(im, state));
   im.addPart(std::make_unique<ImAgentDelivery>(im, state));
+  im.addPart(std::make_unique<ImAgentQueue>(im, state));
 }
 
 } // namespace yorb::agentrun

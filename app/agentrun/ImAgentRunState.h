@@ -1,21 +1,25 @@
 #pragma once
 
 #include "agentrun/AgentOutputRecord.h"
+#include "agentrun/AgentQueueEvent.h"
 #include "agentrun/AgentToolbarSnapshot.h"
 #include "core/state/Observable.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 namespace yorb::agentrun {
 
 // The agent-run fields of the chat service that other parts and screens read: each session's run
-// state, chosen target agent and toolbar, and which sessions run a local inference.
+// state, queue, chosen target agent and toolbar. Which sessions run a local inference only the
+// relay knows (LocalInferenceRelay).
 struct ImAgentRunState {
   // Session id -> what the service last said about the agent's run there. Observers are told of
   // every store and removal.
   core::Observable<AgentOutputStates> agentOutputStates;
+  // Session id -> the agent's queue there, in queue order; no entry for an empty queue. Every
+  // change stores a new list.
+  core::Observable<AgentQueues> agentQueues;
   // Session id -> the agent a group chat addresses (trimmed ids).
   core::Observable<QHash<QString, QString>> groupTargetAgents;
   // Session id -> the newest toolbar snapshot received that applies to the session.
@@ -23,10 +27,6 @@ struct ImAgentRunState {
   // Session id -> the item id and the client_action_id of the toolbar action awaiting its outcome.
   core::Observable<QHash<QString, QString>> pendingToolbarItems;
   core::Observable<QHash<QString, QString>> pendingToolbarActionIds;
-  // A local inference relay in progress: its sessions, and session id -> the relayed message id.
-  // Filled by the relay; a run of the session keeps its streams while one is listed.
-  QSet<QString> localInferenceSessions;
-  QHash<QString, QString> relayMessageIds;
 };
 
 } // namespace yorb::agentrun

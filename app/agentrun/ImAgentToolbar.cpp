@@ -4,6 +4,9 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
+#include "im/connection/ImFrameSender.h"
+
+#include <QUuid>
 
 namespace yorb::agentrun {
 
@@ -11,6 +14,14 @@ namespace {
 
 using json::field;
 using json::Json;
+
+QString orDash(const QString& value) {
+  return value.isEmpty() ? QStringLiteral("-") : value;
+}
+
+QString flagText(bool value) {
+  return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 } // namespace
 
@@ -74,6 +85,75 @@ void ImAgentToolbar::clearPendingToolbarAction(const QString& sessionId) {
   if (items.remove(id) > 0) runs.pendingToolbarItems = std::move(items);
   QHash<QString, QString> actions = runs.pendingToolbarActionIds.value();
   if (actions.remove(id) > 0) runs.pendingToolbarActionIds = std::move(actions);
+}
+
+void ImAgentToolbar::sendAgentToolbarAction(const QString& event, const AgentToolbarItem& item,
+                                            const QString& sessionId,
+                                            const AgentToolbarSnapshot& snapshot,
+                                            const QString& optionId) {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty() || snapshot.toolbarId.isEmpty() || item.itemId.isEmpty()) return;
+  // A random (version 4) UUID, 8-4-4-4-12 hex digits.
+  const QString actionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  ImAgentRunState& runs = state_.agentRuns;
+  QHash<QString, QString> items = runs.pendingToolbarItems.value();
+  items.insert(id, item.itemId);
+  runs.pendingToolbarItems = std::move(items);
+  QHash<QString, QString> actions = runs.pendingToolbarActionIds.value();
+  actions.insert(id, actionId);
+  runs.pendingToolbarActionIds = std::move(actions);
+
+  const bool stop = text::trimmed(item.actionId) == u"stop_output";
+  if (stop) {
+    const AgentOutputStates& all = runs.agentOutputStates.value();
+    const auto record = all.constFind(id);
+    const bool has = record != all.constEnd();
+    core::writeLog(QStringLiteral("[stop-trace] frontend toolbar stop_output click session=") + id +
+                   QStringLiteral(" item=") + item.itemId + QStringLiteral(" client_action_id=") +
+                   actionId + QStringLiteral(" run_id=") + orDash(has ? record->runId : QString()) +
+                   QStringLiteral(" state=") + orDash(has ? record->state : QString()));
+  }
+  Json payload{{"session_id", id.toStdString()},
+               {"toolbar_id", snapshot.toolbarId.toStdString()},
+               {"revision", snapshot.revision},
+               {"item_id", item.itemId.toStdString()},
+               {"action_id", item.actionId.toStdString()},
+               {"client_action_id", actionId.toStdString()},
+               {"event", event.toStdString()},
+               {"option_id", optionId.toStdString()}};
+  const QString target = text::trimmed(snapshot.agentId);
+  if (!target.isEmpty()) payload["target_agent_id"] = target.toStdString();
+  const bool sent = im_.send(
+      im::makeFrame(QStringLiteral("agent_toolbar_action"), state_.nowMs(), std::move(payload)),
+      true);
+  if (stop)
+    core::writeLog(QStringLiteral("[stop-trace] frontend toolbar stop_output ") +
+                   (sent ? QStringLiteral("sent") : QStringLiteral("NOT sent")) +
+                   QStringLiteral(" session=") + id + QStringLiteral(" client_action_id=") +
+                   actionId + QStringLiteral(" connected=") + flagText(im_.isConnected()) +
+                   QStringLiteral(" authenticated=") + flagText(im_.isAuthenticated()));
+}
+
+void ImAgentToolbar::setGroupTargetAgent(const QString& sessionId, const QString& agentId) {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return;
+  const QString agent = text::trimmed(agentId);
+  ImAgentRunState& runs = state_.agentRuns;
+  QHash<QString, QString> targets = runs.groupTargetAgents.value();
+  if (agent.isEmpty()) {
+    if (targets.remove(id) > 0) runs.groupTargetAgents = std::move(targets);
+    QHash<QString, AgentToolbarSnapshot> snapshots = runs.toolbarSnapshots.value();
+    if (snapshots.remove(id) > 0) runs.toolbarSnapshots = std::move(snapshots);
+    clearPendingToolbarAction(id);
+    return;
+  }
+  const std::optional<im::SessionModel> session = im_.findSession(id);
+  if (!session || text::trimmed(session->type).toLower() != u"group") return;
+  if (targets.value(id) != agent) {
+    targets.insert(id, agent);
+    runs.groupTargetAgents = std::move(targets);
+  }
+  im_.requestAgentToolbar(id);
 }
 
 std::optional<AgentToolbarSnapshot>

@@ -53,6 +53,9 @@ class ImService;
 namespace yorb::agents {
 class AgentService;
 }
+namespace yorb::agentrun {
+struct AgentQueueEvent;
+}
 namespace yorb::contacts {
 class FriendService;
 }
@@ -67,6 +70,7 @@ class ChatAttachmentDelegate;
 class ChatCardActions;
 class ChatComposerDelegate;
 class ChatForwardDelegate;
+class ChatQueueEditDelegate;
 class ChatSessionLink;
 class ChatStatusLineDelegate;
 class ChatViewportDelegate;
@@ -189,6 +193,24 @@ public:
 
   // Leaving: the header's back action.
   void leaveChat();
+
+  // Editing a queued agent event in the composer (ChatQueueEditDelegate): while an event id is
+  // set the composer's send action submits the edit instead of sending a message.
+  QString editingQueueEventId() const;
+  QBindable<QString> bindableEditingQueueEventId();
+  bool isEditingQueuedEvent() const;
+  // True when the edit runs (or already ran) for the event; a refused or unanswered hold shows
+  // its toast and changes nothing.
+  core::Task<bool> startQueueEdit(agentrun::AgentQueueEvent event);
+  // The composer's text (or the given text), trimmed, as the event's new content; blanks send
+  // nothing and the edit goes on.
+  core::Task<void> submitQueueEdit();
+  core::Task<void> submitQueuedEdit(QString text);
+  void endQueueEdit(bool restoreDraft);
+  // Releases the editing hold and gives the user's draft back (the edit hint's close button, and
+  // the first step of onClose).
+  void releaseEditingQueueHold();
+  void renewQueueEditHold();
 
   // Forwarders.
   void saveDraftNow();
@@ -336,7 +358,6 @@ public:
   QStringList friendsChanged();
   QStringList senderNamesChanged();
   void pruneAnsweredApprovals();
-  void releaseEditingQueueHold();
   void clearSelectionFlags();
   void onComposerFocusChanged();
   void registerActiveInput(const QString& kind, const QString& id);
@@ -355,6 +376,7 @@ public:
   ChatAttachmentDelegate& attachments();
   ChatNamesDelegate& names() const;
   ChatStatusLineDelegate& statusLine() const;
+  ChatQueueEditDelegate& queueEdit() const;
 
   im::ImService* chatService() const;
   core::ServiceRegistry& registry() const { return *registry_; }
@@ -414,6 +436,7 @@ private:
   mutable std::unique_ptr<ChatForwardDelegate> forwarding_;
   ChatCardActions* cardActions_ = nullptr; // a child object
   QSet<QString> answeredApprovals_;
+  mutable std::unique_ptr<ChatQueueEditDelegate> queueEdit_;
 
   const ComposerKeyboardConfig keyboardConfig_{};
 

@@ -1,7 +1,7 @@
 // Operations of the chat controller whose bodies belong to its other parts: the group detail,
-// delegation and the agent target, mentions, selection, approvals, the queue
-// and the viewport's scrolling and intents. Until those parts exist they do nothing, so that the
-// lifecycle and the composer can name them already.
+// delegation and the agent target, mentions, selection, approvals and the viewport's scrolling
+// and intents. Until those parts exist they do nothing, so that the lifecycle and the composer
+// can name them already.
 #include "chat/ChatController.h"
 
 namespace yorb::chat {
@@ -10,7 +10,6 @@ void ChatController::syncDelegationSettings() {}
 void ChatController::refreshGroupInfo(bool) {}
 void ChatController::applyVisitorInfo(const std::optional<QVariantMap>&) {}
 void ChatController::pruneAnsweredApprovals() {}
-void ChatController::releaseEditingQueueHold() {}
 void ChatController::clearSelectionFlags() {}
 void ChatController::onComposerFocusChanged() {}
 void ChatController::registerActiveInput(const QString&, const QString&) {}

@@ -39,7 +39,9 @@ public:
     if (states.remove(text::trimmed(sessionId)) > 0)
       im_->state().agentRuns.agentOutputStates = std::move(states);
   }
-  void setGroupTargetAgent(const QString&, const QString&) override {}
+  void setGroupTargetAgent(const QString& sessionId, const QString& agentId) override {
+    if (im_) im_->setGroupTargetAgent(sessionId, agentId);
+  }
 
 private:
   QPointer<im::ImService> im_;

@@ -22,13 +22,6 @@ bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
 }
-void ImService::handleEventState(const json::Json&) {}
-void ImService::handleEventCancelResult(const json::Json&) {}
-void ImService::handleQueueClearResult(const json::Json&) {}
-void ImService::handleQueueReorderResult(const json::Json&) {}
-void ImService::handleEventHoldResult(const json::Json&) {}
-void ImService::handleQueueEditResult(const json::Json&) {}
-void ImService::handleQueueSnapshot(const json::Json&) {}
 
 // ---- Agent presence
 void ImService::applyAgentStateSync(const json::Json&) {}

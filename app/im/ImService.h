@@ -699,6 +699,15 @@ public:
   }
   void applyAgentToolbarSnapshot(const json::Json& payload);
   void clearPendingToolbarAction(const QString& sessionId);
+  // A tap ("click") or a choice ("select", with the option) on a toolbar item goes to the service
+  // with a fresh client_action_id; the item stays busy until a snapshot or a rejection.
+  void sendAgentToolbarAction(const QString& event, const agentrun::AgentToolbarItem& item,
+                              const QString& sessionId,
+                              const agentrun::AgentToolbarSnapshot& snapshot,
+                              const QString& optionId = {});
+  // A group's chosen agent (stored and its toolbar asked for); an empty id drops the choice, the
+  // session's toolbar and its pending action.
+  void setGroupTargetAgent(const QString& sessionId, const QString& agentId);
   // The session's stored snapshot while it still applies (a group's chosen agent, an agent or
   // visitor chat, or a session not listed); none otherwise.
   std::optional<agentrun::AgentToolbarSnapshot> toolbarSnapshotFor(const QString& sessionId) const;
@@ -749,6 +758,23 @@ public:
   void handleEventHoldResult(const json::Json& payload);
   void handleQueueEditResult(const json::Json& payload);
   void handleQueueSnapshot(const json::Json& payload);
+  // The agent's queue of each session (agentrun/ImAgentQueue).
+  const agentrun::AgentQueues& agentQueues() const { return state_->agentRuns.agentQueues.value(); }
+  QBindable<agentrun::AgentQueues> bindableAgentQueues() { return &state_->agentRuns.agentQueues; }
+  // A copy of the session's queue in queue order; empty for an empty id or none held.
+  QList<agentrun::AgentQueueEvent> queueEventsForSession(const QString& sessionId) const;
+  // Hold and edit wait for their result (or 5 s); the others send and return. A hold and a
+  // reorder change the queue at once.
+  core::Task<agentrun::QueueOpResult> setEventHold(const QString& sessionId, const QString& eventId,
+                                                   bool hold, const QString& reason);
+  core::Task<agentrun::QueueOpResult>
+  editQueuedEvent(const QString& sessionId, const QString& eventId, const QString& content);
+  void cancelQueuedEvent(const QString& sessionId, const agentrun::AgentQueueEvent& event);
+  void clearQueue(const QString& sessionId);
+  void reorderQueue(const QString& sessionId, const QStringList& orderedEventIds);
+  void setQueueEventHeldLocally(const QString& sessionId, const QString& eventId, bool held,
+                                const std::optional<QString>& reason = std::nullopt);
+  void applyQueueOrder(const QString& sessionId, const QStringList& orderedEventIds);
   void handleAgentOutputStopAck(const json::Json& payload);
   void applyAgentOutputStatus(const json::Json& payload);
   // The entry queries of a session (on entering it, and for the open one after an

@@ -1,12 +1,18 @@
 // The agent's run state against the local service stand-in: a message to the demo agent shows its
 // run while the reply streams and ends it with the reply, and its delivery status moves on to
-// "responded" in the store and the open list; agent_output_get clears a record the service knows
-// no run for; the toolbar of the agent chat is requested and stored.
+// "responded" in the store and the open list, and the store keeps it over a restart; an
+// unavailable agent channel is stored as such and reminds the user once;
+// agent_output_get clears a record the service knows no run for; the toolbar of the agent chat is
+// requested and stored, a tap on it is acknowledged and followed by a new snapshot; the binding
+// requests answer, or fail on a scripted error or on silence.
 #include "DevService.h"
 #include "ImTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 
+#include "agentrun/AgentSessionBinding.h"
+#include "core/i18n/Translations.h"
 #include "im/connection/ImFrameSender.h"
 #include "im/messages/MessageModel.h"
 #include "im/messages/StreamingTextStore.h"
@@ -121,6 +127,43 @@ private Q_SLOTS:
         im().openMessages().at(listed).agentDeliveryStatus.value_or(QString()),
         QStringLiteral("responded"), 5000);
     svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"), Json::object());
+    // After a restart (the service gone, the user's database closed and opened again) the store
+    // still holds the last status.
+    h_.reset();
+    QVERIFY(awaitTask(yorb::store::LocalDb::switchUser(std::nullopt)));
+    const auto reopened = awaitTask(yorb::store::LocalDb::switchUser(QStringLiteral("1001")));
+    QVERIFY(reopened && reopened->ok());
+    QCOMPARE(storedStatus(sent), QStringLiteral("responded"));
+  }
+
+  void anUnavailableAgentChannelShowsTheOfflineReminderOnce() {
+    yorb::i18n::setTranslationTable(
+        {{QStringLiteral("chat_agent_offline_reminder"), QStringLiteral("Agent offline")}});
+    Json row = message("m_offline", "s_writer", kT0, "hello");
+    row["sender_id"] = "1001";
+    QVERIFY(storeMessages({row}));
+    ToastCapture toasts;
+    const Json status{{"trigger_msg_id", "m_offline"},
+                      {"session_id", "s_writer"},
+                      {"status", "failed"},
+                      {"code", "agent_api_channel_unavailable"},
+                      {"scope", "direct"},
+                      {"dispatch_generation", 1},
+                      {"revision", 1}};
+    svc_->request("POST", QStringLiteral("/_control/socket/inject"),
+                  Json{{"user_id", "1001"},
+                       {"frame", {{"cmd", "agent_delivery_status"}, {"payload", status}}}});
+    QTRY_COMPARE_WITH_TIMEOUT(storedStatus(QStringLiteral("m_offline")),
+                              QStringLiteral("failed:channel_unavailable"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 5000);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("Agent offline"), true}));
+    // The same status again is a duplicate: no second reminder.
+    svc_->request("POST", QStringLiteral("/_control/socket/inject"),
+                  Json{{"user_id", "1001"},
+                       {"frame", {{"cmd", "agent_delivery_status"}, {"payload", status}}}});
+    QTest::qWait(300);
+    QCOMPARE(toasts.size(), 1);
+    yorb::i18n::setTranslationTable({});
   }
 
   void theAgentChatsToolbarIsStored() {
@@ -130,6 +173,63 @@ private Q_SLOTS:
     const auto toolbar = im().toolbarSnapshotFor(QStringLiteral("s_writer"));
     QCOMPARE(toolbar->agentId, QStringLiteral("a_writer"));
     QVERIFY(toolbar->item(QStringLiteral("stop_output")));
+  }
+
+  void aToolbarTapIsAcknowledgedAndFollowedByANewToolbar() {
+    const QString session = QStringLiteral("s_writer");
+    im().requestAgentToolbar(session);
+    QTRY_VERIFY_WITH_TIMEOUT(im().toolbarSnapshotFor(session).has_value(), 10000);
+    const yorb::agentrun::AgentToolbarSnapshot first = *im().toolbarSnapshotFor(session);
+    im().sendAgentToolbarAction(QStringLiteral("click"), *first.item(QStringLiteral("show_queue")),
+                                session, first);
+    QCOMPARE(im().state().agentRuns.pendingToolbarItems.value().value(session),
+             QStringLiteral("show_queue"));
+    const QString actionId = im().state().agentRuns.pendingToolbarActionIds.value().value(session);
+    QTRY_VERIFY_WITH_TIMEOUT(!im().state().agentRuns.pendingToolbarItems.value().contains(session),
+                             10000);
+    QCOMPARE(im().toolbarSnapshotFor(session)->revision, first.revision + 1);
+    const Json taps =
+        svc_->request("GET", QStringLiteral("/_control/socket/frames?cmd=agent_toolbar_action"))
+            .data();
+    QVERIFY(taps.dump().find(actionId.toStdString()) != std::string::npos);
+  }
+
+  void theBindingRequestsAnswerOrFail() {
+    using namespace yorb::agentrun;
+    const auto bound =
+        awaitTask(bindAgentSession(im(), "a_writer", "as1", "/work", "s_writer", "T"));
+    QVERIFY(bound && bound->ok());
+    QCOMPARE(AgentSessionBindResult::fromJson(bound->value()).sessionId,
+             QStringLiteral("s_writer"));
+    const auto listed = awaitTask(fetchAgentSessionBindings(im(), "a_writer", "s_writer"));
+    QVERIFY(listed && listed->ok());
+    QCOMPARE(listed->value().size(), size_t(1));
+    QCOMPARE(AgentSessionBinding::fromJson(listed->value()[0]).agentSessionId,
+             QStringLiteral("as1"));
+
+    // Scripted errors come back as the failures' messages.
+    svc_->request("POST", QStringLiteral("/_control/socket/script"),
+                  Json{{"cmd", "agent_session_bind"},
+                       {"reply",
+                        {{"cmd", "agent_session_bind_resp"},
+                         {"payload", {{"error", "no worker"}, {"code", "agent_offline"}}}}}});
+    const auto refused = awaitTask(bindAgentSession(im(), "a_writer", "", "/work", "s_writer", ""));
+    QVERIFY(refused && !refused->ok());
+    QCOMPARE(refused->error().message, QStringLiteral("agent_offline: no worker"));
+    svc_->request(
+        "POST", QStringLiteral("/_control/socket/script"),
+        Json{{"cmd", "agent_session_bindings_list"},
+             {"reply",
+              {{"cmd", "agent_session_bindings_list_resp"}, {"payload", {{"error", "busy"}}}}}});
+    const auto busy = awaitTask(fetchAgentSessionBindings(im(), "a_writer", "s_writer"));
+    QVERIFY(busy && !busy->ok());
+    QCOMPARE(busy->error().message, QStringLiteral("busy"));
+    // A silent service leaves the request waiting for its time-out (on the fake clock elsewhere).
+    svc_->request("POST", QStringLiteral("/_control/socket/script"),
+                  Json{{"cmd", "agent_session_bindings_list"}, {"reply", nullptr}});
+    auto silent = fetchAgentSessionBindings(im(), "a_writer", "s_writer");
+    QVERIFY(!awaitTask(silent, 1500));
+    QCOMPARE(im().state().requests.bindingsList.size(), 1);
   }
 
   void aRecordTheServiceKnowsNothingOfIsCleared() {

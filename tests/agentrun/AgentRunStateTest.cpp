@@ -206,7 +206,16 @@ private Q_SLOTS:
     QFETCH(bool, streamKept);
     startStreaming(QStringLiteral("m3"));
     im().applyAgentOutputStatus(status("running", "a", 1, 1, 6000, "m3"));
-    if (localRun) im().state().agentRuns.localInferenceSessions.insert(QStringLiteral("s"));
+    if (localRun) {
+      // The relay takes the session from a hint of a local model server.
+      im().startLocalInference(Json{{"session_id", "s"},
+                                    {"endpoint", "http://127.0.0.1:9"},
+                                    {"model_name", "m"},
+                                    {"agent_id", "a1"},
+                                    {"trigger_msg_id", "u1"}},
+                               QStringLiteral("u1"));
+      QTRY_VERIFY_WITH_TIMEOUT(im().hasLocalInferenceRun(QStringLiteral("s")), 5000);
+    }
     im().handleAgentOutputGetResp(reply);
     QCOMPARE(record().has_value(), recordKept);
     QCOMPARE(im().state().messages.streamingMessageIds.contains(QStringLiteral("m3")), streamKept);

@@ -1,6 +1,7 @@
 // The toolbar a service pushes for a session: its lenient records, which snapshots are stored
 // (and which leave the store untouched), the pending action, the acknowledgement of an action,
-// and the snapshot a session still shows.
+// the action a tap sends with its busy mark, the group's chosen agent, and the snapshot a session
+// still shows.
 #include "ImTestSupport.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
@@ -8,6 +9,7 @@
 #include "agentrun/ImAgentToolbar.h"
 #include "im/sessions/SessionModel.h"
 
+#include <QRegularExpression>
 #include <QtTest/QtTest>
 #include <cmath>
 
@@ -214,6 +216,88 @@ private Q_SLOTS:
     QCOMPARE(h_->record().sent("agent_toolbar_get").size(), size_t(reRequested ? 1 : 0));
     QCOMPARE(toasts.size(), toast.isEmpty() ? 0 : 1);
     if (!toast.isEmpty()) QCOMPARE(toasts[0], (QVariantList{toast, true}));
+  }
+
+  void aTapSendsTheActionAndKeepsTheItemBusy() {
+    QVERIFY(h_->connectAndAuthenticate());
+    const AgentToolbarSnapshot toolbar = AgentToolbarSnapshot::fromJson(snapshot("s", " a1 ", 4));
+    yorb::agentrun::AgentToolbarItem item = toolbar.items.value(1);
+    item.actionId = QStringLiteral("stop_output");
+    im().sendAgentToolbarAction(QStringLiteral("click"), item, QStringLiteral(" s "), toolbar);
+    im().sendAgentToolbarAction(QStringLiteral("select"), item, QStringLiteral("s"), toolbar,
+                                QStringLiteral("opt2"));
+    const auto sent = h_->record().sent("agent_toolbar_action");
+    QCOMPARE(sent.size(), size_t(2));
+    Json first = sent[0]["payload"];
+    const QString actionId = QString::fromStdString(first["client_action_id"].get<std::string>());
+    static const QRegularExpression v4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QVERIFY2(v4.match(actionId).hasMatch(), qPrintable(actionId));
+    first.erase("client_action_id");
+    QCOMPARE(first, (Json{{"session_id", "s"},
+                          {"target_agent_id", "a1"},
+                          {"toolbar_id", "agent-toolbar:codex:v1"},
+                          {"revision", 4},
+                          {"item_id", "stop"},
+                          {"action_id", "stop_output"},
+                          {"event", "click"},
+                          {"option_id", ""}}));
+    // Every action has its own id; the newest one is the pending one.
+    const Json second = sent[1]["payload"];
+    QCOMPARE(second["option_id"], Json("opt2"));
+    QVERIFY(second["client_action_id"] != sent[0]["payload"]["client_action_id"]);
+    QCOMPARE(im().state().agentRuns.pendingToolbarActionIds.value().value("s"),
+             QString::fromStdString(second["client_action_id"].get<std::string>()));
+    QCOMPARE(im().state().agentRuns.pendingToolbarItems.value().value("s"), QStringLiteral("stop"));
+    // Busy until the acknowledgement of an accepted action is followed by a snapshot.
+    im().handleAgentToolbarActionAck(Json{{"session_id", "s"}, {"accepted", true}});
+    QVERIFY(pending(QStringLiteral("s")));
+    im().applyAgentToolbarSnapshot(snapshot("s", "a1", 5));
+    QVERIFY(!pending(QStringLiteral("s")));
+  }
+
+  void anActionThatCannotGoOut() {
+    const AgentToolbarSnapshot toolbar = AgentToolbarSnapshot::fromJson(snapshot("s", "a1", 1));
+    const yorb::agentrun::AgentToolbarItem item = toolbar.items.value(1);
+    // Not connected: the item is busy all the same, and nothing is retried.
+    im().sendAgentToolbarAction(QStringLiteral("click"), item, QStringLiteral("s"), toolbar);
+    QVERIFY(pending(QStringLiteral("s")));
+    QVERIFY(h_->connectAndAuthenticate());
+    QCOMPARE(h_->record().sent("agent_toolbar_action").size(), size_t(0));
+    // Without a toolbar id or an item id nothing happens at all.
+    AgentToolbarSnapshot noId = toolbar;
+    noId.toolbarId.clear();
+    im().sendAgentToolbarAction(QStringLiteral("click"), item, QStringLiteral("t"), noId);
+    yorb::agentrun::AgentToolbarItem nameless = item;
+    nameless.itemId.clear();
+    im().sendAgentToolbarAction(QStringLiteral("click"), nameless, QStringLiteral("t"), toolbar);
+    QVERIFY(!pending(QStringLiteral("t")));
+    QCOMPARE(h_->record().sent("agent_toolbar_action").size(), size_t(0));
+  }
+
+  void aGroupsChosenAgent() {
+    QVERIFY(h_->connectAndAuthenticate());
+    h_->connection().lastPongAtMs = 0;
+    listSession(QStringLiteral("g"), QStringLiteral("group"), 0);
+    listSession(QStringLiteral("p"), QStringLiteral("private"), 1);
+    im().setGroupTargetAgent(QStringLiteral("g"), QStringLiteral(" a1 "));
+    QCOMPARE(im().toolbarTargetAgentId(QStringLiteral("g")), QStringLiteral("a1"));
+    const auto asked = h_->record().sent("agent_toolbar_get");
+    QCOMPARE(asked.size(), size_t(1));
+    QCOMPARE(asked[0]["payload"], (Json{{"session_id", "g"}, {"target_agent_id", "a1"}}));
+    // Only a group chat has a chosen agent.
+    im().setGroupTargetAgent(QStringLiteral("p"), QStringLiteral("a1"));
+    QVERIFY(im().toolbarTargetAgentId(QStringLiteral("p")).isEmpty());
+    QCOMPARE(h_->record().sent("agent_toolbar_get").size(), size_t(1));
+
+    im().applyAgentToolbarSnapshot(snapshot("g", "a1", 1));
+    QVERIFY(im().toolbarSnapshotFor(QStringLiteral("g")));
+    setPending(QStringLiteral("g"));
+    im().setGroupTargetAgent(QStringLiteral("g"), QString());
+    QVERIFY(im().toolbarTargetAgentId(QStringLiteral("g")).isEmpty());
+    QVERIFY(!im().toolbarSnapshots().contains(QStringLiteral("g")));
+    QVERIFY(!pending(QStringLiteral("g")));
+    QVERIFY(!im().state().agentRuns.pendingToolbarActionIds.value().contains(QStringLiteral("g")));
   }
 
   void theSnapshotASessionStillShows() {

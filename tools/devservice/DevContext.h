@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DevAgentQueue.h"
 #include "DevHttpServer.h"
 #include "DevSocketHub.h"
 #include "DevState.h"
@@ -16,6 +17,8 @@ struct DevContext {
   DevSocketHub& hub;
   DevHttpServer& http;
   quint16 port = 0;
+  // The demo agent's queue of each session (messages and queue commands share it).
+  std::shared_ptr<DevAgentQueue> agentQueue = std::make_shared<DevAgentQueue>();
 
   QString wsEndpoint() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(port); }
   // The account of the request's bearer token; null with `rejection` set to the 401 reply.
@@ -71,6 +74,8 @@ void registerReadAndPresenceCommands(DevContext& context);
 void registerMessageCommands(DevContext& context);
 // The agent toolbar (get, action with its ack and sync) and the agent session bindings.
 void registerAgentToolbarCommands(DevContext& context);
+// The demo agent's queue: snapshot query, hold, edit, cancel, clear and reorder.
+void registerAgentQueueCommands(DevContext& context);
 // The local inference relay: the start and its acknowledgement, the chunks and finish frames
 // kept, the control routes of the local agent's hint.
 void registerLocalInferenceCommands(DevContext& context);

@@ -8,13 +8,15 @@
 // `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
 // `agent_output_status` "running" and after with "completed" (or "failed"), and the sender told
 // how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
-// failed); an exec decision is answered at once with an `agent_status` card instead;
+// failed); an exec decision is answered at once with an `agent_status` card instead; a message
+// sent while the agent answers waits in the agent's queue (see DevAgentQueue);
 // `agent_output_get` answers with the session's run in progress, if any. Every inbox entry is kept,
 // so `pull_sync` answers with what came after the client's number, in pages of `pull_sync_resp`.
 // `POST /v1/messages/delete` revokes a message: its sender (or any member, for a message of an
 // agent) may, and every member gets `push_revoke`. Control routes push messages, edits and
 // revokes into a user's inbox (also while the user is offline), set the pull page size and
 // snapshot, and script the agent's replies.
+#include "DevAgentQueue.h"
 #include "DevContext.h"
 #include "DevFrames.h"
 #include "DevInbox.h"
@@ -172,10 +174,22 @@ Json runStatus(const Json& base, const std::string& runId, qint64 generation, qi
 }
 
 // Streams the agent's reply to every member of the session, one frame per delay, between the
-// statuses of its run.
+// statuses of its run. The turn is the queue's running event (a new one, or the queued event
+// `eventId` that starts now) until the reply ends; then the next queued turn starts.
 void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>& book,
                       const QString& sessionId, const QString& agentId, const QString& asked,
-                      const QString& triggerMsgId, const QString& senderId) {
+                      const QString& triggerMsgId, const QString& senderId,
+                      const QString& clientMsgId = {}, const QString& eventId = {}) {
+  DevAgentQueue& queue = *context.agentQueue;
+  DevQueueEvent turn;
+  turn.eventId = eventId.isEmpty() ? queue.newEventId() : eventId;
+  turn.sessionId = sessionId;
+  turn.triggerMsgId = triggerMsgId;
+  turn.clientMsgId = clientMsgId;
+  turn.senderId = senderId;
+  turn.agentId = agentId;
+  turn.content = asked;
+  queue.setRunning(turn);
   const DevReplyScript script = book->reply;
   const QString text = script.text.isEmpty()
                            ? QStringLiteral("You wrote: \"%1\". Here is my answer.").arg(asked)
@@ -210,6 +224,14 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
   frames.push_back(Json{{"cmd", "agent_output_status"}, {"seq", created}, {"payload", nullptr}});
   const bool failed = !script.errorMsg.isEmpty();
   const QStringList members = context.state.membersOfSession(sessionId);
+  const auto turnState = [=, &context](const char* state) {
+    const Json frame{{"cmd", "event_state"},
+                     {"seq", nowMs()},
+                     {"payload", context.agentQueue->eventState(turn, state)}};
+    for (const QString& member : members)
+      pushToUser(context, member, frame);
+  };
+  turnState("running");
   const std::size_t last = frames.size() - 1;
   // The sender learns how far its message got: queued now, then received, streaming, responded.
   const auto delivery = [=, &context](const char* status, qint64 revision) {
@@ -241,7 +263,12 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
       }
       for (const QString& member : members)
         pushToUser(context, member, out);
-      if (i == last) delivery(failed ? "failed" : "responded", 4);
+      if (i == last) {
+        delivery(failed ? "failed" : "responded", 4);
+        context.agentQueue->finishRunning(sessionId);
+        turnState(failed ? "failed" : "responded");
+        if (context.agentQueue->startNext) context.agentQueue->startNext(sessionId);
+      }
     });
   }
 }
@@ -255,6 +282,16 @@ HttpReply badRequest(const QString& msg) {
 void registerMessageCommands(DevContext& context) {
   auto book = std::make_shared<DevMessageBook>();
   DevSocketHub& hub = context.hub;
+
+  // The next queued turn that is not held, once the agent is free.
+  context.agentQueue->startNext = [&context, book](const QString& sessionId) {
+    DevAgentQueue& queue = *context.agentQueue;
+    if (queue.isBusy(sessionId)) return;
+    const std::optional<DevQueueEvent> next = queue.takeNext(sessionId);
+    if (!next) return;
+    streamAgentReply(context, book, sessionId, next->agentId, next->content, next->triggerMsgId,
+                     next->senderId, next->clientMsgId, next->eventId);
+  };
 
   hub.addCommand(QStringLiteral("send_msg"), [&context, book](SocketClient& client,
                                                               const Json& frame) {
@@ -323,24 +360,45 @@ void registerMessageCommands(DevContext& context) {
                  member == client.userId ? client.id : 0);
     }
     if (peerId.isEmpty() || hint) return;
-    const std::optional<QString> answer = execDecisionAnswer(content);
-    if (!answer) {
-      streamAgentReply(context, book, sessionId, peerId, content, msgId, client.userId);
+    // An exec decision is answered at once with a status card, never queued.
+    if (const std::optional<QString> answer = execDecisionAnswer(content)) {
+      Json reply{{"msg_id", toStd(book->newMsgId())},
+                 {"session_id", toStd(sessionId)},
+                 {"session_type", sessionTypeCode(*entry)},
+                 {"sender_id", toStd(peerId)},
+                 {"sender_type", 2},
+                 {"msg_type", 1},
+                 {"content", toStd(*answer)},
+                 {"created_at", nowMs()}};
+      for (const QString& member : context.state.membersOfSession(sessionId)) {
+        Json pushed = reply;
+        pushed["inbox_seq"] = book->nextInboxSeq(context.state, member);
+        book->inbox.keep(member, QStringLiteral("push_msg"), pushed);
+        pushToUser(context, member,
+                   Json{{"cmd", "push_msg"}, {"seq", nowMs()}, {"payload", pushed}});
+      }
       return;
     }
-    Json reply{{"msg_id", toStd(book->newMsgId())},
-               {"session_id", toStd(sessionId)},
-               {"session_type", sessionTypeCode(*entry)},
-               {"sender_id", toStd(peerId)},
-               {"sender_type", 2},
-               {"msg_type", 1},
-               {"content", toStd(*answer)},
-               {"created_at", nowMs()}};
+    DevAgentQueue& queue = *context.agentQueue;
+    if (!queue.isBusy(sessionId)) {
+      streamAgentReply(context, book, sessionId, peerId, content, msgId, client.userId,
+                       clientMsgId);
+      return;
+    }
+    // The agent is answering: the turn waits in its queue.
+    DevQueueEvent waiting;
+    waiting.eventId = queue.newEventId();
+    waiting.sessionId = sessionId;
+    waiting.triggerMsgId = msgId;
+    waiting.clientMsgId = clientMsgId;
+    waiting.senderId = client.userId;
+    waiting.agentId = peerId;
+    waiting.content = content;
+    const Json state{{"cmd", "event_state"},
+                     {"seq", nowMs()},
+                     {"payload", queue.eventState(queue.enqueue(waiting), "queued")}};
     for (const QString& member : context.state.membersOfSession(sessionId)) {
-      Json pushed = reply;
-      pushed["inbox_seq"] = book->nextInboxSeq(context.state, member);
-      book->inbox.keep(member, QStringLiteral("push_msg"), pushed);
-      pushToUser(context, member, Json{{"cmd", "push_msg"}, {"seq", nowMs()}, {"payload", pushed}});
+      pushToUser(context, member, state);
     }
   });
 

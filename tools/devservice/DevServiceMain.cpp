@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
   registerAgentToolbarCommands(context);
+  registerAgentQueueCommands(context);
   registerLocalInferenceCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
