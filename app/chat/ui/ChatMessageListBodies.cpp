@@ -22,7 +22,7 @@ namespace yorb::chat {
 namespace {
 
 // Live bodies kept around the visible area; the oldest unused beyond this are deleted.
-constexpr int kMaxLiveBodies = 96;
+constexpr int kMaxLiveBodies = 160;
 const char* const kBodyKeyProperty = "chatMessageKey";
 
 int measuredHeight(QWidget* body, int width) {

@@ -255,18 +255,24 @@ void ChatMessageListView::layoutBubble(Row& row, int width) {
     const qreal boxWidth = std::max<qreal>(80, 0.8 * std::max(width, window()->width()));
     const qreal lineWidth =
         std::max<qreal>(40, std::min<qreal>(row.column() - 8, boxWidth) - 2 * kBoxPad);
-    QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text,
-                       t.font(theme::TextStyle{}.withSize(14 * scale)));
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
+    // A cheap guess by character widths (wide characters count one em); the real height comes
+    // when the body is measured.
+    const QFontMetricsF fm(t.font(theme::TextStyle{}.withSize(14 * scale)));
+    const qreal narrow = std::max<qreal>(1, fm.averageCharWidth());
+    const qreal wide = fm.height();
     qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(lineWidth);
-      y += line.height() * 1.42;
+    qreal run = 0;
+    auto endLine = [&] {
+      y += std::max<qreal>(1, std::ceil(run / lineWidth)) * fm.height() * 1.42;
+      run = 0;
+    };
+    for (const QChar ch : text) {
+      if (ch == QLatin1Char('\n'))
+        endLine();
+      else
+        run += ch.unicode() >= 0x2E80 ? wide : narrow;
     }
-    layout.endLayout();
+    endLine();
     row.bodyHeight = int(std::ceil(y)) + 2 * kBoxPad + (row.showHeader ? 1 : 4) + 4;
     row.frame = QRectF(row.columnLeft(), row.headerHeight, row.column(), row.bodyHeight);
   }
@@ -335,7 +341,10 @@ void ChatMessageListView::scrollContentsBy(int, int) {
   QScrollBar* bar = verticalScrollBar();
   // Within 4 pixels of the end the list follows new messages; the list's own corrections while it
   // places bodies do not change that.
-  if (!placing_) pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+  if (!placing_) {
+    pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+    if (bar->value() < viewport()->height() && !c_.messageView().isEmpty()) Q_EMIT nearTop();
+  }
   placeBodies();
   viewport()->update();
 }
@@ -349,6 +358,13 @@ void ChatMessageListView::resizeEvent(QResizeEvent* event) {
     updateScrollRange();
     placeBodies();
   }
+}
+
+QString ChatMessageListView::statusTextAt(int messageIndex) const {
+  for (const auto& row : rows_)
+    if (row->kind == Row::Kind::bubble && row->index == messageIndex)
+      return row->retryText.isEmpty() ? row->statusText : row->statusText + u' ' + row->retryText;
+  return {};
 }
 
 int ChatMessageListView::messageIndexAt(QPoint point) const {

@@ -46,6 +46,8 @@ public:
   void scrollToBottom();
   void scrollToTop();
   bool isShowingEmptyState() const;
+  // The status line under the message's bubble as shown, empty for none.
+  QString statusTextAt(int messageIndex) const;
   // The message row under a point of the viewport, -1 for none.
   int messageIndexAt(QPoint viewportPoint) const;
 
@@ -57,6 +59,8 @@ Q_SIGNALS:
   void menuRequested(int messageIndex, QPoint globalPos);
   // A tap on the avatar of another user's or an agent's message.
   void senderTapped(int messageIndex);
+  // The user scrolled to within a screen of the oldest loaded message (where older ones load).
+  void nearTop();
 
 protected:
   void paintEvent(QPaintEvent*) override;
