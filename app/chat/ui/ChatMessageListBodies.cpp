@@ -22,7 +22,7 @@ namespace yorb::chat {
 namespace {
 
 // Live bodies kept around the visible area; the oldest unused beyond this are deleted.
-constexpr int kMaxLiveBodies = 160;
+constexpr int kMaxLiveBodies = 320;
 const char* const kBodyKeyProperty = "chatMessageKey";
 
 int measuredHeight(QWidget* body, int width) {
@@ -110,7 +110,9 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
   }
   const int column = row.column();
   if (row.bodyWidth == row.width) {
-    // Already measured at this width: only a change of what it shows moves the height.
+    // Already measured at this width: only a change of what it shows (a layout request of a
+    // body) moves the height, so scrolling measures nothing.
+    if (!remeasuring_) return false;
     const int h = measuredHeight(slot.body, column);
     if (h == row.bodyHeight) return false;
     row.bodyHeight = h;
@@ -123,7 +125,16 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     ++bodyLayoutCount_;
   }
   slot.body->resize(column, row.bodyHeight);
-  row.frame = QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
+  // The frame is the bubble's box with the body's margins, where taps select and the highlight
+  // goes.
+  slot.body->layout()->activate();
+  const QRect box = slot.body->box()->geometry();
+  const QMargins m = slot.body->layout()->contentsMargins();
+  row.frame =
+      box.isValid()
+          ? QRectF(row.columnLeft() + box.x() - m.left(), row.headerHeight + box.y() - m.top(),
+                   box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom())
+          : QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
   finishBubbleHeight(row);
   return true;
 }
@@ -185,8 +196,7 @@ void ChatMessageListView::placeBodies() {
       if ((*it)->avatar) (*it)->avatar->hide();
     }
   evictBodies();
-  if (marks_) {
-    marks_->setVisible(c_.selectionMode());
+  if (marks_ && c_.selectionMode()) {
     marks_->raise();
     marks_->update();
   }
@@ -241,7 +251,9 @@ bool ChatMessageListView::eventFilter(QObject* watched, QEvent* event) {
         recheckQueued_ = true;
         QTimer::singleShot(0, this, [this] {
           recheckQueued_ = false;
+          remeasuring_ = true;
           placeBodies();
+          remeasuring_ = false;
         });
       }
     } else if (event->type() == QEvent::MouseButtonRelease &&

@@ -104,6 +104,7 @@ private:
   qint64 placeTick_ = 0;
   bool placing_ = false;
   bool recheckQueued_ = false;
+  bool remeasuring_ = false;
   QHash<QString, std::shared_ptr<BodySlot>> bodies_; // by message key
   QWidget* marks_ = nullptr;                         // the selection marks above the bodies
   std::vector<QPropertyNotifier> notifiers_;

@@ -25,7 +25,7 @@ void FileDropOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const theme::Theme& t = core::themeOf(this);
-  p.fillRect(rect(), theme::withOpacity(t.colors.surface, 0.72));
+  p.fillRect(rect(), theme::withOpacity(t.colors.surface, 0.86));
   const QRectF box = QRectF(rect()).adjusted(16, 16, -16, -16);
   QPen pen(t.colors.primary, 2, Qt::DashLine);
   p.setPen(pen);

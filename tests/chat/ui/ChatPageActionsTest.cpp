@@ -135,7 +135,7 @@ private Q_SLOTS:
     f_->c->enterSelectionMode();
     // The bodies let the taps through to the list, which toggles the message.
     QVERIFY(body->testAttribute(Qt::WA_TransparentForMouseEvents));
-    const QPoint at = body->geometry().center();
+    const QPoint at = body->box()->mapTo(list->viewport(), body->box()->rect().center());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(f_->c->selectedCount(), 1);
     QVERIFY(page.appBar()->isSelectionForm());

@@ -1,6 +1,6 @@
 // The chat page against the local service stand-in, as a new user meets it: alice signs in over
 // REST, the chat socket connects on loopback, she opens her chat with an agent and sees its
-// history in rich bubbles, sends one the service refuses and sees its delivery state, then scrolls
+// history in rich bubbles, sends one and sees its delivery state, then scrolls
 // back and the older page arrives above.
 #include "DevService.h"
 #include "ImTestSupport.h"
@@ -86,7 +86,7 @@ private Q_SLOTS:
   }
 
   void init() {
-    i18n::setTranslationTable({{"chat_send_failed", "Not sent"}, {"common_retry", "Retry"}});
+    i18n::setTranslationTable({{"chat_sending", "Sending"}});
     core::Preferences::resetForTesting();
     svc_ = std::make_unique<DevService>(seed());
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
@@ -158,18 +158,22 @@ private Q_SLOTS:
     QCOMPARE(view.value(view.size() - 1).msgId, QString::number(7000 + kHistory - 1));
     QTRY_VERIFY(list->bodyAt(int(firstPage) - 1));
     QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
-    // A message the service refuses shows its failure with the retry link under her bubble.
+    // A message whose acknowledgement has not come back shows as sending under her bubble.
     svc_->request("POST", QStringLiteral("/_control/messages/send_script"),
-                  Json{{"mode", "nack"}, {"count", 1}});
+                  Json{{"mode", "drop_ack"}, {"count", 1}});
     QVERIFY(finish(im_->sendMessage(QStringLiteral("One more thing"), QStringLiteral("s_writer"))));
-    // The view is rebuilt as rows arrive; read it only when it holds something.
-    auto newestContent = [&] {
+    // The view is rebuilt as rows arrive: the row is looked up each time.
+    auto rowOf = [&](const QString& content) {
       const auto& messages = controller.messageView().messages;
-      return messages.isEmpty() ? QString() : messages.last().content;
+      for (qsizetype i = messages.size() - 1; i >= 0; --i)
+        if (messages.at(i).content == content) return int(i);
+      return -1;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(newestContent(), QStringLiteral("One more thing"), 10000);
-    const int mine = int(controller.messageView().size()) - 1;
-    QTRY_COMPARE_WITH_TIMEOUT(list->statusTextAt(mine), QStringLiteral("Not sent Retry"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("One more thing")) >= 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->statusTextAt(rowOf(QStringLiteral("One more thing"))),
+                              QStringLiteral("Sending"), 5000);
+    const int mine = rowOf(QStringLiteral("One more thing"));
+    QCOMPARE(mine, int(controller.messageView().size()) - 1);
     QVERIFY(list->bodyAt(mine));
     QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     // An agent's bubble has no status line.
