@@ -5,6 +5,7 @@
 #include "chat/ui/ChatMessageListRow.h"
 
 #include "chat/ChatController.h"
+#include "chat/ui/MessageBubbleBadges.h"
 #include "chat/ui/MessageBubbleBody.h"
 #include "core/ui/LetterAvatar.h"
 #include "im/messages/MessageModel.h"
@@ -135,8 +136,43 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
           ? QRectF(row.columnLeft() + box.x() - m.left(), row.headerHeight + box.y() - m.top(),
                    box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom())
           : QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
+  placeBadges(row, slot, box);
   finishBubbleHeight(row);
   return true;
+}
+
+void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRect& box) {
+  // Stacked on the body's box: visible-to 4 from the top and 6 from the right; audit at the
+  // bottom, 10 from the right.
+  if (!row.visibleToText.isEmpty()) {
+    if (!slot.visibleToBadge)
+      slot.visibleToBadge = new VisibleToBadge(row.visibleToText, fontScale(), slot.body);
+    slot.visibleToBadge->setToolTip(row.visibleToText);
+    slot.visibleToBadge->move(box.right() + 1 - 6 - slot.visibleToBadge->width(), box.top() + 4);
+    slot.visibleToBadge->show();
+    slot.visibleToBadge->raise();
+  } else if (slot.visibleToBadge) {
+    slot.visibleToBadge->deleteLater();
+    slot.visibleToBadge = nullptr;
+  }
+  if (row.audit) {
+    if (!slot.auditBadge) {
+      const QString key = row.key;
+      slot.auditBadge = new AuditBadge(
+          [this, key] {
+            const auto found = cache_.constFind(key);
+            if (found != cache_.cend()) Q_EMIT auditTapped((*found)->index);
+          },
+          slot.body);
+    }
+    slot.auditBadge->move(box.right() + 1 - 10 - slot.auditBadge->width(),
+                          box.bottom() + 1 - slot.auditBadge->height() / 2 - 4);
+    slot.auditBadge->show();
+    slot.auditBadge->raise();
+  } else if (slot.auditBadge) {
+    slot.auditBadge->deleteLater();
+    slot.auditBadge = nullptr;
+  }
 }
 
 void ChatMessageListView::placeBodies() {

@@ -59,6 +59,8 @@ struct ChatMessageListView::Row {
   QRectF retryRect;
   QString clientMsgId;
   QString msgId;
+  QString visibleToText; // not empty for a restricted group message
+  bool audit = false;    // an own message sent with turn audit
 
   // A note or the history and status pills.
   QString pillText;
@@ -72,6 +74,8 @@ struct ChatMessageListView::Row {
 struct ChatMessageListView::BodySlot {
   QPointer<MessageBubbleBody> body;
   QPointer<core::LetterAvatar> avatar;
+  QPointer<QWidget> visibleToBadge;
+  QPointer<QWidget> auditBadge;
   QString signature;
   qint64 lastUse = 0;
 };

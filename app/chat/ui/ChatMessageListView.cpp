@@ -137,6 +137,19 @@ void ChatMessageListView::rebuildRows() {
       row->avatarName = row->name.isEmpty() ? speaker : row->name;
       row->senderType = m.senderType;
       row->avatarUrl = c_.names().senderAvatarUrl(c_.isGroup(), flags.self, speaker, m.senderType);
+      if (c_.isGroup() && m.visibleTo && !m.visibleTo->isEmpty()) {
+        const QString names =
+            visibleToNamesText(*m.visibleTo, m.senderId,
+                               [this](const QStringList& ids) { return c_.memberNamesFor(ids); });
+        row->visibleToText =
+            names.isEmpty() ? QStringLiteral("仅谁可见") : QStringLiteral("仅谁可见：") + names;
+      }
+      if (flags.self && m.extra.is_object()) {
+        const auto audit = m.extra.find("audit");
+        row->audit = audit != m.extra.end() && audit->is_object() &&
+                     audit->value("enabled", nlohmann::json()) == true &&
+                     audit->value("scope", nlohmann::json()) == "turn";
+      }
       const ChatMessageMenuFlags menu = messageMenuFlags(c_, i);
       row->canForward = canForwardMessage(m, flags.streaming);
       row->offersMenu = menu.any();
@@ -150,13 +163,13 @@ void ChatMessageListView::rebuildRows() {
         }
       }
       const qint64 revision = c_.senderRevision(flags.self, speaker, m.senderType);
-      row->signature = u'b' + m.content + QChar(1) + row->name + QChar(1) + row->time + QChar(1) +
-                       (row->showHeader ? u'h' : u'-') + (row->showAvatar ? u'a' : u'-') +
-                       (row->self ? u's' : u'-') + row->statusText + QChar(1) + row->retryText +
-                       QChar(1) + QString::number(revision) + row->avatarUrl + look +
-                       (flags.streaming ? u'~' : u'.') + m.status.value_or(QString()) +
-                       m.quotedMessageId.value_or(QString()) +
-                       (flags.replacementCard ? u'c' : u'-');
+      row->signature =
+          u'b' + m.content + QChar(1) + row->name + QChar(1) + row->time + QChar(1) +
+          (row->showHeader ? u'h' : u'-') + (row->showAvatar ? u'a' : u'-') +
+          (row->self ? u's' : u'-') + row->statusText + QChar(1) + row->retryText + QChar(1) +
+          QString::number(revision) + row->avatarUrl + look + (flags.streaming ? u'~' : u'.') +
+          m.status.value_or(QString()) + m.quotedMessageId.value_or(QString()) +
+          (flags.replacementCard ? u'c' : u'-') + row->visibleToText + (row->audit ? u'A' : u'-');
     }
     // The same content keeps its row and with it the layout made for the current width.
     if (row->kind != Row::Kind::hidden) {

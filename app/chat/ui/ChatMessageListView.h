@@ -59,6 +59,8 @@ Q_SIGNALS:
   void menuRequested(int messageIndex, QPoint globalPos);
   // A tap on the avatar of another user's or an agent's message.
   void senderTapped(int messageIndex);
+  // A tap on the audit badge of an own message sent with turn audit.
+  void auditTapped(int messageIndex);
   // The user scrolled to within a screen of the oldest loaded message (where older ones load).
   void nearTop();
 
@@ -86,6 +88,7 @@ private:
   void placeBodies();
   bool realizeBody(Row& row, BodySlot& slot);
   void finishBubbleHeight(Row& row);
+  void placeBadges(const Row& row, BodySlot& slot, const QRect& box);
   void recomputeTops();
   void evictBodies();
   void applySelectionMode();

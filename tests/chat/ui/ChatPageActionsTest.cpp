@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -249,6 +250,43 @@ private Q_SLOTS:
     QVERIFY(first->isVisible());
     QVERIFY(first->geometry().top() >= 0);
     QVERIFY(first->geometry().bottom() < list->viewport()->height());
+  }
+
+  void badgesOnRestrictedAndAuditedMessages() {
+    f_->user = auth::AuthUser{};
+    f_->user->id = QStringLiteral("1001");
+    f_->openAs(QStringLiteral("group"));
+    f_->c->setMembers({Json{{"member_id", "42"}, {"member_type", 1}, {"nickname", "Alice"}},
+                       Json{{"member_id", "1001"}, {"member_type", 1}, {"nickname", "Neo"}}});
+    im::MessageModel restricted = text("1", "1001", "only for Alice");
+    restricted.visibleTo = QStringList{QStringLiteral("42")};
+    f_->add(restricted);
+    im::MessageModel audited = text("2", "1001", "checked turn");
+    audited.extra = Json{{"audit", {{"enabled", true}, {"scope", "turn"}}}};
+    f_->add(audited);
+    im::MessageModel plain = text("3", "42", "nothing special");
+    plain.extra = Json{{"audit", {{"enabled", true}, {"scope", "turn"}}}};
+    f_->add(plain);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    chat::ChatMessageListView* list = page.messageList();
+    auto badge = [&](int index, const char* name) -> QWidget* {
+      chat::MessageBubbleBody* body = list->bodyAt(index);
+      return body ? body->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    };
+    QWidget* visible = badge(0, "chat_message_visible_to_badge");
+    QVERIFY(visible);
+    QCOMPARE(visible->toolTip(), QStringLiteral("仅谁可见：Neo、Alice"));
+    QVERIFY(!badge(0, "chat_message_audit_badge"));
+    QWidget* audit = badge(1, "chat_message_audit_badge");
+    QVERIFY(audit);
+    // Only an own message shows the audit badge.
+    QVERIFY(!badge(2, "chat_message_audit_badge"));
+    QVERIFY(!badge(2, "chat_message_visible_to_badge"));
+    QSignalSpy taps(list, &chat::ChatMessageListView::auditTapped);
+    QTest::mouseClick(audit, Qt::LeftButton);
+    QCOMPARE(taps.size(), 1);
+    QCOMPARE(taps.first().first().toInt(), 1);
   }
 
   void actionScreens() {
