@@ -66,6 +66,8 @@ core::ChatBackgroundStyle backgroundStyle() {
 } // namespace
 
 ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent), c_(controller) {
+  // The controller measures the keyboard inset on the view that shows the page.
+  c_.attachView(this);
   setFocusPolicy(Qt::StrongFocus);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -92,6 +94,11 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
     const ChatMessageView& view = c_.messageView();
     if (openSenderProfile_ && index >= 0 && index < view.size())
       openSenderProfile_(view.messages.at(index));
+  });
+  connect(list_, &ChatMessageListView::auditTapped, this, [this](int index) {
+    const ChatMessageView& view = c_.messageView();
+    if (openTurnAuditDetail_ && index >= 0 && index < view.size())
+      openTurnAuditDetail_(view.messages.at(index));
   });
   connect(appBar_, &ChatAppBar::avatarTapped, this, [this] {
     if (openChatInfo_) openChatInfo_();
@@ -129,6 +136,7 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
 }
 
 ChatPage::~ChatPage() {
+  c_.attachView(nullptr);
   // A warm-up still pending for this chat is not wanted any more; one of another chat stays.
   ChatMarkdownWarmup::instance().cancelFor(c_.sessionId());
 }

@@ -4,6 +4,7 @@
 // catcher and the composer area, over the chat background and under the file-drop overlay. It
 // holds no conversation state: it reads the controller and tells it what the user did.
 
+#include "chat/ChatKeyboard.h"
 #include "chat/ChatMessageMenu.h"
 
 #include <QPropertyNotifier>
@@ -21,7 +22,7 @@ class ChatAppBar;
 class ChatController;
 class ChatMessageListView;
 
-class ChatPage : public QWidget {
+class ChatPage : public QWidget, public ChatInsetView {
   Q_OBJECT
 public:
   explicit ChatPage(ChatController& controller, QWidget* parent = nullptr);
@@ -47,7 +48,13 @@ public:
   void setOpenSenderProfile(std::function<void(const im::MessageModel&)> open) {
     openSenderProfile_ = std::move(open);
   }
+  // The turn's audit detail (an own message's audit badge).
+  void setOpenTurnAuditDetail(std::function<void(const im::MessageModel&)> open) {
+    openTurnAuditDetail_ = std::move(open);
+  }
   QWidget* dropOverlay() const { return dropOverlay_; }
+  // The desktop has no on-screen keyboard: the window's bottom inset is always 0.
+  double bottomViewInset() const override { return 0.0; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -72,6 +79,7 @@ private:
   ChatMessageActionHooks hooks_;
   std::function<void()> openChatInfo_;
   std::function<void(const im::MessageModel&)> openSenderProfile_;
+  std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
   std::vector<QPropertyNotifier> notifiers_;
 };
 
