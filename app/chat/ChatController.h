@@ -324,6 +324,13 @@ public:
   void exitSelectionMode();
   bool isSelected(const QString& messageKey) const { return selectedKeys_.contains(messageKey); }
   void toggleSelected(const QString& messageKey);
+  // Files dragged over the page (the drop overlay shows while set) and the delegation panel.
+  QBindable<bool> bindableFilesDraggedOver() { return &filesDraggedOver_; }
+  bool filesDraggedOver() const { return filesDraggedOver_.value(); }
+  void setFilesDraggedOver(bool over) { filesDraggedOver_ = over; }
+  QBindable<bool> bindableDelegationPanelOpen() { return &delegationPanelOpen_; }
+  bool delegationPanelOpen() const { return delegationPanelOpen_.value(); }
+  void setDelegationPanelOpen(bool open) { delegationPanelOpen_ = open; }
 
   // Message actions (ChatForwardDelegate.cpp): forwarding, its targets, the turn audit mark, and
   // the revoke with its offer to put the revoked text back into the composer.
@@ -507,6 +514,8 @@ private:
   // Visitor and selection.
   core::Observable<QVariantMap> visitorInfo_;
   core::Observable<bool> selectionMode_{false};
+  core::Observable<bool> filesDraggedOver_{false};
+  core::Observable<bool> delegationPanelOpen_{false};
   core::Observable<qint64> selectedCount_{0};
   QSet<QString> selectedKeys_;
   core::Observable<QString> revokedText_;

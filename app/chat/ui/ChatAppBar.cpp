@@ -1,7 +1,10 @@
 #include "chat/ui/ChatAppBar.h"
 
+#include "calls/CallController.h"
 #include "chat/ChatController.h"
+#include "chat/ChatPageRules.h"
 #include "core/appearance/ChatFontSizeService.h"
+#include "core/flags/FeatureFlagService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/ui/ElidedLabel.h"
@@ -80,8 +83,38 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
   titleRow->addLayout(texts, 1);
   row->addWidget(titleArea_, 1);
 
+  // The listen entry's slot exists only with a call controller and the feature on at build time.
+  core::ServiceRegistry& registry = core::ServiceRegistry::instance();
+  calls::CallController* calls = registry.isRegistered<calls::CallController>()
+                                     ? registry.find<calls::CallController>()
+                                     : nullptr;
+  core::FeatureFlagService* flags = registry.isRegistered<core::FeatureFlagService>()
+                                        ? registry.find<core::FeatureFlagService>()
+                                        : nullptr;
+  if (calls && flags && flags->isEnabled(u"voice_call")) {
+    listen_ =
+        new core::IconButton(theme::AppIcon::playArrow, i18n::tr(u"call_listen_entry"), normal_);
+    listen_->setObjectName(QStringLiteral("chat_call_listen_entry"));
+    QPointer<calls::CallController> call(calls);
+    connect(listen_, &core::IconButton::clicked, this, [this, call] {
+      if (!call) return;
+      QPointer<im::ImService> im(c_.chatService());
+      // A call frame goes out only on a connected, authenticated socket.
+      call->enterStandby(c_.sessionId(), [im](const json::Json& frame) {
+        if (im) im->send(frame, true);
+      });
+    });
+    notifiers_.push_back(calls->activeVoiceCalls.addNotifier([this] { refreshActions(); }));
+    row->addWidget(listen_);
+  }
+  delegation_ =
+      new core::IconButton(theme::AppIcon::person, i18n::tr(u"chat_delegation_toggle"), normal_);
+  delegation_->setObjectName(QStringLiteral("chat_delegation_toggle"));
+  connect(delegation_, &core::IconButton::clicked, this,
+          [this] { c_.setDelegationPanelOpen(!c_.delegationPanelOpen()); });
+  row->addWidget(delegation_);
   menu_ = new core::IconButton(theme::AppIcon::moreVertical, i18n::tr(u"chat_menu"), normal_);
-  connect(menu_, &core::IconButton::clicked, this, &ChatAppBar::menuRequested);
+  connect(menu_, &core::IconButton::clicked, this, &ChatAppBar::pressMenu);
   row->addWidget(menu_);
   stack->addWidget(normal_);
 
@@ -114,12 +147,44 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
   notifiers_.push_back(c_.bindableMembers().addNotifier(update));
   notifiers_.push_back(c_.bindablePeerName().addNotifier(update));
   notifiers_.push_back(c_.bindablePeerAvatar().addNotifier(update));
+  notifiers_.push_back(c_.bindableDelegationPanelOpen().addNotifier([this] { refreshActions(); }));
   if (im::ImService* im = c_.chatService()) {
+    notifiers_.push_back(im->bindableDelegateStates().addNotifier([this] { refreshActions(); }));
     notifiers_.push_back(im->bindableIsConnected().addNotifier(update));
     connect(&im->sessionList(), &im::SessionListModel::changed, this, update);
   }
-  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, update);
+  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] {
+    refresh();
+    refreshActions();
+  });
   refresh();
+  refreshActions();
+}
+
+void ChatAppBar::refreshActions() {
+  if (listen_) {
+    core::ServiceRegistry& registry = core::ServiceRegistry::instance();
+    const auto* calls = registry.isRegistered<calls::CallController>()
+                            ? registry.find<calls::CallController>()
+                            : nullptr;
+    listen_->setVisible(calls && calls->hasActiveVoiceCall(c_.sessionId()));
+  }
+  im::ImService* im = c_.chatService();
+  const bool delegated = im && im->delegateStates().contains(c_.sessionId());
+  delegation_->setVisible(delegated);
+  const QColor primary = core::themeOf(this).colors.primary;
+  delegation_->setIconColor(c_.delegationPanelOpen() ? primary : theme::withOpacity(primary, 0.55));
+}
+
+void ChatAppBar::dismissComposerFocus() {
+  c_.dismissComposerFocus();
+}
+
+void ChatAppBar::pressMenu() {
+  Q_EMIT menuRequested();
+  if (!openMenu_) return;
+  // A press while the menu is open does nothing.
+  runOncePerKey(QStringLiteral("chat_menu"), openMenu_);
 }
 
 bool ChatAppBar::isSelectionForm() const {
@@ -172,7 +237,7 @@ bool ChatAppBar::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (watched == titleArea_) {
-      c_.dismissComposerFocus();
+      dismissComposerFocus();
       Q_EMIT titleTapped();
       return true;
     }

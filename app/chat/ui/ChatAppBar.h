@@ -1,8 +1,12 @@
 #pragma once
 
 // The header of the chat page. Normal form: back, the chat's avatar, title and (for groups) the
-// member count coloured by the connection, then the menu button. Selection form: close, the
-// number of selected messages and cancel. It follows the controller's observables.
+// member count coloured by the connection, then the voice-call listen entry (while the session
+// has an active voice call), the delegation panel toggle (while the session has a delegate) and
+// the menu button. Selection form: close, the number of selected messages and cancel. It follows
+// the controller's observables.
+
+#include "core/async/Task.h"
 
 #include <QPropertyNotifier>
 #include <QWidget>
@@ -33,6 +37,13 @@ public:
   QColor subtitleColor() const;
   bool isSelectionForm() const;
   core::IconButton* menuButton() const { return menu_; }
+  // Null when the build found no call controller or the voice-call feature off.
+  core::IconButton* listenButton() const { return listen_; }
+  core::IconButton* delegationButton() const { return delegation_; }
+  // What the menu button opens, one at a time (the chat menu); none: menuRequested only.
+  void setChatMenuOpener(std::function<core::Task<void>()> open) { openMenu_ = std::move(open); }
+  // The header's dismiss-focus action, also handed to the composer area.
+  void dismissComposerFocus();
   core::IconButton* backButton() const { return back_; }
   QWidget* titleArea() const { return titleArea_; }
   core::LetterAvatar* avatar() const { return avatar_; }
@@ -48,6 +59,8 @@ protected:
 
 private:
   void refresh();
+  void refreshActions();
+  void pressMenu();
 
   ChatController& c_;
   QWidget* normal_;
@@ -57,7 +70,10 @@ private:
   QWidget* titleArea_;
   core::ElidedLabel* title_;
   core::ElidedLabel* subtitle_;
+  core::IconButton* listen_ = nullptr;
+  core::IconButton* delegation_;
   core::IconButton* menu_;
+  std::function<core::Task<void>()> openMenu_;
   core::ElidedLabel* selectedTitle_;
   std::vector<QPropertyNotifier> notifiers_;
 };

@@ -1,6 +1,10 @@
 #include "chat/ui/ChatMessageListView.h"
 
+#include "chat/ui/ChatMessageListRow.h"
+#include "chat/ui/SelectableMessageRow.h"
+
 #include "chat/ChatController.h"
+#include "chat/ChatMessageMenu.h"
 #include "chat/ChatPageRules.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "chat/ChatTimeFormat.h"
@@ -30,14 +34,12 @@ namespace {
 
 constexpr int kPadTop = 12;
 constexpr int kPadBottom = 12;
-constexpr int kPadSide = 4;
+constexpr int kPadSide = kListPadSide;
 constexpr int kHistoryRowHeight = 28;
-constexpr int kAvatarInset = 48;
-constexpr int kAvatarSize = 32;
-constexpr int kBubblePadH = 12;
-constexpr int kBubblePadV = 8;
+constexpr int kAvatarInset = kListAvatarInset;
+constexpr int kAvatarSize = kListAvatarSize;
+constexpr int kBoxPad = 12;
 constexpr int kStatusInsetRight = 62;
-constexpr qreal kBubbleRadius = 12;
 const QColor kErrorRed(0xD6, 0x49, 0x49);
 
 QColor faded(QColor color, qreal opacity) {
@@ -46,43 +48,6 @@ QColor faded(QColor color, qreal opacity) {
 }
 
 } // namespace
-
-struct ChatMessageListView::Row {
-  enum class Kind { history, hidden, note, bubble, status };
-  Kind kind = Kind::hidden;
-  int index = -1; // the message's index in the view
-  QString key;
-  QString signature; // what the layout was made from, besides the width
-  int width = -1;
-  int height = 0;
-
-  // A bubble row.
-  bool self = false;
-  bool showHeader = false;
-  bool showAvatar = false;
-  bool sideInset = false;
-  QString name;
-  QString time;
-  QColor nameColor;
-  QColor avatarColor;
-  QString avatarName;
-  QTextLayout text;
-  QRectF bubble;       // relative to the row's top
-  QPainterPath shape;  // the bubble outline, relative to the row top
-  QPointF textOrigin;  // relative to the row's top
-  qreal headerTop = 0; // the baseline area of the header
-  std::optional<BubbleStatusLine> status;
-  QString statusText;
-  QString retryText;
-  QRectF statusRect;
-  QRectF retryRect;
-  QString clientMsgId;
-  QString msgId;
-
-  // A note or the history and status pills.
-  QString pillText;
-  QRectF pill;
-};
 
 ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* parent)
     : QAbstractScrollArea(parent), c_(controller) {
@@ -110,6 +75,12 @@ ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* pa
     rebuildRows();
     viewport()->update();
   });
+  notifiers_.push_back(c_.bindableSelectionMode().addNotifier([this] { applySelectionMode(); }));
+  notifiers_.push_back(c_.bindableSelectedCount().addNotifier([this] {
+    viewport()->update();
+    if (marks_) marks_->update();
+  }));
+  marks_ = new SelectionMarksLayer(viewport(), [this](QPainter& p) { paintSelectionMarks(p); });
   rebuildRows();
 }
 
@@ -164,6 +135,24 @@ void ChatMessageListView::rebuildRows() {
       const QString colorKey = messageSenderColorKey(me, flags.self, speaker, m.senderType);
       row->avatarColor = core::avatarColorFor(colorKey);
       row->avatarName = row->name.isEmpty() ? speaker : row->name;
+      row->senderType = m.senderType;
+      row->avatarUrl = c_.names().senderAvatarUrl(c_.isGroup(), flags.self, speaker, m.senderType);
+      if (c_.isGroup() && m.visibleTo && !m.visibleTo->isEmpty()) {
+        const QString names =
+            visibleToNamesText(*m.visibleTo, m.senderId,
+                               [this](const QStringList& ids) { return c_.memberNamesFor(ids); });
+        row->visibleToText =
+            names.isEmpty() ? QStringLiteral("仅谁可见") : QStringLiteral("仅谁可见：") + names;
+      }
+      if (flags.self && m.extra.is_object()) {
+        const auto audit = m.extra.find("audit");
+        row->audit = audit != m.extra.end() && audit->is_object() &&
+                     audit->value("enabled", nlohmann::json()) == true &&
+                     audit->value("scope", nlohmann::json()) == "turn";
+      }
+      const ChatMessageMenuFlags menu = messageMenuFlags(c_, i);
+      row->canForward = c_.canForwardMessage(m);
+      row->offersMenu = anyMenuEntry(menu);
       if (flags.self) {
         row->status =
             bubbleStatusLine(flags.sending, flags.failed, flags.delegate, flags.deliveryFailure,
@@ -174,10 +163,13 @@ void ChatMessageListView::rebuildRows() {
         }
       }
       const qint64 revision = c_.senderRevision(flags.self, speaker, m.senderType);
-      row->signature = u'b' + m.content + QChar(1) + row->name + QChar(1) + row->time + QChar(1) +
-                       (row->showHeader ? u'h' : u'-') + (row->showAvatar ? u'a' : u'-') +
-                       (row->self ? u's' : u'-') + row->statusText + QChar(1) + row->retryText +
-                       QChar(1) + QString::number(revision) + look;
+      row->signature =
+          u'b' + m.content + QChar(1) + row->name + QChar(1) + row->time + QChar(1) +
+          (row->showHeader ? u'h' : u'-') + (row->showAvatar ? u'a' : u'-') +
+          (row->self ? u's' : u'-') + row->statusText + QChar(1) + row->retryText + QChar(1) +
+          QString::number(revision) + row->avatarUrl + look + (flags.streaming ? u'~' : u'.') +
+          m.status.value_or(QString()) + m.quotedMessageId.value_or(QString()) +
+          (flags.replacementCard ? u'c' : u'-') + row->visibleToText + (row->audit ? u'A' : u'-');
     }
     // The same content keeps its row and with it the layout made for the current width.
     if (row->kind != Row::Kind::hidden) {
@@ -258,64 +250,62 @@ void ChatMessageListView::ensureLayout(Row& row) {
 void ChatMessageListView::layoutBubble(Row& row, int width) {
   const theme::Theme& t = core::themeOf(this);
   const double scale = fontScale();
-  const ChatMessageView& view = c_.messageView();
-  const QString text = row.index >= 0 && row.index < view.size()
-                           ? c_.displayTextOf(view.messages.at(row.index).content)
-                           : QString();
-  const int inset = row.sideInset ? kAvatarInset : 0;
-  const qreal column = width - inset;
-  const qreal maxBubble = std::max<qreal>(80, std::min<qreal>(column * 0.86, 720));
-  QFont font = t.font(theme::TextStyle{}.withSize(14 * scale));
-  row.text.setText(text.isEmpty() ? QStringLiteral(" ") : text);
-  row.text.setFont(font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  row.text.setTextOption(option);
-  row.text.beginLayout();
-  qreal y = 0;
-  qreal widest = 0;
-  const qreal lineWidth = maxBubble - 2 * kBubblePadH;
-  for (QTextLine line = row.text.createLine(); line.isValid(); line = row.text.createLine()) {
-    line.setLineWidth(lineWidth);
-    line.setPosition(QPointF(0, y));
-    y += line.height();
-    widest = std::max(widest, line.naturalTextWidth());
-  }
-  row.text.endLayout();
-  qreal top = 0;
-  if (row.showHeader) {
-    row.headerTop = 0;
-    top = QFontMetricsF(t.font(theme::TextStyle{}.withSize(12 * scale))).height() + 1;
-  } else {
-    top = 4;
-  }
-  const qreal bw = std::ceil(widest) + 2 * kBubblePadH;
-  const qreal bh = std::ceil(y) + 2 * kBubblePadV;
-  const qreal left = row.self ? width - inset - 4 - bw : inset + 4;
-  row.bubble = QRectF(left, top, bw, bh);
-  // The corner at the sender's side, under the header, is square.
-  QPainterPath shape;
-  shape.addRoundedRect(row.bubble, kBubbleRadius, kBubbleRadius);
-  QPainterPath corner;
-  corner.addRect(row.self
-                     ? QRectF(row.bubble.right() - kBubbleRadius, top, kBubbleRadius, kBubbleRadius)
-                     : QRectF(left, top, kBubbleRadius, kBubbleRadius));
-  row.shape = shape.united(corner);
-  row.textOrigin = QPointF(left + kBubblePadH, top + kBubblePadV);
-  qreal bottom = top + bh + 4;
+  row.headerHeight =
+      row.showHeader ? QFontMetricsF(t.font(theme::TextStyle{}.withSize(12 * scale))).height() + 1
+                     : 0;
   if (row.status) {
-    QFont sf = t.font(theme::TextStyle{}.withSize(11 * scale));
-    QFontMetricsF fm(sf);
-    const qreal sw = fm.horizontalAdvance(row.statusText);
-    const qreal rw = row.retryText.isEmpty() ? 0 : fm.horizontalAdvance(row.retryText) + 6;
-    const qreal right = width - kStatusInsetRight;
-    row.statusRect = QRectF(right - sw - rw, bottom + 2, sw, fm.height());
-    row.retryRect = row.retryText.isEmpty()
-                        ? QRectF()
-                        : QRectF(right - rw + 6, bottom + 2, rw - 6, fm.height());
-    bottom += fm.height() + 4;
+    QFontMetricsF fm(t.font(theme::TextStyle{}.withSize(11 * scale)));
+    row.statusWidth = fm.horizontalAdvance(row.statusText);
+    row.retryWidth = row.retryText.isEmpty() ? 0 : fm.horizontalAdvance(row.retryText);
+    row.statusHeight = fm.height();
   }
-  row.height = int(std::ceil(std::max<qreal>(bottom, row.showAvatar ? kAvatarSize + 8 : 0)));
+  if (row.bodyWidth != width) {
+    // Until the body is live at this width its height is estimated from its text.
+    const ChatMessageView& view = c_.messageView();
+    const QString text = row.index >= 0 && row.index < view.size()
+                             ? c_.displayTextOf(view.messages.at(row.index).content)
+                             : QString();
+    const qreal boxWidth = std::max<qreal>(80, 0.8 * std::max(width, window()->width()));
+    const qreal lineWidth =
+        std::max<qreal>(40, std::min<qreal>(row.column() - 8, boxWidth) - 2 * kBoxPad);
+    // A cheap guess by character widths (wide characters count one em); the real height comes
+    // when the body is measured.
+    const QFontMetricsF fm(t.font(theme::TextStyle{}.withSize(14 * scale)));
+    const qreal narrow = std::max<qreal>(1, fm.averageCharWidth());
+    const qreal wide = fm.height();
+    qreal y = 0;
+    qreal run = 0;
+    auto endLine = [&] {
+      y += std::max<qreal>(1, std::ceil(run / lineWidth)) * fm.height() * 1.42;
+      run = 0;
+    };
+    for (const QChar ch : text) {
+      if (ch == QLatin1Char('\n'))
+        endLine();
+      else
+        run += ch.unicode() >= 0x2E80 ? wide : narrow;
+    }
+    endLine();
+    row.bodyHeight = int(std::ceil(y)) + 2 * kBoxPad + (row.showHeader ? 1 : 4) + 4;
+    row.frame = QRectF(row.columnLeft(), row.headerHeight, row.column(), row.bodyHeight);
+  }
+  finishBubbleHeight(row);
+}
+
+void ChatMessageListView::finishBubbleHeight(Row& row) {
+  qreal bottom = row.headerHeight + row.bodyHeight;
+  if (row.status) {
+    // Under the row, 62 in from the right, 2 above and below.
+    const qreal right = row.width - kStatusInsetRight;
+    const qreal gap = row.retryText.isEmpty() ? 0 : 6;
+    row.statusRect = QRectF(right - row.statusWidth - gap - row.retryWidth, bottom + 2,
+                            row.statusWidth, row.statusHeight);
+    row.retryRect = row.retryText.isEmpty() ? QRectF()
+                                            : QRectF(right - row.retryWidth, bottom + 2,
+                                                     row.retryWidth, row.statusHeight);
+    bottom += row.statusHeight + 4;
+  }
+  row.height = int(std::ceil(std::max<qreal>(bottom, row.showAvatar ? 4 + kAvatarSize + 4 : 0)));
 }
 
 void ChatMessageListView::relayout() {
@@ -329,6 +319,16 @@ void ChatMessageListView::relayout() {
   contentHeight_ = y + kPadBottom;
   layoutWidth_ = viewport()->width();
   updateScrollRange();
+  placeBodies();
+}
+
+void ChatMessageListView::recomputeTops() {
+  int y = kPadTop;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    tops_[i] = y;
+    y += rows_[i]->height;
+  }
+  contentHeight_ = y + kPadBottom;
 }
 
 void ChatMessageListView::updateScrollRange() {
@@ -352,17 +352,32 @@ void ChatMessageListView::scrollToTop() {
 
 void ChatMessageListView::scrollContentsBy(int, int) {
   QScrollBar* bar = verticalScrollBar();
-  // Within 4 pixels of the end the list follows new messages.
-  pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+  // Within 4 pixels of the end the list follows new messages; the list's own corrections while it
+  // places bodies do not change that.
+  if (!placing_) {
+    pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+    if (bar->value() < viewport()->height() && !c_.messageView().isEmpty()) Q_EMIT nearTop();
+  }
+  placeBodies();
   viewport()->update();
 }
 
 void ChatMessageListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (viewport()->width() != layoutWidth_)
+  if (marks_) marks_->setGeometry(viewport()->rect());
+  if (viewport()->width() != layoutWidth_) {
     relayout();
-  else
+  } else {
     updateScrollRange();
+    placeBodies();
+  }
+}
+
+QString ChatMessageListView::statusTextAt(int messageIndex) const {
+  for (const auto& row : rows_)
+    if (row->kind == Row::Kind::bubble && row->index == messageIndex)
+      return row->retryText.isEmpty() ? row->statusText : row->statusText + u' ' + row->retryText;
+  return {};
 }
 
 int ChatMessageListView::messageIndexAt(QPoint point) const {
@@ -370,8 +385,8 @@ int ChatMessageListView::messageIndexAt(QPoint point) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = *rows_[i];
     if (row.kind != Row::Kind::bubble) continue;
-    const QRectF bubble = row.bubble.translated(kPadSide, tops_[i]);
-    if (bubble.contains(QPointF(point.x(), y))) return row.index;
+    const QRectF frame = row.frame.translated(kPadSide, tops_[i]);
+    if (frame.contains(QPointF(point.x(), y))) return row.index;
   }
   return -1;
 }
@@ -386,12 +401,29 @@ void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
       return;
     }
   }
+  // In selection mode a tap on a forwardable message (its bodies let pointers through) toggles it.
+  if (c_.selectionMode() && event->button() == Qt::LeftButton) {
+    const int index = messageIndexAt(event->position().toPoint());
+    for (const auto& row : rows_)
+      if (row->kind == Row::Kind::bubble && row->index == index && row->canForward) {
+        c_.toggleSelected(row->key);
+        return;
+      }
+  }
   QAbstractScrollArea::mousePressEvent(event);
 }
 
 void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event) {
   const int index = messageIndexAt(event->pos());
-  if (index >= 0) Q_EMIT menuRequested(index, event->globalPos());
+  if (index < 0) return;
+  // The secondary gesture: in selection mode it toggles like a tap, else it opens the menu.
+  if (c_.selectionMode()) {
+    for (const auto& row : rows_)
+      if (row->kind == Row::Kind::bubble && row->index == index && row->canForward)
+        c_.toggleSelected(row->key);
+    return;
+  }
+  Q_EMIT menuRequested(index, event->globalPos());
 }
 
 void ChatMessageListView::paintEvent(QPaintEvent*) {
@@ -483,27 +515,9 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
   const theme::Theme& t = core::themeOf(this);
   const double scale = fontScale();
   const int width = row.width;
-  if (row.showAvatar) {
-    const qreal x = row.self ? width - 4 - kAvatarSize : 4;
-    // The tile is painted once per sender look and copied afterwards.
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = row.avatarColor.name() + row.avatarName + QString::number(dpr);
-    auto tile = avatarTiles_.find(key);
-    if (tile == avatarTiles_.end()) {
-      QImage image(QSize(kAvatarSize + 8, kAvatarSize + 8) * dpr,
-                   QImage::Format_ARGB32_Premultiplied);
-      image.setDevicePixelRatio(dpr);
-      image.fill(Qt::transparent);
-      QPainter ip(&image);
-      ip.setRenderHint(QPainter::Antialiasing);
-      ip.translate(4, 4);
-      core::paintLetterAvatarTile(ip, kAvatarSize, row.avatarColor, row.avatarName);
-      ip.end();
-      if (avatarTiles_.size() > 256) avatarTiles_.clear();
-      tile = avatarTiles_.insert(key, image);
-    }
-    p.drawImage(QPointF(x - 4, top), *tile);
-  }
+  if (c_.selectionMode() && row.canForward)
+    paintSelectableMessageRowBackground(p, row.frame.translated(0, top), c_.isSelected(row.key),
+                                        t.colors.primary);
   if (row.showHeader) {
     QFont nameFont = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
     QFont timeFont = t.font(theme::TextStyle{}.withSize(10 * scale));
@@ -532,11 +546,6 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     p.setPen(faded(t.colors.onSurface, 0.5));
     p.drawText(QPointF(timeX, baseline), row.time);
   }
-  p.setPen(Qt::NoPen);
-  p.setBrush(row.self ? t.colors.primaryContainer : t.colors.surface);
-  p.drawPath(row.shape.translated(0, top));
-  p.setPen(row.self ? t.colors.onPrimaryContainer : t.colors.onSurface);
-  row.text.draw(&p, row.textOrigin + QPointF(0, top));
   if (row.status) {
     QFont sf = t.font(theme::TextStyle{}.withSize(11 * scale));
     p.setFont(sf);
@@ -549,6 +558,21 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
       p.setPen(kErrorRed);
       p.drawText(row.retryRect.translated(0, top), Qt::AlignVCenter | Qt::AlignLeft, row.retryText);
     }
+  }
+}
+
+void ChatMessageListView::paintSelectionMarks(QPainter& p) {
+  if (!c_.selectionMode() || c_.messageView().isEmpty()) return;
+  const QColor accent = core::themeOf(this).colors.primary;
+  const int offset = verticalScrollBar()->value();
+  const int height = viewport()->height();
+  auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
+  std::size_t i = first == tops_.begin() ? 0 : std::size_t(first - tops_.begin() - 1);
+  for (; i < rows_.size() && tops_[i] < offset + height + 20; ++i) {
+    const Row& row = *rows_[i];
+    if (row.kind != Row::Kind::bubble || !row.canForward || row.height <= 0) continue;
+    paintSelectableMessageRowCheck(p, row.frame.translated(kPadSide, tops_[i] - offset), row.self,
+                                   c_.isSelected(row.key), accent);
   }
 }
 

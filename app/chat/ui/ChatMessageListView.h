@@ -1,10 +1,13 @@
 #pragma once
 
 // The message list of the chat page: the history row, one row per message of the controller's
-// message view (nothing, a system note or a bubble row) and the status line, painted by the view
-// itself. Each row's layout is computed once per content, width, theme and font scale and kept
-// until one of them changes, so scrolling only paints. With no message it shows the empty state
-// (or the status line alone).
+// message view (nothing, a system note or a bubble row) and the status line. The view paints the
+// pills, sender headers, status lines and selection marks itself; the content of a bubble is a
+// rich message body (Markdown, cards, attachments) with its avatar, kept as live widgets only for
+// the rows near the visible area. Each row's layout is computed once per content, width, theme
+// and font scale (a body is measured once when it first comes into view) and kept until one of
+// them changes, so scrolling only moves and paints. With no message it shows the empty state (or
+// the status line alone).
 
 #include <QAbstractScrollArea>
 #include <QHash>
@@ -21,6 +24,7 @@
 namespace yorb::chat {
 
 class ChatController;
+class MessageBubbleBody;
 
 class ChatMessageListView : public QAbstractScrollArea {
   Q_OBJECT
@@ -34,9 +38,16 @@ public:
   int contentHeight() const { return contentHeight_; }
   // How many row layouts were computed (tests and the benchmark read it).
   qint64 layoutCount() const { return layoutCount_; }
+  // How many message bodies were measured at a width, and how many live now.
+  qint64 bodyLayoutCount() const { return bodyLayoutCount_; }
+  int liveBodyCount() const;
+  // The live body of a message row, none while the row is far from the visible area.
+  MessageBubbleBody* bodyAt(int messageIndex) const;
   void scrollToBottom();
   void scrollToTop();
   bool isShowingEmptyState() const;
+  // The status line under the message's bubble as shown, empty for none.
+  QString statusTextAt(int messageIndex) const;
   // The message row under a point of the viewport, -1 for none.
   int messageIndexAt(QPoint viewportPoint) const;
 
@@ -46,11 +57,18 @@ public:
 Q_SIGNALS:
   void retryRequested(const QString& clientMsgId, const QString& msgId);
   void menuRequested(int messageIndex, QPoint globalPos);
+  // A tap on the avatar of another user's or an agent's message.
+  void senderTapped(int messageIndex);
+  // A tap on the audit badge of an own message sent with turn audit.
+  void auditTapped(int messageIndex);
+  // The user scrolled to within a screen of the oldest loaded message (where older ones load).
+  void nearTop();
 
 protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent*) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -63,6 +81,17 @@ private:
   void paintRow(QPainter& p, const Row& row, int top);
   void paintBubble(QPainter& p, const Row& row, int top);
   void paintEmpty(QPainter& p);
+  void paintSelectionMarks(QPainter& p);
+  // Bodies (ChatMessageListBodies.cpp): the live widgets of the rows near the visible area,
+  // created, measured once per content and width, moved and evicted as the list scrolls.
+  struct BodySlot;
+  void placeBodies();
+  bool realizeBody(Row& row, BodySlot& slot);
+  void finishBubbleHeight(Row& row);
+  void placeBadges(const Row& row, BodySlot& slot, const QRect& box);
+  void recomputeTops();
+  void evictBodies();
+  void applySelectionMode();
   void updateScrollRange();
   double fontScale() const;
 
@@ -74,7 +103,13 @@ private:
   int layoutWidth_ = -1;
   qint64 layoutCount_ = 0;
   bool pinnedToBottom_ = true;
-  QHash<QString, QImage> avatarTiles_; // painted sender tiles by colour, name and pixel ratio
+  qint64 bodyLayoutCount_ = 0;
+  qint64 placeTick_ = 0;
+  bool placing_ = false;
+  bool recheckQueued_ = false;
+  bool remeasuring_ = false;
+  QHash<QString, std::shared_ptr<BodySlot>> bodies_; // by message key
+  QWidget* marks_ = nullptr;                         // the selection marks above the bodies
   std::vector<QPropertyNotifier> notifiers_;
 };
 

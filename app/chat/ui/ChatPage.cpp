@@ -1,11 +1,16 @@
 #include "chat/ui/ChatPage.h"
 
+#include "chat/ChatActionHandler.h"
+#include "chat/ChatAttachmentDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatPageRules.h"
 #include "chat/ComposerEditing.h"
 #include "chat/ui/ChatAppBar.h"
+#include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
+#include "chat/ui/FileDropOverlay.h"
+#include "chat/ui/ForwardTargetSheet.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
@@ -14,15 +19,19 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/ActionSheet.h"
+#include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
 
 #include <QClipboard>
+#include <QDateTime>
+#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -57,15 +66,11 @@ core::ChatBackgroundStyle backgroundStyle() {
   return {};
 }
 
-bool canForward(const im::MessageModel& m, bool streaming) {
-  if (m.msgType == 3 || streaming) return false;
-  if (text::trimmed(m.status.value_or(QString())).startsWith(u"sending")) return false;
-  return !text::isBlank(m.content);
-}
-
 } // namespace
 
 ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent), c_(controller) {
+  // The controller measures the keyboard inset on the view that shows the page.
+  c_.attachView(this);
   setFocusPolicy(Qt::StrongFocus);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -86,9 +91,21 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   connect(list_, &ChatMessageListView::retryRequested, this,
           [this](const QString& clientMsgId, const QString& msgId) {
             // The outbox's resend; a retry without either id does nothing.
-            if (text::isBlank(clientMsgId) && text::isBlank(msgId)) return;
-            core::writeLog(QStringLiteral("📤 [ChatPage] retry requested: ") + msgId);
+            retryMessage(c_, clientMsgId, msgId);
           });
+  connect(list_, &ChatMessageListView::senderTapped, this, [this](int index) {
+    const ChatMessageView& view = c_.messageView();
+    if (openSenderProfile_ && index >= 0 && index < view.size())
+      openSenderProfile_(view.messages.at(index));
+  });
+  connect(list_, &ChatMessageListView::auditTapped, this, [this](int index) {
+    const ChatMessageView& view = c_.messageView();
+    if (openTurnAuditDetail_ && index >= 0 && index < view.size())
+      openTurnAuditDetail_(view.messages.at(index));
+  });
+  connect(appBar_, &ChatAppBar::avatarTapped, this, [this] {
+    if (openChatInfo_) openChatInfo_();
+  });
 
   // A stand-in of the inline composer: its text is the controller's composer text.
   auto* composer = new QWidget(this);
@@ -104,6 +121,9 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
 
   tapCatcher_ = new TapCatcher(c_, this);
   tapCatcher_->hide();
+  // Files dropped anywhere on the page become staged attachments.
+  setAcceptDrops(true);
+  dropOverlay_ = new FileDropOverlay(c_, this);
   notifiers_.push_back(c_.bindableAttachmentMenuOpen().addNotifier([this] { placeTapCatcher(); }));
   notifiers_.push_back(c_.bindableIsVisitor().addNotifier([this] { refreshVisitorBanner(); }));
   notifiers_.push_back(c_.bindableVisitorInfo().addNotifier([this] { refreshVisitorBanner(); }));
@@ -119,6 +139,7 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
 }
 
 ChatPage::~ChatPage() {
+  c_.attachView(nullptr);
   // A warm-up still pending for this chat is not wanted any more; one of another chat stays.
   ChatMarkdownWarmup::instance().cancelFor(c_.sessionId());
 }
@@ -150,6 +171,38 @@ void ChatPage::placeTapCatcher() {
 void ChatPage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeTapCatcher();
+  dropOverlay_->setGeometry(rect());
+  dropOverlay_->raise();
+}
+
+void ChatPage::dragEnterEvent(QDragEnterEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  c_.setFilesDraggedOver(true);
+}
+
+void ChatPage::dragLeaveEvent(QDragLeaveEvent* event) {
+  c_.setFilesDraggedOver(false);
+  QWidget::dragLeaveEvent(event);
+}
+
+void ChatPage::dropEvent(QDropEvent* event) {
+  c_.setFilesDraggedOver(false);
+  const QMimeData* data = event->mimeData();
+  QList<DroppedItem> items;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) items.append({url.toLocalFile(), QString(), false});
+  if (!items.isEmpty()) {
+    event->acceptProposedAction();
+    c_.attachments().handleDroppedFile(items);
+    return;
+  }
+  // A picture dragged out of another application comes as data, without a file.
+  const QByteArray png = data->data(QStringLiteral("image/png"));
+  if (png.isEmpty()) return;
+  event->acceptProposedAction();
+  c_.stageFile(png, QStringLiteral("image/png"),
+               QStringLiteral("dropped_%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void ChatPage::paintEvent(QPaintEvent*) {
@@ -191,35 +244,12 @@ void ChatPage::mouseReleaseEvent(QMouseEvent* event) {
 void ChatPage::showMessageMenu(int messageIndex) {
   const ChatMessageView& view = c_.messageView();
   if (messageIndex < 0 || messageIndex >= view.size()) return;
-  const im::MessageModel message = view.messages.at(messageIndex);
-  const ChatController::BubbleFlags flags = c_.bubbleFlagsAt(messageIndex);
-  const bool canCopy = !message.content.isEmpty();
-  const bool forward = canForward(message, flags.streaming);
-  const bool canReply = !flags.sending && !flags.failed;
-  QList<core::ActionSheetItem> items;
-  QPointer<ChatPage> self = this;
-  if (forward)
-    items << core::ActionSheetItem{i18n::tr(u"chat_forward_select_multiple"), theme::AppIcon::check,
-                                   [self] {
-                                     if (self) self->c_.enterSelectionMode();
-                                   }};
-  if (canCopy)
-    items << core::ActionSheetItem{i18n::tr(u"chat_copy"), theme::AppIcon::copy, [self, message] {
-                                     if (!self) return;
-                                     QGuiApplication::clipboard()->setText(message.content);
-                                     core::requestToast(i18n::tr(u"chat_copy_success"), false);
-                                   }};
-  if (canReply)
-    items << core::ActionSheetItem{i18n::tr(u"chat_reply"), theme::AppIcon::edit, [self, message] {
-                                     if (self) self->c_.startReply(message);
-                                   }};
-  if (items.isEmpty()) return;
-  std::function<core::Task<void>()> open = [self, items]() -> core::Task<void> {
-    if (!self) co_return;
-    core::Task<void> sheet = core::showActionSheet(self, items);
-    co_await sheet;
-  };
-  runOncePerKey(QStringLiteral("chat_message_menu"), std::move(open));
+  const ChatMessageMenuFlags flags = messageMenuFlags(c_, messageIndex);
+  if (!anyMenuEntry(flags)) return;
+  // One menu at a time: the message actions hold the menu's key while it is open.
+  auto menu = ChatActionHandler::showMessageMenu(chatMessageActionUi(this), flags, c_,
+                                                 view.messages.at(messageIndex));
+  Q_UNUSED(menu);
 }
 
 } // namespace yorb::chat

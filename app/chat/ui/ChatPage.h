@@ -1,12 +1,16 @@
 #pragma once
 
 // The page of the chat route: the header, the visitor banner, the message list with its tap
-// catcher and the composer area, over the chat background. It holds no conversation state: it
-// reads the controller and tells it what the user did.
+// catcher and the composer area, over the chat background and under the file-drop overlay. It
+// holds no conversation state: it reads the controller and tells it what the user did.
+
+#include "chat/ChatKeyboard.h"
+#include "chat/ChatMessageMenu.h"
 
 #include <QPropertyNotifier>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -18,7 +22,7 @@ class ChatAppBar;
 class ChatController;
 class ChatMessageListView;
 
-class ChatPage : public QWidget {
+class ChatPage : public QWidget, public ChatInsetView {
   Q_OBJECT
 public:
   explicit ChatPage(ChatController& controller, QWidget* parent = nullptr);
@@ -33,12 +37,29 @@ public:
   // The back gesture: in selection mode it ends the selection and stays (false); otherwise the
   // draft is written at once and the page is popped (true).
   bool handleBack();
-  // The message menu of a message: copy, reply and multi-select as they apply; nothing when none
-  // applies or a menu is open.
+  // The message menu of a message: the entries that apply to it; nothing when none applies or a
+  // menu is open.
   void showMessageMenu(int messageIndex);
+  // What the message menu calls outside the chat's logic; the page fills the sheet, the
+  // confirmation and the clipboard itself and keeps what is given for the rest.
+  // The chat info (the header's avatar) and a sender's profile (a bubble's avatar).
+  void setOpenChatInfo(std::function<void()> open) { openChatInfo_ = std::move(open); }
+  void setOpenSenderProfile(std::function<void(const im::MessageModel&)> open) {
+    openSenderProfile_ = std::move(open);
+  }
+  // The turn's audit detail (an own message's audit badge).
+  void setOpenTurnAuditDetail(std::function<void(const im::MessageModel&)> open) {
+    openTurnAuditDetail_ = std::move(open);
+  }
+  QWidget* dropOverlay() const { return dropOverlay_; }
+  // The desktop has no on-screen keyboard: the window's bottom inset is always 0.
+  double bottomViewInset() const override { return 0.0; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragLeaveEvent(QDragLeaveEvent*) override;
+  void dropEvent(QDropEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
@@ -52,7 +73,11 @@ private:
   QLabel* visitor_;
   ChatMessageListView* list_;
   QWidget* tapCatcher_;
+  QWidget* dropOverlay_;
   QLineEdit* input_;
+  std::function<void()> openChatInfo_;
+  std::function<void(const im::MessageModel&)> openSenderProfile_;
+  std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
   std::vector<QPropertyNotifier> notifiers_;
 };
 

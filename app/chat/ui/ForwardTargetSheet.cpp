@@ -1,5 +1,7 @@
 #include "chat/ui/ForwardTargetSheet.h"
 
+#include "chat/ui/ChatMessageActionSheet.h"
+
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/ui/ActionSheet.h"
@@ -55,38 +57,14 @@ showForwardTargetSheet(const QWidget* context, QList<ChatForwardTarget> targets)
   co_return targets.at(*chosen);
 }
 
-namespace {
-
-// The menu as the standard action sheet; the chosen entry is read back from its callback.
-core::Task<std::optional<ChatMessageMenuAction>> standardMenu(QPointer<QWidget> context,
-                                                              ChatMessageMenuFlags flags) {
-  auto choice = std::make_shared<std::optional<ChatMessageMenuAction>>();
-  QList<core::ActionSheetItem> items;
-  const auto add = [&](QStringView key, theme::AppIcon icon, ChatMessageMenuAction action) {
-    items << core::ActionSheetItem{i18n::tr(key), icon, [choice, action] { *choice = action; }};
-  };
-  if (flags.canForward) {
-    add(u"chat_forward", theme::AppIcon::share, ChatMessageMenuAction::forward);
-    add(u"chat_forward_select_multiple", theme::AppIcon::check,
-        ChatMessageMenuAction::selectMultiple);
-  }
-  if (flags.canCopy) add(u"chat_copy", theme::AppIcon::copy, ChatMessageMenuAction::copy);
-  if (flags.canReply) add(u"chat_reply", theme::AppIcon::edit, ChatMessageMenuAction::reply);
-  if (flags.canRevoke)
-    add(u"chat_revoke", theme::AppIcon::deleteForever, ChatMessageMenuAction::revoke);
-  if (items.isEmpty() || !context) co_return std::nullopt;
-  auto sheet = core::showActionSheet(context, std::move(items));
-  co_await std::move(sheet);
-  co_return *choice;
-}
-
-} // namespace
-
 ChatMessageActionUi chatMessageActionUi(QWidget* context) {
   QPointer<QWidget> host(context);
   ChatMessageActionUi ui;
-  ui.showMenu = [host](ChatMessageMenuFlags flags, std::function<void()>) {
-    return standardMenu(host, flags);
+  ui.showMenu = [host](ChatMessageMenuFlags flags, std::function<void()> onForwardLongPress)
+      -> core::Task<std::optional<ChatMessageMenuAction>> {
+    if (!host) co_return std::nullopt;
+    auto sheet = showMessageActionMenu(host, flags, std::move(onForwardLongPress));
+    co_return co_await std::move(sheet);
   };
   ui.confirm = [host](QString message, QString title, QString confirmText, bool destructive) {
     core::ConfirmDialogOptions options;

@@ -84,9 +84,15 @@ void IconButton::paintEvent(QPaintEvent*) {
     p.drawArc(ring, int(-angle * 16), 270 * 16);
     return;
   }
-  QColor color = t.palette.text;
+  QColor color = iconColor_.isValid() ? iconColor_ : t.palette.text;
   if (!isEnabled()) color = theme::withOpacity(color, 0.38);
   paintIcon(p, rect(), icon_, kIconSize, color);
+}
+
+void IconButton::setIconColor(const QColor& color) {
+  if (iconColor_ == color) return;
+  iconColor_ = color;
+  update();
 }
 
 } // namespace yorb::core

@@ -21,6 +21,9 @@ public:
   theme::AppIcon icon() const { return icon_; }
   void setBusy(bool busy);
   bool isBusy() const { return busy_; }
+  // The glyph's colour; invalid (the default): the theme's text colour.
+  void setIconColor(const QColor& color);
+  QColor iconColor() const { return iconColor_; }
 
   QSize sizeHint() const override { return {40, 40}; }
 
@@ -33,6 +36,7 @@ private:
   theme::AppIcon icon_;
   bool busy_ = false;
   bool hovered_ = false;
+  QColor iconColor_;
   QVariantAnimation* spin_ = nullptr;
 };
 

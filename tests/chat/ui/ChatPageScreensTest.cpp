@@ -123,10 +123,12 @@ class ChatPageScreensTest : public QObject {
     f_->add(message("1", "42", 1,
                     chinese ? QStringLiteral("早上好 @43") : QStringLiteral("Morning @43"),
                     50 * m));
-    f_->add(message("2", "42", 1,
-                    chinese ? QStringLiteral("今天下午三点开会")
-                            : QStringLiteral("Meeting at three today"),
-                    49 * m));
+    im::MessageModel restricted = message("2", "42", 1,
+                                          chinese ? QStringLiteral("今天下午三点开会")
+                                                  : QStringLiteral("Meeting at three today"),
+                                          49 * m);
+    restricted.visibleTo = QStringList{QStringLiteral("1001")};
+    f_->add(restricted);
     f_->add(
         message("3", "43", 1, chinese ? QStringLiteral("收到") : QStringLiteral("Got it"), 40 * m));
     im::MessageModel own = message("4", "1001", 1,
@@ -135,6 +137,7 @@ class ChatPageScreensTest : public QObject {
                                    10 * m);
     own.extra = Json{{"mention_user_ids", Json::array({"7007"})}};
     own.agentDeliveryStatus = QStringLiteral("received");
+    own.extra["audit"] = Json{{"enabled", true}, {"scope", "turn"}};
     f_->add(own);
   }
 

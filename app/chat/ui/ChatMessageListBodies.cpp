@@ -1,0 +1,310 @@
+// The live widgets of the message list's bubble rows: a rich message body (and the avatar) for
+// each row near the visible area. A body is measured once per content and width; only a change
+// of what it shows (a growing stream, a loaded image) measures it again. Rows far from view give
+// their widgets back, keeping their measured height.
+#include "chat/ui/ChatMessageListRow.h"
+
+#include "chat/ChatCardActions.h"
+#include "chat/ChatController.h"
+#include "chat/ui/MessageBubbleBadges.h"
+#include "chat/ui/MessageBubbleBody.h"
+#include "core/ui/LetterAvatar.h"
+#include "im/messages/MessageModel.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace yorb::chat {
+
+namespace {
+
+// Live bodies kept around the visible area; the oldest unused beyond this are deleted.
+constexpr int kMaxLiveBodies = 320;
+const char* const kBodyKeyProperty = "chatMessageKey";
+
+int measuredHeight(QWidget* body, int width) {
+  const int h = body->heightForWidth(width);
+  return h >= 0 ? h : body->sizeHint().height();
+}
+
+} // namespace
+
+int ChatMessageListView::liveBodyCount() const {
+  int n = 0;
+  for (const auto& slot : bodies_)
+    if (slot->body) ++n;
+  return n;
+}
+
+MessageBubbleBody* ChatMessageListView::bodyAt(int messageIndex) const {
+  for (const auto& row : rows_)
+    if (row->kind == Row::Kind::bubble && row->index == messageIndex) {
+      const auto slot = bodies_.constFind(row->key);
+      return slot == bodies_.cend() ? nullptr : (*slot)->body.data();
+    }
+  return nullptr;
+}
+
+bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
+  const ChatMessageView& view = c_.messageView();
+  if (row.index < 0 || row.index >= view.size()) return false;
+  if (!slot.body || slot.signature != row.signature) {
+    const im::MessageModel& m = view.messages.at(row.index);
+    const ChatController::BubbleFlags flags = c_.bubbleFlagsAt(row.index);
+    MessageBubbleBodyInputs in;
+    in.body.messageId = m.msgId;
+    in.body.displayText = c_.displayTextOf(m.content);
+    in.body.streaming = flags.streaming;
+    in.body.self = row.self;
+    in.body.thinking = m.isThinking;
+    in.body.extra = m.extra.is_object() ? m.extra : nlohmann::json::object();
+    const QString quoted = m.quotedMessageId.value_or(QString()).trimmed();
+    in.body.quotedMessageId = quoted;
+    if (!quoted.isEmpty())
+      if (const im::MessageModel* q = view.messageById(quoted)) {
+        im::MessageModel copy = *q;
+        copy.content = c_.displayTextOf(q->content);
+        in.body.quotedMessage = copy;
+      }
+    if (flags.replacementCard) in.body.replacementCard = *flags.replacementCard;
+    in.cardContext.chatContext = &c_;
+    // Card taps reach the chat's card actions, which act only for an agent's message.
+    in.cardContext.actionHandler = &c_.cardActions();
+    in.cardContext.messageId = m.msgId;
+    in.margin = QMargins(4, row.showHeader ? 1 : 4, 4, 4);
+    // Square at the top corner on the sender's side.
+    in.radii.topLeft = row.self ? 12 : 0;
+    in.radii.topRight = row.self ? 0 : 12;
+    if (!slot.body) {
+      slot.body = new MessageBubbleBody(std::move(in), {}, viewport());
+      slot.body->setProperty(kBodyKeyProperty, row.key);
+      slot.body->installEventFilter(this);
+      slot.body->setAttribute(Qt::WA_TransparentForMouseEvents, c_.selectionMode());
+    } else {
+      slot.body->update(std::move(in));
+    }
+    slot.signature = row.signature;
+    row.bodyWidth = -1;
+  }
+  if (row.showAvatar) {
+    core::LetterAvatarConfig config;
+    config.size = kListAvatarSize;
+    config.name = row.avatarName;
+    config.color = row.avatarColor;
+    config.imageUrl = row.avatarUrl;
+    if (!slot.avatar) {
+      slot.avatar = new core::LetterAvatar(config, viewport());
+      slot.avatar->setProperty(kBodyKeyProperty, row.key);
+      slot.avatar->installEventFilter(this);
+      // Only other people's and agents' avatars open a profile.
+      if (!row.self && (row.senderType == 1 || row.senderType == 2))
+        slot.avatar->setCursor(Qt::PointingHandCursor);
+    } else {
+      slot.avatar->setConfig(config);
+    }
+    slot.avatar->resize(kListAvatarSize, kListAvatarSize);
+  } else if (slot.avatar) {
+    slot.avatar->deleteLater();
+    slot.avatar = nullptr;
+  }
+  const int column = row.column();
+  if (row.bodyWidth == row.width) {
+    // Already measured at this width: only a change of what it shows (a layout request of a
+    // body) moves the height, so scrolling measures nothing.
+    if (!remeasuring_) return false;
+    const int h = measuredHeight(slot.body, column);
+    if (h == row.bodyHeight) return false;
+    row.bodyHeight = h;
+  } else {
+    // The body caps its box at 80 % of the window; set it before measuring.
+    const QWidget* top = window();
+    slot.body->box()->setMaximumWidth(int(0.8 * (top ? top->width() : width())));
+    row.bodyHeight = measuredHeight(slot.body, column);
+    row.bodyWidth = row.width;
+    ++bodyLayoutCount_;
+  }
+  slot.body->resize(column, row.bodyHeight);
+  // The frame is the bubble's box with the body's margins, where taps select and the highlight
+  // goes.
+  slot.body->layout()->activate();
+  const QRect box = slot.body->box()->geometry();
+  const QMargins m = slot.body->layout()->contentsMargins();
+  row.frame =
+      box.isValid()
+          ? QRectF(row.columnLeft() + box.x() - m.left(), row.headerHeight + box.y() - m.top(),
+                   box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom())
+          : QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
+  placeBadges(row, slot, box);
+  finishBubbleHeight(row);
+  return true;
+}
+
+void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRect& box) {
+  // Stacked on the body's box: visible-to 4 from the top and 6 from the right; audit at the
+  // bottom, 10 from the right.
+  if (!row.visibleToText.isEmpty()) {
+    if (!slot.visibleToBadge)
+      slot.visibleToBadge = new VisibleToBadge(row.visibleToText, fontScale(), slot.body);
+    slot.visibleToBadge->setToolTip(row.visibleToText);
+    slot.visibleToBadge->move(box.right() + 1 - 6 - slot.visibleToBadge->width(), box.top() + 4);
+    slot.visibleToBadge->show();
+    slot.visibleToBadge->raise();
+  } else if (slot.visibleToBadge) {
+    slot.visibleToBadge->deleteLater();
+    slot.visibleToBadge = nullptr;
+  }
+  if (row.audit) {
+    if (!slot.auditBadge) {
+      const QString key = row.key;
+      slot.auditBadge = new AuditBadge(
+          [this, key] {
+            const auto found = cache_.constFind(key);
+            if (found != cache_.cend()) Q_EMIT auditTapped((*found)->index);
+          },
+          slot.body);
+    }
+    slot.auditBadge->move(box.right() + 1 - 10 - slot.auditBadge->width(),
+                          box.bottom() + 1 - slot.auditBadge->height() / 2 - 4);
+    slot.auditBadge->show();
+    slot.auditBadge->raise();
+  } else if (slot.auditBadge) {
+    slot.auditBadge->deleteLater();
+    slot.auditBadge = nullptr;
+  }
+}
+
+void ChatMessageListView::placeBodies() {
+  if (placing_ || rows_.empty() || tops_.size() != rows_.size()) return;
+  placing_ = true;
+  ++placeTick_;
+  QScrollBar* bar = verticalScrollBar();
+  const int height = viewport()->height();
+  const int margin = height / 2;
+  std::vector<std::pair<std::size_t, BodySlot*>> live;
+  // Measuring can change heights, which moves the rows in view: at most a few rounds.
+  for (int round = 0; round < 4; ++round) {
+    live.clear();
+    bool changed = false;
+    const int offset = bar->value();
+    auto first = std::upper_bound(tops_.begin(), tops_.end(), offset - margin);
+    std::size_t i = first == tops_.begin() ? 0 : std::size_t(first - tops_.begin() - 1);
+    // The anchor: the first row reaching into view keeps its place on screen.
+    std::size_t anchor = i;
+    for (std::size_t k = i; k < rows_.size() && tops_[k] + rows_[k]->height <= offset; ++k)
+      anchor = k + 1;
+    anchor = std::min(anchor, rows_.size() - 1);
+    const int anchorDelta = offset - tops_[anchor];
+    for (; i < rows_.size() && tops_[i] < offset + height + margin; ++i) {
+      Row& row = *rows_[i];
+      if (row.kind != Row::Kind::bubble || row.height <= 0) continue;
+      auto& slot = bodies_[row.key];
+      if (!slot) slot = std::make_shared<BodySlot>();
+      slot->lastUse = placeTick_;
+      if (realizeBody(row, *slot)) changed = true;
+      live.emplace_back(i, slot.get());
+    }
+    if (!changed) break;
+    recomputeTops();
+    const int max = std::max(0, contentHeight_ - height);
+    bar->setRange(0, max);
+    bar->setValue(pinnedToBottom_ ? max : std::clamp(tops_[anchor] + anchorDelta, 0, max));
+  }
+  const int offset = bar->value();
+  for (const auto& [i, slot] : live) {
+    const Row& row = *rows_[i];
+    const int top = tops_[i] - offset;
+    if (slot->body) {
+      slot->body->move(kListPadSide + int(row.columnLeft()), top + int(row.headerHeight));
+      slot->body->show();
+    }
+    if (slot->avatar) {
+      // The 32-pixel avatar at the top centre of a 44 x 44 box, 4 from the top and the side.
+      const int x = row.self ? row.width - 4 - 44 + 6 : 4 + 6;
+      slot->avatar->move(kListPadSide + x, top + 4);
+      slot->avatar->show();
+    }
+  }
+  for (auto it = bodies_.begin(); it != bodies_.end(); ++it)
+    if ((*it)->lastUse != placeTick_) {
+      if ((*it)->body) (*it)->body->hide();
+      if ((*it)->avatar) (*it)->avatar->hide();
+    }
+  evictBodies();
+  if (marks_ && c_.selectionMode()) {
+    marks_->raise();
+    marks_->update();
+  }
+  placing_ = false;
+}
+
+void ChatMessageListView::evictBodies() {
+  // Rows no longer in the list lose their widgets at once; beyond the cap the least recently
+  // used go.
+  for (auto it = bodies_.begin(); it != bodies_.end();) {
+    if (!cache_.contains(it.key())) {
+      if ((*it)->body) (*it)->body->deleteLater();
+      if ((*it)->avatar) (*it)->avatar->deleteLater();
+      it = bodies_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (bodies_.size() <= kMaxLiveBodies) return;
+  std::vector<std::pair<qint64, QString>> ages;
+  ages.reserve(std::size_t(bodies_.size()));
+  for (auto it = bodies_.cbegin(); it != bodies_.cend(); ++it)
+    if ((*it)->lastUse != placeTick_) ages.emplace_back((*it)->lastUse, it.key());
+  std::sort(ages.begin(), ages.end());
+  const qsizetype excess = bodies_.size() - kMaxLiveBodies;
+  for (qsizetype k = 0; k < excess && k < qsizetype(ages.size()); ++k) {
+    const auto slot = bodies_.take(ages[std::size_t(k)].second);
+    if (slot->body) slot->body->deleteLater();
+    if (slot->avatar) slot->avatar->deleteLater();
+  }
+}
+
+void ChatMessageListView::applySelectionMode() {
+  const bool selecting = c_.selectionMode();
+  // In selection mode the bodies let pointers through to the list, which toggles the message.
+  for (const auto& slot : bodies_)
+    if (slot->body) slot->body->setAttribute(Qt::WA_TransparentForMouseEvents, selecting);
+  if (marks_) {
+    marks_->setVisible(selecting);
+    marks_->raise();
+    marks_->update();
+  }
+  viewport()->update();
+}
+
+bool ChatMessageListView::eventFilter(QObject* watched, QEvent* event) {
+  const QVariant key = watched->property(kBodyKeyProperty);
+  if (key.isValid()) {
+    if (event->type() == QEvent::LayoutRequest) {
+      // What a body shows changed size: measure the live bodies again once things settle.
+      if (!recheckQueued_) {
+        recheckQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+          recheckQueued_ = false;
+          remeasuring_ = true;
+          placeBodies();
+          remeasuring_ = false;
+        });
+      }
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               qobject_cast<core::LetterAvatar*>(watched)) {
+      const auto row = cache_.constFind(key.toString());
+      if (row != cache_.cend() && !(*row)->self &&
+          ((*row)->senderType == 1 || (*row)->senderType == 2))
+        Q_EMIT senderTapped((*row)->index);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+} // namespace yorb::chat

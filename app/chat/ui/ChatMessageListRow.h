@@ -1,0 +1,83 @@
+#pragma once
+
+// One row of the chat's message list and the live widgets of a bubble row, shared by the list's
+// painting and its body placement.
+
+#include "chat/ChatPageRules.h"
+#include "chat/ui/ChatMessageListView.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+namespace yorb::core {
+class LetterAvatar;
+}
+
+namespace yorb::chat {
+
+inline constexpr int kListPadSide = 4;
+inline constexpr int kListAvatarInset = 48;
+inline constexpr int kListAvatarSize = 32;
+
+struct ChatMessageListView::Row {
+  enum class Kind { history, hidden, note, bubble, status };
+  Kind kind = Kind::hidden;
+  int index = -1; // the message's index in the view
+  QString key;
+  QString signature; // what the layout was made from, besides the width
+  int width = -1;
+  int height = 0;
+
+  // A bubble row.
+  bool self = false;
+  bool showHeader = false;
+  bool showAvatar = false;
+  bool sideInset = false;
+  bool canForward = false;
+  bool offersMenu = false;
+  qint64 senderType = 0;
+  QString name;
+  QString time;
+  QColor avatarColor;
+  QString avatarName;
+  QString avatarUrl;
+  qreal headerHeight = 0; // the body starts below it
+  int bodyHeight = 0;     // measured once the body was live at this width, else estimated
+  int bodyWidth = -1;     // the width the body was measured at
+  QRectF frame;           // the body with its margins, relative to the row's top
+  std::optional<BubbleStatusLine> status;
+  QString statusText;
+  QString retryText;
+  qreal statusWidth = 0;
+  qreal retryWidth = 0;
+  qreal statusHeight = 0;
+  QRectF statusRect;
+  QRectF retryRect;
+  QString clientMsgId;
+  QString msgId;
+  QString visibleToText; // not empty for a restricted group message
+  bool audit = false;    // an own message sent with turn audit
+
+  // A note or the history and status pills.
+  QString pillText;
+  QRectF pill;
+
+  int column() const { return width - (sideInset ? kListAvatarInset : 0); }
+  qreal columnLeft() const { return sideInset && !self ? kListAvatarInset : 0; }
+};
+
+// The live widgets of one bubble row.
+struct ChatMessageListView::BodySlot {
+  QPointer<MessageBubbleBody> body;
+  QPointer<core::LetterAvatar> avatar;
+  QPointer<QWidget> visibleToBadge;
+  QPointer<QWidget> auditBadge;
+  QString signature;
+  qint64 lastUse = 0;
+};
+
+} // namespace yorb::chat

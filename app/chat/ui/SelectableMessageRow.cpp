@@ -1,0 +1,72 @@
+#include "chat/ui/SelectableMessageRow.h"
+
+#include "core/theme/AppIcons.h"
+#include "core/ui/IconView.h"
+
+#include <QPainter>
+
+namespace yorb::chat {
+
+namespace {
+
+constexpr qreal kCheckSize = 20;
+constexpr qreal kCheckOverlap = 8;
+constexpr qreal kCheckSideInset = 6;
+
+QColor faded(QColor c, qreal opacity) {
+  c.setAlphaF(c.alphaF() * opacity);
+  return c;
+}
+
+} // namespace
+
+void paintSelectableMessageRowBackground(QPainter& p, const QRectF& frame, bool selected,
+                                         const QColor& accent) {
+  if (!selected) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(faded(accent, 0.08));
+  p.drawRoundedRect(frame, 12, 12);
+  p.restore();
+}
+
+QRectF selectableMessageRowCheckRect(const QRectF& frame, bool own) {
+  const qreal x =
+      own ? frame.right() - kCheckSideInset - kCheckSize : frame.left() + kCheckSideInset;
+  return QRectF(x, frame.top() - kCheckOverlap, kCheckSize, kCheckSize);
+}
+
+void paintSelectableMessageRowCheck(QPainter& p, const QRectF& frame, bool own, bool selected,
+                                    const QColor& accent) {
+  const QRectF r = selectableMessageRowCheckRect(frame, own);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  // The soft shadow: black at 8 %, one pixel down.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 20));
+  p.drawEllipse(r.translated(0, 1).adjusted(-1, -1, 1, 1));
+  p.setPen(QPen(selected ? accent : faded(accent, 0.55), 1.5));
+  p.setBrush(selected ? accent : QColor(Qt::white));
+  p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
+  if (selected) {
+    const QRectF icon(r.center().x() - 7, r.center().y() - 7, 14, 14);
+    core::paintIcon(p, icon, theme::AppIcon::check, 14, Qt::white);
+  }
+  p.restore();
+}
+
+SelectionMarksLayer::SelectionMarksLayer(QWidget* parent, std::function<void(QPainter&)> paint)
+    : QWidget(parent), paint_(std::move(paint)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setGeometry(parent->rect());
+  hide();
+}
+
+void SelectionMarksLayer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (paint_) paint_(p);
+}
+
+} // namespace yorb::chat

@@ -1,0 +1,37 @@
+#pragma once
+
+// The selection frame of a bubble row (SelectableMessageRow), drawn by the painted message list:
+// in selection mode a selected message gets a highlight behind its body (the accent colour at
+// 8 %, radius 12) and every selectable one a round check mark of 20 logical pixels overlapping
+// the frame's top edge by 8, 6 in from the sender's side. The marks are drawn by a layer above
+// the bodies, which lets every pointer through.
+
+#include <QColor>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+class QPainter;
+
+namespace yorb::chat {
+
+void paintSelectableMessageRowBackground(QPainter& p, const QRectF& frame, bool selected,
+                                         const QColor& accent);
+// The check mark's square for a frame; `own` puts it at the right.
+QRectF selectableMessageRowCheckRect(const QRectF& frame, bool own);
+void paintSelectableMessageRowCheck(QPainter& p, const QRectF& frame, bool own, bool selected,
+                                    const QColor& accent);
+
+class SelectionMarksLayer : public QWidget {
+public:
+  SelectionMarksLayer(QWidget* parent, std::function<void(QPainter&)> paint);
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  std::function<void(QPainter&)> paint_;
+};
+
+} // namespace yorb::chat

@@ -1,0 +1,330 @@
+// What the user does on the chat page besides reading: the message action sheet's entries, the
+// selection of messages by tap, the header's menu (one at a time) and delegation toggle, files
+// dragged over and dropped on the page, and the rich bodies that live only near the visible
+// rows, measured once per content and width. The sheet, the selection and the drop hint are
+// grabbed into the gallery.
+#include "ChatTestSupport.h"
+#include "ScreenGallery.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "chat/ChatAttachmentDelegate.h"
+#include "chat/ui/ChatAppBar.h"
+#include "chat/ui/ChatMessageActionSheet.h"
+#include "chat/ui/ChatMessageListView.h"
+#include "chat/ui/ChatPage.h"
+#include "chat/ui/MessageBubbleBody.h"
+#include "core/async/Awaiters.h"
+#include "core/i18n/Translations.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/ModalRoute.h"
+#include "core/ui/OverlayHost.h"
+#include "im/messages/MessageIdentityKey.h"
+
+#include <QAbstractButton>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+
+namespace {
+
+im::MessageModel text(const QString& id, const QString& sender, const QString& content) {
+  im::MessageModel m;
+  m.msgId = id;
+  m.sessionId = QStringLiteral("s1");
+  m.senderId = sender;
+  m.senderType = 1;
+  m.content = content;
+  m.status = QStringLiteral("success");
+  m.createdAt = QDateTime::currentMSecsSinceEpoch() - 3600000 + id.toLongLong() * 1000;
+  return m;
+}
+
+} // namespace
+
+class ChatPageActionsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ChatFixture> f_;
+
+  void openWith(int count) {
+    f_->user = auth::AuthUser{};
+    f_->user->id = QStringLiteral("1001");
+    f_->user->nickname = QStringLiteral("Neo");
+    f_->open();
+    for (int i = 0; i < count; ++i)
+      f_->add(text(QString::number(i + 1), i % 3 == 0 ? "1001" : "42",
+                   i % 4 == 1 ? QStringLiteral("**Step %1**\n\n- read\n- write").arg(i)
+                              : QStringLiteral("Message %1 with a few words").arg(i)));
+  }
+
+  void shown(chat::ChatPage& page, QSize size = {700, 800}) {
+    page.resize(size);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+  }
+
+private Q_SLOTS:
+  void init() { f_ = std::make_unique<ChatFixture>(); }
+  void cleanup() {
+    f_.reset();
+    i18n::setTranslationTable({});
+  }
+
+  void actionSheetEntries_data() {
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("copy only") << "C" << QStringList{"chat_copy", "common_cancel"};
+    QTest::newRow("everything") << "FMCRV"
+                                << QStringList{"chat_forward", "chat_forward_select_multiple",
+                                               "chat_copy",    "chat_reply",
+                                               "chat_revoke",  "common_cancel"};
+    QTest::newRow("reply and revoke")
+        << "RV" << QStringList{"chat_reply", "chat_revoke", "common_cancel"};
+  }
+  void actionSheetEntries() {
+    QFETCH(QString, flags);
+    QFETCH(QStringList, labels);
+    chat::ChatMessageMenuFlags f;
+    f.canForward = flags.contains(u'F');
+    f.canCopy = flags.contains(u'C');
+    f.canReply = flags.contains(u'R');
+    f.canRevoke = flags.contains(u'V');
+    chat::ChatMessageActionSheet sheet(f, {});
+    QStringList seen;
+    for (QWidget* entry : sheet.entries())
+      seen << qobject_cast<QAbstractButton*>(entry)->text();
+    QCOMPARE(seen, labels);
+    QList<std::optional<chat::ChatMessageMenuAction>> chosen;
+    connect(&sheet, &chat::ChatMessageActionSheet::chosen, this,
+            [&](std::optional<chat::ChatMessageMenuAction> a) { chosen << a; });
+    qobject_cast<QAbstractButton*>(sheet.entries().first())->click();
+    qobject_cast<QAbstractButton*>(sheet.entries().last())->click();
+    QCOMPARE(chosen.size(), 2);
+    QVERIFY(chosen[0].has_value());
+    QVERIFY(!chosen[1].has_value());
+  }
+
+  void forwardLongPressLeavesTheSheetOpen() {
+    chat::ChatMessageMenuFlags f;
+    f.canForward = true;
+    int longPresses = 0;
+    chat::ChatMessageActionSheet sheet(f, [&] { ++longPresses; });
+    int chosen = 0;
+    connect(&sheet, &chat::ChatMessageActionSheet::chosen, this, [&] { ++chosen; });
+    QWidget* forward = sheet.entries().first();
+    QTest::mousePress(forward, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(longPresses, 1, 2000);
+    QTest::mouseRelease(forward, Qt::LeftButton);
+    QCOMPARE(chosen, 0);
+  }
+
+  void tapsSelectMessagesInSelectionMode() {
+    openWith(6);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    chat::ChatMessageListView* list = page.messageList();
+    chat::MessageBubbleBody* body = list->bodyAt(5);
+    QVERIFY(body);
+    QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
+    f_->c->enterSelectionMode();
+    // The bodies let the taps through to the list, which toggles the message.
+    QVERIFY(body->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QPoint at = body->box()->mapTo(list->viewport(), body->box()->rect().center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(f_->c->selectedCount(), 1);
+    QVERIFY(page.appBar()->isSelectionForm());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(f_->c->selectedCount(), 0);
+    // A tap beside every bubble selects nothing.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(list->width() / 2, 2));
+    QCOMPARE(f_->c->selectedCount(), 0);
+    QVERIFY(!page.handleBack());
+    QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
+  }
+
+  void menuButtonOpensOneMenuAtATime() {
+    openWith(0);
+    chat::ChatPage page(*f_->c);
+    QObject gate;
+    int opened = 0;
+    page.appBar()->setChatMenuOpener([&]() -> core::Task<void> {
+      ++opened;
+      co_await core::awaitSignal(&gate, &QObject::objectNameChanged);
+    });
+    page.appBar()->menuButton()->click();
+    page.appBar()->menuButton()->click();
+    QCOMPARE(opened, 1);
+    gate.setObjectName(QStringLiteral("closed"));
+    QCoreApplication::processEvents();
+    page.appBar()->menuButton()->click();
+    QCOMPARE(opened, 2);
+    gate.setObjectName(QStringLiteral("closed again"));
+    QCoreApplication::processEvents();
+  }
+
+  void delegationToggleFollowsTheDelegateEntry() {
+    openWith(0);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    core::IconButton* toggle = page.appBar()->delegationButton();
+    f_->c->setDelegationPanelOpen(true);
+    QVERIFY(!toggle->isVisible());
+    im::ImDelegateStates states;
+    states.insert(QStringLiteral("s1"), im::ImDelegateEntry{QStringLiteral("a7")});
+    f_->h.im->state().delegateStates = states;
+    QVERIFY(toggle->isVisible());
+    const QColor open = toggle->iconColor();
+    toggle->click();
+    QVERIFY(!f_->c->delegationPanelOpen());
+    QCOMPARE(qRound(toggle->iconColor().alphaF() * 100), qRound(open.alphaF() * 55));
+    // No listen entry without a call controller.
+    QVERIFY(!page.appBar()->listenButton());
+  }
+
+  void droppedFilesAreStaged() {
+    openWith(0);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+      QFile file(dir.filePath(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(bytes);
+    };
+    write(QStringLiteral("notes.txt"), "some notes");
+    write(QStringLiteral("empty.pdf"), "");
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QStringList staged;
+    f_->c->attachments().setStageFile([&](QByteArray bytes, QString mime, QString name) {
+      staged << QStringLiteral("%1 %2 %3").arg(name, mime).arg(bytes.size());
+    });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(dir.filePath("folder")),
+                  QUrl::fromLocalFile(dir.filePath("empty.pdf")),
+                  QUrl::fromLocalFile(dir.filePath("missing.png")),
+                  QUrl::fromLocalFile(dir.filePath("notes.txt"))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&page, &enter);
+    QVERIFY(f_->c->filesDraggedOver());
+    QVERIFY(page.dropOverlay()->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&page, &leave);
+    QVERIFY(!f_->c->filesDraggedOver());
+    QVERIFY(!page.dropOverlay()->isVisible());
+    QVERIFY(staged.isEmpty());
+    QCoreApplication::sendEvent(&page, &enter);
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&page, &drop);
+    QVERIFY(!f_->c->filesDraggedOver());
+    QCOMPARE(staged, QStringList{QStringLiteral("notes.txt text/plain 10")});
+  }
+
+  void bodiesLiveOnlyNearTheVisibleRows() {
+    openWith(300);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    chat::ChatMessageListView* list = page.messageList();
+    QVERIFY(list->bodyAt(299));
+    QVERIFY(!list->bodyAt(0));
+    QVERIFY(list->liveBodyCount() > 0);
+    QVERIFY(list->liveBodyCount() < 100);
+    list->scrollToTop();
+    QCoreApplication::processEvents();
+    QVERIFY(list->bodyAt(0));
+    const qint64 measured = list->bodyLayoutCount();
+    // Going back and forth measures nothing again: the heights are kept per content and width.
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    list->scrollToTop();
+    QCoreApplication::processEvents();
+    QCOMPARE(list->bodyLayoutCount(), measured);
+    // The body's own box sits where the row placed it, under its header.
+    chat::MessageBubbleBody* first = list->bodyAt(0);
+    QVERIFY(first->isVisible());
+    QVERIFY(first->geometry().top() >= 0);
+    QVERIFY(first->geometry().bottom() < list->viewport()->height());
+  }
+
+  void badgesOnRestrictedAndAuditedMessages() {
+    f_->user = auth::AuthUser{};
+    f_->user->id = QStringLiteral("1001");
+    f_->openAs(QStringLiteral("group"));
+    f_->c->setMembers({Json{{"member_id", "42"}, {"member_type", 1}, {"nickname", "Alice"}},
+                       Json{{"member_id", "1001"}, {"member_type", 1}, {"nickname", "Neo"}}});
+    im::MessageModel restricted = text("1", "1001", "only for Alice");
+    restricted.visibleTo = QStringList{QStringLiteral("42")};
+    f_->add(restricted);
+    im::MessageModel audited = text("2", "1001", "checked turn");
+    audited.extra = Json{{"audit", {{"enabled", true}, {"scope", "turn"}}}};
+    f_->add(audited);
+    im::MessageModel plain = text("3", "42", "nothing special");
+    plain.extra = Json{{"audit", {{"enabled", true}, {"scope", "turn"}}}};
+    f_->add(plain);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    chat::ChatMessageListView* list = page.messageList();
+    auto badge = [&](int index, const char* name) -> QWidget* {
+      chat::MessageBubbleBody* body = list->bodyAt(index);
+      return body ? body->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr;
+    };
+    QWidget* visible = badge(0, "chat_message_visible_to_badge");
+    QVERIFY(visible);
+    QCOMPARE(visible->toolTip(), QStringLiteral("仅谁可见：Neo、Alice"));
+    QVERIFY(!badge(0, "chat_message_audit_badge"));
+    QWidget* audit = badge(1, "chat_message_audit_badge");
+    QVERIFY(audit);
+    // Only an own message shows the audit badge.
+    QVERIFY(!badge(2, "chat_message_audit_badge"));
+    QVERIFY(!badge(2, "chat_message_visible_to_badge"));
+    QSignalSpy taps(list, &chat::ChatMessageListView::auditTapped);
+    QTest::mouseClick(audit, Qt::LeftButton);
+    QCOMPARE(taps.size(), 1);
+    QCOMPARE(taps.first().first().toInt(), 1);
+  }
+
+  void actionScreens() {
+    for (const ScreenLook& look : allScreenLooks()) {
+      applyScreenLook(look);
+      f_ = std::make_unique<ChatFixture>();
+      openWith(8);
+      {
+        chat::ChatPage page(*f_->c);
+        shown(page);
+        f_->c->enterSelectionMode();
+        const auto& messages = f_->c->messageView().messages;
+        f_->c->toggleSelected(im::messageIdentityKey(messages.at(6)));
+        f_->c->toggleSelected(im::messageIdentityKey(messages.at(7)));
+        QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-selection", look),
+                            {700, 800}, look.dark)
+                     .isEmpty());
+        f_->c->exitSelectionMode();
+        f_->c->setFilesDraggedOver(true);
+        QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-file-drop", look),
+                            {700, 800}, look.dark)
+                     .isEmpty());
+        f_->c->setFilesDraggedOver(false);
+      }
+      QWidget root;
+      core::OverlayHost::install(&root);
+      root.resize(700, 800);
+      root.show();
+      chat::ChatMessageMenuFlags all{true, true, true, true, true};
+      auto sheet = chat::showMessageActionMenu(&root, all, {});
+      QTRY_VERIFY(!core::OverlayHost::root()->entries().isEmpty());
+      QVERIFY(!grabScreen(&root, QStringLiteral("chat"), screenName("message-action-sheet", look),
+                          {700, 800}, look.dark)
+                   .isEmpty());
+      qobject_cast<core::ModalRoute*>(core::OverlayHost::root()->entries().last())->dismiss();
+      QVERIFY(finish(sheet));
+    }
+  }
+};
+
+YORB_TEST(ChatPageActionsTest)
+#include "ChatPageActionsTest.moc"

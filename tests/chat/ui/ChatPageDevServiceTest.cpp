@@ -1,0 +1,199 @@
+// The chat page against the local service stand-in, as a new user meets it: alice signs in over
+// REST, the chat socket connects on loopback, she opens her chat with an agent and sees its
+// history in rich bubbles, sends one and sees its delivery state, then scrolls
+// back and the older page arrives above.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "auth/AuthService.h"
+#include "auth/ProfileLocalStore.h"
+#include "chat/ChatController.h"
+#include "chat/ui/ChatMessageListView.h"
+#include "chat/ui/ChatPage.h"
+#include "chat/ui/MessageBubbleBody.h"
+#include "core/http/AppRegion.h"
+#include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
+#include "core/secrets/MemorySecretStore.h"
+#include "im/ImService.h"
+#include "im/sessions/SessionService.h"
+#include "store/LocalDb.h"
+
+#include <QScrollBar>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+
+namespace {
+
+struct StayNavigation : auth::AuthNavigation {
+  QString currentRoute() const override { return QStringLiteral("/home"); }
+  void resetToLogin() override {}
+};
+
+constexpr int kHistory = 400;
+
+// alice's chat with the agent "a_writer": 400 messages.
+QByteArray seed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  Json messages = Json::array();
+  for (int i = 0; i < kHistory; ++i) {
+    const bool mine = i % 2 == 0;
+    Json m{{"msg_id", std::to_string(7000 + i)},
+           {"session_id", "s_writer"},
+           {"sender_id", mine ? "1001" : "a_writer"},
+           {"sender_type", mine ? 1 : 2},
+           {"msg_type", 1},
+           {"content", mine ? "Question " + std::to_string(i)
+                            : "**Answer " + std::to_string(i) + "**\n\n- first\n- second"},
+           {"created_at", 1766200000000 + qint64(i) * 60000}};
+    messages.push_back(m);
+  }
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"].push_back(Json{{"session_id", "s_writer"},
+                                       {"type", "private"},
+                                       {"peer_id", "a_writer"},
+                                       {"peer_type", 2},
+                                       {"peer_nickname", "Writer"},
+                                       {"updated_at", 1766200000000 + kHistory * 60000},
+                                       {"messages", messages}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
+} // namespace
+
+class ChatPageDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<DevService> svc_;
+  std::unique_ptr<QTemporaryDir> profile_;
+  std::unique_ptr<core::MemorySecretStore> secrets_;
+  std::unique_ptr<core::ServiceRegistry> registry_;
+  StayNavigation nav_;
+  auth::AuthService* auth_ = nullptr;
+  im::ImService* im_ = nullptr;
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(awaitTask(store::LocalDb::initDatabaseFactory()));
+  }
+
+  void init() {
+    i18n::setTranslationTable({{"chat_sending", "Sending"}});
+    core::Preferences::resetForTesting();
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (auto region : {http::AppRegion::cn, http::AppRegion::global})
+      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    profile_ = std::make_unique<QTemporaryDir>();
+    secrets_ = std::make_unique<core::MemorySecretStore>();
+    registry_ = std::make_unique<core::ServiceRegistry>();
+    auth_ = registry_->put(new auth::AuthService);
+    auth_->setServiceRegistry(registry_.get());
+    auth_->setNavigation(&nav_);
+    auto file = auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
+    auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets_,
+                                                       QStringLiteral("default"));
+    const auto ready = awaitTask(auth_->init(std::move(storage)));
+    QVERIFY(ready && ready->ok());
+    auth::AuthService* auth = auth_;
+    registry_->put(new im::SessionService(std::make_shared<FakeImScheduler>()))
+        ->initClient([auth](http::HttpClient* c) { auth->bindHttpClient(c); });
+    im::ImService::Environment env;
+    env.registry = registry_.get();
+    const QString prefs = profile_->filePath("preferences.ini");
+    env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
+    im_ = registry_->put(new im::ImService(std::move(env)));
+  }
+
+  void cleanup() {
+    if (im_) im_->cancelMessageChangeSubscription();
+    registry_.reset();
+    im_ = nullptr;
+    http::resetRegionEndpoints();
+    awaitTask(store::LocalDb::switchUser(std::nullopt));
+    svc_.reset();
+    i18n::setTranslationTable({});
+  }
+
+  void openAChatSeeItsHistoryAndScrollBack() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    im_->reconnectIfConfigured();
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
+
+    // The chat route's controller, as the conversation list opens it.
+    core::RouteInstance route;
+    route.name = QStringLiteral("/chat");
+    route.path = QStringLiteral("/chat");
+    route.arguments =
+        QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
+    chat::ChatController::Environment env;
+    env.registry = registry_.get();
+    env.chatService = im_;
+    env.route = &route;
+    chat::ChatController controller(std::move(env));
+    controller.onInit();
+    controller.onReady();
+    chat::ChatPage page(controller);
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chat::ChatMessageListView* list = page.messageList();
+
+    // The newest page arrives and shows in bubbles, pinned to the bottom.
+    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 20, 10000);
+    const qsizetype firstPage = controller.messageView().size();
+    QVERIFY(firstPage < kHistory);
+    const auto& view = controller.messageView().messages;
+    QCOMPARE(view.value(view.size() - 1).msgId, QString::number(7000 + kHistory - 1));
+    QTRY_VERIFY(list->bodyAt(int(firstPage) - 1));
+    QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    // A message whose acknowledgement has not come back shows as sending under her bubble.
+    svc_->request("POST", QStringLiteral("/_control/messages/send_script"),
+                  Json{{"mode", "drop_ack"}, {"count", 1}});
+    QVERIFY(finish(im_->sendMessage(QStringLiteral("One more thing"), QStringLiteral("s_writer"))));
+    // The view is rebuilt as rows arrive: the row is looked up each time.
+    auto rowOf = [&](const QString& content) {
+      const auto& messages = controller.messageView().messages;
+      for (qsizetype i = messages.size() - 1; i >= 0; --i)
+        if (messages.at(i).content == content) return int(i);
+      return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("One more thing")) >= 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(list->statusTextAt(rowOf(QStringLiteral("One more thing"))),
+                              QStringLiteral("Sending"), 5000);
+    const int mine = rowOf(QStringLiteral("One more thing"));
+    QCOMPARE(mine, int(controller.messageView().size()) - 1);
+    QVERIFY(list->bodyAt(mine));
+    QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    // An agent's bubble has no status line.
+    QCOMPARE(controller.messageView().messages.value(mine - 1).senderId,
+             QStringLiteral("a_writer"));
+    QCOMPARE(list->statusTextAt(mine - 1), QString());
+    const QString newest = controller.messageView().messages.value(mine).msgId;
+
+    // Scrolling back to the top asks for the older page (as the viewport does), which lands
+    // above without pulling the view down to the bottom.
+    QObject::connect(list, &chat::ChatMessageListView::nearTop, &page,
+                     [this] { im_->loadOlderMessages(QStringLiteral("s_writer")); });
+    list->scrollToTop();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() > firstPage, 10000);
+    QCOMPARE(controller.messageView().messages.value(controller.messageView().size() - 1).msgId,
+             newest);
+    QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
+    controller.onClose();
+  }
+};
+
+YORB_TEST(ChatPageDevServiceTest)
+#include "ChatPageDevServiceTest.moc"
