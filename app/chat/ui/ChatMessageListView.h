@@ -39,6 +39,9 @@ public:
   bool isShowingEmptyState() const;
   // The message row under a point of the viewport, -1 for none.
   int messageIndexAt(QPoint viewportPoint) const;
+  // The top (in content coordinates) and height of the row of the message with this identity
+  // key; none when no row has it.
+  std::optional<QRect> messageRowExtent(const QString& identityKey) const;
 
   // Paints the visible rows into `painter` as a frame would (the benchmark's frame).
   void paintFrame(QPainter& painter);
@@ -73,7 +76,6 @@ private:
   int contentHeight_ = 0;
   int layoutWidth_ = -1;
   qint64 layoutCount_ = 0;
-  bool pinnedToBottom_ = true;
   QHash<QString, QImage> avatarTiles_; // painted sender tiles by colour, name and pixel ratio
   std::vector<QPropertyNotifier> notifiers_;
 };

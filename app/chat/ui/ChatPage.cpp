@@ -1,10 +1,13 @@
 #include "chat/ui/ChatPage.h"
 
+#include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatPageRules.h"
+#include "chat/ChatViewportDelegate.h"
 #include "chat/ComposerEditing.h"
 #include "chat/ui/ChatAppBar.h"
+#include "chat/ui/ChatListScrollSurface.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
@@ -80,7 +83,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
 
   list_ = new ChatMessageListView(c_, this);
   column->addWidget(list_, 1);
-  connect(appBar_, &ChatAppBar::titleTapped, list_, &ChatMessageListView::scrollToTop);
+  new ChatListScrollSurface(c_, list_);
+  connect(appBar_, &ChatAppBar::titleTapped, this, [this] { c_.viewport().scrollToLoadedTop(); });
   connect(list_, &ChatMessageListView::menuRequested, this,
           [this](int index, QPoint) { showMessageMenu(index); });
   connect(list_, &ChatMessageListView::retryRequested, this,
@@ -100,6 +104,17 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   composerRow->addWidget(input_);
   connect(input_, &QLineEdit::textChanged, this,
           [this](const QString& text) { c_.composerText().setValue(caretAtEnd(text)); });
+  // Enter sends; a send that went out empties the composer, and the field follows it.
+  connect(input_, &QLineEdit::returnPressed, this, [this] {
+    c_.composer().holdInsetForSend();
+    if (c_.submitComposer()) c_.composer().refocusAfterSend();
+  });
+  connect(&c_.composerText(), &ComposerTextController::valueChanged, input_, [this] {
+    if (input_->text() != c_.composerText().text()) input_->setText(c_.composerText().text());
+  });
+  connect(&c_.composerFocus(), &ComposerFocusNode::focusRequested, input_,
+          [this] { input_->setFocus(Qt::OtherFocusReason); });
+  input_->installEventFilter(this);
   column->addWidget(composer);
 
   tapCatcher_ = new TapCatcher(c_, this);
@@ -145,6 +160,12 @@ void ChatPage::placeTapCatcher() {
   tapCatcher_->setGeometry(list_->geometry());
   tapCatcher_->setVisible(open);
   if (open) tapCatcher_->raise();
+}
+
+bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    c_.composerFocus().setHasFocus(event->type() == QEvent::FocusIn);
+  return QWidget::eventFilter(watched, event);
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {
