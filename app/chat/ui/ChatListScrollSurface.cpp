@@ -53,7 +53,8 @@ ChatListScrollSurface::ChatListScrollSurface(ChatController& controller, ChatMes
     c_->viewport().onUserDragEnd();
     c_->viewport().onUserScrollIdle();
   });
-  list_->viewport()->installEventFilter(this);
+  viewport_ = list_->viewport();
+  viewport_->installEventFilter(this);
   list_->installEventFilter(this);
   c_->viewport().attachSurface(this);
   holdEndIfFollowing();
@@ -158,8 +159,9 @@ void ChatListScrollSurface::holdEndIfFollowing() {
 }
 
 bool ChatListScrollSurface::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress) return false;
   if (!c_ || c_->isClosed()) return false;
-  const bool wheel = watched == list_->viewport() && event->type() == QEvent::Wheel;
+  const bool wheel = watched == viewport_ && event->type() == QEvent::Wheel;
   const bool key = watched == list_ && event->type() == QEvent::KeyPress &&
                    isScrollKey(static_cast<QKeyEvent*>(event)->key());
   if (wheel || key) {

@@ -43,6 +43,7 @@ private:
 
   QPointer<ChatController> c_;
   ChatMessageListView* list_;
+  QObject* viewport_ = nullptr; // compared only: events come while the list is taken down
   QVariantAnimation* animation_ = nullptr;
   std::function<void(bool)> animationDone_;
 };

@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace yorb::chat {
@@ -110,6 +111,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
     if (c_.submitComposer()) c_.composer().refocusAfterSend();
   });
   connect(&c_.composerText(), &ComposerTextController::valueChanged, input_, [this] {
+    // The field may hold less than the composer (its length limit); it shows, never writes back.
+    const QSignalBlocker quiet(input_);
     if (input_->text() != c_.composerText().text()) input_->setText(c_.composerText().text());
   });
   connect(&c_.composerFocus(), &ComposerFocusNode::focusRequested, input_,
