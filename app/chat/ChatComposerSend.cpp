@@ -24,7 +24,9 @@ constexpr qint64 kFocusRestoreMs = 300;
 std::optional<QString> sendRateLimitText(const QString& text, std::optional<qint64> lastSendMicros,
                                          qint64 nowMicros) {
   if (text.isEmpty() || !lastSendMicros) return std::nullopt;
-  if (nowMicros - *lastSendMicros >= kSendIntervalMicros) return std::nullopt;
+  // A clock set back since the last send does not hold every send back until it catches up.
+  const qint64 elapsed = nowMicros - *lastSendMicros;
+  if (elapsed < 0 || elapsed >= kSendIntervalMicros) return std::nullopt;
   return QStringLiteral("发送过于频繁，请稍后再试");
 }
 

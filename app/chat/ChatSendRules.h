@@ -21,7 +21,7 @@ inline constexpr qint64 kSendIntervalMicros = 1200000;
 inline constexpr qsizetype kMaxSendCodePoints = 100000;
 
 // "发送过于频繁，请稍后再试" when the text is not empty and the last text send was less than
-// 1.2 s before `nowMicros`; none otherwise.
+// 1.2 s before `nowMicros`; none otherwise (also when the clock now reads before the last send).
 std::optional<QString> sendRateLimitText(const QString& text, std::optional<qint64> lastSendMicros,
                                          qint64 nowMicros);
 

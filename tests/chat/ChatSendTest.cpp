@@ -96,6 +96,7 @@ private Q_SLOTS:
     QTest::newRow("1.1 s later") << qint64(1100000) << false;
     QTest::newRow("1 µs short of 1.2 s") << qint64(1199999) << false;
     QTest::newRow("1.2 s later") << qint64(1200000) << true;
+    QTest::newRow("the clock set back an hour") << qint64(-3600000000) << true;
   }
   void aSecondTextWithinTheIntervalIsRefused() {
     QFETCH(qint64, gapMicros);
@@ -131,6 +132,19 @@ private Q_SLOTS:
     QCOMPARE(toasts.size(), sent ? 0 : 1);
     if (!sent) QCOMPARE(toasts[0], (QVariantList{kTooLong, true}));
     QTRY_COMPARE_WITH_TIMEOUT(int(sends().size()), sent ? 1 : 0, 5000);
+  }
+
+  void theFocusComesBackAfterASendUntilTheUserDismissesIt() {
+    chat::ChatController& c = openConnected();
+    QVERIFY(sendText(QStringLiteral("hello")));
+    // The send button took the focus.
+    c.composerFocus().setHasFocus(false);
+    c.composer().refocusAfterSend();
+    QVERIFY(c.composerFocus().hasFocus());
+    // Dismissed at once: neither the next frame nor the 300 ms timer brings it back.
+    c.dismissComposerFocus();
+    f_->h.clock->advance(400);
+    QVERIFY(!c.composerFocus().hasFocus());
   }
 
   void attachmentsWithoutTextPassTheTextChecks() {
