@@ -62,6 +62,9 @@ public:
   // Runs `step` with the frame's time stamp (ms) after the next frame; steps posted while a frame
   // runs its steps wait for the frame after it.
   void postFrame(std::function<void(qint64 frameMs)> step);
+  // Runs `fn` once every step of the next frame has run (where a coroutine waiting for the frame
+  // goes on, so the frame's steps have all seen the frame first).
+  void afterNextFrame(std::function<void()> fn);
   // Completes after the next frame.
   core::Task<void> nextFrame();
 
@@ -135,6 +138,7 @@ private:
   // Frames.
   im::ImTimer frameTimer_;
   std::vector<std::function<void(qint64)>> frameSteps_;
+  std::vector<std::function<void()>> frameEnds_;
 
   ChatScrollSurface* surface_ = nullptr;
 

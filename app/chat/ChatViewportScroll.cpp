@@ -38,7 +38,7 @@ double clampTo(double value, double lo, double hi) {
 std::shared_ptr<QObject> openOnNextFrame(ChatViewportDelegate& viewport) {
   auto gate = std::make_shared<QObject>();
   std::weak_ptr<QObject> weak = gate;
-  viewport.postFrame([weak](qint64) {
+  viewport.afterNextFrame([weak] {
     if (auto open = weak.lock()) open->setObjectName(QStringLiteral("passed"));
   });
   return gate;
@@ -62,12 +62,21 @@ void ChatViewportDelegate::postFrame(std::function<void(qint64)> step) {
   if (!frameTimer_.isPending()) frameTimer_.startOnce(kFrameMs, [this] { runFrame(); });
 }
 
+void ChatViewportDelegate::afterNextFrame(std::function<void()> fn) {
+  frameEnds_.push_back(std::move(fn));
+  if (!frameTimer_.isPending()) frameTimer_.startOnce(kFrameMs, [this] { runFrame(); });
+}
+
 void ChatViewportDelegate::runFrame() {
   std::vector<std::function<void(qint64)>> steps;
+  std::vector<std::function<void()>> ends;
   steps.swap(frameSteps_);
+  ends.swap(frameEnds_);
   const qint64 now = c_.scheduler_->nowMs();
   for (const auto& step : steps)
     step(now);
+  for (const auto& end : ends)
+    end();
 }
 
 core::Task<void> ChatViewportDelegate::nextFrame() {

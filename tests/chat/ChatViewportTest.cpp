@@ -156,6 +156,40 @@ private Q_SLOTS:
     QCOMPARE(loads, 2);
   }
 
+  // The page arrives while the load waits for its frame, as the chat service delivers it.
+  void pagesKeepTheReadingPosition_data() {
+    QTest::addColumn<bool>("older");
+    QTest::addColumn<double>("fromEdge"); // from the top (older) or the end (newer)
+    QTest::addColumn<QString>("expect");  // "anchor", "top" or "end"
+    QTest::newRow("older, reading 150 px from the top") << true << 150.0 << "anchor";
+    QTest::newRow("older, at the very top") << true << 0.0 << "top";
+    QTest::newRow("newer, 100 px from the end") << false << 100.0 << "end";
+  }
+  void pagesKeepTheReadingPosition() {
+    QFETCH(bool, older);
+    QFETCH(double, fromEdge);
+    QFETCH(QString, expect);
+    f_->h.im->state().messages.hasMoreNewer = !older;
+    openAtEnd();
+    s_->wheelTo(older ? fromEdge : s_->maxScrollExtent() - fromEdge);
+    QVERIFY(viewport().isPageLoadRunning());
+    const QString top = topMessageId();
+    const double before = s_->topOf(top);
+    for (int i = 0; i < 40; ++i) {
+      if (older)
+        f_->h.im->openMessages().insert(
+            i, message(QStringLiteral("p%1").arg(i), 1766100000000 + i * 1000));
+      else
+        f_->add(message(QStringLiteral("n%1").arg(i), 1766300000000 + i * 1000));
+    }
+    s_->layout();
+    frames(2);
+    QVERIFY(!viewport().isPageLoadRunning());
+    if (expect == u"anchor") QCOMPARE(s_->topOf(top), before);
+    if (expect == u"top") QCOMPARE(s_->pixels(), 0.0);
+    if (expect == u"end") QVERIFY(s_->atEnd());
+  }
+
   void aUserScrollUnpinsAndTheEndPinsAgain() {
     openAtEnd();
     QVERIFY(viewport().isPinnedToBottom());
