@@ -205,12 +205,13 @@ void ChatViewportDelegate::beginUserScroll() {
 }
 
 void ChatViewportDelegate::onWheelScroll() {
-  if (!surface_ || !surface_->hasPosition()) return;
-  c_.wheelScrolling_ = true;
-  c_.initialStick_ = false;
-  beginUserScroll();
-  updatePinned(true, remainingScrollExtent(*surface_));
-  recordPendingAnchor();
+  if (surface_ && surface_->hasPosition()) {
+    c_.wheelScrolling_ = true;
+    c_.initialStick_ = false;
+    beginUserScroll();
+    updatePinned(true, remainingScrollExtent(*surface_));
+    recordPendingAnchor();
+  }
   const qint64 generation = ++wheelScrollGeneration_;
   postFrame([this, generation](qint64) {
     if (c_.closed_ || generation != wheelScrollGeneration_) return;

@@ -117,6 +117,9 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   });
   connect(&c_.composerFocus(), &ComposerFocusNode::focusRequested, input_,
           [this] { input_->setFocus(Qt::OtherFocusReason); });
+  connect(&c_.composerFocus(), &ComposerFocusNode::focusChanged, input_, [this] {
+    if (!c_.composerFocus().hasFocus() && input_->hasFocus()) input_->clearFocus();
+  });
   input_->installEventFilter(this);
   column->addWidget(composer);
 
