@@ -121,6 +121,7 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
     if (!c_.composerFocus().hasFocus() && input_->hasFocus()) input_->clearFocus();
   });
   input_->installEventFilter(this);
+  composer->installEventFilter(this);
   column->addWidget(composer);
 
   tapCatcher_ = new TapCatcher(c_, this);
@@ -171,6 +172,9 @@ void ChatPage::placeTapCatcher() {
 bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     c_.composerFocus().setHasFocus(event->type() == QEvent::FocusIn);
+  // A composer column that grows or shrinks moves the list's end.
+  if (event->type() == QEvent::Resize && watched == input_->parentWidget())
+    c_.scheduleViewportIntent();
   return QWidget::eventFilter(watched, event);
 }
 
