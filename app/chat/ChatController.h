@@ -326,6 +326,9 @@ public:
   void requestUnknownProfiles();
   void requestScrollToBottom(bool force = false, bool animated = false,
                              bool markUserIntent = false);
+  // A streamed or long text of a row grew (the text is not needed): the list follows it when it
+  // follows the end.
+  void onRowContentChanged(const QString& text);
   void scheduleViewportIntent();
   void noteInsetChange(bool wasVisible, bool isVisible);
   // What the send needs of the chat's other parts: the queued agent message being edited (and

@@ -71,6 +71,9 @@ void ChatController::unregisterActiveInput(const QString& kind, const QString& i
 void ChatController::requestScrollToBottom(bool force, bool animated, bool markUserIntent) {
   viewport().requestScrollToBottom(force, animated, markUserIntent);
 }
+void ChatController::onRowContentChanged(const QString&) {
+  viewport().scrollIfFollowing();
+}
 void ChatController::scheduleViewportIntent() {
   viewport().scheduleViewportIntent();
 }

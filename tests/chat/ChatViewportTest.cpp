@@ -159,15 +159,18 @@ private Q_SLOTS:
   // The page arrives while the load waits for its frame, as the chat service delivers it.
   void pagesKeepTheReadingPosition_data() {
     QTest::addColumn<bool>("older");
-    QTest::addColumn<double>("fromEdge"); // from the top (older) or the end (newer)
-    QTest::addColumn<QString>("expect");  // "anchor", "top" or "end"
-    QTest::newRow("older, reading 150 px from the top") << true << 150.0 << "anchor";
-    QTest::newRow("older, at the very top") << true << 0.0 << "top";
-    QTest::newRow("newer, 100 px from the end") << false << 100.0 << "end";
+    QTest::addColumn<double>("fromEdge");  // from the top (older) or the end (newer)
+    QTest::addColumn<bool>("titleTapped"); // the scroll to the oldest message starts meanwhile
+    QTest::addColumn<QString>("expect");   // "anchor", "top" or "end"
+    QTest::newRow("older, reading 150 px from the top") << true << 150.0 << false << "anchor";
+    QTest::newRow("older, at the very top") << true << 0.0 << false << "top";
+    QTest::newRow("older, the title tapped meanwhile") << true << 150.0 << true << "top";
+    QTest::newRow("newer, 100 px from the end") << false << 100.0 << false << "end";
   }
   void pagesKeepTheReadingPosition() {
     QFETCH(bool, older);
     QFETCH(double, fromEdge);
+    QFETCH(bool, titleTapped);
     QFETCH(QString, expect);
     f_->h.im->state().messages.hasMoreNewer = !older;
     openAtEnd();
@@ -175,6 +178,7 @@ private Q_SLOTS:
     QVERIFY(viewport().isPageLoadRunning());
     const QString top = topMessageId();
     const double before = s_->topOf(top);
+    if (titleTapped) viewport().scrollToLoadedTop();
     for (int i = 0; i < 40; ++i) {
       if (older)
         f_->h.im->openMessages().insert(
