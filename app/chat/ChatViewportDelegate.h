@@ -65,8 +65,6 @@ public:
   // Runs `fn` once every step of the next frame has run (where a coroutine waiting for the frame
   // goes on, so the frame's steps have all seen the frame first).
   void afterNextFrame(std::function<void()> fn);
-  // Completes after the next frame.
-  core::Task<void> nextFrame();
 
   // ---- The scroll surface (the list view gives it when built, takes it back when destroyed)
   void attachSurface(ChatScrollSurface* surface);

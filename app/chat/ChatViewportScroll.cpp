@@ -79,12 +79,6 @@ void ChatViewportDelegate::runFrame() {
     end();
 }
 
-core::Task<void> ChatViewportDelegate::nextFrame() {
-  co_await core::bindTo(&c_);
-  const std::shared_ptr<QObject> gate = openOnNextFrame(*this);
-  co_await core::awaitSignal(gate.get(), &QObject::objectNameChanged);
-}
-
 void ChatViewportDelegate::attachSurface(ChatScrollSurface* surface) {
   surface_ = surface;
   // A new list measures its extent afresh.
