@@ -73,6 +73,15 @@ public:
     std::function<void()> afterSend;
   };
   core::Task<void> uploadAndSendAttachments(AttachmentSend send);
+  // Sending (ChatComposerSend.cpp): true when a send was started; it never waits for the network.
+  bool send();
+  // True when I may speak here; otherwise the reason is shown and false.
+  bool checkCanSpeak();
+  std::optional<QString> sendRateLimitText(const QString& text) const;
+  // Around a send from the inline composer: the keyboard inset stays while the send takes the
+  // focus away, and the focus comes back now, after the next frame and after 300 ms.
+  void holdInsetForSend();
+  void refocusAfterSend();
 
   // Input.
   void attachComposerListeners();

@@ -320,6 +320,7 @@ void ChatComposerDelegate::cancelReply() {
 
 void ChatComposerDelegate::markSent() {
   c_.lastTextSendAtMs_ = c_.scheduler_->nowMs();
+  c_.lastTextSendAtMicros_ = c_.scheduler_->nowMicros();
 }
 
 void ChatComposerDelegate::clearDraft() {

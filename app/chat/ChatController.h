@@ -16,6 +16,8 @@
 #include "chat/ChatKeyboard.h"
 #include "chat/ChatMessageView.h"
 #include "chat/ChatNamesDelegate.h"
+#include "chat/ChatSendRules.h"
+#include "chat/ChatViewportTypes.h"
 #include "chat/ComposerEditing.h"
 #include "chat/MessageForwardRules.h"
 #include "chat/composer/ChatPendingAttachment.h"
@@ -185,11 +187,34 @@ public:
   void editStagedImage(int index);
   const std::optional<im::MessageModel>& replyTarget() const { return replyTarget_.value(); }
   std::optional<qint64> lastTextSendAtMs() const { return lastTextSendAtMs_; }
+  std::optional<qint64> lastTextSendAtMicros() const { return lastTextSendAtMicros_; }
   void setAttachmentMenuOpen(bool open) { attachmentMenuOpen_ = open; }
   void setKeepAttachmentMenuOnBlur(bool keep) { keepAttachmentMenuOnBlur_ = keep; }
 
   // The window view whose bottom inset the keyboard logic measures (the page gives it on build).
   void attachView(ChatInsetView* view);
+
+  // Sending (ChatComposerSend.cpp). The send button and its shortcuts of both composers call
+  // submitComposer: true when a send (or the edit of a queued agent message) was started.
+  bool submitComposer();
+  bool isImeComposing() const;
+  bool hasStagedAttachments() const { return !stagedAttachments_.value().isEmpty(); }
+  // True while staged attachments are uploaded and sent.
+  bool isUploading() const { return uploadingAttachments_.value(); }
+  QBindable<bool> bindableUploading() { return &uploadingAttachments_; }
+  void setUploading(bool uploading) { uploadingAttachments_ = uploading; }
+  // The visible-to selection of a group chat: the chosen member ids, a chosen flag per trimmed id
+  // (made on first use from the list) and whether the picker is open.
+  QBindable<QStringList> bindableVisibleToSelection() { return &visibleToSelection_; }
+  const QStringList& visibleToSelection() const { return visibleToSelection_.value(); }
+  void setVisibleToSelection(const QStringList& ids) { visibleToSelection_ = ids; }
+  core::Observable<bool>& visibleToChosen(const QString& memberId);
+  QBindable<bool> bindableVisibleToPickerOpen() { return &visibleToPickerOpen_; }
+  void setVisibleToPickerOpen(bool open) { visibleToPickerOpen_ = open; }
+  void clearVisibleToSelection();
+
+  // The binding a card's text field gets, so its focus moves the list (ChatViewportIntents.cpp).
+  ChatManagedInputBinding managedInputBinding(const QString& messageId);
 
   // Leaving: the header's back action.
   void leaveChat();
@@ -367,15 +392,28 @@ public:
   void pruneAnsweredApprovals();
   void clearSelectionFlags();
   void onComposerFocusChanged();
+  // "composer" with "main" is the composer; any other kind is a card's input by message id.
   void registerActiveInput(const QString& kind, const QString& id);
   void unregisterActiveInput(const QString& kind, const QString& id);
   void syncMentionedAgentTarget();
   void updateMentionSuggestions();
   void onMemberRevisionChanged();
   void requestUnknownProfiles();
-  void requestScrollToBottom(bool force = false);
+  void requestScrollToBottom(bool force = false, bool animated = false,
+                             bool markUserIntent = false);
+  // A streamed or long text of a row grew (the text is not needed): the list follows it when it
+  // follows the end.
+  void onRowContentChanged(const QString& text);
   void scheduleViewportIntent();
   void noteInsetChange(bool wasVisible, bool isVisible);
+  // What the send needs of the chat's other parts: whether I may speak in the group, the turn
+  // audit switch, the mentions of the composer, and the upload of staged attachments.
+  QString speakBlockReason() const;
+  bool isTurnAuditOn() const;
+  std::optional<nlohmann::json> mentionPayload() const;
+  QString encodeMentions(const QString& text) const;
+  void resetMentions();
+  void uploadAndSendAttachments(ChatAttachmentSend send);
 
   // Parts, created on first use.
   ChatViewportDelegate& viewport();
@@ -483,6 +521,12 @@ private:
   // Drafts.
   LatestDraft lastSavedDraftText_ = std::make_shared<std::optional<QString>>();
   std::optional<qint64> lastTextSendAtMs_;
+  std::optional<qint64> lastTextSendAtMicros_;
+
+  // Sending.
+  core::Observable<QStringList> visibleToSelection_;
+  QHash<QString, std::shared_ptr<core::Observable<bool>>> visibleToChosen_;
+  core::Observable<bool> visibleToPickerOpen_{false};
 
   // Viewport (what the entry sequence resets).
   bool pinnedToBottom_ = true;

@@ -1,8 +1,13 @@
 // Operations of the chat controller whose bodies belong to its other parts: the group detail,
-// delegation and the agent target, mentions, selection, approvals and the viewport's scrolling
-// and intents. Until those parts exist they do nothing, so that the lifecycle and the composer
-// can name them already.
+// delegation and the agent target, mentions, selection and approvals. Until those parts exist
+// they do nothing (or answer as a chat without them would), so that the lifecycle and the composer
+// can name them already. The turn audit, the upload of staged attachments, the viewport's
+// scrolling and intents forward to their parts.
+#include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
+#include "chat/ChatForwardDelegate.h"
+#include "chat/ChatViewportDelegate.h"
+#include "core/log/Log.h"
 
 namespace yorb::chat {
 
@@ -12,14 +17,74 @@ void ChatController::applyVisitorInfo(const std::optional<QVariantMap>&) {}
 void ChatController::pruneAnsweredApprovals() {}
 void ChatController::clearSelectionFlags() {}
 void ChatController::onComposerFocusChanged() {}
-void ChatController::registerActiveInput(const QString&, const QString&) {}
-void ChatController::unregisterActiveInput(const QString&, const QString&) {}
 void ChatController::syncMentionedAgentTarget() {}
 void ChatController::updateMentionSuggestions() {}
 void ChatController::onMemberRevisionChanged() {}
 void ChatController::requestUnknownProfiles() {}
-void ChatController::requestScrollToBottom(bool) {}
-void ChatController::scheduleViewportIntent() {}
-void ChatController::noteInsetChange(bool, bool) {}
+
+// "" (I may send) until the group part knows mutes.
+QString ChatController::speakBlockReason() const {
+  return {};
+}
+bool ChatController::isTurnAuditOn() const {
+  return forwarding().auditExtraNow(sessionId_, std::nullopt).has_value();
+}
+std::optional<nlohmann::json> ChatController::mentionPayload() const {
+  return std::nullopt;
+}
+QString ChatController::encodeMentions(const QString& text) const {
+  return text;
+}
+void ChatController::resetMentions() {}
+void ChatController::uploadAndSendAttachments(ChatAttachmentSend send) {
+  ChatComposerDelegate::AttachmentSend upload;
+  upload.staged = std::move(send.attachments);
+  upload.text = std::move(send.wireText);
+  if (send.mentionPayload) upload.mentionExtra = *send.mentionPayload;
+  upload.quotedMessageId = std::move(send.replyId);
+  upload.visibleTo = std::move(send.visibleTo);
+  upload.audit = send.audit;
+  upload.afterSend = [this] {
+    resetMentions();
+    clearVisibleToSelection();
+  };
+  auto step = composer().uploadAndSendAttachments(std::move(upload));
+  Q_UNUSED(step);
+}
+
+// ---- The viewport
+// -----------------------------------------------------------------------------
+
+namespace {
+
+ChatManagedInputId inputIdOf(const QString& kind, const QString& id) {
+  if (kind == u"composer") return ChatManagedInputId{ChatManagedInputKind::composer, id};
+  return ChatManagedInputId{ChatManagedInputKind::messageCard, id};
+}
+
+} // namespace
+
+void ChatController::registerActiveInput(const QString& kind, const QString& id) {
+  const ChatManagedInputId input = inputIdOf(kind, id);
+  const bool composer = input == ChatManagedInputId::composer();
+  viewport().registerActiveInput(input, composer && !viewport().managedInputs().contains(input)
+                                            ? ChatManagedInputPolicy::forComposer()
+                                            : ChatManagedInputPolicy::forCard());
+}
+void ChatController::unregisterActiveInput(const QString& kind, const QString& id) {
+  viewport().unregisterActiveInput(inputIdOf(kind, id));
+}
+void ChatController::requestScrollToBottom(bool force, bool animated, bool markUserIntent) {
+  viewport().requestScrollToBottom(force, animated, markUserIntent);
+}
+void ChatController::onRowContentChanged(const QString&) {
+  viewport().scrollIfFollowing();
+}
+void ChatController::scheduleViewportIntent() {
+  viewport().scheduleViewportIntent();
+}
+void ChatController::noteInsetChange(bool wasVisible, bool isVisible) {
+  viewport().noteInsetChange(wasVisible, isVisible);
+}
 
 } // namespace yorb::chat

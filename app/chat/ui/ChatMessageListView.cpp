@@ -334,32 +334,35 @@ void ChatMessageListView::recomputeTops() {
 void ChatMessageListView::updateScrollRange() {
   QScrollBar* bar = verticalScrollBar();
   const int max = std::max(0, contentHeight_ - viewport()->height());
-  const bool stick = pinnedToBottom_;
+  // Where the list stands after a change is the chat viewport's decision (ChatListScrollSurface).
   bar->setPageStep(viewport()->height());
   bar->setRange(0, max);
-  if (stick) bar->setValue(max);
 }
 
 void ChatMessageListView::scrollToBottom() {
-  pinnedToBottom_ = true;
   verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void ChatMessageListView::scrollToTop() {
-  pinnedToBottom_ = false;
   verticalScrollBar()->setValue(0);
 }
 
 void ChatMessageListView::scrollContentsBy(int, int) {
   QScrollBar* bar = verticalScrollBar();
-  // Within 4 pixels of the end the list follows new messages; the list's own corrections while it
-  // places bodies do not change that.
-  if (!placing_) {
-    pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
-    if (bar->value() < viewport()->height() && !c_.messageView().isEmpty()) Q_EMIT nearTop();
-  }
+  // Bodies measured while they are placed keep the reader's row in place, or the end when the
+  // list stood there; the list's own corrections while placing do not count.
+  if (!placing_) pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
   placeBodies();
   viewport()->update();
+}
+
+std::optional<QRect> ChatMessageListView::messageRowExtent(const QString& identityKey) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = *rows_[i];
+    if (row.index >= 0 && row.key == identityKey)
+      return QRect(0, tops_[i], viewport()->width(), row.height);
+  }
+  return std::nullopt;
 }
 
 void ChatMessageListView::resizeEvent(QResizeEvent* event) {

@@ -50,6 +50,9 @@ public:
   QString statusTextAt(int messageIndex) const;
   // The message row under a point of the viewport, -1 for none.
   int messageIndexAt(QPoint viewportPoint) const;
+  // The top (in content coordinates) and height of the row of the message with this identity
+  // key; none when no row has it.
+  std::optional<QRect> messageRowExtent(const QString& identityKey) const;
 
   // Paints the visible rows into `painter` as a frame would (the benchmark's frame).
   void paintFrame(QPainter& painter);
@@ -61,8 +64,6 @@ Q_SIGNALS:
   void senderTapped(int messageIndex);
   // A tap on the audit badge of an own message sent with turn audit.
   void auditTapped(int messageIndex);
-  // The user scrolled to within a screen of the oldest loaded message (where older ones load).
-  void nearTop();
 
 protected:
   void paintEvent(QPaintEvent*) override;

@@ -2,12 +2,15 @@
 
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatAttachmentDelegate.h"
+#include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatPageRules.h"
+#include "chat/ChatViewportDelegate.h"
 #include "chat/ComposerEditing.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatMessageActionSheet.h"
+#include "chat/ui/ChatListScrollSurface.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/FileDropOverlay.h"
 #include "chat/ui/ForwardTargetSheet.h"
@@ -35,6 +38,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace yorb::chat {
@@ -85,7 +89,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
 
   list_ = new ChatMessageListView(c_, this);
   column->addWidget(list_, 1);
-  connect(appBar_, &ChatAppBar::titleTapped, list_, &ChatMessageListView::scrollToTop);
+  new ChatListScrollSurface(c_, list_);
+  connect(appBar_, &ChatAppBar::titleTapped, this, [this] { c_.viewport().scrollToLoadedTop(); });
   connect(list_, &ChatMessageListView::menuRequested, this,
           [this](int index, QPoint) { showMessageMenu(index); });
   connect(list_, &ChatMessageListView::retryRequested, this,
@@ -117,6 +122,23 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   composerRow->addWidget(input_);
   connect(input_, &QLineEdit::textChanged, this,
           [this](const QString& text) { c_.composerText().setValue(caretAtEnd(text)); });
+  // Enter sends; a send that went out empties the composer, and the field follows it.
+  connect(input_, &QLineEdit::returnPressed, this, [this] {
+    c_.composer().holdInsetForSend();
+    if (c_.submitComposer()) c_.composer().refocusAfterSend();
+  });
+  connect(&c_.composerText(), &ComposerTextController::valueChanged, input_, [this] {
+    // The field may hold less than the composer (its length limit); it shows, never writes back.
+    const QSignalBlocker quiet(input_);
+    if (input_->text() != c_.composerText().text()) input_->setText(c_.composerText().text());
+  });
+  connect(&c_.composerFocus(), &ComposerFocusNode::focusRequested, input_,
+          [this] { input_->setFocus(Qt::OtherFocusReason); });
+  connect(&c_.composerFocus(), &ComposerFocusNode::focusChanged, input_, [this] {
+    if (!c_.composerFocus().hasFocus() && input_->hasFocus()) input_->clearFocus();
+  });
+  input_->installEventFilter(this);
+  composer->installEventFilter(this);
   column->addWidget(composer);
 
   tapCatcher_ = new TapCatcher(c_, this);
@@ -166,6 +188,15 @@ void ChatPage::placeTapCatcher() {
   tapCatcher_->setGeometry(list_->geometry());
   tapCatcher_->setVisible(open);
   if (open) tapCatcher_->raise();
+}
+
+bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    c_.composerFocus().setHasFocus(event->type() == QEvent::FocusIn);
+  // A composer column that grows or shrinks moves the list's end.
+  if (event->type() == QEvent::Resize && watched == input_->parentWidget())
+    c_.scheduleViewportIntent();
+  return QWidget::eventFilter(watched, event);
 }
 
 void ChatPage::resizeEvent(QResizeEvent* event) {

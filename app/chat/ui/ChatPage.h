@@ -56,6 +56,7 @@ public:
   double bottomViewInset() const override { return 0.0; }
 
 protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent*) override;
   void dragEnterEvent(QDragEnterEvent*) override;
   void dragLeaveEvent(QDragLeaveEvent*) override;

@@ -182,10 +182,8 @@ private Q_SLOTS:
     QCOMPARE(list->statusTextAt(mine - 1), QString());
     const QString newest = controller.messageView().messages.value(mine).msgId;
 
-    // Scrolling back to the top asks for the older page (as the viewport does), which lands
-    // above without pulling the view down to the bottom.
-    QObject::connect(list, &chat::ChatMessageListView::nearTop, &page,
-                     [this] { im_->loadOlderMessages(QStringLiteral("s_writer")); });
+    // Scrolling back to the top makes the viewport ask for the older page, which lands above
+    // without pulling the view down to the bottom.
     list->scrollToTop();
     QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() > firstPage, 10000);
     QCOMPARE(controller.messageView().messages.value(controller.messageView().size() - 1).msgId,

@@ -1,0 +1,237 @@
+// The chat page against the local service stand-in, on the real clock, as a user meets it: a
+// message typed into the agent chat shows at once as sending, then delivered, and the agent's
+// reply streams in below it; a second text within 1.2 s and a text over 100000 code points are
+// refused with their toasts; scrolling up loads an older page while the message being read stays
+// where it was.
+#include "DevService.h"
+#include "ImTestSupport.h"
+#include "SessionTestSupport.h"
+#include "TestRegistry.h"
+#include "ToastCapture.h"
+
+#include "chat/ChatController.h"
+#include "chat/ChatViewportDelegate.h"
+#include "chat/ui/ChatMessageListView.h"
+#include "chat/ui/ChatPage.h"
+#include "core/routes/Router.h"
+#include "im/messages/MessageIdentityKey.h"
+#include "im/messages/StreamingTextStore.h"
+#include "richtext/ChatMarkdownPipeline.h"
+#include "store/LocalDb.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+
+namespace {
+
+const QString kSession = QStringLiteral("s_writer");
+const QString kReply = QStringLiteral("a reply that streams in slowly");
+
+// alice talks with the agent "a_writer".
+QByteArray seed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"].push_back(Json{{"session_id", kSession.toStdString()},
+                                       {"type", "private"},
+                                       {"peer_id", "a_writer"},
+                                       {"peer_type", 2},
+                                       {"updated_at", 1766200000000}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
+// The index of alice's message with this text in the open list, -1 for none.
+qsizetype ownMessage(const im::MessageListModel& list, const QString& content) {
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (list.at(i).senderType == 1 && list.at(i).content == content) return i;
+  return -1;
+}
+
+} // namespace
+
+class ChatSendDevServiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  QTemporaryDir prefsDir_;
+  std::unique_ptr<DevService> svc_;
+  std::shared_ptr<FakeImAuth> auth_;
+  std::unique_ptr<core::ServiceRegistry> registry_;
+  std::unique_ptr<im::ImService> im_;
+  richtext::ChatMarkdownPipeline markdown_{
+      [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
+  core::RouteInstance route_;
+  std::unique_ptr<chat::ChatController> c_;
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY(prepareLocalDb(home_)); }
+  void init() {
+    QVERIFY(freshUserDatabase(QStringLiteral("1001")));
+    // 300 earlier messages of the chat, in the store only: more than the first window holds.
+    std::vector<Json> rows;
+    for (int i = 0; i < 300; ++i) {
+      Json row = message("h" + std::to_string(1000 + i), kSession.toStdString(), kT0 + i * 1000,
+                         "earlier message " + std::to_string(i));
+      row["sender_id"] = "a_writer";
+      row["sender_type"] = 2;
+      rows.push_back(row);
+    }
+    QVERIFY(storeMessages(rows));
+    svc_ = std::make_unique<DevService>(seed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    const auto login = svc_->request("POST", QStringLiteral("/v1/auth/login"),
+                                     Json{{"account", DevService::alice().username.toStdString()},
+                                          {"password", DevService::alice().password.toStdString()},
+                                          {"device_id", "test-device"},
+                                          {"platform", "linux"}});
+    auth_ = std::make_shared<FakeImAuth>();
+    auth_->token = QString::fromStdString(login.data().value("access_token", ""));
+    QVERIFY(!auth_->token.isEmpty());
+    registry_ = std::make_unique<core::ServiceRegistry>();
+    im::ImService::Environment env;
+    env.registry = registry_.get();
+    env.scheduler = im::ImScheduler::system();
+    env.auth = auth_;
+    const QString prefsFile = prefsDir_.filePath(QStringLiteral("preferences.ini"));
+    env.preferences = [prefsFile](QString*) {
+      return core::Preferences::openFile(prefsFile).store;
+    };
+    im_ = std::make_unique<im::ImService>(std::move(env));
+    im_->startConnection(svc_->wsUrl().toString());
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+  }
+  void cleanup() {
+    if (c_ && !c_->isClosed()) c_->onClose();
+    c_.reset();
+    im_.reset();
+    registry_.reset();
+    svc_.reset();
+    awaitTask(store::LocalDb::switchUser(std::nullopt));
+  }
+
+  void aMessageToTheAgentGoesOutAndTheHistoryPagesInPlace() {
+    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                  Json{{"text", kReply.toStdString()}, {"chunk_chars", 3}, {"delay_ms", 60}});
+    route_.name = route_.path = QStringLiteral("/chat");
+    route_.arguments =
+        QVariantMap{{"session_id", kSession}, {"title", "Writer"}, {"type", "private"}};
+    chat::ChatController::Environment env;
+    env.registry = registry_.get();
+    env.chatService = im_.get();
+    env.route = &route_;
+    env.markdown = &markdown_;
+    env.currentUser = [] {
+      auth::AuthUser user;
+      user.id = QStringLiteral("1001");
+      return std::optional<auth::AuthUser>(user);
+    };
+    c_ = std::make_unique<chat::ChatController>(std::move(env));
+    c_->onInit();
+    chat::ChatPage page(*c_);
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    c_->onReady();
+    chat::ChatMessageListView* list = page.messageList();
+    QScrollBar* bar = list->verticalScrollBar();
+    im::MessageListModel& open = im_->openMessages();
+
+    // The chat opens at its newest stored message.
+    QTRY_VERIFY_WITH_TIMEOUT(open.size() >= 120, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c_->viewport().isInitialStick(), 2000);
+
+    // Typed and sent with Enter: sending at once, then delivered.
+    QStringList statuses;
+    const QString text = QStringLiteral("hello agent");
+    connect(&open, &im::MessageListModel::changed, this, [&] {
+      const qsizetype i = ownMessage(open, text);
+      const QString status = i < 0 ? QString() : open.at(i).status.value_or(QString());
+      if (!status.isEmpty() && (statuses.isEmpty() || statuses.last() != status))
+        statuses << status;
+    });
+    auto* input = page.findChild<QLineEdit*>();
+    QVERIFY(input);
+    ToastCapture toasts;
+    QTest::keyClicks(input, text);
+    QTest::keyClick(input, Qt::Key_Return);
+    QElapsedTimer sinceSend;
+    sinceSend.start();
+    QCOMPARE(input->text(), QString());
+    QVERIFY(c_->composerFocus().hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 2000);
+    QCOMPARE(statuses.first(), QStringLiteral("sending"));
+
+    // A second text at once is refused and stays.
+    QTest::keyClicks(input, QStringLiteral("again"));
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("发送过于频繁，请稍后再试"), true}));
+    QCOMPARE(input->text(), QStringLiteral("again"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QStringLiteral("success")), 10000);
+
+    // The agent's reply streams in below it, and the list follows it.
+    auto agentReply = [&]() -> qsizetype {
+      const qsizetype mine = ownMessage(open, text);
+      for (qsizetype i = mine + 1; mine >= 0 && i < open.size(); ++i)
+        if (open.at(i).senderType == 2) return i;
+      return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(agentReply() >= 0, 10000);
+    const QString streamId = open.at(agentReply()).msgId;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          const qsizetype n = im::StreamingTextStore::textOf(streamId).size();
+          return n > 0 && n < kReply.size();
+        }(),
+        10000);
+    QTRY_COMPARE_WITH_TIMEOUT(agentReply() >= 0 ? open.at(agentReply()).content : QString(), kReply,
+                              10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() == bar->maximum(), 5000);
+    QCOMPARE(ownMessage(open, QStringLiteral("again")), -1);
+
+    // A text over the limit, past the interval, is refused and kept.
+    QTest::qWait(int(std::max<qint64>(0, 1250 - sinceSend.elapsed())));
+    const QString tooLong(100001, QLatin1Char('x'));
+    c_->composerText().setValue(chat::caretAtEnd(tooLong));
+    QVERIFY(!c_->submitComposer());
+    QCOMPARE(toasts.size(), 2);
+    QCOMPARE(toasts[1], (QVariantList{QStringLiteral("消息过长，最多支持 100000 个字符"), true}));
+    QCOMPARE(c_->composerText().text(), tooLong);
+    c_->composerText().setValue(chat::caretAtEnd(QString()));
+
+    // Scrolling up near the top loads the older page under the message being read.
+    const qsizetype before = open.size();
+    const QString oldest = open.at(0).msgId;
+    // A notch (120) moves the list by 120 px, and an event by a page at most.
+    for (int notches = 0; bar->value() > 200 && notches < 100; ++notches) {
+      QWheelEvent wheel(QPointF(100, 100), list->viewport()->mapToGlobal(QPointF(100, 100)),
+                        QPoint(), QPoint(0, std::min(120, bar->value() - 150)), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(list->viewport(), &wheel);
+    }
+    QVERIFY(bar->value() > 1 && bar->value() <= 200);
+    const std::optional<chat::ChatScrollAnchor> anchor = c_->viewport().captureScrollAnchor();
+    QVERIFY(anchor);
+    QVERIFY(c_->viewport().isPageLoadRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(open.size() >= before + 40, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c_->viewport().isPageLoadRunning(), 5000);
+    QVERIFY(open.at(0).msgId != oldest);
+    const std::optional<QRect> row = list->messageRowExtent(anchor->key);
+    QVERIFY(row);
+    QVERIFY2(
+        std::abs(row->top() - bar->value() - anchor->offset) <= 1,
+        qPrintable(
+            QStringLiteral("%1 moved to %2").arg(anchor->offset).arg(row->top() - bar->value())));
+  }
+};
+
+YORB_TEST(ChatSendDevServiceTest)
+#include "ChatSendDevServiceTest.moc"
