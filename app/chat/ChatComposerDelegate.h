@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace yorb::im {
@@ -69,6 +70,16 @@ public:
   void scheduleDeferredFlush();
   void onClose();
   void releaseComposer();
+
+  // Keyboard (ChatComposerKeys.cpp).
+  // Puts `text` in place of the selection once no input method composes, then focuses the input.
+  void insertText(const QString& text);
+  void insertNewline() { insertText(QStringLiteral("\n")); }
+  // The Control/Meta+Enter send: holds the inset, sends through `send` (true when something was
+  // sent) and then brings the focus back.
+  void sendFromKeyboard(const std::function<bool()>& send);
+  void holdInsetForSend();
+  void restoreFocusAfterSend();
 
 private:
   void applyEdit(const std::function<TextEditingValue(const TextEditingValue&)>& edit,

@@ -62,6 +62,7 @@ namespace yorb::chat {
 
 class ChatAttachmentDelegate;
 class ChatComposerDelegate;
+class ChatComposerState;
 class ChatSessionLink;
 class ChatStatusLineDelegate;
 class ChatViewportDelegate;
@@ -306,6 +307,8 @@ public:
   ChatViewportDelegate& viewport();
   ChatComposerDelegate& composer();
   ChatAttachmentDelegate& attachments();
+  // The composer area's own values and the actions it calls.
+  ChatComposerState& composerState();
   ChatNamesDelegate& names() const;
   ChatStatusLineDelegate& statusLine() const;
 
@@ -346,6 +349,7 @@ private:
   std::unique_ptr<ChatViewportDelegate> viewport_;
   std::unique_ptr<ChatComposerDelegate> composer_;
   std::unique_ptr<ChatAttachmentDelegate> attachments_;
+  std::unique_ptr<ChatComposerState> composerState_;
   mutable std::unique_ptr<ChatNamesDelegate> names_;
   mutable std::unique_ptr<ChatStatusLineDelegate> statusLine_;
 
