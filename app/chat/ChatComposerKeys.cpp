@@ -30,8 +30,8 @@ void ChatComposerDelegate::sendFromKeyboard(const std::function<bool()>& send) {
 
 void ChatComposerDelegate::holdInsetForSend() {
   const double inset = c_.effectiveKeyboardInset();
-  if (!c_.composerFocus_->hasFocus() || !(inset > 0) ||
-      text::isBlank(c_.composerText_->text()) || isComposingRangeOpen(c_.composerText_->value()))
+  if (!c_.composerFocus_->hasFocus() || !(inset > 0) || text::isBlank(c_.composerText_->text()) ||
+      isComposingRangeOpen(c_.composerText_->value()))
     return;
   c_.lastNonZeroInset_ = inset;
   c_.holdInset_ = true;

@@ -313,6 +313,7 @@ public:
   ChatStatusLineDelegate& statusLine() const;
 
   im::ImService* chatService() const;
+  core::ServiceRegistry& registry() const { return *registry_; }
   ChatSessionLink& sessions() const { return *sessions_; }
   im::ImScheduler& scheduler() const { return *scheduler_; }
 

@@ -27,7 +27,8 @@ ComposerKeyInput key(int k, ComposerKeyKind kind = ComposerKeyKind::down) {
 }
 
 Json member(const QString& id, const QString& name) {
-  return Json{{"member_id", id.toStdString()}, {"member_type", 1}, {"nickname", name.toStdString()}};
+  return Json{
+      {"member_id", id.toStdString()}, {"member_type", 1}, {"nickname", name.toStdString()}};
 }
 
 } // namespace

@@ -20,7 +20,8 @@ using Kinds = QList<AttachmentMenuEntryKind>;
 
 Kinds kindsOf(const chat::AttachmentMenuOffer& offer) {
   Kinds kinds;
-  for (const chat::AttachmentMenuEntry& e : chat::attachmentMenuEntries(offer)) kinds << e.kind;
+  for (const chat::AttachmentMenuEntry& e : chat::attachmentMenuEntries(offer))
+    kinds << e.kind;
   return kinds;
 }
 
@@ -48,14 +49,14 @@ private Q_SLOTS:
     QTest::addColumn<double>("measured");
     QTest::addColumn<double>("bottom");
     QTest::addColumn<double>("inner");
-    QTest::newRow("inactive ignores the measured inset") << false << 0.0 << 20.0 << 40.0 << 300.0
-                                                         << 40.0 << 8.0;
-    QTest::newRow("active takes the measured inset") << true << 0.0 << 20.0 << 40.0 << 300.0
-                                                     << 300.0 << 8.0;
-    QTest::newRow("active takes the keyboard") << true << 320.0 << 0.0 << 0.0 << 300.0 << 320.0
-                                               << 8.0;
-    QTest::newRow("no inset keeps the gesture inset") << false << 0.0 << 20.0 << 0.0 << 0.0 << 0.0
-                                                      << 20.0;
+    QTest::newRow("inactive ignores the measured inset")
+        << false << 0.0 << 20.0 << 40.0 << 300.0 << 40.0 << 8.0;
+    QTest::newRow("active takes the measured inset")
+        << true << 0.0 << 20.0 << 40.0 << 300.0 << 300.0 << 8.0;
+    QTest::newRow("active takes the keyboard")
+        << true << 320.0 << 0.0 << 0.0 << 300.0 << 320.0 << 8.0;
+    QTest::newRow("no inset keeps the gesture inset")
+        << false << 0.0 << 20.0 << 0.0 << 0.0 << 0.0 << 20.0;
     QTest::newRow("no inset pads at least 8") << false << 0.0 << 3.0 << 0.0 << 0.0 << 0.0 << 8.0;
   }
   void insets() {
@@ -159,7 +160,7 @@ private Q_SLOTS:
     QTest::newRow("group: visible-to first")
         << true << false << false << false << Kinds{K::visibleTo, K::image, K::video, K::file};
     QTest::newRow("all seven") << true << true << true << true
-                               << Kinds{K::visibleTo, K::image,    K::video,    K::file,
+                               << Kinds{K::visibleTo,    K::image,     K::video,     K::file,
                                         K::browseRemote, K::voiceCall, K::voiceBrain};
   }
   void menuEntries() {

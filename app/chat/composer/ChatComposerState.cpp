@@ -41,7 +41,8 @@ void ChatComposerState::toggleVisibleToMember(const QString& memberId) {
 }
 
 void ChatComposerState::clearVisibleToSelection() {
-  for (const QString& id : visibleToSelection_.value()) visibleToFlagFor(id).setValue(false);
+  for (const QString& id : visibleToSelection_.value())
+    visibleToFlagFor(id).setValue(false);
   visibleToSelection_ = QStringList();
   visibleToPickerOpen_ = false;
 }

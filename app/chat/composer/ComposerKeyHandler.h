@@ -41,9 +41,9 @@ enum class ComposerKeyKind { down, repeat, up };
 // A key event as the handler reads it.
 struct ComposerKeyInput {
   ComposerKeyKind kind = ComposerKeyKind::down;
-  int key = 0;           // Qt::Key
-  bool keypad = false;   // from the numeric keypad
-  bool isPaste = false;  // matches the platform's paste shortcut
+  int key = 0;          // Qt::Key
+  bool keypad = false;  // from the numeric keypad
+  bool isPaste = false; // matches the platform's paste shortcut
 };
 
 ComposerKeyInput composerKeyInput(const QKeyEvent& event);

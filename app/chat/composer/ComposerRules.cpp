@@ -98,8 +98,7 @@ QList<AttachmentMenuEntry> attachmentMenuEntries(const AttachmentMenuOffer& offe
     entries.append({AttachmentMenuEntryKind::voiceCall, YORB_TR_KEY("chat_attachment_voice_call"),
                     QStringLiteral("chat_attachment_menu_voice_call_button")});
   if (offer.voiceBrain)
-    entries.append({AttachmentMenuEntryKind::voiceBrain,
-                    YORB_TR_KEY("chat_attachment_voice_brain"),
+    entries.append({AttachmentMenuEntryKind::voiceBrain, YORB_TR_KEY("chat_attachment_voice_brain"),
                     QStringLiteral("chat_attachment_menu_voice_brain_button")});
   return entries;
 }

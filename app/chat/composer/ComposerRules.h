@@ -66,7 +66,15 @@ int previousMentionHighlight(int index, int count);
 
 // ---- Attachment menu
 
-enum class AttachmentMenuEntryKind { visibleTo, image, video, file, browseRemote, voiceCall, voiceBrain };
+enum class AttachmentMenuEntryKind {
+  visibleTo,
+  image,
+  video,
+  file,
+  browseRemote,
+  voiceCall,
+  voiceBrain
+};
 
 struct AttachmentMenuEntry {
   AttachmentMenuEntryKind kind;

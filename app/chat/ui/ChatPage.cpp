@@ -4,6 +4,8 @@
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatPageRules.h"
 #include "chat/ComposerEditing.h"
+#include "chat/composer/ui/ChatComposerArea.h"
+#include "chat/composer/ui/ComposerSectionViews.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "core/appearance/ChatBackgroundService.h"
@@ -22,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -90,17 +91,11 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
             core::writeLog(QStringLiteral("📤 [ChatPage] retry requested: ") + msgId);
           });
 
-  // A stand-in of the inline composer: its text is the controller's composer text.
-  auto* composer = new QWidget(this);
-  auto* composerRow = new QHBoxLayout(composer);
-  composerRow->setContentsMargins(12, 8, 12, 12);
-  input_ = new QLineEdit(composer);
-  input_->setPlaceholderText(i18n::tr(u"chat_input_hint"));
-  input_->setMinimumHeight(40);
-  composerRow->addWidget(input_);
-  connect(input_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { c_.composerText().setValue(caretAtEnd(text)); });
-  column->addWidget(composer);
+  composer_ = new ChatComposerArea(
+      c_, [this] { c_.dismissComposerFocus(); }, this);
+  column->addWidget(composer_);
+  // Over the whole body while files are dragged over the window.
+  new ChatComposerDropHint(c_, this);
 
   tapCatcher_ = new TapCatcher(c_, this);
   tapCatcher_->hide();

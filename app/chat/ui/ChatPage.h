@@ -10,11 +10,11 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 
 namespace yorb::chat {
 
 class ChatAppBar;
+class ChatComposerArea;
 class ChatController;
 class ChatMessageListView;
 
@@ -28,6 +28,7 @@ public:
   ChatMessageListView* messageList() const { return list_; }
   QLabel* visitorBanner() const { return visitor_; }
   QWidget* tapCatcher() const { return tapCatcher_; }
+  ChatComposerArea* composerArea() const { return composer_; }
   ChatController& controller() const { return c_; }
 
   // The back gesture: in selection mode it ends the selection and stays (false); otherwise the
@@ -52,7 +53,7 @@ private:
   QLabel* visitor_;
   ChatMessageListView* list_;
   QWidget* tapCatcher_;
-  QLineEdit* input_;
+  ChatComposerArea* composer_;
   std::vector<QPropertyNotifier> notifiers_;
 };
 

@@ -57,6 +57,18 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::videocam, 0xE04B, {}},
     IconRow{AppIcon::description, 0xE873, {}},
     IconRow{AppIcon::openInFull, 0xF1CE, {}},
+    IconRow{AppIcon::send, 0xE163, {}},
+    IconRow{AppIcon::addCircleOutline, 0xE148, {}},
+    IconRow{AppIcon::folderOpen, 0xE2C8, {}},
+    IconRow{AppIcon::call, 0xE0B0, {}},
+    IconRow{AppIcon::graphicEq, 0xE1B8, {}},
+    IconRow{AppIcon::reply, 0xE15E, {}},
+    IconRow{AppIcon::smartToy, 0xF06C, {}},
+    IconRow{AppIcon::undo, 0xE166, {}},
+    IconRow{AppIcon::radioButtonUnchecked, 0xE836, {}},
+    IconRow{AppIcon::fileUpload, 0xE2C6, {}},
+    IconRow{AppIcon::keyboardArrowDown, 0xE313, {}},
+    IconRow{AppIcon::forward, 0xE154, {}},
 };
 
 } // namespace

@@ -17,7 +17,9 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           close, edit, deleteForever, copy, share, camera, photoLibrary, person, group, search,
           moreHorizontal, expandMore, refresh, preview, code, save, moreVertical, arrowBack,
           computer, desktopWindows, openInNew, add, infoOutline, visibility, visibilityOff, check,
-          arrowDropDown, qrCode, errorOutline, playArrow, videocam, description, openInFull)
+          arrowDropDown, qrCode, errorOutline, playArrow, videocam, description, openInFull, send,
+          addCircleOutline, folderOpen, call, graphicEq, reply, smartToy, undo,
+          radioButtonUnchecked, fileUpload, keyboardArrowDown, forward)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";
