@@ -8,8 +8,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -61,14 +63,18 @@ void ComposerTextField::restyle() {
   QFont f = t.font(theme::TextStyle{}.withSize(14 * scale_));
   setFont(f);
   document()->setDefaultFont(f);
+  // The application's field rules (fill, border, padding) are not this field's: it sits on the
+  // input area's own fill.
+  setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; "
+                     "color: %1; }")
+          .arg(t.colors.onSurface.name(QColor::HexArgb)));
   QPalette p = palette();
   p.setColor(QPalette::Base, Qt::transparent);
-  p.setColor(QPalette::Window, Qt::transparent);
   p.setColor(QPalette::Text, t.colors.onSurface);
   p.setColor(QPalette::PlaceholderText, theme::withOpacity(t.colors.onSurfaceVariant, 0.7));
   setPalette(p);
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
   refitHeight();
 }
 
@@ -80,13 +86,26 @@ QSize ComposerTextField::sizeHint() const {
 }
 
 void ComposerTextField::refitHeight() {
+  // The scroll bar only once the lines no longer fit the largest height.
+  setVerticalScrollBarPolicy(overflowing() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int h = sizeHint().height();
+  if (height() == h) return;
+  setFixedHeight(h);
+  // Lines scrolled away while the field was lower come back once it has grown.
+  QTimer::singleShot(0, this, [this] {
+    if (!overflowing())
+      verticalScrollBar()->setValue(0);
+    else if (textCursor().block() == document()->lastBlock())
+      verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    else
+      ensureCursorVisible();
+  });
+}
+
+bool ComposerTextField::overflowing() const {
   const QFontMetricsF fm(font());
   const qreal lines = std::max<qreal>(1, document()->documentLayout()->documentSize().height());
-  // The scroll bar only once the lines no longer fit the largest height.
-  const bool overflow = lines * fm.lineSpacing() + 2 * kPadV > kMaxHeight;
-  setVerticalScrollBarPolicy(overflow ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  const int h = sizeHint().height();
-  if (height() != h) setFixedHeight(h);
+  return lines * fm.lineSpacing() + 2 * kPadV > kMaxHeight;
 }
 
 bool ComposerTextField::event(QEvent* e) {

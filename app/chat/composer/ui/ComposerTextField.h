@@ -34,6 +34,7 @@ private:
   void pushValue();
   void restyle();
   void refitHeight();
+  bool overflowing() const;
 
   ChatController& c_;
   double scale_ = 1.0;
