@@ -6,6 +6,7 @@
 #include "chat/composer/ComposerRules.h"
 #include "im/messages/MessageModel.h"
 
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -131,6 +132,18 @@ private Q_SLOTS:
     QVERIFY(chat::isPngData(QByteArray::fromHex("89504e470d0a")));
     QVERIFY(!chat::isPngData(QByteArray::fromHex("89504e")));
     QVERIFY(!chat::isPngData(QByteArray::fromHex("ffd8ffe0")));
+  }
+
+  void pickedFileBytes() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("on disk");
+    file.close();
+    QCOMPARE(chat::readPickedFileBytes("held", path), std::optional<QByteArray>("held"));
+    QCOMPARE(chat::readPickedFileBytes({}, path), std::optional<QByteArray>("on disk"));
+    QCOMPARE(chat::readPickedFileBytes({}, dir.filePath(QStringLiteral("gone"))), std::nullopt);
   }
 
   void mentionHighlightWraps_data() {

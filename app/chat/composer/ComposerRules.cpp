@@ -6,6 +6,8 @@
 #include "im/messages/MessageIdentityKey.h"
 #include "im/messages/MessageModel.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,6 +62,14 @@ TextEditingValue insertTextEdit(const TextEditingValue& value, const QString& in
   out.affinity = TextAffinity::downstream;
   out.composingStart = out.composingEnd = -1;
   return out;
+}
+
+std::optional<QByteArray> readPickedFileBytes(const QByteArray& heldBytes, const QString& path) {
+  if (!heldBytes.isEmpty()) return heldBytes;
+  if (path.isEmpty()) return std::nullopt;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
 }
 
 bool isPngData(const QByteArray& bytes) {

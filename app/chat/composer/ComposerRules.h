@@ -57,6 +57,10 @@ QString visibleToIndicatorText(const QStringList& names);
 // right after it and no composing range.
 TextEditingValue insertTextEdit(const TextEditingValue& value, const QString& inserted);
 
+// The bytes of a picked file: those the picker already holds, else the file at `path` read whole;
+// none when neither gives any.
+std::optional<QByteArray> readPickedFileBytes(const QByteArray& heldBytes, const QString& path);
+
 // PNG data starts with the bytes 137, 80, 78, 71.
 bool isPngData(const QByteArray& bytes);
 

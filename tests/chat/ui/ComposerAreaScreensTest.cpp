@@ -20,6 +20,7 @@
 #include "core/ui/ThemeScope.h"
 #include "im/sessions/SessionListModel.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -192,6 +193,26 @@ private Q_SLOTS:
           QVERIFY(!path.isEmpty());
         }
       }
+    }
+  }
+
+  void sourceSheetReportsTheChoice() {
+    for (const ScreenLook& look : allScreenLooks()) {
+      applyScreenLook(look);
+      std::optional<std::optional<chat::ChatAttachmentSourceAction>> chosen;
+      std::unique_ptr<QWidget> sheet(chat::buildChatAttachmentSourceSheet(
+          [&](std::optional<chat::ChatAttachmentSourceAction> a) { chosen.emplace(a); }));
+      sheet->setAutoFillBackground(true);
+      QVERIFY(!grabScreen(sheet.get(), QStringLiteral("composer"),
+                          screenName(QStringLiteral("source-sheet"), look), QSize(700, 180),
+                          look.dark)
+                   .isEmpty());
+      sheet->findChild<QAbstractButton*>(QStringLiteral("chat_attachment_source_gallery"))->click();
+      QVERIFY(chosen && *chosen == chat::ChatAttachmentSourceAction::gallery);
+      sheet->findChild<QAbstractButton*>(QStringLiteral("chat_attachment_source_camera"))->click();
+      QVERIFY(chosen && *chosen == chat::ChatAttachmentSourceAction::camera);
+      sheet->findChild<QAbstractButton*>(QStringLiteral("chat_attachment_source_cancel"))->click();
+      QVERIFY(chosen.has_value() && !chosen->has_value());
     }
   }
 

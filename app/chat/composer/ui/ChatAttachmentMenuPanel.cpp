@@ -222,10 +222,13 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     const theme::Theme& t = core::themeOf(this);
     const QColor red = theme::status::kToastError;
-    core::paintIcon(p, QRectF(20, 0, 24, height()), theme::AppIcon::close, 22, red);
-    p.setFont(t.font(theme::TextStyle{}.withSize(15)));
+    // Laid out as the sheet's other rows: padding 20, a 22 pixel icon, a gap of 16.
+    const QRectF icon(20, (height() - 22) / 2.0, 22, 22);
+    core::paintIcon(p, icon, theme::AppIcon::close, 22, red);
+    p.setFont(t.font(t.text.bodyLarge));
     p.setPen(red);
-    p.drawText(QRectF(60, 0, width() - 80, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(icon.right() + 16, 0, width() - icon.right() - 36, height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
   }
 };
 
