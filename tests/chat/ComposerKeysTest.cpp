@@ -207,12 +207,39 @@ private Q_SLOTS:
   void forwardingNothingShowsTheHint() {
     f_->open();
     int forwards = 0;
-    state().hooks.forwardSelectedMessages = [&](bool) { ++forwards; };
+    QStringList forwarded;
+    state().hooks.forwardSelectedMessages = [&](const QList<im::MessageModel>& list, bool merged) {
+      ++forwards;
+      for (const im::MessageModel& m : list)
+        forwarded << m.msgId;
+      QVERIFY(merged);
+    };
     ToastCapture toasts;
     state().forwardSelected(true);
     QCOMPARE(forwards, 0);
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_forward_select_hint"), false}));
+    // Selected in any order, forwarded oldest first; one still sending stays behind.
+    const auto add = [&](const QString& id, qint64 at, const QString& status) {
+      im::MessageModel m;
+      m.msgId = id;
+      m.senderId = QStringLiteral("7");
+      m.content = QStringLiteral("text ") + id;
+      m.createdAt = at;
+      m.status = status;
+      f_->add(m);
+    };
+    add(QStringLiteral("1"), 1000, QStringLiteral("success"));
+    add(QStringLiteral("2"), 2000, QStringLiteral("sending"));
+    add(QStringLiteral("3"), 3000, QStringLiteral("success"));
+    f_->c->rebuildMessageView();
+    f_->c->enterSelectionMode();
+    f_->c->toggleSelected(QStringLiteral("m:3"));
+    f_->c->toggleSelected(QStringLiteral("m:2"));
+    f_->c->toggleSelected(QStringLiteral("m:1"));
+    state().forwardSelected(true);
+    QCOMPARE(forwards, 1);
+    QCOMPARE(forwarded, (QStringList{"1", "3"}));
   }
 };
 

@@ -6,6 +6,8 @@
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
+#include "im/messages/MessageIdentityKey.h"
+#include "im/messages/MessageModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -85,7 +87,21 @@ void ChatComposerState::forwardSelected(bool merged) {
     core::requestToast(i18n::tr(u"chat_forward_select_hint"), false);
     return;
   }
-  if (hooks.forwardSelectedMessages) hooks.forwardSelectedMessages(merged);
+  if (hooks.forwardSelectedMessages) hooks.forwardSelectedMessages(selectedMessages(), merged);
+}
+
+QList<im::MessageModel> ChatComposerState::selectedMessages() const {
+  const ChatMessageView& view = c_.messageView();
+  QSet<QString> keys;
+  QSet<QString> streaming;
+  for (qsizetype i = 0; i < view.messages.size(); ++i) {
+    const QString key = im::messageIdentityKey(view.messages.at(i));
+    if (c_.isSelected(key)) keys.insert(key);
+    if (c_.bubbleFlagsAt(i).streaming) streaming.insert(key);
+  }
+  return selectedForwardableMessages(view.messages, keys, [&](const im::MessageModel& m) {
+    return canForwardMessage(m, streaming.contains(im::messageIdentityKey(m)));
+  });
 }
 
 bool ChatComposerState::hasOpenComposition() const {

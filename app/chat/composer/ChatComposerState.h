@@ -21,6 +21,10 @@
 #include <functional>
 #include <memory>
 
+namespace yorb::im {
+struct MessageModel;
+}
+
 namespace yorb::chat {
 
 class ChatController;
@@ -38,8 +42,8 @@ struct ChatComposerHooks {
   std::function<void()> openExpandedEditor;
   // Stages clipboard pictures or files; empty: the clipboard's text is inserted at the caret.
   std::function<void()> pasteFromClipboard;
-  // Forwards the selected messages merged (true) or one by one.
-  std::function<void(bool merged)> forwardSelectedMessages;
+  // Forwards the messages (selectedMessages) merged (true) or one by one.
+  std::function<void(const QList<im::MessageModel>& messages, bool merged)> forwardSelectedMessages;
   std::function<void(const nlohmann::json& candidate)> applyMentionCandidate;
 };
 
@@ -104,6 +108,8 @@ public:
   bool send();
   // The forward bar's actions: with nothing selected only the hint toast shows.
   void forwardSelected(bool merged);
+  // The selected messages that can be forwarded, oldest first.
+  QList<im::MessageModel> selectedMessages() const;
 
   // The key handler's flags.
   ComposerKeyState& keyState() { return keyState_; }
