@@ -2,6 +2,7 @@
 
 #include "chat/ChatController.h"
 #include "chat/composer/AttachmentRules.h"
+#include "chat/composer/ComposerRules.h"
 #include "chat/composer/OssService.h"
 #include "core/async/Awaiters.h"
 #include "core/i18n/Translations.h"
@@ -34,22 +35,6 @@ qint64 nowMs() {
 
 QString lastPathSegment(const QString& path) {
   return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-// The composer's value with `text` in place of the selection (appended without a valid one),
-// the caret right behind it and no composing range.
-TextEditingValue insertedAtSelection(const TextEditingValue& current, const QString& text) {
-  const int start = current.selectionStart();
-  const int end = current.selectionEnd();
-  TextEditingValue next;
-  if (start >= 0 && end >= 0 && end <= current.text.size()) {
-    next.text = current.text.left(start) + text + current.text.mid(end);
-    next.selectionBase = next.selectionExtent = start + int(text.size());
-  } else {
-    next.text = current.text + text;
-    next.selectionBase = next.selectionExtent = int(next.text.size());
-  }
-  return next;
 }
 
 } // namespace
@@ -320,7 +305,7 @@ void ChatAttachmentDelegate::pasteFromClipboard() {
   const QString text = QGuiApplication::clipboard()->text();
   if (text.isEmpty()) return;
   c_.runAfterComposition(
-      [text](const TextEditingValue& current) { return insertedAtSelection(current, text); });
+      [text](const TextEditingValue& current) { return insertTextEdit(current, text); });
 }
 
 void ChatAttachmentDelegate::handleDroppedFile(const QList<DroppedItem>& items) {

@@ -3,6 +3,7 @@
 #include "chat/ChatComposerDelegate.h"
 
 #include "chat/ChatController.h"
+#include "chat/composer/ComposerRules.h"
 #include "core/text/CodePoints.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
@@ -11,8 +12,6 @@ namespace yorb::chat {
 
 namespace {
 
-constexpr qsizetype kTooLongCodePoints = 100000;
-constexpr qsizetype kExpandedCodePoints = 90;
 constexpr qint64 kComposingRefreshMs = 500;
 
 } // namespace
@@ -28,9 +27,8 @@ void ChatComposerDelegate::attachComposerListeners() {
 void ChatComposerDelegate::onInputChanged() {
   const QString& text = c_.composerText_->text();
   const bool hasText = !text::trimmedView(text).isEmpty();
-  const qsizetype codePoints = text::codePointCount(text);
-  c_.tooLong_ = codePoints > kTooLongCodePoints;
-  c_.composerExpanded_ = text.count(u'\n') >= 2 || codePoints > kExpandedCodePoints;
+  c_.tooLong_ = isComposerTextTooLong(text);
+  c_.composerExpanded_ = isComposerTextMultiLine(text);
 
   im::ImService* im = c_.im_;
   const QString id = c_.sessionId_;

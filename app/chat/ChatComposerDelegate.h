@@ -97,6 +97,14 @@ public:
   void onClose();
   void releaseComposer();
 
+  // Keyboard (ChatComposerKeys.cpp).
+  // Puts `text` in place of the selection once no input method composes, then focuses the input.
+  void insertText(const QString& text);
+  void insertNewline() { insertText(QStringLiteral("\n")); }
+  // The Control/Meta+Enter send: holds the inset, sends through `send` (true when something was
+  // sent) and then brings the focus back.
+  void sendFromKeyboard(const std::function<bool()>& send);
+
 private:
   void applyEdit(const std::function<TextEditingValue(const TextEditingValue&)>& edit,
                  bool refocus);

@@ -11,6 +11,7 @@
 #include "chat/ChatSessionLink.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "chat/ChatViewportDelegate.h"
+#include "chat/composer/ChatComposerState.h"
 #include "contacts/FriendService.h"
 #include "core/log/Log.h"
 #include "core/prefs/Preferences.h"
@@ -143,6 +144,11 @@ ChatComposerDelegate& ChatController::composer() {
 ChatAttachmentDelegate& ChatController::attachments() {
   if (!attachments_) attachments_ = std::make_unique<ChatAttachmentDelegate>(*this);
   return *attachments_;
+}
+
+ChatComposerState& ChatController::composerState() {
+  if (!composerState_) composerState_ = std::make_unique<ChatComposerState>(*this);
+  return *composerState_;
 }
 
 ChatNamesDelegate& ChatController::names() const {

@@ -73,6 +73,7 @@ class ChatCardActions;
 class ChatComposerDelegate;
 class ChatForwardDelegate;
 class ChatQueueEditDelegate;
+class ChatComposerState;
 class ChatSessionLink;
 class ChatStatusLineDelegate;
 class ChatViewportDelegate;
@@ -419,6 +420,8 @@ public:
   ChatViewportDelegate& viewport();
   ChatComposerDelegate& composer();
   ChatAttachmentDelegate& attachments();
+  // The composer area's own values and the actions it calls.
+  ChatComposerState& composerState();
   ChatNamesDelegate& names() const;
   ChatStatusLineDelegate& statusLine() const;
   ChatQueueEditDelegate& queueEdit() const;
@@ -476,6 +479,7 @@ private:
   std::unique_ptr<ChatViewportDelegate> viewport_;
   std::unique_ptr<ChatComposerDelegate> composer_;
   std::unique_ptr<ChatAttachmentDelegate> attachments_;
+  std::unique_ptr<ChatComposerState> composerState_;
   mutable std::unique_ptr<ChatNamesDelegate> names_;
   mutable std::unique_ptr<ChatStatusLineDelegate> statusLine_;
   mutable std::unique_ptr<ChatForwardDelegate> forwarding_;

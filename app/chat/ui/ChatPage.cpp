@@ -8,9 +8,13 @@
 #include "chat/ChatPageRules.h"
 #include "chat/ChatViewportDelegate.h"
 #include "chat/ComposerEditing.h"
+#include "chat/composer/ChatComposerState.h"
+#include "chat/composer/ui/ChatComposerArea.h"
+#include "chat/composer/ui/ComposerSectionViews.h"
+#include "chat/composer/ui/StagedAttachmentStrip.h"
 #include "chat/ui/ChatAppBar.h"
-#include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatListScrollSurface.h"
+#include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/FileDropOverlay.h"
 #include "chat/ui/ForwardTargetSheet.h"
@@ -33,7 +37,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -112,34 +115,11 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
     if (openChatInfo_) openChatInfo_();
   });
 
-  // A stand-in of the inline composer: its text is the controller's composer text.
-  auto* composer = new QWidget(this);
-  auto* composerRow = new QHBoxLayout(composer);
-  composerRow->setContentsMargins(12, 8, 12, 12);
-  input_ = new QLineEdit(composer);
-  input_->setPlaceholderText(i18n::tr(u"chat_input_hint"));
-  input_->setMinimumHeight(40);
-  composerRow->addWidget(input_);
-  connect(input_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { c_.composerText().setValue(caretAtEnd(text)); });
-  // Enter sends; a send that went out empties the composer, and the field follows it.
-  connect(input_, &QLineEdit::returnPressed, this, [this] {
-    c_.composer().holdInsetForSend();
-    if (c_.submitComposer()) c_.composer().refocusAfterSend();
-  });
-  connect(&c_.composerText(), &ComposerTextController::valueChanged, input_, [this] {
-    // The field may hold less than the composer (its length limit); it shows, never writes back.
-    const QSignalBlocker quiet(input_);
-    if (input_->text() != c_.composerText().text()) input_->setText(c_.composerText().text());
-  });
-  connect(&c_.composerFocus(), &ComposerFocusNode::focusRequested, input_,
-          [this] { input_->setFocus(Qt::OtherFocusReason); });
-  connect(&c_.composerFocus(), &ComposerFocusNode::focusChanged, input_, [this] {
-    if (!c_.composerFocus().hasFocus() && input_->hasFocus()) input_->clearFocus();
-  });
-  input_->installEventFilter(this);
-  composer->installEventFilter(this);
-  column->addWidget(composer);
+  composer_ = new ChatComposerArea(
+      c_, [this] { c_.dismissComposerFocus(); }, this);
+  column->addWidget(composer_);
+  composer_->installEventFilter(this);
+  connectComposer();
 
   tapCatcher_ = new TapCatcher(c_, this);
   tapCatcher_->hide();
@@ -183,6 +163,36 @@ void ChatPage::refreshVisitorBanner() {
   visitor_->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 12);
 }
 
+// What the composer area asks of the chat's other parts.
+void ChatPage::connectComposer() {
+  ChatComposerHooks& hooks = c_.composerState().hooks;
+  ChatController* c = &c_;
+  hooks.send = [c] { return c->submitComposer(); };
+  hooks.pickAndSendImage = [c](bool camera) { c->attachments().pickAndSendImage(camera); };
+  hooks.pickAndSendVideo = [c](bool camera) { c->attachments().pickAndSendVideo(camera); };
+  hooks.pickAndSendFile = [c] { c->pickAndSendFile(); };
+  hooks.pasteFromClipboard = [c] { c->attachments().pasteFromClipboard(); };
+  QPointer<ChatPage> self = this;
+  hooks.forwardSelectedMessages = [self, c](const QList<im::MessageModel>& messages, bool merged) {
+    if (!self) return;
+    auto forward = ChatActionHandler::forwardMessages(true, chatMessageActionUi(self), *c, messages,
+                                                      merged ? ChatForwardMode::merged
+                                                             : ChatForwardMode::separate);
+    Q_UNUSED(forward);
+  };
+  // The staged attachments sit at the top of the input area while there are any.
+  QWidget* slot = composer_->stagedStripSlot();
+  auto* strip = new StagedAttachmentStrip([c](int i) { c->removeStagedAttachment(i); },
+                                          [c](int i) { c->editStagedImage(i); }, slot);
+  slot->layout()->addWidget(strip);
+  const auto refreshStrip = [c, strip, slot] {
+    strip->setAttachments(c->stagedAttachments());
+    slot->setVisible(!c->stagedAttachments().isEmpty());
+  };
+  notifiers_.push_back(c_.bindableStagedAttachments().addNotifier(refreshStrip));
+  refreshStrip();
+}
+
 void ChatPage::placeTapCatcher() {
   const bool open = c_.attachmentMenuOpen();
   tapCatcher_->setGeometry(list_->geometry());
@@ -191,11 +201,8 @@ void ChatPage::placeTapCatcher() {
 }
 
 bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-    c_.composerFocus().setHasFocus(event->type() == QEvent::FocusIn);
-  // A composer column that grows or shrinks moves the list's end.
-  if (event->type() == QEvent::Resize && watched == input_->parentWidget())
-    c_.scheduleViewportIntent();
+  // A composer area that grows or shrinks moves the list's end.
+  if (event->type() == QEvent::Resize && watched == composer_) c_.scheduleViewportIntent();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 
 namespace yorb::chat {
 
 class ChatAppBar;
+class ChatComposerArea;
 class ChatController;
 class ChatMessageListView;
 
@@ -32,6 +32,7 @@ public:
   ChatMessageListView* messageList() const { return list_; }
   QLabel* visitorBanner() const { return visitor_; }
   QWidget* tapCatcher() const { return tapCatcher_; }
+  ChatComposerArea* composerArea() const { return composer_; }
   ChatController& controller() const { return c_; }
 
   // The back gesture: in selection mode it ends the selection and stays (false); otherwise the
@@ -68,6 +69,7 @@ protected:
 private:
   void refreshVisitorBanner();
   void placeTapCatcher();
+  void connectComposer();
 
   ChatController& c_;
   ChatAppBar* appBar_;
@@ -75,10 +77,10 @@ private:
   ChatMessageListView* list_;
   QWidget* tapCatcher_;
   QWidget* dropOverlay_;
-  QLineEdit* input_;
   std::function<void()> openChatInfo_;
   std::function<void(const im::MessageModel&)> openSenderProfile_;
   std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
+  ChatComposerArea* composer_;
   std::vector<QPropertyNotifier> notifiers_;
 };
 

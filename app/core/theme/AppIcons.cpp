@@ -67,6 +67,16 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::personAdd, 0xE7FE, {}},
     IconRow{AppIcon::groupAdd, 0xE7F0, {}},
     IconRow{AppIcon::qrCodeScanner, 0xF206, {}},
+    IconRow{AppIcon::send, 0xE163, {}},
+    IconRow{AppIcon::addCircleOutline, 0xE148, {}},
+    IconRow{AppIcon::folderOpen, 0xE2C8, {}},
+    IconRow{AppIcon::graphicEq, 0xE1B8, {}},
+    IconRow{AppIcon::reply, 0xE15E, {}},
+    IconRow{AppIcon::undo, 0xE166, {}},
+    IconRow{AppIcon::radioButtonUnchecked, 0xE836, {}},
+    IconRow{AppIcon::fileUpload, 0xE2C6, {}},
+    IconRow{AppIcon::keyboardArrowDown, 0xE313, {}},
+    IconRow{AppIcon::forward, 0xE154, {}},
 };
 
 } // namespace

@@ -19,7 +19,8 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           computer, desktopWindows, openInNew, add, infoOutline, visibility, visibilityOff, check,
           arrowDropDown, qrCode, errorOutline, playArrow, videocam, description, openInFull,
           pushPin, supportAgent, call, starBorder, chatBubbleOutline, smartToy, smartToyOutline,
-          personAdd, groupAdd, qrCodeScanner)
+          personAdd, groupAdd, qrCodeScanner, send, addCircleOutline, folderOpen, graphicEq, reply,
+          undo, radioButtonUnchecked, fileUpload, keyboardArrowDown, forward)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

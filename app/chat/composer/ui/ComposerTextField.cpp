@@ -1,0 +1,185 @@
+#include "chat/composer/ui/ComposerTextField.h"
+
+#include "chat/ChatController.h"
+#include "chat/composer/ChatComposerState.h"
+#include "chat/composer/ComposerKeyHandler.h"
+#include "core/i18n/Translations.h"
+#include "core/ui/ThemeScope.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace yorb::chat {
+
+namespace {
+
+constexpr int kPadH = 16;
+constexpr int kPadV = 10;
+
+} // namespace
+
+ComposerTextField::ComposerTextField(ChatController& controller, QWidget* parent)
+    : QPlainTextEdit(parent), c_(controller) {
+  setObjectName(QStringLiteral("chat_input_field"));
+  setFrameShape(QFrame::NoFrame);
+  setTabChangesFocus(true);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  document()->setDocumentMargin(0);
+  setViewportMargins(kPadH, kPadV, kPadH, kPadV);
+  setPlaceholderText(i18n::tr(u"chat_send_placeholder"));
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    pushValue();
+    refitHeight();
+  });
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { pushValue(); });
+  connect(&c_.composerText(), &ComposerTextController::valueChanged, this, [this] { pullValue(); });
+  connect(&c_.composerFocus(), &ComposerFocusNode::focusRequested, this, [this] {
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+  });
+  connect(&c_.composerFocus(), &ComposerFocusNode::focusChanged, this, [this] {
+    if (!c_.composerFocus().hasFocus() && hasFocus()) clearFocus();
+  });
+  connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] { restyle(); });
+  restyle();
+  pullValue();
+}
+
+void ComposerTextField::setFontScale(double scale) {
+  scale_ = scale;
+  restyle();
+}
+
+void ComposerTextField::restyle() {
+  const theme::Theme& t = core::themeOf(this);
+  QFont f = t.font(theme::TextStyle{}.withSize(14 * scale_));
+  setFont(f);
+  document()->setDefaultFont(f);
+  // The application's field rules (fill, border, padding) are not this field's: it sits on the
+  // input area's own fill.
+  setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; "
+                     "color: %1; }")
+          .arg(t.colors.onSurface.name(QColor::HexArgb)));
+  QPalette p = palette();
+  p.setColor(QPalette::Base, Qt::transparent);
+  p.setColor(QPalette::Text, t.colors.onSurface);
+  p.setColor(QPalette::PlaceholderText, theme::withOpacity(t.colors.onSurfaceVariant, 0.7));
+  setPalette(p);
+  viewport()->setAutoFillBackground(false);
+  refitHeight();
+}
+
+QSize ComposerTextField::sizeHint() const {
+  const QFontMetricsF fm(font());
+  const qreal lines = std::max<qreal>(1, document()->documentLayout()->documentSize().height());
+  const int h = int(std::ceil(lines * fm.lineSpacing())) + 2 * kPadV;
+  return {200, std::clamp(h, int(std::ceil(fm.lineSpacing())) + 2 * kPadV, kMaxHeight)};
+}
+
+void ComposerTextField::refitHeight() {
+  // The scroll bar only once the lines no longer fit the largest height.
+  setVerticalScrollBarPolicy(overflowing() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int h = sizeHint().height();
+  if (height() == h) return;
+  setFixedHeight(h);
+  // Lines scrolled away while the field was lower come back once it has grown.
+  QTimer::singleShot(0, this, [this] {
+    if (!overflowing())
+      verticalScrollBar()->setValue(0);
+    else if (textCursor().block() == document()->lastBlock())
+      verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    else
+      ensureCursorVisible();
+  });
+}
+
+bool ComposerTextField::overflowing() const {
+  const QFontMetricsF fm(font());
+  const qreal lines = std::max<qreal>(1, document()->documentLayout()->documentSize().height());
+  return lines * fm.lineSpacing() + 2 * kPadV > kMaxHeight;
+}
+
+bool ComposerTextField::event(QEvent* e) {
+  // Wrapped lines change with the width; the height follows them.
+  if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) {
+    const bool handled = QPlainTextEdit::event(e);
+    refitHeight();
+    return handled;
+  }
+  return QPlainTextEdit::event(e);
+}
+
+void ComposerTextField::keyPressEvent(QKeyEvent* e) {
+  ChatComposerState& state = c_.composerState();
+  if (handleComposerKey(composerKeyInput(*e), state.keyState(), state)) {
+    e->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(e);
+}
+
+void ComposerTextField::keyReleaseEvent(QKeyEvent* e) {
+  ChatComposerState& state = c_.composerState();
+  handleComposerKey(composerKeyInput(*e), state.keyState(), state);
+  QPlainTextEdit::keyReleaseEvent(e);
+}
+
+void ComposerTextField::inputMethodEvent(QInputMethodEvent* e) {
+  c_.composerState().setPreeditOpen(!e->preeditString().isEmpty());
+  QPlainTextEdit::inputMethodEvent(e);
+  // Edits held back while the composition was open apply once it has ended.
+  if (e->preeditString().isEmpty()) c_.flushDeferredEdits();
+}
+
+void ComposerTextField::focusInEvent(QFocusEvent* e) {
+  QPlainTextEdit::focusInEvent(e);
+  c_.composerFocus().setHasFocus(true);
+}
+
+void ComposerTextField::focusOutEvent(QFocusEvent* e) {
+  QPlainTextEdit::focusOutEvent(e);
+  // A menu or a drag inside the field takes the focus only for a moment.
+  if (e->reason() == Qt::PopupFocusReason) return;
+  c_.composerFocus().setHasFocus(false);
+}
+
+void ComposerTextField::pushValue() {
+  if (syncing_) return;
+  const QTextCursor cursor = textCursor();
+  TextEditingValue v = c_.composerText().value();
+  v.text = toPlainText();
+  v.selectionBase = cursor.anchor();
+  v.selectionExtent = cursor.position();
+  syncing_ = true;
+  c_.composerText().setValue(v);
+  syncing_ = false;
+}
+
+void ComposerTextField::pullValue() {
+  if (syncing_) return;
+  const TextEditingValue& v = c_.composerText().value();
+  syncing_ = true;
+  if (toPlainText() != v.text) setPlainText(v.text);
+  QTextCursor cursor = textCursor();
+  const int length = int(v.text.size());
+  const int base = std::clamp(v.selectionBase, 0, length);
+  const int extent = std::clamp(v.selectionExtent, 0, length);
+  if (cursor.anchor() != base || cursor.position() != extent) {
+    cursor.setPosition(base);
+    cursor.setPosition(extent, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+  }
+  syncing_ = false;
+  refitHeight();
+}
+
+} // namespace yorb::chat
