@@ -7,7 +7,9 @@
 #include "ImTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TestRegistry.h"
+
 #include "ToastCapture.h"
+#include "chat/composer/ui/ComposerTextField.h"
 
 #include "chat/ChatController.h"
 #include "chat/ChatViewportDelegate.h"
@@ -19,7 +21,6 @@
 #include "richtext/ChatMarkdownPipeline.h"
 #include "store/LocalDb.h"
 
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtTest/QtTest>
@@ -156,24 +157,24 @@ private Q_SLOTS:
       if (!status.isEmpty() && (statuses.isEmpty() || statuses.last() != status))
         statuses << status;
     });
-    auto* input = page.findChild<QLineEdit*>();
+    auto* input = page.findChild<chat::ComposerTextField*>();
     QVERIFY(input);
     ToastCapture toasts;
     QTest::keyClicks(input, text);
-    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
     QElapsedTimer sinceSend;
     sinceSend.start();
-    QCOMPARE(input->text(), QString());
+    QCOMPARE(input->toPlainText(), QString());
     QVERIFY(c_->composerFocus().hasFocus());
     QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 2000);
     QCOMPARE(statuses.first(), QStringLiteral("sending"));
 
     // A second text at once is refused and stays.
     QTest::keyClicks(input, QStringLiteral("again"));
-    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts[0], (QVariantList{QStringLiteral("发送过于频繁，请稍后再试"), true}));
-    QCOMPARE(input->text(), QStringLiteral("again"));
+    QCOMPARE(input->toPlainText(), QStringLiteral("again"));
 
     QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QStringLiteral("success")), 10000);
 

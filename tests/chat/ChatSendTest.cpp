@@ -7,6 +7,7 @@
 #include "ToastCapture.h"
 
 #include "chat/ChatComposerDelegate.h"
+#include "core/i18n/Translations.h"
 
 #include <QtTest/QtTest>
 
@@ -159,7 +160,9 @@ private Q_SLOTS:
     c.setStagedAttachments({file});
     f_->h.clock->advance(10);
     QVERIFY(c.submitComposer());
-    QCOMPARE(toasts.size(), 0);
+    // No text check refused it: the only toast is the upload's (there is no object store here).
+    QTRY_COMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), i18n::tr(u"oss_upload_failed"));
     // The upload owns the staged files; the reply and the visible-to choice go with it.
     QCOMPARE(c.stagedAttachments().size(), 1);
     QVERIFY(!c.replyTarget());

@@ -3,6 +3,7 @@
 // the forward bar sends.
 #include "TestRegistry.h"
 
+#include "chat/MessageForwardRules.h"
 #include "chat/composer/ComposerRules.h"
 #include "im/messages/MessageModel.h"
 

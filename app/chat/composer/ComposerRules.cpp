@@ -127,12 +127,6 @@ bool offersBrowseRemote(bool privateAgentChat, const QString& groupTargetAgentId
   return privateAgentChat || !text::isBlank(groupTargetAgentId);
 }
 
-bool canForwardMessage(const im::MessageModel& message, bool streaming) {
-  if (message.msgType == 3 || streaming) return false;
-  if (message.status.value_or(QString()).startsWith(u"sending")) return false;
-  return !text::isBlank(message.content);
-}
-
 QList<im::MessageModel>
 selectedForwardableMessages(const QList<im::MessageModel>& messages,
                             const QSet<QString>& selectedKeys,

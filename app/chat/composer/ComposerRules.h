@@ -118,7 +118,5 @@ QList<im::MessageModel>
 selectedForwardableMessages(const QList<im::MessageModel>& messages,
                             const QSet<QString>& selectedKeys,
                             const std::function<bool(const im::MessageModel&)>& canForward);
-// Not a system message, not streaming, not still sending, and some content after trimming.
-bool canForwardMessage(const im::MessageModel& message, bool streaming);
 
 } // namespace yorb::chat

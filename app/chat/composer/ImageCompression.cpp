@@ -1,6 +1,7 @@
 #include "chat/composer/ImageCompression.h"
 
 #include "chat/composer/AttachmentRules.h"
+#include "chat/composer/ComposerRules.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -124,11 +125,6 @@ std::optional<CompressedImage> compressImageToLimit(const ImageLimitPolicy& poli
                            QStringLiteral("image/jpeg")};
   }
   return std::nullopt;
-}
-
-bool isPngData(const QByteArray& bytes) {
-  return bytes.size() >= 4 && quint8(bytes[0]) == 137 && bytes[1] == 'P' && bytes[2] == 'N' &&
-         bytes[3] == 'G';
 }
 
 QByteArray encodeClipboardImagePng(const QByteArray& bytes, QString* error) {

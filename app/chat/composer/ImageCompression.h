@@ -56,8 +56,6 @@ std::optional<CompressedImage> compressImageToLimit(const ImageLimitPolicy& poli
                                                     const QString& contentType,
                                                     const QString& fileName, QString* error);
 
-// True for data starting with the PNG signature's first four bytes.
-bool isPngData(const QByteArray& bytes);
 // PNG data unchanged; anything else decoded (first frame) and encoded as PNG. Empty with `error`
 // ("无法把剪贴板图片编码为 PNG" when encoding gives nothing) on failure.
 QByteArray encodeClipboardImagePng(const QByteArray& bytes, QString* error);

@@ -179,7 +179,8 @@ void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRec
 }
 
 void ChatMessageListView::placeBodies() {
-  if (placing_ || rows_.empty() || tops_.size() != rows_.size()) return;
+  // A list not on screen yet has no place to show: bodies made now would be for the wrong rows.
+  if (placing_ || !isVisible() || rows_.empty() || tops_.size() != rows_.size()) return;
   placing_ = true;
   ++placeTick_;
   QScrollBar* bar = verticalScrollBar();

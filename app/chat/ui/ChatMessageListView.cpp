@@ -365,6 +365,11 @@ std::optional<QRect> ChatMessageListView::messageRowExtent(const QString& identi
   return std::nullopt;
 }
 
+void ChatMessageListView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  placeBodies();
+}
+
 void ChatMessageListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (marks_) marks_->setGeometry(viewport()->rect());

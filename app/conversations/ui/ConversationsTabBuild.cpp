@@ -28,12 +28,12 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::Hom
   if (!list) return nullptr;
   const QPointer<ConversationListController> controller = list;
   ConversationsTabPage::Hooks hooks;
+  // The tab rebuilds from the local session list; the server's conversation pages are not used
+  // for the tab's refresh yet, as a pushed message would leave its tile on the page's preview.
   hooks.refreshAll = [controller] {
-    if (controller) controller->refreshAll();
+    if (controller) controller->reload();
   };
-  hooks.refreshAndReload = [controller] {
-    if (controller) controller->refreshAndReload();
-  };
+  hooks.refreshAndReload = hooks.refreshAll;
   hooks.loadMoreAtEnd = [controller] {
     return controller ? controller->loadMoreAtEnd() : nothingToLoad();
   };

@@ -67,6 +67,11 @@ class ChatPageActionsTest : public QObject {
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCoreApplication::processEvents();
+    // The viewport places the list on the chat's frames, which run on the fake clock.
+    for (int i = 0; i < 4; ++i) {
+      f_->h.clock->advance(16);
+      QCoreApplication::processEvents();
+    }
   }
 
 private Q_SLOTS:
@@ -200,10 +205,12 @@ private Q_SLOTS:
     write(QStringLiteral("notes.txt"), "some notes");
     write(QStringLiteral("empty.pdf"), "");
     QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    QStringList staged;
-    f_->c->attachments().setStageFile([&](QByteArray bytes, QString mime, QString name) {
-      staged << QStringLiteral("%1 %2 %3").arg(name, mime).arg(bytes.size());
-    });
+    const auto staged = [this] {
+      QStringList out;
+      for (const chat::ChatPendingAttachment& a : f_->c->stagedAttachments())
+        out << QStringLiteral("%1 %2 %3").arg(a.fileName, a.contentType).arg(a.byteCount());
+      return out;
+    };
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(dir.filePath("folder")),
                   QUrl::fromLocalFile(dir.filePath("empty.pdf")),
@@ -217,12 +224,12 @@ private Q_SLOTS:
     QCoreApplication::sendEvent(&page, &leave);
     QVERIFY(!f_->c->filesDraggedOver());
     QVERIFY(!page.dropOverlay()->isVisible());
-    QVERIFY(staged.isEmpty());
+    QVERIFY(staged().isEmpty());
     QCoreApplication::sendEvent(&page, &enter);
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(&page, &drop);
     QVERIFY(!f_->c->filesDraggedOver());
-    QCOMPARE(staged, QStringList{QStringLiteral("notes.txt text/plain 10")});
+    QCOMPARE(staged(), QStringList{QStringLiteral("notes.txt text/plain 10")});
   }
 
   void bodiesLiveOnlyNearTheVisibleRows() {
@@ -314,7 +321,7 @@ private Q_SLOTS:
       core::OverlayHost::install(&root);
       root.resize(700, 800);
       root.show();
-      chat::ChatMessageMenuFlags all{true, true, true, true, true};
+      chat::ChatMessageMenuFlags all{true, true, true, true};
       auto sheet = chat::showMessageActionMenu(&root, all, {});
       QTRY_VERIFY(!core::OverlayHost::root()->entries().isEmpty());
       QVERIFY(!grabScreen(&root, QStringLiteral("chat"), screenName("message-action-sheet", look),
