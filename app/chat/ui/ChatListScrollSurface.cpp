@@ -57,6 +57,7 @@ ChatListScrollSurface::ChatListScrollSurface(ChatController& controller, ChatMes
   viewport_->installEventFilter(this);
   list_->installEventFilter(this);
   c_->viewport().attachSurface(this);
+  endSeen_ = maxScrollExtent();
   holdEndIfFollowing();
 }
 
@@ -144,16 +145,23 @@ bool ChatListScrollSurface::animateTo(double target, int durationMs, std::functi
 
 void ChatListScrollSurface::onRangeChanged() {
   if (!c_ || c_->isClosed()) return;
+  // Whether the list stood at its end is read before anything moves it for the new range.
+  const bool stoodAtEnd = endSeen_ - pixels() <= 4;
+  endSeen_ = maxScrollExtent();
   c_->viewport().onScrollMetricsChanged(maxScrollExtent(), pixels());
-  holdEndIfFollowing();
+  holdEndIfFollowing(stoodAtEnd);
 }
 
 // The list lays out at once, so a list that follows its end is held there in the same turn
-// instead of showing the old position for a frame.
-void ChatListScrollSurface::holdEndIfFollowing() {
+// instead of showing the old position for a frame. A pinned list that no longer stood at its end
+// was moved by the user before the viewport heard of it (a wheel is told after the list moves):
+// the viewport's own anchor keeps the reader's row then, and the end is not forced on it.
+void ChatListScrollSurface::holdEndIfFollowing(bool stoodAtEnd) {
   if (!c_ || c_->isClosed() || !hasPosition() || animation_) return;
   ChatViewportDelegate& viewport = c_->viewport();
-  if (!(viewport.isInitialStick() || viewport.isPinnedToBottom()) || viewport.isBusy()) return;
+  if (!(viewport.isInitialStick() || (viewport.isPinnedToBottom() && stoodAtEnd)) ||
+      viewport.isBusy())
+    return;
   if (std::abs(maxScrollExtent() - pixels()) < 1) return;
   jumpTo(maxScrollExtent(), nullptr);
 }

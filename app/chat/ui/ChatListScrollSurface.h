@@ -39,12 +39,13 @@ protected:
 private:
   void stopAnimation();
   void onRangeChanged();
-  void holdEndIfFollowing();
+  void holdEndIfFollowing(bool stoodAtEnd = true);
 
   QPointer<ChatController> c_;
   ChatMessageListView* list_;
   QObject* viewport_ = nullptr; // compared only: events come while the list is taken down
   QVariantAnimation* animation_ = nullptr;
+  double endSeen_ = 0; // the end of the range before its latest change
   std::function<void(bool)> animationDone_;
 };
 
