@@ -47,6 +47,8 @@ public:
     std::function<core::Task<bool>(QString userId, bool pinned)> setFriendPinned;
     std::function<core::Task<void>()> refreshSessionList;
     std::function<core::Task<void>(QString sessionId)> applySessionDeletion;
+    // A new session with the item's peer, opened; unset: nothing.
+    std::function<void(const ConversationListItem&)> startNewSession;
     // False: no friend service, so a private pin goes through the sessions. Unset: the list's.
     std::optional<bool> hasFriendService;
   };
@@ -64,6 +66,10 @@ public:
   QString itemDisplayTitle(const ConversationListItem& item);
   bool canStartNewSession(const ConversationListItem& item) const;
   void openProfile(const ConversationListItem& item);
+  // Only while canStartNewSession holds.
+  void startNewSession(const ConversationListItem& item) {
+    if (env_.startNewSession && canStartNewSession(item)) env_.startNewSession(item);
+  }
   // The members a picked session opens with: the group's, none for a private item.
   QList<core::SessionMember> pickerMembers(const ConversationListItem& item);
 

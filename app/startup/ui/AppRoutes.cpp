@@ -11,9 +11,15 @@
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"
 #include "chat/ui/ChatPage.h"
+#include "contacts/FriendService.h"
+#include "conversations/LocalSearchController.h"
+#include "conversations/SessionFavoritesController.h"
+#include "conversations/ui/FavoritesPage.h"
+#include "conversations/ui/LocalSearchPage.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "im/ImService.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -33,7 +39,14 @@ constexpr RouteTransition kDefault = RouteTransition::platformDefault;
 
 // Pages of routes whose screens are not built yet, one factory each.
 QWidget* localSearchPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<conversations::LocalSearchController>())
+    return placeholderRoutePage(r);
+  return new conversations::LocalSearchPage(
+      *registry.find<conversations::LocalSearchController>(),
+      registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr,
+      registry.isRegistered<contacts::FriendService>() ? registry.find<contacts::FriendService>()
+                                                       : nullptr);
 }
 QWidget* chatPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -59,7 +72,12 @@ QWidget* friendRequestsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* favoritesPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<conversations::SessionFavoritesController>())
+    return placeholderRoutePage(r);
+  return new conversations::FavoritesPage(
+      *registry.find<conversations::SessionFavoritesController>(),
+      registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
