@@ -1,6 +1,7 @@
 #include "conversations/ConversationListController.h"
 
 #include "agents/AgentService.h"
+#include "auth/AuthService.h"
 #include "contacts/FriendService.h"
 #include "conversations/UserSessionFavoriteService.h"
 #include "core/log/Log.h"
@@ -33,7 +34,16 @@ ConversationListController::ConversationListController(core::ServiceRegistry& re
     friends_ = registry.find<contacts::FriendService>();
   if (registry.isRegistered<im::SessionService>())
     sessionService_ = registry.find<im::SessionService>();
-  favorites_ = new UserSessionFavoriteService(this);
+  // The favorites client is bound by the authentication service of this registry.
+  QPointer<auth::AuthService> auth =
+      registry.isRegistered<auth::AuthService>() ? registry.find<auth::AuthService>() : nullptr;
+  favorites_ = new UserSessionFavoriteService(
+      [auth](http::HttpClient* client) {
+        if (!auth) return false;
+        auth->bindHttpClient(client);
+        return true;
+      },
+      this);
 }
 
 ConversationListController::~ConversationListController() = default;
