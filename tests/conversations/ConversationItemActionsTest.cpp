@@ -56,6 +56,8 @@ class ConversationItemActionsTest : public QObject {
   QStringList opened_;     // chats opened: "id|title|type"
   QSet<QString> refusing_; // session ids (or "friend") whose calls fail
   bool confirm_ = true;
+  QStringList navigated_;
+  QVariantMap arguments_;
 
   void start(QList<SessionModel> sessions) {
     h_->start();
@@ -88,6 +90,10 @@ class ConversationItemActionsTest : public QObject {
     };
     env.confirmDelete = [this] { return answerBool(confirm_); };
     env.hasFriendService = true;
+    env.navigate = [this](QString name, QVariant arguments) {
+      navigated_ << name;
+      arguments_ = arguments.toMap();
+    };
     actions_ = std::make_unique<ConversationItemActions>(*h_->list, *h_->chat.im, *texts_, env);
   }
   qint64 listUnread(const char* id) const {
@@ -103,6 +109,8 @@ private Q_SLOTS:
     calls_.clear();
     opened_.clear();
     refusing_.clear();
+    navigated_.clear();
+    arguments_.clear();
     confirm_ = true;
   }
 
@@ -257,6 +265,30 @@ private Q_SLOTS:
     QCOMPARE(calls_, QStringList{QStringLiteral("delete b")});
     QCOMPARE(h_->list->paging().pagedItems.size(), 1);
     QCOMPARE(h_->list->paging().pagedItems.first()->key, QStringLiteral("session:g"));
+  }
+
+  void profileOpensTheAccountOrTheGroup() {
+    SessionModel bob = SessionOf("s_b").peer("1002").at(T);
+    bob.peerNickname = QStringLiteral(" Bob ");
+    bob.peerUsername = QStringLiteral("bob");
+    start({bob, SessionOf("g").group().at(T)});
+    actions_->openProfile(*itemOf("private:1:1002", {bob}));
+    QCOMPARE(navigated_,
+             QStringList{"/account-info?group_key=private:1:1002&session_id=s_b&peer_id=1002&"
+                         "peer_type=1"});
+    QCOMPARE(arguments_.value("nickname").toString(), QStringLiteral("Bob"));
+    QCOMPARE(arguments_.value("username").toString(), QStringLiteral("bob"));
+    QCOMPARE(arguments_.value("peer_type").toString(), QStringLiteral("1"));
+
+    navigated_.clear();
+    actions_->openProfile(*itemOf("session:g", {SessionOf("g").group().at(T)}));
+    QCOMPARE(navigated_, QStringList{"/group-info?session_id=g"});
+    QCOMPARE(arguments_.value("session_id").toString(), QStringLiteral("g"));
+
+    // Without a session id nothing opens.
+    navigated_.clear();
+    actions_->openProfile(*itemOf("session:", {SessionOf("").group()}));
+    QVERIFY(navigated_.isEmpty());
   }
 };
 

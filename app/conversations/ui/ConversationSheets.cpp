@@ -461,6 +461,21 @@ void SessionPickerTile::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// The visitor entry's avatar: the support icon on a circle, both in the accent colour.
+class SupportMark : public QWidget {
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = core::themeOf(this).colors.primary;
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::withOpacity(accent, 0.15));
+    p.drawEllipse(QRectF(rect()));
+    core::paintIcon(p, QRectF(5, 5, width() - 10, height() - 10), theme::AppIcon::supportAgent,
+                    width() - 10, accent);
+  }
+};
+
 // The tap target of the picker header: the avatar (a child) and the title, one line of at most
 // 80 points; a press shades it.
 class ProfileTarget : public QAbstractButton {
@@ -513,7 +528,7 @@ QWidget* pickerHeader(core::ModalRoute* route, ConversationItemActions& actions,
   row->setSpacing(8);
   QWidget* avatar = nullptr;
   if (visitor) {
-    avatar = new core::IconView(theme::AppIcon::supportAgent, 18);
+    avatar = new SupportMark;
     avatar->setObjectName(QStringLiteral("sessionPickerSupport"));
   } else {
     core::LetterAvatarConfig config;

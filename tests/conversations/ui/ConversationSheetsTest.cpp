@@ -233,6 +233,16 @@ private Q_SLOTS:
                             screenName(QStringLiteral("session-picker"), look), size, look.dark)
                      .isEmpty());
         closeAll();
+        SessionModel visitor = SessionOf("v1").visitor().peer("w1").at(kNow - kMinute).unread(1);
+        visitor.title = t("Pricing question", "价格咨询");
+        visitor.lastMessage = t("Is there a team plan?", "有团队版吗？");
+        const ConversationItemPtr visitors = itemOf("visitor:group", {visitor});
+        conversations::showSessionPicker(root_.get(), *actions_, visitors, {visitor});
+        QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 2000);
+        QVERIFY(!grabScreen(root_.get(), QStringLiteral("conversations"),
+                            screenName(QStringLiteral("visitor-picker"), look), size, look.dark)
+                     .isEmpty());
+        closeAll();
       }
     }
     applyScreenLook({});
