@@ -150,6 +150,9 @@ MenuRow favoriteRow(ConversationListController& list, const QString& sessionId) 
 
 core::Task<void> itemMenu(QPointer<const QWidget> context, ConversationItemActions* actions,
                           ConversationItemPtr item) {
+  // The actions live with the page the menu was opened from: nothing runs once it is gone.
+  if (!context) co_return;
+  co_await core::bindTo(const_cast<QWidget*>(context.data()));
   const QString latestId = item->latest.sessionId;
   QList<MenuRow> rows;
   rows << MenuRow{theme::AppIcon::pushPin,
@@ -203,6 +206,8 @@ core::Task<void> itemMenu(QPointer<const QWidget> context, ConversationItemActio
 
 core::Task<void> sessionMenu(QPointer<const QWidget> context, ConversationItemActions* actions,
                              im::SessionModel session) {
+  if (!context) co_return;
+  co_await core::bindTo(const_cast<QWidget*>(context.data()));
   QList<MenuRow> rows;
   rows << MenuRow{theme::AppIcon::pushPin,
                   i18n::tr(session.isPinned ? u"conversations_unpin" : u"conversations_pin"),
@@ -583,8 +588,13 @@ void showSessionPicker(const QWidget* context, ConversationItemActions& actions,
                                  guard](core::DialogContext& ctx) -> QWidget* {
     core::ModalRoute* route = ctx.route();
     QWidget* header = pickerHeader(
-        route, *target, *item, visitor, [target, item] { target->openProfile(*item); },
-        [target, item] { target->startNewSession(*item); });
+        route, *target, *item, visitor,
+        [guard, target, item] {
+          if (guard) target->openProfile(*item);
+        },
+        [guard, target, item] {
+          if (guard) target->startNewSession(*item);
+        });
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("sessionPickerList"));
     auto* column = new QVBoxLayout(list);
@@ -595,13 +605,13 @@ void showSessionPicker(const QWidget* context, ConversationItemActions& actions,
       auto* tile = new SessionPickerTile(*target, s);
       tile->setObjectName(QStringLiteral("sessionPickerTile_") + s.sessionId);
       QObject::connect(tile, &SessionPickerTile::tapped, route,
-                       [route, target, members](const im::SessionModel& picked) {
+                       [route, guard, target, members](const im::SessionModel& picked) {
                          route->dismiss();
-                         target->openSession(picked, members);
+                         if (guard) target->openSession(picked, members);
                        });
       QObject::connect(tile, &SessionPickerTile::longPressed, route,
                        [target, guard](const im::SessionModel& pressed) {
-                         showSessionMenu(guard, *target, pressed);
+                         if (guard) showSessionMenu(guard, *target, pressed);
                        });
       column->addWidget(tile);
     }
