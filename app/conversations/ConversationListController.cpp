@@ -35,7 +35,15 @@ ConversationListController::ConversationListController(core::ServiceRegistry& re
   if (registry.isRegistered<im::SessionService>())
     sessionService_ = registry.find<im::SessionService>();
   if (registry.isRegistered<auth::AuthService>()) authService_ = registry.find<auth::AuthService>();
-  favorites_ = new UserSessionFavoriteService(this);
+  // The favorites client is bound by the authentication service of this registry.
+  QPointer<auth::AuthService> auth = authService_;
+  favorites_ = new UserSessionFavoriteService(
+      [auth](http::HttpClient* client) {
+        if (!auth) return false;
+        auth->bindHttpClient(client);
+        return true;
+      },
+      this);
 }
 
 ConversationListController::~ConversationListController() = default;

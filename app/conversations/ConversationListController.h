@@ -189,6 +189,26 @@ public:
   // Reloads favoriteSessionIds(); never fails.
   core::Task<void> refreshFavoriteIds();
 
+  // ---- Opening and the tile actions (ConversationItemOps.cpp)
+  // The session a tap opens without asking: the only one, else the single unread one among all
+  // the item's sessions (looked up by key when the item lists fewer than its count); else none.
+  std::optional<im::SessionModel> pickDirectSession(const ConversationListItem& item) const;
+  // The chat service's sessions whose group key is `key`, in list order.
+  QList<im::SessionModel> sessionsWithKey(const QString& key) const;
+  // In server paging mode, the paged item (every visitor item for the visitor key) takes the pin
+  // at once; local builds take it from the sessions.
+  void applyPinLocally(const QString& key, bool pinned);
+  // Drops the paged items of `key` and rebuilds; nothing when there is none.
+  void removeItem(const QString& key);
+  // The friend pin of a private peer; true when the service accepted it.
+  core::Task<bool> setFriendPinned(QString userId, bool pinned);
+  // Removes a favorite, else adds it; the ids follow only a call that succeeded.
+  core::Task<bool> toggleFavorite(QString sessionId);
+  UserSessionFavoriteService* favoriteService() const { return favorites_; }
+  contacts::FriendService* friendService() const;
+  im::SessionService* sessionService() const;
+  qint64 nowMs() const { return clock_->nowMs(); }
+
   // ---- Members of sessions (ConversationMemberLoads.cpp)
   // A group session's members from its detail, once (an empty list is cached too).
   core::Task<void> loadGroupDetail(QString sessionId, QString type);

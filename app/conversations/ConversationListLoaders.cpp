@@ -4,6 +4,7 @@
 #include "chat/ChatDraftRegistry.h"
 #include "contacts/FriendService.h"
 #include "conversations/ConversationListController.h"
+#include "conversations/UserSessionFavoriteService.h"
 #include "core/prefs/Preferences.h"
 #include "core/text/TextTrim.h"
 
@@ -37,8 +38,10 @@ core::Task<void> noScan() {
 
 core::Task<void> ConversationListController::refreshFavoriteIds() {
   co_await core::bindTo(this);
-  if (!environment_.favoriteSessionIds) co_return;
-  auto list = environment_.favoriteSessionIds();
+  // The favorites service's list, unless the environment gives its own.
+  if (!environment_.favoriteSessionIds && !favorites_) co_return;
+  auto list =
+      environment_.favoriteSessionIds ? environment_.favoriteSessionIds() : favorites_->listIds();
   const QStringList ids = co_await std::move(list);
   favoriteSessionIds_ = QSet<QString>(ids.cbegin(), ids.cend());
 }

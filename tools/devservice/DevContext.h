@@ -50,6 +50,8 @@ void registerCallRoutes(DevContext& context);
 void registerSessionRoutes(DevContext& context);
 // Mute, pin, rename, create and open_latest; session_history_reset and its query.
 void registerSessionActions(DevContext& context);
+// The user's favorite sessions: add, remove, the ids and the entries.
+void registerFavoriteRoutes(DevContext& context);
 // The agent notification preferences of each user ("/notification-prefs").
 void registerNotificationPrefRoutes(DevContext& context);
 // Friend and group codes of share links and QR codes, resolved.

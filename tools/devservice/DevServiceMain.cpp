@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   registerCallRoutes(context);
   registerSessionRoutes(context);
   registerSessionActions(context);
+  registerFavoriteRoutes(context);
   registerMessageRoutes(context);
   registerFriendRoutes(context);
   registerLinkRoutes(context);

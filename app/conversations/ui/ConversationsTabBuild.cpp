@@ -3,11 +3,15 @@
 #include "agents/AgentService.h"
 #include "calls/CallController.h"
 #include "chat/ChatNavigation.h"
+#include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
+#include "conversations/ui/ConversationSheets.h"
 #include "conversations/ui/ConversationsTabPage.h"
+#include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
+#include "core/ui/StandardDialogs.h"
 #include "im/ImService.h"
 
 #include <QPointer>
@@ -21,6 +25,16 @@ core::Task<void> nothingToLoad() {
 }
 
 } // namespace
+
+core::Task<bool> confirmDeleteConversationLocally(const QWidget* context) {
+  core::ConfirmDialogOptions options;
+  options.destructive = true;
+  options.confirmText = i18n::tr(u"common_delete");
+  const QString message = i18n::tr(u"conversations_delete_confirm") + u'\n' +
+                          i18n::tr(u"conversations_delete_local_only");
+  auto asked = core::showConfirmDialog(context, message, i18n::tr(u"common_confirm"), options);
+  co_return co_await std::move(asked);
+}
 
 QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::HomeController* home) {
   auto* im = registry.find<im::ImService>();
@@ -53,15 +67,21 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::Hom
     };
   auto* page = new ConversationsTabPage(registry, *im, *list, home, std::move(hooks));
   const QPointer<ConversationsTabPage> guard = page;
-  // One session opens its chat; the picker of several sessions comes with the opening flow.
-  page->setOpenTile([guard](const ConversationItemPtr& item) {
+  ConversationItemActions::Environment env;
+  env.confirmDelete = [guard] { return confirmDeleteConversationLocally(guard); };
+  // The tile actions live as long as the page that shows the tiles.
+  auto* actions = new ConversationItemActions(*list, *im, page->texts(), std::move(env));
+  QObject::connect(page, &QObject::destroyed, [actions] { delete actions; });
+  page->setOpenTile([guard, actions](const ConversationItemPtr& item) {
     if (!guard || !item) return;
-    const im::SessionModel& s = item->latest;
-    const QString title = guard->texts().itemTitle(*item);
-    QList<core::SessionMember> members;
-    if (s.type == QLatin1String("group")) members = guard->texts().groupAvatarMembers(*item);
-    auto open = chat::openChatPage(s.sessionId, title, s.type, members);
-    Q_UNUSED(open);
+    const QList<im::SessionModel> choices = actions->openTile(*item);
+    if (!choices.isEmpty()) showSessionPicker(guard, *actions, item, choices);
+  });
+  page->setShowItemMenu([guard, actions](const ConversationItemPtr& item, const QPoint&) {
+    if (guard && item) showItemMenu(guard, *actions, item);
+  });
+  page->setOpenProfile([actions](const ConversationItemPtr& item) {
+    if (item) actions->openProfile(*item);
   });
   // A page pushed above the home shell was closed: the list may have changed meanwhile.
   if (core::Router* router = core::Router::root())

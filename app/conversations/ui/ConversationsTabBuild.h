@@ -3,6 +3,8 @@
 // The conversations tab as the home shell shows it: the page over the registered list
 // controller, wired to the chat, favorites, agents and calls that are registered.
 
+#include "core/async/Task.h"
+
 class QWidget;
 
 namespace yorb::core {
@@ -16,5 +18,8 @@ namespace yorb::conversations {
 
 // None when no conversation list can be made (no chat service).
 QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::HomeController* home);
+
+// The question before a conversation is deleted on this device; true only when confirmed.
+core::Task<bool> confirmDeleteConversationLocally(const QWidget* context);
 
 } // namespace yorb::conversations

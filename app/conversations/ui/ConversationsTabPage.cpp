@@ -1,5 +1,7 @@
 #include "conversations/ui/ConversationsTabPage.h"
 
+#include "conversations/ui/ConversationSheets.h"
+
 #include "chat/ChatDraftRegistry.h"
 #include "connector/local/ConnectorController.h"
 #include "contacts/FriendService.h"
@@ -37,12 +39,7 @@ namespace yorb::conversations {
 namespace {
 
 QIcon glyphIcon(theme::AppIcon icon, qreal size, const QColor& color) {
-  QPixmap pm(int(size * 2), int(size * 2));
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  core::paintIcon(p, QRectF(0, 0, size, size), icon, size, color);
-  return QIcon(pm);
+  return conversationGlyphIcon(icon, size, color);
 }
 
 // A strip painted in the top-bar colour.

@@ -70,6 +70,12 @@ public:
   void setOpenTile(std::function<void(const ConversationItemPtr&)> open) {
     hooks_.tileActions.openTile = std::move(open);
   }
+  void setShowItemMenu(std::function<void(const ConversationItemPtr&, const QPoint&)> show) {
+    hooks_.tileActions.showItemMenu = std::move(show);
+  }
+  void setOpenProfile(std::function<void(const ConversationItemPtr&)> open) {
+    hooks_.tileActions.openProfile = std::move(open);
+  }
   // The home shell asked to see the first conversation with unread messages.
   void scrollToFirstUnread();
   // A page shown above this one was closed.

@@ -87,8 +87,10 @@ void registerBinding(ServiceRegistry& registry, const RouteInstance&) {
       [&registry] { return new auth::RegisterController(registry); });
 }
 
-void localSearchBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<conversations::LocalSearchController>(registry);
+void localSearchBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  registry.lazyPut<conversations::LocalSearchController>([arguments = route.arguments] {
+    return new conversations::LocalSearchController(arguments);
+  });
 }
 
 void resetPasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
@@ -165,7 +167,7 @@ void favoritesBinding(ServiceRegistry& registry, const RouteInstance&) {
     lazyRecreated<conversations::UserSessionFavoriteService>(registry);
   registry.lazyPut<conversations::SessionFavoritesController>([&registry] {
     return new conversations::SessionFavoritesController(
-        registry.find<conversations::UserSessionFavoriteService>());
+        registry.find<conversations::UserSessionFavoriteService>(), &registry);
   });
 }
 

@@ -13,9 +13,15 @@
 #include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
+#include "contacts/FriendService.h"
+#include "conversations/LocalSearchController.h"
+#include "conversations/SessionFavoritesController.h"
+#include "conversations/ui/FavoritesPage.h"
+#include "conversations/ui/LocalSearchPage.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "im/ImService.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -35,7 +41,14 @@ constexpr RouteTransition kDefault = RouteTransition::platformDefault;
 
 // Pages of routes whose screens are not built yet, one factory each.
 QWidget* localSearchPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<conversations::LocalSearchController>())
+    return placeholderRoutePage(r);
+  return new conversations::LocalSearchPage(
+      *registry.find<conversations::LocalSearchController>(),
+      registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr,
+      registry.isRegistered<contacts::FriendService>() ? registry.find<contacts::FriendService>()
+                                                       : nullptr);
 }
 QWidget* chatPage(const RouteInstance& r) {
   // The desktop's pickers, unless something (a test) installed its own first.
@@ -64,7 +77,12 @@ QWidget* friendRequestsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* favoritesPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<conversations::SessionFavoritesController>())
+    return placeholderRoutePage(r);
+  return new conversations::FavoritesPage(
+      *registry.find<conversations::SessionFavoritesController>(),
+      registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

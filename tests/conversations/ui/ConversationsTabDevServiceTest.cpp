@@ -8,8 +8,10 @@
 
 #include "auth/AuthService.h"
 #include "auth/ProfileLocalStore.h"
+#include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileSlide.h"
+#include "conversations/ConversationTileTexts.h"
 #include "conversations/ui/AnimatedConversationList.h"
 #include "conversations/ui/ConversationTile.h"
 #include "conversations/ui/ConversationsTabPage.h"
@@ -199,6 +201,46 @@ private Q_SLOTS:
     conversations::ConversationTile* old = tab->list()->builtTile(QStringLiteral("session:g_old"));
     QCOMPARE(old->y(), 82);
     QTRY_COMPARE_WITH_TIMEOUT(old->preview(), QStringLiteral("a new book"), 5000);
+  }
+
+  // The tile actions reach the stand-in: one session pin per session of a group, the mute, the
+  // favorite toggle; the delete resets the session's history on the socket.
+  void tileActionsReachTheService() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    im_->reconnectIfConfigured();
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+    auto* list = registry_->find<ConversationListController>();
+    QTRY_VERIFY_WITH_TIMEOUT(list->items().size() == 3, 10000);
+    conversations::ConversationTileTexts texts(*registry_, *im_, *list);
+    conversations::ConversationItemActions::Environment env;
+    env.confirmDelete = []() -> core::Task<bool> { co_return true; };
+    conversations::ConversationItemActions actions(*list, *im_, texts, env);
+    conversations::ConversationItemPtr team;
+    for (const auto& item : list->items())
+      if (item->key == u"session:g_team") team = item;
+    QVERIFY(team);
+
+    QVERIFY(finish(actions.togglePin(team)));
+    const Json pins = svc_->requests(QStringLiteral("/sessions/pin"));
+    QCOMPARE(pins.size(), std::size_t(1));
+    QCOMPARE(pins[0]["body"], (Json{{"session_id", "g_team"}, {"is_pinned", true}}));
+    QVERIFY(finish(actions.toggleMute(team)));
+    QCOMPARE(svc_->requests(QStringLiteral("/sessions/mute")).size(), std::size_t(1));
+
+    QCOMPARE(awaitTask(actions.toggleFavorite(team)), std::optional<bool>(true));
+    QVERIFY(list->favoriteSessionIds().contains(QStringLiteral("g_team")));
+    QCOMPARE(svc_->requests(QStringLiteral("/sessions/g_team/favorite")).size(), std::size_t(1));
+    QCOMPARE(awaitTask(actions.toggleFavorite(team)), std::optional<bool>(true));
+    QVERIFY(list->favoriteSessionIds().isEmpty());
+
+    QVERIFY(finish(actions.deleteLocally(team)));
+    QTRY_VERIFY_WITH_TIMEOUT(!svc_->receivedFrames(QStringLiteral("session_history_reset")).empty(),
+                             5000);
+    QCOMPARE(svc_->receivedFrames(
+                 QStringLiteral("session_history_reset"))[0]["frame"]["payload"]["session_id"],
+             Json("g_team"));
   }
 };
 

@@ -1,0 +1,263 @@
+#include "conversations/ui/LocalSearchPage.h"
+
+#include "chat/ChatNavigation.h"
+#include "contacts/FriendService.h"
+#include "conversations/LocalSearchController.h"
+#include "conversations/ui/ConversationSheets.h"
+#include "conversations/ui/SessionListRow.h"
+#include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
+#include "core/text/TextTrim.h"
+#include "core/theme/Theme.h"
+#include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/ThemeScope.h"
+#include "core/views/AvatarColor.h"
+#include "im/ImService.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace yorb::conversations {
+
+namespace {
+
+QString firstNonEmpty(std::initializer_list<QString> values) {
+  for (const QString& v : values) {
+    const QString t = text::trimmed(v);
+    if (!t.isEmpty()) return t;
+  }
+  return QString();
+}
+
+QLabel* centred(const QString& text, QWidget* page) {
+  auto* label = new QLabel(text);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  theme::TextStyle style;
+  style.size = 14;
+  style.color = core::themeOf(page).palette.secondaryText;
+  core::applyTextStyle(label, style);
+  return label;
+}
+
+// The bar of the page: back, the search field, the "搜索" button; the surface colour and a
+// hairline below.
+class SearchBar : public QWidget {
+public:
+  using QWidget::QWidget;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const theme::Theme& t = core::themeOf(this);
+    p.fillRect(rect(), t.palette.surface);
+    p.fillRect(
+        QRectF(0, height() - t.metrics.dividerThickness, width(), t.metrics.dividerThickness),
+        theme::withOpacity(t.colors.outline, 0.3));
+  }
+};
+
+} // namespace
+
+LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImService* im,
+                                 contacts::FriendService* friends, Hooks hooks, QWidget* parent)
+    : QWidget(parent), controller_(controller), im_(im), friends_(friends),
+      hooks_(std::move(hooks)) {
+  setObjectName(QStringLiteral("localSearchPage"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* bar = new SearchBar(this);
+  bar->setFixedHeight(core::themeOf(this).metrics.toolbarHeight);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(4, 0, 8, 0);
+  barRow->setSpacing(4);
+  auto* back = new core::IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), bar);
+  connect(back, &QAbstractButton::clicked, this, [] {
+    if (core::Router* router = core::Router::root()) router->pop();
+  });
+  barRow->addWidget(back);
+  field_ = new QLineEdit(bar);
+  field_->setObjectName(QStringLiteral("localSearchField"));
+  field_->setPlaceholderText(QStringLiteral("搜索会话、消息"));
+  field_->addAction(
+      conversationGlyphIcon(theme::AppIcon::search, 20, core::themeOf(this).palette.secondaryText),
+      QLineEdit::LeadingPosition);
+  field_->setText(controller_.query.value());
+  connect(field_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { controller_.query = text; });
+  const auto search = [this] {
+    auto run = controller_.search();
+    Q_UNUSED(run);
+  };
+  connect(field_, &QLineEdit::returnPressed, this, search);
+  barRow->addWidget(field_, 1);
+  auto* go = new QPushButton(QStringLiteral("搜索"), bar);
+  go->setObjectName(QStringLiteral("localSearchButton"));
+  go->setProperty("variant", QStringLiteral("text"));
+  connect(go, &QPushButton::clicked, this, search);
+  barRow->addWidget(go);
+  column->addWidget(bar);
+
+  body_ = new QStackedWidget(this);
+  auto* loading = new QWidget;
+  auto* loadingLayout = new QVBoxLayout(loading);
+  loadingLayout->addWidget(new core::CircularProgressIndicator(32, 2.5), 0, Qt::AlignCenter);
+  body_->addWidget(loading);
+  body_->addWidget(centred(QStringLiteral("输入关键词，搜索本地会话和消息"), this));
+  body_->addWidget(centred(QStringLiteral("未找到相关结果"), this));
+  auto* scroll = new QScrollArea;
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("localSearchList"));
+  rows_ = new QVBoxLayout(content_);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(0);
+  scroll->setWidget(content_);
+  body_->addWidget(scroll);
+  column->addWidget(body_, 1);
+
+  auto* later = new QTimer(this);
+  later->setSingleShot(true);
+  later->setInterval(0);
+  connect(later, &QTimer::timeout, this, &LocalSearchPage::rebuild);
+  const auto schedule = [later] { later->start(); };
+  notifiers_.push_back(controller_.result.addNotifier(schedule));
+  notifiers_.push_back(controller_.loading.addNotifier(schedule));
+  notifiers_.push_back(controller_.query.addNotifier([this] {
+    if (field_->text() != controller_.query.value()) field_->setText(controller_.query.value());
+  }));
+  rebuild();
+  QTimer::singleShot(0, field_, [this] { field_->setFocus(); });
+}
+
+int LocalSearchPage::shownState() const {
+  return body_->currentIndex();
+}
+
+void LocalSearchPage::openChat(const QString& sessionId, const QString& title,
+                               const QString& type) {
+  const QString id = text::trimmed(sessionId);
+  if (id.isEmpty()) return;
+  const QString kind = type.isEmpty() ? QStringLiteral("private") : type;
+  if (hooks_.openChat) {
+    hooks_.openChat(id, title, kind);
+    return;
+  }
+  auto open = chat::openChatPage(id, title, kind);
+  Q_UNUSED(open);
+}
+
+void LocalSearchPage::rebuild() {
+  if (controller_.loading.value()) {
+    body_->setCurrentIndex(0);
+    return;
+  }
+  const std::optional<LocalSearchResult> result = controller_.result.value();
+  if (!result) {
+    body_->setCurrentIndex(1);
+    return;
+  }
+  if (result->isEmpty()) {
+    body_->setCurrentIndex(2);
+    return;
+  }
+  body_->setCurrentIndex(3);
+  while (QLayoutItem* item = rows_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  const auto header = [this](const QString& text) {
+    auto* label = new QLabel(text);
+    label->setContentsMargins(16, 12, 16, 6);
+    theme::TextStyle style;
+    style.size = 13;
+    style.weight = 600;
+    style.color = core::themeOf(this).palette.secondaryText;
+    core::applyTextStyle(label, style);
+    rows_->addWidget(label);
+  };
+  // One hit: its avatar (a person's picture when the live session names one) and its taps.
+  const auto addRow = [this](const QString& sessionId, const QString& title, const QString& type,
+                             const QString& subtitle, int lines) {
+    const std::optional<im::SessionModel> live =
+        im_ ? im_->findSession(sessionId) : std::optional<im::SessionModel>();
+    SessionListRow::Content c;
+    c.name = title;
+    c.subtitle = subtitle;
+    c.subtitleLines = lines;
+    c.avatar.name = title;
+    c.avatar.isGroup = type == u"group";
+    c.avatar.color = core::avatarColorFor(sessionId);
+    c.avatar.size = 44;
+    const bool person =
+        live && type != u"group" && !text::trimmed(live->peerId).isEmpty() && live->peerType != 2;
+    if (person && friends_)
+      c.avatar.imageUrl = friends_->avatarUrlFor(text::trimmed(live->peerId)).value_or(QString());
+    auto* row = new SessionListRow(c);
+    row->setObjectName(QStringLiteral("localSearchRow_") + sessionId);
+    connect(row, &SessionListRow::tapped, this,
+            [this, sessionId, title, type] { openChat(sessionId, title, type); });
+    if (person) {
+      const im::SessionModel s = *live;
+      const QString avatarUrl = c.avatar.imageUrl;
+      connect(row, &SessionListRow::avatarTapped, this, [this, s, title, avatarUrl] {
+        const QString peer = text::trimmed(s.peerId);
+        QVariantMap args{{QStringLiteral("session_id"), s.sessionId},
+                         {QStringLiteral("peer_id"), peer},
+                         {QStringLiteral("peer_type"), QString::number(s.peerType)},
+                         {QStringLiteral("nickname"), text::trimmed(s.peerNickname)},
+                         {QStringLiteral("username"), text::trimmed(s.peerUsername)},
+                         {QStringLiteral("avatar_url"), avatarUrl},
+                         {QStringLiteral("title"), title}};
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("session_id"), s.sessionId);
+        query.addQueryItem(QStringLiteral("peer_id"), peer);
+        query.addQueryItem(QStringLiteral("peer_type"), QString::number(s.peerType));
+        const QString name = QStringLiteral("/account-info?") + query.toString(QUrl::FullyEncoded);
+        if (hooks_.navigate)
+          hooks_.navigate(name, args);
+        else if (core::Router* router = core::Router::root())
+          router->toNamed(name, args);
+      });
+    } else {
+      connect(row, &SessionListRow::avatarTapped, this,
+              [this, sessionId, title, type] { openChat(sessionId, title, type); });
+    }
+    rows_->addWidget(row);
+  };
+  if (!result->sessions.isEmpty()) {
+    header(QStringLiteral("会话 (%1)").arg(result->sessions.size()));
+    for (const store::LocalSessionHit& hit : result->sessions) {
+      const QString title =
+          firstNonEmpty({hit.title, hit.peerNickname, hit.peerUsername, hit.sessionId});
+      addRow(hit.sessionId, title, hit.type, text::trimmed(hit.lastMessage), 1);
+    }
+  }
+  if (!result->messages.isEmpty()) {
+    header(QStringLiteral("消息 (%1)").arg(result->messages.size()));
+    for (const store::LocalMessageHit& hit : result->messages) {
+      const std::optional<im::SessionModel> live =
+          im_ ? im_->findSession(hit.sessionId) : std::optional<im::SessionModel>();
+      const QString title =
+          live ? firstNonEmpty({live->title, live->peerNickname, hit.sessionId}) : hit.sessionId;
+      const QString type = live ? text::trimmed(live->type) : QStringLiteral("private");
+      addRow(hit.sessionId, title, type, text::trimmed(hit.content), 2);
+    }
+  }
+  rows_->addStretch(1);
+}
+
+} // namespace yorb::conversations

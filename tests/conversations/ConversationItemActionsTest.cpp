@@ -1,0 +1,296 @@
+// What a tap on a tile opens (directly or the session picker) and what the rows of the tile menu
+// do: pin through the friend or the sessions, mark read or unread, mute only what differs, delete
+// only the newest session, and the local pin and removal of paged items.
+#include "ConversationListTestSupport.h"
+#include "TestRegistry.h"
+#include "ToastCapture.h"
+
+#include "conversations/ConversationItemActions.h"
+#include "conversations/ConversationTileTexts.h"
+#include "core/i18n/Translations.h"
+
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+using conversations::ConversationItemActions;
+using conversations::ConversationItemPtr;
+using conversations::ConversationListItem;
+using im::SessionModel;
+
+namespace {
+
+constexpr qint64 T = kListT0;
+
+core::Task<bool> answerBool(bool value) {
+  co_return value;
+}
+core::Task<void> nothing() {
+  co_return;
+}
+
+ConversationItemPtr itemOf(const char* key, QList<SessionModel> sessions,
+                           std::optional<qint64> threads = std::nullopt) {
+  ConversationListItem item;
+  item.key = QString::fromLatin1(key);
+  item.sessions = sessions;
+  item.latest = sessions.first();
+  for (const SessionModel& s : sessions) {
+    item.unreadCount += s.unreadCount;
+    if (s.activityTime() > item.latest.activityTime()) item.latest = s;
+  }
+  item.allMuted = std::all_of(sessions.begin(), sessions.end(),
+                              [](const SessionModel& s) { return s.isMuted; });
+  item.threadCount = threads;
+  return std::make_shared<const ConversationListItem>(std::move(item));
+}
+
+} // namespace
+
+class ConversationItemActionsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<ListHarness> h_;
+  std::unique_ptr<conversations::ConversationTileTexts> texts_;
+  std::unique_ptr<ConversationItemActions> actions_;
+  QStringList calls_;      // what reached the service, in order
+  QStringList opened_;     // chats opened: "id|title|type"
+  QSet<QString> refusing_; // session ids (or "friend") whose calls fail
+  bool confirm_ = true;
+  QStringList navigated_;
+  QVariantMap arguments_;
+
+  void start(QList<SessionModel> sessions) {
+    h_->start();
+    h_->setSessions(std::move(sessions));
+    texts_ = std::make_unique<conversations::ConversationTileTexts>(h_->chat.registry, *h_->chat.im,
+                                                                    *h_->list);
+    ConversationItemActions::Environment env;
+    env.openChat = [this](QString id, QString title, QString type, QList<core::SessionMember>) {
+      opened_ << id + u'|' + title + u'|' + type;
+    };
+    env.setSessionPinned = [this](QString id, bool on) {
+      calls_ << QStringLiteral("pin %1 %2").arg(id).arg(on);
+      return answerBool(!refusing_.contains(id));
+    };
+    env.setSessionMuted = [this](QString id, bool on) {
+      calls_ << QStringLiteral("mute %1 %2").arg(id).arg(on);
+      return answerBool(!refusing_.contains(id));
+    };
+    env.setFriendPinned = [this](QString id, bool on) {
+      calls_ << QStringLiteral("friend %1 %2").arg(id).arg(on);
+      return answerBool(!refusing_.contains(QStringLiteral("friend")));
+    };
+    env.refreshSessionList = [this] {
+      calls_ << QStringLiteral("refresh");
+      return nothing();
+    };
+    env.applySessionDeletion = [this](QString id) {
+      calls_ << QStringLiteral("delete ") + id;
+      return nothing();
+    };
+    env.confirmDelete = [this] { return answerBool(confirm_); };
+    env.hasFriendService = true;
+    env.navigate = [this](QString name, QVariant arguments) {
+      navigated_ << name;
+      arguments_ = arguments.toMap();
+    };
+    actions_ = std::make_unique<ConversationItemActions>(*h_->list, *h_->chat.im, *texts_, env);
+  }
+  qint64 listUnread(const char* id) const {
+    return h_->chat.im->findSession(QString::fromLatin1(id)).value_or(SessionModel()).unreadCount;
+  }
+
+private Q_SLOTS:
+  void init() { h_ = std::make_unique<ListHarness>(); }
+  void cleanup() {
+    actions_.reset();
+    texts_.reset();
+    h_.reset();
+    calls_.clear();
+    opened_.clear();
+    refusing_.clear();
+    navigated_.clear();
+    arguments_.clear();
+    confirm_ = true;
+  }
+
+  void tapOpensDirectlyOrThePicker_data() {
+    QTest::addColumn<QList<SessionModel>>("listed"); // the item's own sessions
+    QTest::addColumn<QList<SessionModel>>("others"); // more in the chat service only
+    QTest::addColumn<int>("threads");                // 0: none
+    QTest::addColumn<QString>("opened");             // "" : the picker
+    QTest::addColumn<QStringList>("picker");
+    const SessionModel a = SessionOf("a").peer("u9").at(T + 3);
+    const SessionModel b = SessionOf("b").peer("u9").at(T + 2);
+    const SessionModel bUnread = SessionOf("b").peer("u9").at(T + 2).unread(2);
+    const SessionModel cUnread = SessionOf("c").peer("u9").at(T + 1).unread(1);
+    QTest::newRow("single") << QList<SessionModel>{a} << QList<SessionModel>{} << 0 << "a"
+                            << QStringList();
+    QTest::newRow("one of three unread")
+        << QList<SessionModel>{a, bUnread, SessionOf("c").peer("u9").at(T + 1)}
+        << QList<SessionModel>{} << 0 << "b" << QStringList();
+    QTest::newRow("two unread") << QList<SessionModel>{a, bUnread, cUnread} << QList<SessionModel>{}
+                                << 0 << "" << spaced("a b c");
+    QTest::newRow("count 3, two listed, third found by key")
+        << QList<SessionModel>{a, b} << QList<SessionModel>{cUnread} << 3 << "c" << QStringList();
+  }
+  void tapOpensDirectlyOrThePicker() {
+    QFETCH(QList<SessionModel>, listed);
+    QFETCH(QList<SessionModel>, others);
+    QFETCH(int, threads);
+    QFETCH(QString, opened);
+    QFETCH(QStringList, picker);
+    start(listed + others);
+    const ConversationItemPtr item =
+        itemOf("private:1:u9", listed, threads ? std::optional<qint64>(threads) : std::nullopt);
+    const QList<SessionModel> offered = actions_->openTile(*item);
+    QStringList offeredIds;
+    for (const SessionModel& s : offered)
+      offeredIds << s.sessionId;
+    QCOMPARE(offeredIds, picker);
+    QCOMPARE(opened_.size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+      QVERIFY2(opened_.first().startsWith(opened + u'|'), qPrintable(opened_.first()));
+  }
+
+  void pickerOrderAndCountLine() {
+    SessionModel pinnedOld = SessionOf("z").at(T);
+    pinnedOld.isPinned = true;
+    const QList<SessionModel> sorted =
+        conversations::sortSessionsNewestFirst({SessionOf("b").at(T + 5), SessionOf("a").at(T + 5),
+                                                pinnedOld, SessionOf("c").at(T, T + 9)});
+    QStringList ids;
+    for (const SessionModel& s : sorted)
+      ids << s.sessionId;
+    QCOMPARE(ids, spaced("z c a b"));
+
+    const i18n::TranslationTable saved = i18n::translationTable();
+    i18n::setTranslationTable({});
+    QCOMPARE(conversations::threadCountText(4), QStringLiteral("4个会话"));
+    i18n::setTranslationTable(
+        {{QStringLiteral("conversations_thread_count"), QStringLiteral(" @count chats ")}});
+    QCOMPARE(conversations::threadCountText(4), QStringLiteral("4 chats"));
+    i18n::setTranslationTable(saved);
+  }
+
+  void privatePinGoesThroughTheFriend() {
+    start({SessionOf("a").peer("u9").at(T + 2), SessionOf("b").peer("u9").at(T + 1),
+           SessionOf("g").group().at(T + 3)});
+    h_->list->paging().serverPaging = true;
+    h_->list->paging().pagedItems = {itemOf("session:g", {SessionOf("g").group().at(T + 3)}),
+                                     itemOf("private:1:u9", {SessionOf("a").peer("u9").at(T + 2),
+                                                             SessionOf("b").peer("u9").at(T + 1)})};
+    h_->list->reload();
+    const ConversationItemPtr item = h_->list->paging().pagedItems.at(1);
+    QVERIFY(finish(actions_->togglePin(item)));
+    QCOMPARE(calls_, QStringList{QStringLiteral("friend u9 1")});
+    for (const char* id : {"a", "b"}) {
+      const SessionModel s = *h_->chat.im->findSession(QString::fromLatin1(id));
+      QVERIFY(s.friendIsPinned);
+      QCOMPARE(s.friendPinnedAt, h_->clock().nowMs());
+    }
+    // The pinned tile leads at once.
+    QCOMPARE(h_->list->paging().pagedItems.first()->key, QStringLiteral("private:1:u9"));
+    QVERIFY(h_->list->paging().pagedItems.first()->pinned);
+    QCOMPARE(h_->list->paging().pagedItems.first()->threadCount, std::optional<qint64>(2));
+  }
+
+  void otherPinsGoThroughEverySession_data() {
+    QTest::addColumn<bool>("group");
+    QTest::addColumn<bool>("friendRefuses");
+    QTest::newRow("group") << true << false;
+    QTest::newRow("friend pin refused") << false << true;
+  }
+  void otherPinsGoThroughEverySession() {
+    QFETCH(bool, group);
+    QFETCH(bool, friendRefuses);
+    const QList<SessionModel> sessions =
+        group ? QList<SessionModel>{SessionOf("g1").group().at(T + 2),
+                                    SessionOf("g2").group().at(T + 1)}
+              : QList<SessionModel>{SessionOf("a").peer("u9").at(T + 2),
+                                    SessionOf("b").peer("u9").at(T + 1)};
+    start(sessions);
+    if (friendRefuses) refusing_ << QStringLiteral("friend");
+    refusing_ << sessions.first().sessionId; // a refused session pin changes nothing further
+    QVERIFY(finish(actions_->togglePin(itemOf(group ? "session:g1" : "private:1:u9", sessions))));
+    QStringList expected = {QStringLiteral("pin %1 1").arg(sessions[0].sessionId),
+                            QStringLiteral("pin %1 1").arg(sessions[1].sessionId)};
+    if (friendRefuses) expected.prepend(QStringLiteral("friend u9 1"));
+    QCOMPARE(calls_, expected);
+  }
+
+  void readStateMarksTheNewestUnreadOrClearsAll() {
+    start({SessionOf("a").peer("u9").at(T + 1), SessionOf("b").peer("u9").at(T, T + 5)});
+    QVERIFY(finish(
+        actions_->toggleReadState(itemOf("private:1:u9", h_->chat.im->sessionList().items()))));
+    QCOMPARE(listUnread("b"), 1);
+    QCOMPARE(listUnread("a"), 0);
+    QCOMPARE(h_->chat.im->state().sessions.unreadOverrides.value(QStringLiteral("b")).count, 1);
+
+    QVERIFY(finish(
+        actions_->toggleReadState(itemOf("private:1:u9", h_->chat.im->sessionList().items()))));
+    QCOMPARE(listUnread("b"), 0);
+  }
+
+  void muteSendsOnlyWhatDiffers() {
+    ToastCapture toasts;
+    start({SessionOf("a").peer("u9").at(T + 2).muted(), SessionOf("b").peer("u9").at(T + 1)});
+    const ConversationItemPtr item = itemOf("private:1:u9", h_->chat.im->sessionList().items());
+    QVERIFY(!item->allMuted);
+    QVERIFY(finish(actions_->toggleMute(item)));
+    QCOMPARE(calls_, QStringList{QStringLiteral("mute b 1")});
+    QCOMPARE(toasts.size(), 0);
+
+    calls_.clear();
+    refusing_ << QStringLiteral("b");
+    QVERIFY(finish(actions_->toggleMute(item)));
+    QCOMPARE(calls_, (QStringList{QStringLiteral("mute b 1"), QStringLiteral("refresh")}));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_notification_update_failed"), true}));
+  }
+
+  void deleteTakesOnlyTheNewestAfterConfirming() {
+    const QList<SessionModel> sessions = {SessionOf("a").peer("u9").at(T + 1),
+                                          SessionOf("b").peer("u9").at(T + 5)};
+    start(sessions);
+    h_->list->paging().serverPaging = true;
+    h_->list->paging().pagedItems = {itemOf("private:1:u9", sessions), tile("session:g", T)};
+    confirm_ = false;
+    QVERIFY(finish(actions_->deleteLocally(h_->list->paging().pagedItems.first())));
+    QVERIFY(calls_.isEmpty());
+    QCOMPARE(h_->list->paging().pagedItems.size(), 2);
+
+    confirm_ = true;
+    QVERIFY(finish(actions_->deleteLocally(h_->list->paging().pagedItems.first())));
+    QCOMPARE(calls_, QStringList{QStringLiteral("delete b")});
+    QCOMPARE(h_->list->paging().pagedItems.size(), 1);
+    QCOMPARE(h_->list->paging().pagedItems.first()->key, QStringLiteral("session:g"));
+  }
+
+  void profileOpensTheAccountOrTheGroup() {
+    SessionModel bob = SessionOf("s_b").peer("1002").at(T);
+    bob.peerNickname = QStringLiteral(" Bob ");
+    bob.peerUsername = QStringLiteral("bob");
+    start({bob, SessionOf("g").group().at(T)});
+    actions_->openProfile(*itemOf("private:1:1002", {bob}));
+    QCOMPARE(navigated_,
+             QStringList{"/account-info?group_key=private:1:1002&session_id=s_b&peer_id=1002&"
+                         "peer_type=1"});
+    QCOMPARE(arguments_.value("nickname").toString(), QStringLiteral("Bob"));
+    QCOMPARE(arguments_.value("username").toString(), QStringLiteral("bob"));
+    QCOMPARE(arguments_.value("peer_type").toString(), QStringLiteral("1"));
+
+    navigated_.clear();
+    actions_->openProfile(*itemOf("session:g", {SessionOf("g").group().at(T)}));
+    QCOMPARE(navigated_, QStringList{"/group-info?session_id=g"});
+    QCOMPARE(arguments_.value("session_id").toString(), QStringLiteral("g"));
+
+    // Without a session id nothing opens.
+    navigated_.clear();
+    actions_->openProfile(*itemOf("session:", {SessionOf("").group()}));
+    QVERIFY(navigated_.isEmpty());
+  }
+};
+
+YORB_TEST(ConversationItemActionsTest)
+#include "ConversationItemActionsTest.moc"

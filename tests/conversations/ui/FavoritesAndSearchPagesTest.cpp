@@ -1,0 +1,241 @@
+// The favorites page and the local search page on screen: what each shows by state, the filter,
+// the long-press removal of a favorite against the local service, the rows of session and message
+// hits and what a tap opens; and their pictures, light and dark, in English and Chinese.
+#include "ConversationListTestSupport.h"
+#include "ScreenGallery.h"
+#include "SignedInDevService.h"
+#include "TestRegistry.h"
+
+#include "conversations/LocalSearchController.h"
+#include "conversations/SessionFavoritesController.h"
+#include "conversations/ui/ConversationSheets.h"
+#include "conversations/ui/FavoritesPage.h"
+#include "conversations/ui/LocalSearchPage.h"
+#include "conversations/ui/SessionListRow.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/ui/ModalRoute.h"
+#include "core/ui/OverlayHost.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::test;
+using conversations::FavoriteSessionEntry;
+using conversations::FavoritesPage;
+using conversations::LocalSearchController;
+using conversations::LocalSearchPage;
+using conversations::LocalSearchResult;
+using conversations::SessionFavoritesController;
+using conversations::SessionListRow;
+using im::SessionModel;
+
+namespace {
+
+QStringList rowNames(QWidget* content) {
+  QStringList out;
+  for (SessionListRow* row : content->findChildren<SessionListRow*>())
+    out << row->content().name;
+  return out;
+}
+
+QList<FavoriteSessionEntry> favoritesShowcase(bool zh) {
+  const auto t = [zh](const char* en, const char* cn) {
+    return zh ? QString::fromUtf8(cn) : QString::fromUtf8(en);
+  };
+  return {{"s1", 1, t("Alice Chen", "陈爱丽"), t("See you tomorrow", "明天见"), t("Alice", "爱丽")},
+          {"g1", 2, t("Release team", "发布小组"), t("Notes are in the folder", "说明已放到文件夹"),
+           std::nullopt},
+          {"s_no_title", 1, QString(), QString(), std::nullopt},
+          {"s4", 1,
+           t("A favorite with a remarkably long name that cannot fit",
+             "一个名字特别特别长以至于一行放不下的收藏会话"),
+           t("A long last message that runs past the end of the row and is cut",
+             "一条很长很长的最后消息，一直写到超出了这一行的宽度，所以会被截断"),
+           std::nullopt}};
+}
+
+core::Task<LocalSearchResult> answerWith(LocalSearchResult result) {
+  co_return result;
+}
+
+LocalSearchResult searchShowcase() {
+  LocalSearchResult r;
+  r.sessions << store::LocalSessionHit{"g1", "发布小组", "group", "", "", "说明已放到共享文件夹"}
+             << store::LocalSessionHit{"s2", "", "private", "Bob", "bob", "周五见"}
+             << store::LocalSessionHit{"s3", "", "private", "", "", ""};
+  r.messages << store::LocalMessageHit{"s_live",
+                                       "发布说明的草稿已经写好了，请大家在周五之前看一下并"
+                                       "留下意见，我们下周一发布"}
+             << store::LocalMessageHit{"s_gone", "发布时间改到下午三点"};
+  return r;
+}
+
+} // namespace
+
+class FavoritesAndSearchPagesTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QWidget> root_;
+
+  void host(QWidget* page, QSize size) {
+    root_.reset(page);
+    root_->resize(size);
+    core::OverlayHost::install(root_.get());
+    root_->show();
+    QCoreApplication::processEvents();
+  }
+  core::ModalRoute* openSheet() {
+    const QList<QWidget*> entries = core::OverlayHost::root()->entries();
+    return entries.isEmpty() ? nullptr : qobject_cast<core::ModalRoute*>(entries.last());
+  }
+
+private Q_SLOTS:
+  void init() { applyScreenLook({}); }
+  void cleanup() { root_.reset(); }
+
+  void favoritesShowByStateAndFilter() {
+    core::ServiceRegistry registry;
+    SessionFavoritesController controller(nullptr, &registry);
+    QStringList opened;
+    auto* page =
+        new FavoritesPage(controller, nullptr, [&opened](QString id, QString title, QString type) {
+          opened << id + u'|' + title + u'|' + type;
+        });
+    host(page, {400, 720});
+    QCOMPARE(page->shownState(), 0); // loading at start
+    controller.entries = favoritesShowcase(false);
+    controller.loading = false;
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(page->listContent()).size(), 4, 2000);
+    QVERIFY(rowNames(page->listContent()).contains("s_no_title"));
+
+    QTest::keyClicks(page->searchField(), QStringLiteral("ali"));
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(page->listContent()), QStringList{"Alice Chen"}, 2000);
+    page->searchField()->setText(QStringLiteral("zz"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 2, 2000);
+    page->searchField()->clear();
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 1, 2000);
+
+    // An entry without a title opens with an empty title; a group as "group".
+    QTRY_VERIFY_WITH_TIMEOUT(
+        page->listContent()->findChild<SessionListRow*>(QStringLiteral("favoriteRow_g1")), 2000);
+    QTest::mouseClick(
+        page->listContent()->findChild<SessionListRow*>(QStringLiteral("favoriteRow_s_no_title")),
+        Qt::LeftButton, {}, QPoint(200, 20));
+    QTest::mouseClick(
+        page->listContent()->findChild<SessionListRow*>(QStringLiteral("favoriteRow_g1")),
+        Qt::LeftButton, {}, QPoint(200, 20));
+    QCOMPARE(opened, (QStringList{"s_no_title||private", "g1|Release team|group"}));
+  }
+
+  void longPressRemovesTheFavorite() {
+    SignedInService env;
+    QVERIFY(env.ready());
+    auto bind = env.binder();
+    conversations::UserSessionFavoriteService service([bind](http::HttpClient* client) {
+      bind(client);
+      return true;
+    });
+    QVERIFY(finish(service.add("s_alice_bob")));
+    core::ServiceRegistry registry;
+    SessionFavoritesController controller(&service, &registry);
+    auto* page = new FavoritesPage(controller, nullptr, [](QString, QString, QString) {});
+    host(page, {400, 720});
+    QVERIFY(finish(controller.loadFavorites()));
+    SessionListRow* row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(row = page->listContent()->findChild<SessionListRow*>(
+                                 QStringLiteral("favoriteRow_s_alice_bob")),
+                             2000);
+    QTest::mouseClick(row, Qt::RightButton);
+    QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 2000);
+    openSheet()
+        ->findChild<conversations::ConversationSheetRow*>(QStringLiteral("sheetRow0"))
+        ->click();
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 2, 5000);
+    QCOMPARE(finish(service.listIds()), std::optional<QStringList>(QStringList()));
+  }
+
+  void searchShowsSectionsAndOpensHits() {
+    ListHarness h;
+    SessionModel live = SessionOf("s_live").group();
+    live.title = QStringLiteral("Live group");
+    h.setSessions({live});
+    h.start();
+    LocalSearchResult answer = searchShowcase();
+    LocalSearchController controller({}, [&answer](QStringList) { return answerWith(answer); });
+    QStringList opened;
+    LocalSearchPage::Hooks hooks;
+    hooks.openChat = [&opened](QString id, QString title, QString type) {
+      opened << id + u'|' + title + u'|' + type;
+    };
+    auto* page = new LocalSearchPage(controller, h.chat.im.get(), nullptr, hooks);
+    host(page, {400, 720});
+    QCOMPARE(page->shownState(), 1);
+    page->searchField()->setText(QStringLiteral("发布"));
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 3, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(page->listContent()),
+                              (QStringList{"发布小组", "Bob", "s3", "Live group", "s_gone"}), 2000);
+    QTest::mouseClick(
+        page->listContent()->findChild<SessionListRow*>(QStringLiteral("localSearchRow_s_gone")),
+        Qt::LeftButton, {}, QPoint(200, 20));
+    QCOMPARE(opened, QStringList{"s_gone|s_gone|private"});
+    QVERIFY(page->listContent()
+                ->findChild<SessionListRow*>(QStringLiteral("localSearchRow_s_gone"))
+                ->content()
+                .avatar.imageUrl.isEmpty());
+
+    // Sessions only: no message header.
+    answer.messages.clear();
+    QVERIFY(finish(controller.search()));
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(page->listContent()).size(), 3, 2000);
+    QStringList headers;
+    for (QLabel* label : page->listContent()->findChildren<QLabel*>())
+      headers << label->text();
+    QCOMPARE(headers, QStringList{"会话 (3)"});
+    answer = {};
+    QVERIFY(finish(controller.search()));
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 2, 2000);
+    page->searchField()->setText(QStringLiteral("  "));
+    QVERIFY(finish(controller.search()));
+    QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 1, 2000);
+  }
+
+  void gallery() {
+    for (const ScreenLook& look : allScreenLooks()) {
+      applyScreenLook(look);
+      const bool zh = look.locale.startsWith(u"zh");
+      for (const QSize size : {QSize(400, 720), QSize(900, 700)}) {
+        core::ServiceRegistry registry;
+        SessionFavoritesController controller(nullptr, &registry);
+        controller.entries = favoritesShowcase(zh);
+        controller.loading = false;
+        host(new FavoritesPage(controller, nullptr), size);
+        QVERIFY(!grabScreen(root_.get(), QStringLiteral("conversations"),
+                            screenName(QStringLiteral("favorites"), look), size, look.dark)
+                     .isEmpty());
+        root_.reset();
+
+        ListHarness h;
+        SessionModel live = SessionOf("s_live").group();
+        live.title = zh ? QStringLiteral("发布小组") : QStringLiteral("Release team");
+        h.setSessions({live});
+        h.start();
+        const LocalSearchResult answer = searchShowcase();
+        LocalSearchController search({}, [answer](QStringList) { return answerWith(answer); });
+        search.query = QStringLiteral("发布");
+        QVERIFY(finish(search.search()));
+        host(new LocalSearchPage(search, h.chat.im.get(), nullptr), size);
+        QVERIFY(!grabScreen(root_.get(), QStringLiteral("conversations"),
+                            screenName(QStringLiteral("local-search"), look), size, look.dark)
+                     .isEmpty());
+        root_.reset();
+      }
+    }
+    applyScreenLook({});
+  }
+};
+
+YORB_TEST(FavoritesAndSearchPagesTest)
+#include "FavoritesAndSearchPagesTest.moc"
