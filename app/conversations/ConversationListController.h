@@ -309,7 +309,6 @@ private:
   qint64 badgeSum() const;
   bool searchActive() const;
   bool pageServiceReady() const;
-  qint64 nowMs() const;
   void noteFailedPage(const ConversationPage& page);
   core::Task<void> loadMoreLocalSessions();
   QString draftUserId() const;

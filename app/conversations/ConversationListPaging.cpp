@@ -14,10 +14,6 @@ bool ConversationListController::pageServiceReady() const {
   return sessionService_ && sessionService_->ready();
 }
 
-qint64 ConversationListController::nowMs() const {
-  return clock_->nowMs();
-}
-
 void ConversationListController::noteFailedPage(const ConversationPage& page) {
   if (page.rateLimited) paging_.nextPageAllowedAt = nowMs() + kRateLimitedPageGapMs;
 }

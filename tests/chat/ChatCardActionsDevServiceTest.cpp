@@ -2,20 +2,17 @@
 // over REST, the chat socket on loopback, the chat's controller and the card view on screen. An
 // agent's exec approval sends its decision, which the stand-in's agent answers; the same card in
 // a message of the user's own stays read-only and sends nothing.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "chat/ChatCardActions.h"
 #include "chat/ChatController.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "core/ui/ThemeScope.h"
 #include "im/sessions/SessionService.h"
 #include "richtext/ChatMarkdownPipeline.h"
@@ -34,11 +31,6 @@ using yorb::im::ImService;
 using yorb::store::LocalDb;
 
 namespace {
-
-struct StayNavigation : yorb::auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 // alice talks with the agent "a_writer".
 QByteArray seed() {
@@ -64,26 +56,12 @@ class ChatCardActionsDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<yorb::core::MemorySecretStore> secrets_;
-  std::unique_ptr<yorb::core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
 
-  [[nodiscard]] bool signInAndConnect() {
-    const auto login =
-        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
-    if (!login || !login->success) return false;
-    im_->reconnectIfConfigured();
-    QElapsedTimer waited;
-    waited.start();
-    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return im_->isAuthenticated();
-  }
   // The service's next push into alice's inbox; its message id.
   QString push(const Json& message) {
     const auto reply =
@@ -119,51 +97,22 @@ class ChatCardActionsDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    yorb::i18n::setTranslationTable({});
-    yorb::core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(seed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {yorb::http::AppRegion::cn, yorb::http::AppRegion::global})
-      yorb::http::setRegionEndpoints(region,
-                                     {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<yorb::core::MemorySecretStore>();
-    registry_ = std::make_unique<yorb::core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = yorb::auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<yorb::auth::AuthStorage>(yorb::auth::AuthStorageBackend(file),
-                                                             *secrets_, QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new yorb::im::SessionService(clock_))
-        ->initClient([auth](yorb::http::HttpClient* c) { auth->bindHttpClient(c); });
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return yorb::core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
-    QVERIFY(signInAndConnect());
+    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
+    chat_.addSessionService();
+    im_ = chat_.putChatService();
+    QVERIFY(chat_.signInAndConnect());
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
   }
 
   void cleanup() {
-    if (im_) im_->cancelMessageChangeSubscription();
-    registry_.reset();
+    chat_.stop();
     im_ = nullptr;
-    yorb::http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
   }
 
   void anAgentsCardActsAndTheUsersOwnCopyStaysInert() {
@@ -177,7 +126,7 @@ private Q_SLOTS:
     yorb::richtext::ChatMarkdownPipeline markdown{
         [](const QString&, const yorb::richtext::ChatMarkdownPrepared&) {}};
     yorb::chat::ChatController::Environment env;
-    env.registry = registry_.get();
+    env.registry = chat_.registry.get();
     env.chatService = im_;
     env.route = &route;
     env.scheduler = clock_;

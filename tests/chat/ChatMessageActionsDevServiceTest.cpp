@@ -2,16 +2,13 @@
 // chat socket on loopback and an open chat. A revoke reaches the service and removes the message
 // here; a forwarded copy goes out without the original's mentions and shows in the open chat.
 #include "ChatTestSupport.h"
-#include "DevService.h"
+#include "LoopbackChat.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
 #include "chat/ChatActionHandler.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 
@@ -25,11 +22,6 @@ using store::LocalDb;
 
 namespace {
 
-struct StayNavigation : auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
-
 Json storedMessage(const QString& id) {
   const auto out = awaitTask(LocalDb::getMessageByMsgId(id));
   if (!out || !out->ok() || !out->value()) return nullptr;
@@ -42,12 +34,9 @@ class ChatMessageActionsDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<core::MemorySecretStore> secrets_;
-  std::unique_ptr<core::ServiceRegistry> registry_;
+  LoopbackChat loop_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
   core::RouteInstance route_;
@@ -55,17 +44,6 @@ class ChatMessageActionsDevServiceTest : public QObject {
       [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
   std::unique_ptr<chat::ChatController> chat_;
 
-  [[nodiscard]] bool signInAndConnect() {
-    const auto login =
-        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
-    if (!login || !login->success) return false;
-    im_->reconnectIfConfigured();
-    QElapsedTimer waited;
-    waited.start();
-    while (!im_->isAuthenticated() && waited.elapsed() < 10000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return im_->isAuthenticated();
-  }
   chat::ChatController& openChat(const QString& sessionId) {
     im_->state().messages.currentSessionId = sessionId;
     im_->subscribeMessageChangeBus();
@@ -73,7 +51,7 @@ class ChatMessageActionsDevServiceTest : public QObject {
     route_.arguments =
         QVariantMap{{"session_id", sessionId}, {"title", "Bob"}, {"type", "private"}};
     chat::ChatController::Environment env;
-    env.registry = registry_.get();
+    env.registry = loop_.registry.get();
     env.chatService = im_;
     env.route = &route_;
     env.sessions = std::make_shared<FakeSessionLink>();
@@ -100,53 +78,25 @@ class ChatMessageActionsDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
+    QVERIFY2(loop_.start(), qPrintable(loop_.error()));
     i18n::setTranslationTable({{"chat_forward_queued", "queued @count"}});
-    core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>();
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {http::AppRegion::cn, http::AppRegion::global})
-      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<core::MemorySecretStore>();
-    registry_ = std::make_unique<core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>();
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets_,
-                                                       QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new im::SessionService(clock_))->initClient([auth](http::HttpClient* c) {
-      auth->bindHttpClient(c);
-    });
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
-    QVERIFY(signInAndConnect());
+    svc_ = loop_.service.get();
+    clock_ = loop_.clock;
+    auth_ = loop_.auth;
+    loop_.addSessionService();
+    im_ = loop_.putChatService();
+    QVERIFY(loop_.signInAndConnect());
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_alice_bob")).has_value(), 10000);
   }
 
   void cleanup() {
     if (chat_ && !chat_->isClosed()) chat_->onClose();
     chat_.reset();
-    if (im_) im_->cancelMessageChangeSubscription();
-    registry_.reset();
+    loop_.stop();
     im_ = nullptr;
-    http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
   }
 
   void aRevokeReachesTheServiceAndRemovesTheMessageHere() {

@@ -2,21 +2,18 @@
 // REST, the chat socket connects on loopback, she opens her chat with an agent and sees its
 // history in rich bubbles, sends one and sees its delivery state, then scrolls
 // back and the older page arrives above.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
 #include "chat/ChatController.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/MessageBubbleBody.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
@@ -28,11 +25,6 @@ using namespace yorb;
 using namespace yorb::test;
 
 namespace {
-
-struct StayNavigation : auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 constexpr int kHistory = 400;
 
@@ -71,55 +63,30 @@ class ChatPageDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<core::MemorySecretStore> secrets_;
-  std::unique_ptr<core::ServiceRegistry> registry_;
-  StayNavigation nav_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   auth::AuthService* auth_ = nullptr;
   im::ImService* im_ = nullptr;
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(store::LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
+    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
     i18n::setTranslationTable({{"chat_sending", "Sending"}});
-    core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(seed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {http::AppRegion::cn, http::AppRegion::global})
-      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<core::MemorySecretStore>();
-    registry_ = std::make_unique<core::ServiceRegistry>();
-    auth_ = registry_->put(new auth::AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets_,
-                                                       QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    auth::AuthService* auth = auth_;
-    registry_->put(new im::SessionService(std::make_shared<FakeImScheduler>()))
-        ->initClient([auth](http::HttpClient* c) { auth->bindHttpClient(c); });
-    im::ImService::Environment env;
-    env.registry = registry_.get();
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new im::ImService(std::move(env)));
+    svc_ = chat_.service.get();
+    auth_ = chat_.auth;
+    chat_.addSessionService();
+    // The chat service on real time: the page's timers and the socket run as in the application.
+    im::ImService::Environment env = chat_.chatEnvironment();
+    env.scheduler = nullptr;
+    im_ = chat_.registry->put(new im::ImService(std::move(env)));
+    chat_.im = im_;
   }
 
   void cleanup() {
-    if (im_) im_->cancelMessageChangeSubscription();
-    registry_.reset();
+    chat_.stop();
     im_ = nullptr;
-    http::resetRegionEndpoints();
-    awaitTask(store::LocalDb::switchUser(std::nullopt));
-    svc_.reset();
     i18n::setTranslationTable({});
   }
 
@@ -138,7 +105,7 @@ private Q_SLOTS:
     route.arguments =
         QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
     chat::ChatController::Environment env;
-    env.registry = registry_.get();
+    env.registry = chat_.registry.get();
     env.chatService = im_;
     env.route = &route;
     chat::ChatController controller(std::move(env));

@@ -1,13 +1,12 @@
 // The home shell's conversations tab against the local service stand-in, as a new user sees it:
 // alice signs in, her conversations are listed in order with previews, times, badges and the pin,
 // and a message pushed into the last one moves its tile to the top with a slide.
-#include "DevService.h"
 #include "ImTestSupport.h"
+#include "LoopbackChat.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 
 #include "auth/AuthService.h"
-#include "auth/ProfileLocalStore.h"
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileSlide.h"
@@ -15,9 +14,7 @@
 #include "conversations/ui/AnimatedConversationList.h"
 #include "conversations/ui/ConversationTile.h"
 #include "conversations/ui/ConversationsTabPage.h"
-#include "core/http/AppRegion.h"
 #include "core/i18n/Translations.h"
-#include "core/secrets/MemorySecretStore.h"
 #include "im/sessions/SessionService.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "store/LocalDb.h"
@@ -33,11 +30,6 @@ using im::ImService;
 using store::LocalDb;
 
 namespace {
-
-struct StayNavigation : auth::AuthNavigation {
-  QString currentRoute() const override { return QStringLiteral("/home"); }
-  void resetToLogin() override {}
-};
 
 const qint64 kNow = QDateTime::currentMSecsSinceEpoch();
 
@@ -76,12 +68,9 @@ class ConversationsTabDevServiceTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir home_;
-  std::unique_ptr<DevService> svc_;
-  std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<core::MemorySecretStore> secrets_;
-  std::unique_ptr<core::ServiceRegistry> registry_;
+  LoopbackChat chat_;
+  DevService* svc_ = nullptr;
   std::shared_ptr<FakeImScheduler> clock_;
-  StayNavigation nav_;
   AuthService* auth_ = nullptr;
   ImService* im_ = nullptr;
 
@@ -93,52 +82,26 @@ class ConversationsTabDevServiceTest : public QObject {
   }
 
 private Q_SLOTS:
-  void initTestCase() {
-    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
-    QVERIFY(awaitTask(LocalDb::initDatabaseFactory()));
-  }
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    i18n::setTranslationTable({});
-    core::Preferences::resetForTesting();
-    svc_ = std::make_unique<DevService>(seed());
-    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    for (auto region : {http::AppRegion::cn, http::AppRegion::global})
-      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
-    profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<core::MemorySecretStore>();
-    registry_ = std::make_unique<core::ServiceRegistry>();
-    clock_ = std::make_shared<FakeImScheduler>(kNow);
-    auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
-    auth_->setNavigation(&nav_);
-    auto file = auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
-    auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets_,
-                                                       QStringLiteral("default"));
-    const auto ready = awaitTask(auth_->init(std::move(storage)));
-    QVERIFY(ready && ready->ok());
-    AuthService* auth = auth_;
-    registry_->put(new im::SessionService(clock_))->initClient([auth](http::HttpClient* c) {
-      auth->bindHttpClient(c);
-    });
-    ImService::Environment env;
-    env.registry = registry_.get();
-    env.scheduler = clock_;
-    const QString prefs = profile_->filePath("preferences.ini");
-    env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new ImService(std::move(env)));
-    core::ServiceRegistry* registry = registry_.get();
-    registry_->lazyPut<ConversationListController>([registry]() -> ConversationListController* {
+    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
+    svc_ = chat_.service.get();
+    // Times of the seeded conversations are read against a fixed now.
+    chat_.clock = std::make_shared<FakeImScheduler>(kNow);
+    clock_ = chat_.clock;
+    auth_ = chat_.auth;
+    chat_.addSessionService();
+    im_ = chat_.putChatService();
+    core::ServiceRegistry* registry = chat_.registry.get();
+    registry->lazyPut<ConversationListController>([registry]() -> ConversationListController* {
       return new ConversationListController(*registry, *registry->find<ImService>());
     });
   }
 
   void cleanup() {
-    registry_.reset();
+    chat_.stop();
     im_ = nullptr;
-    http::resetRegionEndpoints();
-    awaitTask(LocalDb::switchUser(std::nullopt));
-    svc_.reset();
   }
 
   void signedInShellListsAndMovesConversations() {
@@ -148,7 +111,7 @@ private Q_SLOTS:
     im_->reconnectIfConfigured();
     QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
 
-    startup::HomeShellPage shell(*registry_);
+    startup::HomeShellPage shell(*chat_.registry);
     shell.resize(1280, 800);
     shell.show();
     auto* tab = shell.findChild<ConversationsTabPage*>();
@@ -166,7 +129,7 @@ private Q_SLOTS:
     QVERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002"))->item()->pinned);
     for (const ScreenLook& look : allScreenLooks()) {
       applyScreenLook(look);
-      startup::HomeShellPage looked(*registry_);
+      startup::HomeShellPage looked(*chat_.registry);
       for (const QSize size : {QSize(1280, 800), QSize(700, 800)})
         QVERIFY(!grabScreen(&looked, QStringLiteral("conversations"),
                             screenName(QStringLiteral("home-signed-in"), look), size, look.dark)
@@ -211,9 +174,9 @@ private Q_SLOTS:
     QVERIFY(login && login->success);
     im_->reconnectIfConfigured();
     QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
-    auto* list = registry_->find<ConversationListController>();
+    auto* list = chat_.registry->find<ConversationListController>();
     QTRY_VERIFY_WITH_TIMEOUT(list->items().size() == 3, 10000);
-    conversations::ConversationTileTexts texts(*registry_, *im_, *list);
+    conversations::ConversationTileTexts texts(*chat_.registry, *im_, *list);
     conversations::ConversationItemActions::Environment env;
     env.confirmDelete = []() -> core::Task<bool> { co_return true; };
     conversations::ConversationItemActions actions(*list, *im_, texts, env);
