@@ -43,7 +43,8 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::Hom
   const QPointer<ConversationListController> controller = list;
   ConversationsTabPage::Hooks hooks;
   // The tab rebuilds from the local session list; the server's conversation pages are not used
-  // for the tab's refresh yet, as a pushed message would leave its tile on the page's preview.
+  // for its refresh yet: a pushed message's tile would keep the page's preview until the next
+  // first-page refresh.
   hooks.refreshAll = [controller] {
     if (controller) controller->reload();
   };
