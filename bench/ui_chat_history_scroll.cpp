@@ -5,8 +5,8 @@
 // A first pass scrolls over rows never seen (their bodies are built and measured once); a second
 // pass goes over the same rows again, which only moves and paints. The figures to read are
 // frame_ms, p95_frame_ms and over_8ms against the 8 ms budget (half a 60 Hz frame).
+#include "BenchChatSessionLink.h"
 #include "chat/ChatController.h"
-#include "chat/ChatSessionLink.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
@@ -32,17 +32,7 @@ constexpr int kHeight = 800;
 constexpr int kScrollStep = 48;
 constexpr int kFrames = 400;
 
-class NoSessionLink : public chat::ChatSessionLink {
-public:
-  void enterSession(const QString&, qint64) override {}
-  void leaveSession(const QString&) override {}
-  void updateSessionLocally(const QString&, const QString&, const QString&) override {}
-  std::optional<nlohmann::json> agentRunState(const QString&) const override {
-    return std::nullopt;
-  }
-  void removeAgentRunState(const QString&) override {}
-  void setGroupTargetAgent(const QString&, const QString&) override {}
-};
+using bench::NoSessionLink;
 
 QString contentOf(int i) {
   switch (i % 6) {

@@ -3,8 +3,8 @@
 // painted frame, and the time per frame while scrolling through it. Baseline: the same frames
 // when every row's text is laid out again while painting (what caching the layouts saves). The
 // figure to read is frame_ms against the 8 ms budget, and frame_ratio against the baseline.
+#include "BenchChatSessionLink.h"
 #include "chat/ChatController.h"
-#include "chat/ChatSessionLink.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
@@ -26,17 +26,7 @@ constexpr int kWindow = 200;
 constexpr int kFrameHeight = 800;
 constexpr int kScrollStep = 48;
 
-class NoSessionLink : public chat::ChatSessionLink {
-public:
-  void enterSession(const QString&, qint64) override {}
-  void leaveSession(const QString&) override {}
-  void updateSessionLocally(const QString&, const QString&, const QString&) override {}
-  std::optional<nlohmann::json> agentRunState(const QString&) const override {
-    return std::nullopt;
-  }
-  void removeAgentRunState(const QString&) override {}
-  void setGroupTargetAgent(const QString&, const QString&) override {}
-};
+using bench::NoSessionLink;
 
 QString contentOf(int i) {
   switch (i % 5) {

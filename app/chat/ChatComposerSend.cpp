@@ -89,7 +89,7 @@ bool ChatComposerDelegate::send() {
   flushDeferredEdits();
   if (c_.sessionId_.isEmpty()) return false;
   if (c_.isImeComposing()) return false;
-  if (c_.isUploading()) return false;
+  if (c_.isUploadingAttachments()) return false;
   const QString text = text::trimmed(c_.composerText_->text());
   const bool staged = c_.hasStagedAttachments();
   if (text.isEmpty() && !staged) return false;

@@ -181,6 +181,7 @@ public:
   // True for the whole of one upload-and-send step; the send and every staging flow wait for it.
   bool isUploadingAttachments() const { return uploadingAttachments_.value(); }
   QBindable<bool> bindableUploadingAttachments() { return &uploadingAttachments_; }
+  void setUploadingAttachments(bool uploading) { uploadingAttachments_ = uploading; }
   // The staging forwarders (paste, drop and the drafts use the first).
   void stageFile(QByteArray bytes, QString contentType, QString fileName);
   void pickAndSendFile();
@@ -200,10 +201,7 @@ public:
   bool submitComposer();
   bool isImeComposing() const;
   bool hasStagedAttachments() const { return !stagedAttachments_.value().isEmpty(); }
-  // True while staged attachments are uploaded and sent.
-  bool isUploading() const { return uploadingAttachments_.value(); }
-  QBindable<bool> bindableUploading() { return &uploadingAttachments_; }
-  void setUploading(bool uploading) { uploadingAttachments_ = uploading; }
+
   // The visible-to selection of a group chat: the chosen member ids, a chosen flag per trimmed id
   // (made on first use from the list) and whether the picker is open.
   QBindable<QStringList> bindableVisibleToSelection() { return &visibleToSelection_; }

@@ -4,6 +4,7 @@
 #include "chat/ChatController.h"
 #include "chat/ConversationAuditStore.h"
 #include "chat/MessageRowLabels.h"
+#include "chat/composer/ComposerRules.h"
 #include "core/flags/FeatureFlagService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
@@ -39,11 +40,9 @@ bool ChatForwardDelegate::canForward(const im::MessageModel& message) const {
 }
 
 QList<im::MessageModel> ChatForwardDelegate::selectedMessages() const {
-  QList<im::MessageModel> selected;
-  for (const im::MessageModel& message : c_.messageView().messages)
-    if (c_.isSelected(im::messageIdentityKey(message)) && canForward(message)) selected << message;
-  sortByCreatedAt(selected);
-  return selected;
+  return selectedForwardableMessages(
+      c_.messageView().messages, c_.selectedKeys_,
+      [this](const im::MessageModel& message) { return canForward(message); });
 }
 
 QList<ChatForwardTarget> ChatForwardDelegate::forwardTargets() const {

@@ -26,16 +26,11 @@ namespace {
 
 // alice talks with the agent "a_writer".
 QByteArray seed() {
-  Json doc = Json::parse(DevService::defaultSeed().toStdString());
-  for (Json& account : doc["accounts"]) {
-    if (account["id"] != "1001") continue;
-    account["sessions"].push_back(Json{{"session_id", "s_writer"},
-                                       {"type", "private"},
-                                       {"peer_id", "a_writer"},
-                                       {"peer_type", 2},
-                                       {"updated_at", 1766200000000}});
-  }
-  return QByteArray::fromStdString(doc.dump());
+  return DevService::seedWithSession(Json{{"session_id", "s_writer"},
+                                          {"type", "private"},
+                                          {"peer_id", "a_writer"},
+                                          {"peer_type", 2},
+                                          {"updated_at", 1766200000000}});
 }
 
 } // namespace

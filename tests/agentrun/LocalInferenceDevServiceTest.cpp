@@ -25,17 +25,12 @@ namespace {
 
 // alice talks with the local agent.
 QByteArray seed() {
-  Json doc = Json::parse(DevService::defaultSeed().toStdString());
-  for (Json& account : doc["accounts"]) {
-    if (account["id"] != "1001") continue;
-    account["sessions"].push_back(Json{{"session_id", "s_local"},
-                                       {"type", "private"},
-                                       {"peer_id", "a_local"},
-                                       {"peer_type", 2},
-                                       {"peer_nickname", "Local"},
-                                       {"updated_at", 1766200000000}});
-  }
-  return QByteArray::fromStdString(doc.dump());
+  return DevService::seedWithSession(Json{{"session_id", "s_local"},
+                                          {"type", "private"},
+                                          {"peer_id", "a_local"},
+                                          {"peer_type", 2},
+                                          {"peer_nickname", "Local"},
+                                          {"updated_at", 1766200000000}});
 }
 
 } // namespace

@@ -35,16 +35,11 @@ const QString kReply = QStringLiteral("a reply that streams in slowly");
 
 // alice talks with the agent "a_writer".
 QByteArray seed() {
-  Json doc = Json::parse(DevService::defaultSeed().toStdString());
-  for (Json& account : doc["accounts"]) {
-    if (account["id"] != "1001") continue;
-    account["sessions"].push_back(Json{{"session_id", kSession.toStdString()},
-                                       {"type", "private"},
-                                       {"peer_id", "a_writer"},
-                                       {"peer_type", 2},
-                                       {"updated_at", 1766200000000}});
-  }
-  return QByteArray::fromStdString(doc.dump());
+  return DevService::seedWithSession(Json{{"session_id", kSession.toStdString()},
+                                          {"type", "private"},
+                                          {"peer_id", "a_writer"},
+                                          {"peer_type", 2},
+                                          {"updated_at", 1766200000000}});
 }
 
 // The index of alice's message with this text in the open list, -1 for none.

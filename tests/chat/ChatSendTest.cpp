@@ -83,7 +83,7 @@ private Q_SLOTS:
       value.composingEnd = 5;
     }
     c.composerText().setValue(value);
-    if (why == u"uploading") c.setUploading(true);
+    if (why == u"uploading") c.setUploadingAttachments(true);
     QVERIFY(!c.submitComposer());
     QCOMPARE(toasts.size(), 0);
     QCOMPARE(c.composerText().value(), value);

@@ -17,14 +17,8 @@ using yorb::test::httpPostJson;
 namespace {
 
 QByteArray agentSeed() {
-  json seed = json::parse(DevService::defaultSeed().toStdString());
-  for (json& account : seed["accounts"])
-    if (account.value("id", "") == DevService::alice().id.toStdString())
-      account["sessions"].push_back({{"session_id", "s_writer"},
-                                     {"type", "private"},
-                                     {"peer_id", "a_writer"},
-                                     {"peer_type", 2}});
-  return QByteArray::fromStdString(seed.dump());
+  return DevService::seedWithSession(json{
+      {"session_id", "s_writer"}, {"type", "private"}, {"peer_id", "a_writer"}, {"peer_type", 2}});
 }
 
 json frame(const char* cmd, json payload, qint64 seq = 4242) {

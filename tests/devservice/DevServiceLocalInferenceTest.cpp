@@ -16,14 +16,8 @@ namespace {
 
 // The default seed with alice talking to the local agent.
 QByteArray localAgentSeed() {
-  json seed = json::parse(DevService::defaultSeed().toStdString());
-  for (json& account : seed["accounts"])
-    if (account.value("id", "") == DevService::alice().id.toStdString())
-      account["sessions"].push_back({{"session_id", "s_local"},
-                                     {"type", "private"},
-                                     {"peer_id", "a_local"},
-                                     {"peer_type", 2}});
-  return QByteArray::fromStdString(seed.dump());
+  return DevService::seedWithSession(json{
+      {"session_id", "s_local"}, {"type", "private"}, {"peer_id", "a_local"}, {"peer_type", 2}});
 }
 
 json frame(const char* cmd, json payload, qint64 seq = 7) {

@@ -67,6 +67,13 @@ QByteArray DevService::defaultSeed() {
   return QByteArray::fromStdString(seed.dump(2));
 }
 
+QByteArray DevService::seedWithSession(const nlohmann::json& session, const QString& userId) {
+  nlohmann::json doc = nlohmann::json::parse(defaultSeed().toStdString());
+  for (nlohmann::json& account : doc["accounts"])
+    if (account.value("id", "") == userId.toStdString()) account["sessions"].push_back(session);
+  return QByteArray::fromStdString(doc.dump());
+}
+
 DevService::DevService(const QByteArray& seed) {
   const QString program = qEnvironmentVariable("YORB_DEVSERVICE");
   if (program.isEmpty()) {

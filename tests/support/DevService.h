@@ -34,6 +34,9 @@ public:
   static DevSeedAccount bob();
   static DevSeedAccount carol();
   static QByteArray defaultSeed();
+  // The default seed with one more session of the account `userId` (alice by default).
+  static QByteArray seedWithSession(const nlohmann::json& session,
+                                    const QString& userId = QStringLiteral("1001"));
 
   explicit DevService(const QByteArray& seed = defaultSeed());
   ~DevService();

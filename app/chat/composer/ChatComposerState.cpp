@@ -83,6 +83,16 @@ void ChatComposerState::setEditingQueuedEventId(const QString& id) {
   c_.bindableEditingQueueEventId().setValue(id);
 }
 
+bool ChatComposerState::dragHover() const {
+  return c_.filesDraggedOver();
+}
+QBindable<bool> ChatComposerState::bindableDragHover() {
+  return c_.bindableFilesDraggedOver();
+}
+void ChatComposerState::setDragHover(bool hover) {
+  c_.setFilesDraggedOver(hover);
+}
+
 bool ChatComposerState::isUploadingAttachments() const {
   return c_.isUploadingAttachments();
 }
@@ -90,7 +100,7 @@ QBindable<bool> ChatComposerState::bindableUploadingAttachments() {
   return c_.bindableUploadingAttachments();
 }
 void ChatComposerState::setUploadingAttachments(bool uploading) {
-  c_.setUploading(uploading);
+  c_.setUploadingAttachments(uploading);
 }
 
 QString ChatComposerState::visibleToNames() const {

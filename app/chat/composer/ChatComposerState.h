@@ -1,8 +1,8 @@
 #pragma once
 
 // ChatComposerState: what the composer area of one chat reads: the visible-to selection and its
-// picker, the revoked text that can be edited again, the queued event being edited and the upload
-// flag (all kept by the controller and its parts, read here through one face), the drag hover,
+// picker, the revoked text that can be edited again, the queued event being edited, the upload
+// flag and the drag hover (all kept by the controller and its parts, read here through one face),
 // the group's target agent, the mention suggestions and the key handler's flags. It also holds the
 // actions the area calls that other parts of the chat provide (ChatComposerHooks); an action left
 // empty does nothing.
@@ -81,9 +81,10 @@ public:
   QBindable<QString> bindableEditingQueuedEventId();
   void setEditingQueuedEventId(const QString& id);
 
-  bool dragHover() const { return dragHover_.value(); }
-  QBindable<bool> bindableDragHover() { return &dragHover_; }
-  void setDragHover(bool hover) { dragHover_ = hover; }
+  // Files dragged over the chat page (the controller's flag).
+  bool dragHover() const;
+  QBindable<bool> bindableDragHover();
+  void setDragHover(bool hover);
 
   bool isUploadingAttachments() const;
   QBindable<bool> bindableUploadingAttachments();
@@ -130,7 +131,6 @@ public:
 private:
   ChatController& c_;
   QProperty<bool> scratchFlag_{false};
-  core::Observable<bool> dragHover_{false};
   core::Observable<QString> groupTargetAgentId_;
   core::Observable<bool> mentionsVisible_{false};
   core::Observable<QList<nlohmann::json>> mentionCandidates_;

@@ -16,7 +16,6 @@
 #include "chat/ui/ChatListScrollSurface.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
-#include "chat/ui/FileDropOverlay.h"
 #include "chat/ui/ForwardTargetSheet.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
@@ -125,7 +124,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   tapCatcher_->hide();
   // Files dropped anywhere on the page become staged attachments.
   setAcceptDrops(true);
-  dropOverlay_ = new FileDropOverlay(c_, this);
+  // Over the whole page while files are dragged over it.
+  dropOverlay_ = new ChatComposerDropHint(c_, this);
   notifiers_.push_back(c_.bindableAttachmentMenuOpen().addNotifier([this] { placeTapCatcher(); }));
   notifiers_.push_back(c_.bindableIsVisitor().addNotifier([this] { refreshVisitorBanner(); }));
   notifiers_.push_back(c_.bindableVisitorInfo().addNotifier([this] { refreshVisitorBanner(); }));

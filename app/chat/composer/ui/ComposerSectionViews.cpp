@@ -4,6 +4,7 @@
 #include "chat/MessageRowLabels.h"
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ComposerRules.h"
+#include "chat/composer/QueueEditHint.h"
 #include "core/appearance/ChatFontSizeService.h"
 #include "core/i18n/Translations.h"
 #include "core/json/JsonReaders.h"
@@ -203,10 +204,11 @@ ComposerQueueEditHint::ComposerQueueEditHint(ChatController& controller, QWidget
 }
 
 void ComposerQueueEditHint::refresh() {
-  setVisible(!c_.composerState().editingQueuedEventId().isEmpty());
+  const QueueEditHint hint = queueEditHint(c_.composerState().editingQueuedEventId());
+  setVisible(hint.visible);
   const theme::Theme& t = core::themeOf(this);
   setLabelStyle(text_, t, 13 * composerFontScale(), 400, t.colors.onSurface);
-  text_->setText(i18n::tr(u"chat_editing_queue_task_hint"));
+  text_->setText(hint.text);
 }
 
 // ---- Visible-to indicator
