@@ -456,6 +456,8 @@ void ChatComposerDropHint::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const theme::Theme& t = core::themeOf(this);
+  // The page under the hint recedes, so the hint reads over a busy chat.
+  p.fillRect(rect(), theme::withOpacity(t.colors.surface, 0.86));
   const QRectF panel = QRectF(rect()).adjusted(16, 16, -16, -16);
   p.setPen(QPen(t.colors.primary, 2));
   p.setBrush(theme::withOpacity(t.colors.primary, 0.08));
