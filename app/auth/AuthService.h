@@ -142,7 +142,8 @@ public:
   // A grant reply into a result; an accepted grant is applied first.
   core::Task<ApiResult> validateAuthGrant(http::HttpResponse reply, QString fallbackKey);
   // True when the payload set up a session; false when it was refused and nothing changed; a
-  // failure once the session had started to change.
+  // failure once the session had started to change, or when a sign-out or another sign-in took
+  // the session over while it waited.
   core::Task<core::Outcome<bool>> applyAuthPayload(json::Json payload);
   http::JsonBody deviceInfo() const;
 
@@ -189,8 +190,16 @@ Q_SIGNALS:
   void authOperationReleased(quint64 lock);
 
 private:
+  // A grant applied, with whether a sign-out or another sign-in took the session over while it
+  // waited (it then failed and left the session to that one).
+  struct GrantResult {
+    core::Outcome<bool> outcome;
+    bool overtaken = false;
+  };
+  core::Task<GrantResult> applyGrant(json::Json payload);
   core::Task<http::TokenRefreshStatus> performRefresh();
-  core::Task<void> applyTokens(QString access, qint64 lifetimeS, QString refresh);
+  // False when the session changed while the tokens were written: nothing more is written then.
+  core::Task<bool> applyTokens(QString access, qint64 lifetimeS, QString refresh);
   core::Task<void> notifyServerLogout();
   core::Task<void> runUnauthorizedFlow();
   core::Task<http::HttpResult> runAuthRequest(http::HttpRequestOptions options);

@@ -126,7 +126,13 @@ Task<AccountSwitchOutcome> AuthService::runAccountSwitch(SavedAccount record) {
   if (!ws.isEmpty() && chat) chat->setEndpoint(ws);
 
   const qint64 lifetime = std::max<qint64>(1, (record.accessExpiresAtMs - now()) / 1000);
-  const Outcome<bool> applied = co_await applyAuthPayload(payloadOf(record, lifetime));
+  auto grant = applyGrant(payloadOf(record, lifetime));
+  const GrantResult granted = co_await std::move(grant);
+  const Outcome<bool>& applied = granted.outcome;
+  if (granted.overtaken) {
+    // A sign-out or another sign-in took the session meanwhile: what it set up stays.
+    co_return fail(applied.error().message);
+  }
   if (!applied.ok()) {
     // The session was already being replaced: nothing of it is left to send anywhere.
     core::writeLog(QStringLiteral("❌ Switch saved account error: ") + applied.error().message);
@@ -140,7 +146,9 @@ Task<AccountSwitchOutcome> AuthService::runAccountSwitch(SavedAccount record) {
     co_return fail(QStringLiteral("the saved account's payload was refused"));
   }
 
+  const quint64 generation = generation_;
   const TokenRefreshStatus status = co_await refreshTokenIfNeeded(true);
+  if (generation != generation_) co_return fail(QStringLiteral("the session changed meanwhile"));
   if (status == TokenRefreshStatus::invalidSession) {
     const Outcome<void> cleared = co_await savedAccounts_->clearTokens(id);
     if (!cleared.ok())
@@ -149,6 +157,7 @@ Task<AccountSwitchOutcome> AuthService::runAccountSwitch(SavedAccount record) {
     co_return AccountSwitchOutcome::needLogin;
   }
   co_await saveAccountSnapshot();
+  if (generation != generation_) co_return fail(QStringLiteral("the session changed meanwhile"));
   core::writeLog(QStringLiteral("✅ Switched to saved account: ") + id + QStringLiteral(" status=") +
                  core::enumText(status));
   co_return AccountSwitchOutcome::success;

@@ -255,6 +255,13 @@ Task<AuthService::ApiResult> AuthService::validateAuthGrant(http::HttpResponse r
 
 Task<Outcome<bool>> AuthService::applyAuthPayload(json::Json payload) {
   co_await core::bindTo(alive_);
+  auto grant = applyGrant(std::move(payload));
+  GrantResult applied = co_await std::move(grant);
+  co_return std::move(applied.outcome);
+}
+
+Task<AuthService::GrantResult> AuthService::applyGrant(json::Json payload) {
+  co_await core::bindTo(alive_);
   const quint64 lock = ++nextAuthOperationLock_;
   authOperationLock_ = lock;
 
@@ -279,7 +286,7 @@ Task<Outcome<bool>> AuthService::applyAuthPayload(json::Json payload) {
                    boolText(refresh.isEmpty()) + QStringLiteral(" missing_user_id=") +
                    boolText(nextUserId.isEmpty()));
     releaseAuthOperation(lock);
-    co_return Outcome<bool>::success(false);
+    co_return GrantResult{Outcome<bool>::success(false)};
   }
   // Checked before anything changes, so that a refused payload leaves the session as it was.
   const json::ReadResult<AuthUser> nextUser = AuthUser::fromJson(userMap);
@@ -288,16 +295,27 @@ Task<Outcome<bool>> AuthService::applyAuthPayload(json::Json payload) {
                    (nextUser.ok() ? QStringLiteral("user id is not a plain name")
                                   : QStringLiteral("malformed user: ") + nextUser.error));
     releaseAuthOperation(lock);
-    co_return Outcome<bool>::success(false);
+    co_return GrantResult{Outcome<bool>::success(false)};
   }
 
   if (!sameUser) {
     core::writeLog(QStringLiteral("🔐 Apply auth payload resetting runtime services"));
     co_await resetServices();
   }
-  // A refresh still running belongs to the tokens replaced here.
-  ++generation_;
-  co_await applyTokens(access, lifetime, refresh);
+  // A refresh still running belongs to the tokens replaced here. A sign-out or another sign-in
+  // that raises it again while this one waits owns the session from then on: this one stops
+  // before its next write, so that no user is marked signed in with another one's tokens.
+  const quint64 generation = ++generation_;
+  const auto overtaken = [this, lock, &nextUserId] {
+    core::writeLog(QStringLiteral("❌ Apply auth payload dropped: the session changed meanwhile, "
+                                  "next_user_id=") +
+                   nextUserId);
+    releaseAuthOperation(lock);
+    return GrantResult{Outcome<bool>::failure(QStringLiteral("the session changed meanwhile")),
+                       true};
+  };
+  const bool tokensApplied = co_await applyTokens(access, lifetime, refresh);
+  if (!tokensApplied || generation != generation_) co_return overtaken();
   core::writeLog(QStringLiteral("🔐 Apply auth payload persisted tokens: next_user_id=") +
                  nextUserId + QStringLiteral(" expires_in=") + QString::number(lifetime));
 
@@ -310,10 +328,11 @@ Task<Outcome<bool>> AuthService::applyAuthPayload(json::Json payload) {
   }
 
   const Outcome<bool> switched = co_await store::LocalDb::switchUser(nextUserId);
+  if (generation != generation_) co_return overtaken();
   if (!switched.ok()) {
     core::writeLog(QStringLiteral("❌ Apply auth payload error: ") + switched.error().message);
     releaseAuthOperation(lock);
-    co_return Outcome<bool>::failure(switched.error().message);
+    co_return GrantResult{Outcome<bool>::failure(switched.error().message)};
   }
 
   user_ = *nextUser;
@@ -322,14 +341,16 @@ Task<Outcome<bool>> AuthService::applyAuthPayload(json::Json payload) {
   core::writeLog(QStringLiteral("✅ Apply auth payload marked login: next_user_id=") + nextUserId +
                  QStringLiteral(" route=") + routeForLog());
   co_await saveAccountSnapshot();
+  if (generation != generation_) co_return overtaken();
   if (auto* im = registry_->find<im::ImService>()) {
     const Outcome<void> reloaded = co_await im->reloadUserState();
     if (!reloaded.ok())
       core::writeLog(QStringLiteral("Load sessions after auth failed: ") +
                      reloaded.error().message);
   }
+  if (generation != generation_) co_return overtaken();
   releaseAuthOperation(lock);
-  co_return Outcome<bool>::success(true);
+  co_return GrantResult{Outcome<bool>::success(true)};
 }
 
 } // namespace yorb::auth

@@ -123,29 +123,33 @@ Task<TokenRefreshStatus> AuthService::performRefresh() {
       core::writeLog(QStringLiteral("⚠️ Refresh kept the user: ") + refreshed.error);
     }
   }
-  co_await applyTokens(access, lifetime, nextRefresh);
-  if (generation != generation_) co_return TokenRefreshStatus::temporaryFailure;
+  const bool applied = co_await applyTokens(access, lifetime, nextRefresh);
+  if (!applied || generation != generation_) co_return TokenRefreshStatus::temporaryFailure;
   core::writeLog(QStringLiteral("✅ Token refreshed"));
   co_await saveAccountSnapshot();
   if (auto* im = registry_->find<im::ImService>()) im->sendReAuth();
   co_return TokenRefreshStatus::ready;
 }
 
-Task<void> AuthService::applyTokens(QString access, qint64 lifetimeS, QString refresh) {
+Task<bool> AuthService::applyTokens(QString access, qint64 lifetimeS, QString refresh) {
   co_await core::bindTo(alive_);
   const quint64 generation = generation_;
   if (storage_) {
     // A credential store that refuses them keeps them in memory for this run (it logs that).
     co_await core::awaitFuture(storage_->write(QString::fromLatin1(kAccessTokenKey), access));
+    // A sign-out meanwhile removes the tokens after the first write: a second one would outlive
+    // the session.
+    if (generation != generation_) co_return false;
     co_await core::awaitFuture(storage_->write(QString::fromLatin1(kRefreshTokenKey), refresh));
   }
-  if (generation != generation_) co_return;
+  if (generation != generation_) co_return false;
   const qint64 expiry = now() + (lifetimeS > 0 ? lifetimeS : kDefaultTokenLifetimeS) * 1000;
   if (storage_) storage_->writeAccessExpiresAtMs(expiry);
   accessToken_ = access;
   refreshToken_ = refresh;
   expiresAtMs_ = expiry;
   scheduleTokenRefresh();
+  co_return true;
 }
 
 void AuthService::updateAccessExpiry(qint64 seconds) {

@@ -16,8 +16,12 @@
 #include "settings/UserSettingsService.h"
 #include "store/LocalDb.h"
 
+#include <QPromise>
 #include <QTcpServer>
 #include <QtTest/QtTest>
+
+#include <functional>
+#include <vector>
 
 using namespace yorb::auth;
 using yorb::core::MemorySecretStore;
@@ -54,6 +58,46 @@ Json payloadFor(const QString& userId, const QString& tokenSuffix = QStringLiter
               {"user", {{"id", userId.toStdString()}, {"username", "u" + userId.toStdString()}}}};
 }
 
+// A credential store that answers late, as a keyring over D-Bus does, at a moment the test
+// chooses: from a write of the given entry on, every call waits, in order, until release().
+class PausingSecretStore : public MemorySecretStore {
+public:
+  void pauseAtWriteOf(const QString& account) { pauseAt_ = account; }
+  bool paused() const { return !parked_.empty(); }
+  void release() {
+    pauseAt_.clear();
+    for (const auto& answer : std::exchange(parked_, {}))
+      answer();
+  }
+
+  QFuture<yorb::core::SecretResult> read(const QString& account) override {
+    return passOrPark(false, account, [=, this] { return MemorySecretStore::read(account); });
+  }
+  QFuture<yorb::core::SecretResult> write(const QString& account, const QString& secret) override {
+    return passOrPark(true, account,
+                      [=, this] { return MemorySecretStore::write(account, secret); });
+  }
+  QFuture<yorb::core::SecretResult> remove(const QString& account) override {
+    return passOrPark(false, account, [=, this] { return MemorySecretStore::remove(account); });
+  }
+
+private:
+  using Call = std::function<QFuture<yorb::core::SecretResult>()>;
+  QFuture<yorb::core::SecretResult> passOrPark(bool writing, const QString& account, Call call) {
+    if (parked_.empty() && !(writing && account == pauseAt_)) return call();
+    auto promise = std::make_shared<QPromise<yorb::core::SecretResult>>();
+    promise->start();
+    parked_.push_back([promise, call] {
+      promise->addResult(call().result());
+      promise->finish();
+    });
+    return promise->future();
+  }
+
+  QString pauseAt_;
+  std::vector<std::function<void()>> parked_;
+};
+
 quint16 closedPort() {
   QTcpServer server;
   server.listen(QHostAddress::LocalHost);
@@ -69,7 +113,7 @@ class AuthServiceTest : public QObject {
   std::unique_ptr<DevService> svc_;
   std::unique_ptr<QTemporaryDir> profile_;
   std::shared_ptr<ProfileLocalStore> file_;
-  std::unique_ptr<MemorySecretStore> secrets_;
+  std::unique_ptr<PausingSecretStore> secrets_;
   std::unique_ptr<ServiceRegistry> registry_;
   FakeNavigation nav_;
   std::optional<qint64> fakeNow_;
@@ -132,7 +176,7 @@ private Q_SLOTS:
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
     pointRegionsAt(svc_->baseUrl().toString(), svc_->wsUrl().toString());
     profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<MemorySecretStore>();
+    secrets_ = std::make_unique<PausingSecretStore>();
     registry_ = std::make_unique<ServiceRegistry>();
     registry_->put(new yorb::im::ImService);
     registry_->put(new yorb::contacts::FriendService);
@@ -522,6 +566,54 @@ private Q_SLOTS:
     QVERIFY(!auth_->isLoggedIn() && auth_->accessToken().isEmpty());
     QCOMPARE(secret("default/access_token"), std::nullopt);
     QVERIFY(!ProfileLocalStore::load(filePath())->containsKey("access_expires_at_ms"));
+  }
+
+  void sessionEndsWhileAGrantWritesItsTokens_data() {
+    QTest::addColumn<bool>("switching"); // to Bob's saved account, else signing in as Bob
+    QTest::newRow("sign-in") << false;
+    QTest::newRow("account switch") << true;
+  }
+  // Alice's session ends on a 401 while Bob's access token is being written: the grant fails
+  // and leaves the session to the sign-out, no user signed in, no token of Alice's under Bob.
+  void sessionEndsWhileAGrantWritesItsTokens() {
+    QFETCH(bool, switching);
+    if (switching) QVERIFY(signIn(DevService::bob()));
+    QVERIFY(signIn());
+    const QString aliceToken = auth_->accessToken();
+    const auto bobSaved = awaitTask(auth_->savedAccounts()->find(QStringLiteral("1002")));
+    QVERIFY(bobSaved);
+
+    secrets_->pauseAtWriteOf(QStringLiteral("default/access_token"));
+    const yorb::test::DevSeedAccount bob = DevService::bob();
+    yorb::core::Task<AccountSwitchOutcome> switched;
+    yorb::core::Task<AuthService::ApiResult> signedIn;
+    if (switching)
+      switched = auth_->switchToSavedAccount(bob.id);
+    else
+      signedIn = auth_->login(bob.username, bob.password);
+    QTRY_VERIFY_WITH_TIMEOUT(secrets_->paused(), 5000);
+    auth_->handleUnauthorized(aliceToken);
+    secrets_->release();
+
+    if (switching) {
+      QCOMPARE(awaitTask(switched), std::optional(AccountSwitchOutcome::failed));
+    } else {
+      const auto result = awaitTask(signedIn);
+      QVERIFY(result && !result->success);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(nav_.resets, 1, 5000); // the sign-out ran to its end
+    QVERIFY(!auth_->isLoggedIn() && !auth_->user() && auth_->accessToken().isEmpty());
+    QCOMPARE(LocalDb::activeUserId(), std::nullopt);
+    QCOMPARE(secret("default/access_token"), std::nullopt);
+    QCOMPARE(secret("default/refresh_token"), std::nullopt);
+    const auto bobAfter = awaitTask(auth_->savedAccounts()->find(QStringLiteral("1002")));
+    QVERIFY(bobAfter);
+    QCOMPARE(bool(*bobAfter), switching);
+    if (switching) {
+      QCOMPARE((*bobAfter)->accessToken, (*bobSaved)->accessToken);
+      QCOMPARE((*bobAfter)->refreshToken, (*bobSaved)->refreshToken);
+    }
+    QVERIFY(auth_->waitForAuthOperation().isFinished());
   }
 
   void loginReusesTheActiveSession() {

@@ -201,6 +201,20 @@ private Q_SLOTS:
     QVERIFY(storedSession(QStringLiteral("r")).is_null());
   }
 
+  // The user deletes the conversation while a refresh waits for the store: it stays deleted.
+  void deletionDuringARefreshStands() {
+    QVERIFY(storeSession(sessionRow("d", kT0 + 2000, "two", kT0 + 2000)));
+    QVERIFY(storeMessages({message("1", "d", kT0 + 2000, "two")}));
+    QVERIFY(reload());
+    QVERIFY(entry("d"));
+    const auto refresh = im().refreshSessionPreview(QStringLiteral("d"));
+    QVERIFY(!refresh.isFinished());
+    QVERIFY(awaitDone(im().applySessionDeletion(QStringLiteral("d"))));
+    QVERIFY(done(refresh));
+    QVERIFY(!entry("d"));
+    QVERIFY(storedSession(QStringLiteral("d")).is_null());
+  }
+
   void malformedStoredTimeFailsTheRefresh() {
     QVERIFY(storeSession(sessionRow("m", 1, "x", 1)));
     QVERIFY(storeMessages({message("1", "m", 1000, "one")}));

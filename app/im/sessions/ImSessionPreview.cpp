@@ -124,7 +124,9 @@ ImSessionPreview::refreshSessionPreview(QString sessionId, qint64 activityAt, bo
       store::LocalDb::getLatestPreviewableMessage(id, forUser),
       QStringLiteral("getLatestPreviewableMessage(refreshSessionPreview)"), Record{});
   const Record previewable = co_await std::move(previewRead);
-  if (!state_.isSameUser(ticket)) co_return VoidOutcome::success();
+  // The user may have deleted the session while the store answered: its row and entry stay gone.
+  if (!state_.isSameUser(ticket) || s.deletedSessions.contains(id))
+    co_return VoidOutcome::success();
 
   const Record latest = latestRows.empty() ? Record{} : Record(latestRows.front());
   const std::optional<SessionModel> entry = im_.findSession(id);
@@ -180,7 +182,8 @@ ImSessionPreview::refreshSessionPreview(QString sessionId, qint64 activityAt, bo
   auto write = store::LocalDb::upsertSessionRow(model.toMap(), forUser);
   const core::Outcome<bool> written = co_await std::move(write);
   if (!written.ok()) co_return VoidOutcome::failure(written.error().message);
-  if (!state_.isSameUser(ticket)) co_return VoidOutcome::success();
+  if (!state_.isSameUser(ticket) || s.deletedSessions.contains(id))
+    co_return VoidOutcome::success();
   const qsizetype row = s.sessionList.indexOf(id);
   if (row >= 0)
     s.sessionList.replaceAt(row, std::move(model));
