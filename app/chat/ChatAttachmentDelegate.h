@@ -56,12 +56,9 @@ public:
   void removeStagedAt(int index);
 
   // ---- Upload
-  core::Task<std::optional<std::pair<QString, ChatAttachment>>>
-  uploadOne(ChatPendingAttachment attachment);
-  // All or nothing: the attachments in input order, or empty after rolling the batch back.
+  // All or nothing: the attachments in input order, or empty after rolling the batch back (also
+  // when the chat is gone before the batch has ended).
   core::Task<QList<ChatAttachment>> uploadRawAttachments(QList<ChatPendingAttachment> staged);
-  core::Task<void>
-  rollbackUploads(QList<std::optional<std::pair<QString, ChatAttachment>>> results);
 
   void setImageLimitPolicy(const ImageLimitPolicy& policy) { policy_ = policy; }
 

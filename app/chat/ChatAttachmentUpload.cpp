@@ -11,6 +11,8 @@
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
 
+#include <QPointer>
+
 #include <vector>
 
 namespace yorb::chat {
@@ -21,9 +23,12 @@ OssService* ChatAttachmentDelegate::oss() const {
   return c_.registry_ ? c_.registry_->find<OssService>() : nullptr;
 }
 
-core::Task<std::optional<UploadedAttachment>>
-ChatAttachmentDelegate::uploadOne(ChatPendingAttachment attachment) {
-  QPointer<OssService> service = oss();
+namespace {
+
+// The batch runs on the store alone, never on the chat: a chat closed meanwhile leaves it
+// nothing to reach, and its uploads must still be rolled back.
+core::Task<std::optional<UploadedAttachment>> uploadOne(QPointer<OssService> service,
+                                                        ChatPendingAttachment attachment) {
   if (!service) co_return std::nullopt;
   core::Task<std::optional<PresignResult>> presigning =
       service->getPresignedUrl(attachment.fileName, attachment.contentType);
@@ -48,21 +53,38 @@ ChatAttachmentDelegate::uploadOne(ChatPendingAttachment attachment) {
   co_return UploadedAttachment{presign->objectKey, uploaded};
 }
 
-core::Task<QList<ChatAttachment>>
-ChatAttachmentDelegate::uploadRawAttachments(QList<ChatPendingAttachment> staged) {
+core::Task<void> rollbackUploads(QPointer<OssService> service,
+                                 QList<std::optional<UploadedAttachment>> results) {
+  QStringList keys;
+  for (const auto& result : results) {
+    if (!result) continue;
+    const QString key = result->first.trimmed();
+    if (!key.isEmpty()) keys.append(key);
+  }
+  if (keys.isEmpty() || !service) co_return;
+  core::Task<bool> deleting = service->deleteObjects(keys);
+  if (!co_await deleting)
+    core::writeLog(QStringLiteral("rollback uploaded objects failed: ") +
+                   keys.join(QStringLiteral(", ")));
+}
+
+// A chat that is gone sends nothing: what its batch uploaded is rolled back as for a failure.
+core::Task<QList<ChatAttachment>> uploadBatch(QPointer<OssService> service,
+                                              QPointer<ChatController> chat,
+                                              QList<ChatPendingAttachment> staged) {
   if (staged.isEmpty()) co_return {};
   std::vector<core::Task<std::optional<UploadedAttachment>>> uploads;
   uploads.reserve(staged.size());
   for (const ChatPendingAttachment& attachment : staged)
-    uploads.push_back(uploadOne(attachment));
+    uploads.push_back(uploadOne(service, attachment));
   QList<std::optional<UploadedAttachment>> results;
   for (auto& upload : uploads)
     results.append(co_await upload);
-  bool allDone = true;
+  bool allDone = bool(chat);
   for (const auto& result : results)
     allDone = allDone && result.has_value();
   if (!allDone) {
-    core::Task<void> rollingBack = rollbackUploads(results);
+    core::Task<void> rollingBack = rollbackUploads(service, results);
     co_await rollingBack;
     co_return {};
   }
@@ -72,20 +94,11 @@ ChatAttachmentDelegate::uploadRawAttachments(QList<ChatPendingAttachment> staged
   co_return attachments;
 }
 
-core::Task<void>
-ChatAttachmentDelegate::rollbackUploads(QList<std::optional<UploadedAttachment>> results) {
-  QStringList keys;
-  for (const auto& result : results) {
-    if (!result) continue;
-    const QString key = result->first.trimmed();
-    if (!key.isEmpty()) keys.append(key);
-  }
-  QPointer<OssService> service = oss();
-  if (keys.isEmpty() || !service) co_return;
-  core::Task<bool> deleting = service->deleteObjects(keys);
-  if (!co_await deleting)
-    core::writeLog(QStringLiteral("rollback uploaded objects failed: ") +
-                   keys.join(QStringLiteral(", ")));
+} // namespace
+
+core::Task<QList<ChatAttachment>>
+ChatAttachmentDelegate::uploadRawAttachments(QList<ChatPendingAttachment> staged) {
+  return uploadBatch(oss(), &c_, std::move(staged));
 }
 
 core::Task<void> ChatComposerDelegate::uploadAndSendAttachments(AttachmentSend send) {

@@ -54,8 +54,8 @@ QString threadCountText(qint64 count) {
 
 ConversationItemActions::ConversationItemActions(ConversationListController& list,
                                                  im::ImService& im, ConversationTileTexts& texts,
-                                                 Environment environment)
-    : list_(list), im_(im), texts_(texts), env_(std::move(environment)) {
+                                                 Environment environment, QObject* parent)
+    : QObject(parent), list_(list), im_(im), texts_(texts), env_(std::move(environment)) {
   if (!env_.openChat)
     env_.openChat = [](QString id, QString title, QString type, QList<core::SessionMember> m) {
       auto open =
@@ -185,6 +185,7 @@ void ConversationItemActions::openProfile(const ConversationListItem& item) {
 // ---- The item menu
 
 core::Task<void> ConversationItemActions::togglePin(ConversationItemPtr item) {
+  co_await core::bindTo(this);
   const bool target = !item->pinned;
   const QString peer = text::trimmed(item->latest.peerId);
   const bool friends = env_.hasFriendService.value_or(list_.friendService() != nullptr);
@@ -214,6 +215,7 @@ core::Task<void> ConversationItemActions::togglePin(ConversationItemPtr item) {
 }
 
 core::Task<void> ConversationItemActions::toggleReadState(ConversationItemPtr item) {
+  co_await core::bindTo(this);
   if (item->unreadCount < 1) {
     const im::SessionModel* newest = nullptr;
     for (const im::SessionModel& s : item->sessions)
@@ -226,6 +228,7 @@ core::Task<void> ConversationItemActions::toggleReadState(ConversationItemPtr it
 }
 
 core::Task<void> ConversationItemActions::toggleMute(ConversationItemPtr item) {
+  co_await core::bindTo(this);
   const bool target = !item->allMuted;
   bool failed = false;
   for (const im::SessionModel& s : item->sessions) {
@@ -240,10 +243,12 @@ core::Task<void> ConversationItemActions::toggleMute(ConversationItemPtr item) {
 }
 
 core::Task<bool> ConversationItemActions::toggleFavorite(ConversationItemPtr item) {
+  co_await core::bindTo(this);
   co_return co_await list_.toggleFavorite(item->latest.sessionId);
 }
 
 core::Task<void> ConversationItemActions::deleteLocally(ConversationItemPtr item) {
+  co_await core::bindTo(this);
   if (!env_.confirmDelete) co_return;
   auto asked = env_.confirmDelete();
   if (!co_await std::move(asked)) co_return;
@@ -265,12 +270,14 @@ core::Task<void> ConversationItemActions::deleteLocally(ConversationItemPtr item
 // ---- The session menu
 
 core::Task<void> ConversationItemActions::toggleSessionPin(im::SessionModel session) {
+  co_await core::bindTo(this);
   auto pin = env_.setSessionPinned(session.sessionId, !session.isPinned);
   const bool accepted = co_await std::move(pin);
   Q_UNUSED(accepted);
 }
 
 core::Task<void> ConversationItemActions::toggleSessionMute(im::SessionModel session) {
+  co_await core::bindTo(this);
   auto mute = env_.setSessionMuted(session.sessionId, !session.isMuted);
   const bool accepted = co_await std::move(mute);
   Q_UNUSED(accepted);

@@ -3,13 +3,15 @@
 // ConversationItemActions: what the tile, its menus and the session picker do with a conversation
 // item or one of its sessions: open a chat or decide on the picker, open the profile, pin, mark
 // read or unread, mute, favor and delete locally. It forwards to the list controller and the chat
-// service; the dialog, the chat opening and the navigation are replaceable for tests.
+// service; the dialog, the chat opening and the navigation are replaceable for tests. Its
+// routines are bound to it: one whose page went while a request was in flight ends there.
 
 #include "conversations/ConversationListItem.h"
 #include "core/async/Task.h"
 #include "core/views/SessionMember.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -30,7 +32,7 @@ QList<im::SessionModel> sortSessionsNewestFirst(QList<im::SessionModel> sessions
 // The picker header's count line; without a usable translation the number and "个会话".
 QString threadCountText(qint64 count);
 
-class ConversationItemActions {
+class ConversationItemActions : public QObject {
 public:
   struct Environment {
     // The delete question; unset: never confirmed.
@@ -54,7 +56,8 @@ public:
   };
 
   ConversationItemActions(ConversationListController& list, im::ImService& im,
-                          ConversationTileTexts& texts, Environment environment = {});
+                          ConversationTileTexts& texts, Environment environment = {},
+                          QObject* parent = nullptr);
 
   // ---- Opening
   // The single session, or the one unread one: its chat; otherwise the sessions to choose from

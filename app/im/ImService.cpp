@@ -26,6 +26,8 @@
 #include "im/sessions/ImSessionParts.h"
 #include "store/LocalDb.h"
 
+#include <algorithm>
+
 namespace yorb::im {
 
 namespace {
@@ -77,8 +79,25 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
 }
 
 ImService::~ImService() {
-  // Parts first: their timers and coroutines go while the state they use still stands.
-  parts_.clear();
+  // Parts first: their timers and coroutines go while the state they use still stands. A part's
+  // destruction cancels its coroutines, and what awaited them wakes at once, inside it. So: every
+  // ticket goes stale (woken work stops where it checks), the router stops its lanes and goes
+  // first (no queued frame starts), and each part goes before the earlier ones its work may
+  // await, out of the list before its destruction begins (part<P>() never finds a dying one).
+  ++state_->userEpoch;
+  ++state_->connection.connectionGeneration;
+  router_->close();
+  const auto router = std::find_if(parts_.begin(), parts_.end(),
+                                   [this](const auto& p) { return p.get() == router_; });
+  std::unique_ptr<ImPart> going = std::move(*router);
+  parts_.erase(router);
+  router_ = nullptr;
+  going.reset();
+  while (!parts_.empty()) {
+    going = std::move(parts_.back());
+    parts_.pop_back();
+    going.reset();
+  }
 }
 
 core::Task<ImService*> ImService::registerIn(core::ServiceRegistry& registry) {
@@ -331,8 +350,10 @@ void ImService::resumePullSync() {
 
 // ---- Frames and replies ------------------------------------------------------------------------
 
+// The router is the first part to go when the service is destroyed: without it, the service is
+// closing and neither takes frames nor sends any.
 bool ImService::send(const json::Json& frame, bool requireAuth) {
-  return frames_->send(frame, requireAuth);
+  return router_ && frames_->send(frame, requireAuth);
 }
 qint64 ImService::nextRequestSeq() {
   return frames_->nextRequestSeq();
@@ -347,15 +368,16 @@ void ImService::completePendingRequest(const QString& command, const json::Json&
 // ---- Received frames ---------------------------------------------------------------------------
 
 void ImService::onSocketData(qint64 generation, const QString& text) {
-  router_->onSocketData(generation, text);
+  if (router_) router_->onSocketData(generation, text);
 }
 void ImService::onInboundFrame(const QString& text) {
-  router_->onInboundFrame(text);
+  if (router_) router_->onInboundFrame(text);
 }
 void ImService::enqueueInboundFrame(const QString& text, const QString& command) {
-  router_->enqueueInboundFrame(text, command);
+  if (router_) router_->enqueueInboundFrame(text, command);
 }
 core::Task<void> ImService::processFrame(QString text, qint64 arrivalMs) {
+  if (!router_) return core::Task<void>();
   return router_->processFrame(std::move(text), arrivalMs);
 }
 qint64 ImService::delegateMaxConsecutiveReplies(const json::Json& raw,

@@ -129,6 +129,27 @@ private Q_SLOTS:
     QCOMPARE(f_->c->stagedAttachments().size(), 3); // kept, so the user can send again
   }
 
+  void aBatchWhoseChatClosedIsRolledBack_data() {
+    QTest::addColumn<QString>("failing"); // empty: every upload succeeds
+    QTest::newRow("one upload fails") << QStringLiteral("b.pdf");
+    QTest::newRow("every upload succeeds") << QString();
+  }
+  void aBatchWhoseChatClosedIsRolledBack() {
+    QFETCH(QString, failing);
+    if (!failing.isEmpty()) failUpload(failing, 500);
+    dev_->clearRequests();
+    core::Task<QList<chat::ChatAttachment>> batch =
+        f_->c->attachments().uploadRawAttachments({onDisk("a.pdf", 10), onDisk("b.pdf", 10)});
+    f_->c->onClose();
+    f_->c.reset();
+    QVERIFY(finish(batch, 20000));
+    QVERIFY(batch.result()->isEmpty());
+    const Json deletes = dev_->requests("/oss/delete");
+    QCOMPARE(deletes.size(), 1u);
+    QCOMPARE(deletes[0]["body"]["object_keys"].size(), failing.isEmpty() ? 2u : 1u);
+    QCOMPARE(ossState()["objects"].size(), 0u);
+  }
+
   void storeRepliesAsTheClientReadsThem() {
     // 201 and 204 are success, 202 is not.
     const auto put = [this](const QString& name, int status) {

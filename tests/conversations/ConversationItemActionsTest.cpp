@@ -1,6 +1,7 @@
 // What a tap on a tile opens (directly or the session picker) and what the rows of the tile menu
 // do: pin through the friend or the sessions, mark read or unread, mute only what differs, delete
-// only the newest session, and the local pin and removal of paged items.
+// only the newest session, the local pin and removal of paged items, and a page that goes while
+// a request is in flight.
 #include "ConversationListTestSupport.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
@@ -8,6 +9,7 @@
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationTileTexts.h"
 #include "core/i18n/Translations.h"
+#include "im/connection/ImRequestCompleter.h"
 
 #include <QtTest/QtTest>
 
@@ -27,6 +29,14 @@ core::Task<bool> answerBool(bool value) {
 }
 core::Task<void> nothing() {
   co_return;
+}
+// Answers once the gate opens: a request still in flight.
+core::Task<bool> heldBool(im::ImRequestCompleter<void> gate, bool value) {
+  co_await gate;
+  co_return value;
+}
+core::Task<void> heldNothing(im::ImRequestCompleter<void> gate) {
+  co_await gate;
 }
 
 ConversationItemPtr itemOf(const char* key, QList<SessionModel> sessions,
@@ -58,6 +68,14 @@ class ConversationItemActionsTest : public QObject {
   bool confirm_ = true;
   QStringList navigated_;
   QVariantMap arguments_;
+  bool holding_ = false; // the service's answers wait for `gate_`
+  bool askHeld_ = false; // the delete question waits for `gate_`
+  im::ImRequestCompleter<void> gate_;
+
+  core::Task<bool> answer(bool value) {
+    return holding_ ? heldBool(gate_, value) : answerBool(value);
+  }
+  core::Task<void> done() { return holding_ ? heldNothing(gate_) : nothing(); }
 
   void start(QList<SessionModel> sessions) {
     h_->start();
@@ -70,25 +88,27 @@ class ConversationItemActionsTest : public QObject {
     };
     env.setSessionPinned = [this](QString id, bool on) {
       calls_ << QStringLiteral("pin %1 %2").arg(id).arg(on);
-      return answerBool(!refusing_.contains(id));
+      return answer(!refusing_.contains(id));
     };
     env.setSessionMuted = [this](QString id, bool on) {
       calls_ << QStringLiteral("mute %1 %2").arg(id).arg(on);
-      return answerBool(!refusing_.contains(id));
+      return answer(!refusing_.contains(id));
     };
     env.setFriendPinned = [this](QString id, bool on) {
       calls_ << QStringLiteral("friend %1 %2").arg(id).arg(on);
-      return answerBool(!refusing_.contains(QStringLiteral("friend")));
+      return answer(!refusing_.contains(QStringLiteral("friend")));
     };
     env.refreshSessionList = [this] {
       calls_ << QStringLiteral("refresh");
-      return nothing();
+      return done();
     };
     env.applySessionDeletion = [this](QString id) {
       calls_ << QStringLiteral("delete ") + id;
-      return nothing();
+      return done();
     };
-    env.confirmDelete = [this] { return answerBool(confirm_); };
+    env.confirmDelete = [this] {
+      return askHeld_ ? heldBool(gate_, confirm_) : answerBool(confirm_);
+    };
     env.hasFriendService = true;
     env.navigate = [this](QString name, QVariant arguments) {
       navigated_ << name;
@@ -112,6 +132,9 @@ private Q_SLOTS:
     navigated_.clear();
     arguments_.clear();
     confirm_ = true;
+    holding_ = false;
+    askHeld_ = false;
+    gate_ = im::ImRequestCompleter<void>();
   }
 
   void tapOpensDirectlyOrThePicker_data() {
@@ -265,6 +288,55 @@ private Q_SLOTS:
     QCOMPARE(calls_, QStringList{QStringLiteral("delete b")});
     QCOMPARE(h_->list->paging().pagedItems.size(), 1);
     QCOMPARE(h_->list->paging().pagedItems.first()->key, QStringLiteral("session:g"));
+  }
+
+  // The tab page deletes the actions (sign-out, another account, a refused token) while the
+  // service has not answered yet: what the routine would do next never runs.
+  void aGonePageEndsItsPendingRoutine_data() {
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("refused");  // a session id whose call fails
+    QTest::addColumn<bool>("askHeld");     // the delete question is open, not a service call
+    QTest::addColumn<QStringList>("sent"); // what reached the service before the page went
+    QTest::newRow("friend pin") << "pin" << QString() << false << QStringList{"friend u9 1"};
+    QTest::newRow("mute, one refused")
+        << "mute" << QStringLiteral("a") << false << QStringList{"mute a 1"};
+    QTest::newRow("delete, asking") << "delete" << QString() << true << QStringList();
+    QTest::newRow("delete, deleting") << "delete" << QString() << false << QStringList{"delete a"};
+  }
+  void aGonePageEndsItsPendingRoutine() {
+    QFETCH(QString, routine);
+    QFETCH(QString, refused);
+    QFETCH(bool, askHeld);
+    QFETCH(QStringList, sent);
+    ToastCapture toasts;
+    const QList<SessionModel> sessions = {SessionOf("a").peer("u9").at(T + 2),
+                                          SessionOf("b").peer("u9").at(T + 1)};
+    start(sessions);
+    h_->list->paging().serverPaging = true;
+    h_->list->paging().pagedItems = {itemOf("private:1:u9", sessions)};
+    const ConversationItemPtr item = h_->list->paging().pagedItems.first();
+    if (!refused.isEmpty()) refusing_ << refused;
+    holding_ = !askHeld;
+    askHeld_ = askHeld;
+    core::Task<void> running;
+    if (routine == u"pin")
+      running = actions_->togglePin(item);
+    else if (routine == u"mute")
+      running = actions_->toggleMute(item);
+    else
+      running = actions_->deleteLocally(item);
+    QVERIFY(!running.isFinished());
+    QCOMPARE(calls_, sent);
+
+    actions_.reset();
+    gate_.complete(core::Outcome<void>::success());
+    QVERIFY(running.isCancelled());
+    QCOMPARE(calls_, sent);
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(h_->list->paging().pagedItems.size(), 1);
+    QVERIFY(!h_->list->paging().pagedItems.first()->pinned);
+    for (const char* id : {"a", "b"})
+      QVERIFY(!h_->chat.im->findSession(QString::fromLatin1(id))->friendIsPinned);
   }
 
   void profileOpensTheAccountOrTheGroup() {

@@ -119,6 +119,7 @@ bool ImInboundRouter::forwardCallEvent(const QString& command, const Json& frame
 }
 
 void ImInboundRouter::enqueueInboundFrame(const QString& text, const QString& command) {
+  if (closing_) return;
   const qint64 arrivalMs = state_.nowMs();
   core::Task<void>& lane = isStreamLaneCommand(command) ? streamLane_ : mainLane_;
   lane = processAfter(lane, text, arrivalMs);
@@ -130,12 +131,14 @@ core::Task<void> ImInboundRouter::processAfter(core::Task<void> previous, QStrin
   co_await previous;
   // Finished frames must not stay chained behind the lane's tail.
   previous = core::Task<void>();
+  if (closing_) co_return;
   auto frame = processFrame(std::move(text), arrivalMs);
   co_await frame;
 }
 
 core::Task<void> ImInboundRouter::processFrame(QString text, qint64 arrivalMs) {
   co_await core::bindTo(this);
+  if (closing_) co_return;
   QString error;
   const std::optional<Json> frame = decodeForDispatch(text, &error);
   if (!frame) {

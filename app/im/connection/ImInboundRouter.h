@@ -52,6 +52,11 @@ public:
 
   void onChannelClosed() override { resetLanes(); }
   void onRuntimeStateReset() override;
+  // The service is being destroyed: queued frames never run, and no frame is taken any more.
+  void close() {
+    closing_ = true;
+    resetLanes();
+  }
 
 private:
   // The call events go to the call controller; false for any other command.
@@ -62,6 +67,7 @@ private:
   // The lane tails; none means idle.
   core::Task<void> mainLane_;
   core::Task<void> streamLane_;
+  bool closing_ = false;
 };
 
 } // namespace yorb::im
