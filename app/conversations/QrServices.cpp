@@ -25,7 +25,7 @@ void FriendQrService::bindClient(const std::function<void(http::HttpClient*)>& b
 core::Task<FriendQrResolveResult> FriendQrService::resolveCodeDetailed(QString code) {
   co_await core::bindTo(this);
   const QString trimmed = text::trimmed(code);
-  if (trimmed.isEmpty()) {
+  if (!http::isPathSegmentValue(trimmed)) {
     FriendQrResolveResult invalid;
     invalid.errorType = FriendQrResolveErrorType::invalidCode;
     invalid.message = i18n::tr(u"conversations_scan_invalid_qr");
@@ -47,7 +47,7 @@ void GroupQrService::bindClient(const std::function<void(http::HttpClient*)>& bi
 core::Task<GroupQrResolveResult> GroupQrService::resolveCodeDetailed(QString code) {
   co_await core::bindTo(this);
   const QString trimmed = text::trimmed(code);
-  if (trimmed.isEmpty()) {
+  if (!http::isPathSegmentValue(trimmed)) {
     GroupQrResolveResult invalid;
     invalid.errorType = GroupQrErrorType::invalidCode;
     invalid.message = i18n::tr(u"conversations_scan_invalid_qr");

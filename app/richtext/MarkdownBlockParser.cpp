@@ -323,8 +323,9 @@ private:
         block->content.remove(0, n);
         hadDefinitions = true;
       }
-      if (hadDefinitions && isBlankLine(block->content) && parent) {
-        // Only definitions: the paragraph leaves the tree (its lines live on as definitions).
+      // Only definitions (read here, or already by a setext underline that then found nothing
+      // left to underline): the paragraph leaves the tree, its lines live on as definitions.
+      if ((hadDefinitions || block->content.isEmpty()) && isBlankLine(block->content) && parent) {
         tip_ = parent;
         parent->children.pop_back();
         return;

@@ -44,7 +44,8 @@ std::vector<QStringView> MarkdownPipeTable::cells(QStringView row) {
   std::vector<QStringView> cells;
   qsizetype from = 0;
   for (qsizetype i = 0; i <= r.size(); ++i) {
-    if (i < r.size() && r[i] == u'\\') {
+    // A backslash escapes the character after it; a last one is only text of the last cell.
+    if (i + 1 < r.size() && r[i] == u'\\') {
       ++i;
       continue;
     }

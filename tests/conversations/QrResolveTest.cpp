@@ -71,6 +71,29 @@ private Q_SLOTS:
     QCOMPARE(svc_->requests().size(), std::size_t(0));
   }
 
+  // "." and ".." cannot be one path segment (the request would go to the parent path): they are
+  // invalid codes, and nothing is sent.
+  void dotCodesAreInvalid_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow(".") << ".";
+    QTest::newRow("..") << " .. ";
+  }
+  void dotCodesAreInvalid() {
+    QFETCH(QString, code);
+    FriendQrService friends;
+    friends.bindClient(auth_->binder());
+    GroupQrService groups;
+    groups.bindClient(auth_->binder());
+    svc_->request("POST", QStringLiteral("/_control/requests/clear"));
+    const auto friend_ = test::finish(friends.resolveCodeDetailed(code));
+    QVERIFY(friend_ && !friend_->info);
+    QCOMPARE(friend_->errorType, FriendQrResolveErrorType::invalidCode);
+    const auto group = test::finish(groups.resolveCodeDetailed(code));
+    QVERIFY(group && !group->info);
+    QCOMPARE(group->errorType, GroupQrErrorType::invalidCode);
+    QCOMPARE(svc_->requests().size(), std::size_t(0));
+  }
+
   void friendCodeResolves() {
     FriendQrService friends;
     friends.bindClient(auth_->binder());

@@ -133,6 +133,23 @@ private Q_SLOTS:
     QTEST(DeepLinkService::matchShareLink(QUrl(link), base), "code");
   }
 
+  // A dot segment in either kind of link is no code: resolving it would request the parent path.
+  void dotSegmentsAreNoCode_data() {
+    QTest::addColumn<QString>("link");
+    QTest::newRow("user ..") << "https://share.example/u/..";
+    QTest::newRow("group .") << "https://share.example/g/.";
+    QTest::newRow("user encoded ..") << "https://share.example/u/%2E%2E";
+    QTest::newRow("group padded ..") << "https://share.example/g/%20..%20";
+  }
+  void dotSegmentsAreNoCode() {
+    QFETCH(QString, link);
+    start();
+    QVERIFY(!links_->parsePendingLink(QUrl(link)));
+    source_->deliver(link);
+    QVERIFY(resolved_.isEmpty());
+    QVERIFY(opened_.isEmpty());
+  }
+
   void shareBaseNeedsSchemeAndHost() {
     QVERIFY(!DeepLinkService::parseShareBaseUrl(QStringLiteral("/u/")));
     QVERIFY(!DeepLinkService::parseShareBaseUrl(QStringLiteral("share.example/u/")));

@@ -290,6 +290,16 @@ private Q_SLOTS:
         << "table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
            "tableBody(tableRow(tableCell(inlineCode('x|y')) tableCell('z'))))"
         << QVariantList{null, null, null, null};
+    QTest::newRow("last cell ends in a backslash")
+        << "| dir | note |\n|---|---|\n| D:\\ | y\\"
+        << "table(tableHead(tableRow(tableCell('dir') tableCell('note'))) "
+           "tableBody(tableRow(tableCell('D:\\') tableCell('y\\'))))"
+        << QVariantList{null, null, null, null};
+    QTest::newRow("indented, last cell ends in a backslash")
+        << "    a | b\n    --|--\n    1 | 2\\"
+        << "table(tableHead(tableRow(tableCell('a') tableCell('b'))) "
+           "tableBody(tableRow(tableCell('1') tableCell('2\\'))))"
+        << QVariantList{null, null, null, null};
     QTest::newRow("cell counts differ: no table")
         << "a | b\n--|--|--"
         << "paragraph('a | b\n--|--|--')" << QVariantList{};
@@ -306,6 +316,22 @@ private Q_SLOTS:
     for (const ChatMarkdownNode& cell : nodesOfType(doc, T::tableCell))
       got << cell.attr(QStringLiteral("align"));
     QCOMPARE(got, aligns);
+  }
+
+  // A paragraph that is only link definitions leaves no node, also when an underline follows.
+  void definitionsOnly_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tree");
+    QTest::newRow("then a dash line") << "[a]: /u\n---"
+                                      << "thematicBreak";
+    QTest::newRow("then an equals line") << "[a]: /u\n==="
+                                         << "paragraph('===')";
+    QTest::newRow("then a heading") << "[a]: /u\nb\n---"
+                                    << "heading('b')";
+  }
+  void definitionsOnly() {
+    QFETCH(QString, text);
+    QTEST(outline(parse(text)), "tree");
   }
 
   void inlineSyntaxes_data() {

@@ -51,6 +51,7 @@ public:
   virtual void show() = 0;
   virtual void focus() = 0;
   virtual void hide() = 0;
+  // Closes the main window, which ends the application (hide() is how it stays in the tray).
   virtual void close() = 0;
   // Destroys the main window, which ends the application.
   virtual void destroy() = 0;

@@ -1,6 +1,7 @@
 #include "core/links/DeepLinkService.h"
 
 #include "core/async/TaskCombinators.h"
+#include "core/http/HttpPathSegment.h"
 #include "core/i18n/Translations.h"
 #include "core/links/DeepLinkSource.h"
 #include "core/links/ShareSite.h"
@@ -70,7 +71,9 @@ QString DeepLinkService::matchShareLink(const QUrl& link, const std::optional<QU
   if (segments.size() != baseSegments.size() + 1) return {};
   for (qsizetype i = 0; i < baseSegments.size(); ++i)
     if (segments[i] != baseSegments[i]) return {};
-  return text::trimmed(segments.last());
+  // A dot segment names the folder, not a code: resolving it would ask for another path.
+  const QString code = text::trimmed(segments.last());
+  return http::isPathSegmentValue(code) ? code : QString();
 }
 
 bool DeepLinkService::signedIn() const {

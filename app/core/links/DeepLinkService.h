@@ -98,7 +98,8 @@ public:
   static std::optional<QUrl> parseShareBaseUrl(const QString& text);
   // The code of `link` under `base`: equal scheme and host (trimmed, any case), equal ports (0
   // when absent), the base's path segments followed by exactly one more (segments empty after
-  // trimming dropped; the code is that segment decoded and trimmed). Empty when it does not match.
+  // trimming dropped; the code is that segment decoded and trimmed, never "." or ".."). Empty
+  // when it does not match.
   static QString matchShareLink(const QUrl& link, const std::optional<QUrl>& base);
 
   std::optional<QUrl> userShareBaseUrl() const { return userShareBaseUrl_; }

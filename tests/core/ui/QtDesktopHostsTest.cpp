@@ -13,10 +13,12 @@ class QtDesktopHostsTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
   // With the guard on a close request is refused and reported after the close event; with it
-  // off the window closes.
+  // off the window closes and the application ends with it (a closed main window with no tray
+  // would leave a process nobody can reach or quit).
   void closeGuard() {
     QMainWindow window;
-    QtDesktopWindowHost host(&window);
+    int ended = 0;
+    QtDesktopWindowHost host(&window, [&ended] { ++ended; });
     QStringList events;
     host.setEventListener([&events](const QString& event) { events << event; });
     window.show();
@@ -26,9 +28,12 @@ private Q_SLOTS:
     QVERIFY(events.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(events, QStringList{QStringLiteral("close")}, 2000);
 
+    QCOMPARE(ended, 0);
+
     host.setPreventClose(false);
     host.close();
     QVERIFY(!window.isVisible());
+    QCOMPARE(ended, 1);
     QCoreApplication::processEvents();
     QCOMPARE(events.size(), 1);
   }

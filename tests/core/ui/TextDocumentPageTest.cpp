@@ -192,6 +192,39 @@ private Q_SLOTS:
     QVERIFY(!shows(*page, "saveButton"));
   }
 
+  // Typing keeps every character the user did not touch: block boundaries the editor makes of
+  // U+2029, U+FDD0 and each kind of line ending are written back as the file had them, and an
+  // edit undone leaves nothing to save.
+  void editingKeepsUntouchedText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("backspaces");
+    QTest::addColumn<QByteArray>("saved"); // empty: nothing to save
+    QTest::newRow("paragraph separator")
+        << QStringLiteral("a\u2029b\n").toUtf8() << 0 << QStringLiteral("a\u2029b\nx").toUtf8();
+    QTest::newRow("frame mark") << QStringLiteral("a\uFDD0b\n").toUtf8() << 0
+                                << QStringLiteral("a\uFDD0b\nx").toUtf8();
+    QTest::newRow("mixed line endings")
+        << QByteArray("a\r\nb\nc\n") << 0 << QByteArray("a\r\nb\nc\nx");
+    QTest::newRow("mixed line endings, typed and deleted")
+        << QByteArray("a\r\nb\nc\n") << 1 << QByteArray();
+  }
+  void editingKeepsUntouchedText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, backspaces);
+    QFETCH(QByteArray, saved);
+    auto page = open(bytes, descriptorOf(QStringLiteral("a.txt"), true));
+    QTest::mouseClick(buttonOf(*page, "editButton"), Qt::LeftButton);
+    typeAtEnd(*page, QStringLiteral("x"));
+    auto* editor = page->findChild<QTextEdit*>(QStringLiteral("textDocumentEditor"));
+    for (int i = 0; i < backspaces; ++i)
+      QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(page->controller()->isDirty(), !saved.isEmpty());
+    if (saved.isEmpty()) return;
+    QTest::mouseClick(buttonOf(*page, "saveButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->isDirty(), 2000);
+    QCOMPARE(calls_.last().arguments.toMap().value(QStringLiteral("bytes")).toByteArray(), saved);
+  }
+
   void saveAsStaysInTheEditor() {
     QByteArray written;
     setTextDocumentSaveCopyDialog([&](QString title, QString name, QByteArray bytes) {

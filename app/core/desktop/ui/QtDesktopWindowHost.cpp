@@ -16,11 +16,13 @@ void clearState(QWidget* window, Qt::WindowState state) {
 
 } // namespace
 
-QtDesktopWindowHost::QtDesktopWindowHost(QWidget* window)
-    : window_(window), moved_(new Debouncer(
-                           kWindowRestMs, [this] { report(kWindowEventMoved); }, this)),
+QtDesktopWindowHost::QtDesktopWindowHost(QWidget* window, std::function<void()> endApplication)
+    : window_(window), endApplication_(std::move(endApplication)),
+      moved_(new Debouncer(
+          kWindowRestMs, [this] { report(kWindowEventMoved); }, this)),
       resized_(new Debouncer(
           kWindowRestMs, [this] { report(kWindowEventResized); }, this)) {
+  if (!endApplication_) endApplication_ = [] { QCoreApplication::quit(); };
   window->installEventFilter(this);
 }
 
@@ -91,12 +93,13 @@ void QtDesktopWindowHost::hide() {
 }
 
 void QtDesktopWindowHost::close() {
-  if (window_) window_->close();
+  if (window_ && !window_->close()) return;
+  endApplication_();
 }
 
 void QtDesktopWindowHost::destroy() {
   if (window_) window_->hide();
-  QCoreApplication::quit();
+  endApplication_();
 }
 
 void QtDesktopWindowHost::report(const char* event) {

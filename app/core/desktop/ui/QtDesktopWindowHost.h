@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace yorb::core {
 
 class Debouncer;
@@ -20,7 +22,8 @@ inline constexpr int kWindowRestMs = 400;
 class QtDesktopWindowHost : public QObject, public DesktopWindowHost {
   Q_OBJECT
 public:
-  explicit QtDesktopWindowHost(QWidget* window);
+  // `endApplication` ends the event loop (QCoreApplication::quit unless given).
+  explicit QtDesktopWindowHost(QWidget* window, std::function<void()> endApplication = {});
   ~QtDesktopWindowHost() override;
 
   bool isFullScreen() const override;
@@ -43,6 +46,8 @@ public:
   void show() override;
   void focus() override;
   void hide() override;
+  // Closes the window and, once it has closed, ends the event loop like destroy(): the host
+  // keeps running without windows only for the tray, which a hide() is for.
   void close() override;
   // Hides the window and ends the event loop: the host program returns and the process ends.
   void destroy() override;
@@ -55,6 +60,7 @@ private:
 
   QPointer<QWidget> window_;
   EventListener listener_;
+  std::function<void()> endApplication_;
   bool preventClose_ = false;
   Debouncer* moved_;
   Debouncer* resized_;

@@ -21,10 +21,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace yorb::core {
 
@@ -99,7 +102,6 @@ TextDocumentPage::TextDocumentPage(const QByteArray& bytes, TextDocumentDescript
   setObjectName(QStringLiteral("textDocumentPage"));
   setFocusPolicy(Qt::StrongFocus);
   controller_ = new TextDocumentController(bytes, std::move(descriptor), channel_, this);
-  crlf_ = controller_->text().contains(u"\r\n");
 
   frame_->setObjectName(QStringLiteral("textDocumentFrame"));
   frame_->setAutoFillBackground(true);
@@ -253,6 +255,9 @@ void TextDocumentPage::showBody() {
     if (!editor_) {
       editor_ = makeTextView(QStringLiteral("textDocumentEditor"), true);
       editor_->installEventFilter(this);
+      connect(
+          editor_->document(), &QTextDocument::contentsChange, this,
+          [this](int position, int, int) { editedFrom_ = qMin(editedFrom_, qsizetype(position)); });
       connect(editor_, &QTextEdit::textChanged, this, [this] {
         if (filling_) return;
         ++textRevision_;
@@ -319,18 +324,19 @@ QWidget* TextDocumentPage::sourceView() {
 
 void TextDocumentPage::fillEditor() {
   filling_ = true;
+  breaks_.emplace(controller_->text());
   fillPlainText(editor_, controller_->text());
   editor_->moveCursor(QTextCursor::Start);
   editor_->document()->setModified(false);
+  editedFrom_ = TextDocumentLineBreaks::kUnknownPosition;
   filling_ = false;
 }
 
-QString TextDocumentPage::editorText() const {
-  QString text = editor_->document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, u'\n');
-  // The editor knows blocks, not line endings: a document written with CR LF gets them back.
-  if (crlf_) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  return text;
+QString TextDocumentPage::editorText() {
+  // The editor knows blocks, not line endings: each block boundary the user did not touch gets
+  // the file's own spelling back.
+  const qsizetype from = std::exchange(editedFrom_, TextDocumentLineBreaks::kUnknownPosition);
+  return breaks_->update(editor_->document()->toRawText(), from);
 }
 
 void TextDocumentPage::updateButtons() {

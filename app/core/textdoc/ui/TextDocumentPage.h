@@ -6,9 +6,12 @@
 
 #include "core/async/Task.h"
 #include "core/textdoc/TextDocumentController.h"
+#include "core/textdoc/TextDocumentLineBreaks.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -66,13 +69,16 @@ private:
   void placeNotice();
   void copyAll();
   void fillEditor();
-  QString editorText() const;
+  QString editorText();
   QWidget* sourceView();
   void closeNow();
 
   TextDocumentController* controller_;
   TextDocumentChannel* channel_;
-  bool crlf_ = false; // the document breaks its lines with CR LF
+  // How the file spells the line breaks the editor holds as blocks; made when the editor is.
+  std::optional<TextDocumentLineBreaks> breaks_;
+  // Where the edits since the last read of the editor began.
+  qsizetype editedFrom_ = TextDocumentLineBreaks::kUnknownPosition;
   bool closed_ = false;
   bool filling_ = false;
   int textRevision_ = 0;
