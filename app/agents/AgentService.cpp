@@ -22,6 +22,10 @@ const Json& listIn(const Json& data) {
   return list.is_array() ? list : kNone;
 }
 
+core::Task<void> settled() {
+  co_return;
+}
+
 bool replySucceeded(const http::HttpResponse& response) {
   return response.statusCode == 200 && response.data.is_object() &&
          AgentService::codeFromBody(response.data) == 0;
@@ -68,6 +72,13 @@ core::Task<void> AgentService::refreshAgents() {
   core::Task<void> run = loadAgents(generation);
   pendingRefresh_ = run.isFinished() ? core::Task<void>() : run;
   return run;
+}
+
+core::Task<void> AgentService::ensureAgentsLoaded() {
+  if (pendingRefresh_.isValid() && !pendingRefresh_.isFinished()) return pendingRefresh_;
+  if (loaded.value() || signInLoadAttempts_ >= kSignInLoadAttempts) return settled();
+  ++signInLoadAttempts_;
+  return refreshAgents();
 }
 
 core::Task<void> AgentService::loadAgents(int generation) {
@@ -163,6 +174,7 @@ void AgentService::resetState() {
   sharedAgents = QList<Agent>();
   loaded = false;
   pendingRefresh_ = core::Task<void>();
+  signInLoadAttempts_ = 0;
   ++loadGeneration_;
 }
 

@@ -66,6 +66,11 @@ public:
   // Joins a refresh in progress, or starts one. Never fails (failures are logged); completes after
   // the shared list and the session names are updated too.
   core::Task<void> refreshAgents();
+  // For readers that only need the list to be there (tiles, member loads): joins a refresh in
+  // progress; starts one only while no list arrived since the last reset, at most
+  // kSignInLoadAttempts times per sign-in. An empty list is an answer like any other.
+  core::Task<void> ensureAgentsLoaded();
+  static constexpr int kSignInLoadAttempts = 3;
   core::Task<void> loadAgents(int generation);
   // Failures leave the shared list unchanged and are not reported. A list that arrives after a
   // reset (another generation) is dropped.
@@ -135,6 +140,7 @@ private:
   SessionNamesWriter sessionNames_;
   core::Task<void> pendingRefresh_;
   int loadGeneration_ = 0;
+  int signInLoadAttempts_ = 0;
   QString errorText_;
 };
 

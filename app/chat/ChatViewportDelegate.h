@@ -149,6 +149,7 @@ private:
   std::optional<qint64> anchorCaptureMicros_;
   qint64 anchorCaptureGeneration_ = 0;
   qint64 anchorRestoreGeneration_ = 0;
+  qint64 userScrollGeneration_ = 0;
   double distanceAtDragEnd_ = 0.0;
   std::optional<qint64> lastScrollHandlingMs_;
 

@@ -195,6 +195,7 @@ void ChatViewportDelegate::updatePinned(bool userDriven, double remaining) {
 
 void ChatViewportDelegate::beginUserScroll() {
   ++anchorRestoreGeneration_;
+  ++userScrollGeneration_;
   intent_.noteUserScroll();
 }
 
@@ -411,24 +412,43 @@ core::Task<void> ChatViewportDelegate::loadOlderPage() {
   co_await core::awaitSignal(gate.get(), &QObject::objectNameChanged);
 
   if (!had || !surface_ || !surface_->hasPosition()) co_return;
-  const double nowMin = surface_->minScrollExtent();
-  const double nowMax = surface_->maxScrollExtent();
-  const double nowPixels = surface_->pixels();
-  if (atStart || topRunning || topGeneration != loadedTopGeneration_) {
-    if (std::abs(nowPixels - nowMin) > 1) surface_->jumpTo(nowMin, nullptr);
-    co_return;
-  }
-  if (anchor && restoreAnchor(*anchor)) co_return;
-  if (!firstKey.isEmpty()) {
-    const std::optional<double> offset = offsetBeforeMessage(firstKey);
-    if (offset && *offset > 0) {
-      const double target = clampTo(pixels + *offset, nowMin, nowMax);
-      if (std::abs(target - nowPixels) >= 0.5) surface_->jumpTo(target, nullptr);
-      co_return;
+  const bool toTop = atStart || topRunning || topGeneration != loadedTopGeneration_;
+  [&] {
+    const double nowMin = surface_->minScrollExtent();
+    const double nowMax = surface_->maxScrollExtent();
+    const double nowPixels = surface_->pixels();
+    if (toTop) {
+      if (std::abs(nowPixels - nowMin) > 1) surface_->jumpTo(nowMin, nullptr);
+      return;
     }
-  }
-  const double growth = nowMax - max;
-  if (growth > 0) surface_->jumpTo(clampTo(pixels + growth, nowMin, nowMax), nullptr);
+    if (anchor && restoreAnchor(*anchor)) return;
+    if (!firstKey.isEmpty()) {
+      const std::optional<double> offset = offsetBeforeMessage(firstKey);
+      if (offset && *offset > 0) {
+        const double target = clampTo(pixels + *offset, nowMin, nowMax);
+        if (std::abs(target - nowPixels) >= 0.5) surface_->jumpTo(target, nullptr);
+        return;
+      }
+    }
+    const double growth = nowMax - max;
+    if (growth > 0) surface_->jumpTo(clampTo(pixels + growth, nowMin, nowMax), nullptr);
+  }();
+  // An anchor noted between the page's insert and this correction (a wheel is told late) points
+  // into moved rows; the reader's row is the one to keep from here on.
+  recordPendingAnchor();
+  if (toTop || !c_.im_) co_return;
+
+  // The service's older rows can land after this frame, however late: the reader stays on its
+  // row until they are in, unless the reader moves meanwhile.
+  core::Task<void> backfill = c_.im_->runningOlderBackfill();
+  if (!backfill.isValid() || backfill.isFinished()) co_return;
+  const std::optional<ChatScrollAnchor> held = captureScrollAnchor();
+  const qint64 scrolls = userScrollGeneration_;
+  co_await backfill;
+  const std::shared_ptr<QObject> landed = openOnNextFrame(*this);
+  co_await core::awaitSignal(landed.get(), &QObject::objectNameChanged);
+  if (!held || scrolls != userScrollGeneration_ || !surface_ || !surface_->hasPosition()) co_return;
+  if (restoreAnchor(*held)) recordPendingAnchor();
 }
 
 core::Task<void> ChatViewportDelegate::loadNewerPage() {

@@ -2,6 +2,7 @@
 // the local sessions into the service's conversation pages.
 #include "conversations/ConversationListController.h"
 
+#include "agents/AgentService.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 
@@ -67,6 +68,15 @@ ConversationItemPtr ConversationListController::buildListItem(const QString& key
 }
 
 void ConversationListController::startHeadLoads(const ConversationItems& built) {
+  // Agent tiles read the own agents for their pictures; below the head nothing else would ask.
+  if (agents_ && !agents_->loaded.value()) {
+    for (const ConversationItemPtr& item : built) {
+      if (!item->isPrivate() || item->latest.peerType != 2) continue;
+      auto load = agents_->ensureAgentsLoaded();
+      Q_UNUSED(load);
+      break;
+    }
+  }
   const ConversationItems head = built.mid(0, kHeadLoadItems);
   if (head.isEmpty()) return;
   queueMemberLoads(head);

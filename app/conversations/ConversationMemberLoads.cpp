@@ -42,7 +42,8 @@ core::Task<void> ConversationListController::loadGroupDetail(QString sessionId, 
   const QString id = text::trimmed(sessionId);
   if (id.isEmpty() || text::trimmed(type) != u"group") co_return;
   if (members_.membersBySession.contains(id) || !sessionService_) co_return;
-  if (members_.groupDetailLoadsInFlight.contains(id)) co_return;
+  const QString attempt = QStringLiteral("group:") + id;
+  if (members_.groupDetailLoadsInFlight.contains(id) || !members_.mayLoad(attempt)) co_return;
   members_.groupDetailLoadsInFlight.insert(id);
   auto detail = im::fetchSessionDetail(*sessionService_, id);
   const im::SessionDetailResult result = co_await std::move(detail);
@@ -63,6 +64,7 @@ core::Task<void> ConversationListController::loadGroupDetail(QString sessionId, 
       setSessionMembers(id, stored);
     }
   }
+  members_.noteLoad(attempt, members_.membersBySession.contains(id));
   members_.groupDetailLoadsInFlight.remove(id);
 }
 
@@ -112,7 +114,7 @@ ConversationListController::prefetchMemberProfiles(QList<ConversationMember> mem
     co_await std::move(batch);
   }
   if (agents_ && agentsPresent && agents_->agents.value().isEmpty()) {
-    auto refresh = agents_->refreshAgents();
+    auto refresh = agents_->ensureAgentsLoaded();
     co_await std::move(refresh);
   }
 }
@@ -156,7 +158,9 @@ void ConversationListController::setSessionMembers(const QString& sessionId,
 
 void ConversationListController::ensureUserProfile(const QString& userId) {
   const QString id = text::trimmed(userId);
-  if (id.isEmpty() || members_.profileFetchesInFlight.contains(id)) return;
+  if (id.isEmpty() || members_.profileFetchesInFlight.contains(id) ||
+      !members_.mayLoad(QStringLiteral("profile:") + id))
+    return;
   members_.profileFetchesInFlight.insert(id);
   if (!friends_) {
     members_.profileFetchesInFlight.remove(id);
@@ -172,6 +176,7 @@ core::Task<void> ConversationListController::fetchUserName(QString userId) {
   // A later call fetches again: the friend service answers it from its cache.
   members_.profileFetchesInFlight.remove(userId);
   const QString trimmed = text::trimmed(name.value_or(QString()));
+  members_.noteLoad(QStringLiteral("profile:") + userId, !trimmed.isEmpty());
   if (trimmed.isEmpty()) co_return;
   members_.userNames.insert(userId, trimmed);
   bumpProfileRevision();

@@ -98,7 +98,9 @@ core::Task<void> ConversationListController::runMemberLoadQueue() {
 
 void ConversationListController::ensureSessionMembers(const im::SessionModel& session) {
   const QString id = text::trimmed(session.sessionId);
-  if (id.isEmpty() || members_.detailLoadsInFlight.contains(id) || !sessionService_) return;
+  if (id.isEmpty() || members_.detailLoadsInFlight.contains(id) || !sessionService_ ||
+      !members_.mayLoad(QStringLiteral("peer:") + id))
+    return;
   members_.detailLoadsInFlight.insert(id);
   loadPrivateDetail(id);
 }
@@ -111,6 +113,8 @@ core::Task<void> ConversationListController::loadPrivateDetail(QString sessionId
     auto apply = applyPrivatePeerFromDetail(sessionId, result);
     co_await std::move(apply);
   }
+  members_.noteLoad(QStringLiteral("peer:") + sessionId,
+                    members_.privatePeerBySession.contains(sessionId));
   members_.detailLoadsInFlight.remove(sessionId);
 }
 
@@ -155,7 +159,9 @@ void ConversationListController::loadPeerAvatar(const im::SessionModel& session)
       return;
     }
   }
-  if (!friends_ || members_.peerProfileFetchesInFlight.contains(peer)) return;
+  if (!friends_ || members_.peerProfileFetchesInFlight.contains(peer) ||
+      !members_.mayLoad(QStringLiteral("avatar:") + peer))
+    return;
   members_.peerProfileFetchesInFlight.insert(peer);
   fetchPeerAvatar(peer);
 }
@@ -167,6 +173,7 @@ core::Task<void> ConversationListController::fetchPeerAvatar(QString peerId) {
   members_.peerProfileFetchesInFlight.remove(peerId);
   if (!friends_) co_return;
   const QString url = text::trimmed(friends_->avatarUrlFor(peerId).value_or(QString()));
+  members_.noteLoad(QStringLiteral("avatar:") + peerId, !url.isEmpty());
   if (url.isEmpty()) co_return;
   members_.avatarUrlByUser.insert(peerId, url);
   prefetchAvatarImages({url});
@@ -186,7 +193,7 @@ void ConversationListController::prefetchAgentAvatar(const im::SessionModel& ses
 
 core::Task<void> ConversationListController::refreshAgentsThenPrefetch(im::SessionModel session) {
   co_await core::bindTo(this);
-  auto refresh = agents_->refreshAgents();
+  auto refresh = agents_->ensureAgentsLoaded();
   co_await std::move(refresh);
   // Once only: an agent the fresh list does not hold has no avatar to fetch.
   if (!agents_) co_return;
@@ -209,8 +216,10 @@ core::Task<void> ConversationListController::prefetchAvatar(QString url) {
   auto fetch =
       environment_.fetchAvatarImage ? environment_.fetchAvatarImage(url) : fetchIntoUserCache(url);
   const bool fetched = co_await std::move(fetch);
-  // A failed fetch is tried again by a later build.
-  if (!fetched) members_.prefetchedAvatarUrls.remove(url);
+  // A failed fetch is tried again by a later build, a few times.
+  const QString attempt = QStringLiteral("image:") + url;
+  members_.noteLoad(attempt, fetched);
+  if (!fetched && members_.mayLoad(attempt)) members_.prefetchedAvatarUrls.remove(url);
 }
 
 } // namespace yorb::conversations

@@ -28,6 +28,9 @@ struct ConversationMember {
   static QList<ConversationMember> listFromJson(const nlohmann::json& members);
 };
 
+// A load that gave nothing is asked again this often at most: tiles repaint without end.
+inline constexpr int kFruitlessLoadLimit = 3;
+
 // What the list caches of sessions' members.
 struct ConversationMemberCaches {
   QHash<QString, QList<core::SessionMember>> membersBySession; // the first 9
@@ -48,6 +51,16 @@ struct ConversationMemberCaches {
   QHash<QString, qint64> membersVersion;
   QHash<QString, qint64> memberRevision;
   QHash<QString, qint64> avatarRevision;
+  // Loads that gave nothing, by kind and id ("profile:" + user id, "group:" + session id, ...).
+  QHash<QString, int> fruitlessLoads;
+
+  bool mayLoad(const QString& key) const { return fruitlessLoads.value(key) < kFruitlessLoadLimit; }
+  void noteLoad(const QString& key, bool fruitful) {
+    if (fruitful)
+      fruitlessLoads.remove(key);
+    else
+      ++fruitlessLoads[key];
+  }
 };
 
 inline constexpr int kCachedMembersPerSession = 9;

@@ -224,10 +224,7 @@ QString ConversationTileTexts::avatarUrlOf(const im::SessionModel& session, bool
     const QList<agents::Agent> own = agents_->agents.value();
     for (const agents::Agent& a : own)
       if (a.id == peer) return a.profile.avatarUrl;
-    if (own.isEmpty()) {
-      auto refresh = agents_->refreshAgents();
-      Q_UNUSED(refresh);
-    }
+    // The list's build loads the agents; a tile read that asked would ask on every repaint.
     return QString();
   }
   const std::optional<QString> userId = peerUserIdOf(session);

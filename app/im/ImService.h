@@ -589,6 +589,8 @@ public:
   core::Task<void> loadNewerMessages(QString sessionId);
   core::Task<void> loadOlderMessages(QString sessionId);
   core::Task<void> backfillOlderFromServer(QString beforeId, QString sessionId);
+  // The server backfill the last older page started, while it runs for the open session.
+  core::Task<void> runningOlderBackfill();
   bool hasMoreOlder() const { return state_->messages.hasMoreOlder; }
   bool hasMoreNewer() const { return state_->messages.hasMoreNewer; }
 

@@ -83,6 +83,28 @@ private Q_SLOTS:
     QVERIFY(service_->loaded.value());
   }
 
+  // Readers that only need the list ask for it once per sign-in: an empty list is an answer, a
+  // failing one is asked for three times at most; a reset (the next sign-in) asks again.
+  void ensureLoadsOncePerSignIn_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("empty list") << 200 << 1;
+    QTest::newRow("failing list") << 500 << AgentService::kSignInLoadAttempts;
+  }
+  void ensureLoadsOncePerSignIn() {
+    QFETCH(int, status);
+    QFETCH(int, requests);
+    if (status != 200)
+      QVERIFY(env_->service.failNext("/agents/list", Json{{"status", status}, {"count", 100}}));
+    for (int i = 0; i < 10; ++i)
+      QVERIFY(finish(service_->ensureAgentsLoaded()));
+    QCOMPARE(int(env_->requests("/agents/list").size()), requests);
+    QCOMPARE(service_->loaded.value(), status == 200);
+    service_->resetState();
+    QVERIFY(finish(service_->ensureAgentsLoaded()));
+    QCOMPARE(int(env_->requests("/agents/list").size()), requests + 1);
+  }
+
   // A prior list of [keep] is in place; one reply of the list then arrives.
   void listReplies_data() {
     QTest::addColumn<int>("status");

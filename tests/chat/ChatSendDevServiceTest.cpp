@@ -2,7 +2,7 @@
 // message typed into the agent chat shows at once as sending, then delivered, and the agent's
 // reply streams in below it; a second text within 1.2 s and a text over 100000 code points are
 // refused with their toasts; scrolling up loads an older page while the message being read stays
-// where it was.
+// where it was, also when the service's older rows land late.
 #include "DevService.h"
 #include "ImTestSupport.h"
 #include "SessionTestSupport.h"
@@ -18,6 +18,7 @@
 #include "core/routes/Router.h"
 #include "im/messages/MessageIdentityKey.h"
 #include "im/messages/StreamingTextStore.h"
+#include "im/sessions/SessionService.h"
 #include "richtext/ChatMarkdownPipeline.h"
 #include "store/LocalDb.h"
 
@@ -49,6 +50,55 @@ qsizetype ownMessage(const im::MessageListModel& list, const QString& content) {
   return -1;
 }
 
+// `count` messages of the agent from `firstId` on, a second apart from `from`.
+std::vector<Json> agentHistory(int firstId, int count, qint64 from) {
+  std::vector<Json> rows;
+  for (int i = 0; i < count; ++i) {
+    Json row = message(std::to_string(firstId + i), kSession.toStdString(), from + i * 1000,
+                       "earlier message " + std::to_string(firstId + i));
+    row["sender_id"] = "a_writer";
+    row["sender_type"] = 2;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Wheel notches up over the list until it stands within 200 px of its top.
+void wheelUpToTheTop(chat::ChatMessageListView* list) {
+  QScrollBar* bar = list->verticalScrollBar();
+  // A notch (120) moves the list by 120 px, and an event by a page at most.
+  for (int notches = 0; bar->value() > 200 && notches < 100; ++notches) {
+    QWheelEvent wheel(QPointF(100, 100), list->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, std::min(120, bar->value() - 150)), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+  }
+}
+
+// The row on top of the list just before older rows first come in: the one being read. (A fast
+// store gives them while the wheel that asked for them is still being handled.)
+struct ReaderRow {
+  std::optional<chat::ChatScrollAnchor> anchor;
+  QMetaObject::Connection watch;
+  ReaderRow(im::MessageListModel& open, chat::ChatController& chat) {
+    watch = QObject::connect(&open, &QAbstractItemModel::rowsAboutToBeInserted, &open,
+                             [this, &chat](const QModelIndex&, int first, int) {
+                               if (first == 0 && !anchor)
+                                 anchor = chat.viewport().captureScrollAnchor();
+                             });
+  }
+  ~ReaderRow() { QObject::disconnect(watch); }
+};
+
+// Where the anchor's row stands now against where it stood.
+QString anchorMoved(chat::ChatMessageListView* list, const chat::ChatScrollAnchor& anchor) {
+  const std::optional<QRect> row = list->messageRowExtent(anchor.key);
+  if (!row) return QStringLiteral("the row is gone");
+  const int now = row->top() - list->verticalScrollBar()->value();
+  if (std::abs(now - anchor.offset) <= 1) return QString();
+  return QStringLiteral("%1 at %2 moved to %3").arg(anchor.key).arg(anchor.offset).arg(now);
+}
+
 } // namespace
 
 class ChatSendDevServiceTest : public QObject {
@@ -64,21 +114,14 @@ class ChatSendDevServiceTest : public QObject {
       [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
   core::RouteInstance route_;
   std::unique_ptr<chat::ChatController> c_;
+  TokenGate gate_;
+  std::unique_ptr<http::HttpClient> own_;
+  std::unique_ptr<http::BoundHttpClients> clients_;
 
 private Q_SLOTS:
   void initTestCase() { QVERIFY(prepareLocalDb(home_)); }
   void init() {
     QVERIFY(freshUserDatabase(QStringLiteral("1001")));
-    // 300 earlier messages of the chat, in the store only: more than the first window holds.
-    std::vector<Json> rows;
-    for (int i = 0; i < 300; ++i) {
-      Json row = message("h" + std::to_string(1000 + i), kSession.toStdString(), kT0 + i * 1000,
-                         "earlier message " + std::to_string(i));
-      row["sender_id"] = "a_writer";
-      row["sender_type"] = 2;
-      rows.push_back(row);
-    }
-    QVERIFY(storeMessages(rows));
     svc_ = std::make_unique<DevService>(seed());
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
     const auto login = svc_->request("POST", QStringLiteral("/v1/auth/login"),
@@ -107,13 +150,14 @@ private Q_SLOTS:
     c_.reset();
     im_.reset();
     registry_.reset();
+    clients_.reset();
+    own_.reset();
     svc_.reset();
     awaitTask(store::LocalDb::switchUser(std::nullopt));
   }
 
-  void aMessageToTheAgentGoesOutAndTheHistoryPagesInPlace() {
-    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
-                  Json{{"text", kReply.toStdString()}, {"chunk_chars", 3}, {"delay_ms", 60}});
+  // The agent chat ready, its page on screen.
+  std::unique_ptr<chat::ChatPage> openChat() {
     route_.name = route_.path = QStringLiteral("/chat");
     route_.arguments =
         QVariantMap{{"session_id", kSession}, {"title", "Writer"}, {"type", "private"}};
@@ -129,12 +173,22 @@ private Q_SLOTS:
     };
     c_ = std::make_unique<chat::ChatController>(std::move(env));
     c_->onInit();
-    chat::ChatPage page(*c_);
-    page.resize(700, 800);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto page = std::make_unique<chat::ChatPage>(*c_);
+    page->resize(700, 800);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get())) return nullptr;
     c_->onReady();
-    chat::ChatMessageListView* list = page.messageList();
+    return page;
+  }
+
+  void aMessageToTheAgentGoesOutAndTheHistoryPagesInPlace() {
+    // 300 earlier messages of the chat, in the store only: more than the first window holds.
+    QVERIFY(storeMessages(agentHistory(1000, 300, kT0)));
+    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                  Json{{"text", kReply.toStdString()}, {"chunk_chars", 3}, {"delay_ms", 60}});
+    const std::unique_ptr<chat::ChatPage> page = openChat();
+    QVERIFY(page);
+    chat::ChatMessageListView* list = page->messageList();
     QScrollBar* bar = list->verticalScrollBar();
     im::MessageListModel& open = im_->openMessages();
 
@@ -152,7 +206,7 @@ private Q_SLOTS:
       if (!status.isEmpty() && (statuses.isEmpty() || statuses.last() != status))
         statuses << status;
     });
-    auto* input = page.findChild<chat::ComposerTextField*>();
+    auto* input = page->findChild<chat::ComposerTextField*>();
     QVERIFY(input);
     ToastCapture toasts;
     QTest::keyClicks(input, text);
@@ -206,26 +260,56 @@ private Q_SLOTS:
     // Scrolling up near the top loads the older page under the message being read.
     const qsizetype before = open.size();
     const QString oldest = open.at(0).msgId;
-    // A notch (120) moves the list by 120 px, and an event by a page at most.
-    for (int notches = 0; bar->value() > 200 && notches < 100; ++notches) {
-      QWheelEvent wheel(QPointF(100, 100), list->viewport()->mapToGlobal(QPointF(100, 100)),
-                        QPoint(), QPoint(0, std::min(120, bar->value() - 150)), Qt::NoButton,
-                        Qt::NoModifier, Qt::NoScrollPhase, false);
-      QCoreApplication::sendEvent(list->viewport(), &wheel);
-    }
+    const ReaderRow reader(open, *c_);
+    wheelUpToTheTop(list);
     QVERIFY(bar->value() > 1 && bar->value() <= 200);
-    const std::optional<chat::ChatScrollAnchor> anchor = c_->viewport().captureScrollAnchor();
-    QVERIFY(anchor);
     QVERIFY(c_->viewport().isPageLoadRunning());
     QTRY_VERIFY_WITH_TIMEOUT(open.size() >= before + 40, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!c_->viewport().isPageLoadRunning(), 5000);
     QVERIFY(open.at(0).msgId != oldest);
-    const std::optional<QRect> row = list->messageRowExtent(anchor->key);
-    QVERIFY(row);
-    QVERIFY2(
-        std::abs(row->top() - bar->value() - anchor->offset) <= 1,
-        qPrintable(
-            QStringLiteral("%1 moved to %2").arg(anchor->offset).arg(row->top() - bar->value())));
+    QVERIFY(reader.anchor);
+    const QString moved = anchorMoved(list, *reader.anchor);
+    QVERIFY2(moved.isEmpty(), qPrintable(moved));
+  }
+
+  // The store runs short of a page: its last 10 rows come at once, the service's 40 older ones
+  // 3 s later (past the age of a wheel's anchor). The message being read stays where it was
+  // through both.
+  void anOlderPageHoldsItsPlaceWhenTheServiceAnswersLate() {
+    QVERIFY(storeMessages(agentHistory(5000, 130, kT0)));
+    // The history comes through the session service.
+    gate_.token = auth_->token;
+    own_ =
+        std::make_unique<http::HttpClient>(http::HttpClientOptions::at(svc_->baseUrl().toString()));
+    clients_ = std::make_unique<http::BoundHttpClients>(&gate_, own_.get());
+    registry_->put(new im::SessionService(im::ImScheduler::system()))
+        ->initClient([this](http::HttpClient* client) { clients_->bindHttpClient(client); });
+    const std::unique_ptr<chat::ChatPage> page = openChat();
+    QVERIFY(page);
+    chat::ChatMessageListView* list = page->messageList();
+    QScrollBar* bar = list->verticalScrollBar();
+    im::MessageListModel& open = im_->openMessages();
+    QTRY_COMPARE_WITH_TIMEOUT(open.size(), qsizetype(120), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() == bar->maximum(), 5000);
+    // The opening's own history read is answered before the older history exists.
+    QTRY_VERIFY_WITH_TIMEOUT(!svc_->requests(QStringLiteral("/messages/history")).empty(), 5000);
+    QCoreApplication::processEvents();
+    QVERIFY(svc_->request("POST", QStringLiteral("/_control/messages/add"),
+                          Json{{"session_id", kSession.toStdString()},
+                               {"messages", agentHistory(4000, 40, kT0 - 100'000)}})
+                .ok());
+    QVERIFY(svc_->failNext(QStringLiteral("/messages/history"), Json{{"delay_ms", 3000}}));
+
+    const ReaderRow reader(open, *c_);
+    wheelUpToTheTop(list);
+    QVERIFY(bar->value() > 1 && bar->value() <= 200);
+    QTRY_COMPARE_WITH_TIMEOUT(open.size(), qsizetype(130), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(open.size(), qsizetype(170), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c_->viewport().isPageLoadRunning(), 5000);
+    QCOMPARE(open.at(0).msgId, QStringLiteral("4000"));
+    QVERIFY(reader.anchor);
+    const QString moved = anchorMoved(list, *reader.anchor);
+    QVERIFY2(moved.isEmpty(), qPrintable(moved));
   }
 };
 

@@ -105,7 +105,7 @@ core::Task<void> ImHistoryPaging::loadOlderMessages(QString sessionId) {
   }
   if (!state_.isSameUser(ticket)) co_return;
   std::vector<MessageModel> rows = std::move(page).value();
-  if (rows.empty()) backfillOlderFromServer(bound.msgId, sessionId);
+  if (rows.empty()) startOlderBackfill(bound.msgId, sessionId);
   if (!isOpen(sessionId) || rows.empty()) co_return;
   const bool more = rows.size() > std::size_t(kHistoryPageSize);
   // The oldest row only told that more exist: the page is the 40 next to the bound.
@@ -123,8 +123,21 @@ core::Task<void> ImHistoryPaging::loadOlderMessages(QString sessionId) {
   if (!more) {
     // The store has run short: the service fills it from the oldest message now shown.
     const QString from = s.oldestBound ? s.oldestBound->msgId : bound.msgId;
-    backfillOlderFromServer(from, sessionId);
+    startOlderBackfill(from, sessionId);
   }
+}
+
+void ImHistoryPaging::startOlderBackfill(const QString& beforeId, const QString& sessionId) {
+  core::Task<void> run = backfillOlderFromServer(beforeId, sessionId);
+  if (run.isFinished()) return;
+  olderBackfill_ = std::move(run);
+  olderBackfillSession_ = text::trimmed(sessionId);
+}
+
+core::Task<void> ImHistoryPaging::runningOlderBackfill() const {
+  if (!olderBackfill_.isValid() || olderBackfill_.isFinished() || !isOpen(olderBackfillSession_))
+    return core::Task<void>();
+  return olderBackfill_;
 }
 
 core::Task<void> ImHistoryPaging::backfillOlderFromServer(QString beforeId, QString sessionId) {

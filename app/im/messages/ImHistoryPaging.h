@@ -30,13 +30,24 @@ public:
     return backfillKeys_.contains(sessionId + QLatin1Char(':') + beforeId);
   }
 
-  void onRuntimeStateReset() override { backfillKeys_.clear(); }
+  // The backfill the last older page started, while it runs for the open session; else none.
+  core::Task<void> runningOlderBackfill() const;
+
+  void onRuntimeStateReset() override {
+    backfillKeys_.clear();
+    olderBackfill_ = core::Task<void>();
+    olderBackfillSession_.clear();
+  }
 
 private:
   bool isOpen(const QString& sessionId) const;
+  void startOlderBackfill(const QString& beforeId, const QString& sessionId);
 
   // Backfills in flight, by session id ":" before-id.
   QSet<QString> backfillKeys_;
+  // Kept so that the chat can hold its reader in place until the service's rows are in.
+  core::Task<void> olderBackfill_;
+  QString olderBackfillSession_;
 };
 
 } // namespace yorb::im

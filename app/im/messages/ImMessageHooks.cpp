@@ -194,6 +194,9 @@ core::Task<void> ImService::loadNewerMessages(QString sessionId) {
 core::Task<void> ImService::loadOlderMessages(QString sessionId) {
   return part<ImHistoryPaging>()->loadOlderMessages(std::move(sessionId));
 }
+core::Task<void> ImService::runningOlderBackfill() {
+  return part<ImHistoryPaging>()->runningOlderBackfill();
+}
 core::Task<void> ImService::backfillOlderFromServer(QString beforeId, QString sessionId) {
   return part<ImHistoryPaging>()->backfillOlderFromServer(std::move(beforeId),
                                                           std::move(sessionId));

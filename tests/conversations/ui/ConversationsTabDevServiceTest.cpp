@@ -1,12 +1,15 @@
 // The home shell's conversations tab against the local service stand-in, as a new user sees it:
 // alice signs in, her conversations are listed in order with previews, times, badges and the pin,
-// and a message pushed into the last one moves its tile to the top with a slide.
+// and a message pushed into the last one moves its tile to the top with a slide; idle, the shell
+// asks the service nothing again.
 #include "ImTestSupport.h"
 #include "LoopbackChat.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 
+#include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "contacts/FriendService.h"
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileSlide.h"
@@ -62,6 +65,31 @@ QByteArray seed() {
   return QByteArray::fromStdString(doc.dump());
 }
 
+// alice as a new account has it: a chat with an agent she does not own, a chat with bob, a group.
+QByteArray agentChatSeed() {
+  Json doc = Json::parse(DevService::defaultSeed().toStdString());
+  for (Json& account : doc["accounts"]) {
+    if (account["id"] != "1001") continue;
+    account["sessions"] = Json::array({Json{{"session_id", "s_alice_writer"},
+                                            {"type", "private"},
+                                            {"peer_id", "a_writer"},
+                                            {"peer_type", 2},
+                                            {"peer_nickname", "Writer"},
+                                            {"updated_at", kNow - 60'000},
+                                            {"last_message", "how can I help?"}},
+                                       Json{{"session_id", "s_alice_bob"},
+                                            {"type", "private"},
+                                            {"peer_id", "1002"},
+                                            {"peer_type", 1},
+                                            {"updated_at", kNow - 120'000}},
+                                       Json{{"session_id", "g_team"},
+                                            {"type", "group"},
+                                            {"title", "Team"},
+                                            {"updated_at", kNow - 180'000}}});
+  }
+  return QByteArray::fromStdString(doc.dump());
+}
+
 } // namespace
 
 class ConversationsTabDevServiceTest : public QObject {
@@ -84,8 +112,10 @@ class ConversationsTabDevServiceTest : public QObject {
 private Q_SLOTS:
   void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
-  void init() {
-    QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
+  void init() { startOn(seed()); }
+
+  void startOn(const QByteArray& seed) {
+    QVERIFY2(chat_.start(seed), qPrintable(chat_.error()));
     svc_ = chat_.service.get();
     // Times of the seeded conversations are read against a fixed now.
     chat_.clock = std::make_shared<FakeImScheduler>(kNow);
@@ -204,6 +234,40 @@ private Q_SLOTS:
     QCOMPARE(svc_->receivedFrames(
                  QStringLiteral("session_history_reset"))[0]["frame"]["payload"]["session_id"],
              Json("g_team"));
+  }
+
+  // Signed in without an agent of her own and left alone, the shell repeats no request: an empty
+  // agent list is an answer, and repainting tiles ask for nothing again.
+  // Last: its conversations stay in the profile's store.
+  void idleShellRepeatsNoRequest() {
+    chat_.stop();
+    startOn(agentChatSeed());
+    chat_.registry->put(new contacts::FriendService)->init(chat_.binder());
+    auto* agents = chat_.registry->put(new agents::AgentService)->bindAuth(chat_.binder());
+    QVERIFY(chat_.signInAndConnect());
+
+    startup::HomeShellPage shell(*chat_.registry);
+    shell.resize(1280, 800);
+    shell.show();
+    auto* tab = shell.findChild<ConversationsTabPage*>();
+    QVERIFY(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->list()->items().size() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(agents->loaded.value(), 10000);
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 10000) {
+      clock_->advance(50);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QMap<QString, int> counts;
+    for (const Json& r : svc_->requests())
+      ++counts[QString::fromStdString(r.value("method", "") + " " + r.value("path", "") + "?" +
+                                      r.value("query", ""))];
+    QStringList repeated;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+      if (it.value() >= 5)
+        repeated << it.key() + QStringLiteral(": ") + QString::number(it.value());
+    QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QStringLiteral(", "))));
   }
 };
 
