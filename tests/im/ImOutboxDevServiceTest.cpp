@@ -2,7 +2,7 @@
 // socket on loopback, the chat service's timers on a fake clock. Messages written offline go out
 // after the next authentication, a rejection fails its message, an application that ends between
 // a send and its acknowledgement loses nothing, shows nothing twice and makes the service store
-// nothing twice.
+// nothing twice, and a send while the socket authenticates waits for it.
 #include "ImTestSupport.h"
 #include "LoopbackChat.h"
 #include "TestRegistry.h"
@@ -231,6 +231,28 @@ private Q_SLOTS:
     QCOMPARE(storedOnService().size(), 1);
   }
 
+  void aSendDuringTheHandshakeWaitsForItsAck() {
+    QVERIFY(svc_->holdSocketCommand(QStringLiteral("auth")));
+    im_->reconnectIfConfigured();
+    QTRY_COMPARE_WITH_TIMEOUT(svc_->receivedFrames(QStringLiteral("auth")).size(), std::size_t(1),
+                              10000);
+    QVERIFY(im_->isConnected() && !im_->isAuthenticated());
+
+    const QString id = sendOne(QStringLiteral("typed while authenticating"));
+    QVERIFY(!id.isEmpty());
+    QVERIFY(im_->isConnected());
+
+    QVERIFY(svc_->holdSocketCommand(QStringLiteral("auth"), false));
+    QTRY_COMPARE_WITH_TIMEOUT(storedOnService().size(), 1, 10000);
+    // Delivered on the socket whose handshake it waited for.
+    const Json auths = svc_->receivedFrames(QStringLiteral("auth"));
+    QCOMPARE(auths.size(), std::size_t(1));
+    const Json sends = svc_->receivedFrames(QStringLiteral("send_msg"));
+    QVERIFY(!sends.empty());
+    for (const Json& sent : sends)
+      QCOMPARE(sent["connection"], auths[0]["connection"]);
+    QCOMPARE(receivedSends().first(), id);
+  }
 };
 
 YORB_TEST(ImOutboxDevServiceTest)
