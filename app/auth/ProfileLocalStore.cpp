@@ -1,6 +1,7 @@
 #include "auth/ProfileLocalStore.h"
 
 #include "core/TestRun.h"
+#include "core/io/OwnerOnlyPaths.h"
 #include "core/io/TextFileIo.h"
 #include "core/profile/ProfileDirectories.h"
 #include "core/text/TextTrim.h"
@@ -35,7 +36,9 @@ QString systemError() {
 QString writeSnapshot(const QString& target, const QByteArray& snapshot) {
   const QString tmpPath = target + QStringLiteral(".tmp");
   QFile tmp(tmpPath);
-  if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The sign-in state is the user's alone; a copy left by an earlier run may be wider.
+  if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate, core::kOwnerOnlyFile) ||
+      !tmp.setPermissions(core::kOwnerOnlyFile)) {
     return tmp.errorString() + QStringLiteral(": ") + tmpPath;
   }
   if (tmp.write(snapshot) != snapshot.size() || !tmp.flush() || ::fsync(tmp.handle()) != 0) {
@@ -80,6 +83,7 @@ std::shared_ptr<ProfileLocalStore> ProfileLocalStore::load(const QString& filePa
   nlohmann::json map = nlohmann::json::object();
   QString error;
   if (QFile::exists(filePath)) {
+    core::restrictFileToOwner(filePath);
     const core::TextFileResult read = core::readTextFile(filePath);
     if (!read.ok()) {
       error = read.error;

@@ -131,7 +131,7 @@ core::Task<void> ChatComposerDelegate::uploadAndSendAttachments(AttachmentSend s
   options.quotedMessageId = send.quotedMessageId;
   options.visibleTo = send.visibleTo;
   // The step does not wait for the delivery.
-  c_.im_->sendMessage(content, c_.sessionId_, options);
+  keepStoredDraftUntil(c_.im_->sendMessage(content, c_.sessionId_, options));
   if (!send.text.isEmpty()) markSent();
   runAfterComposition([](const TextEditingValue&) { return TextEditingValue(); });
   clearDraft();

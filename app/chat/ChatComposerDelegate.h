@@ -14,8 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+namespace yorb::core {
+class Preferences;
+}
 namespace yorb::im {
 struct MessageModel;
 }
@@ -46,6 +50,9 @@ public:
   void applyPendingReply();
   const std::optional<QString>& pendingReplyId() const { return pendingReplyId_; }
   void clearDraft();
+  // A send of the composer's text: until `stored` (the storing of its message) has ended, the
+  // stored draft text is not removed; then it goes unless text was typed since.
+  void keepStoredDraftUntil(core::Task<void> stored);
   void clearReplyDraft();
   void markSent();
   void restageAttachments(const QList<ChatPendingAttachment>& list);
@@ -54,6 +61,10 @@ public:
 
   // The stored drafts (written without waiting; each write checks what it may write).
   core::Task<void> persistDraftText(QString key, QString text);
+  // Not bound to the controller, which may close before the send's stub is stored.
+  static core::Task<void>
+  releaseStoredDraft(core::Task<void> stored, QString key,
+                     std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences);
   core::Task<void> writeText(QString key, QString value);
   core::Task<void> saveAttachmentDraft();
   core::Task<void> clearAttachmentDraft();

@@ -88,13 +88,18 @@ void ChatComposerDelegate::saveReplyDraft() {
 
 // Not bound to the controller: the save of a closing chat must still land. It writes only while
 // its text is still the latest one saved, before and after the store was obtained.
+// An empty text waits while a send of the key's text is not stored; that send clears it.
 core::Task<void> ChatComposerDelegate::persistDraftText(QString key, QString text) {
   const ChatController::LatestDraft latest = c_.lastSavedDraftText_;
   const ChatController::PreferencesSource preferences = c_.preferences_;
-  if (*latest != text) co_return;
+  const auto mayWrite = [&] {
+    return *latest == text &&
+           !(text.isEmpty() && ChatDraftMemory::instance().unstoredSends.value(key) > 0);
+  };
+  if (!mayWrite()) co_return;
   core::Task<std::shared_ptr<core::Preferences>> opening = preferences();
   const std::shared_ptr<core::Preferences> store = co_await opening;
-  if (!store || *latest != text) co_return;
+  if (!store || !mayWrite()) co_return;
   if (text.isEmpty())
     store->remove(key);
   else
@@ -333,6 +338,32 @@ void ChatComposerDelegate::clearDraft() {
   persistDraftText(key, QString());
   clearAttachmentDraft();
   clearReplyDraft();
+}
+
+void ChatComposerDelegate::keepStoredDraftUntil(core::Task<void> stored) {
+  if (c_.sessionId_.isEmpty()) return;
+  const QString key = draftKey();
+  ++ChatDraftMemory::instance().unstoredSends[key];
+  releaseStoredDraft(std::move(stored), key, c_.preferences_);
+}
+
+core::Task<void> ChatComposerDelegate::releaseStoredDraft(
+    core::Task<void> stored, QString key,
+    std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences) {
+  co_await stored;
+  QHash<QString, int>& unstored = ChatDraftMemory::instance().unstoredSends;
+  if (--unstored[key] <= 0) unstored.remove(key);
+  // The chat service went first: the message may not be stored, so the draft keeps the text.
+  if (stored.isCancelled()) co_return;
+  // Text typed since is the draft now, with a save of its own.
+  const auto mayRemove = [&] {
+    const ChatDraftMemory& memory = ChatDraftMemory::instance();
+    return !memory.unstoredSends.contains(key) && memory.texts.value(key).isEmpty();
+  };
+  if (!mayRemove()) co_return;
+  core::Task<std::shared_ptr<core::Preferences>> opening = preferences();
+  const std::shared_ptr<core::Preferences> store = co_await opening;
+  if (store && mayRemove()) store->remove(key);
 }
 
 void ChatComposerDelegate::clearReplyDraft() {

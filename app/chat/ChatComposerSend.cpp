@@ -122,13 +122,16 @@ bool ChatComposerDelegate::send() {
       core::requestToast(QStringLiteral("消息过长，最多支持 100000 个字符"), true);
       return false;
     }
+    core::Task<void> stored;
     if (im::ImService* im = c_.im_) {
       im::SendMessageOptions options;
       options.extra = withTurnAudit(payload, audit);
       options.quotedMessageId = replyId;
       options.visibleTo = visibleTo;
-      im->sendMessage(wireText, c_.sessionId_, std::move(options));
+      stored = im->sendMessage(wireText, c_.sessionId_, std::move(options));
     }
+    // Before the composer empties: its change saves the empty draft.
+    keepStoredDraftUntil(std::move(stored));
     markSent();
     runAfterComposition([](const TextEditingValue&) {
       TextEditingValue empty;

@@ -15,6 +15,9 @@ struct ChatDraftMemory {
   QHash<QString, QString> texts;                            // draft key -> non-empty text
   QHash<QString, QString> replyIds;                         // reply key -> non-empty id
   QHash<QString, QList<ChatPendingAttachment>> attachments; // attachment key -> list
+  // Draft key -> sends of its text whose message is not stored yet: until they are, the stored
+  // text stays, so that the process ending in between finds the text as a draft or a message.
+  QHash<QString, int> unstoredSends;
 
   static ChatDraftMemory& instance();
   // Tests: empty every map.

@@ -1,5 +1,6 @@
 #include "store/LocalDb.h"
 
+#include "core/io/OwnerOnlyPaths.h"
 #include "core/log/Log.h"
 #include "core/profile/AppProfile.h"
 #include "core/profile/ProfileDirectories.h"
@@ -80,8 +81,15 @@ std::unique_ptr<SqliteDatabase> openUserDatabase(const QString& userId) {
   initFactoryNow();
   const core::Outcome<QString> path = LocalDb::databaseFilePath(userId);
   if (!path.ok()) throw DbError(path.error().message);
-  if (!QDir().mkpath(QFileInfo(path.value()).absolutePath()))
+  if (!core::makeOwnerOnlyFolder(QFileInfo(path.value()).absolutePath()))
     throw DbError(QStringLiteral("cannot create the databases folder for ") + path.value());
+  // The messages are the user's alone. SQLite gives the log and shared-memory files it creates
+  // the database's mode; those of an earlier run are narrowed here.
+  if (!core::restrictFileToOwner(path.value(), true))
+    core::writeLog(QStringLiteral("⚠️ LocalDb: cannot make the database private: ") +
+                   path.value());
+  for (const char* suffix : {"-wal", "-shm"})
+    core::restrictFileToOwner(path.value() + QLatin1String(suffix));
   // The render-cache flag belongs to the open database; a failed open must not leave it set
   // (its table may have been created in a transaction that was rolled back).
   MarkdownRenderCacheTable::clearEnsuredFlag();
@@ -134,7 +142,7 @@ core::Outcome<QString> LocalDb::resolveDatabasesFolder() {
                                          : core::currentProfileDirectory();
   if (!base.ok()) return core::Outcome<QString>::failure(base.error);
   const QString folder = base.path + QStringLiteral("/databases");
-  if (!QDir().mkpath(folder))
+  if (!core::makeOwnerOnlyFolder(base.path) || !core::makeOwnerOnlyFolder(folder))
     return core::Outcome<QString>::failure(QStringLiteral("Unable to create databases folder ") +
                                            folder);
   return core::Outcome<QString>::success(folder);

@@ -199,8 +199,27 @@ void MessageRowBinder::bind(SqliteStatement& st, std::uint32_t mask) {
   }
 }
 
+// The service's copy of a message sent from here stands for its local stub, which goes in the
+// same transaction: the message never shows twice, and its text is never without a row.
+void MessageRowBinder::replaceOwnStub(const Json& map) {
+  const Json& client = json::field(map, "client_msg_id");
+  const Json& id = json::field(map, "msg_id");
+  const Json& session = json::field(map, "session_id");
+  if (!client.is_string() || !id.is_string() || !session.is_string()) return;
+  const QString clientMsgId = text::trimmed(QString::fromStdString(client.get<std::string>()));
+  if (clientMsgId.isEmpty() || id.get_ref<const std::string&>().empty()) return;
+  SqliteStatement& st = db_.statementFor(
+      "DELETE FROM messages WHERE local_seq = ? AND session_id = ? AND msg_id <> ?");
+  SqliteDatabase::StatementLease lease(st);
+  st.bind(1, clientMsgId);
+  st.bindUnowned(2, session.get_ref<const std::string&>());
+  st.bindUnowned(3, id.get_ref<const std::string&>());
+  st.run();
+}
+
 bool MessageRowBinder::store(const Json& map, QString* error) {
   if (!collect(map, error)) return false;
+  replaceOwnStub(map);
   // A batch nearly always carries one set of columns: its statement is found once.
   auto found = statements_.find(mask_);
   if (found == statements_.end())

@@ -43,6 +43,8 @@ private:
   bool collect(const nlohmann::json& map, QString* error);
   std::string statementText(std::uint32_t mask) const;
   void bind(SqliteStatement& st, std::uint32_t mask);
+  // Deletes the pending stub (by its client id, in the same session) of the message `map` is.
+  void replaceOwnStub(const nlohmann::json& map);
 
   SqliteDatabase& db_;
   Mode mode_;

@@ -1,14 +1,20 @@
 // Drafts of a chat: the debounced and the immediate save, the before-and-after check of a write,
 // the restore from memory and from the store (never over typed text, never another user's), the
-// attachment copies and the reply that waits for its message.
+// attachment copies, the reply that waits for its message, and the sent text that stays a draft
+// until its message is stored.
 #include "ChatTestSupport.h"
+#include "SessionTestSupport.h"
 #include "TestRegistry.h"
 
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatDraftRegistry.h"
 #include "chat/composer/ChatDraftAttachmentFiles.h"
 
+#include "store/LocalDb.h"
+#include "store/SqliteDatabase.h"
+
 #include <QFile>
+#include <QSemaphore>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -33,9 +39,11 @@ im::MessageModel message(const QString& id, qint64 at) {
 class ChatDraftsTest : public QObject {
   Q_OBJECT
 
+  QTemporaryDir home_;
   std::unique_ptr<ChatFixture> f_;
 
 private Q_SLOTS:
+  void initTestCase() { QVERIFY(prepareLocalDb(home_)); }
   void init() {
     f_ = std::make_unique<ChatFixture>();
     ChatDraftRegistry::instance().replaceAll({});
@@ -183,6 +191,53 @@ private Q_SLOTS:
     QCOMPARE(f_->stored(kDraft + "_reply"), QString("m5"));
     f_->c->clearDraft();
     QVERIFY(!f_->stored(kDraft + "_reply"));
+  }
+
+  void aSentTextStaysStoredUntilItsMessageIs_data() {
+    QTest::addColumn<QString>("typedAfter");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("chat left") << QString() << true;
+    QTest::newRow("typed again") << QStringLiteral("next one") << false;
+  }
+  void aSentTextStaysStoredUntilItsMessageIs() {
+    QFETCH(QString, typedAfter);
+    QFETCH(bool, closed);
+    QVERIFY(freshUserDatabase(QStringLiteral("1001")));
+    f_->open();
+    f_->h.clock->advance(0);
+    f_->type(QStringLiteral("keep me"));
+    f_->h.clock->advance(180);
+    QCOMPARE(f_->stored(kDraft), QString("keep me"));
+
+    // The store is busy: the message's stub waits behind a job the test holds.
+    auto gate = std::make_shared<QSemaphore>();
+    auto busy = [gate](store::SqliteDatabase&) { gate->acquire(); };
+    const auto freeStore = qScopeGuard([gate] { gate->release(); }); // also when a check fails
+    core::Task<core::Outcome<std::optional<bool>>> held =
+        store::LocalDb::withDatabase(QStringLiteral("hold(test)"), busy);
+    QVERIFY(f_->c->submitComposer());
+    QCOMPARE(f_->c->composerText().text(), QString());
+    QCOMPARE(f_->stored(kDraft), QString("keep me"));
+    if (!typedAfter.isEmpty()) {
+      f_->type(typedAfter);
+      f_->h.clock->advance(180);
+    }
+    if (closed) f_->c->onClose();
+    QCOMPARE(f_->stored(kDraft), typedAfter.isEmpty() ? QString("keep me") : typedAfter);
+
+    gate->release();
+    QVERIFY(awaitTask(held));
+    auto stub = [](store::SqliteDatabase& db) {
+      store::SqliteStatement st = db.prepare("SELECT COUNT(*) FROM messages WHERE content = ?");
+      st.bind(1, "keep me");
+      return st.step() ? int(st.columnInt(0)) : 0;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(
+        awaitTask(store::LocalDb::withDatabase(QStringLiteral("stub(test)"), stub))->value(),
+        std::optional<int>(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f_->stored(kDraft), typedAfter.isEmpty() ? std::nullopt : std::optional(typedAfter), 5000);
+    awaitTask(store::LocalDb::switchUser(std::nullopt));
   }
 };
 

@@ -1,7 +1,8 @@
 // The outbox against the local service stand-in: a real AuthService signed in over REST, the chat
 // socket on loopback, the chat service's timers on a fake clock. Messages written offline go out
-// after the next authentication, a rejection fails its message, and an application that ends
-// between a send and its acknowledgement loses nothing and makes the service store nothing twice.
+// after the next authentication, a rejection fails its message, an application that ends between
+// a send and its acknowledgement loses nothing, shows nothing twice and makes the service store
+// nothing twice, and a send while the socket authenticates waits for it.
 #include "ImTestSupport.h"
 #include "LoopbackChat.h"
 #include "TestRegistry.h"
@@ -101,6 +102,18 @@ class ImOutboxDevServiceTest : public QObject {
     return out && out->ok() && out->value() ? *out->value() : QString();
   }
 
+  int rowsWithContent(const QString& content) const {
+    auto count = [content](yorb::store::SqliteDatabase& db) {
+      yorb::store::SqliteStatement st =
+          db.prepare("SELECT COUNT(*) FROM messages WHERE content = ?");
+      st.bind(1, content);
+      return st.step() ? int(st.columnInt(0)) : -1;
+    };
+    const auto out =
+        awaitTask(LocalDb::withDatabase(QStringLiteral("rowsWithContent(test)"), count));
+    return out && out->ok() && out->value() ? *out->value() : -1;
+  }
+
 private Q_SLOTS:
   void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
@@ -188,6 +201,57 @@ private Q_SLOTS:
     // Sent again once, under the same client id; the service still holds one message.
     QCOMPARE(receivedSends(), (QStringList{id, id}));
     QCOMPARE(storedOnService().size(), 1);
+  }
+
+  void aPulledCopyAfterARestartReplacesItsPendingStub() {
+    QVERIFY(connectChat());
+    script(Json{{"mode", "drop_ack"}, {"count", 1}});
+    const QString content = QStringLiteral("in flight, then pulled");
+    const QString id = sendOne(content);
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(receivedSends(), QStringList{id}, 10000);
+    im_.reset();
+
+    // The resend after the restart is answered only once the pulled copy is stored.
+    QVERIFY(svc_->holdSocketCommand(QStringLiteral("send_msg")));
+    startChatService();
+    QVERIFY(connectChat());
+    const QString serverId = storedOnService().value(id);
+    QVERIFY(!serverId.isEmpty());
+    QVERIFY(awaitDone(im_->pullSync()));
+    QTRY_VERIFY_WITH_TIMEOUT(!storedByMsgId(serverId).empty(), 10000);
+    QVERIFY(storedByLocalSeq(id).empty());
+    QCOMPARE(rowsWithContent(content), 1);
+
+    // The pulled copy carries no status; the acknowledgement tells it was delivered.
+    QVERIFY(svc_->holdSocketCommand(QStringLiteral("send_msg"), false));
+    QTRY_COMPARE_WITH_TIMEOUT(storedByMsgId(serverId).value("status", Json()), Json("success"),
+                              10000);
+    QCOMPARE(rowsWithContent(content), 1);
+    QCOMPARE(storedOnService().size(), 1);
+  }
+
+  void aSendDuringTheHandshakeWaitsForItsAck() {
+    QVERIFY(svc_->holdSocketCommand(QStringLiteral("auth")));
+    im_->reconnectIfConfigured();
+    QTRY_COMPARE_WITH_TIMEOUT(svc_->receivedFrames(QStringLiteral("auth")).size(), std::size_t(1),
+                              10000);
+    QVERIFY(im_->isConnected() && !im_->isAuthenticated());
+
+    const QString id = sendOne(QStringLiteral("typed while authenticating"));
+    QVERIFY(!id.isEmpty());
+    QVERIFY(im_->isConnected());
+
+    QVERIFY(svc_->holdSocketCommand(QStringLiteral("auth"), false));
+    QTRY_COMPARE_WITH_TIMEOUT(storedOnService().size(), 1, 10000);
+    // Delivered on the socket whose handshake it waited for.
+    const Json auths = svc_->receivedFrames(QStringLiteral("auth"));
+    QCOMPARE(auths.size(), std::size_t(1));
+    const Json sends = svc_->receivedFrames(QStringLiteral("send_msg"));
+    QVERIFY(!sends.empty());
+    for (const Json& sent : sends)
+      QCOMPARE(sent["connection"], auths[0]["connection"]);
+    QCOMPARE(receivedSends().first(), id);
   }
 };
 

@@ -222,6 +222,12 @@ bool DevService::stallSocketCommand(const QString& cmd, bool stalled) {
   return request("POST", QStringLiteral("/_control/socket/stall"), spec).ok();
 }
 
+bool DevService::holdSocketCommand(const QString& cmd, bool held) {
+  return request("POST", QStringLiteral("/_control/socket/hold"),
+                 Json{{"cmd", cmd.toStdString()}, {"held", held}})
+      .ok();
+}
+
 int DevService::expireTokens(const QString& userId) {
   Json spec = Json::object();
   if (!userId.isEmpty()) spec["user_id"] = userId.toStdString();

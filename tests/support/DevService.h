@@ -86,6 +86,8 @@ public:
                   bool keepOpen = false);
   // The service stops answering `cmd` (every command when empty) until called with false.
   bool stallSocketCommand(const QString& cmd, bool stalled = true);
+  // The service keeps the frames of `cmd` unanswered until called with false, then answers them.
+  bool holdSocketCommand(const QString& cmd, bool held = true);
   // Makes the access tokens invalid (of one user); refresh tokens keep working.
   int expireTokens(const QString& userId = {});
   // The "/v1" requests received, oldest first: [{method, path, query, headers, body}].

@@ -1,4 +1,5 @@
-// Control of the chat sockets beyond frames in and out: kicking a login and stalling commands.
+// Control of the chat sockets beyond frames in and out: kicking a login, stalling commands and
+// holding their answers back.
 #include "DevContext.h"
 
 namespace yorb::devservice {
@@ -44,6 +45,19 @@ void registerSocketControlRoutes(DevContext& context) {
       return badRequest(QStringLiteral("stalled must be a boolean"));
     hub.setStalled(cmd != spec.end() ? toQString(cmd->get<std::string>()) : QString(),
                    stalled == spec.end() || stalled->get<bool>());
+    return HttpReply::ok();
+  });
+
+  // {cmd, held? (default true)}
+  routes.add("POST", kSocketControl + "/hold", [&hub](const HttpCall& call) {
+    const Json spec = call.hasJsonObject() ? call.json : Json::object();
+    const auto cmd = spec.find("cmd");
+    if (cmd == spec.end() || !cmd->is_string() || cmd->get<std::string>().empty())
+      return badRequest(QStringLiteral("cmd must be a command name"));
+    const auto held = spec.find("held");
+    if (held != spec.end() && !held->is_boolean())
+      return badRequest(QStringLiteral("held must be a boolean"));
+    hub.setHeld(toQString(cmd->get<std::string>()), held == spec.end() || held->get<bool>());
     return HttpReply::ok();
   });
 }

@@ -94,6 +94,14 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
 
   const QString cmd = jsonText(frame, "cmd");
   if (stallAll_ || stalled_.contains(cmd)) return;
+  if (const auto held = held_.find(cmd); held != held_.end()) {
+    held->push_back(HeldFrame{connectionId, std::move(frame)});
+    return;
+  }
+  dispatch(*client, cmd, frame);
+}
+
+void DevSocketHub::dispatch(SocketClient& client, const QString& cmd, const Json& frame) {
   for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
     if (it->cmd != cmd) continue;
     Json reply = it->reply;
@@ -104,16 +112,16 @@ void DevSocketHub::onText(int connectionId, const QString& text) {
         const Json& seq = frame["seq"];
         reply["seq"] = floatSeq && seq.is_number() ? Json(seq.get<double>()) : seq;
       }
-      send(*client, reply);
+      send(client, reply);
     }
     return;
   }
   const auto command = commands_.constFind(cmd);
   if (command == commands_.constEnd()) return;
-  if (command->requiresAuth && !client->authenticated) return;
+  if (command->requiresAuth && !client.authenticated) return;
   // A frame whose values have unexpected types gets no answer; the service goes on.
   try {
-    command->handler(*client, frame);
+    command->handler(client, frame);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "devservice: %s frame ignored: %s\n", qPrintable(cmd), e.what());
   }
@@ -160,6 +168,16 @@ void DevSocketHub::setStalled(const QString& cmd, bool stalled) {
   } else {
     stalled_.remove(cmd);
   }
+}
+
+void DevSocketHub::setHeld(const QString& cmd, bool held) {
+  if (held) {
+    if (!held_.contains(cmd)) held_.insert(cmd, {});
+    return;
+  }
+  const std::vector<HeldFrame> frames = held_.take(cmd);
+  for (const HeldFrame& h : frames)
+    if (SocketClient* client = find(h.connectionId)) dispatch(*client, cmd, h.frame);
 }
 
 int DevSocketHub::kick(const SocketSelector& selector, const std::optional<QString>& reason,

@@ -60,16 +60,20 @@ public:
   // written as a floating-point number with `floatSeq`) instead of the command's handler, or no
   // answer at all when `reply` is null.
   void scriptReply(const QString& cmd, int count, Json reply, bool floatSeq = false);
-  // Also ends every stall.
+  // Also ends every stall and forgets the held frames.
   void clearScripts() {
     scripts_.clear();
     stalled_.clear();
     stallAll_ = false;
+    held_.clear();
   }
 
   // A stalled command (every command for an empty one) is recorded but never answered, until
   // the stall is lifted: a server that has stopped answering without closing.
   void setStalled(const QString& cmd, bool stalled);
+  // A held command is recorded and its frames are kept; lifting the hold answers them in the
+  // order they came (those of sockets still open): a service slow to answer.
+  void setHeld(const QString& cmd, bool held);
   // Sends `kicked` (with the reason, when given) to the selected sockets, then closes them unless
   // `keepOpen`; gives how many were kicked.
   int kick(const SocketSelector& selector, const std::optional<QString>& reason, bool keepOpen);
@@ -94,6 +98,7 @@ private:
   };
 
   void onText(int connectionId, const QString& text);
+  void dispatch(SocketClient& client, const QString& cmd, const Json& frame);
   void remove(int connectionId);
   SocketClient* find(int connectionId);
 
@@ -107,6 +112,11 @@ private:
   std::vector<Received> received_;
   std::vector<Script> scripts_;
   QSet<QString> stalled_;
+  struct HeldFrame {
+    int connectionId;
+    Json frame;
+  };
+  QHash<QString, std::vector<HeldFrame>> held_;
   bool stallAll_ = false;
   int nextId_ = 1;
 };

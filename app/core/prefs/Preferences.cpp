@@ -1,5 +1,6 @@
 #include "core/prefs/Preferences.h"
 
+#include "core/io/OwnerOnlyPaths.h"
 #include "core/profile/ProfileDirectories.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ Preferences::Opened Preferences::open(Scope scope) {
     folder = currentProfileDirectory();
   } else {
     folder = applicationSupportDirectory();
-    if (folder.ok() && !QDir().mkpath(folder.path)) {
+    if (folder.ok() && !makeOwnerOnlyFolder(folder.path)) {
       folder.error = QStringLiteral("Unable to create ") + folder.path;
     }
   }
@@ -123,7 +124,8 @@ void Preferences::resetForTesting() {
 }
 
 Preferences::Preferences(const QString& filePath)
-    : filePath_(filePath), settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    : filePath_(filePath), ownerOnly_(restrictFileToOwner(filePath)),
+      settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
 Preferences::~Preferences() = default;
 
@@ -158,6 +160,9 @@ std::optional<QStringList> Preferences::getStringList(const QString& key) const 
 }
 
 bool Preferences::setValue(const QString& key, const PreferenceValue& value) {
+  // The first write goes into an empty file that is the owner's alone; the atomic save keeps
+  // that mode.
+  if (!ownerOnly_) ownerOnly_ = restrictFileToOwner(filePath_, true);
   settings_->setValue(key, encode(value));
   return sync();
 }

@@ -66,6 +66,7 @@ private:
   bool sync();
 
   QString filePath_;
+  bool ownerOnly_ = false; // the file exists and is its owner's alone
   std::unique_ptr<QSettings> settings_;
 };
 

@@ -1,9 +1,8 @@
 #include "core/profile/ProfileDirectories.h"
 
+#include "core/io/OwnerOnlyPaths.h"
 #include "core/profile/AppProfile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 namespace yorb::core {
@@ -21,10 +20,14 @@ DirectoryResult profilesRootDirectory() {
 }
 
 DirectoryResult profileDirectory(const QString& profileName) {
+  const DirectoryResult base = applicationSupportDirectory();
+  if (!base.ok()) return base;
   DirectoryResult root = profilesRootDirectory();
   if (!root.ok()) return root;
   const QString path = root.path + QLatin1Char('/') + profileName;
-  if (!QDir().mkpath(path)) {
+  // Every folder on the way holds the user's data: each is the user's alone.
+  if (!makeOwnerOnlyFolder(base.path) || !makeOwnerOnlyFolder(root.path) ||
+      !makeOwnerOnlyFolder(path)) {
     return {{}, QStringLiteral("Unable to create profile directory ") + path};
   }
   return {path, {}};
@@ -38,8 +41,7 @@ DirectoryResult currentProfileCacheDirectory() {
   const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   if (base.isEmpty()) return {{}, QStringLiteral("Unable to get the cache directory")};
   const QString path = base + QStringLiteral("/profiles/") + AppProfile::current().name;
-  if (!QDir().mkpath(path) ||
-      !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+  if (!makeOwnerOnlyFolder(path)) {
     return {{}, QStringLiteral("Unable to create cache directory ") + path};
   }
   return {path, {}};

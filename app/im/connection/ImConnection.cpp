@@ -163,6 +163,7 @@ void ImConnection::scheduleReconnect(bool immediate) {
   if (!immediate && c.reconnectTimer.isPending()) return;
   if (c.isConnected.value()) {
     if (c.isAuthenticated.value()) return;
+    core::writeLog(QStringLiteral("🔌 Closing the unauthenticated WebSocket to reconnect"));
     // It schedules a reconnect of its own, which the timer armed below replaces.
     im_.closeChannel(ImConnectionStage::reconnecting);
   }

@@ -148,9 +148,14 @@ void ImOutbox::sendMsgFrame(const QString& clientMsgId, const QString& content,
     const Json frame{{"cmd", "send_msg"}, {"seq", state_.nowMs()}, {"payload", std::move(payload)}};
     if (im_.send(frame, true)) return;
   }
-  const ImConnectionState& c = state_.connection;
-  // Connected and authenticated: the timer and the resend after the next authentication take over.
-  if (c.isConnected.value() && c.isAuthenticated.value()) return;
+  reconnectUnlessOpen();
+}
+
+void ImOutbox::reconnectUnlessOpen() {
+  // Connected and authenticated: the timer and the resend after the next authentication take
+  // over. Connected and still authenticating: the resend after its auth_ack delivers the stored
+  // message, and a reconnect would only throw the handshake away.
+  if (state_.connection.isConnected.value()) return;
   if (!text::isBlank(im_.auth().accessToken())) im_.scheduleReconnect();
 }
 
@@ -327,9 +332,7 @@ void ImOutbox::retryMessage(const QString& msgId, const QString& sessionId) {
         {"payload", {{"session_id", sid.toStdString()}, {"msg_id", id.toStdString()}}}};
     if (im_.send(frame, true)) return;
   }
-  const ImConnectionState& c = state_.connection;
-  if (c.isConnected.value() && c.isAuthenticated.value()) return;
-  if (!text::isBlank(im_.auth().accessToken())) im_.scheduleReconnect();
+  reconnectUnlessOpen();
 }
 
 core::Task<void> ImOutbox::handleRetryMsgAck(Json payload) {

@@ -65,6 +65,8 @@ private:
   core::Task<PendingLookup> lookUpPending(QString clientMsgId);
   QString openListStatus(const QString& clientMsgId) const;
   bool socketReady() const;
+  // After a frame that could not go out: a reconnect, unless a socket is open.
+  void reconnectUnlessOpen();
   // Stores "failed_delegate" for the client id, then announces the row's change.
   core::Task<void> markFailedDelegate(QString clientMsgId, QString sessionId, QString msgId);
 
