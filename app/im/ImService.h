@@ -80,6 +80,7 @@ struct AgentFileListReply;
 
 namespace yorb::im {
 
+class AgentPresenceStore;
 class ImAuthHandshake;
 class ImCommandTable;
 class ImConnection;
@@ -786,8 +787,14 @@ public:
   bool canRequestAgentToolbar(const QString& sessionId, const QString& targetAgentId) const;
   // The agent a group chat addresses; empty when none is chosen.
   QString toolbarTargetAgentId(const QString& sessionId) const;
-  // Agent presence.
+  // Agent presence (sessions/ImAgentPresence): every "agent_state_sync" event, in frame order.
   void applyAgentStateSync(const json::Json& payload);
+  // The presence map with its revision; readers that show presence read the revision so that
+  // they are rebuilt when an entry changes or a lease ends.
+  AgentPresenceStore& agentPresence();
+  const AgentPresenceStore& agentPresence() const;
+  // Online while the socket is connected and authenticated and the agent's lease runs.
+  bool isAgentOnline(const QString& agentId) const;
   // The in-app MCP server.
   core::Task<void> handleMcpFrame(json::Json payload);
   // Folders on agent hosts, over the socket (connector/remote/AgentHostFileRequests). The request
