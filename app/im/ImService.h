@@ -341,6 +341,10 @@ public:
   // Only a real title (not blank, not the id) is stored.
   core::Task<void> applySessionTitle(QString sessionId, QString title, QString peerId,
                                      qint64 peerType, QString type);
+  // A chat opened with a title its session lacks: the title (a real one only) and the type go
+  // into the store and the list, which lists the session when it is missing.
+  core::Task<void> updateSessionLocally(QString sessionId, QString title, QString type,
+                                        QString peerId = {}, qint64 peerType = 0);
   const QHash<QString, PendingPin>& pendingPins() const { return state_->sessions.pendingPins; }
   void onSessionHistoryResetAck(const json::Json& payload);
   void applySessionHistoryResetSync(const json::Json& payload);

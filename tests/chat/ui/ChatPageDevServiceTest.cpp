@@ -158,6 +158,34 @@ private Q_SLOTS:
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
     controller.onClose();
   }
+
+  // A chat opened by route for a session the list does not hold yet lists it under the route's
+  // title, in the store too.
+  void routeTitleIsStoredForAnUnlistedSession() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    const QString id = QStringLiteral("s_from_a_card");
+    QVERIFY(!im_->findSession(id));
+    core::RouteInstance route;
+    route.name = QStringLiteral("/chat");
+    route.path = QStringLiteral("/chat");
+    route.arguments = QVariantMap{{"session_id", id}, {"title", "Book club"}, {"type", "group"}};
+    chat::ChatController::Environment env;
+    env.registry = chat_.registry.get();
+    env.chatService = im_;
+    env.route = &route;
+    chat::ChatController controller(std::move(env));
+    controller.onInit();
+    controller.onReady();
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(id).has_value(), 10000);
+    QCOMPARE(im_->findSession(id)->title, QStringLiteral("Book club"));
+    QCOMPARE(im_->findSession(id)->type, QStringLiteral("group"));
+    const auto row = awaitTask(store::LocalDb::getSessionRecord(id));
+    QVERIFY(row && row->ok() && row->value());
+    QCOMPARE(row->value()->value("title", ""), "Book club");
+    controller.onClose();
+  }
 };
 
 YORB_TEST(ChatPageDevServiceTest)
