@@ -7,6 +7,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "agents/AgentService.h"
 #include "auth/AuthService.h"
 #include "chat/ChatController.h"
 #include "chat/ui/ChatMessageListView.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr int kHistory = 400;
 
-// alice's chat with the agent "a_writer": 400 messages.
+// alice's chat with the agent "a_writer" (bob's, shared with her): 400 messages.
 QByteArray seed() {
   Json doc = Json::parse(DevService::defaultSeed().toStdString());
   Json messages = Json::array();
@@ -45,6 +46,9 @@ QByteArray seed() {
     messages.push_back(m);
   }
   for (Json& account : doc["accounts"]) {
+    if (account["id"] == "1002")
+      account["agents"] = Json::array(
+          {Json{{"id", "a_writer"}, {"agent_name", "Writer"}, {"shared_with", {"1001"}}}});
     if (account["id"] != "1001") continue;
     account["sessions"].push_back(Json{{"session_id", "s_writer"},
                                        {"type", "private"},
@@ -77,6 +81,7 @@ private Q_SLOTS:
     svc_ = chat_.service.get();
     auth_ = chat_.auth;
     chat_.addSessionService();
+    chat_.registry->put(new agents::AgentService)->bindAuth(chat_.binder());
     // The chat service on real time: the page's timers and the socket run as in the application.
     im::ImService::Environment env = chat_.chatEnvironment();
     env.scheduler = nullptr;
@@ -124,6 +129,9 @@ private Q_SLOTS:
     const auto& view = controller.messageView().messages;
     QCOMPARE(view.value(view.size() - 1).msgId, QString::number(7000 + kHistory - 1));
     QTRY_VERIFY(list->bodyAt(int(firstPage) - 1));
+    // The agent's replies carry its name.
+    QTRY_COMPARE_WITH_TIMEOUT(list->senderNameAt(int(firstPage) - 1), QStringLiteral("Writer"),
+                              10000);
     QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     // A message whose acknowledgement has not come back shows as sending under her bubble.
     svc_->request("POST", QStringLiteral("/_control/messages/send_script"),
