@@ -29,7 +29,10 @@ public:
     if (s.composingSessionId == sessionId) im_->stopComposing(sessionId);
     if (s.viewingSessionId == sessionId) im_->stopViewing(sessionId);
   }
-  void updateSessionLocally(const QString&, const QString&, const QString&) override {}
+  void updateSessionLocally(const QString& sessionId, const QString& title,
+                            const QString& type) override {
+    if (im_) im_->updateSessionLocally(sessionId, title, type);
+  }
   std::optional<nlohmann::json> agentRunState(const QString& sessionId) const override {
     return im_ ? im_->agentOutputStateOf(sessionId) : std::nullopt;
   }

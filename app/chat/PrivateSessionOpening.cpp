@@ -41,4 +41,30 @@ core::Task<std::optional<QString>> ensurePrivateSession(QString title, QString p
   co_return id;
 }
 
+core::Task<std::optional<QString>> ensureAgentSessionAndSend(QString message, QString title,
+                                                             QString agentId,
+                                                             core::ServiceRegistry* registry) {
+  constexpr qint64 kAgentPeer = 2;
+  core::ServiceRegistry& services = registry ? *registry : core::ServiceRegistry::instance();
+  QPointer<im::SessionService> sessions = services.find<im::SessionService>();
+  QPointer<im::ImService> im = services.find<im::ImService>();
+  if (!sessions || !im) co_return std::nullopt;
+  const QString agent = text::trimmed(agentId);
+  auto created = sessions->createPrivateSession(agent, kAgentPeer);
+  const std::optional<QString> answer = co_await std::move(created);
+  const QString id = text::trimmed(answer.value_or(QString()));
+  if (id.isEmpty() || !im) co_return std::nullopt;
+  const QString name = text::trimmed(title);
+  if (!name.isEmpty() && !im->hasSessionTitle(id)) {
+    auto titled = im->applySessionTitle(id, name, agent, kAgentPeer, QStringLiteral("private"));
+    co_await std::move(titled);
+    if (!im) co_return std::nullopt;
+  }
+  im::SendMessageOptions options;
+  options.notify = false;
+  auto sent = im->sendMessage(std::move(message), id, std::move(options));
+  co_await std::move(sent);
+  co_return id;
+}
+
 } // namespace yorb::chat

@@ -1,7 +1,8 @@
 #pragma once
 
 // Opening the private session with a person or an agent from a contact or agent page: the service
-// gives (or makes) the session, a real name becomes its title, and its chat opens.
+// gives (or makes) the session, a real name becomes its title, and its chat opens. An agent can
+// also be sent a first message in its session without a chat being opened.
 
 #include "core/async/Task.h"
 
@@ -25,5 +26,13 @@ core::Task<std::optional<QString>> ensurePrivateSession(QString title, QString p
                                                         qint64 peerType,
                                                         core::ServiceRegistry* registry = nullptr,
                                                         ChatOpener open = {});
+
+// The agent's private session, given (or made) by the service and titled with the agent's name
+// when it has no real title, with `message` sent there; the chat is not opened and an open message
+// list is not told of the message. None for a missing session or chat service or a refused
+// request.
+core::Task<std::optional<QString>>
+ensureAgentSessionAndSend(QString message, QString title, QString agentId,
+                          core::ServiceRegistry* registry = nullptr);
 
 } // namespace yorb::chat

@@ -1,5 +1,5 @@
-// The facade operations that belong to neighbouring areas (agent runs, agent presence, the MCP
-// server, voice calls). Until those are built they do nothing, so that the post-auth steps, the
+// The facade operations that belong to neighbouring areas (agent runs, the MCP server, voice
+// calls). Until those are built they do nothing, so that the post-auth steps, the
 // reply matcher and the command table can name them already. Friends and groups are in
 // ImFriendSync.cpp and ImGroupMembers.cpp.
 #include "im/ImService.h"
@@ -22,9 +22,6 @@ bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
 }
-
-// ---- Agent presence
-void ImService::applyAgentStateSync(const json::Json&) {}
 
 // ---- The in-app MCP server
 core::Task<void> ImService::handleMcpFrame(json::Json) {

@@ -80,6 +80,7 @@ struct AgentFileListReply;
 
 namespace yorb::im {
 
+class AgentPresenceStore;
 class ImAuthHandshake;
 class ImCommandTable;
 class ImConnection;
@@ -340,6 +341,10 @@ public:
   // Only a real title (not blank, not the id) is stored.
   core::Task<void> applySessionTitle(QString sessionId, QString title, QString peerId,
                                      qint64 peerType, QString type);
+  // A chat opened with a title its session lacks: the title (a real one only) and the type go
+  // into the store and the list, which lists the session when it is missing.
+  core::Task<void> updateSessionLocally(QString sessionId, QString title, QString type,
+                                        QString peerId = {}, qint64 peerType = 0);
   const QHash<QString, PendingPin>& pendingPins() const { return state_->sessions.pendingPins; }
   void onSessionHistoryResetAck(const json::Json& payload);
   void applySessionHistoryResetSync(const json::Json& payload);
@@ -788,8 +793,14 @@ public:
   bool canRequestAgentToolbar(const QString& sessionId, const QString& targetAgentId) const;
   // The agent a group chat addresses; empty when none is chosen.
   QString toolbarTargetAgentId(const QString& sessionId) const;
-  // Agent presence.
+  // Agent presence (sessions/ImAgentPresence): every "agent_state_sync" event, in frame order.
   void applyAgentStateSync(const json::Json& payload);
+  // The presence map with its revision; readers that show presence read the revision so that
+  // they are rebuilt when an entry changes or a lease ends.
+  AgentPresenceStore& agentPresence();
+  const AgentPresenceStore& agentPresence() const;
+  // Online while the socket is connected and authenticated and the agent's lease runs.
+  bool isAgentOnline(const QString& agentId) const;
   // The in-app MCP server.
   core::Task<void> handleMcpFrame(json::Json payload);
   // Folders on agent hosts, over the socket (connector/remote/AgentHostFileRequests). The request

@@ -16,6 +16,7 @@
 #include "im/sessions/ImSessionParts.h"
 #include "im/sessions/SessionService.h"
 #include "startup/ServiceRegistration.h"
+#include "startup/home/ServiceHomeBadges.h"
 
 #include <type_traits>
 #include <vector>
@@ -183,6 +184,8 @@ Task<VoidOutcome> registerCoreServices(StartupContext& context) {
   auto* im = context.registry().find<im::ImService>();
   auto* agents = context.registry().find<agents::AgentService>();
   if (im && agents) im::attachAgentSessionNames(*im, *agents);
+  // The home shell's badges count what the chat and friend services hold.
+  registerHomeBadges(context.registry());
 
   registerCallController(context);
   co_return VoidOutcome::success();

@@ -6,6 +6,7 @@
 
 using nlohmann::json;
 using yorb::test::DevService;
+using yorb::test::FrameSocket;
 using yorb::test::httpCall;
 
 namespace {
@@ -106,6 +107,53 @@ private Q_SLOTS:
     QCOMPARE(rest["has_more"], json(false));
     QCOMPARE(rest["next_cursor"], json(""));
     QCOMPARE(rest["list"][4]["group_key"], json("session:g21"));
+  }
+
+  // A page follows what happened since the seed: a message received (preview, time, unread, the
+  // conversation first after the pinned one), a mute, then the read.
+  void pagesFollowMessagesActionsAndReads() {
+    const json pushed = svc_->request("POST", "/_control/messages/push",
+                                      json{{"user_id", "1001"},
+                                           {"message",
+                                            {{"session_id", "g5"},
+                                             {"sender_id", "1002"},
+                                             {"sender_type", 1},
+                                             {"msg_type", 1},
+                                             {"content", "a new book"},
+                                             {"created_at", kT + 500}}}})
+                            .data();
+    QVERIFY(pushed.is_object());
+    const auto conversation = [this](int at) {
+      return get("/sessions/conversations?limit=20").body["data"]["list"][at];
+    };
+    json g5 = conversation(1);
+    QCOMPARE(g5["group_key"], json("session:g5"));
+    QCOMPARE(g5["last_msg"], json("a new book"));
+    QCOMPARE(g5["last_msg_time"], json(kT + 500));
+    QCOMPARE(g5["unread"], json(1));
+
+    const auto muted =
+        yorb::test::httpPostJson(nam_, svc_->apiUrl("/sessions/mute"),
+                                 json{{"session_id", "g5"}, {"is_muted", true}}, token_);
+    QCOMPARE(muted.status, 200);
+    g5 = conversation(1);
+    QCOMPARE(g5["is_muted"], json(true));
+    QCOMPARE(g5["badge_unread"], json(0));
+
+    FrameSocket ws;
+    QVERIFY(ws.open(svc_->wsUrl()));
+    ws.send(json{
+        {"cmd", "auth"},
+        {"seq", 1},
+        {"payload", {{"token", token_.toStdString()}, {"device_id", "d"}, {"platform", "macOS"}}}});
+    QVERIFY(ws.waitFor("auth_ack"));
+    ws.send(json{{"cmd", "session_read"},
+                 {"seq", 2},
+                 {"payload", {{"session_id", "g5"}, {"last_read_msg_id", pushed["msg_id"]}}}});
+    const auto read = ws.waitFor("session_read_ack");
+    QVERIFY(read);
+    QCOMPARE((*read)["payload"]["code"], json(0));
+    QCOMPARE(conversation(1)["unread"], json(0));
   }
 
   void scriptedRateLimitAnswersOnce() {

@@ -4,6 +4,8 @@
 #include "ImTestSupport.h"
 #include "TestRegistry.h"
 
+#include "im/sessions/AgentPresenceStore.h"
+
 #include <QtTest/QtTest>
 
 using namespace yorb::test;
@@ -221,6 +223,31 @@ private Q_SLOTS:
     QVERIFY(im().sessionActivities().isEmpty());
     h_->clock->advance(60000);
     QCOMPARE(announced(), QStringList());
+  }
+
+  // An agent reported online over the socket counts as online until its lease ends; a runtime
+  // reset forgets it.
+  void agentStateSyncReachesThePresence() {
+    const yorb::im::AgentPresenceStore& presence = im().agentPresence();
+    const Json extra{
+        {"lease_until", h_->clock->nowMs() + 30000}, {"connected", true}, {"connection_epoch", 3}};
+    h_->channel().deliver(
+        Json{{"cmd", "agent_state_sync"},
+             {"seq", 9},
+             {"payload", {{"agent_id", " a1 "}, {"state", "online"}, {"extra", extra}}}});
+    QVERIFY(h_->settleMainLane());
+    QVERIFY(im().isAgentOnline("a1"));
+    QCOMPARE(presence.agentPresenceRevision.value(), qint64(1));
+
+    h_->clock->advance(30001);
+    QVERIFY(!im().isAgentOnline("a1"));
+    QCOMPARE(presence.agentPresence().value("a1").state, QStringLiteral("offline"));
+    QCOMPARE(presence.agentPresenceRevision.value(), qint64(2));
+    QVERIFY(!presence.leaseTimerArmed());
+
+    im().resetRuntimeState();
+    QVERIFY(!presence.hasEntry("a1"));
+    QCOMPARE(presence.agentPresenceRevision.value(), qint64(0));
   }
 };
 

@@ -53,6 +53,19 @@ recordedStep(QStringList* started, QString name, std::optional<ImRequestComplete
   co_return yorb::core::Outcome<void>::success();
 }
 
+// A step's work that throws before it completes.
+yorb::core::Task<void> throwingWork(QString what) {
+  if (what.isNull()) throw 42;
+  throw std::runtime_error(what.toStdString());
+  co_return;
+}
+
+yorb::core::Task<yorb::core::Outcome<void>> throwingStep(QString what) {
+  if (what.isNull()) throw 42;
+  throw std::runtime_error(what.toStdString());
+  co_return yorb::core::Outcome<void>::success();
+}
+
 yorb::core::Task<QString> awaitList(ImRequestCompleter<Json> completer) {
   const auto outcome = co_await completer;
   co_return outcome.ok() ? QString::fromStdString(outcome.value().dump()) : outcome.error().message;
@@ -246,6 +259,39 @@ private Q_SLOTS:
                  "⚠️ auth_ack post step failed: ensure_pending_read_states_loaded err=boom")),
              1);
     QCOMPARE(log.count(QStringLiteral("post step failed")), 1);
+  }
+
+  void postAuthStepFailureNamesItsError_data() {
+    QTest::addColumn<bool>("wrapped"); // the work of a built-in step, or the step itself
+    QTest::addColumn<QString>("what"); // null: an exception that is no std::exception
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("work throws") << true << "disk full"
+                                 << "err=disk full";
+    QTest::newRow("step throws") << false << "disk full"
+                                 << "err=disk full";
+    QTest::newRow("no text") << true << QString() << "err=unhandled exception";
+  }
+  // A step that fails by an exception is logged with what the exception says.
+  void postAuthStepFailureNamesItsError() {
+    QFETCH(bool, wrapped);
+    QFETCH(QString, what);
+    QFETCH(QString, logged);
+    ImHarness h;
+    const QString name = QStringLiteral("ensure_pending_read_states_loaded");
+    QStringList started;
+    for (const auto& step : yorb::im::kPostAuthSteps) {
+      const QString other = QString::fromLatin1(step.name);
+      QVERIFY(h.im->postAuthSteps().setAction(
+          other, [&started, other] { return recordedStep(&started, other, std::nullopt, false); }));
+    }
+    QVERIFY(h.im->postAuthSteps().setAction(name, [wrapped, what] {
+      return wrapped ? yorb::im::asPostAuthResult(throwingWork(what)) : throwingStep(what);
+    }));
+    LogCapture log;
+    QVERIFY(h.connectAndAuthenticate());
+    QTRY_COMPARE(log.count(QStringLiteral("post step failed")), 1);
+    QCOMPARE(log.count(QStringLiteral("⚠️ auth_ack post step failed: ") + name + u' ' + logged),
+             1);
   }
 };
 

@@ -257,6 +257,28 @@ private Q_SLOTS:
     QCOMPARE(opened.size(), 2);
     QCOMPARE(opened[0], kSession + "|Bob|private");
   }
+
+  // A first message to an agent: the service makes the session, the agent's name titles it and
+  // the message goes out on the socket; no chat is opened.
+  void sendingAFirstMessageToAnAgent() {
+    yorb::core::ServiceRegistry none;
+    QCOMPARE(await(yorb::chat::ensureAgentSessionAndSend("hi", "Writer", "a_writer", &none)),
+             std::optional<QString>());
+    QVERIFY(h_->chat.connectAndAuthenticate());
+    auto* im = h_->chat.registry.put(h_->chat.im.release());
+    const auto id = await(yorb::chat::ensureAgentSessionAndSend(
+        QStringLiteral("Draft a haiku"), QStringLiteral(" Writer "), QStringLiteral("a_writer"),
+        &h_->chat.registry));
+    QVERIFY(id && !id->isEmpty());
+    const Json created = h_->service.requests(QStringLiteral("/sessions/create"));
+    QCOMPARE(created.size(), std::size_t(1));
+    QCOMPARE(created[0]["body"], (Json{{"peer_id", "a_writer"}, {"peer_type", 2}}));
+    QCOMPARE(im->findSession(*id)->title, QStringLiteral("Writer"));
+    const auto sent = h_->chat.record().sent("send_msg");
+    QCOMPARE(sent.size(), std::size_t(1));
+    QCOMPARE(sent[0]["payload"]["session_id"], Json(id->toStdString()));
+    QCOMPARE(sent[0]["payload"]["content"], Json("Draft a haiku"));
+  }
 };
 
 YORB_TEST(ImSessionActionsTest)

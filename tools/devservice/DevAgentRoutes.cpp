@@ -1,5 +1,6 @@
 // The "/agents" family: the user's own agents, sharing, the agent-API key, context file, voice
-// catalogue, install guides, connection rules, scopes and the avatar.
+// catalogue, install guides, connection rules, scopes and the avatar. Agents may come from the
+// seed, owned by the account that lists them.
 #include "DevAgentBook.h"
 #include "DevContext.h"
 
@@ -136,6 +137,31 @@ QStringList devAvailableScopes() {
 
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book) {
   DevRouteTable& routes = context.http.routes();
+  // An account's seed may hold its agents ("agents"), each shared with the users its
+  // "shared_with" names.
+  for (const DevAccount& account : context.state.accounts()) {
+    const Json seeded = account.seedEntry.value("agents", Json::array());
+    if (!seeded.is_array()) continue;
+    for (Json agent : seeded) {
+      const QString id = jsonText(agent, "id").trimmed();
+      if (!agent.is_object() || id.isEmpty()) continue;
+      const Json sharedWith = agent.value("shared_with", Json::array());
+      agent.erase("shared_with");
+      Json made{{"owner_id", toStd(account.id)},
+                {"provider_type", 1},
+                {"status", 1},
+                {"online", false},
+                {"sort_order", 0},
+                {"category_id", "0"},
+                {"profile", Json{{"avatar_url", ""}}}};
+      made.update(agent);
+      made["owner_id"] = toStd(account.id);
+      if (sharedWith.is_array())
+        for (const Json& user : sharedWith)
+          book->shares[id].insert(jsonText(user).trimmed());
+      book->agents.push_back(std::move(made));
+    }
+  }
   // Runs `handler` for a signed-in caller, with the caller's account.
   const auto signedIn = [&context](auto handler) {
     return [&context, handler](const HttpCall& call) {

@@ -4,6 +4,8 @@
 #include "DevContext.h"
 #include "DevFriendBook.h"
 
+#include <QDateTime>
+
 #include <memory>
 
 namespace yorb::devservice {
@@ -112,13 +114,25 @@ void registerFriendChanges(DevContext& context, const std::shared_ptr<DevFriendB
         return HttpReply::ok(book->friendJson(me.id, *link));
       }));
   routes.add(
-      "POST", kFriends + "/pin", signedIn([book](const HttpCall& call, const DevAccount& me) {
+      "POST", kFriends + "/pin",
+      signedIn([book, &context](const HttpCall& call, const DevAccount& me) {
         const auto pinned = call.hasJsonObject() ? call.json.find("is_pinned") : call.json.end();
         if (pinned == call.json.end() || !pinned->is_boolean())
           return invalid(QStringLiteral("is_pinned must be a boolean"));
-        DevFriendBook::Link* link = book->link(me.id, bodyId(call, "friend_user_id"));
+        const QString friendId = bodyId(call, "friend_user_id");
+        DevFriendBook::Link* link = book->link(me.id, friendId);
         if (!link) return notFound(QStringLiteral("not a friend"));
         link->pinned = pinned->get<bool>();
+        // The conversations with the friend list the pin.
+        const qint64 at = link->pinned ? QDateTime::currentMSecsSinceEpoch() : 0;
+        for (const Json& seeded : me.sessions) {
+          if (jsonText(seeded, "type") == u"group" || jsonText(seeded, "peer_id") != friendId)
+            continue;
+          if (Json* entry = context.state.sessionEntryOf(me.id, jsonText(seeded, "session_id"))) {
+            (*entry)["friend_is_pinned"] = link->pinned;
+            (*entry)["friend_pinned_at"] = at;
+          }
+        }
         return HttpReply::ok();
       }));
   // Fixed paths first: "{user_id}" would match them too.

@@ -14,6 +14,7 @@ qint64 DevInbox::nextSeq(const DevState& state, const QString& userId) {
 }
 
 void DevInbox::keep(const QString& userId, const QString& cmd, const Json& payload) {
+  if (cmd == u"push_msg" && onMessageKept) onMessageKept(userId, payload);
   std::vector<Json>& entries = entries_[userId];
   Json entry = payload;
   if (cmd == u"push_edit") {

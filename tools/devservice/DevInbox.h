@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace yorb::devservice {
@@ -32,6 +33,9 @@ public:
   // What came after `since`, at most `pageSize` entries: messages as they were pushed, edits
   // marked `sync_event` "edit", revokes as the revoked message with `is_revoked` true.
   DevInboxPage pageAfter(const QString& userId, qint64 since) const;
+
+  // Told of every message kept (the `push_msg` payloads), so the session reads can follow them.
+  std::function<void(const QString& userId, const Json& message)> onMessageKept;
 
   int pageSize = kDefaultPageSize;
   // Carried by every page while set (an object: session id -> unread count).

@@ -15,7 +15,8 @@
 // `POST /v1/messages/delete` revokes a message: its sender (or any member, for a message of an
 // agent) may, and every member gets `push_revoke`. Control routes push messages, edits and
 // revokes into a user's inbox (also while the user is offline), set the pull page size and
-// snapshot, and script the agent's replies.
+// snapshot, and script the agent's replies. Every member's session entry follows the messages it
+// got (preview, time, unread count), so the session and conversation pages show them.
 #include "DevAgentQueue.h"
 #include "DevContext.h"
 #include "DevFrames.h"
@@ -264,6 +265,13 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
       for (const QString& member : members)
         pushToUser(context, member, out);
       if (i == last) {
+        if (!failed)
+          for (const QString& member : members)
+            context.state.noteSessionMessage(member, Json{{"session_id", base["session_id"]},
+                                                          {"sender_id", base["sender_id"]},
+                                                          {"sender_type", 2},
+                                                          {"content", toStd(text)},
+                                                          {"created_at", nowMs()}});
         delivery(failed ? "failed" : "responded", 4);
         context.agentQueue->finishRunning(sessionId);
         turnState(failed ? "failed" : "responded");
@@ -281,6 +289,10 @@ HttpReply badRequest(const QString& msg) {
 
 void registerMessageCommands(DevContext& context) {
   auto book = std::make_shared<DevMessageBook>();
+  // The session reads show what each member got last.
+  book->inbox.onMessageKept = [&context](const QString& userId, const Json& message) {
+    context.state.noteSessionMessage(userId, message);
+  };
   DevSocketHub& hub = context.hub;
 
   // The next queued turn that is not held, once the agent is free.

@@ -113,6 +113,7 @@ void registerReadAndPresenceCommands(DevContext& context) {
         ack["last_read_msg_id"] = toStd(position);
         context.hub.send(client, replyFrame("session_read_ack", frame, std::move(ack)));
         if (!moved) return;
+        context.state.noteSessionRead(client.userId, sessionId);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         pushTo(context, {client.userId}, client.id,
                Json{{"cmd", "unread_sync"},

@@ -80,8 +80,9 @@ void registerSessionActions(DevContext& context) {
     if (!account) return rejection;
     QString id;
     if (auto reply = checkSession(context, *account, call, *book, &id)) return *reply;
-    return HttpReply::ok(
-        Json{{"session_id", toStd(id)}, {"is_muted", boolField(call.json, "is_muted")}});
+    const bool muted = boolField(call.json, "is_muted");
+    if (Json* entry = context.state.sessionEntryOf(account->id, id)) (*entry)["is_muted"] = muted;
+    return HttpReply::ok(Json{{"session_id", toStd(id)}, {"is_muted", muted}});
   });
 
   routes.add("POST", kApi + "/pin", [&context, book](const HttpCall& call) {
@@ -91,9 +92,13 @@ void registerSessionActions(DevContext& context) {
     QString id;
     if (auto reply = checkSession(context, *account, call, *book, &id)) return *reply;
     const bool pinned = boolField(call.json, "is_pinned");
-    return HttpReply::ok(Json{{"session_id", toStd(id)},
-                              {"is_pinned", pinned},
-                              {"pinned_at", pinned ? QDateTime::currentMSecsSinceEpoch() : 0}});
+    const qint64 pinnedAt = pinned ? QDateTime::currentMSecsSinceEpoch() : 0;
+    if (Json* entry = context.state.sessionEntryOf(account->id, id)) {
+      (*entry)["is_pinned"] = pinned;
+      (*entry)["pinned_at"] = pinnedAt;
+    }
+    return HttpReply::ok(
+        Json{{"session_id", toStd(id)}, {"is_pinned", pinned}, {"pinned_at", pinnedAt}});
   });
 
   routes.add("POST", kApi + "/rename", [&context, book](const HttpCall& call) {
@@ -105,6 +110,8 @@ void registerSessionActions(DevContext& context) {
     const QString title = jsonText(call.json, "title").trimmed();
     if (title.isEmpty())
       return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("title is required"));
+    if (Json* entry = context.state.sessionEntryOf(account->id, id))
+      (*entry)["title"] = toStd(title);
     return HttpReply::ok(Json{{"session_id", toStd(id)}, {"title", toStd(title)}});
   });
 

@@ -174,6 +174,53 @@ QStringList DevState::membersOfSession(const QString& sessionId) const {
   return ids;
 }
 
+Json* DevState::sessionEntryOf(const QString& userId, const QString& sessionId) {
+  DevAccount* account = mutableById(userId);
+  if (!account) return nullptr;
+  for (Json& entry : account->sessions)
+    if (entry.is_object() && jsonText(entry, "session_id").trimmed() == sessionId) return &entry;
+  return nullptr;
+}
+
+namespace {
+
+// An entry is written either as a stored row or as the service lists it; a change goes to the key
+// the entry already uses (the listed form first, as the session reads prefer it).
+void setEither(Json& entry, const char* listed, const char* stored, const Json& value) {
+  if (entry.contains(listed) && !entry[listed].is_null())
+    entry[listed] = value;
+  else
+    entry[stored] = value;
+}
+
+qint64 countOf(const Json& entry, const char* listed, const char* stored) {
+  for (const char* key : {listed, stored}) {
+    const auto it = entry.find(key);
+    if (it != entry.end() && it->is_number()) return it->get<qint64>();
+  }
+  return 0;
+}
+
+} // namespace
+
+void DevState::noteSessionMessage(const QString& userId, const Json& message) {
+  Json* entry = sessionEntryOf(userId, jsonText(message, "session_id").trimmed());
+  if (!entry) return;
+  const qint64 at = message.value("created_at", qint64(0));
+  setEither(*entry, "last_msg", "last_message", message.value("content", Json("")));
+  setEither(*entry, "last_msg_time", "last_message_time", at);
+  (*entry)["updated_at"] = at;
+  const bool own =
+      message.value("sender_type", 1) != 2 && jsonText(message, "sender_id").trimmed() == userId;
+  if (!own)
+    setEither(*entry, "unread", "unread_count", countOf(*entry, "unread", "unread_count") + 1);
+}
+
+void DevState::noteSessionRead(const QString& userId, const QString& sessionId) {
+  if (Json* entry = sessionEntryOf(userId, sessionId))
+    setEither(*entry, "unread", "unread_count", 0);
+}
+
 const DevAccount* DevState::findByEmail(const QString& email) const {
   const QString key = email.trimmed();
   for (const DevAccount& a : accounts_) {

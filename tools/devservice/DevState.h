@@ -44,6 +44,14 @@ public:
   const std::vector<DevAccount>& accounts() const { return accounts_; }
   // The accounts whose seed lists the session.
   QStringList membersOfSession(const QString& sessionId) const;
+  // The user's own entry of the session, as the session reads list it; null when the user is not
+  // a member.
+  Json* sessionEntryOf(const QString& userId, const QString& sessionId);
+  // A message reached a member of its session: the member's entry takes its preview and time, and
+  // a message of someone else counts as unread there. Nothing for a user who is not a member.
+  void noteSessionMessage(const QString& userId, const Json& message);
+  // The member has read the session: nothing is unread there any more.
+  void noteSessionRead(const QString& userId, const QString& sessionId);
   const DevAccount* findByEmail(const QString& email) const;
   const DevAccount* findByPhone(const QString& phoneE164) const;
 

@@ -388,6 +388,13 @@ QString ChatMessageListView::statusTextAt(int messageIndex) const {
   return {};
 }
 
+QString ChatMessageListView::senderNameAt(int messageIndex) const {
+  for (const auto& row : rows_)
+    if (row->kind == Row::Kind::bubble && row->index == messageIndex)
+      return row->showHeader ? row->name : QString();
+  return {};
+}
+
 int ChatMessageListView::messageIndexAt(QPoint point) const {
   const int y = point.y() + verticalScrollBar()->value();
   for (std::size_t i = 0; i < rows_.size(); ++i) {

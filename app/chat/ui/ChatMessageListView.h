@@ -48,6 +48,8 @@ public:
   bool isShowingEmptyState() const;
   // The status line under the message's bubble as shown, empty for none.
   QString statusTextAt(int messageIndex) const;
+  // The sender name over the message's bubble as shown, empty when none is shown.
+  QString senderNameAt(int messageIndex) const;
   // The message row under a point of the viewport, -1 for none.
   int messageIndexAt(QPoint viewportPoint) const;
   // The top (in content coordinates) and height of the row of the message with this identity

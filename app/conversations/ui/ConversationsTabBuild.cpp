@@ -42,13 +42,12 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::Hom
   if (!list) return nullptr;
   const QPointer<ConversationListController> controller = list;
   ConversationsTabPage::Hooks hooks;
-  // The tab rebuilds from the local session list; the server's conversation pages are not used
-  // for its refresh yet: a pushed message's tile would keep the page's preview until the next
-  // first-page refresh.
   hooks.refreshAll = [controller] {
-    if (controller) controller->reload();
+    if (controller) controller->refreshAll();
   };
-  hooks.refreshAndReload = hooks.refreshAll;
+  hooks.refreshAndReload = [controller] {
+    if (controller) controller->refreshAndReload();
+  };
   hooks.loadMoreAtEnd = [controller] {
     return controller ? controller->loadMoreAtEnd() : nothingToLoad();
   };

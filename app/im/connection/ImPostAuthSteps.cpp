@@ -1,15 +1,25 @@
 #include "im/connection/ImPostAuthSteps.h"
 
+#include "core/async/TaskFailure.h"
 #include "core/log/Log.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
 
 namespace yorb::im {
 
+namespace {
+
+// An exception without a text of its own still says that it was one.
+template <class T> QString stepErrorOf(const core::Task<T>& task) {
+  const QString text = core::failureTextOf(task);
+  return text.isEmpty() ? QStringLiteral("unhandled exception") : text;
+}
+
+} // namespace
+
 core::Task<core::Outcome<void>> asPostAuthResult(core::Task<void> operation) {
   co_await operation;
-  if (operation.hasFailed())
-    co_return core::Outcome<void>::failure(QStringLiteral("unhandled exception"));
+  if (operation.hasFailed()) co_return core::Outcome<void>::failure(stepErrorOf(operation));
   co_return core::Outcome<void>::success();
 }
 
@@ -65,7 +75,7 @@ core::Task<void> ImPostAuthSteps::runStep(QString name, ImPostAuthAction action)
   const core::Outcome<void> outcome = co_await run;
   QString error;
   if (run.hasFailed())
-    error = QStringLiteral("unhandled exception");
+    error = stepErrorOf(run);
   else if (!outcome.ok())
     error = outcome.error().message;
   else

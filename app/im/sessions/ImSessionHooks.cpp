@@ -404,5 +404,10 @@ core::Task<void> ImService::applySessionTitle(QString sessionId, QString title, 
   return part<ImSessionActions>()->applySessionTitle(std::move(sessionId), std::move(title),
                                                      std::move(peerId), peerType, std::move(type));
 }
+core::Task<void> ImService::updateSessionLocally(QString sessionId, QString title, QString type,
+                                                 QString peerId, qint64 peerType) {
+  return applySessionTitle(std::move(sessionId), std::move(title), std::move(peerId), peerType,
+                           std::move(type));
+}
 
 } // namespace yorb::im

@@ -2,6 +2,7 @@
 
 #include "agents/AgentService.h"
 #include "im/ImService.h"
+#include "im/sessions/ImAgentPresence.h"
 #include "im/sessions/ImGroupEvents.h"
 #include "im/sessions/ImPresence.h"
 #include "im/sessions/ImSessionActions.h"
@@ -26,6 +27,7 @@ void addSessionParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImSessionReads>(im, state));
   im.addPart(std::make_unique<ImUnreadCounts>(im, state));
   im.addPart(std::make_unique<ImPresence>(im, state));
+  im.addPart(std::make_unique<ImAgentPresence>(im, state));
   im.addPart(std::make_unique<ImSessionLifecycle>(im, state));
   im.addPart(std::make_unique<ImGroupEvents>(im, state));
   im.addPart(std::make_unique<ImSessionActions>(im, state));

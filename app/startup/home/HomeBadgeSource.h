@@ -1,8 +1,8 @@
 #pragma once
 
 // The counts behind the home shell's badges: unread messages (muted sessions counted or not) and
-// friend requests not yet handled. The chat service's session list and the friend service supply
-// them; until they do, the registered source (if any) is asked, else every count is 0.
+// friend requests not yet handled. The application registers ServiceHomeBadges, which reads the
+// chat and friend services; a shell without a registered source counts 0 everywhere.
 
 #include <QObject>
 

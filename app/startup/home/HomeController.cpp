@@ -14,7 +14,7 @@ namespace yorb::startup {
 
 namespace {
 
-// Until the session list and the friend requests exist: nothing to count.
+// A shell shown without a registered source: nothing to count.
 class NoBadges final : public HomeBadgeSource {
 public:
   qint64 sumUnreadCounts(bool) const override { return 0; }

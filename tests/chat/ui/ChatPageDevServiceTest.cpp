@@ -7,6 +7,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "agents/AgentService.h"
 #include "auth/AuthService.h"
 #include "chat/ChatController.h"
 #include "chat/ui/ChatMessageListView.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr int kHistory = 400;
 
-// alice's chat with the agent "a_writer": 400 messages.
+// alice's chat with the agent "a_writer" (bob's, shared with her): 400 messages.
 QByteArray seed() {
   Json doc = Json::parse(DevService::defaultSeed().toStdString());
   Json messages = Json::array();
@@ -45,6 +46,9 @@ QByteArray seed() {
     messages.push_back(m);
   }
   for (Json& account : doc["accounts"]) {
+    if (account["id"] == "1002")
+      account["agents"] = Json::array(
+          {Json{{"id", "a_writer"}, {"agent_name", "Writer"}, {"shared_with", {"1001"}}}});
     if (account["id"] != "1001") continue;
     account["sessions"].push_back(Json{{"session_id", "s_writer"},
                                        {"type", "private"},
@@ -77,6 +81,7 @@ private Q_SLOTS:
     svc_ = chat_.service.get();
     auth_ = chat_.auth;
     chat_.addSessionService();
+    chat_.registry->put(new agents::AgentService)->bindAuth(chat_.binder());
     // The chat service on real time: the page's timers and the socket run as in the application.
     im::ImService::Environment env = chat_.chatEnvironment();
     env.scheduler = nullptr;
@@ -124,6 +129,9 @@ private Q_SLOTS:
     const auto& view = controller.messageView().messages;
     QCOMPARE(view.value(view.size() - 1).msgId, QString::number(7000 + kHistory - 1));
     QTRY_VERIFY(list->bodyAt(int(firstPage) - 1));
+    // The agent's replies carry its name.
+    QTRY_COMPARE_WITH_TIMEOUT(list->senderNameAt(int(firstPage) - 1), QStringLiteral("Writer"),
+                              10000);
     QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
     // A message whose acknowledgement has not come back shows as sending under her bubble.
     svc_->request("POST", QStringLiteral("/_control/messages/send_script"),
@@ -156,6 +164,34 @@ private Q_SLOTS:
     QCOMPARE(controller.messageView().messages.value(controller.messageView().size() - 1).msgId,
              newest);
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
+    controller.onClose();
+  }
+
+  // A chat opened by route for a session the list does not hold yet lists it under the route's
+  // title, in the store too.
+  void routeTitleIsStoredForAnUnlistedSession() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    const QString id = QStringLiteral("s_from_a_card");
+    QVERIFY(!im_->findSession(id));
+    core::RouteInstance route;
+    route.name = QStringLiteral("/chat");
+    route.path = QStringLiteral("/chat");
+    route.arguments = QVariantMap{{"session_id", id}, {"title", "Book club"}, {"type", "group"}};
+    chat::ChatController::Environment env;
+    env.registry = chat_.registry.get();
+    env.chatService = im_;
+    env.route = &route;
+    chat::ChatController controller(std::move(env));
+    controller.onInit();
+    controller.onReady();
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(id).has_value(), 10000);
+    QCOMPARE(im_->findSession(id)->title, QStringLiteral("Book club"));
+    QCOMPARE(im_->findSession(id)->type, QStringLiteral("group"));
+    const auto row = awaitTask(store::LocalDb::getSessionRecord(id));
+    QVERIFY(row && row->ok() && row->value());
+    QCOMPARE(row->value()->value("title", ""), "Book club");
     controller.onClose();
   }
 };

@@ -19,6 +19,8 @@
 #include "conversations/ui/ConversationsTabPage.h"
 #include "core/i18n/Translations.h"
 #include "im/sessions/SessionService.h"
+#include "startup/home/ServiceHomeBadges.h"
+#include "startup/home/ui/HomeNavigationBars.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "store/LocalDb.h"
 
@@ -123,6 +125,7 @@ private Q_SLOTS:
     auth_ = chat_.auth;
     chat_.addSessionService();
     im_ = chat_.putChatService();
+    startup::registerHomeBadges(*chat_.registry);
     core::ServiceRegistry* registry = chat_.registry.get();
     registry->lazyPut<ConversationListController>([registry]() -> ConversationListController* {
       return new ConversationListController(*registry, *registry->find<ImService>());
@@ -148,6 +151,10 @@ private Q_SLOTS:
     QVERIFY(tab);
     const QStringList order{"private:1:1002", "session:g_team", "session:g_old"};
     QTRY_COMPARE_WITH_TIMEOUT(keysOf(tab->list()->items()), order, 10000);
+    // The tab's refresh lists the service's conversation pages.
+    auto* list = chat_.registry->find<ConversationListController>();
+    QTRY_VERIFY_WITH_TIMEOUT(list->paging().serverPaging, 10000);
+    QTRY_COMPARE(keysOf(tab->list()->items()), order);
     QCoreApplication::processEvents();
     conversations::ConversationTile* team =
         tab->list()->builtTile(QStringLiteral("session:g_team"));
@@ -155,6 +162,7 @@ private Q_SLOTS:
     QCOMPARE(team->heading(), QStringLiteral("Team"));
     QCOMPARE(team->preview(), QStringLiteral("the build is green"));
     QCOMPARE(team->badgeText(), QStringLiteral("4"));
+    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("4"));
     QCOMPARE(team->timeLabel(), QDateTime::fromMSecsSinceEpoch(kNow - 600'000).toString("HH:mm"));
     QVERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002"))->item()->pinned);
     for (const ScreenLook& look : allScreenLooks()) {
@@ -170,6 +178,7 @@ private Q_SLOTS:
     shell.resize(700, 800);
 
     // bob's chat stays pinned on top; the old group's new message takes it past the team.
+    const std::size_t asked = svc_->requests(QStringLiteral("/sessions/conversations")).size();
     const auto pushed = svc_->request("POST", QStringLiteral("/_control/messages/push"),
                                       Json{{"user_id", "1001"},
                                            {"message", Json{{"session_id", "g_old"},
@@ -193,7 +202,23 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!slide->isRunning(), 3000);
     conversations::ConversationTile* old = tab->list()->builtTile(QStringLiteral("session:g_old"));
     QCOMPARE(old->y(), 82);
-    QTRY_COMPARE_WITH_TIMEOUT(old->preview(), QStringLiteral("a new book"), 5000);
+    // The tile takes the message's preview from the page refresh that follows the live change:
+    // the service's page knows the message too.
+    const auto oldPreview = [tab] {
+      const auto* tile = tab->list()->builtTile(QStringLiteral("session:g_old"));
+      return tile ? tile->preview() : QString();
+    };
+    waited.restart();
+    while ((oldPreview() != u"a new book" ||
+            svc_->requests(QStringLiteral("/sessions/conversations")).size() == asked ||
+            list->paging().pageLoading) &&
+           waited.elapsed() < 10000) {
+      clock_->advance(200);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCOMPARE(oldPreview(), QStringLiteral("a new book"));
+    QVERIFY(svc_->requests(QStringLiteral("/sessions/conversations")).size() > asked);
+    QCOMPARE(keysOf(tab->list()->items()), moved);
   }
 
   // The tile actions reach the stand-in: one session pin per session of a group, the mute, the

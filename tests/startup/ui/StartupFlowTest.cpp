@@ -18,6 +18,9 @@
 #include "core/theme/Theme.h"
 #include "core/ui/OverlayHost.h"
 #include "startup/AppBootstrap.h"
+#include "startup/home/HomeController.h"
+#include "startup/home/ui/HomeNavigationBars.h"
+#include "startup/home/ui/HomeShellPage.h"
 #include "startup/ui/AppRoot.h"
 #include "startup/ui/BootstrapFallbackApp.h"
 #include "startup/ui/MainApp.h"
@@ -223,6 +226,54 @@ private Q_SLOTS:
     auto* auth = app_.registry->find<auth::AuthService>();
     QVERIFY(auth->isLoggedIn());
     QCOMPARE(auth->user()->id, DevService::alice().id);
+  }
+
+  // Signed in with unread messages, the rail's Chats item counts those of the sessions that are
+  // not muted, a friend request that arrives shows on Contacts, and tapping Chats again asks the
+  // list to scroll to the first unread one.
+  void homeBadgesFollowTheChatAndTheFriends() {
+    nlohmann::json doc = nlohmann::json::parse(DevService::defaultSeed().toStdString());
+    for (nlohmann::json& account : doc["accounts"]) {
+      if (account["id"] != "1001") continue;
+      account["sessions"].push_back({{"session_id", "s_team"},
+                                     {"type", "group"},
+                                     {"title", "Team"},
+                                     {"updated_at", 1766300100000},
+                                     {"unread_count", 4}});
+      account["sessions"].push_back({{"session_id", "s_noise"},
+                                     {"type", "group"},
+                                     {"title", "Noise"},
+                                     {"is_muted", true},
+                                     {"updated_at", 1766300200000},
+                                     {"unread_count", 3}});
+    }
+    svc_ = std::make_unique<DevService>(QByteArray::fromStdString(doc.dump()));
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    for (http::AppRegion region : {http::AppRegion::cn, http::AppRegion::global})
+      http::setRegionEndpoints(region, {svc_->baseUrl().toString(), svc_->wsUrl().toString()});
+    QVERIFY(storeSignedInSession());
+    startup::AppRoot root(*app_.context);
+    root.resize(1280, 800);
+    root.show();
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    auto* shell =
+        qobject_cast<startup::HomeShellPage*>(root.mainApp()->routerView()->currentPage());
+    QVERIFY(shell);
+    startup::HomeNavigationBar* rail = shell->rail();
+    QTRY_COMPARE_WITH_TIMEOUT(rail->badgeText(0), QStringLiteral("4"), 10000);
+    QCOMPARE(rail->badgeText(3), QString());
+
+    QVERIFY(svc_->request("POST", QStringLiteral("/_control/friends/request"),
+                          nlohmann::json{{"from_user_id", "1002"}, {"to_user_id", "1001"}})
+                .ok());
+    QTRY_COMPARE_WITH_TIMEOUT(rail->badgeText(3), QStringLiteral("1"), 10000);
+
+    // Chats is the current tab: a tap on it, through the window, asks for the first unread.
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const QPoint chats = rail->mapTo(&root, rail->itemRect(0).center().toPoint());
+    QTest::mouseClick(root.windowHandle(), Qt::LeftButton, {}, chats);
+    QTRY_COMPARE(shell->controller()->scrollToUnreadRequests(), qint64(1));
   }
 
   // Once the home shell is on screen, a user without a phone is invited to bind one; "later" is
