@@ -36,6 +36,9 @@ public:
   void pop() override {
     if (core::Router* router = core::Router::root()) router->pop();
   }
+  void popWithResult(const QVariant& result) override {
+    if (core::Router* router = core::Router::root()) router->pop(result);
+  }
 };
 
 } // namespace

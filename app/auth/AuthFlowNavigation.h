@@ -20,6 +20,11 @@ public:
   virtual void resetTo(const QString& route) = 0;
   virtual void goHome() = 0;
   virtual void pop() = 0;
+  // Pops the current route with a result for the page that opened it and awaits it.
+  virtual void popWithResult(const QVariant& result) {
+    Q_UNUSED(result);
+    pop();
+  }
   // The root router's.
   static AuthFlowNavigation& root();
 };

@@ -51,7 +51,7 @@ Task<void> showPhoneBindPrompt(core::ServiceRegistry& registry, PhoneBindPromptH
   const bool now = co_await asking;
   if (now) {
     if (hooks.openBinding) {
-      Task<void> opening = hooks.openBinding();
+      Task<bool> opening = hooks.openBinding();
       co_await opening;
     }
     co_return;

@@ -26,8 +26,9 @@ struct PhoneBindPromptHooks {
   std::function<bool()> hasScreen;
   // The question; true when the user chose to bind now.
   std::function<core::Task<bool>()> confirm;
-  // Opens the phone screen in binding mode over the current one; completes when it has closed.
-  std::function<core::Task<void>()> openBinding;
+  // Opens the phone screen in binding mode over the current one; completes when it has closed,
+  // true when a number was bound there.
+  std::function<core::Task<bool>()> openBinding;
 };
 
 // Completes when the prompt was handled or skipped; never fails (failures are logged).

@@ -214,7 +214,8 @@ Task<void> PhoneLoginController::submit() {
     Task<http::ApiResult<AuthUser>> reload = auth_->loadCurrentProfile();
     co_await reload;
     submitting_ = false;
-    if (navigation_) navigation_->pop();
+    // The page that opened the binding learns that the number is bound.
+    if (navigation_) navigation_->popWithResult(true);
     snack(YORB_TR_KEY("phone_bind_success_title"), i18n::tr(u"phone_bind_success_body"));
     co_return;
   } else {

@@ -317,6 +317,8 @@ void ChatComposerDelegate::applyPendingReply() {
 
 void ChatComposerDelegate::startReply(const im::MessageModel& message) {
   c_.replyTarget_ = message;
+  // The reply is typed next: the caret goes to the composer.
+  c_.composerFocus_->requestFocus();
 }
 
 void ChatComposerDelegate::cancelReply() {

@@ -272,6 +272,29 @@ void ChatController::pickAndSendFile() {
   attachments().pickAndSendFile();
 }
 
+core::Task<void> ChatController::attachRemoteFiles() {
+  closeAttachmentMenu();
+  QString agentId;
+  if (isGroup()) {
+    agentId = text::trimmed(composerState().groupTargetAgentId());
+  } else if (isPrivateAgentChat()) {
+    if (const auto session = im_->findSession(sessionId_)) agentId = text::trimmed(session->peerId);
+  }
+  core::Router* router = core::Router::root();
+  if (agentId.isEmpty() || agentId == u"0" || !router) co_return;
+  co_await core::bindTo(this);
+  const QVariantMap arguments{{QStringLiteral("agent_id"), agentId},
+                              {QStringLiteral("multiple"), true},
+                              {QStringLiteral("last_path_key"),
+                               QStringLiteral("remote_file_picker_last_path_attach_") + agentId}};
+  core::Task<QVariant> picking =
+      router->toNamedForResult(QStringLiteral("/remote-file-picker"), arguments);
+  const QStringList paths = (co_await picking).toStringList();
+  if (paths.isEmpty()) co_return;
+  composer().insertText(paths.join(u','));
+  composerFocus_->requestFocus();
+}
+
 void ChatController::removeStagedAttachment(int index) {
   attachments().removeStagedAt(index);
 }

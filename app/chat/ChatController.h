@@ -185,6 +185,9 @@ public:
   // The staging forwarders (paste, drop and the drafts use the first).
   void stageFile(QByteArray bytes, QString contentType, QString fileName);
   void pickAndSendFile();
+  // Files on the agent's host (the group's target agent, or the agent of a private chat): the
+  // picker page gives the chosen paths, which go in at the caret, joined with ",".
+  core::Task<void> attachRemoteFiles();
   void removeStagedAttachment(int index);
   void editStagedImage(int index);
   const std::optional<im::MessageModel>& replyTarget() const { return replyTarget_.value(); }

@@ -47,9 +47,9 @@ class AccountDeletionTest : public QObject {
       ++run.asked;
       co_return bindNow;
     };
-    hooks.openBinding = [&run]() -> core::Task<void> {
+    hooks.openBinding = [&run]() -> core::Task<bool> {
       ++run.opened;
-      co_return;
+      co_return true;
     };
     if (!awaitDone(showPhoneBindPrompt(bench_->registry, std::move(hooks)))) run.asked = -1;
     return run;

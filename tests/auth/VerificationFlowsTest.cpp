@@ -46,6 +46,9 @@ struct FakeFlowNavigation : AuthFlowNavigation {
   void resetTo(const QString& r) override { log << "reset " + r; }
   void goHome() override { log << QStringLiteral("home"); }
   void pop() override { log << QStringLiteral("pop"); }
+  void popWithResult(const QVariant& result) override {
+    log << QStringLiteral("pop with ") + result.toString();
+  }
 };
 
 QString pct(const QString& text) {
@@ -358,7 +361,7 @@ private Q_SLOTS:
     QCOMPARE(QString::fromStdString(lastBody("/auth/sms/send").value("scene", "")), "bind");
     phone->setSmsCode(code("+8613800003333", "bind"));
     QVERIFY(awaitDone(phone->submit()));
-    QCOMPARE(nav_.log, QStringList{"pop"});
+    QCOMPARE(nav_.log, QStringList{"pop with true"});
     QCOMPARE(snacks.last().title, QStringLiteral("phone_bind_success_title"));
     QCOMPARE(auth_->user()->phoneE164, QStringLiteral("+8613800003333"));
   }

@@ -181,6 +181,9 @@ private Q_SLOTS:
     QVERIFY(!c.viewport().isPinnedToBottom());
 
     c.startReply(message(QStringLiteral("m3"), 1766200000003));
+    // The reply is typed next; the focus is dropped again, so that the send is seen to take it.
+    QVERIFY(c.composerFocus().hasFocus());
+    c.composerFocus().unfocus();
     c.setVisibleToSelection({QStringLiteral(" 7 "), QStringLiteral("9")});
     QVERIFY(c.visibleToChosen(QStringLiteral("7")).value());
     c.setVisibleToPickerOpen(true);

@@ -10,6 +10,7 @@
 #include <QtTest/QtTest>
 
 using namespace yorb::core;
+using yorb::test::awaitTask;
 using yorb::test::LogCapture;
 
 namespace {
@@ -249,6 +250,58 @@ private Q_SLOTS:
     QVERIFY(root.router.removeRoute(id));
     QVERIFY(!root.router.removeRoute(id));
     QCOMPARE(root.router.currentRouteName(), QStringLiteral("/home"));
+  }
+
+  // A pushed page is awaited for the result it pops with; every other way off the stack gives
+  // nothing, and the wait always ends.
+  void pushedPagesGiveTheirResult_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("popped with a result") << "pop" << QVariant(QStringLiteral("picked"));
+    QTest::newRow("removed with a result") << "remove" << QVariant(42);
+    QTest::newRow("back") << "back" << QVariant();
+    QTest::newRow("stack reset") << "reset" << QVariant();
+    QTest::newRow("a route above popped") << "above" << QVariant(QStringLiteral("picked"));
+    QTest::newRow("router gone") << "router gone" << QVariant();
+  }
+  void pushedPagesGiveTheirResult() {
+    QFETCH(QString, how);
+    QFETCH(QVariant, expected);
+    auto root = std::make_unique<RootRouter>();
+    Router& router = root->router;
+    router.toNamed(QStringLiteral("/home"));
+    Task<QVariant> named = router.toNamedForResult(QStringLiteral("/settings"));
+    const QString id = router.current()->id;
+    QVERIFY(!named.isFinished());
+    if (how == u"pop") {
+      QVERIFY(router.pop(QStringLiteral("picked")));
+    } else if (how == u"remove") {
+      QVERIFY(router.removeRoute(id, 42));
+    } else if (how == u"back") {
+      QVERIFY(router.pop());
+    } else if (how == u"reset") {
+      router.offAllNamed(QStringLiteral("/login"));
+    } else if (how == u"above") {
+      // A result of the page above is not the awaited page's.
+      Task<QVariant> above = router.pushPageForResult({}, RouteTransition::none);
+      QVERIFY(router.pop(QStringLiteral("above")));
+      QCOMPARE(awaitTask(above), std::optional<QVariant>(QStringLiteral("above")));
+      QVERIFY(!named.isFinished());
+      QVERIFY(router.pop(QStringLiteral("picked")));
+    } else {
+      root.reset();
+    }
+    QCOMPARE(awaitTask(named), std::optional<QVariant>(expected));
+  }
+
+  void unknownRoutesGiveNoResult() {
+    RootRouter root;
+    root.router.toNamed(QStringLiteral("/home"));
+    QCOMPARE(awaitTask(root.router.toNamedForResult(QStringLiteral("/nowhere"))),
+             std::optional<QVariant>(QVariant()));
+    QCOMPARE(awaitTask(root.router.awaitResult(QStringLiteral("route-999"))),
+             std::optional<QVariant>(QVariant()));
+    QCOMPARE(root.names(), QStringList{"/home"});
   }
 };
 

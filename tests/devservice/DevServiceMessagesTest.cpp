@@ -227,6 +227,42 @@ private Q_SLOTS:
     QVERIFY(!alice.waitFor("stream_chunk", 300));
   }
 
+  // Unscripted, the demo agent streams what the chat renders, block by block; asked to approve,
+  // it answers with an exec approval card.
+  void theDemoReplyShowsTheRenderer_data() {
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QStringList>("contains");
+    QTest::newRow("rich text") << "make it faster"
+                               << QStringList{"## ", "1. **", "```python\n",          "| --- |",
+                                              "$O(", "$$",    "```mermaid\nflowchart"};
+    QTest::newRow("approval") << "please Approve the push"
+                              << QStringList{"yorb://card/exec_approval?approval_id=",
+                                             "&command=git%20push", "&host=demo-workstation",
+                                             "&allowed_decisions=allow,allow-always,deny"};
+  }
+  void theDemoReplyShowsTheRenderer() {
+    QFETCH(QString, asked);
+    QFETCH(QStringList, contains);
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    QCOMPARE(control("/_control/messages/agent_reply", {{"delay_ms", 5}}).value("code", -1), 0);
+    alice.send(sendMsg("s_writer", "c-demo", asked.toStdString()));
+    const auto finish = alice.waitFor("stream_finish");
+    QVERIFY(finish);
+    const std::vector<json> chunks = framesOf(alice, "stream_chunk");
+    std::string streamed;
+    for (const json& c : chunks)
+      streamed += c["payload"]["delta_content"].get<std::string>();
+    QCOMPARE((*finish)["payload"]["final_content"], json(streamed));
+    const QString text = QString::fromStdString(streamed);
+    for (const QString& piece : contains)
+      QVERIFY2(text.contains(piece), qPrintable(piece));
+    if (contains.first().startsWith(u"yorb://"))
+      QCOMPARE(chunks.size(), std::size_t(1));
+    else
+      QVERIFY(chunks.size() >= 5);
+  }
+
   void anExecDecisionIsAnsweredWithAStatusCard_data() {
     QTest::addColumn<QString>("decision");
     QTest::addColumn<QString>("summary");

@@ -3,8 +3,9 @@
 // session's other members as `push_msg`, each with the next number of their own inbox. A send
 // script makes the next sends be refused with `send_nack`, or stored without their ack reaching
 // the client (as when the connection or the application ends in between). `retry_msg` is
-// answered with `retry_msg_ack`. A message to an agent (a private session whose
-// peer has type 2) is answered by that agent with a streamed reply: `stream_chunk` frames, then
+// answered with `retry_msg_ack`. A message to an agent (a private session whose peer has type 2)
+// is answered by that agent with a streamed reply (the demo's rich text, or an exec approval card
+// for a message asking to approve, until a test scripts the text): `stream_chunk` frames, then
 // `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
 // `agent_output_status` "running" and after with "completed" (or "failed"), and the sender told
 // how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
@@ -156,6 +157,41 @@ QStringList replyChunks(const QString& text, int chunkChars) {
   return chunks;
 }
 
+// What the demo agent answers when no test scripts its reply: a message asking it to approve
+// something gets an exec approval card; anything else a reply that shows what the chat renders
+// (a heading, a list, code, a table, inline and display maths and a flowchart), one block per
+// piece of the stream.
+QStringList demoReplyPieces(const QString& asked, qint64 approvalNumber) {
+  if (asked.contains(QStringLiteral("approve"), Qt::CaseInsensitive)) {
+    const auto enc = [](const char* v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
+    const QString id = QStringLiteral("demo-approval-%1").arg(approvalNumber);
+    return {QStringLiteral("yorb://card/exec_approval?approval_id=") + id +
+            QStringLiteral("&approval_slug=") + id + QStringLiteral("&approval_command_id=cmd-") +
+            id + QStringLiteral("&command=") + enc("git push origin main") +
+            QStringLiteral("&host=demo-workstation&cwd=") + enc("/home/demo/projects/yorb") +
+            QStringLiteral("&allowed_decisions=allow,allow-always,deny")};
+  }
+  QString quoted = asked.simplified();
+  if (quoted.size() > 80) quoted = quoted.left(79) + QChar(0x2026);
+  return {
+      QStringLiteral("## A quick plan\n\nYou asked: *%1*. Here is how I would go about it:\n\n")
+          .arg(quoted),
+      QStringLiteral("1. **Measure** the current run time.\n2. Move the sort out of the loop.\n"
+                     "3. Measure again and compare.\n\n"),
+      QStringLiteral("```python\ndef total(prices, rate):\n    \"\"\"Sum with tax.\"\"\"\n"
+                     "    return sum(p * (1 + rate) for p in prices)\n```\n\n"),
+      QStringLiteral(
+          "| Step | Before | After |\n| --- | ---: | ---: |\n| parse | 120 ms | 35 ms |\n"
+          "| sort | 80 ms | 12 ms |\n| total | 200 ms | 47 ms |\n\n"),
+      QStringLiteral("The loop costs $O(n \\log n)$ per pass, so the whole run is\n\n"
+                     "$$T(n) = \\sum_{k=1}^{n} k \\log k \\approx \\frac{n^2 \\log n}{2}$$\n\n"),
+      QStringLiteral("```mermaid\nflowchart TD\n    A[Measure] --> B{Fast enough?}\n"
+                     "    B -- yes --> C[Ship it]\n    B -- no --> D[Optimise]\n"
+                     "    D --> A\n```\n\n"),
+      QStringLiteral("Say **approve** and I will ask to push the change."),
+  };
+}
+
 // The status of a run of the demo agent; one dispatch generation per run, revisions counting up.
 Json runStatus(const Json& base, const std::string& runId, qint64 generation, qint64 revision,
                const char* state, const QString& triggerMsgId) {
@@ -192,10 +228,10 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
   turn.content = asked;
   queue.setRunning(turn);
   const DevReplyScript script = book->reply;
-  const QString text = script.text.isEmpty()
-                           ? QStringLiteral("You wrote: \"%1\". Here is my answer.").arg(asked)
-                           : script.text;
   const QString msgId = book->newMsgId();
+  const QStringList chunks = script.text.isEmpty() ? demoReplyPieces(asked, msgId.toLongLong())
+                                                   : replyChunks(script.text, script.chunkChars);
+  const QString text = chunks.join(QString());
   book->held.insert(msgId, DevHeldMessage{sessionId, agentId, 2});
   const qint64 created = nowMs();
   const Json base{{"msg_id", toStd(msgId)},
@@ -207,7 +243,6 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
   const std::string runId = "run_" + std::to_string(generation);
   std::vector<Json> frames;
   frames.push_back(Json{{"cmd", "agent_output_status"}, {"seq", created}, {"payload", nullptr}});
-  const QStringList chunks = replyChunks(text, script.chunkChars);
   for (qsizetype i = 0; i < chunks.size(); ++i) {
     Json payload = base;
     payload["delta_content"] = toStd(chunks.at(i));

@@ -9,6 +9,8 @@
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -176,6 +178,41 @@ void BusyButton::setLabel(const QString& label) {
 void BusyButton::resizeEvent(QResizeEvent* event) {
   QPushButton::resizeEvent(event);
   ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2);
+}
+
+namespace {
+
+class KeyboardOnShow : public QObject {
+public:
+  KeyboardOnShow(QWidget* page, QWidget* field) : QObject(page), page_(page), field_(field) {
+    page->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == page_ && event->type() == QEvent::Show && field_) {
+      QWidget* focused = QApplication::focusWidget();
+      if (!focused || !page_->isAncestorOf(focused)) field_->setFocus(Qt::OtherFocusReason);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  QWidget* page_;
+  QPointer<QWidget> field_;
+};
+
+} // namespace
+
+void takeKeyboardOnShow(QWidget* page, QWidget* field, const QList<QWidget*>& order) {
+  new KeyboardOnShow(page, field);
+  // Each is put right after the one before it: the rest of the page follows the last.
+  QWidget* previous = field;
+  for (QWidget* next : order) {
+    if (!next || next == field) continue;
+    QWidget::setTabOrder(previous, next);
+    previous = next;
+  }
 }
 
 } // namespace yorb::auth

@@ -68,6 +68,11 @@ private:
 
 QPushButton* authTextLink(const QString& text, const char* objectName, QWidget* parent);
 
+// A form page takes typing at once: each time `page` is shown without the focus inside it, the
+// caret goes to `field`; Tab then walks `order` (the fields, then the submit button), and the
+// page's other controls (back button, region, links) come after.
+void takeKeyboardOnShow(QWidget* page, QWidget* field, const QList<QWidget*>& order = {});
+
 // Adds the eye button that shows and hides the field's text.
 void addPasswordToggle(QLineEdit* field, const QString& tooltip);
 // One visibility for several fields: the eye of each shows or hides all of them.

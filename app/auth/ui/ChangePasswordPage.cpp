@@ -88,6 +88,7 @@ ChangePasswordPage::ChangePasswordPage(const core::RouteInstance& route, QWidget
   watch(controller_->bindableSendingCode());
   watch(controller_->bindableResendCountdown());
   watch(controller_->bindableErrorText());
+  takeKeyboardOnShow(this, code_);
   refresh();
 }
 

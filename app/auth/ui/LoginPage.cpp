@@ -5,6 +5,7 @@
 #include "auth/QrLoginController.h"
 #include "auth/ui/AppAgreementConsentRow.h"
 #include "auth/ui/AuthCheckBox.h"
+#include "auth/ui/AuthFormParts.h"
 #include "auth/ui/LoginLinks.h"
 #include "auth/ui/QrLoginPanel.h"
 #include "auth/ui/RegionPicker.h"
@@ -308,6 +309,8 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   styleProviderButtons(this, googleButton_, appleButton_);
   refresh();
   fillSavedCredentials();
+  // Account, password, sign in; the region picker and the links follow.
+  takeKeyboardOnShow(this, account_, {password_, loginButton_});
 }
 
 LoginPage::~LoginPage() {

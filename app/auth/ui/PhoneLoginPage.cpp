@@ -276,6 +276,7 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   watch(controller_->bindableCaptchaPicture());
   watch(controller_->bindableAuthMethods());
   watch(controller_->bindableAuthMethodsLoaded());
+  takeKeyboardOnShow(this, phone_);
   refresh();
 }
 

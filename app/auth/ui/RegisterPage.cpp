@@ -185,6 +185,7 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
     core::closeCurrentSnackbar();
     core::requestSnackbar(i18n::tr(u"common_error"), text);
   }));
+  takeKeyboardOnShow(this, email_);
   refresh();
 }
 

@@ -140,6 +140,7 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
   watch(controller_->bindableCaptchaLoading());
   watch(controller_->bindableCaptchaPicture());
   watch(controller_->bindableErrorText());
+  takeKeyboardOnShow(this, email_);
   refresh();
 }
 

@@ -122,6 +122,9 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
 
   tapCatcher_ = new TapCatcher(c_, this);
   tapCatcher_->hide();
+  // The catcher covers the list only: the opening menu shrinks the list, and a catcher left at
+  // its old height would lie over the menu and swallow the presses meant for its entries.
+  list_->installEventFilter(this);
   // Files dropped anywhere on the page become staged attachments.
   setAcceptDrops(true);
   // Over the whole page while files are dragged over it.
@@ -171,6 +174,10 @@ void ChatPage::connectComposer() {
   hooks.pickAndSendImage = [c](bool camera) { c->attachments().pickAndSendImage(camera); };
   hooks.pickAndSendVideo = [c](bool camera) { c->attachments().pickAndSendVideo(camera); };
   hooks.pickAndSendFile = [c] { c->pickAndSendFile(); };
+  hooks.attachRemoteFiles = [c] {
+    auto attaching = c->attachRemoteFiles();
+    Q_UNUSED(attaching);
+  };
   hooks.pasteFromClipboard = [c] { c->attachments().pasteFromClipboard(); };
   QPointer<ChatPage> self = this;
   hooks.forwardSelectedMessages = [self, c](const QList<im::MessageModel>& messages, bool merged) {
@@ -203,6 +210,8 @@ void ChatPage::placeTapCatcher() {
 bool ChatPage::eventFilter(QObject* watched, QEvent* event) {
   // A composer area that grows or shrinks moves the list's end.
   if (event->type() == QEvent::Resize && watched == composer_) c_.scheduleViewportIntent();
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && watched == list_)
+    placeTapCatcher();
   return QWidget::eventFilter(watched, event);
 }
 

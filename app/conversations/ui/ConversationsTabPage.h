@@ -73,6 +73,9 @@ public:
   void setShowItemMenu(std::function<void(const ConversationItemPtr&, const QPoint&)> show) {
     hooks_.tileActions.showItemMenu = std::move(show);
   }
+  void setOnMenuAction(std::function<void(ConversationsMenuAction)> chosen) {
+    hooks_.onMenuAction = std::move(chosen);
+  }
   void setOpenProfile(std::function<void(const ConversationItemPtr&)> open) {
     hooks_.tileActions.openProfile = std::move(open);
   }

@@ -1,5 +1,6 @@
 #include "core/routes/Router.h"
 
+#include "core/async/Awaiters.h"
 #include "core/routes/RootRouteNavigator.h"
 
 #include <QUrl>
@@ -92,6 +93,33 @@ QString Router::pushPage(RoutePageBuilder page, RouteTransition transition, bool
   return push(std::move(instance));
 }
 
+Task<QVariant> Router::toNamedForResult(QString name, QVariant arguments) {
+  if (!toNamed(name, arguments).isEmpty() || stack_.empty()) co_return QVariant();
+  Task<QVariant> result = awaitResult(stack_.back()->id);
+  co_return co_await result;
+}
+
+Task<QVariant> Router::pushPageForResult(RoutePageBuilder page, RouteTransition transition,
+                                         bool opaque, QString name) {
+  Task<QVariant> result = awaitResult(pushPage(std::move(page), transition, opaque, name));
+  co_return co_await result;
+}
+
+Task<QVariant> Router::awaitResult(QString id) {
+  bool onStack = false;
+  for (const auto& route : stack_)
+    onStack = onStack || route->id == id;
+  if (!onStack) co_return QVariant();
+  // A router destroyed first ends the wait empty.
+  co_await bindTo(this);
+  for (;;) {
+    auto finishing = awaitSignal(this, &Router::routeFinished);
+    const auto finished = co_await std::move(finishing);
+    if (!finished) co_return QVariant();
+    if (std::get<0>(*finished) == id) co_return std::get<1>(*finished);
+  }
+}
+
 QString Router::push(std::unique_ptr<RouteInstance> route) {
   route->id = QStringLiteral("route-%1").arg(nextId_++);
   route->registry = &registry_;
@@ -110,7 +138,7 @@ QString Router::push(std::unique_ptr<RouteInstance> route) {
   return id;
 }
 
-void Router::removeAt(std::size_t index) {
+void Router::removeAt(std::size_t index, const QVariant& result) {
   const bool wasTop = index + 1 == stack_.size();
   std::unique_ptr<RouteInstance> route = std::move(stack_[index]);
   stack_.erase(stack_.begin() + std::ptrdiff_t(index));
@@ -118,19 +146,21 @@ void Router::removeAt(std::size_t index) {
   Q_EMIT routeRemoved(*route, controllers);
   if (wasTop && !stack_.empty()) Q_EMIT routeUncovered(stack_.back()->id);
   Q_EMIT currentChanged();
+  // Last: the opener that awaited the route goes on with a stack that is settled.
+  Q_EMIT routeFinished(route->id, result);
 }
 
 int Router::openDialogCount() const {
   return modals_.openCount ? modals_.openCount() : 0;
 }
 
-bool Router::pop() {
+bool Router::pop(const QVariant& result) {
   if (openDialogCount() > 0) {
     modals_.popTop();
     return true;
   }
   if (stack_.size() < 2) return false;
-  removeAt(stack_.size() - 1);
+  removeAt(stack_.size() - 1, result);
   return true;
 }
 
@@ -148,10 +178,10 @@ void Router::popUntil(const std::function<bool(const RouteInstance&)>& stop) {
     removeAt(stack_.size() - 1);
 }
 
-bool Router::removeRoute(const QString& id) {
+bool Router::removeRoute(const QString& id, const QVariant& result) {
   for (std::size_t i = 0; i < stack_.size(); ++i)
     if (stack_[i]->id == id) {
-      removeAt(i);
+      removeAt(i, result);
       return true;
     }
   return false;

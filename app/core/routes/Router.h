@@ -6,6 +6,7 @@
 // to the view, which deletes them after the page. Dialogs open over the pages in a modal layer that
 // counts as routes for popping. The process has one root router (root()), set by the application.
 
+#include "core/async/Task.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/RouteDefinition.h"
 
@@ -52,14 +53,26 @@ public:
   // Pushes a page of no table route; gives the route's id.
   QString pushPage(RoutePageBuilder page, RouteTransition transition, bool opaque = true,
                    const QString& name = {});
-  // Closes the top dialog, else removes the top route unless it is the only one.
-  bool pop();
+  // Pushes like toNamed and pushPage, and completes with the result the pushed route is popped
+  // with: empty when no route has that name, when it leaves the stack without a result (the back
+  // button, a reset of the stack) or when the router goes away first.
+  Task<QVariant> toNamedForResult(QString name, QVariant arguments = {});
+  Task<QVariant> pushPageForResult(RoutePageBuilder page, RouteTransition transition,
+                                   bool opaque = true, QString name = {});
+  // The result the route of that id leaves the stack with (see toNamedForResult); empty at once
+  // when no such route is on the stack.
+  Task<QVariant> awaitResult(QString id);
+
+  // Closes the top dialog, else removes the top route unless it is the only one. A route removed
+  // hands `result` to whoever awaits it; a closed dialog takes none.
+  bool pop(const QVariant& result = {});
   // A dialog is open or more than one route is on the stack.
   bool canPop() const;
   // Pops until `stop` holds for the top route, or only one route is left.
   void popUntil(const std::function<bool(const RouteInstance&)>& stop);
-  // Removes the route of that id wherever it is; false when there is none.
-  bool removeRoute(const QString& id);
+  // Removes the route of that id wherever it is, with `result` for its awaiter; false when there
+  // is none.
+  bool removeRoute(const QString& id, const QVariant& result = {});
 
   // The top route, or none.
   const RouteInstance* current() const;
@@ -81,10 +94,12 @@ Q_SIGNALS:
   void routeCovered(const QString& id);
   void routeUncovered(const QString& id);
   void currentChanged();
+  // The route of that id has left the stack with `result` (empty: none).
+  void routeFinished(const QString& id, const QVariant& result);
 
 private:
   QString push(std::unique_ptr<RouteInstance> route);
-  void removeAt(std::size_t index);
+  void removeAt(std::size_t index, const QVariant& result = {});
 
   ServiceRegistry& registry_;
   QList<RouteDefinition> table_;

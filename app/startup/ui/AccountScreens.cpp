@@ -42,22 +42,15 @@ core::Task<std::optional<bool>> chooseAvatarSource() {
   co_return *choice;
 }
 
-// Opens the phone screen in binding mode and waits until that route has left the stack.
-core::Task<void> openPhoneBinding() {
+// Opens the phone screen in binding mode; true once it has closed with a bound number.
+core::Task<bool> openPhoneBinding() {
   core::Router* router = core::Router::root();
-  if (!router) co_return;
-  co_await core::bindTo(router);
-  const QString error =
-      router->toNamed(QStringLiteral("/phone-login"),
-                      QVariantMap{{QStringLiteral("mode"), QStringLiteral("bind")}});
-  const core::RouteInstance* pushed = router->current();
-  if (!error.isEmpty() || !pushed) co_return;
-  const QString id = pushed->id;
-  for (;;) {
-    auto removed = core::awaitSignal(router, &core::Router::routeRemoved);
-    const auto gone = co_await std::move(removed);
-    if (!gone || std::get<0>(*gone).id == id) co_return;
-  }
+  if (!router) co_return false;
+  core::Task<QVariant> closing =
+      router->toNamedForResult(QStringLiteral("/phone-login"),
+                               QVariantMap{{QStringLiteral("mode"), QStringLiteral("bind")}});
+  const QVariant result = co_await closing;
+  co_return result.toBool();
 }
 
 } // namespace

@@ -145,6 +145,9 @@ QWidget* agentConnectionsPage(const RouteInstance& r) {
 QWidget* agentContextPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
+QWidget* remoteFilePickerPage(const RouteInstance& r) {
+  return placeholderRoutePage(r);
+}
 
 QWidget* changePasswordPage(const RouteInstance& r) {
   return new auth::ChangePasswordPage(r);
@@ -235,6 +238,8 @@ QList<RouteDefinition> build() {
   r << route("/agent/scopes", agentScopesPage, agentBinding, kRight);
   r << route("/agent/conn-security", agentConnectionsPage, agentBinding, kRight);
   r << route("/agent/context", agentContextPage, agentBinding, kRight);
+  // The picker page closes with the chosen paths.
+  r << route("/remote-file-picker", remoteFilePickerPage, {}, kRight);
   return r;
 }
 

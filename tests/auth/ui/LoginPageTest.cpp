@@ -18,6 +18,7 @@
 #include "core/routes/ui/RouterView.h"
 #include "startup/ui/AppRoutes.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +121,33 @@ private Q_SLOTS:
                    .isEmpty());
     }
     test::applyScreenLook({});
+  }
+
+  // A form page opens with the caret in its first field; on the login page Tab goes on to the
+  // password and then the sign-in button, before the region picker and the links.
+  void formPagesTakeTheKeyboard_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("login") << "/login"
+                           << QStringList{"loginAccountField", "loginPasswordField", "loginButton"};
+    QTest::newRow("phone") << "/phone-login" << QStringList{"phoneNumberField"};
+    QTest::newRow("register") << "/register" << QStringList{"registerEmailField"};
+    QTest::newRow("reset") << "/reset-password" << QStringList{"resetEmailField"};
+    QTest::newRow("change password")
+        << "/change-password" << QStringList{"changePasswordCodeField"};
+  }
+  void formPagesTakeTheKeyboard() {
+    QFETCH(QString, route);
+    QFETCH(QStringList, tabs);
+    Screen screen(route);
+    screen.view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen.view));
+    for (int i = 0; i < tabs.size(); ++i) {
+      if (i > 0) QTest::keyClick(screen.view.windowHandle(), Qt::Key_Tab);
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY(focused);
+      QCOMPARE(focused->objectName(), tabs.at(i));
+    }
   }
 
   // A QR link's parameters hide the form, the buttons and the links even when narrow.

@@ -7,8 +7,12 @@
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "chat/ChatAttachmentDelegate.h"
+#include "chat/composer/ChatComposerState.h"
+#include "chat/composer/ui/ChatComposerArea.h"
+#include "chat/composer/ui/ComposerTextField.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
@@ -16,15 +20,18 @@
 #include "chat/ui/MessageBubbleBody.h"
 #include "core/async/Awaiters.h"
 #include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "im/messages/MessageIdentityKey.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -43,6 +50,36 @@ im::MessageModel text(const QString& id, const QString& sender, const QString& c
   m.createdAt = QDateTime::currentMSecsSinceEpoch() - 3600000 + id.toLongLong() * 1000;
   return m;
 }
+
+// The chat page in a window of its own with the window's overlay, as the application shows it;
+// the root router knows the picker page the remote-files entry opens.
+struct PageWindow {
+  QWidget root;
+  chat::ChatPage* page;
+  core::ServiceRegistry registry;
+  core::Router router{registry, pickerRoutes()};
+
+  explicit PageWindow(chat::ChatController& c) {
+    core::OverlayHost::install(&root);
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(0, 0, 0, 0);
+    page = new chat::ChatPage(c, &root);
+    column->addWidget(page);
+    router.toNamed(QStringLiteral("/chat"));
+    core::Router::setRoot(&router);
+  }
+  ~PageWindow() { core::Router::setRoot(nullptr); }
+
+  static QList<core::RouteDefinition> pickerRoutes() {
+    QList<core::RouteDefinition> routes;
+    for (const char* name : {"/chat", "/remote-file-picker"}) {
+      core::RouteDefinition d;
+      d.name = QString::fromLatin1(name);
+      routes << d;
+    }
+    return routes;
+  }
+};
 
 } // namespace
 
@@ -68,6 +105,17 @@ class ChatPageActionsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     QCoreApplication::processEvents();
     // The viewport places the list on the chat's frames, which run on the fake clock.
+    for (int i = 0; i < 4; ++i) {
+      f_->h.clock->advance(16);
+      QCoreApplication::processEvents();
+    }
+  }
+
+  void shown(PageWindow& window) {
+    window.root.resize(700, 800);
+    window.root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window.root));
+    QCoreApplication::processEvents();
     for (int i = 0; i < 4; ++i) {
       f_->h.clock->advance(16);
       QCoreApplication::processEvents();
@@ -141,13 +189,13 @@ private Q_SLOTS:
     // The bodies let the taps through to the list, which toggles the message.
     QVERIFY(body->testAttribute(Qt::WA_TransparentForMouseEvents));
     const QPoint at = body->box()->mapTo(list->viewport(), body->box()->rect().center());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(clickAsUser(list->viewport(), at));
     QCOMPARE(f_->c->selectedCount(), 1);
     QVERIFY(page.appBar()->isSelectionForm());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(clickAsUser(list->viewport(), at));
     QCOMPARE(f_->c->selectedCount(), 0);
     // A tap beside every bubble selects nothing.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(list->width() / 2, 2));
+    QVERIFY(clickAsUser(list->viewport(), QPoint(list->width() / 2, 2)));
     QCOMPARE(f_->c->selectedCount(), 0);
     QVERIFY(!page.handleBack());
     QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -290,9 +338,82 @@ private Q_SLOTS:
     QVERIFY(!badge(2, "chat_message_audit_badge"));
     QVERIFY(!badge(2, "chat_message_visible_to_badge"));
     QSignalSpy taps(list, &chat::ChatMessageListView::auditTapped);
-    QTest::mouseClick(audit, Qt::LeftButton);
+    QVERIFY(clickAsUser(audit));
     QCOMPARE(taps.size(), 1);
     QCOMPARE(taps.first().first().toInt(), 1);
+  }
+
+  // Clicked as a user clicks: once the attachment menu has opened (the list shrinks above it and
+  // its tap catcher with it), each entry closes the menu and opens its picker.
+  void attachmentEntriesOpenTheirPickers_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("image") << "chat_attachment_menu_image_button";
+    QTest::newRow("video") << "chat_attachment_menu_video_button";
+    QTest::newRow("file") << "chat_attachment_menu_file_button";
+    QTest::newRow("remote files") << "chat_attachment_menu_browse_files_button";
+  }
+  void attachmentEntriesOpenTheirPickers() {
+    QFETCH(QString, entry);
+    im::SessionModel session;
+    session.sessionId = QStringLiteral("s1");
+    session.type = QStringLiteral("private");
+    session.peerId = QStringLiteral("a7");
+    session.peerType = 2;
+    f_->h.im->sessionList().append(session);
+    openWith(12);
+    PageWindow window(*f_->c);
+    shown(window);
+    int files = 0;
+    f_->c->composerState().hooks.pickAndSendFile = [&files] { ++files; };
+    QVERIFY(clickAsUser(window.page->composerArea()->attachToggle()));
+    QVERIFY(f_->c->attachmentMenuOpen());
+    auto* cell = window.page->findChild<QWidget*>(entry);
+    QVERIFY(cell);
+    QTRY_VERIFY(pointerReaches(cell));
+    QVERIFY(clickAsUser(cell));
+    QVERIFY(!f_->c->attachmentMenuOpen());
+    if (entry.contains(u"file_button")) {
+      QCOMPARE(files, 1);
+    } else if (entry.contains(u"browse")) {
+      QCOMPARE(window.router.currentRouteName(), QStringLiteral("/remote-file-picker"));
+      QCOMPARE(window.router.current()->arguments.toMap().value("agent_id").toString(), "a7");
+      // The picked paths go in at the caret.
+      QVERIFY(window.router.pop(QStringList{"/srv/a.txt", "/srv/b"}));
+      QTRY_COMPARE(f_->c->composerText().text(), QStringLiteral("/srv/a.txt,/srv/b"));
+    } else {
+      QTRY_VERIFY(window.root.findChild<QWidget*>(QStringLiteral("chat_attachment_source_sheet")));
+      qobject_cast<core::ModalRoute*>(core::OverlayHost::root()->entries().last())->dismiss();
+    }
+  }
+
+  // Reply, chosen in a message's menu with the pointer, puts the caret in the composer: the keys
+  // typed next land there.
+  void replyPutsTheCaretInTheComposer() {
+    openWith(3);
+    PageWindow window(*f_->c);
+    shown(window);
+    window.root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window.root));
+    chat::ChatMessageListView* list = window.page->messageList();
+    chat::MessageBubbleBody* body = list->bodyAt(1);
+    QVERIFY(body);
+    QVERIFY(clickAsUser(body->box(), {}, Qt::RightButton));
+    QAbstractButton* reply = nullptr;
+    QTRY_VERIFY([&] {
+      for (auto* sheet : window.root.findChildren<chat::ChatMessageActionSheet*>())
+        for (QWidget* e : sheet->entries())
+          if (auto* b = qobject_cast<QAbstractButton*>(e); b && b->text() == u"chat_reply")
+            reply = b;
+      return reply && pointerReaches(reply);
+    }());
+    QVERIFY(clickAsUser(reply));
+    QTRY_VERIFY(f_->c->replyTarget().has_value());
+    QCOMPARE(f_->c->replyTarget()->msgId, QStringLiteral("2"));
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(window.page->composerArea()->textField()));
+    for (const char key : {'o', 'k'})
+      QTest::keyClick(window.root.windowHandle(), key);
+    QCOMPARE(f_->c->composerText().text(), QStringLiteral("ok"));
   }
 
   void actionScreens() {

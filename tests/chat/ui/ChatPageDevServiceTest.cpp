@@ -4,6 +4,7 @@
 // back and the older page arrives above.
 #include "ImTestSupport.h"
 #include "LoopbackChat.h"
+#include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
@@ -192,6 +193,57 @@ private Q_SLOTS:
     const auto row = awaitTask(store::LocalDb::getSessionRecord(id));
     QVERIFY(row && row->ok() && row->value());
     QCOMPARE(row->value()->value("title", ""), "Book club");
+    controller.onClose();
+  }
+
+  // The demo agent answers a message with a streamed reply that shows what a chat renders; the
+  // finished reply is one agent bubble, grabbed into the gallery.
+  void theDemoAgentStreamsARichReply() {
+    QVERIFY(chat_.signInAndConnect());
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
+    core::RouteInstance route;
+    route.name = QStringLiteral("/chat");
+    route.path = QStringLiteral("/chat");
+    route.arguments =
+        QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
+    chat::ChatController::Environment env;
+    env.registry = chat_.registry.get();
+    env.chatService = im_;
+    env.route = &route;
+    chat::ChatController controller(std::move(env));
+    controller.onInit();
+    controller.onReady();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 20, 10000);
+    QVERIFY(finish(im_->sendMessage(QStringLiteral("How do I make the report faster?"),
+                                    QStringLiteral("s_writer"))));
+    const auto reply = [&]() -> const im::MessageModel* {
+      const auto& messages = controller.messageView().messages;
+      const im::MessageModel* last = messages.isEmpty() ? nullptr : &messages.last();
+      return last && last->senderId == u"a_writer" && last->content.contains(u"## A quick plan")
+                 ? last
+                 : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reply(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(reply()->content.contains(u"Say **approve**"), 10000);
+    for (const char* part : {"| --- |", "```python", "$$", "```mermaid"})
+      QVERIFY2(reply()->content.contains(QString::fromLatin1(part)), part);
+    for (const bool dark : {false, true}) {
+      ScreenLook look;
+      look.dark = dark;
+      applyScreenLook(look);
+      chat::ChatPage page(controller);
+      for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+        page.resize(size);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(page.messageList()->bodyAt(int(controller.messageView().size()) - 1));
+        QVERIFY(
+            !grabScreen(&page, QStringLiteral("chat"), screenName("demo-reply", look), size, dark)
+                 .isEmpty());
+      }
+    }
+    applyScreenLook({});
+    i18n::setTranslationTable({});
     controller.onClose();
   }
 };

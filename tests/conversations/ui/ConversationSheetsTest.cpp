@@ -4,6 +4,7 @@
 #include "ConversationListTestSupport.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationTileTexts.h"
@@ -146,7 +147,9 @@ private Q_SLOTS:
     QCoreApplication::processEvents();
     QCOMPARE(core::OverlayHost::root()->entries().size(), 1);
 
-    openSheet()->findChild<ConversationSheetRow*>(QStringLiteral("sheetRow0"))->click();
+    auto* pin = openSheet()->findChild<ConversationSheetRow*>(QStringLiteral("sheetRow0"));
+    QTRY_VERIFY(pointerReaches(pin));
+    QVERIFY(clickAsUser(pin));
     QTRY_COMPARE_WITH_TIMEOUT(calls_, QStringList{QStringLiteral("pin g 1")}, 2000);
     QVERIFY(!openSheet());
     // The guard was released with the sheet.
@@ -180,7 +183,8 @@ private Q_SLOTS:
     h_->chat.im->sessionList().replaceAt(h_->chat.im->sessionList().indexOf("t2"), renamed);
     QTRY_COMPARE_WITH_TIMEOUT(t2->title(), QStringLiteral("Renamed"), 2000);
 
-    QTest::mouseClick(t2, Qt::LeftButton);
+    QTRY_VERIFY(pointerReaches(t2));
+    QVERIFY(clickAsUser(t2));
     QTRY_COMPARE_WITH_TIMEOUT(calls_, QStringList{QStringLiteral("open t2")}, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 2000);
   }

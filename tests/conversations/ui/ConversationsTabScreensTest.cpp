@@ -4,6 +4,7 @@
 #include "ConversationListTestSupport.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "chat/ChatDraftRegistry.h"
 #include "conversations/ConversationTileSlide.h"
@@ -171,7 +172,7 @@ private Q_SLOTS:
     chat::ChatDraftRegistry::instance().setHasDraft(false, QStringLiteral("s_pin"));
     QTRY_VERIFY(!f.tile("private:1:1002")->showsDraft());
     // A tap opens the conversation.
-    QTest::mouseClick(f.tile("session:g_team"), Qt::LeftButton, {}, QPoint(300, 40));
+    QVERIFY(clickAsUser(f.tile("session:g_team"), QPoint(300, 40)));
     QCOMPARE(f.opened, QStringList{"session:g_team"});
   }
 

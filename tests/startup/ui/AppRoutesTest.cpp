@@ -106,6 +106,7 @@ private Q_SLOTS:
         "/agent/scopes rightToLeft 300 bound",
         "/agent/conn-security rightToLeft 300 bound",
         "/agent/context rightToLeft 300 bound",
+        "/remote-file-picker rightToLeft 300",
     };
     QStringList actual;
     for (const core::RouteDefinition& d : startup::appRoutes()) {

@@ -1,5 +1,6 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
@@ -112,11 +113,11 @@ private Q_SLOTS:
   void tappingAnItemSwitchesTheTab() {
     Shell shell(QStringLiteral("/home"), 700);
     HomeNavigationBar* bar = shell.page()->bottomBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(3).center().toPoint());
+    QVERIFY(test::clickAsUser(bar, bar->itemRect(3).center().toPoint()));
     QCOMPARE(shell.home().currentTabIndex(), 3);
     shell.view.resize(1280, 800);
     HomeNavigationBar* rail = shell.page()->rail();
-    QTest::mouseClick(rail, Qt::LeftButton, {}, rail->itemRect(5).center().toPoint());
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(5).center().toPoint()));
     QCOMPARE(shell.home().currentTabIndex(), 5);
   }
 

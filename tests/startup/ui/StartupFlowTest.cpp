@@ -276,6 +276,38 @@ private Q_SLOTS:
     QTRY_COMPARE(shell->controller()->scrollToUnreadRequests(), qint64(1));
   }
 
+  // With the keyboard alone: the caret starts in the account field, Tab reaches the password and
+  // Enter signs in.
+  void signInWithTheKeyboardAlone() {
+    // Nothing remembered from an earlier sign-in fills the fields.
+    if (const auto prefs = core::Preferences::open(core::Preferences::Scope::profile).store)
+      for (const char* key : {"login_saved_account_cn", "login_saved_account_global",
+                              "login_saved_password_cn", "login_saved_password_global"})
+        prefs->remove(QString::fromLatin1(key));
+    startup::AppRoot root(*app_.context);
+    root.resize(1280, 800);
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    auth::LoginPage* page = nullptr;
+    QTRY_VERIFY(page = qobject_cast<auth::LoginPage*>(root.mainApp()->routerView()->currentPage()));
+    QWindow* window = root.windowHandle();
+    const auto type = [window](const QString& text) {
+      for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+    };
+    type(QStringLiteral("alice"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    type(DevService::alice().password);
+    QCOMPARE(page->accountField()->text(), QStringLiteral("alice"));
+    QCOMPARE(page->passwordField()->text(), DevService::alice().password);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(root.mainApp()->currentRoute(), QStringLiteral("/home"), 10000);
+    QCOMPARE(app_.registry->find<auth::AuthService>()->user()->id, DevService::alice().id);
+  }
+
   // Once the home shell is on screen, a user without a phone is invited to bind one; "later" is
   // remembered for that user on the machine.
   void homeInvitesToBindAPhone() {

@@ -1,7 +1,9 @@
 #include "startup/home/ui/HomeTabPages.h"
 
 #include "conversations/ui/ConversationsTabBuild.h"
+#include "conversations/ui/ConversationsTabPage.h"
 #include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
 #include "startup/ui/PlaceholderPage.h"
 
 namespace yorb::startup {
@@ -13,10 +15,42 @@ QWidget* placeholderTab(core::HomeTab tab, const char* name) {
                              QString(), false);
 }
 
+// The add menu's rows open their pages: named pages until the scanner and the friend and group
+// screens are built.
+void openAddMenuRow(conversations::ConversationsMenuAction action) {
+  using conversations::ConversationsMenuAction;
+  core::Router* router = core::Router::root();
+  if (!router) return;
+  QString name;
+  QString title;
+  switch (action) {
+  case ConversationsMenuAction::scanUserQr:
+    name = QStringLiteral("/scan-qr");
+    title = i18n::tr(u"conversations_scan_user_qr");
+    break;
+  case ConversationsMenuAction::addFriend:
+    name = QStringLiteral("/add-friend");
+    title = i18n::tr(u"contacts_add_friend");
+    break;
+  case ConversationsMenuAction::newGroup:
+    name = QStringLiteral("/new-group");
+    title = i18n::tr(u"contacts_new_group");
+    break;
+  }
+  core::RoutePageBuilder page = [name, title](const core::RouteInstance&) -> QWidget* {
+    return new PlaceholderPage(name, title, QString(), true);
+  };
+  router->pushPage(std::move(page), core::RouteTransition::rightToLeft, true, name);
+}
+
 } // namespace
 
 QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry) {
-  if (QWidget* page = conversations::buildConversationsTabPage(registry, &home)) return page;
+  if (QWidget* page = conversations::buildConversationsTabPage(registry, &home)) {
+    if (auto* tab = qobject_cast<conversations::ConversationsTabPage*>(page))
+      tab->setOnMenuAction(openAddMenuRow);
+    return page;
+  }
   return placeholderTab(core::HomeTab::conversations, "conversations tab");
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+// Presses as a user's pointer does: the press and the release go to the top-level window at a
+// widget's position, and the window hands them to whatever lies under that point (an overlay, a
+// catcher, a popup, a widget in the middle of an animation), not to the widget the test names.
+// A control that only works when pressed directly fails here as it fails for a user. Widget tests
+// only; the widget's window must be shown.
+
+#include <QPoint>
+#include <Qt>
+
+class QWidget;
+
+namespace yorb::test {
+
+// Press and release at `pos` in `widget`'s coordinates (its centre when null). Fails the running
+// test (returns false) when the window is not shown or the point lies outside the window.
+[[nodiscard]] bool clickAsUser(QWidget* widget, QPoint pos = {},
+                               Qt::MouseButton button = Qt::LeftButton);
+
+// The widget a pointer at `pos` in `widget`'s coordinates would reach, or null.
+QWidget* widgetUnderPointer(QWidget* widget, QPoint pos = {});
+
+// Whether that pointer reaches `widget` itself (or a child of it) rather than something over it:
+// wait for it (QTRY_VERIFY) while a sheet slides in or a menu opens.
+bool pointerReaches(QWidget* widget, QPoint pos = {});
+
+} // namespace yorb::test
