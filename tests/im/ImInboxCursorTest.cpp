@@ -5,6 +5,7 @@
 
 #include "im/connection/ImInboxCursor.h"
 
+#include <QSettings>
 #include <QtTest/QtTest>
 
 using namespace yorb::test;
@@ -139,6 +140,22 @@ private Q_SLOTS:
     h.im->resetRuntimeState();
     QCOMPARE(h.im->inboxSeqCursor(), 0ll);
     QVERIFY(!h.im->state().inbox.inboxCursorLoaded);
+  }
+
+  // The cursor moves with every message; the preference file is not rewritten each time.
+  void cursorWritesAreBatched() {
+    ImHarness h;
+    QVERIFY(awaitDone(h.im->loadInboxSeqCursor()));
+    const QString file = h.im->preferences()->filePath();
+    const auto onDisk = [&file] {
+      return QSettings(file, QSettings::IniFormat).value(kCursorKey).toString();
+    };
+    const QString before = onDisk();
+    for (qint64 seq = 1; seq <= 50; ++seq)
+      h.im->advanceInboxSeq(seq);
+    QCOMPARE(onDisk(), before);
+    QCOMPARE(storedInt(h, kCursorKey), std::optional<qint64>(50));
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringLiteral("i:50"), 10000);
   }
 
   void pullsAreCoalesced() {

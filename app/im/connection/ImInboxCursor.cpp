@@ -104,8 +104,11 @@ void ImInboxCursor::saveInboxSeqCursor() {
 }
 
 void ImInboxCursor::persistInboxSeqCursor(const QString& userId, qint64 value) {
+  // It moves with every acknowledgement and pushed message: batched, so that it costs no file
+  // write on the UI thread each time. One lost with the process is no loss: the cursor resolves
+  // to at least the store's highest sequence.
   if (const std::shared_ptr<core::Preferences> prefs = im_.preferences())
-    prefs->setInt(cursorKey(userId), value);
+    prefs->setIntBatched(cursorKey(userId), value);
 }
 
 void ImInboxCursor::loadBootstrapInboxFloor() {
