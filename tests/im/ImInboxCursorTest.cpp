@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QtTest/QtTest>
 
+#include <limits>
+
 using namespace yorb::test;
 
 Q_DECLARE_METATYPE(nlohmann::json)
@@ -57,6 +59,9 @@ private Q_SLOTS:
     QTest::newRow("messages without sequence numbers")
         << 0ll << 0ll << 3ll << 800ll << 800ll << false;
     QTest::newRow("nothing anywhere") << 0ll << 0ll << 0ll << 0ll << 0ll << false;
+    // Saved by a client that still took any number from the service.
+    QTest::newRow("stored cursor no sequence can have")
+        << 0ll << 120ll << 5ll << std::numeric_limits<qint64>::max() << 120ll << false;
   }
 
   void resolution() {

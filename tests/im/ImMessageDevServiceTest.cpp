@@ -219,6 +219,7 @@ private Q_SLOTS:
   // Text the client cannot use: refused or reported without a word of its content, and the
   // socket goes on.
   void unusableFramesLeaveNoContentBehind() {
+    QTRY_VERIFY_WITH_TIMEOUT(!svc_->receivedFrames(QStringLiteral("pull_sync")).empty(), 10000);
     LogCapture log;
     const QString alice = DevService::alice().id;
     QCOMPARE(svc_->injectText(QStringLiteral("{\"cmd\":\"push_msg\",\"payload\":{\"content\""
@@ -239,9 +240,9 @@ private Q_SLOTS:
                                              {"msg_type", 1},
                                              {"content", "still here"}});
     QTRY_VERIFY_WITH_TIMEOUT(!storedMessage(id).is_null(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Frame refused")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.matching(QStringLiteral("❌ Parse error: ")).size(), 1, 10000);
     QVERIFY(storedMessage(QStringLiteral("770000160")).is_null());
-    QCOMPARE(log.count(QStringLiteral("Frame refused")), 1);
-    QCOMPARE(log.matching(QStringLiteral("❌ Parse error: ")).size(), 1);
     QCOMPARE(log.matching(QStringLiteral("private words")), QStringList());
   }
 
