@@ -75,7 +75,6 @@ public:
   // Writes the values kept in memory when the lock can be had at once, else arms a retry. False
   // when the file could not be written.
   bool flush();
-  bool hasUnwrittenValues() const { return !pending_.empty(); }
 
   static constexpr int kBatchDelayMs = 1000;
   static constexpr int kLockRetryMs = 500;
