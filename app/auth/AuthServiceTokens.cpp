@@ -35,6 +35,21 @@ QString replyText(const json::Json& data) {
   return QString::fromStdString(data.dump(-1, ' ', false, json::Json::error_handler_t::replace));
 }
 
+// The longest token lifetime taken from the service; a larger one (a forged frame, a clamped
+// 2^64) is cut to it, so that the expiry time stays a time.
+constexpr qint64 kMaxTokenLifetimeS = 366LL * 24 * 3600;
+
+// The expiry time of a token the service gave `lifetimeS` seconds at `nowMs`.
+qint64 expiryAfter(qint64 nowMs, qint64 lifetimeS) {
+  if (lifetimeS > kMaxTokenLifetimeS) {
+    core::writeLog(QStringLiteral("⚠️ Token lifetime ") + QString::number(lifetimeS) +
+                   QStringLiteral("s taken as ") + QString::number(kMaxTokenLifetimeS) +
+                   QStringLiteral("s"));
+    lifetimeS = kMaxTokenLifetimeS;
+  }
+  return nowMs + lifetimeS * 1000;
+}
+
 } // namespace
 
 Task<TokenRefreshStatus> AuthService::refreshTokenIfNeeded(bool force) {
@@ -143,7 +158,7 @@ Task<bool> AuthService::applyTokens(QString access, qint64 lifetimeS, QString re
     co_await core::awaitFuture(storage_->write(QString::fromLatin1(kRefreshTokenKey), refresh));
   }
   if (generation != generation_) co_return false;
-  const qint64 expiry = now() + (lifetimeS > 0 ? lifetimeS : kDefaultTokenLifetimeS) * 1000;
+  const qint64 expiry = expiryAfter(now(), lifetimeS > 0 ? lifetimeS : kDefaultTokenLifetimeS);
   if (storage_) storage_->writeAccessExpiresAtMs(expiry);
   accessToken_ = access;
   refreshToken_ = refresh;
@@ -154,7 +169,7 @@ Task<bool> AuthService::applyTokens(QString access, qint64 lifetimeS, QString re
 
 void AuthService::updateAccessExpiry(qint64 seconds) {
   if (seconds <= 0) return;
-  const qint64 expiry = now() + seconds * 1000;
+  const qint64 expiry = expiryAfter(now(), seconds);
   expiresAtMs_ = expiry;
   if (storage_) storage_->writeAccessExpiresAtMs(expiry);
   scheduleTokenRefresh();

@@ -1,8 +1,12 @@
+#include "TestAwait.h"
 #include "TestRegistry.h"
 
 #include "core/prefs/Preferences.h"
 #include "core/profile/DeviceId.h"
 
+#include <QFile>
+#include <QLockFile>
+#include <QSettings>
 #include <QtTest/QtTest>
 
 using namespace yorb::core;
@@ -51,6 +55,45 @@ private Q_SLOTS:
 
     QVERIFY(prefs->remove("int"));
     QVERIFY(!reopen("types.ini")->contains("int"));
+  }
+
+  // A write never waits for the file's lock: a leftover of a writer killed mid-write is cleared,
+  // a lock another writer holds keeps the value in memory until it is released.
+  void writesDoNotWaitForTheLock_data() {
+    QTest::addColumn<bool>("liveHolder");
+    QTest::newRow("empty lock left by a killed writer") << false;
+    QTest::newRow("lock held by a live writer") << true;
+  }
+
+  void writesDoNotWaitForTheLock() {
+    QFETCH(bool, liveHolder);
+    const QString file = dir_.filePath(liveHolder ? "held.ini" : "leftover.ini");
+    const QString lockPath = file + ".lock";
+    auto prefs = Preferences::openFile(file).store;
+    QVERIFY(prefs);
+    QLockFile holder(lockPath);
+    if (liveHolder) {
+      QVERIFY(holder.tryLock(0));
+    } else {
+      QFile empty(lockPath);
+      QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    const auto onDisk = [&file] {
+      return QSettings(file, QSettings::IniFormat).value("cursor").toString();
+    };
+    yorb::test::LogCapture log;
+    QVERIFY(prefs->setInt("cursor", 7));
+    QCOMPARE(prefs->getInt("cursor"), std::optional<qint64>(7));
+    if (!liveHolder) {
+      QCOMPARE(onDisk(), QStringLiteral("i:7"));
+      QVERIFY(!QFile::exists(lockPath));
+      QCOMPARE(log.count(QStringLiteral("leftover lock")), 1);
+      return;
+    }
+    QCOMPARE(onDisk(), QString());
+    QVERIFY(QFile::exists(lockPath));
+    holder.unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringLiteral("i:7"), 10000);
   }
 
   void sameFileSameStore() {

@@ -5,7 +5,10 @@
 
 #include "im/connection/ImInboxCursor.h"
 
+#include <QSettings>
 #include <QtTest/QtTest>
+
+#include <limits>
 
 using namespace yorb::test;
 
@@ -56,6 +59,9 @@ private Q_SLOTS:
     QTest::newRow("messages without sequence numbers")
         << 0ll << 0ll << 3ll << 800ll << 800ll << false;
     QTest::newRow("nothing anywhere") << 0ll << 0ll << 0ll << 0ll << 0ll << false;
+    // Saved by a client that still took any number from the service.
+    QTest::newRow("stored cursor no sequence can have")
+        << 0ll << 120ll << 5ll << std::numeric_limits<qint64>::max() << 120ll << false;
   }
 
   void resolution() {
@@ -139,6 +145,22 @@ private Q_SLOTS:
     h.im->resetRuntimeState();
     QCOMPARE(h.im->inboxSeqCursor(), 0ll);
     QVERIFY(!h.im->state().inbox.inboxCursorLoaded);
+  }
+
+  // The cursor moves with every message; the preference file is not rewritten each time.
+  void cursorWritesAreBatched() {
+    ImHarness h;
+    QVERIFY(awaitDone(h.im->loadInboxSeqCursor()));
+    const QString file = h.im->preferences()->filePath();
+    const auto onDisk = [&file] {
+      return QSettings(file, QSettings::IniFormat).value(kCursorKey).toString();
+    };
+    const QString before = onDisk();
+    for (qint64 seq = 1; seq <= 50; ++seq)
+      h.im->advanceInboxSeq(seq);
+    QCOMPARE(onDisk(), before);
+    QCOMPARE(storedInt(h, kCursorKey), std::optional<qint64>(50));
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringLiteral("i:50"), 10000);
   }
 
   void pullsAreCoalesced() {

@@ -9,6 +9,9 @@
 
 #include <QtTest/QtTest>
 
+#include <cstdint>
+#include <limits>
+
 using namespace yorb::test;
 using yorb::auth::AuthService;
 using yorb::im::ImService;
@@ -139,6 +142,108 @@ private Q_SLOTS:
     clock_->advance(2000);
     QTRY_VERIFY_WITH_TIMEOUT(pullsSince().contains(QString::number(cursor + 2)), 10000);
     QCOMPARE(im_->inboxSeqCursor(), cursor + 4);
+  }
+
+  // What a hostile or broken service may send; after it, ordinary traffic goes on from the same
+  // cursor, and nothing the client keeps for a restart holds the forged number.
+  void hostileNumbersMoveNoCursor_data() {
+    QTest::addColumn<Json>("frame");
+    const auto pushWithSeq = [](const Json& seq) {
+      return Json{{"cmd", "push_msg"},
+                  {"payload",
+                   {{"msg_id", "770000150"},
+                    {"session_id", "s_alice_bob"},
+                    {"sender_id", "1002"},
+                    {"msg_type", 1},
+                    {"content", "x"},
+                    {"created_at", 1766400000000},
+                    {"inbox_seq", seq}}}};
+    };
+    QTest::newRow("push_msg, 2^63-1") << pushWithSeq(std::numeric_limits<qint64>::max());
+    QTest::newRow("push_msg, 2^64-1") << pushWithSeq(std::numeric_limits<std::uint64_t>::max());
+    QTest::newRow("push_msg, 1e30") << pushWithSeq(1e30);
+    QTest::newRow("push_msg, 2^63-1 as text") << pushWithSeq("9223372036854775807");
+    QTest::newRow("send_ack of an unknown client id")
+        << Json{{"cmd", "send_ack"},
+                {"payload",
+                 {{"client_msg_id", "0b6e9d4c-0000-4000-8000-00000000dead"},
+                  {"msg_id", "770000151"},
+                  {"inbox_seq", 5000000000LL}}}};
+    QTest::newRow("re_auth_ack, lifetime 2^63-1")
+        << Json{{"cmd", "re_auth_ack"},
+                {"payload", {{"code", 0}, {"expires_in", std::numeric_limits<qint64>::max()}}}};
+  }
+
+  void hostileNumbersMoveNoCursor() {
+    QFETCH(Json, frame);
+    // The cursor is resolved before the first pull; the store may hold earlier tests' messages.
+    QTRY_VERIFY_WITH_TIMEOUT(!svc_->receivedFrames(QStringLiteral("pull_sync")).empty(), 10000);
+    const qint64 cursor = im_->inboxSeqCursor();
+    const qint64 ahead = cursor - DevService::alice().latestInboxSeq;
+    QVERIFY(ahead >= 0);
+    QCOMPARE(svc_->injectFrame(frame, DevService::alice().id), 1);
+
+    // The service's next number is the cursor's next.
+    const QString id = push("push_msg",
+                            Json{{"session_id", "s_alice_bob"},
+                                 {"sender_id", "1002"},
+                                 {"msg_type", 1},
+                                 {"content", "after the forged frame"}},
+                            int(ahead));
+    QVERIFY(!id.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!storedMessage(id).is_null(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(im_->inboxSeqCursor(), cursor + 1, 10000);
+    // What a restart resolves the cursor from.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        im_->preferences()->getInt(QStringLiteral("inbox_seq_cursor_1001")).value_or(-1),
+        cursor + 1, 10000);
+    const auto localMax = awaitTask(LocalDb::getMaxInboxSeq());
+    QVERIFY(localMax && localMax->ok());
+    QCOMPARE(localMax->value(), cursor + 1);
+    // A number lost on the way is asked for from the kept cursor.
+    const QString later = push("push_msg",
+                               Json{{"session_id", "s_alice_bob"},
+                                    {"sender_id", "1002"},
+                                    {"msg_type", 1},
+                                    {"content", "one more"}},
+                               1);
+    QTRY_VERIFY_WITH_TIMEOUT(!storedMessage(later).is_null(), 10000);
+    clock_->advance(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(pullsSince().contains(QString::number(cursor + 1)), 10000);
+    // A token lifetime from the service stays a time.
+    const std::optional<qint64> expiry = auth_->accessExpiresAtMs();
+    QVERIFY(expiry && *expiry > QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(*expiry < QDateTime::currentMSecsSinceEpoch() + 400LL * 24 * 3600 * 1000);
+  }
+
+  // Text the client cannot use: refused or reported without a word of its content, and the
+  // socket goes on.
+  void unusableFramesLeaveNoContentBehind() {
+    QTRY_VERIFY_WITH_TIMEOUT(!svc_->receivedFrames(QStringLiteral("pull_sync")).empty(), 10000);
+    LogCapture log;
+    const QString alice = DevService::alice().id;
+    QCOMPARE(svc_->injectText(QStringLiteral("{\"cmd\":\"push_msg\",\"payload\":{\"content\""
+                                             ":\"private words"),
+                              alice),
+             1);
+    Json huge{{"cmd", "push_msg"},
+              {"payload",
+               {{"msg_id", "770000160"},
+                {"session_id", "s_alice_bob"},
+                {"sender_id", "1002"},
+                {"msg_type", 1},
+                {"content", std::string(9 * 1024 * 1024, 'y')},
+                {"inbox_seq", im_->inboxSeqCursor() + 1}}}};
+    QCOMPARE(svc_->injectFrame(huge, alice), 1);
+    const QString id = push("push_msg", Json{{"session_id", "s_alice_bob"},
+                                             {"sender_id", "1002"},
+                                             {"msg_type", 1},
+                                             {"content", "still here"}});
+    QTRY_VERIFY_WITH_TIMEOUT(!storedMessage(id).is_null(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Frame refused")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.matching(QStringLiteral("❌ Parse error: ")).size(), 1, 10000);
+    QVERIFY(storedMessage(QStringLiteral("770000160")).is_null());
+    QCOMPARE(log.matching(QStringLiteral("private words")), QStringList());
   }
 
   void theAgentsStreamedReplyGrowsThenEndsStored() {

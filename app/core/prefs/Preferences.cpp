@@ -1,12 +1,15 @@
 #include "core/prefs/Preferences.h"
 
 #include "core/io/OwnerOnlyPaths.h"
+#include "core/log/Log.h"
 #include "core/profile/ProfileDirectories.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QSettings>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -120,6 +123,10 @@ void Preferences::setUnavailableForTesting(bool unavailable) {
 }
 
 void Preferences::resetForTesting() {
+  // A store still held elsewhere outlives the reset: what it keeps in memory reaches the file
+  // the next open reads.
+  for (const std::shared_ptr<Preferences>& store : std::as_const(openStores()))
+    store->flush();
   openStores().clear();
 }
 
@@ -127,17 +134,32 @@ Preferences::Preferences(const QString& filePath)
     : filePath_(filePath), ownerOnly_(restrictFileToOwner(filePath)),
       settings_(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
 
-Preferences::~Preferences() = default;
+Preferences::~Preferences() {
+  // The last chance for batched values; a lock still held drops them rather than wait.
+  writePending(false);
+}
 
 bool Preferences::contains(const QString& key) const {
+  if (const auto it = pending_.find(key); it != pending_.end()) return it->second.has_value();
   return settings_->contains(key);
 }
 
 QStringList Preferences::keys() const {
-  return settings_->allKeys();
+  QStringList all = settings_->allKeys();
+  for (const auto& [key, value] : pending_) {
+    if (!value)
+      all.removeAll(key);
+    else if (!all.contains(key))
+      all << key;
+  }
+  return all;
 }
 
 std::optional<PreferenceValue> Preferences::value(const QString& key) const {
+  if (const auto it = pending_.find(key); it != pending_.end()) {
+    if (!it->second) return std::nullopt;
+    return decode(*it->second);
+  }
   const QVariant stored = settings_->value(key);
   if (!stored.isValid()) return std::nullopt;
   return decode(stored.toString());
@@ -160,21 +182,79 @@ std::optional<QStringList> Preferences::getStringList(const QString& key) const 
 }
 
 bool Preferences::setValue(const QString& key, const PreferenceValue& value) {
-  // The first write goes into an empty file that is the owner's alone; the atomic save keeps
-  // that mode.
-  if (!ownerOnly_) ownerOnly_ = restrictFileToOwner(filePath_, true);
-  settings_->setValue(key, encode(value));
-  return sync();
+  pending_[key] = encode(value);
+  return flush();
 }
 
 bool Preferences::remove(const QString& key) {
-  settings_->remove(key);
-  return sync();
+  pending_[key] = std::nullopt;
+  return flush();
 }
 
-bool Preferences::sync() {
+void Preferences::setValueBatched(const QString& key, const PreferenceValue& value) {
+  pending_[key] = encode(value);
+  if (!flushTimer_ || !flushTimer_->isActive()) scheduleFlush(kBatchDelayMs);
+}
+
+bool Preferences::flush() {
+  return writePending(true);
+}
+
+bool Preferences::writePending(bool retryLater) {
+  if (pending_.empty()) return settings_->status() == QSettings::NoError;
+  if (!lockIsFree()) {
+    if (retryLater) scheduleFlush(kLockRetryMs);
+    return true;
+  }
+  if (flushTimer_) flushTimer_->stop();
+  // The first write goes into an empty file that is the owner's alone; the atomic save keeps
+  // that mode.
+  if (!ownerOnly_) ownerOnly_ = restrictFileToOwner(filePath_, true);
+  for (const auto& [key, value] : pending_) {
+    if (value)
+      settings_->setValue(key, *value);
+    else
+      settings_->remove(key);
+  }
+  pending_.clear();
   settings_->sync();
   return settings_->status() == QSettings::NoError;
+}
+
+// QSettings takes the file's lock for every sync and waits for it without a limit; a lock file
+// without its owner's line (a writer killed between creating it and filling it in) counts as stale
+// only after 30 s. So the lock is tried here first, without waiting.
+bool Preferences::lockIsFree() {
+  QLockFile lock(filePath_ + QStringLiteral(".lock"));
+  // An owner that is gone is still recognised; a live one is never taken over for its age.
+  lock.setStaleLockTime(0);
+  if (lock.tryLock(0)) {
+    lock.unlock();
+    return true;
+  }
+  // A lock that cannot be made at all is QSettings' to report, and it does so at once.
+  if (lock.error() != QLockFile::LockFailedError) return true;
+  qint64 pid = 0;
+  QString host;
+  QString app;
+  if (lock.getLockInfo(&pid, &host, &app)) return false;
+  // A live writer holds the lock file's native lock from the moment it creates the file, so the
+  // removal succeeds only for a leftover.
+  if (!lock.removeStaleLockFile()) return false;
+  core::writeLog(QStringLiteral("⚠️ Preferences removed a leftover lock without owner: ") +
+                 lock.fileName());
+  if (!lock.tryLock(0)) return false;
+  lock.unlock();
+  return true;
+}
+
+void Preferences::scheduleFlush(int delayMs) {
+  if (!flushTimer_) {
+    flushTimer_ = std::make_unique<QTimer>();
+    flushTimer_->setSingleShot(true);
+    QObject::connect(flushTimer_.get(), &QTimer::timeout, flushTimer_.get(), [this] { flush(); });
+  }
+  flushTimer_->start(delayMs);
 }
 
 } // namespace yorb::core

@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 
 class QSettings;
+class QTimer;
 
 namespace yorb::core {
 
@@ -19,7 +21,9 @@ using PreferenceValue = std::variant<QString, qint64, bool, double, QStringList>
 // that type; the typed getters give none for a value of another type.
 //
 // Two stores exist: the profile's own (in the profile folder) and one shared by every profile
-// of the application (in the application-support folder). Every write is synced at once.
+// of the application (in the application-support folder). A write is synced at once, unless it is
+// batched or the file's lock is held: the value is then kept in memory (every read sees it) and
+// written shortly after. Writing never waits for the lock (see flush).
 class Preferences {
 public:
   enum class Scope { profile, application };
@@ -53,7 +57,8 @@ public:
   std::optional<double> getDouble(const QString& key) const;
   std::optional<QStringList> getStringList(const QString& key) const;
 
-  // Each gives whether the file was written.
+  // Each gives false when the file could not be written; a write held back by another writer's
+  // lock is kept, retried and counts as done.
   bool setValue(const QString& key, const PreferenceValue& value);
   bool setString(const QString& key, const QString& value) { return setValue(key, value); }
   bool setInt(const QString& key, qint64 value) { return setValue(key, value); }
@@ -62,12 +67,31 @@ public:
   bool setStringList(const QString& key, const QStringList& value) { return setValue(key, value); }
   bool remove(const QString& key);
 
+  // For a value that changes all the time (the inbox cursor moves with every message): kept at
+  // once and written with the next batch, kBatchDelayMs later, instead of a file write each time.
+  void setValueBatched(const QString& key, const PreferenceValue& value);
+  void setIntBatched(const QString& key, qint64 value) { setValueBatched(key, value); }
+
+  // Writes the values kept in memory when the lock can be had at once, else arms a retry. False
+  // when the file could not be written.
+  bool flush();
+
+  static constexpr int kBatchDelayMs = 1000;
+  static constexpr int kLockRetryMs = 500;
+
 private:
-  bool sync();
+  bool writePending(bool retryLater);
+  bool lockIsFree();
+  void scheduleFlush(int delayMs);
 
   QString filePath_;
   bool ownerOnly_ = false; // the file exists and is its owner's alone
   std::unique_ptr<QSettings> settings_;
+  // Values not yet handed to QSettings, by key, encoded; none marks a removal. They stay here
+  // while the lock is busy: a change given to QSettings would be synced by its own update event,
+  // and that sync waits for the lock.
+  std::map<QString, std::optional<QString>> pending_;
+  std::unique_ptr<QTimer> flushTimer_;
 };
 
 } // namespace yorb::core

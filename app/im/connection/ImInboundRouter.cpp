@@ -29,11 +29,10 @@ std::optional<Json> decodeForDispatch(const QString& text, QString* error) {
     *error = QStringLiteral("JSON nested deeper than %1 levels").arg(json::kMaxJsonTextDepth);
     return std::nullopt;
   }
-  Json frame;
-  try {
-    frame = Json::parse(utf8);
-  } catch (const Json::exception& e) {
-    *error = QString::fromUtf8(e.what());
+  Json frame = Json::parse(utf8, nullptr, false);
+  if (frame.is_discarded()) {
+    // The parser's own message quotes the text it read, and frames carry message content.
+    *error = QStringLiteral("JSON parse error in a frame of %1 characters").arg(text.size());
     return std::nullopt;
   }
   if (!frame.is_object()) {
@@ -77,6 +76,12 @@ void ImInboundRouter::onSocketData(qint64 generation, const QString& text) {
 }
 
 void ImInboundRouter::onInboundFrame(const QString& text) {
+  if (text.size() > kMaxInboundFrameChars) {
+    core::writeLog(QStringLiteral("⚠️ Frame refused: %1 characters, more than %2")
+                       .arg(text.size())
+                       .arg(kMaxInboundFrameChars));
+    return;
+  }
   const Json frame = decodeFrame(text);
   const bool isMap = frame.is_object();
   const QString command = isMap ? json::textForm(json::field(frame, "cmd")) : QString();
@@ -163,6 +168,10 @@ core::Task<void> ImInboundRouter::processFrame(QString text, qint64 arrivalMs) {
   bool threw = false;
   try {
     handled = handler(std::move(inbound));
+  } catch (const Json::parse_error&) {
+    // A handler reading JSON text within the frame: the parser's message would quote it.
+    threw = true;
+    error = QStringLiteral("JSON parse error in a frame of %1 characters").arg(text.size());
   } catch (const std::exception& e) {
     threw = true;
     error = QString::fromUtf8(e.what());

@@ -31,6 +31,10 @@ namespace yorb::im {
 // A lane waits this long or longer before a frame starts: the lag is logged.
 inline constexpr qint64 kDownstreamLagLogMs = 1500;
 
+// The longest frame text taken from the socket, in characters; a longer one is refused before it
+// is decoded: decoding and storing it would hold the event loop for seconds.
+inline constexpr qsizetype kMaxInboundFrameChars = qsizetype(8) * 1024 * 1024;
+
 // Milliseconds from `t` to now; 0 for no time (t <= 0) and for a time in the future.
 inline qint64 millisSince(qint64 t, qint64 nowMs) {
   if (t <= 0) return 0;

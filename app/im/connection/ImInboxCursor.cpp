@@ -6,6 +6,7 @@
 #include "im/ImService.h"
 #include "im/ImState.h"
 #include "im/connection/ImFrameSender.h"
+#include "im/connection/InboxSeqRange.h"
 #include "store/LocalDb.h"
 
 #include <algorithm>
@@ -27,6 +28,16 @@ QString floorKey(const QString& userId) {
 } // namespace
 
 qint64 resolveInboxCursor(qint64 floor, qint64 localMax, qint64 messageCount, qint64 persisted) {
+  // A value no sequence can have (saved before such values were refused) takes no part.
+  const auto usable = [](qint64 value, const char* what) {
+    if (value <= kMaxInboxSeq) return value;
+    core::writeLog(QStringLiteral("⚠️ ImService inbox cursor ignored implausible ") +
+                   QLatin1String(what) + QLatin1Char('=') + QString::number(value));
+    return qint64(0);
+  };
+  floor = usable(floor, "floor");
+  localMax = usable(localMax, "local maximum");
+  persisted = usable(persisted, "stored cursor");
   if (localMax <= 0 && messageCount <= 0 && persisted >= 1 && floor <= 0) {
     core::writeLog(QStringLiteral("ImService inbox cursor reset: local message store is empty but "
                                   "persisted cursor=") +
@@ -84,7 +95,7 @@ core::Task<void> ImInboxCursor::loadInboxSeqCursor() {
 }
 
 void ImInboxCursor::advanceInboxSeq(const Json& value) {
-  const qint64 seq = json::toIntOrZero(value);
+  const qint64 seq = inboxSeqOrZero(value, u"cursor advance");
   ImInboxState& in = state_.inbox;
   if (seq <= 0 || seq <= in.inboxSeqCursor) return;
   in.inboxSeqCursor = seq;
@@ -104,8 +115,11 @@ void ImInboxCursor::saveInboxSeqCursor() {
 }
 
 void ImInboxCursor::persistInboxSeqCursor(const QString& userId, qint64 value) {
+  // It moves with every acknowledgement and pushed message: batched, so that it costs no file
+  // write on the UI thread each time. One lost with the process is no loss: the cursor resolves
+  // to at least the store's highest sequence.
   if (const std::shared_ptr<core::Preferences> prefs = im_.preferences())
-    prefs->setInt(cursorKey(userId), value);
+    prefs->setIntBatched(cursorKey(userId), value);
 }
 
 void ImInboxCursor::loadBootstrapInboxFloor() {
@@ -121,7 +135,7 @@ void ImInboxCursor::loadBootstrapInboxFloor() {
 }
 
 void ImInboxCursor::raiseBootstrapInboxFloor(const Json& value) {
-  const qint64 floor = json::toIntOrZero(value);
+  const qint64 floor = inboxSeqOrZero(value, u"bootstrap floor");
   ImInboxState& in = state_.inbox;
   if (floor <= 0 || floor <= in.bootstrapInboxSeqFloor) return;
   in.bootstrapInboxSeqFloor = floor;
@@ -157,7 +171,7 @@ void ImInboxCursor::clearBootstrapInboxFloor() {
 core::Task<void> ImInboxCursor::applyLatestInboxSeq(Json payload) {
   co_await core::bindTo(this);
   if (!payload.is_object()) co_return;
-  const qint64 latest = json::toIntOrZero(json::field(payload, "latest_inbox_seq"));
+  const qint64 latest = inboxSeqOrZero(json::field(payload, "latest_inbox_seq"), u"auth_ack");
   if (latest <= 0) co_return;
   const ImTicket ticket = state_.ticket();
   auto load = loadInboxSeqCursor();

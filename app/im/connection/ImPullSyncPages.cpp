@@ -4,6 +4,7 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
+#include "im/connection/InboxSeqRange.h"
 #include "im/messages/LocalMessageChangeBus.h"
 #include "im/messages/MessageModel.h"
 #include "im/messages/PushedMessageRules.h"
@@ -90,7 +91,7 @@ core::Task<void> ImPullSyncPages::handlePullSyncResp(Json payload) {
     for (const Json& raw : messages) {
       Json message = raw.is_object() ? raw : Json::object();
       // Every message counts for the cursor, also those left out below.
-      page.maxSeq = std::max(page.maxSeq, toIntOrZero(field(message, "inbox_seq")));
+      page.maxSeq = std::max(page.maxSeq, takeInboxSeq(message, u"pull_sync_resp"));
       const QString sessionId = trimmedText(message, "session_id");
       if (sessionId.isEmpty()) continue;
       qint64 created = toIntOrZero(field(message, "created_at"));

@@ -5,6 +5,7 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
+#include "im/connection/InboxSeqRange.h"
 #include "im/messages/LocalMessageChangeBus.h"
 #include "im/messages/MessageModel.h"
 #include "store/DbGuards.h"
@@ -246,9 +247,12 @@ core::Task<void> ImOutbox::handleSendAck(Json payload) {
                              QStringLiteral("getMessageByLocalSeq(send_ack)"), Row{});
   const Row row = co_await std::move(read);
   if (!state_.isSameUser(ticket)) co_return;
-  const qint64 inboxSeq = toIntOrZero(field(payload, "inbox_seq"));
+  const qint64 inboxSeq = inboxSeqOrZero(field(payload, "inbox_seq"), u"send_ack");
   const qint64 createdAt = json::normalizeEpochMillis(toIntOrZero(field(payload, "created_at")));
-  im_.advanceInboxSeq(Json(inboxSeq));
+  // Only an acknowledgement of a message this device stored speaks for the cursor: one for a
+  // client id it does not know covers nothing of ours, and a cursor moved by it would skip what
+  // the service delivers next. Left behind, the cursor costs at most a repeated pull.
+  if (row) im_.advanceInboxSeq(Json(inboxSeq));
   cancelSendAckTimer(clientMsgId);
 
   auto ack = store::runDbOp(

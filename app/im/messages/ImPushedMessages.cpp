@@ -6,6 +6,7 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
+#include "im/connection/InboxSeqRange.h"
 #include "im/messages/LocalMessageChangeBus.h"
 #include "im/messages/PushedMessageRules.h"
 #include "im/messages/StreamingTextStore.h"
@@ -32,7 +33,8 @@ qint64 createdAtMillis(const Json& message) {
 ImPushedMessages::ImPushedMessages(ImService& im, ImState& state) : ImPart(im, state) {}
 
 void ImPushedMessages::logGap(const char* what, qint64 prev, qint64 seq) {
-  if (prev <= 0 || prev + 1 >= seq) return;
+  // Written as a difference: neither side is trusted to leave room for a sum.
+  if (prev <= 0 || seq <= prev || seq - prev <= 1) return;
   core::writeLog(QStringLiteral("⚠️ ") + QLatin1String(what) +
                  QStringLiteral("inbox_seq gap detected: prev=") + QString::number(prev) +
                  QStringLiteral(" incoming=") + QString::number(seq));
@@ -43,7 +45,7 @@ core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
   Json payload = withoutMalformedOptionalFields(std::move(raw));
-  const Json seq = toIntOrZero(field(payload, "inbox_seq"));
+  const Json seq = takeInboxSeq(payload, u"push_msg");
   auto cursor = im_.loadInboxSeqCursor();
   co_await std::move(cursor);
   if (!state_.isSameUser(ticket)) co_return;
@@ -135,8 +137,8 @@ core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
 core::Task<void> ImPushedMessages::handlePushEdit(Json raw) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
-  const Json payload = withoutMalformedOptionalFields(std::move(raw));
-  const qint64 seq = toIntOrZero(field(payload, "inbox_seq"));
+  Json payload = withoutMalformedOptionalFields(std::move(raw));
+  const qint64 seq = takeInboxSeq(payload, u"push_edit");
   const qint64 prev = state_.inbox.inboxSeqCursor;
   if (seq > 0) logGap("edit ", prev, seq);
 
@@ -169,7 +171,7 @@ core::Task<void> ImPushedMessages::handlePushEdit(Json raw) {
 core::Task<void> ImPushedMessages::handlePushRevoke(Json payload) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
-  const qint64 seq = toIntOrZero(field(payload, "inbox_seq"));
+  const qint64 seq = inboxSeqOrZero(field(payload, "inbox_seq"), u"push_revoke");
   const qint64 prev = state_.inbox.inboxSeqCursor;
   std::optional<qint64> unread;
   if (seq >= 1) {
