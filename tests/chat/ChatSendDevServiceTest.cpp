@@ -215,15 +215,17 @@ private Q_SLOTS:
     sinceSend.start();
     QCOMPARE(input->toPlainText(), QString());
     QVERIFY(c_->composerFocus().hasFocus());
-    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 2000);
-    QCOMPARE(statuses.first(), QStringLiteral("sending"));
 
-    // A second text at once is refused and stays.
+    // A second text at once is refused and stays. Typed before anything waits, so that a busy
+    // machine cannot stretch "at once" past the send interval.
     QTest::keyClicks(input, QStringLiteral("again"));
     QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts[0], (QVariantList{QStringLiteral("发送过于频繁，请稍后再试"), true}));
     QCOMPARE(input->toPlainText(), QStringLiteral("again"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 2000);
+    QCOMPARE(statuses.first(), QStringLiteral("sending"));
 
     QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QStringLiteral("success")), 10000);
 
