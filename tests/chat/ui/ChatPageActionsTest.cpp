@@ -332,9 +332,10 @@ private Q_SLOTS:
         const auto& messages = f_->c->messageView().messages;
         f_->c->toggleSelected(im::messageIdentityKey(messages.at(6)));
         f_->c->toggleSelected(im::messageIdentityKey(messages.at(7)));
-        QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-selection", look),
-                            {700, 800}, look.dark)
-                     .isEmpty());
+        for (const QSize size : {QSize(1280, 800), QSize(700, 800)})
+          QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-selection", look),
+                              size, look.dark)
+                       .isEmpty());
         f_->c->exitSelectionMode();
         f_->c->setFilesDraggedOver(true);
         QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-file-drop", look),
