@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QTextObjectInterface>
 
+#include <algorithm>
+
 namespace yorb::richtext {
 
 namespace {
@@ -26,11 +28,15 @@ protected:
   QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-QTextBlockFormat paragraphFormat(const ChatMarkdownTextStyle& paragraph) {
+// Each line stands in a box of the line height with its text centred in it (a fixed line
+// height puts the baseline where it centres the glyphs). A paragraph holding embedded elements
+// takes the box as its least height instead, so that a tall element still gets its room.
+QTextBlockFormat paragraphFormat(const ChatMarkdownTextStyle& paragraph, bool holdsObjects) {
   QTextBlockFormat format;
   if (paragraph.lineHeight)
     format.setLineHeight(paragraph.sizeOr() * *paragraph.lineHeight,
-                         QTextBlockFormat::MinimumHeight);
+                         holdsObjects ? QTextBlockFormat::MinimumHeight
+                                      : QTextBlockFormat::FixedHeight);
   return format;
 }
 
@@ -74,7 +80,9 @@ ChatMarkdownTextFlow::ChatMarkdownTextFlow(const ChatMarkdownSpans& spans,
   prepareDocument(paragraph, wrap);
   QTextCursor cursor(doc_.get());
   cursor.beginEditBlock();
-  cursor.setBlockFormat(paragraphFormat(paragraph));
+  const bool holdsObjects = std::any_of(
+      spans.begin(), spans.end(), [](const ChatMarkdownSpan& span) { return span.isEmbed(); });
+  cursor.setBlockFormat(paragraphFormat(paragraph, holdsObjects));
   for (const ChatMarkdownSpan& span : spans) {
     QTextCharFormat format = span.style.charFormat();
     if (span.embed) {
@@ -115,13 +123,14 @@ ChatMarkdownTextFlow::fromMarkdown(const QString& markdown, const ChatMarkdownTe
   // One edit block: the reader's insertions are otherwise quadratic in a paragraph's length.
   batch.beginEditBlock();
   doc->setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-  const QTextBlockFormat lines = paragraphFormat(paragraph);
   QTextCharFormat linkFormat;
   if (link.color) linkFormat.setForeground(*link.color);
   linkFormat.setFontUnderline(true);
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     QTextCursor at(block);
     QTextBlockFormat format = block.blockFormat();
+    const QTextBlockFormat lines =
+        paragraphFormat(paragraph, block.text().contains(QChar::ObjectReplacementCharacter));
     format.setLineHeight(lines.lineHeight(), lines.lineHeightType());
     format.setBottomMargin(block.next().isValid() ? 8 : 0);
     at.setBlockFormat(format);

@@ -23,8 +23,9 @@ namespace yorb::richtext {
 // width it already has costs nothing.
 class ChatMarkdownTextFlow {
 public:
-  // `paragraph` gives the default font and the line height (a multiple of its size, applied as
-  // the least height of each line, so a tall embedded element still gets its room). Spans
+  // `paragraph` gives the default font and the line height (a multiple of its size: each line's
+  // box, the text centred in it; the least height of a line when the flow holds embedded
+  // elements, so a tall one still gets its room). Spans
   // holding an embed become one object character each, numbered from 0 in span order; their
   // sizes are given with setObjectSize before layout. Without `wrap`, lines break only at "\n".
   ChatMarkdownTextFlow(const ChatMarkdownSpans& spans, const ChatMarkdownTextStyle& paragraph,

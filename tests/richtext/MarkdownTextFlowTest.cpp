@@ -4,6 +4,9 @@
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -66,6 +69,42 @@ private Q_SLOTS:
     const qreal twoLines = unwrapped.layout(10);
     QVERIFY(twoLines > one * 1.5);
     QCOMPARE(unwrapped.plainText(), QStringLiteral("a\nb"));
+  }
+
+  // Every line stands in a box of the line height (14 px × 1.42) with its glyphs centred in it,
+  // in a flow of spans and in one read from Markdown alike.
+  void linesStandCentredInTheirBox_data() {
+    QTest::addColumn<bool>("markdown");
+    QTest::newRow("spans") << false;
+    QTest::newRow("markdown") << true;
+  }
+  void linesStandCentredInTheirBox() {
+    QFETCH(bool, markdown);
+    const QString text = QStringLiteral("Line one\nLine two\nLine three");
+    std::unique_ptr<ChatMarkdownTextFlow> flow =
+        markdown ? ChatMarkdownTextFlow::fromMarkdown(QString(text).replace("\n", "  \n"),
+                                                      sheet().body, sheet().link)
+                 : std::make_unique<ChatMarkdownTextFlow>(ChatMarkdownSpans{textSpan(text)},
+                                                          sheet().body, false);
+    const qreal box = sheet().body.sizeOr() * sheet().body.lineHeight.value_or(0);
+    QVERIFY(box > 19 && box < 21);
+    const qreal height = flow->layout(600);
+    int lines = 0;
+    qreal margins = 0;
+    for (QTextBlock block = flow->document()->begin(); block.isValid(); block = block.next()) {
+      QTextLayout* layout = block.layout();
+      const qreal blockTop = layout->position().y();
+      margins += block.blockFormat().bottomMargin();
+      for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+        const QTextLine line = layout->lineAt(i);
+        const qreal above = blockTop + line.y() - (blockTop + i * box);
+        const qreal below = box - above - line.ascent() - line.descent();
+        QVERIFY2(qAbs(above - below) < 1,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+      }
+    }
+    QCOMPARE(lines, 3);
+    QVERIFY2(qAbs(height - margins - lines * box) < 1, qPrintable(QString::number(height)));
   }
 
   void linksAreFoundWhereTheyStand() {

@@ -18,15 +18,18 @@ private Q_SLOTS:
     QTest::addColumn<bool>("notification");
     QTest::addColumn<std::optional<int>>("bannerTop");
     QTest::addColumn<std::optional<int>>("notificationTop");
+    // A shown banner moves the page below it, clear of the page's back button and rail.
+    QTest::addColumn<int>("pageTop");
     const std::optional<int> none;
-    QTest::newRow("banner") << false << true << false << std::optional(8) << none;
+    QTest::newRow("banner") << false << true << false << std::optional(8) << none << 60;
     QTest::newRow("banner under the call bar")
-        << true << true << false << std::optional(64) << none;
-    QTest::newRow("notification alone") << false << false << true << none << std::optional(8);
+        << true << true << false << std::optional(64) << none << 116;
+    QTest::newRow("notification alone") << false << false << true << none << std::optional(8) << 0;
     QTest::newRow("notification under the banner")
-        << false << true << true << std::optional(8) << std::optional(60);
-    QTest::newRow("all three") << true << true << true << std::optional(64) << std::optional(116);
-    QTest::newRow("call bar alone") << true << false << false << none << none;
+        << false << true << true << std::optional(8) << std::optional(60) << 60;
+    QTest::newRow("all three") << true << true << true << std::optional(64) << std::optional(116)
+                               << 116;
+    QTest::newRow("call bar alone") << true << false << false << none << none << 0;
   }
   void stackedBelowTheTop() {
     QFETCH(bool, minimisedCall);
@@ -34,6 +37,7 @@ private Q_SLOTS:
     QFETCH(bool, notification);
     QFETCH(std::optional<int>, bannerTop);
     QFETCH(std::optional<int>, notificationTop);
+    QFETCH(int, pageTop);
     RootOverlayInput in;
     in.window = QSize(1000, 700);
     in.callOverlay = minimisedCall;
@@ -44,6 +48,7 @@ private Q_SLOTS:
     QVERIFY(!out.pageOnly);
     QCOMPARE(out.bannerTop, bannerTop);
     QCOMPARE(out.notificationTop, notificationTop);
+    QCOMPARE(out.pageTop, pageTop);
     QCOMPARE(out.callBar.has_value(), minimisedCall);
     if (out.callBar) QCOMPARE(*out.callBar, QRect(12, 8, 976, 56));
     QVERIFY(!out.callPanel);

@@ -131,12 +131,9 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
             .withColor(th.colors.onSurface);
       },
       selection_);
-  auto* cancel = new QPushButton(i18n::tr(u"common_cancel"), selection_);
-  cancel->setFlat(true);
-  connect(cancel, &QPushButton::clicked, this, [this] { c_.exitSelectionMode(); });
+  // The forward bar under the list carries the one cancel button; the close button leaves too.
   sel->addWidget(close);
   sel->addWidget(selectedTitle_, 1);
-  sel->addWidget(cancel);
   stack->addWidget(selection_);
 
   auto update = [this] { refresh(); };

@@ -9,6 +9,7 @@
 #include "chat/ui/MessageBubbleBadges.h"
 #include "chat/ui/MessageBubbleBody.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/ThemeScope.h"
 #include "im/messages/MessageModel.h"
 
 #include <QEvent>
@@ -25,6 +26,11 @@ namespace {
 
 // Live bodies kept around the visible area; the oldest unused beyond this are deleted.
 constexpr int kMaxLiveBodies = 320;
+// Where the badges stand on the body's box.
+constexpr int kVisibleToTop = 4;
+constexpr int kVisibleToRight = 6;
+constexpr int kAuditBottom = 4;
+constexpr int kAuditRight = 10;
 const char* const kBodyKeyProperty = "chatMessageKey";
 
 int measuredHeight(QWidget* body, int width) {
@@ -112,6 +118,7 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     slot.avatar->deleteLater();
     slot.avatar = nullptr;
   }
+  slot.body->setBadgeRoom(badgeRoom(row), badgeBoxWidth(row));
   const int column = row.column();
   if (row.bodyWidth == row.width) {
     // Already measured at this width: only a change of what it shows (a layout request of a
@@ -144,14 +151,38 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
   return true;
 }
 
+QMargins ChatMessageListView::badgeRoom(const Row& row) const {
+  // Beside the badge and above the label the content keeps a few pixels clear of them.
+  constexpr int kClear = 4;
+  constexpr int kPad = 12;
+  QMargins room;
+  if (!row.visibleToText.isEmpty())
+    room.setRight(std::max(0, kVisibleToRight + VisibleToBadge::sizeFor(fontScale()).width() +
+                                  kClear - kPad));
+  if (row.audit)
+    room.setBottom(std::max(0, kAuditBottom + AuditBadge::sizeFor(core::themeOf(this)).height() +
+                                   kClear - kPad));
+  return room;
+}
+
+int ChatMessageListView::badgeBoxWidth(const Row& row) const {
+  int width = 0;
+  if (!row.visibleToText.isEmpty())
+    width = kVisibleToRight + VisibleToBadge::sizeFor(fontScale()).width();
+  if (row.audit)
+    width = std::max(width, kAuditRight + AuditBadge::sizeFor(core::themeOf(this)).width());
+  return width;
+}
+
 void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRect& box) {
   // Stacked on the body's box: visible-to 4 from the top and 6 from the right; audit at the
-  // bottom, 10 from the right.
+  // bottom inside the box, 10 from the right. The body keeps room for them (badgeRoom).
   if (!row.visibleToText.isEmpty()) {
     if (!slot.visibleToBadge)
       slot.visibleToBadge = new VisibleToBadge(row.visibleToText, fontScale(), slot.body);
     slot.visibleToBadge->setToolTip(row.visibleToText);
-    slot.visibleToBadge->move(box.right() + 1 - 6 - slot.visibleToBadge->width(), box.top() + 4);
+    slot.visibleToBadge->move(box.right() + 1 - kVisibleToRight - slot.visibleToBadge->width(),
+                              box.top() + kVisibleToTop);
     slot.visibleToBadge->show();
     slot.visibleToBadge->raise();
   } else if (slot.visibleToBadge) {
@@ -168,8 +199,8 @@ void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRec
           },
           slot.body);
     }
-    slot.auditBadge->move(box.right() + 1 - 10 - slot.auditBadge->width(),
-                          box.bottom() + 1 - slot.auditBadge->height() / 2 - 4);
+    slot.auditBadge->move(box.right() + 1 - kAuditRight - slot.auditBadge->width(),
+                          box.bottom() + 1 - kAuditBottom - slot.auditBadge->height());
     slot.auditBadge->show();
     slot.auditBadge->raise();
   } else if (slot.auditBadge) {

@@ -547,11 +547,16 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     const qreal timeWidth = tm.horizontalAdvance(row.time);
     qreal nameX;
     qreal timeX;
+    // The check mark of selection mode overlaps the header's line: the name moves past it.
+    const bool marked = c_.selectionMode() && row.canForward;
+    const QRectF check = selectableMessageRowCheckRect(row.frame, row.self);
     if (row.self) {
       nameX = width - inset - 4 - nameWidth;
+      if (marked) nameX = std::min(nameX, check.left() - 4 - nameWidth);
       timeX = nameX - 6 - timeWidth;
     } else {
       nameX = inset + 4;
+      if (marked) nameX = std::max(nameX, check.right() + 4);
       timeX = nameX + nameWidth + 6;
     }
     p.setFont(nameFont);

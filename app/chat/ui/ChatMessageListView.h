@@ -93,6 +93,8 @@ private:
   bool realizeBody(Row& row, BodySlot& slot);
   void finishBubbleHeight(Row& row);
   void placeBadges(const Row& row, BodySlot& slot, const QRect& box);
+  QMargins badgeRoom(const Row& row) const;
+  int badgeBoxWidth(const Row& row) const;
   void recomputeTops();
   void evictBodies();
   void applySelectionMode();

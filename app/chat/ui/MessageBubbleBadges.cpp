@@ -27,9 +27,13 @@ VisibleToBadge::VisibleToBadge(const QString& tooltip, qreal scale, QWidget* par
   resize(sizeHint());
 }
 
-QSize VisibleToBadge::sizeHint() const {
-  const int side = qRound(12 * scale_) + 8;
+QSize VisibleToBadge::sizeFor(qreal scale) {
+  const int side = qRound(12 * scale) + 8;
   return {side, side};
+}
+
+QSize VisibleToBadge::sizeHint() const {
+  return sizeFor(scale_);
 }
 
 void VisibleToBadge::paintEvent(QPaintEvent*) {
@@ -59,9 +63,13 @@ AuditBadge::AuditBadge(std::function<void()> onTap, QWidget* parent)
   resize(sizeHint());
 }
 
-QSize AuditBadge::sizeHint() const {
-  const QFontMetrics fm(auditFont(core::themeOf(this)));
+QSize AuditBadge::sizeFor(const theme::Theme& theme) {
+  const QFontMetrics fm(auditFont(theme));
   return {fm.horizontalAdvance(i18n::tr(u"chat_message_audit_badge")) + 12, fm.height() + 4};
+}
+
+QSize AuditBadge::sizeHint() const {
+  return sizeFor(core::themeOf(this));
 }
 
 void AuditBadge::paintEvent(QPaintEvent*) {

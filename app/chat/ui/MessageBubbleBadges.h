@@ -4,6 +4,8 @@
 // (a round mark whose tooltip names who may see it, also opened by a tap) and the audit badge of
 // an own message sent with turn audit (a tap opens the turn's audit detail).
 
+#include "core/theme/Theme.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +15,7 @@ namespace yorb::chat {
 class VisibleToBadge : public QWidget {
 public:
   VisibleToBadge(const QString& tooltip, qreal scale, QWidget* parent = nullptr);
+  static QSize sizeFor(qreal scale);
   QSize sizeHint() const override;
 
 protected:
@@ -26,6 +29,7 @@ private:
 class AuditBadge : public QWidget {
 public:
   AuditBadge(std::function<void()> onTap, QWidget* parent = nullptr);
+  static QSize sizeFor(const theme::Theme& theme);
   QSize sizeHint() const override;
 
 protected:

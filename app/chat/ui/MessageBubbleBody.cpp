@@ -282,9 +282,19 @@ void MessageBubbleBody::rebuild() {
   auto* boxLayout =
       box_->layout() ? static_cast<QVBoxLayout*>(box_->layout()) : new QVBoxLayout(box_);
   const int pad = bare ? 0 : 12;
-  boxLayout->setContentsMargins(pad, pad, pad, pad);
+  boxLayout->setContentsMargins(QMargins(pad, pad, pad, pad) + badgeRoom_);
   boxLayout->addWidget(column_);
   column_->show();
+}
+
+void MessageBubbleBody::setBadgeRoom(QMargins room, int minimumBoxWidth) {
+  if (box_->minimumWidth() != minimumBoxWidth) box_->setMinimumWidth(minimumBoxWidth);
+  if (room == badgeRoom_) return;
+  badgeRoom_ = room;
+  if (QLayout* layout = box_->layout()) {
+    const int pad = box_->bare ? 0 : 12;
+    layout->setContentsMargins(QMargins(pad, pad, pad, pad) + badgeRoom_);
+  }
 }
 
 QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {

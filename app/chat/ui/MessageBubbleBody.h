@@ -59,6 +59,9 @@ public:
   QWidget* expandButton() const { return expand_; }
   // Opens the long-message viewer with the full text.
   void openViewer();
+  // Room added to the box's padding for the badges the row stacks on its corners, so that they
+  // cover none of the content, and the least width of the box that holds them.
+  void setBadgeRoom(QMargins room, int minimumBoxWidth);
 
 protected:
   void resizeEvent(QResizeEvent*) override;
@@ -80,6 +83,7 @@ private:
   QPointer<QWidget> expand_;
   QString builtKey_;
   std::pair<int, quint64> lastPress_{0, 0};
+  QMargins badgeRoom_;
   std::optional<QPropertyNotifier> scaleNotifier_;
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -48,8 +49,10 @@ void MessageTextView::rebuildDocument() {
   doc_.setPlainText(text_);
   QTextCursor all(&doc_);
   all.select(QTextCursor::Document);
+  // Every line stands in a box of the line height times the font size, the text centred in it
+  // (a fixed line height puts the baseline where it centres the glyphs).
   QTextBlockFormat block;
-  block.setLineHeight(lineHeight_ * 100, QTextBlockFormat::ProportionalHeight);
+  block.setLineHeight(lineHeight_ * QFontInfo(font_).pixelSize(), QTextBlockFormat::FixedHeight);
   all.mergeBlockFormat(block);
   cursor_ = QTextCursor(&doc_);
   doc_.setTextWidth(width() > 0 ? width() : -1);

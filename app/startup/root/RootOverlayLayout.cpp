@@ -34,7 +34,10 @@ RootOverlayLayout layoutRootOverlay(const RootOverlayInput& in) {
   } else {
     top += kOverlayGap;
   }
-  if (in.banner) out.bannerTop = top;
+  if (in.banner) {
+    out.bannerTop = top;
+    out.pageTop = top + kBannerSlot;
+  }
   if (in.notification) out.notificationTop = in.banner ? top + kBannerSlot : top;
   return out;
 }

@@ -33,6 +33,8 @@ struct RootOverlayLayout {
   std::optional<int> bannerTop;
   std::optional<int> notificationTop;
   int sideInset = 12;
+  // Where the page starts: below a shown banner, so that it covers none of the page's controls.
+  int pageTop = 0;
 };
 
 inline constexpr int kCallPanelMinWindowWidth = 720;

@@ -211,7 +211,7 @@ void AppRootOverlay::ensureCallViews() {
 }
 
 void AppRootOverlay::place() {
-  page_->setGeometry(rect());
+  page_->setGeometry(rect().adjusted(0, layout_.pageTop, 0, 0));
   ensureCallViews();
   auto* frame = static_cast<CallPanelFrame*>(callPanelFrame_);
   if (layout_.callPanel) {

@@ -334,6 +334,31 @@ private Q_SLOTS:
     QVERIFY(!badge(0, "chat_message_audit_badge"));
     QWidget* audit = badge(1, "chat_message_audit_badge");
     QVERIFY(audit);
+    // The badge keeps clear of the text, the label stands inside the bubble's box.
+    auto inBody = [](QWidget* w, chat::MessageBubbleBody* body) {
+      return QRect(w->mapTo(body, QPoint(0, 0)), w->size());
+    };
+    chat::MessageBubbleBody* restrictedBody = list->bodyAt(0);
+    QVERIFY(restrictedBody->textView() || restrictedBody->box()->findChild<QWidget*>());
+    for (QWidget* content : restrictedBody->box()->findChildren<QWidget*>()) {
+      if (content->isVisible() && content->findChildren<QWidget*>().isEmpty())
+        QVERIFY(!inBody(content, restrictedBody).intersects(visible->geometry()));
+    }
+    chat::MessageBubbleBody* auditedBody = list->bodyAt(1);
+    QVERIFY2(inBody(auditedBody->box(), auditedBody).contains(audit->geometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                            .arg(audit->x())
+                            .arg(audit->y())
+                            .arg(audit->width())
+                            .arg(audit->height())
+                            .arg(inBody(auditedBody->box(), auditedBody).x())
+                            .arg(inBody(auditedBody->box(), auditedBody).y())
+                            .arg(auditedBody->box()->width())
+                            .arg(auditedBody->box()->height())));
+    for (QWidget* content : auditedBody->box()->findChildren<QWidget*>()) {
+      if (content->isVisible() && content->findChildren<QWidget*>().isEmpty())
+        QVERIFY(!inBody(content, auditedBody).intersects(audit->geometry()));
+    }
     // Only an own message shows the audit badge.
     QVERIFY(!badge(2, "chat_message_audit_badge"));
     QVERIFY(!badge(2, "chat_message_visible_to_badge"));
@@ -428,9 +453,10 @@ private Q_SLOTS:
         const auto& messages = f_->c->messageView().messages;
         f_->c->toggleSelected(im::messageIdentityKey(messages.at(6)));
         f_->c->toggleSelected(im::messageIdentityKey(messages.at(7)));
-        QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-selection", look),
-                            {700, 800}, look.dark)
-                     .isEmpty());
+        for (const QSize size : {QSize(1280, 800), QSize(700, 800)})
+          QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-selection", look),
+                              size, look.dark)
+                       .isEmpty());
         f_->c->exitSelectionMode();
         f_->c->setFilesDraggedOver(true);
         QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-file-drop", look),

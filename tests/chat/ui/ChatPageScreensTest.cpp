@@ -15,6 +15,7 @@
 #include "im/sessions/SessionListModel.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -194,6 +195,11 @@ private Q_SLOTS:
     chat::ChatPage page(*f_->c);
     f_->c->enterSelectionMode();
     QVERIFY(page.appBar()->isSelectionForm());
+    // One cancel button on the page while selecting: the forward bar's.
+    int cancels = 0;
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+      cancels += button->isVisibleTo(&page) && button->text() == i18n::tr(u"common_cancel");
+    QCOMPARE(cancels, 1);
     QVERIFY(!page.handleBack());
     QVERIFY(!f_->c->selectionMode());
     QVERIFY(!page.appBar()->isSelectionForm());

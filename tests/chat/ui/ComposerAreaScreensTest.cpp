@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -317,6 +319,41 @@ private Q_SLOTS:
     chat::ComposerVisibleToPicker privatePicker(*f_->c);
     f_->c->composerState().setVisibleToPickerOpen(true);
     QVERIFY(privatePicker.isHidden());
+  }
+
+  // Typed lines all show while they fit the largest height; beyond it the field scrolls and keeps
+  // the caret's line in view.
+  void fieldGrowsWithItsLines_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("two") << 2;
+    QTest::newRow("three") << 3;
+    QTest::newRow("beyond the largest height") << 9;
+  }
+  void fieldGrowsWithItsLines() {
+    QFETCH(int, lines);
+    f_->open();
+    QWidget window;
+    auto* field = new chat::ComposerTextField(*f_->c, &window);
+    field->setFixedWidth(500);
+    window.resize(600, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 1; i <= lines; ++i) {
+      if (i > 1) QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+      QTest::keyClicks(field, QStringLiteral("line %1").arg(i));
+    }
+    QCoreApplication::processEvents();
+    QTest::qWait(0);
+    QVERIFY(field->height() <= chat::ComposerTextField::kMaxHeight);
+    const QRect caret = field->cursorRect();
+    QVERIFY(field->viewport()->rect().contains(caret));
+    if (lines > 3) {
+      QCOMPARE(field->height(), chat::ComposerTextField::kMaxHeight);
+      return;
+    }
+    QCOMPARE(field->verticalScrollBar()->value(), 0);
+    QTextCursor first(field->document());
+    QVERIFY(field->viewport()->rect().contains(field->cursorRect(first)));
   }
 
   void keysTypedIntoTheField() {

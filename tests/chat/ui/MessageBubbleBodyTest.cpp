@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
+#include <cmath>
+
 using namespace yorb;
 using namespace yorb::chat;
 
@@ -67,6 +69,23 @@ private Q_SLOTS:
   void cleanup() {
     if (core::ModalRoute* route = openRoute()) route->dismiss();
     root_.reset();
+  }
+
+  // A plain body's lines are each one box of 14 px × 1.42 high, nothing added below them.
+  void plainLinesTakeTheLineBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << QStringLiteral("Meeting at three today") << 1;
+    QTest::newRow("three lines") << QStringLiteral("line one\nline two\nline three") << 3;
+  }
+  void plainLinesTakeTheLineBox() {
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    MessageTextView view(text);
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    view.setTextStyle(font, Qt::black, 1.42);
+    QCOMPARE(view.heightForWidth(600), int(std::ceil(lines * 14 * 1.42)));
   }
 
   void selectionClearedOncePerSelection() {

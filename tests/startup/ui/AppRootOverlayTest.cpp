@@ -99,7 +99,8 @@ private Q_SLOTS:
 
   // Signed out nobody sees the banner; signed in it shows once the outage outlasts its grace.
   void bannerForASignedInUserOnly() {
-    startup::AppRootOverlay overlay(new QWidget, *registry_);
+    auto* page = new QWidget;
+    startup::AppRootOverlay overlay(page, *registry_);
     overlay.resize(1000, 700);
     overlay.show();
     clock_->advance(6000);
@@ -119,6 +120,9 @@ private Q_SLOTS:
     QCOMPARE(overlay.banner()->geometry().top() +
                  startup::ConnectionBannerView::shadowMargins().top(),
              8);
+    // The page moves below the banner, which then covers none of its controls.
+    QVERIFY(page->geometry().top() >= overlay.banner()->geometry().bottom() -
+                                          startup::ConnectionBannerView::shadowMargins().bottom());
     chat_->setConnectionStage(ImConnectionStage::connected);
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.banner()), 2000);
     chat_->setConnectionStage(ImConnectionStage::reconnecting);

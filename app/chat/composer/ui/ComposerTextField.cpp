@@ -78,11 +78,20 @@ void ComposerTextField::restyle() {
   refitHeight();
 }
 
+qreal ComposerTextField::linesHeight() const {
+  // The lines as the field's own layout stacks them (their heights are the font's rounded
+  // metrics, not its exact line spacing): a field short of them by a pixel scrolls a whole line.
+  const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+  qreal height = 0;
+  for (QTextBlock block = document()->begin(); block.isValid() && height <= kMaxHeight;
+       block = block.next())
+    height += layout->blockBoundingRect(block).height();
+  return std::max(height, QFontMetricsF(font()).height());
+}
+
 QSize ComposerTextField::sizeHint() const {
-  const QFontMetricsF fm(font());
-  const qreal lines = std::max<qreal>(1, document()->documentLayout()->documentSize().height());
-  const int h = int(std::ceil(lines * fm.lineSpacing())) + 2 * kPadV;
-  return {200, std::clamp(h, int(std::ceil(fm.lineSpacing())) + 2 * kPadV, kMaxHeight)};
+  const int h = int(std::ceil(linesHeight())) + 2 * kPadV;
+  return {200, std::min(h, kMaxHeight)};
 }
 
 void ComposerTextField::refitHeight() {
@@ -103,9 +112,7 @@ void ComposerTextField::refitHeight() {
 }
 
 bool ComposerTextField::overflowing() const {
-  const QFontMetricsF fm(font());
-  const qreal lines = std::max<qreal>(1, document()->documentLayout()->documentSize().height());
-  return lines * fm.lineSpacing() + 2 * kPadV > kMaxHeight;
+  return linesHeight() + 2 * kPadV > kMaxHeight;
 }
 
 bool ComposerTextField::event(QEvent* e) {

@@ -35,6 +35,7 @@ private:
   void restyle();
   void refitHeight();
   bool overflowing() const;
+  qreal linesHeight() const;
 
   ChatController& c_;
   double scale_ = 1.0;
