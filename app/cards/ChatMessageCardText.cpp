@@ -82,8 +82,9 @@ QString ChatMessageCard::summaryLabel() const {
           },
           [](const ChatCallOwnerCard& c) {
             const QString name = text::trimmed(c.agentName);
-            return name.isEmpty() ? QStringLiteral("[📞 请求语音通话]")
-                                  : QStringLiteral("[📞 ") + name + QStringLiteral(" 请求语音通话]");
+            if (name.isEmpty()) return i18n::tr(u"chat_message_card_call_owner");
+            return i18n::tr(u"chat_message_card_call_owner_named",
+                            {{QStringLiteral("name"), name}});
           },
           [](const ChatThinkingCard&) {
             return u'[' + i18n::tr(YORB_TR_KEY("chat_message_card_thinking_label")) + u']';

@@ -149,11 +149,11 @@ core::Task<void> ChatActionHandler::openConversationCard(cards::ChatConversation
   im::ImService* im = host_.chatService();
   const auto session = im ? im->findSession(sessionId) : std::nullopt;
   if (!session) {
-    core::requestToast(QStringLiteral("会话不存在或已被删除"), true);
+    core::requestToast(i18n::tr(u"chat_card_session_missing"), true);
     co_return;
   }
   if (session->type != type) {
-    core::requestToast(QStringLiteral("会话类型不匹配"), true);
+    core::requestToast(i18n::tr(u"chat_card_session_type_mismatch"), true);
     co_return;
   }
   host_.openChatPage(sessionId, title, type);

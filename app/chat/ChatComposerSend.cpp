@@ -5,6 +5,7 @@
 #include "chat/ChatController.h"
 #include "chat/ChatSendRules.h"
 #include "chat/ChatViewportDelegate.h"
+#include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
@@ -27,7 +28,7 @@ std::optional<QString> sendRateLimitText(const QString& text, std::optional<qint
   // A clock set back since the last send does not hold every send back until it catches up.
   const qint64 elapsed = nowMicros - *lastSendMicros;
   if (elapsed < 0 || elapsed >= kSendIntervalMicros) return std::nullopt;
-  return QStringLiteral("发送过于频繁，请稍后再试");
+  return i18n::tr(u"chat_send_too_fast");
 }
 
 // ---- The controller's side
@@ -119,7 +120,7 @@ bool ChatComposerDelegate::send() {
     c_.uploadAndSendAttachments(std::move(upload));
   } else {
     if (text::codePointCount(wireText) > kMaxSendCodePoints) {
-      core::requestToast(QStringLiteral("消息过长，最多支持 100000 个字符"), true);
+      core::requestToast(i18n::tr(u"chat_send_too_long"), true);
       return false;
     }
     core::Task<void> stored;

@@ -62,7 +62,7 @@ core::Task<void> ChatActionHandler::showMessageMenu(ChatMessageActionUi ui,
   auto choice = std::make_shared<std::optional<ChatMessageMenuAction>>();
   const QString msgId = message.msgId;
   std::function<void()> copyId = [ui, msgId] {
-    if (writeClipboard(ui, msgId)) core::requestToast(QStringLiteral("消息 ID 已复制"), false);
+    if (writeClipboard(ui, msgId)) core::requestToast(i18n::tr(u"chat_message_id_copied"), false);
   };
   std::function<core::Task<void>()> open = [ui, flags, copyId, choice]() -> core::Task<void> {
     auto shown = ui.showMenu(flags, copyId);

@@ -28,6 +28,9 @@ private Q_SLOTS:
                           "tool_execution", "egg_install_status", "agent_status", "agent_question",
                           "agent_pairing", "agent_open_session", "thinking", "progress"})
       table.insert(QStringLiteral("chat_message_card_%1_label").arg(k), QString(k).toUpper());
+    table.insert(QStringLiteral("chat_message_card_call_owner"), QStringLiteral(u"[📞 CALL]"));
+    table.insert(QStringLiteral("chat_message_card_call_owner_named"),
+                 QStringLiteral(u"[📞 @name calls]"));
     yorb::i18n::setTranslationTable(table);
   }
   void cleanupTestCase() { yorb::i18n::setTranslationTable({}); }
@@ -64,10 +67,8 @@ private Q_SLOTS:
         "[AGENT_OPEN_SESSION] /w");
     row("open session, path only", T::agentOpenSession, R"({"submitted_path":"/w"})",
         "[AGENT_OPEN_SESSION] workspace");
-    row("call owner", T::callOwner, R"({"agent_name":" Bo "})",
-        QStringLiteral(u"[📞 Bo 请求语音通话]"));
-    row("call owner without name", T::callOwner, R"({"ts":1})",
-        QStringLiteral(u"[📞 请求语音通话]"));
+    row("call owner", T::callOwner, R"({"agent_name":" Bo "})", QStringLiteral(u"[📞 Bo calls]"));
+    row("call owner without name", T::callOwner, R"({"ts":1})", QStringLiteral(u"[📞 CALL]"));
     row("thinking", T::thinking, R"({"content":"hm"})", "[THINKING]");
     row("progress clamped high", T::progress, R"({"label":"Build","percent":140})",
         "[PROGRESS] Build (100%)");

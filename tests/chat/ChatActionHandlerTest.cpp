@@ -102,7 +102,9 @@ private Q_SLOTS:
   void init() {
     yorb::i18n::setTranslationTable(
         {{QStringLiteral("chat_message_card_exec_approval_submit_failed"),
-          QStringLiteral("Could not send your decision.")}});
+          QStringLiteral("Could not send your decision.")},
+         {QStringLiteral("chat_card_session_missing"), QStringLiteral("The conversation is gone.")},
+         {QStringLiteral("chat_card_session_type_mismatch"), QStringLiteral("Wrong type.")}});
     QVERIFY(freshUserDatabase(QStringLiteral("1001")));
     h_ = std::make_unique<ImHarness>();
     QVERIFY(h_->connectAndAuthenticate());
@@ -247,11 +249,11 @@ private Q_SLOTS:
         << "g1|Team A|group";
     QTest::newRow("unknown session")
         << "yorb://card/conversation?session_id=nope&session_type=group&title=X"
-        << "会话不存在或已被删除"
+        << "The conversation is gone."
         << "";
     QTest::newRow("private card for a group")
         << "yorb://card/conversation?session_id=g1&session_type=private&title=X"
-        << "会话类型不匹配"
+        << "Wrong type."
         << "";
   }
   void aConversationCardOpensOnlyAKnownSessionOfItsType() {

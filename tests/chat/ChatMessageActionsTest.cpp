@@ -292,7 +292,7 @@ private Q_SLOTS:
     QVERIFY(chat::isRunningForKey(QStringLiteral("chat_message_menu")));
     // The long press copied the id without closing the menu.
     QCOMPARE(clipboard_, QStringList{"61"});
-    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("消息 ID 已复制"), false}));
+    QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_message_id_copied"), false}));
     gate->setObjectName(QStringLiteral("closed"));
     QVERIFY(finish(first));
     QCOMPARE(clipboard_, (QStringList{"61", "yorb text"}));

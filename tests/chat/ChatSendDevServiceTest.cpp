@@ -15,6 +15,7 @@
 #include "chat/ChatViewportDelegate.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
+#include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
 #include "im/messages/MessageIdentityKey.h"
 #include "im/messages/StreamingTextStore.h"
@@ -221,7 +222,7 @@ private Q_SLOTS:
     QTest::keyClicks(input, QStringLiteral("again"));
     QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("发送过于频繁，请稍后再试"), true}));
+    QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_send_too_fast"), true}));
     QCOMPARE(input->toPlainText(), QStringLiteral("again"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 2000);
@@ -255,7 +256,7 @@ private Q_SLOTS:
     c_->composerText().setValue(chat::caretAtEnd(tooLong));
     QVERIFY(!c_->submitComposer());
     QCOMPARE(toasts.size(), 2);
-    QCOMPARE(toasts[1], (QVariantList{QStringLiteral("消息过长，最多支持 100000 个字符"), true}));
+    QCOMPARE(toasts[1], (QVariantList{i18n::tr(u"chat_send_too_long"), true}));
     QCOMPARE(c_->composerText().text(), tooLong);
     c_->composerText().setValue(chat::caretAtEnd(QString()));
 

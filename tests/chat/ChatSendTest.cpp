@@ -16,9 +16,6 @@ using namespace yorb::test;
 
 namespace {
 
-const QString kTooFast = QStringLiteral("发送过于频繁，请稍后再试");
-const QString kTooLong = QStringLiteral("消息过长，最多支持 100000 个字符");
-
 im::MessageModel message(const QString& id, qint64 at) {
   im::MessageModel m;
   m.msgId = id;
@@ -111,7 +108,7 @@ private Q_SLOTS:
     QCOMPARE(sendText(QStringLiteral("second")), sent);
     QCOMPARE(f_->c->composerText().text(), sent ? QString() : QStringLiteral("second"));
     QCOMPARE(toasts.size(), sent ? 0 : 1);
-    if (!sent) QCOMPARE(toasts[0], (QVariantList{kTooFast, true}));
+    if (!sent) QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_send_too_fast"), true}));
     QTRY_COMPARE_WITH_TIMEOUT(int(sends().size()), sent ? 2 : 1, 2000);
   }
 
@@ -131,7 +128,7 @@ private Q_SLOTS:
     QCOMPARE(sendText(text), sent);
     QCOMPARE(f_->c->composerText().text().size(), sent ? 0 : text.size());
     QCOMPARE(toasts.size(), sent ? 0 : 1);
-    if (!sent) QCOMPARE(toasts[0], (QVariantList{kTooLong, true}));
+    if (!sent) QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_send_too_long"), true}));
     QTRY_COMPARE_WITH_TIMEOUT(int(sends().size()), sent ? 1 : 0, 5000);
   }
 

@@ -167,7 +167,7 @@ private Q_SLOTS:
                               10000);
     // The toast follows the stored failure.
     QTRY_COMPARE_WITH_TIMEOUT(toasts.size(), 1, 5000);
-    QCOMPARE(toasts[0][0].toString(), QStringLiteral("发送过于频繁，请稍后再试"));
+    QCOMPARE(toasts[0][0].toString(), yorb::i18n::tr(u"chat_send_too_fast"));
     QVERIFY(storedOnService().isEmpty());
 
     // The user's resend goes out under a new client id and is acknowledged.

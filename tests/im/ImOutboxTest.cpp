@@ -274,11 +274,11 @@ private Q_SLOTS:
     QTest::addColumn<QString>("status");
     QTest::newRow("too fast") << "send too fast"
                               << "sending"
-                              << "发送过于频繁，请稍后再试"
+                              << "Sending too fast."
                               << "failed";
     QTest::newRow("too large, trimmed") << " message too large "
                                         << "sending"
-                                        << "输入内容过长，请精简后再发送"
+                                        << "Too long."
                                         << "failed";
     QTest::newRow("group muted") << "group is muted"
                                  << "sending"
@@ -294,7 +294,7 @@ private Q_SLOTS:
                              << "failed";
     QTest::newRow("delegate send") << "send too fast"
                                    << "sending_delegate"
-                                   << "发送过于频繁，请稍后再试"
+                                   << "Sending too fast."
                                    << "failed_delegate";
   }
   void aRejectionFailsTheMessageAndSaysWhy() {
@@ -302,8 +302,11 @@ private Q_SLOTS:
     QFETCH(QString, storedStatus);
     QFETCH(QString, toast);
     QFETCH(QString, status);
-    yorb::i18n::setTranslationTable({{QStringLiteral("chat_send_blocked_all_members_muted"),
-                                      QStringLiteral("All members are muted in this group.")}});
+    yorb::i18n::setTranslationTable(
+        {{QStringLiteral("chat_send_blocked_all_members_muted"),
+          QStringLiteral("All members are muted in this group.")},
+         {QStringLiteral("chat_send_too_fast"), QStringLiteral("Sending too fast.")},
+         {QStringLiteral("chat_send_rejected_too_large"), QStringLiteral("Too long.")}});
     openSession(QStringLiteral("s"));
     const QString id = send(QStringLiteral("hi"));
     if (storedStatus != u"sending") {

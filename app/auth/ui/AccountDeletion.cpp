@@ -5,6 +5,7 @@
 #include "auth/ui/AuthFormParts.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/theme/AppStyleSheet.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
@@ -71,6 +72,11 @@ core::Task<void> AccountDeletion::confirmAndDelete(const QWidget* screen,
 
     QPushButton* cancel = core::makeDialogButton(i18n::tr(u"common_cancel"), compact);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    // Beside the red destructive action, a red Cancel would read as a second destructive one.
+    cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; }\n"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(theme::cssColor(t.colors.onSurfaceVariant),
+                                   theme::cssColor(theme::withOpacity(t.palette.text, 0.38))));
     auto* remove = new BusyButton(i18n::tr(u"account_delete_action"), 16);
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setProperty("variant", QStringLiteral("destructive"));

@@ -1,5 +1,6 @@
 #include "auth/ui/LoginLinks.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -19,6 +20,8 @@ LoginLinks::LoginLinks(QWidget* phone, QWidget* registration, QWidget* reset, QW
   middle_ = new QHBoxLayout;
   middle_->addWidget(registration);
   middle_->addStretch(1);
+  // Stretch after the reset link, used while it is alone on the shared line (see balance()).
+  middle_->addStretch(0);
   last_ = new QHBoxLayout;
   last_->addStretch(1);
   for (QHBoxLayout* row : {first, middle_, last_}) {
@@ -26,14 +29,33 @@ LoginLinks::LoginLinks(QWidget* phone, QWidget* registration, QWidget* reset, QW
     column->addLayout(row);
   }
   reset_->setParent(this);
-  middle_->addWidget(reset_);
+  middle_->insertWidget(2, reset_);
+  registration_ = registration;
+  registration_->installEventFilter(this);
+  balance();
+}
+
+bool LoginLinks::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == registration_ &&
+      (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    balance();
+  return QWidget::eventFilter(watched, event);
+}
+
+// Without the registration link the reset link stands centred instead of alone at the right.
+void LoginLinks::balance() {
+  const bool alone = !registration_->isVisibleTo(this);
+  middle_->setStretch(middle_->count() - 1, alone ? 1 : 0);
 }
 
 void LoginLinks::arrange(bool shared) {
   if (shared == shared_) return;
   shared_ = shared;
   (shared ? last_ : middle_)->removeWidget(reset_);
-  (shared ? middle_ : last_)->addWidget(reset_);
+  if (shared)
+    middle_->insertWidget(2, reset_);
+  else
+    last_->addWidget(reset_);
 }
 
 void LoginLinks::resizeEvent(QResizeEvent* event) {

@@ -479,7 +479,8 @@ void LoginPage::refresh() {
   links_->setEnabled(!loading);
 
   const QString error = controller_->errorText();
-  errorBox_->parentWidget()->setVisible(!error.isEmpty());
+  // The error belongs to the password form: a QR sign-in reports its own failures in its panel.
+  errorBox_->parentWidget()->setVisible(!error.isEmpty() && !qrMode);
   errorText_->setText(error);
   crossRegion_->setVisible(controller_->showCrossRegionHint());
   crossRegionButton_->setText(

@@ -76,6 +76,17 @@ protected:
     option.currentText = currentData().toString();
     p.drawComplexControl(QStyle::CC_ComboBox, option);
     p.drawControl(QStyle::CE_ComboBoxLabel, option);
+    // The field-like look has no drop-down button: a small caret says it opens a list.
+    const theme::Theme& t = core::themeOf(this);
+    const QPointF tip(width() - 16, height() / 2.0 + 2.5);
+    QPainterPath caret;
+    caret.moveTo(tip + QPointF(-4.5, -5));
+    caret.lineTo(tip + QPointF(4.5, -5));
+    caret.lineTo(tip);
+    caret.closeSubpath();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(caret,
+               isEnabled() ? t.palette.secondaryText : theme::withOpacity(t.palette.text, 0.38));
   }
 };
 

@@ -141,8 +141,9 @@ void ChatMessageListView::rebuildRows() {
         const QString names =
             visibleToNamesText(*m.visibleTo, m.senderId,
                                [this](const QStringList& ids) { return c_.memberNamesFor(ids); });
-        row->visibleToText =
-            names.isEmpty() ? QStringLiteral("仅谁可见") : QStringLiteral("仅谁可见：") + names;
+        row->visibleToText = names.isEmpty() ? i18n::tr(u"chat_visible_to_title")
+                                             : i18n::tr(u"chat_visible_to_names",
+                                                        {{QStringLiteral("names"), names}});
       }
       if (flags.self && m.extra.is_object()) {
         const auto audit = m.extra.find("audit");

@@ -168,10 +168,11 @@ core::Task<void> MessageAttachmentList::openAllAttachments() {
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 8, 8, 8);
-    auto* title = new QLabel(QStringLiteral("全部附件"));
+    auto* title = new QLabel(i18n::tr(u"chat_all_attachments_title"));
     core::applyTextStyle(title, t.dialog.title);
     header->addWidget(title, 1);
-    auto* close = new core::IconButton(theme::AppIcon::close, QStringLiteral("关闭附件面板"));
+    auto* close =
+        new core::IconButton(theme::AppIcon::close, i18n::tr(u"chat_all_attachments_close"));
     close->setObjectName(QStringLiteral("chat_all_attachments_close"));
     core::ModalRoute* route = ctx.route();
     QObject::connect(close, &QAbstractButton::clicked, route, [route] { route->dismiss(); });

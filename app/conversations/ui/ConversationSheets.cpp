@@ -383,6 +383,24 @@ void SessionPickerTile::mouseReleaseEvent(QMouseEvent* event) {
   if (!wasLong && rect().contains(event->position().toPoint())) Q_EMIT tapped(session_);
 }
 
+namespace {
+
+QString unreadBadgeText(const im::SessionModel& session) {
+  if (session.unreadCount <= 0 || session.isMuted) return {};
+  return session.unreadCount < 100 ? QString::number(session.unreadCount) : QStringLiteral("99+");
+}
+
+} // namespace
+
+QRectF SessionPickerTile::unreadBadgeRect() const {
+  const QString count = unreadBadgeText(session_);
+  if (count.isEmpty()) return {};
+  const qreal w = qMax<qreal>(20, QFontMetricsF(styled(10, 700)).horizontalAdvance(count) + 12);
+  // Centred on the title line, so that a two-line row keeps it clear of the preview.
+  const qreal line1 = preview_.isEmpty() ? height() / 2.0 : (6 + height() / 2.0 + 4) / 2.0;
+  return {width() - 20 - w, line1 - 10, w, 20};
+}
+
 void SessionPickerTile::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -410,12 +428,9 @@ void SessionPickerTile::paintEvent(QPaintEvent*) {
   }
   // Trailing: the unread badge, then the time before it.
   qreal end = right;
-  if (session_.unreadCount > 0 && !session_.isMuted) {
-    const QString count =
-        session_.unreadCount < 100 ? QString::number(session_.unreadCount) : QStringLiteral("99+");
+  if (const QRectF badge = unreadBadgeRect(); !badge.isEmpty()) {
+    const QString count = unreadBadgeText(session_);
     const QFont badgeFont = styled(10, 700);
-    const qreal w = qMax<qreal>(20, QFontMetricsF(badgeFont).horizontalAdvance(count) + 12);
-    const QRectF badge(end - w, (height() - 20) / 2.0, w, 20);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x14, 0x73, 0xE6));
     p.drawRoundedRect(badge, 10, 10);

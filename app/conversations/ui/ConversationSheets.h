@@ -76,6 +76,8 @@ public:
   QString title() const { return title_; }
   QString preview() const { return preview_; }
   QString timeLabel() const { return time_; }
+  // Where the unread badge is drawn: at the end of the title line; empty without a badge.
+  QRectF unreadBadgeRect() const;
   void refresh();
   QSize sizeHint() const override;
 

@@ -80,7 +80,8 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   auto* bar = new SearchBar(this);
   bar->setFixedHeight(core::themeOf(this).metrics.toolbarHeight);
   auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(4, 0, 8, 0);
+  // Room above and below the field, so that its focus border does not touch the window edge.
+  barRow->setContentsMargins(4, 4, 8, 4);
   barRow->setSpacing(4);
   auto* back = new core::IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), bar);
   connect(back, &QAbstractButton::clicked, this, [] {
@@ -89,7 +90,7 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   barRow->addWidget(back);
   field_ = new QLineEdit(bar);
   field_->setObjectName(QStringLiteral("localSearchField"));
-  field_->setPlaceholderText(QStringLiteral("搜索会话、消息"));
+  field_->setPlaceholderText(i18n::tr(u"local_search_hint"));
   field_->addAction(
       conversationGlyphIcon(theme::AppIcon::search, 20, core::themeOf(this).palette.secondaryText),
       QLineEdit::LeadingPosition);
@@ -102,7 +103,7 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   };
   connect(field_, &QLineEdit::returnPressed, this, search);
   barRow->addWidget(field_, 1);
-  auto* go = new QPushButton(QStringLiteral("搜索"), bar);
+  auto* go = new QPushButton(i18n::tr(u"local_search_button"), bar);
   go->setObjectName(QStringLiteral("localSearchButton"));
   go->setProperty("variant", QStringLiteral("text"));
   connect(go, &QPushButton::clicked, this, search);
@@ -114,8 +115,8 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   auto* loadingLayout = new QVBoxLayout(loading);
   loadingLayout->addWidget(new core::CircularProgressIndicator(32, 2.5), 0, Qt::AlignCenter);
   body_->addWidget(loading);
-  body_->addWidget(centred(QStringLiteral("输入关键词，搜索本地会话和消息"), this));
-  body_->addWidget(centred(QStringLiteral("未找到相关结果"), this));
+  body_->addWidget(centred(i18n::tr(u"local_search_start_hint"), this));
+  body_->addWidget(centred(i18n::tr(u"local_search_no_results"), this));
   auto* scroll = new QScrollArea;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -239,7 +240,8 @@ void LocalSearchPage::rebuild() {
     rows_->addWidget(row);
   };
   if (!result->sessions.isEmpty()) {
-    header(QStringLiteral("会话 (%1)").arg(result->sessions.size()));
+    header(i18n::tr(u"local_search_sessions_header",
+                    {{QStringLiteral("count"), QString::number(result->sessions.size())}}));
     for (const store::LocalSessionHit& hit : result->sessions) {
       const QString title =
           firstNonEmpty({hit.title, hit.peerNickname, hit.peerUsername, hit.sessionId});
@@ -247,7 +249,8 @@ void LocalSearchPage::rebuild() {
     }
   }
   if (!result->messages.isEmpty()) {
-    header(QStringLiteral("消息 (%1)").arg(result->messages.size()));
+    header(i18n::tr(u"local_search_messages_header",
+                    {{QStringLiteral("count"), QString::number(result->messages.size())}}));
     for (const store::LocalMessageHit& hit : result->messages) {
       const std::optional<im::SessionModel> live =
           im_ ? im_->findSession(hit.sessionId) : std::optional<im::SessionModel>();

@@ -37,11 +37,20 @@ QString inputRules(const Theme& t, const QString& scope) {
                         "%10 { border: %11; }\n"
                         "%12 { border: %13; }\n"
                         "%14 { color: %15; }\n")
-      .arg(fields, in.filled ? cssColor(in.fill) : QStringLiteral("transparent"),
-           cssColor(t.palette.text), border(in.enabled), px(in.radius), padding(in.contentPadding),
-           cssColor(t.selection()), focused, border(in.focused))
-      .arg(invalid, border(in.error), invalidFocused, border(in.focusedError), disabled,
-           cssColor(withOpacity(t.palette.text, 0.38)));
+             .arg(fields, in.filled ? cssColor(in.fill) : QStringLiteral("transparent"),
+                  cssColor(t.palette.text), border(in.enabled), px(in.radius),
+                  padding(in.contentPadding), cssColor(t.selection()), focused, border(in.focused))
+             .arg(invalid, border(in.error), invalidFocused, border(in.focusedError), disabled,
+                  cssColor(withOpacity(t.palette.text, 0.38))) +
+         // A picker that stands in a row of fields looks like one of them.
+         QStringLiteral("%1QComboBox { background: %2; color: %3; border: %4; border-radius: %5; "
+                        "padding: 0px 8px 0px 12px; }\n"
+                        "%1QComboBox:focus { border: %6; }\n"
+                        "%1QComboBox:disabled { color: %7; }\n"
+                        "%1QComboBox::drop-down { border: none; width: 24px; }\n")
+             .arg(scope, in.filled ? cssColor(in.fill) : QStringLiteral("transparent"),
+                  cssColor(t.palette.text), border(in.enabled), px(in.radius), border(in.focused),
+                  cssColor(withOpacity(t.palette.text, 0.38)));
 }
 
 } // namespace
@@ -70,9 +79,11 @@ QString appStyleSheet(const Theme& t) {
                 cssColor(withOpacity(p.inputFill, 0.6)));
   s += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; }\n"
                       "QPushButton[variant=\"filled\"]:hover { background: %3; }\n"
-                      "QPushButton[variant=\"filled\"]:pressed { background: %4; }\n")
+                      "QPushButton[variant=\"filled\"]:pressed { background: %4; }\n"
+                      // After the filled rules, which would otherwise win over it.
+                      "QPushButton[variant=\"filled\"]:disabled { background: %5; color: %6; }\n")
            .arg(cssColor(c.primary), cssColor(c.onPrimary), cssColor(c.primary.lighter(108)),
-                cssColor(c.primary.darker(110)));
+                cssColor(c.primary.darker(110)), cssColor(withOpacity(p.text, 0.12)), disabledText);
   s += QStringLiteral("QPushButton[variant=\"text\"] { background: transparent; color: %1; "
                       "padding: 0px 12px; }\n"
                       "QPushButton[variant=\"text\"]:hover { background: %2; }\n"

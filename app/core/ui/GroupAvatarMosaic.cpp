@@ -18,7 +18,7 @@
 namespace yorb::core {
 
 void paintAvatarInitial(QPainter& painter, const QRectF& box, const QString& initial,
-                        qreal fontSize) {
+                        qreal fontSize, const QColor& fill) {
   if (!(fontSize > 0) || box.isEmpty()) return;
   theme::TextStyle style;
   style.size = fontSize;
@@ -34,15 +34,16 @@ void paintAvatarInitial(QPainter& painter, const QRectF& box, const QString& ini
   painter.save();
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(font);
-  painter.setPen(theme::avatar::kLetter);
+  painter.setPen(avatarInitialColorOn(fill));
   painter.drawText(QPointF(x, baseline), initial);
   painter.restore();
 }
 
 void paintMemberLetterTile(QPainter& painter, const QRectF& tile, const SessionMember& member,
                            qreal fontSize) {
-  painter.fillRect(tile, theme::withOpacity(avatarColorFor(memberAvatarColorKey(member)), 0.9));
-  paintAvatarInitial(painter, tile, initialLetterOf(member.displayName), fontSize);
+  const QColor fill = avatarColorFor(memberAvatarColorKey(member));
+  painter.fillRect(tile, theme::withOpacity(fill, 0.9));
+  paintAvatarInitial(painter, tile, initialLetterOf(member.displayName), fontSize, fill);
 }
 
 void paintMemberAvatarTile(QPainter& painter, const QRectF& tile, const SessionMember& member,

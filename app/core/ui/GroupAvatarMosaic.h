@@ -14,10 +14,10 @@ class QPainter;
 
 namespace yorb::core {
 
-// `initial` centred in `box` in white, weight 700, at `fontSize` logical pixels on a line exactly
-// `fontSize` high.
+// `initial` centred in `box` in the initial colour for `fill`, weight 700, at `fontSize` logical
+// pixels on a line exactly `fontSize` high.
 void paintAvatarInitial(QPainter& painter, const QRectF& box, const QString& initial,
-                        qreal fontSize);
+                        qreal fontSize, const QColor& fill);
 
 // A member without a picture: its initial on its palette colour (at 90 %).
 void paintMemberLetterTile(QPainter& painter, const QRectF& tile, const SessionMember& member,

@@ -49,7 +49,7 @@ void paintLetterAvatarTile(QPainter& painter, qreal size, const QColor& color,
   fill.setColorAt(1, theme::withOpacity(color, 0.8));
   painter.fillRect(box, fill);
   painter.restore();
-  paintAvatarInitial(painter, box, initialLetterOf(name), 0.36 * size);
+  paintAvatarInitial(painter, box, initialLetterOf(name), 0.36 * size, color);
 }
 
 LetterAvatar::LetterAvatar(LetterAvatarConfig config, QWidget* parent)

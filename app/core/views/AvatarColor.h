@@ -21,4 +21,9 @@ int avatarPaletteIndex(qint64 hash);
 // key has the same colour everywhere.
 QColor avatarColorFor(QStringView key);
 
+// The colour of the initial drawn on an avatar fill: white, unless white would stand out from the
+// palest part of the tile by less than 3:1 (the yellow and oranges of the palette), then a dark
+// ink.
+QColor avatarInitialColorOn(const QColor& fill);
+
 } // namespace yorb::core

@@ -167,15 +167,15 @@ void ChatMermaidBlockView::build() {
   header->addWidget(title_, 1);
   if (parsed_.ok()) {
     viewAction_ =
-        new ChatMermaidActionButton(theme::AppIcon::image, QString::fromUtf8(viewTooltip), this);
+        new ChatMermaidActionButton(theme::AppIcon::image, i18n::tr(u"chat_diagram_view"), this);
     viewAction_->setObjectName(QStringLiteral("mermaidView"));
     viewAction_->setAction([this] { showExportPreview(); });
     header->addSpacing(kActionSpacing);
     header->addWidget(viewAction_);
   }
   if (!trimmed_.isEmpty()) {
-    copyAction_ =
-        new ChatMermaidActionButton(theme::AppIcon::copy, QString::fromUtf8(copyTooltip), this);
+    copyAction_ = new ChatMermaidActionButton(theme::AppIcon::copy,
+                                              i18n::tr(u"chat_diagram_copy_code"), this);
     copyAction_->setObjectName(QStringLiteral("mermaidCopy"));
     copyAction_->setAction([this] { copyCode(); });
     header->addSpacing(kActionSpacing);
@@ -338,11 +338,12 @@ core::Task<bool> ChatMermaidBlockView::saveDiagramPng(QPointer<QWidget> block, Q
   if (!saved.ok()) {
     core::writeLog(QStringLiteral("Failed to save mermaid diagram image: ") +
                    saved.error().message);
-    if (block) core::showToast(QString::fromUtf8(saveFailureText), true);
+    if (block) core::showToast(i18n::tr(u"chat_diagram_save_failed"), true);
     co_return false;
   }
   if (!block) co_return false;
-  core::showToast(QString::fromUtf8(savedText) + saved.value().path, false);
+  core::showToast(i18n::tr(u"chat_diagram_saved", {{QStringLiteral("path"), saved.value().path}}),
+                  false);
   co_return true;
 }
 
@@ -356,9 +357,9 @@ core::Task<void> ChatMermaidBlockView::showExportPreview() {
   };
   const core::Task<bool> preview = richtext::showFullScreenPreviewDialog(
       this, QColor::fromRgba(surfaceColor()), captureDiagramPng(),
-      QString::fromUtf8(previewFailureText), save);
+      i18n::tr(u"chat_diagram_preview_failed"), save);
   const bool opened = co_await preview;
-  if (!opened) core::showToast(QString::fromUtf8(openFailureText), true);
+  if (!opened) core::showToast(i18n::tr(u"chat_diagram_open_failed"), true);
   setExporting(false);
 }
 

@@ -75,13 +75,6 @@ private:
 class ChatMermaidBlockView : public QWidget {
   Q_OBJECT
 public:
-  static constexpr const char* viewTooltip = "查看流程图";
-  static constexpr const char* copyTooltip = "复制流程图代码";
-  static constexpr const char* previewFailureText = "流程图预览生成失败";
-  static constexpr const char* openFailureText = "下载流程图失败，请稍后重试";
-  static constexpr const char* savedText = "流程图已保存: ";
-  static constexpr const char* saveFailureText = "保存流程图失败，请稍后重试";
-
   // A block in the theme's colours, for the renderer of a diagram element.
   explicit ChatMermaidBlockView(const QString& source, QWidget* parent = nullptr);
   explicit ChatMermaidBlockView(ChatMermaidBlockConfig config, QWidget* parent = nullptr);

@@ -9,13 +9,12 @@ namespace yorb::im {
 
 QString localizeSendRejection(const QString& msg) {
   const QString key = text::trimmed(msg);
-  if (key == QLatin1String("message too large"))
-    return QStringLiteral("输入内容过长，请精简后再发送");
-  if (key == QLatin1String("send too fast")) return QStringLiteral("发送过于频繁，请稍后再试");
+  if (key == QLatin1String("message too large")) return i18n::tr(u"chat_send_rejected_too_large");
+  if (key == QLatin1String("send too fast")) return i18n::tr(u"chat_send_too_fast");
   if (key == QLatin1String("duplicate content detected"))
-    return QStringLiteral("请勿重复发送相同内容");
+    return i18n::tr(u"chat_send_rejected_duplicate");
   if (key == QLatin1String("message content rejected"))
-    return QStringLiteral("输入内容异常，请调整后再发送");
+    return i18n::tr(u"chat_send_rejected_content");
   if (key == QLatin1String("member is muted")) return i18n::tr(u"chat_send_blocked_member_muted");
   if (key == QLatin1String("group is muted"))
     return i18n::tr(u"chat_send_blocked_all_members_muted");

@@ -1,5 +1,6 @@
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
+#include "core/i18n/Translations.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/TextStyles.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
@@ -166,7 +167,8 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
                               theme::AppIcon::preview, QString());
   };
   f.audio = [](const ChatMarkdownEmbed& audio, bool) -> QWidget* {
-    const QString title = audio.title.isEmpty() ? QStringLiteral("音频") : audio.title;
+    const QString title =
+        audio.title.isEmpty() ? i18n::tr(u"chat_audio_default_title") : audio.title;
     return new PlaceholderBox(QSize(260, 44), QColor(0, 0, 0, 17), QColor(0x61, 0x61, 0x61),
                               theme::AppIcon::preview, title);
   };

@@ -1,5 +1,6 @@
 #include "richtext/ui/FullScreenPreviewDialog.h"
 
+#include "core/i18n/Translations.h"
 #include "core/theme/AppIcons.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/IconView.h"
@@ -94,7 +95,7 @@ ExportImagePreview::ExportImagePreview(PendingPngBytes imageBytes, PreviewSaveAc
   setObjectName(QStringLiteral("exportImagePreview"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_TranslucentBackground);
-  save_ = new QPushButton(QString::fromUtf8(kPreviewSaveLabel), this);
+  save_ = new QPushButton(i18n::tr(u"chat_preview_save_image"), this);
   save_->setObjectName(QStringLiteral("previewSave"));
   save_->setProperty("variant", QStringLiteral("filled"));
   save_->setCursor(Qt::PointingHandCursor);

@@ -19,8 +19,6 @@ namespace yorb::richtext {
 // The save action of a preview: given the PNG bytes, whether the file was written.
 using PreviewSaveAction = std::function<core::Task<bool>(QByteArray)>;
 
-inline constexpr const char* kPreviewSaveLabel = "保存图片";
-
 // The content of the full-screen preview: a spinner until the image arrives, then the image
 // scaled to fit on the block's background colour with a save button, or the failure text when
 // no image came. It fills the window; the close button and Escape close it.

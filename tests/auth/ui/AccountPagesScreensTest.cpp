@@ -12,6 +12,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
+#include "core/theme/Theme.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "core/ui/StandardDialogs.h"
@@ -231,7 +232,20 @@ private Q_SLOTS:
         QVERIFY(!test::grabScreen(window.get(), "auth", test::screenName("account_delete", look),
                                   size, look.dark)
                      .isEmpty());
-        openRoute()->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        // Cancel is not drawn in the red of the destructive action beside it.
+        auto* cancel = openRoute()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+        const theme::Theme& t = theme::ThemeState::instance().current();
+        const QImage ink = cancel->grab().toImage();
+        for (int y = 0; y < ink.height(); ++y)
+          for (int x = 0; x < ink.width(); ++x) {
+            const QColor c = ink.pixelColor(x, y);
+            if (c.alpha() < 200) continue;
+            for (const QColor& red : {t.colors.primary, t.colors.error})
+              QVERIFY(qAbs(c.red() - red.red()) + qAbs(c.green() - red.green()) +
+                          qAbs(c.blue() - red.blue()) >
+                      60);
+          }
+        cancel->click();
         QVERIFY(test::finish(shown));
       }
     }

@@ -184,6 +184,28 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(started(), 2000);
   }
 
+  // The error of a password attempt stays with the password form: the QR panel shows without it,
+  // whole in a 1280 x 800 window, and closing the panel brings the error back.
+  void qrPanelLeavesThePasswordError() {
+    Screen screen;
+    screen.page()->controller()->bindableErrorText().setValue(i18n::tr(u"login_error_failed"));
+    screen.page()->controller()->bindableShowCrossRegionHint().setValue(true);
+    QVERIFY(screen.shown("loginErrorHolder"));
+    QTest::mouseClick(screen.child<QPushButton>("loginQrToggle"), Qt::LeftButton);
+    QVERIFY(screen.shown("qrLoginPanel"));
+    QVERIFY(!screen.shown("loginErrorHolder"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* refresh = screen.child<QPushButton>("qrRefreshButton");
+    const QRect inView(refresh->mapTo(&screen.view, QPoint(0, 0)), refresh->size());
+    QVERIFY2(screen.view.rect().contains(inView), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                 .arg(inView.x())
+                                                                 .arg(inView.y())
+                                                                 .arg(inView.width())
+                                                                 .arg(inView.height())));
+    QTest::mouseClick(screen.child<QPushButton>("loginQrToggle"), Qt::LeftButton);
+    QVERIFY(screen.shown("loginErrorHolder"));
+  }
+
   // Unticked, the agreement disables the sign-in buttons and the QR toggle; the keyboard's done
   // action then asks for it under the row and closes the QR panel.
   void agreementGatesSignIn() {
@@ -279,6 +301,13 @@ private Q_SLOTS:
     QVERIFY(screen.shown("loginPhoneLink"));
     auto* links = screen.child<auth::LoginLinks>("loginLinks");
     QVERIFY(links->sharesLine());
+    // Without the registration link the reset link stands centred, not alone at the right.
+    QWidget* reset = screen.child("loginResetLink");
+    QVERIFY(qAbs(reset->geometry().center().x() - links->width() / 2) <= 2);
+    screen.flags->bindableFeatures().setValue({QStringLiteral("auth_register")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(screen.shown("loginRegisterLink"));
+    QCOMPARE(reset->geometry().right(), links->width() - 1);
     links->resize(279, links->height());
     QVERIFY(!links->sharesLine());
   }

@@ -11,6 +11,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
+#include "core/theme/Theme.h"
 #include "startup/ui/AppRoutes.h"
 
 #include <QLineEdit>
@@ -70,6 +71,30 @@ private Q_SLOTS:
     QVERIFY(screen.child<QPushButton>("phoneSendCode")->isEnabled());
     QVERIFY(screen.child<QPushButton>("phoneSubmit")->isEnabled());
     QVERIFY(!screen.child<QWidget>("phoneSwitchToEmail"));
+  }
+
+  // The country code picker stands in the row of fields as one of them: filled like them, with
+  // the code in the text colour, not the red of a button.
+  void countryCodeLooksLikeTheFields() {
+    test::applyScreenLook({});
+    Screen screen(QStringLiteral("/phone-login"));
+    QCoreApplication::processEvents();
+    auto* box = screen.child<QWidget>("phoneCountryCode");
+    QVERIFY(box);
+    const theme::Theme& t = theme::ThemeState::instance().current();
+    const QImage image = box->grab().toImage();
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    QVERIFY(distance(image.pixelColor(image.width() / 2, 4), t.palette.inputFill) < 20);
+    // The ink of the code, inside the border.
+    QColor ink = t.palette.inputFill;
+    for (int y = 6; y < image.height() - 6; ++y)
+      for (int x = 6; x < image.width() / 2; ++x)
+        if (distance(image.pixelColor(x, y), t.palette.inputFill) >
+            distance(ink, t.palette.inputFill))
+          ink = image.pixelColor(x, y);
+    QVERIFY(distance(ink, t.palette.text) < 90);
   }
 
   void gallery_data() {

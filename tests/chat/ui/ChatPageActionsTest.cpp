@@ -330,7 +330,9 @@ private Q_SLOTS:
     };
     QWidget* visible = badge(0, "chat_message_visible_to_badge");
     QVERIFY(visible);
-    QCOMPARE(visible->toolTip(), QStringLiteral("仅谁可见：Neo、Alice"));
+    QCOMPARE(visible->toolTip(),
+             i18n::tr(u"chat_visible_to_names",
+                      {{QStringLiteral("names"), QStringLiteral("Neo、Alice")}}));
     QVERIFY(!badge(0, "chat_message_audit_badge"));
     QWidget* audit = badge(1, "chat_message_audit_badge");
     QVERIFY(audit);

@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "chat/composer/ui/StagedAttachmentStrip.h"
+#include "core/i18n/Translations.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 
@@ -106,7 +107,7 @@ private Q_SLOTS:
     QVERIFY(openRoute() == route);
     auto* edit = route->findChild<QAbstractButton*>(QStringLiteral("chat_staged_image_edit"));
     QVERIFY(edit);
-    QCOMPARE(edit->toolTip(), QString("编辑图片"));
+    QCOMPARE(edit->toolTip(), i18n::tr(u"chat_staged_image_edit"));
     edit->click();
     QTRY_COMPARE(edited, QList<int>{0});
     QTRY_VERIFY(core::OverlayHost::root()->entries().isEmpty());

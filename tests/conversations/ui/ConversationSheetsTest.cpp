@@ -189,6 +189,29 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 2000);
   }
 
+  // The unread badge ends the title line; in a two-line row it stays clear of the preview.
+  void unreadBadgeEndsTheTitleLine() {
+    const QList<SessionModel> sessions = {
+        threadOf("t1", QStringLiteral("Build"), QStringLiteral("All passed"), 5, 4),
+        threadOf("t2", QStringLiteral("Notes"), QString(), 6, 3)};
+    start(sessions);
+    conversations::showSessionPicker(root_.get(), *actions_, itemOf("private:2:a_1", sessions),
+                                     sessions);
+    QTRY_VERIFY_WITH_TIMEOUT(openSheet(), 2000);
+    auto* twoLines =
+        openSheet()->findChild<SessionPickerTile*>(QStringLiteral("sessionPickerTile_t1"));
+    auto* oneLine =
+        openSheet()->findChild<SessionPickerTile*>(QStringLiteral("sessionPickerTile_t2"));
+    QVERIFY(!twoLines->preview().isEmpty() && oneLine->preview().isEmpty());
+    const QRectF badge = twoLines->unreadBadgeRect();
+    QVERIFY(!badge.isEmpty());
+    QVERIFY(badge.top() >= 0);
+    QVERIFY2(badge.bottom() <= twoLines->height() / 2.0 + 4,
+             qPrintable(QString::number(badge.bottom())));
+    QCOMPARE(badge.right(), twoLines->width() - 20.0);
+    QCOMPARE(oneLine->unreadBadgeRect().center().y(), oneLine->height() / 2.0);
+  }
+
   void visitorPickerHasNoProfileAndNoNewSession() {
     const QList<SessionModel> sessions = {SessionOf("v1").visitor().peer("w1").at(kNow),
                                           SessionOf("v2").visitor().peer("w2").at(kNow - 1)};

@@ -12,6 +12,7 @@
 #include "conversations/ui/FavoritesPage.h"
 #include "conversations/ui/LocalSearchPage.h"
 #include "conversations/ui/SessionListRow.h"
+#include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
@@ -172,6 +173,9 @@ private Q_SLOTS:
     auto* page = new LocalSearchPage(controller, h.chat.im.get(), nullptr, hooks);
     host(page, {400, 720});
     QCOMPARE(page->shownState(), 1);
+    // The field's focus border keeps clear of the window's top edge.
+    QCOMPARE(page->searchField()->placeholderText(), i18n::tr(u"local_search_hint"));
+    QVERIFY(page->searchField()->mapTo(page, QPoint(0, 0)).y() >= 2);
     page->searchField()->setText(QStringLiteral("发布"));
     QTest::keyClick(page->searchField(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 3, 2000);
@@ -193,7 +197,7 @@ private Q_SLOTS:
     QStringList headers;
     for (QLabel* label : page->listContent()->findChildren<QLabel*>())
       headers << label->text();
-    QCOMPARE(headers, QStringList{"会话 (3)"});
+    QCOMPARE(headers, QStringList{"Conversations (3)"});
     answer = {};
     QVERIFY(finish(controller.search()));
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 2, 2000);

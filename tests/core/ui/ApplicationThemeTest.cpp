@@ -73,6 +73,15 @@ private Q_SLOTS:
     QVERIFY(plain.minimumWidth() >= 64 && plain.minimumHeight() >= 48);
     plain.resize(plain.minimumSize());
     QVERIFY(distance(inkOf(plain, t.palette.background), t.colors.primary) < 60);
+
+    // A disabled filled button must not keep the primary fill of an enabled one.
+    QPushButton filled(QStringLiteral("W"));
+    filled.setProperty("variant", QStringLiteral("filled"));
+    filled.resize(160, 48);
+    const auto fillOf = [&filled] { return filled.grab().toImage().pixelColor(30, 24); };
+    QVERIFY(distance(fillOf(), t.colors.primary) < 30);
+    filled.setEnabled(false);
+    QVERIFY(distance(fillOf(), t.colors.primary) > 100);
     test::applyScreenLook({});
   }
 };

@@ -152,6 +152,37 @@ private Q_SLOTS:
     server_.reset();
   }
 
+  // On every palette colour the initial stands out from the fill by at least 3:1, as drawn.
+  void initialsStandOutOnEveryColour() {
+    const auto luminance = [](const QColor& c) {
+      const auto ch = [](qreal v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    for (const QColor& colour : core::avatarPalette()) {
+      QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      {
+        QPainter painter(&image);
+        core::paintLetterAvatarTile(painter, 50, colour, QStringLiteral("W"));
+      }
+      // The palest fill near the letter, and the letter's pixel that differs most from it.
+      const QColor fill = image.pixelColor(40, 40);
+      QColor ink = fill;
+      const auto apart = [](const QColor& a, const QColor& b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+      };
+      for (int y = 15; y < 35; ++y)
+        for (int x = 12; x < 38; ++x)
+          if (apart(image.pixelColor(x, y), fill) > apart(ink, fill)) ink = image.pixelColor(x, y);
+      const qreal a = luminance(ink), b = luminance(fill);
+      const qreal ratio = (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
+      QVERIFY2(ratio >= 3.0,
+               qPrintable(colour.name() + QStringLiteral(": ") + QString::number(ratio)));
+    }
+  }
+
   void rebuildsOnlyWhenTheKeyChanges() {
     LetterAvatarConfig config{
         true, QStringLiteral("Team"), QColor(0xFFE63946), members(12, url({}), false), {}, 44};

@@ -142,8 +142,8 @@ private Q_SLOTS:
     QCOMPARE(block->titleLabel()->font().weight(), QFont::DemiBold);
     QCOMPARE(block->viewAction() != nullptr, view);
     QCOMPARE(block->copyAction() != nullptr, copy);
-    if (view) QCOMPARE(block->viewAction()->toolTip(), u"查看流程图"_s);
-    if (copy) QCOMPARE(block->copyAction()->toolTip(), u"复制流程图代码"_s);
+    if (view) QCOMPARE(block->viewAction()->toolTip(), u"View diagram"_s);
+    if (copy) QCOMPARE(block->copyAction()->toolTip(), u"Copy diagram code"_s);
     QCOMPARE(block->zoomCanvas() != nullptr, area == u"canvas");
     QCOMPARE(block->sourceLabel() != nullptr, area == u"source");
     if (block->sourceLabel()) QCOMPARE(block->sourceLabel()->text(), source.trimmed());
@@ -189,11 +189,11 @@ private Q_SLOTS:
       QTRY_COMPARE_WITH_TIMEOUT(preview->state(), richtext::ExportImagePreview::State::loaded,
                                 5000);
       QVERIFY(preview->saveButton()->isVisible());
-      QCOMPARE(preview->saveButton()->text(), u"保存图片"_s);
+      QCOMPARE(preview->saveButton()->text(), u"Save image"_s);
       preview->saveButton()->click();
-      QTRY_VERIFY_WITH_TIMEOUT(lastToast() && lastToast()->text.startsWith(u"流程图已保存: "_s),
+      QTRY_VERIFY_WITH_TIMEOUT(lastToast() && lastToast()->text.startsWith(u"Diagram saved: "_s),
                                5000);
-      const QString path = lastToast()->text.mid(QStringLiteral("流程图已保存: ").size());
+      const QString path = lastToast()->text.mid(QStringLiteral("Diagram saved: ").size());
       QVERIFY(QFile::exists(path));
       QCOMPARE(QFileInfo(path).absolutePath(), QDir(downloads_.path()).absolutePath());
       QVERIFY(QRegularExpression(u"^mermaid_diagram_\\d{13}\\.png$"_s)
@@ -234,8 +234,9 @@ private Q_SLOTS:
     QTest::addColumn<bool>("blockShown");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QString>("toast");
-    QTest::newRow("saved") << true << true << true << u"流程图已保存: "_s;
-    QTest::newRow("unwritable") << false << true << false << u"保存流程图失败，请稍后重试"_s;
+    QTest::newRow("saved") << true << true << true << u"Diagram saved: "_s;
+    QTest::newRow("unwritable") << false << true << false
+                                << u"Could not save the diagram. Please try again later."_s;
     QTest::newRow("block gone: written, no toast") << true << false << false << QString();
   }
   void saveNamesTheFileAndToasts() {

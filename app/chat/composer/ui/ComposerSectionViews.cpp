@@ -307,7 +307,7 @@ ComposerVisibleToPicker::ComposerVisibleToPicker(ChatController& controller, QWi
   headerRow->setSpacing(0);
   headerRow->addWidget(new core::IconView(theme::AppIcon::visibility, 16, header));
   headerRow->addSpacing(6);
-  title_ = new QLabel(QStringLiteral("仅谁可见"), header);
+  title_ = new QLabel(i18n::tr(u"chat_visible_to_title"), header);
   headerRow->addWidget(title_);
   headerRow->addSpacing(6);
   countPill_ = new QLabel(header);

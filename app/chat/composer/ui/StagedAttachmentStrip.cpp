@@ -1,5 +1,6 @@
 #include "chat/composer/ui/StagedAttachmentStrip.h"
 
+#include "core/i18n/Translations.h"
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
@@ -99,10 +100,11 @@ public:
     auto* image = new ZoomableImage(decoded(bytes), this);
     image_ = image;
     core::ModalRoute* route = context.route();
-    auto* edit = new PreviewButton(theme::AppIcon::edit, QStringLiteral("编辑图片"), this);
+    auto* edit = new PreviewButton(theme::AppIcon::edit, i18n::tr(u"chat_staged_image_edit"), this);
     edit->setObjectName(QStringLiteral("chat_staged_image_edit"));
     connect(edit, &QAbstractButton::clicked, route, [route] { route->pop(std::any(true)); });
-    auto* close = new PreviewButton(theme::AppIcon::close, QStringLiteral("关闭预览"), this);
+    auto* close =
+        new PreviewButton(theme::AppIcon::close, i18n::tr(u"chat_staged_image_close"), this);
     close->setObjectName(QStringLiteral("chat_staged_image_close"));
     connect(close, &QAbstractButton::clicked, route, [route] { route->dismiss(); });
     edit_ = edit;
