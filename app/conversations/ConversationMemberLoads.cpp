@@ -177,7 +177,9 @@ core::Task<void> ConversationListController::fetchUserName(QString userId) {
   members_.profileFetchesInFlight.remove(userId);
   const QString trimmed = text::trimmed(name.value_or(QString()));
   members_.noteLoad(QStringLiteral("profile:") + userId, !trimmed.isEmpty());
-  if (trimmed.isEmpty()) co_return;
+  // The same name again changes nothing on screen: telling the tiles would have them read it,
+  // ask again and be told again, every turn of the loop.
+  if (trimmed.isEmpty() || members_.userNames.value(userId) == trimmed) co_return;
   members_.userNames.insert(userId, trimmed);
   bumpProfileRevision();
 }

@@ -278,12 +278,20 @@ private Q_SLOTS:
     QVERIFY(tab);
     QTRY_VERIFY_WITH_TIMEOUT(tab->list()->items().size() >= 3, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(agents->loaded.value(), 10000);
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 10000) {
+    auto* list = chat_.registry->find<ConversationListController>();
+    QVERIFY(list);
+    // Ten seconds on both clocks: the service's answers take real time, the client's timers the
+    // test's; a loop timed by one clock alone gives the other as much time as the machine allows.
+    std::optional<qint64> settledRevision;
+    for (int step = 0; step < 200; ++step) {
       clock_->advance(50);
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QTest::qWait(50);
+      if (step == 40) settledRevision = list->profileRevision();
     }
+    // Names the tiles already show are not announced again: each announcement has the tiles read
+    // them and ask once more, a loop that keeps a core busy without a single request.
+    QVERIFY2(list->profileRevision() - settledRevision.value_or(0) < 5,
+             qPrintable(QString::number(list->profileRevision() - settledRevision.value_or(0))));
     QMap<QString, int> counts;
     for (const Json& r : svc_->requests())
       ++counts[QString::fromStdString(r.value("method", "") + " " + r.value("path", "") + "?" +
