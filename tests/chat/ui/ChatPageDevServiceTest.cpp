@@ -73,6 +73,22 @@ class ChatPageDevServiceTest : public QObject {
   auth::AuthService* auth_ = nullptr;
   im::ImService* im_ = nullptr;
 
+private:
+  // The chat route's controller, as the conversation list opens it.
+  std::unique_ptr<chat::ChatController> openChatRoute(core::RouteInstance& route,
+                                                      QVariantMap arguments) {
+    route.name = route.path = QStringLiteral("/chat");
+    route.arguments = std::move(arguments);
+    chat::ChatController::Environment env;
+    env.registry = chat_.registry.get();
+    env.chatService = im_;
+    env.route = &route;
+    auto controller = std::make_unique<chat::ChatController>(std::move(env));
+    controller->onInit();
+    controller->onReady();
+    return controller;
+  }
+
 private Q_SLOTS:
   void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
@@ -106,17 +122,9 @@ private Q_SLOTS:
 
     // The chat route's controller, as the conversation list opens it.
     core::RouteInstance route;
-    route.name = QStringLiteral("/chat");
-    route.path = QStringLiteral("/chat");
-    route.arguments =
-        QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
-    chat::ChatController::Environment env;
-    env.registry = chat_.registry.get();
-    env.chatService = im_;
-    env.route = &route;
-    chat::ChatController controller(std::move(env));
-    controller.onInit();
-    controller.onReady();
+    const auto opened = openChatRoute(
+        route, QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}});
+    chat::ChatController& controller = *opened;
     chat::ChatPage page(controller);
     page.resize(700, 800);
     page.show();
@@ -177,16 +185,9 @@ private Q_SLOTS:
     const QString id = QStringLiteral("s_from_a_card");
     QVERIFY(!im_->findSession(id));
     core::RouteInstance route;
-    route.name = QStringLiteral("/chat");
-    route.path = QStringLiteral("/chat");
-    route.arguments = QVariantMap{{"session_id", id}, {"title", "Book club"}, {"type", "group"}};
-    chat::ChatController::Environment env;
-    env.registry = chat_.registry.get();
-    env.chatService = im_;
-    env.route = &route;
-    chat::ChatController controller(std::move(env));
-    controller.onInit();
-    controller.onReady();
+    const auto opened = openChatRoute(
+        route, QVariantMap{{"session_id", id}, {"title", "Book club"}, {"type", "group"}});
+    chat::ChatController& controller = *opened;
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(id).has_value(), 10000);
     QCOMPARE(im_->findSession(id)->title, QStringLiteral("Book club"));
     QCOMPARE(im_->findSession(id)->type, QStringLiteral("group"));
@@ -202,17 +203,9 @@ private Q_SLOTS:
     QVERIFY(chat_.signInAndConnect());
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
     core::RouteInstance route;
-    route.name = QStringLiteral("/chat");
-    route.path = QStringLiteral("/chat");
-    route.arguments =
-        QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
-    chat::ChatController::Environment env;
-    env.registry = chat_.registry.get();
-    env.chatService = im_;
-    env.route = &route;
-    chat::ChatController controller(std::move(env));
-    controller.onInit();
-    controller.onReady();
+    const auto opened = openChatRoute(
+        route, QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}});
+    chat::ChatController& controller = *opened;
     QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 20, 10000);
     QVERIFY(finish(im_->sendMessage(QStringLiteral("How do I make the report faster?"),
                                     QStringLiteral("s_writer"))));
