@@ -1,15 +1,11 @@
 #include "core/async/Task.h"
-#include "core/async/TaskFailure.h"
 
 #include "core/log/Log.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
 
-#include <algorithm>
-#include <array>
 #include <exception>
-#include <utility>
 
 namespace yorb::core::detail {
 
@@ -50,37 +46,6 @@ void PromiseBase::destroyDeferred(ThreadWakes& wakes) noexcept {
   }
 }
 
-namespace {
-
-// The texts of this thread's latest failures, by run. A run's address is reused once its frame is
-// gone: a later run there that fails writes a newer entry, and the text of a run that did not fail
-// is never asked for. Failures are rare; the oldest texts give way to new ones.
-struct FailureTexts {
-  static constexpr size_t kKept = 64;
-  std::array<std::pair<const PromiseBase*, QString>, kKept> entries{};
-  size_t next = 0;
-
-  void note(const PromiseBase* run, QString text) {
-    entries[next % kKept] = {run, std::move(text)};
-    ++next;
-  }
-  QString of(const PromiseBase* run) const {
-    for (size_t i = 0; i < std::min(next, kKept); ++i) {
-      const auto& [owner, text] = entries[(next - 1 - i) % kKept];
-      if (owner == run) return text;
-    }
-    return {};
-  }
-};
-
-thread_local FailureTexts failureTexts;
-
-} // namespace
-
-QString failureTextOf(const PromiseBase& promise) {
-  return failureTexts.of(&promise);
-}
-
 void PromiseBase::unhandled_exception() noexcept {
   try {
     throw;
@@ -88,12 +53,10 @@ void PromiseBase::unhandled_exception() noexcept {
     cancelled_ = true;
   } catch (const std::exception& e) {
     failed_ = true;
-    const QString text = QString::fromUtf8(e.what());
-    failureTexts.note(this, text);
-    writeLog(QStringLiteral("⚠️ Unhandled exception in task: ") + text);
+    failureText_ = QString::fromUtf8(e.what());
+    writeLog(QStringLiteral("⚠️ Unhandled exception in task: ") + failureText_);
   } catch (...) {
     failed_ = true;
-    failureTexts.note(this, QString());
     writeLog(QStringLiteral("⚠️ Unhandled exception in task"));
   }
 }

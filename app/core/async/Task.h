@@ -27,6 +27,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <coroutine>
 #include <optional>
@@ -202,6 +203,8 @@ public:
   bool isFinished() const noexcept { return finished_; }
   bool wasCancelled() const noexcept { return cancelled_; }
   bool hasFailed() const noexcept { return failed_; }
+  // What the exception that ended the body said; empty when it said nothing or none did.
+  const QString& failureText() const noexcept { return failureText_; }
 
   void retain() noexcept { ++refs_; }
   // Drops one reference; the frame goes away with the last one.
@@ -256,6 +259,7 @@ private:
   bool cancelRequested_ = false;
   bool cancelled_ = false;
   bool failed_ = false;
+  QString failureText_;
 };
 
 template <class T> class Promise;

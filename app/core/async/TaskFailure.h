@@ -9,13 +9,9 @@
 
 namespace yorb::core {
 
-namespace detail {
-QString failureTextOf(const PromiseBase& promise);
-} // namespace detail
-
 // Empty when the task did not end by an exception, or its exception said nothing.
 template <class T> QString failureTextOf(const Task<T>& task) {
-  return task.hasFailed() ? detail::failureTextOf(task.promise()) : QString();
+  return task.hasFailed() ? task.promise().failureText() : QString();
 }
 
 } // namespace yorb::core

@@ -4,8 +4,6 @@
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 namespace yorb::startup {
@@ -42,12 +40,7 @@ int ServiceHomeBadges::pendingFriendRequestCount() const {
 }
 
 void ServiceHomeBadges::scheduleChanged() {
-  if (changePending_) return;
-  changePending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    changePending_ = false;
-    Q_EMIT changed();
-  });
+  changed_.schedule();
 }
 
 void registerHomeBadges(core::ServiceRegistry& registry) {

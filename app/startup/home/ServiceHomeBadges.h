@@ -4,6 +4,7 @@
 // total and the friend service's pending requests. It tells the shell once per event-loop turn
 // in which the session list, the open session or the friend requests changed.
 
+#include "core/async/Debouncer.h"
 #include "startup/home/HomeBadgeSource.h"
 
 #include <QPointer>
@@ -39,7 +40,8 @@ private:
   QPointer<im::ImService> chat_;
   QPointer<contacts::FriendService> friends_;
   std::vector<QPropertyNotifier> notifiers_;
-  bool changePending_ = false;
+  // Announced once per turn of the loop, however many sources changed in it.
+  core::Debouncer changed_{0, [this] { Q_EMIT changed(); }};
 };
 
 // Registers the badge source over the registry's chat and friend services, unless a source is
