@@ -79,6 +79,8 @@ public:
   const std::optional<ChatScrollAnchor>& pendingAnchor() const { return pendingAnchor_; }
   std::optional<double> offsetBeforeMessage(const QString& identityKey) const;
   void updatePinned(bool userDriven, double remaining);
+  // A wheel or scroll key reached the list and is about to move it.
+  void onWheelIntent();
   void onWheelScroll();
   void onUserDragUpdate();
   void onUserDragEnd();

@@ -199,6 +199,14 @@ void ChatViewportDelegate::beginUserScroll() {
   intent_.noteUserScroll();
 }
 
+// Told before the list moves, so that nothing holding the list at its end (a row measured, a bar
+// shown above the list) pulls it back while the wheel's own handling is still queued.
+void ChatViewportDelegate::onWheelIntent() {
+  if (!surface_ || !surface_->hasPosition()) return;
+  c_.wheelScrolling_ = true;
+  c_.initialStick_ = false;
+}
+
 void ChatViewportDelegate::onWheelScroll() {
   if (surface_ && surface_->hasPosition()) {
     c_.wheelScrolling_ = true;

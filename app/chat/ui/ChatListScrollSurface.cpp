@@ -174,6 +174,7 @@ bool ChatListScrollSurface::eventFilter(QObject* watched, QEvent* event) {
                    isScrollKey(static_cast<QKeyEvent*>(event)->key());
   if (wheel || key) {
     stopAnimation();
+    c_->viewport().onWheelIntent();
     // After the list has moved for the event.
     QMetaObject::invokeMethod(
         this,
