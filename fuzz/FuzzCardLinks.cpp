@@ -5,9 +5,9 @@
 
 #include "cards/AgentQuestionReply.h"
 #include "cards/ChatCardMessageContent.h"
-#include "cards/ChatMessageCard.h"
-#include "cards/ChatMessageCardLink.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 #include <QSet>
 #include <QString>

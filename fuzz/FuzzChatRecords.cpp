@@ -6,10 +6,10 @@
 #include "connector/remote/RemoteFileEntry.h"
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageModel.h"
-#include "im/messages/MessageRows.h"
-#include "im/sessions/SessionActivity.h"
-#include "im/sessions/SessionModel.h"
+#include "records/MessageModel.h"
+#include "records/MessageRows.h"
+#include "records/SessionActivity.h"
+#include "records/SessionModel.h"
 
 #include <QString>
 

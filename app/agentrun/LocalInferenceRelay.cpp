@@ -4,9 +4,9 @@
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
-#include "im/messages/MessageModel.h"
 #include "im/messages/StreamingTextStore.h"
 #include "im/sessions/ImSessionPreview.h"
+#include "records/MessageModel.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 

@@ -3,12 +3,12 @@
 // The permanent service that owns the signed-in user's agent lists (own agents and agents shared
 // with the user) and every agent request to the service. Registered as "AgentService".
 
-#include "agents/Agent.h"
 #include "agents/AgentOperationRecords.h"
 #include "core/async/Task.h"
 #include "core/http/ApiResult.h"
 #include "core/http/HttpTypes.h"
 #include "core/state/Observable.h"
+#include "records/Agent.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -2,11 +2,11 @@
 
 #include "auth/AuthFailureMapping.h"
 #include "auth/AuthService.h"
-#include "chat/composer/UserImageCacheManager.h"
 #include "core/http/HttpMultipart.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
+#include "media/UserImageCacheManager.h"
 #include "settings/StorageSettings.h"
 #include "store/LocalDb.h"
 

@@ -11,7 +11,6 @@
 #include "auth/AccountSwitchOutcome.h"
 #include "auth/AuthMethods.h"
 #include "auth/AuthStorage.h"
-#include "auth/AuthUser.h"
 #include "auth/CaptchaChallenge.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
@@ -19,6 +18,7 @@
 #include "core/http/AuthGate.h"
 #include "core/http/BoundHttpClients.h"
 #include "core/http/HttpClient.h"
+#include "records/AuthUser.h"
 
 #include <QObject>
 #include <QProperty>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cards/AgentQuestionReply.h"
-#include "cards/ChatMessageCards.h"
+#include "records/cards/ChatMessageCards.h"
 
 #include <QMap>
 #include <QString>

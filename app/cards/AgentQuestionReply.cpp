@@ -1,9 +1,9 @@
 #include "cards/AgentQuestionReply.h"
 
-#include "cards/CardJsonReaders.h"
-#include "cards/CardLinkUri.h"
-#include "cards/ChatMessageCardLink.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/CardJsonReaders.h"
+#include "records/cards/CardLinkUri.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 namespace yorb::cards {
 

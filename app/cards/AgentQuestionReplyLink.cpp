@@ -1,9 +1,9 @@
 // The writing side of question replies; AgentQuestionReply reads them back.
 #include "cards/AgentQuestionReplyLink.h"
 
-#include "cards/CardUriEncoding.h"
-#include "cards/ChatMessageCards.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/CardUriEncoding.h"
+#include "records/cards/ChatMessageCards.h"
 
 namespace yorb::cards {
 

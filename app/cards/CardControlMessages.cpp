@@ -1,11 +1,11 @@
 #include "cards/CardControlMessages.h"
 
-#include "cards/ChatMessageCard.h"
-#include "cards/ChatMessageCardLink.h"
 #include "cards/OpenSessionLink.h"
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
+#include "records/cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 namespace yorb::cards {
 

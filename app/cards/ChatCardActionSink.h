@@ -5,9 +5,9 @@
 // at all. The chat hands its sink to every card view through the card context, so the message
 // list only passes a tap on and never acts itself.
 
-#include "cards/ChatMessageCard.h"
-#include "cards/ChatMessageCardAction.h"
 #include "core/async/Task.h"
+#include "records/cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCardAction.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "cards/ChatCardMessageContent.h"
 
-#include "cards/CardUriEncoding.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/CardUriEncoding.h"
 
 namespace yorb::cards {
 

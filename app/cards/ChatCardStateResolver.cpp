@@ -5,8 +5,8 @@
 #include "cards/CardControlMessages.h"
 #include "cards/OpenSessionLink.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageIdentityKey.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageIdentityKey.h"
+#include "records/MessageModel.h"
 
 #include <map>
 

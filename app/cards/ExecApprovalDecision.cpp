@@ -1,7 +1,7 @@
 // The messages that carry a decision on an exec approval back into the chat.
-#include "cards/CardUriEncoding.h"
-#include "cards/ChatMessageCards.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/CardUriEncoding.h"
+#include "records/cards/ChatMessageCards.h"
 
 namespace yorb::cards {
 

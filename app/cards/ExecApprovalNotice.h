@@ -3,7 +3,7 @@
 // The approval banner: an exec-approval request that arrives in a conversation the user does not
 // have open is shown by the in-app notification service for its usual 6 s.
 
-#include "cards/ChatMessageCards.h"
+#include "records/cards/ChatMessageCards.h"
 
 #include <QString>
 

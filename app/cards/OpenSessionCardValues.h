@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/ChatMessageCards.h"
+#include "records/cards/ChatMessageCards.h"
 
 #include <QString>
 #include <QStringView>

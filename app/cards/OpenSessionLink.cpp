@@ -1,10 +1,10 @@
 #include "cards/OpenSessionLink.h"
 
-#include "cards/CardLinkUri.h"
-#include "cards/CardUriEncoding.h"
-#include "cards/ChatMessageCardLink.h"
-#include "cards/ChatMessageCards.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/CardLinkUri.h"
+#include "records/cards/CardUriEncoding.h"
+#include "records/cards/ChatMessageCardLink.h"
+#include "records/cards/ChatMessageCards.h"
 
 namespace yorb::cards {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/CardBuildResult.h"
+#include "records/cards/CardBuildResult.h"
 
 #include <QString>
 #include <QStringView>

@@ -6,10 +6,10 @@
 // directory chosen outside a card. It keeps no state: what it needs of the chat comes from its
 // host (the chat's controller).
 
-#include "cards/ChatMessageCardAction.h"
 #include "chat/ChatMessageActionUi.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
+#include "records/cards/ChatMessageCardAction.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,9 +10,7 @@
 // entry sequence as a step of its own, the observers of the chat service, the composer
 // listeners, the draft from the preference store), onClose when the registry deletes it.
 
-#include "auth/AuthUser.h"
 #include "cards/ChatCardStateResolver.h"
-#include "cards/ChatMessageCardAction.h"
 #include "chat/ChatKeyboard.h"
 #include "chat/ChatMessageView.h"
 #include "chat/ChatNamesDelegate.h"
@@ -26,7 +24,9 @@
 #include "core/views/SessionMember.h"
 #include "im/connection/ImLifecycleObserver.h"
 #include "im/connection/ImScheduler.h"
-#include "im/messages/MessageModel.h"
+#include "records/AuthUser.h"
+#include "records/MessageModel.h"
+#include "records/cards/ChatMessageCardAction.h"
 
 #include <QHash>
 #include <QList>

@@ -10,7 +10,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "chat/MessageForwardRules.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // scrolling to them finds them prepared. One pending warm-up for the whole process.
 
 #include "im/connection/ImScheduler.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,6 @@
 // The actions on single messages of the open chat: the message menu and its dispatch, the revoke
 // with its confirmation, copying, forwarding with its target choice and feedback, and sharing the
 // open conversation as a card.
-#include "cards/ChatMessageCard.h"
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatController.h"
 #include "chat/ChatForwardDelegate.h"
@@ -12,8 +11,9 @@
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
 #include "im/messages/ApiService.h"
-#include "im/messages/MessageIdentityKey.h"
 #include "im/sessions/SessionService.h"
+#include "records/MessageIdentityKey.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "cards/CardControlMessages.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 namespace yorb::chat {
 

@@ -4,7 +4,7 @@
 // built once per change of the list, so rows look things up instead of scanning the messages.
 
 #include "cards/ChatCardStateResolver.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QHash>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 #include "richtext/ChatMarkdownPipeline.h"
 
 namespace yorb::chat {

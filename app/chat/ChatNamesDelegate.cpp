@@ -1,7 +1,6 @@
 #include "chat/ChatNamesDelegate.h"
 
 #include "agents/AgentService.h"
-#include "auth/AuthUser.h"
 #include "chat/ChatController.h"
 #include "chat/MentionTokens.h"
 #include "chat/MessageRowLabels.h"
@@ -10,6 +9,7 @@
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "records/AuthUser.h"
 #include "richtext/ChatMessagePreview.h"
 
 #include <QPointer>

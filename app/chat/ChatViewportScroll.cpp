@@ -8,7 +8,7 @@
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
 #include "im/ImService.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include <QPointer>
 

@@ -5,10 +5,10 @@
 // preview), the card, the quote and the double-tap rule that turns selection back on. The
 // bubble body view draws it and rebuilds on changed().
 
-#include "cards/ChatMessageCard.h"
 #include "chat/composer/ChatAttachment.h"
 #include "core/async/Task.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
+#include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownPrepared.h"
 
 #include <QObject>

@@ -5,7 +5,7 @@
 // transcript, the turn audit mark and the text a revoke offers to put back into the composer.
 
 #include "core/json/JsonReaders.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 // sender group it continues, the colour key and speaker of its header, the names behind its
 // visible-to badge and the delivery label of an own message to an agent.
 
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QSet>
 #include <QString>

@@ -3,8 +3,8 @@
 // FriendApi: the friend service's REST calls that load and change its lists, the user search and
 // the friend pin. Every request goes through the service's own client, relative to its base URL.
 
-#include "contacts/FriendRecords.h"
 #include "core/async/Task.h"
+#include "records/FriendRecords.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "contacts/FriendEventHandler.h"
 
-#include "contacts/FriendRecords.h"
 #include "contacts/FriendService.h"
+#include "records/FriendRecords.h"
 
 namespace yorb::contacts {
 

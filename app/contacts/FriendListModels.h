@@ -4,8 +4,8 @@
 // service's order of the last full load, with entries that events or actions added since at the
 // front, and an entry that is already present is replaced where it stands.
 
-#include "contacts/FriendRecords.h"
 #include "core/state/RecordListModel.h"
+#include "records/FriendRecords.h"
 
 namespace yorb::contacts {
 

@@ -3,8 +3,8 @@
 // FriendProfileLookup: the friend service's lookups by user id (friends first, the profile cache
 // second; they never fetch) and the fetches of other users' public profiles into the cache.
 
-#include "contacts/FriendRecords.h"
 #include "core/async/Task.h"
+#include "records/FriendRecords.h"
 
 #include <QString>
 #include <QStringList>

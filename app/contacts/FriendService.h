@@ -15,10 +15,10 @@
 // was asked for the previous user and changes nothing.
 
 #include "contacts/FriendListModels.h"
-#include "contacts/FriendRecords.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "core/state/Observable.h"
+#include "records/FriendRecords.h"
 
 #include <QHash>
 #include <QObject>

@@ -4,7 +4,7 @@
 // every visitor session together. Items are immutable and shared: a change makes a new item, and
 // two lists are equal when they hold the same item objects in the same order.
 
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QHash>
 #include <QList>

@@ -2,7 +2,6 @@
 // (at most 24 waiting, group details 2200 ms apart), one request per id at a time, and avatar
 // image files fetched once per URL while the list lives.
 #include "agents/AgentService.h"
-#include "chat/composer/UserImageCacheManager.h"
 #include "contacts/FriendService.h"
 #include "conversations/ConversationListController.h"
 #include "core/text/TextTrim.h"
@@ -10,6 +9,7 @@
 #include "im/sessions/SchedulerDelay.h"
 #include "im/sessions/SessionApi.h"
 #include "im/sessions/SessionService.h"
+#include "media/UserImageCacheManager.h"
 
 namespace yorb::conversations {
 

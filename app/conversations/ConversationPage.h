@@ -6,7 +6,7 @@
 
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QList>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QHash>
 #include <QList>

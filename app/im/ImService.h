@@ -49,11 +49,11 @@
 #include "im/connection/ImScheduler.h"
 #include "im/connection/ImSocketChannel.h"
 #include "im/messages/MessageListModel.h"
-#include "im/messages/MessageModel.h"
 #include "im/messages/OutboxRules.h"
-#include "im/sessions/SessionActivity.h"
-#include "im/sessions/SessionModel.h"
 #include "im/sessions/SessionSnapshot.h"
+#include "records/MessageModel.h"
+#include "records/SessionActivity.h"
+#include "records/SessionModel.h"
 #include "store/SessionDelta.h"
 
 #include <QBindable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownNode.h"
 #include "richtext/ChatMarkdownTextStyle.h"
 

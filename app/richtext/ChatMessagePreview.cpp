@@ -1,14 +1,14 @@
 #include "richtext/ChatMessagePreview.h"
 
-#include "cards/CardLinkUri.h"
-#include "cards/ChatMessageCardLink.h"
 #include "core/i18n/AppLocale.h"
 #include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "records/ChatMarkdownPatterns.h"
+#include "records/cards/CardLinkUri.h"
+#include "records/cards/ChatMessageCardLink.h"
 #include "richtext/ChatMarkdownNormalizer.h"
-#include "richtext/ChatMarkdownPatterns.h"
 #include "richtext/ChatReplyText.h"
 
 #include <QHash>

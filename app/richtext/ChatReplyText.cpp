@@ -1,7 +1,7 @@
 #include "richtext/ChatReplyText.h"
 
 #include "core/text/TextTrim.h"
-#include "richtext/ChatMarkdownPatterns.h"
+#include "records/ChatMarkdownPatterns.h"
 #include "richtext/ChatMarkdownSegmentScanner.h"
 
 #include <array>

@@ -5,8 +5,8 @@
 // avatar change (pick, crop, upload, then the avatar's version bumped so that it is fetched anew).
 // The dialogs and the picker belong to the user interface, which installs them as the surface.
 
-#include "auth/AuthUser.h"
 #include "core/async/Task.h"
+#include "records/AuthUser.h"
 
 #include <QObject>
 #include <QPointer>

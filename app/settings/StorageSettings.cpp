@@ -1,6 +1,6 @@
 #include "settings/StorageSettings.h"
 
-#include "chat/composer/UserImageCacheManager.h"
+#include "media/UserImageCacheManager.h"
 #include "store/LocalDb.h"
 
 namespace yorb::settings {

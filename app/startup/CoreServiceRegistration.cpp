@@ -4,7 +4,6 @@
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
 #include "calls/CallControllerRegistration.h"
-#include "chat/composer/UserImageCacheManager.h"
 #include "contacts/FriendService.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/appearance/ChatFontSizeService.h"
@@ -15,6 +14,7 @@
 #include "im/ImService.h"
 #include "im/sessions/ImSessionParts.h"
 #include "im/sessions/SessionService.h"
+#include "media/UserImageCacheManager.h"
 #include "startup/ServiceRegistration.h"
 #include "startup/home/ServiceHomeBadges.h"
 

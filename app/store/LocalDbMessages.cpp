@@ -3,7 +3,7 @@
 #include "core/json/JsonReaders.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageRows.h"
+#include "records/MessageRows.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
 #include "store/MessageRowBinder.h"

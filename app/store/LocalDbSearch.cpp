@@ -2,7 +2,7 @@
 // depends on their number alone. A term matches as typed: its % and _ are escaped, so a search
 // for "50%" does not match every row holding "50".
 
-#include "contacts/GroupSystemEvents.h"
+#include "records/GroupSystemEvents.h"
 #include "store/LocalDb.h"
 
 #include <string>

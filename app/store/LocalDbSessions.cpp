@@ -3,7 +3,7 @@
 
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
 

@@ -4,7 +4,7 @@
 // paging reads hand their rows to the open list and need nothing else. A row reads exactly as
 // MessageModel::fromMap reads the same row as a map (`local_seq` and `inbox_seq` are not read).
 
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 #include "store/SqliteDatabase.h"
 
 #include <vector>

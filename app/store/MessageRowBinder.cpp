@@ -2,7 +2,7 @@
 
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 #include "store/LocalDbSchema.h"
 
 #include <sqlite3.h>

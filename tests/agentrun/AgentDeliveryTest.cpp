@@ -8,7 +8,7 @@
 
 #include "agentrun/ImAgentDelivery.h"
 #include "core/i18n/Translations.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>

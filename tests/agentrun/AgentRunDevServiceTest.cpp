@@ -14,8 +14,8 @@
 #include "agentrun/AgentSessionBinding.h"
 #include "core/i18n/Translations.h"
 #include "im/connection/ImFrameSender.h"
-#include "im/messages/MessageModel.h"
 #include "im/messages/StreamingTextStore.h"
+#include "records/MessageModel.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>

@@ -6,7 +6,7 @@
 #include "ToastCapture.h"
 
 #include "core/i18n/Translations.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QtTest/QtTest>
 

@@ -5,7 +5,7 @@
 #include "TestRegistry.h"
 
 #include "agentrun/AgentSessionBinding.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QtTest/QtTest>
 

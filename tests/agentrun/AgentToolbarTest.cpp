@@ -7,7 +7,7 @@
 #include "ToastCapture.h"
 
 #include "agentrun/ImAgentToolbar.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QRegularExpression>
 #include <QtTest/QtTest>

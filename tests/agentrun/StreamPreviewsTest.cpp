@@ -6,7 +6,7 @@
 #include "TestRegistry.h"
 
 #include "im/messages/StreamingTextStore.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QtTest/QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "agents/Agent.h"
+#include "records/Agent.h"
 
 #include <QtTest/QtTest>
 

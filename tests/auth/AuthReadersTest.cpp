@@ -4,8 +4,8 @@
 #include "auth/AgreementSections.h"
 #include "auth/AuthFailureMapping.h"
 #include "auth/AuthMethods.h"
-#include "auth/AuthUser.h"
 #include "core/i18n/Translations.h"
+#include "records/AuthUser.h"
 
 #include <QtTest/QtTest>
 

@@ -2,8 +2,8 @@
 
 #include "cards/AgentQuestionReply.h"
 #include "cards/ChatCardMessageContent.h"
-#include "cards/ChatMessageCard.h"
-#include "cards/ChatMessageCardLink.h"
+#include "records/cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 #include <QtTest/QtTest>
 

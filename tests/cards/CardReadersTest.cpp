@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "cards/CardJsonReaders.h"
-#include "cards/ChatMessageCard.h"
+#include "records/cards/CardJsonReaders.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QtTest/QtTest>
 

@@ -3,9 +3,9 @@
 #include "cards/AgentQuestionCardValues.h"
 #include "cards/AgentQuestionReply.h"
 #include "cards/AgentQuestionReplyLink.h"
-#include "cards/ChatMessageCard.h"
 #include "cards/OpenSessionCardValues.h"
 #include "cards/OpenSessionLink.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QtTest/QtTest>
 

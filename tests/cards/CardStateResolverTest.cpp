@@ -4,7 +4,7 @@
 #include "cards/CardControlMessages.h"
 #include "cards/ChatCardMessageContent.h"
 #include "cards/ChatCardStateResolver.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QtTest/QtTest>
 

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "cards/ChatMessageCard.h"
 #include "core/i18n/Translations.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QtTest/QtTest>
 

@@ -5,9 +5,9 @@
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
-#include "cards/ChatMessageCard.h"
 #include "chat/ChatActionHandler.h"
 #include "core/i18n/Translations.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QtTest/QtTest>
 

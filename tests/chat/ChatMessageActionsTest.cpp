@@ -7,7 +7,6 @@
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
-#include "cards/ChatMessageCard.h"
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatPageRules.h"
@@ -15,8 +14,9 @@
 #include "core/async/Awaiters.h"
 #include "core/flags/FeatureFlagService.h"
 #include "core/i18n/Translations.h"
-#include "im/messages/MessageIdentityKey.h"
 #include "im/sessions/SessionListModel.h"
+#include "records/MessageIdentityKey.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QtTest/QtTest>
 

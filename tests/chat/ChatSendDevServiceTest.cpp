@@ -17,9 +17,9 @@
 #include "chat/ui/ChatPage.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
-#include "im/messages/MessageIdentityKey.h"
 #include "im/messages/StreamingTextStore.h"
 #include "im/sessions/SessionService.h"
+#include "records/MessageIdentityKey.h"
 #include "richtext/ChatMarkdownPipeline.h"
 #include "store/LocalDb.h"
 

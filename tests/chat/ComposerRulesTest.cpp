@@ -5,7 +5,7 @@
 
 #include "chat/MessageForwardRules.h"
 #include "chat/composer/ComposerRules.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QtTest>

@@ -8,7 +8,7 @@
 #include "chat/ChatController.h"
 #include "chat/ChatViewportDelegate.h"
 #include "chat/ChatViewportTypes.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "chat/composer/MediaUrls.h"
+#include "media/MediaUrls.h"
 
 #include <QtTest/QtTest>
 

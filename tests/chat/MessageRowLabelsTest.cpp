@@ -4,7 +4,7 @@
 #include "TestRegistry.h"
 
 #include "chat/MessageRowLabels.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include <QtTest/QtTest>
 

@@ -2,8 +2,8 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
-#include "chat/composer/UserImageCacheManager.h"
 #include "core/io/FileCache.h"
+#include "media/UserImageCacheManager.h"
 #include "store/LocalDb.h"
 
 #include <QBuffer>

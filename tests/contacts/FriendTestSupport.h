@@ -4,7 +4,7 @@
 // list in one value and a failing comparison prints it.
 
 #include "contacts/FriendListModels.h"
-#include "contacts/FriendRecords.h"
+#include "records/FriendRecords.h"
 
 #include <QtTest/QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "contacts/GroupSystemEvents.h"
+#include "records/GroupSystemEvents.h"
 
 #include <QtTest/QtTest>
 

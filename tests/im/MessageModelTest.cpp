@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "im/messages/MessageModel.h"
-#include "im/messages/MessageRows.h"
+#include "records/MessageModel.h"
+#include "records/MessageRows.h"
 
 #include <QtTest/QtTest>
 

@@ -1,8 +1,8 @@
 #include "TestRegistry.h"
 
-#include "im/sessions/SessionActivity.h"
 #include "im/sessions/SessionFields.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionActivity.h"
+#include "records/SessionModel.h"
 
 #include <QtTest/QtTest>
 

@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "richtext/ChatMarkdownPatterns.h"
+#include "records/ChatMarkdownPatterns.h"
 #include "richtext/ChatReplyText.h"
 
 #include <QtTest/QtTest>

@@ -4,8 +4,8 @@
 #include "TestRegistry.h"
 
 #include "StoreTestSupport.h"
-#include "im/messages/MessageModel.h"
-#include "im/messages/MessageRows.h"
+#include "records/MessageModel.h"
+#include "records/MessageRows.h"
 
 #include <QtTest/QtTest>
 

@@ -7,9 +7,9 @@
 // read-only. Conversation and profile cards open what they point to on a click. What an action
 // sends is the chat's decision behind its card sink; the view shows how it went.
 
-#include "cards/ChatMessageCard.h"
-#include "cards/ChatMessageCardAction.h"
 #include "core/async/Task.h"
+#include "records/cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCardAction.h"
 #include "richtext/ChatMarkdownRenderMode.h"
 
 #include <QFrame>

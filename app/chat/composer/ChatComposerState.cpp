@@ -6,8 +6,8 @@
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
-#include "im/messages/MessageIdentityKey.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageIdentityKey.h"
+#include "records/MessageModel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

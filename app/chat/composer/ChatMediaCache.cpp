@@ -1,9 +1,9 @@
 #include "chat/composer/ChatMediaCache.h"
 
-#include "chat/composer/MediaUrls.h"
 #include "core/http/HttpClient.h"
 #include "core/log/Log.h"
 #include "core/profile/ProfileDirectories.h"
+#include "media/MediaUrls.h"
 
 #include <QDir>
 #include <QTemporaryFile>

@@ -3,8 +3,8 @@
 #include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageIdentityKey.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageIdentityKey.h"
+#include "records/MessageModel.h"
 
 #include <QFile>
 

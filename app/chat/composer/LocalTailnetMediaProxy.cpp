@@ -1,10 +1,10 @@
 #include "chat/composer/LocalTailnetMediaProxy.h"
 
 #include "chat/composer/MediaProxyRelay.h"
-#include "chat/composer/MediaUrls.h"
 #include "core/async/Awaiters.h"
 #include "core/async/TaskCombinators.h"
 #include "core/log/Log.h"
+#include "media/MediaUrls.h"
 
 #include <QGuiApplication>
 #include <QHostAddress>

@@ -1,10 +1,10 @@
 #include "chat/composer/MediaProxyRelay.h"
 
 #include "chat/composer/LocalTailnetMediaProxy.h"
-#include "chat/composer/MediaUrls.h"
 #include "core/http/HttpReplyWatch.h"
 #include "core/log/Log.h"
 #include "core/net/TailnetHttpOverrides.h"
+#include "media/MediaUrls.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -10,7 +10,7 @@
 #include "chat/ui/MessageBubbleBody.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/ui/ThemeScope.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QEvent>
 #include <QLayout>

@@ -17,7 +17,7 @@
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

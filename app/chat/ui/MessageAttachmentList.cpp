@@ -1,7 +1,5 @@
 #include "chat/ui/MessageAttachmentList.h"
 
-#include "chat/composer/MediaUrls.h"
-#include "chat/composer/UserImageCacheManager.h"
 #include "chat/ui/MessageContentViews.h"
 #include "core/i18n/Translations.h"
 #include "core/images/NetworkImageLoader.h"
@@ -15,6 +13,8 @@
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/ImagePainting.h"
+#include "media/MediaUrls.h"
+#include "media/UserImageCacheManager.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

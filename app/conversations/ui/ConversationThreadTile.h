@@ -4,7 +4,7 @@
 // builds it again whenever something the content shows may have changed (the live session list,
 // stream previews, agent output states, active voice calls). The tile's own fields never change.
 
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QPointer>
 #include <QProperty>

@@ -3,7 +3,7 @@
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
 #include "im/connection/ImInlineCommands.h"
-#include "im/sessions/SessionActivity.h"
+#include "records/SessionActivity.h"
 
 namespace yorb::im {
 

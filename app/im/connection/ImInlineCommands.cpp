@@ -5,7 +5,7 @@
 #include "im/ImService.h"
 #include "im/ImState.h"
 #include "im/connection/ImReplyMatcher.h"
-#include "im/sessions/SessionActivity.h"
+#include "records/SessionActivity.h"
 
 #include <vector>
 

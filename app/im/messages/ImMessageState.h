@@ -4,7 +4,7 @@
 #include "core/state/Observable.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/MessageListModel.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QHash>
 #include <QList>

@@ -7,7 +7,7 @@
 
 #include "core/json/JsonReaders.h"
 #include "im/ImPart.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QList>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "im/ImService.h"
 #include "im/connection/InboxSeqRange.h"
 #include "im/messages/LocalMessageChangeBus.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 

@@ -5,8 +5,8 @@
 #include "im/ImService.h"
 #include "im/messages/ImOutbox.h"
 #include "im/messages/LocalMessageChangeBus.h"
-#include "im/messages/MessageModel.h"
 #include "im/messages/PushedMessageRules.h"
+#include "records/MessageModel.h"
 #include "store/LocalDb.h"
 
 #include <QUuid>

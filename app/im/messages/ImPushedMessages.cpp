@@ -1,6 +1,5 @@
 #include "im/messages/ImPushedMessages.h"
 
-#include "cards/ChatMessageCard.h"
 #include "cards/ExecApprovalNotice.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
@@ -10,6 +9,7 @@
 #include "im/messages/LocalMessageChangeBus.h"
 #include "im/messages/PushedMessageRules.h"
 #include "im/messages/StreamingTextStore.h"
+#include "records/cards/ChatMessageCard.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 

@@ -8,7 +8,7 @@
 #include "im/ImPart.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/ImMessageState.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QHash>
 #include <QList>

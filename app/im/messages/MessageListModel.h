@@ -4,7 +4,7 @@
 // inserts, moves, removals and data changes, never a reset. Every change emits `changed` once,
 // after the rows have settled. The order itself is kept by the open list's upkeep, not here.
 
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QAbstractListModel>
 #include <QList>

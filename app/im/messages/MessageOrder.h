@@ -1,6 +1,6 @@
 #pragma once
 
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <QString>
 

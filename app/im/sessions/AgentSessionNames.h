@@ -4,7 +4,7 @@
 // never changed (empty, the bare session id, the agent's nickname or its former name) follows the
 // agent's current name; a title the user chose stays.
 
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QHash>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "im/sessions/ImGroupEvents.h"
 
-#include "contacts/GroupSystemEvents.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
-#include "im/messages/MessageModel.h"
+#include "records/GroupSystemEvents.h"
+#include "records/MessageModel.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 

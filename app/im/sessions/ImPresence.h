@@ -8,7 +8,7 @@
 
 #include "im/ImPart.h"
 #include "im/connection/ImScheduler.h"
-#include "im/sessions/SessionActivity.h"
+#include "records/SessionActivity.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 
 #include "im/ImPart.h"
 #include "im/sessions/AgentSessionNames.h"
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QString>
 

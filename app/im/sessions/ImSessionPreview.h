@@ -7,7 +7,7 @@
 
 #include "core/async/Outcome.h"
 #include "im/ImPart.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 #include "store/SessionDelta.h"
 
 #include <QHash>

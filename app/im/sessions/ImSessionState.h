@@ -3,8 +3,8 @@
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/state/Observable.h"
-#include "im/sessions/SessionActivity.h"
 #include "im/sessions/SessionListModel.h"
+#include "records/SessionActivity.h"
 
 #include <QHash>
 #include <QList>

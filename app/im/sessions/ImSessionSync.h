@@ -9,8 +9,8 @@
 #include "core/async/Outcome.h"
 #include "im/ImPart.h"
 #include "im/ImState.h"
-#include "im/sessions/SessionModel.h"
 #include "im/sessions/SessionSnapshot.h"
+#include "records/SessionModel.h"
 
 #include <QList>
 #include <QSet>

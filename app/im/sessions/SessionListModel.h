@@ -4,7 +4,7 @@
 // moves, removals and data changes, never a reset. Every change emits `changed` once, after the
 // rows have settled, so observers that read the whole list rebuild once per change.
 
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include <QAbstractListModel>
 #include <QList>

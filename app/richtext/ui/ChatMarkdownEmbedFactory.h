@@ -5,7 +5,7 @@
 // and until they do the defaults below draw the least the renderer needs (a table or a formula
 // as its source in monospace, a plain poster for a video, a label for audio, a chip for a card).
 
-#include "cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"
 #include "richtext/ChatMarkdownNode.h"
 #include "richtext/ChatMarkdownRenderMode.h"

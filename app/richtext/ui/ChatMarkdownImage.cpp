@@ -1,8 +1,8 @@
 #include "richtext/ui/ChatMarkdownImage.h"
 
-#include "chat/composer/MediaUrls.h"
-#include "chat/composer/UserImageCacheManager.h"
 #include "core/theme/AppIcons.h"
+#include "media/MediaUrls.h"
+#include "media/UserImageCacheManager.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -3,8 +3,8 @@
 // The dialog of the own profile: nickname, introduction and (once per account) username, with
 // Cancel and Save; a click beside it does not close it. Save runs the me page controller's save.
 
-#include "auth/AuthUser.h"
 #include "core/async/Task.h"
+#include "records/AuthUser.h"
 
 class QWidget;
 

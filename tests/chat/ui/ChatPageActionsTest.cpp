@@ -24,7 +24,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include <QAbstractButton>
 #include <QApplication>

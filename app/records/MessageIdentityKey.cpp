@@ -1,4 +1,4 @@
-#include "im/messages/MessageIdentityKey.h"
+#include "records/MessageIdentityKey.h"
 
 #include "core/text/TextTrim.h"
 

@@ -1,4 +1,4 @@
-#include "agents/Agent.h"
+#include "records/Agent.h"
 
 #include "core/text/TextTrim.h"
 

@@ -1,4 +1,4 @@
-#include "chat/composer/UserImageCacheManager.h"
+#include "media/UserImageCacheManager.h"
 
 #include "core/io/FileCache.h"
 #include "core/log/Log.h"

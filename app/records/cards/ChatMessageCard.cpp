@@ -1,8 +1,8 @@
-#include "cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCard.h"
 
-#include "cards/ChatMessageCardLink.h"
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 namespace yorb::cards {
 

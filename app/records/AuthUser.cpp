@@ -1,4 +1,4 @@
-#include "auth/AuthUser.h"
+#include "records/AuthUser.h"
 
 #include "core/text/TextTrim.h"
 

@@ -1,4 +1,4 @@
-#include "cards/CardLinkUri.h"
+#include "records/cards/CardLinkUri.h"
 
 #include "core/text/EcmaRegex.h"
 

@@ -1,7 +1,7 @@
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include "core/text/TextTrim.h"
-#include "richtext/ChatMarkdownPatterns.h"
+#include "records/ChatMarkdownPatterns.h"
 
 #include <QDateTime>
 

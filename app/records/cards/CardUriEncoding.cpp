@@ -1,4 +1,4 @@
-#include "cards/CardUriEncoding.h"
+#include "records/cards/CardUriEncoding.h"
 
 #include <QByteArray>
 

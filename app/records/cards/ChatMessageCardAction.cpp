@@ -1,4 +1,4 @@
-#include "cards/ChatMessageCardAction.h"
+#include "records/cards/ChatMessageCardAction.h"
 
 namespace yorb::cards {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cards/ChatMessageCardType.h"
-#include "cards/ChatMessageCards.h"
+#include "records/cards/ChatMessageCardType.h"
+#include "records/cards/ChatMessageCards.h"
 
 #include <nlohmann/json.hpp>
 

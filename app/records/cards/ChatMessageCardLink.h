@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cards/CardJsonReaders.h"
-#include "cards/ChatMessageCardType.h"
+#include "records/cards/CardJsonReaders.h"
+#include "records/cards/ChatMessageCardType.h"
 
 #include <QList>
 #include <QPair>

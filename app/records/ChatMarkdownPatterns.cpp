@@ -1,4 +1,4 @@
-#include "richtext/ChatMarkdownPatterns.h"
+#include "records/ChatMarkdownPatterns.h"
 
 namespace yorb::richtext {
 

@@ -2,7 +2,7 @@
 
 // What the user did on a card of the open chat, and how it went.
 
-#include "cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "contacts/FriendRecords.h"
+#include "records/FriendRecords.h"
 
 namespace yorb::contacts {
 

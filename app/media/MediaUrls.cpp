@@ -1,4 +1,4 @@
-#include "chat/composer/MediaUrls.h"
+#include "media/MediaUrls.h"
 
 #include "core/net/TailnetHttpOverrides.h"
 

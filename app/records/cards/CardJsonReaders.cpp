@@ -1,4 +1,4 @@
-#include "cards/CardJsonReaders.h"
+#include "records/cards/CardJsonReaders.h"
 
 #include "core/json/JsonReaders.h"
 

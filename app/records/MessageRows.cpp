@@ -1,7 +1,7 @@
-#include "im/messages/MessageRows.h"
+#include "records/MessageRows.h"
 
 #include "core/text/TextTrim.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <algorithm>
 #include <array>

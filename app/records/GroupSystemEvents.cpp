@@ -1,4 +1,4 @@
-#include "contacts/GroupSystemEvents.h"
+#include "records/GroupSystemEvents.h"
 
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"

@@ -1,4 +1,4 @@
-#include "im/sessions/SessionModel.h"
+#include "records/SessionModel.h"
 
 #include "core/text/TextTrim.h"
 

@@ -1,8 +1,8 @@
 // The payload reader of every card kind, and the kind table that ties wire names to readers.
-#include "cards/CardJsonReaders.h"
-#include "cards/ChatMessageCard.h"
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/CardJsonReaders.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <array>
 

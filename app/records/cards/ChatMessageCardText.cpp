@@ -1,7 +1,7 @@
 // The plain-text forms of a card: its one-line label and the text the message menu copies.
-#include "cards/ChatMessageCard.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
+#include "records/cards/ChatMessageCard.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "im/sessions/SessionActivity.h"
+#include "records/SessionActivity.h"
 
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"

@@ -1,4 +1,4 @@
-#include "cards/ChatMessageCardLink.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 #include "core/text/TextTrim.h"
 
