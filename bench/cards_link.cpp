@@ -2,8 +2,8 @@
 // thousands of distinct keys, thousands of repeats of one key (the first wins), and a JSON
 // payload with thousands of members. The baseline is Qt's own query splitter on the same query
 // (QUrlQuery, which keeps every pair and decides nothing), so the per-size times can be compared.
-#include "cards/ChatMessageCard.h"
-#include "cards/ChatMessageCardLink.h"
+#include "records/cards/ChatMessageCard.h"
+#include "records/cards/ChatMessageCardLink.h"
 
 #include <benchmark/benchmark.h>
 

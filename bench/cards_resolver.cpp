@@ -3,7 +3,7 @@
 // lengths, so that a step that searches the list instead of its id maps shows as growth above N.
 #include "cards/ChatCardMessageContent.h"
 #include "cards/ChatCardStateResolver.h"
-#include "im/messages/MessageModel.h"
+#include "records/MessageModel.h"
 
 #include <benchmark/benchmark.h>
 
