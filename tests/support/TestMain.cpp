@@ -3,6 +3,8 @@
 #include <QtTest/QtTest>
 
 #ifdef YORB_TEST_WIDGETS
+#include "diagrams/ui/ChatMermaidBlockView.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
   qputenv("YORB_TEST_RUN", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TestApplication app(argc, argv);
+#ifdef YORB_TEST_WIDGETS
+  // Markdown views draw diagrams as the application's do.
+  yorb::diagrams::ChatMermaidBlockView::install();
+#endif
 
   // Strip our own --class option; everything else goes to QtTest.
   QStringList passThrough;

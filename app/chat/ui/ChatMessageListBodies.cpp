@@ -130,7 +130,7 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
   } else {
     // The body caps its box at 80 % of the window; set it before measuring.
     const QWidget* top = window();
-    slot.body->box()->setMaximumWidth(int(0.8 * (top ? top->width() : width())));
+    slot.body->setBoxMaximumWidth(int(0.8 * (top ? top->width() : width())));
     row.bodyHeight = measuredHeight(slot.body, column);
     row.bodyWidth = row.width;
     ++bodyLayoutCount_;

@@ -14,6 +14,7 @@
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMessagePreview.h"
+#include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 #include "richtext/ui/ChatMarkdownView.h"
 
@@ -25,6 +26,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace yorb::chat {
 
@@ -204,6 +207,7 @@ void MessageBubbleBody::rebuild() {
   text_ = nullptr;
   selection_ = nullptr;
   expand_ = nullptr;
+  fillsWidth_ = false;
 
   const theme::Theme& t = core::themeOf(this);
   const qreal scale = textScale();
@@ -248,6 +252,9 @@ void MessageBubbleBody::rebuild() {
     }
     if (!content) content = buildTextContent(t);
     column->addWidget(content);
+    const auto* view = qobject_cast<richtext::ChatMarkdownAstView*>(content);
+    if (!view) view = content->findChild<richtext::ChatMarkdownAstView*>();
+    fillsWidth_ = !card && view && view->hasBlockEmbeds();
     if (!card && s.tooLong()) {
       auto* expand = new QPushButton(i18n::tr(u"common_expand"));
       expand->setObjectName(QStringLiteral("chat_long_message_open_") + s.inputs().messageId);
@@ -285,10 +292,12 @@ void MessageBubbleBody::rebuild() {
   boxLayout->setContentsMargins(QMargins(pad, pad, pad, pad) + badgeRoom_);
   boxLayout->addWidget(column_);
   column_->show();
+  applyMinimumBoxWidth();
 }
 
 void MessageBubbleBody::setBadgeRoom(QMargins room, int minimumBoxWidth) {
-  if (box_->minimumWidth() != minimumBoxWidth) box_->setMinimumWidth(minimumBoxWidth);
+  badgeBoxWidth_ = minimumBoxWidth;
+  applyMinimumBoxWidth();
   if (room == badgeRoom_) return;
   badgeRoom_ = room;
   if (QLayout* layout = box_->layout()) {
@@ -369,9 +378,22 @@ void MessageBubbleBody::openViewer() {
   showLongMessageViewer(this, state_->fullText());
 }
 
+void MessageBubbleBody::setBoxMaximumWidth(int width) {
+  if (box_->maximumWidth() != width) box_->setMaximumWidth(width);
+  applyMinimumBoxWidth();
+}
+
+void MessageBubbleBody::applyMinimumBoxWidth() {
+  // Until the window gives the box its widest, a block has no width to take.
+  const bool capped = box_->maximumWidth() < QWIDGETSIZE_MAX;
+  const int least =
+      fillsWidth_ && capped ? std::max(badgeBoxWidth_, box_->maximumWidth()) : badgeBoxWidth_;
+  if (box_->minimumWidth() != least) box_->setMinimumWidth(least);
+}
+
 void MessageBubbleBody::resizeEvent(QResizeEvent* event) {
   const QWidget* top = window();
-  box_->setMaximumWidth(int(0.8 * (top ? top->width() : width())));
+  setBoxMaximumWidth(int(0.8 * (top ? top->width() : width())));
   QWidget::resizeEvent(event);
 }
 

@@ -62,6 +62,9 @@ public:
   // Room added to the box's padding for the badges the row stacks on its corners, so that they
   // cover none of the content, and the least width of the box that holds them.
   void setBadgeRoom(QMargins room, int minimumBoxWidth);
+  // The widest the box may be (80 % of the window); a box holding a code, diagram, table or
+  // formula block takes all of it, so that the block is not fitted into the first line's width.
+  void setBoxMaximumWidth(int width);
 
 protected:
   void resizeEvent(QResizeEvent*) override;
@@ -71,6 +74,7 @@ private:
   class Box;
   void rebuild();
   QWidget* buildTextContent(const theme::Theme& theme);
+  void applyMinimumBoxWidth();
   void watchPointer(QWidget* content);
   QString structureKey() const;
 
@@ -84,6 +88,8 @@ private:
   QString builtKey_;
   std::pair<int, quint64> lastPress_{0, 0};
   QMargins badgeRoom_;
+  int badgeBoxWidth_ = 0;
+  bool fillsWidth_ = false;
   std::optional<QPropertyNotifier> scaleNotifier_;
 };
 

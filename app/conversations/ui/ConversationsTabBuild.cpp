@@ -36,7 +36,7 @@ core::Task<bool> confirmDeleteConversationLocally(const QWidget* context) {
   co_return co_await std::move(asked);
 }
 
-QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::HomeController* home) {
+QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, ConversationsShell* home) {
   auto* im = registry.find<im::ImService>();
   auto* list = im ? registry.find<ConversationListController>() : nullptr;
   if (!list) return nullptr;

@@ -3,6 +3,7 @@
 // The conversations tab as the home shell shows it: the page over the registered list
 // controller, wired to the chat, favorites, agents and calls that are registered.
 
+#include "conversations/ConversationsShell.h"
 #include "core/async/Task.h"
 
 class QWidget;
@@ -10,14 +11,10 @@ class QWidget;
 namespace yorb::core {
 class ServiceRegistry;
 }
-namespace yorb::startup {
-class HomeController;
-}
-
 namespace yorb::conversations {
 
 // None when no conversation list can be made (no chat service).
-QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, startup::HomeController* home);
+QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, ConversationsShell* home);
 
 // The question before a conversation is deleted on this device; true only when confirmed.
 core::Task<bool> confirmDeleteConversationLocally(const QWidget* context);

@@ -17,7 +17,6 @@
 #include "core/ui/IconView.h"
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
-#include "startup/home/HomeController.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -127,15 +126,18 @@ ConversationTileTexts::Lookups lookupsFor(ConversationListController& list) {
 
 ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::ImService& im,
                                            ConversationListController& list,
-                                           startup::HomeController* home, Hooks hooks,
-                                           QWidget* parent)
-    : QWidget(parent), controller_(list), home_(home), hooks_(std::move(hooks)),
+                                           ConversationsShell* home, Hooks hooks, QWidget* parent)
+    : QWidget(parent), controller_(list), home_(home),
+      homeAlive_(home ? home->shellObject() : nullptr), hooks_(std::move(hooks)),
       texts_(std::make_unique<ConversationTileTexts>(registry, im, list, lookupsFor(list))) {
   setObjectName(QStringLiteral("conversationsTabPage"));
   ConversationsTabTriggers::Actions actions;
   if (home_) {
-    const QPointer<startup::HomeController> h = home_;
-    actions.currentTab = [h] { return h ? h->currentTabIndex() : 0; };
+    const QPointer<QObject> alive = homeAlive_;
+    ConversationsShell* shell = home_;
+    actions.currentTab = [alive, shell] {
+      return alive ? shell->bindableCurrentTabIndex().value() : 0;
+    };
   }
   actions.refreshAll = hooks_.refreshAll;
   actions.refreshAndReload = hooks_.refreshAndReload;
@@ -209,7 +211,7 @@ ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::
     notifiers_.push_back(
         home_->bindableScrollToUnreadRequests().addNotifier([this] { scrollToFirstUnread(); }));
     notifiers_.push_back(home_->bindableCurrentTabIndex().addNotifier([this] {
-      if (home_) triggers_->onCurrentTabChanged(home_->currentTabIndex());
+      if (homeAlive_) triggers_->onCurrentTabChanged(home_->bindableCurrentTabIndex().value());
     }));
   }
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -237,7 +239,7 @@ QWidget* ConversationsTabPage::buildTopBar() {
   title->setObjectName(QStringLiteral("conversationsTitle"));
   row->addWidget(title, 1);
 
-  if (home_ && hooks_.agentToolbarVisible && hooks_.setAgentToolbarVisible) {
+  if (homeAlive_ && hooks_.agentToolbarVisible && hooks_.setAgentToolbarVisible) {
     auto* toggle = new core::IconButton(theme::AppIcon::smartToy, QString(), bar);
     toggle->setObjectName(QStringLiteral("conversationsAgentToolbarToggle"));
     const auto show = [this, toggle] {

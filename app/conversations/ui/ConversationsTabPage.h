@@ -6,6 +6,7 @@
 // foreground and when a page above it closes; it loads the next page when scrolled near the end;
 // and it scrolls to the first unread tile when the home shell asks.
 
+#include "conversations/ConversationsShell.h"
 #include "conversations/ConversationsTabTriggers.h"
 #include "conversations/ui/ConversationTile.h"
 
@@ -29,10 +30,6 @@ class IconButton;
 namespace yorb::im {
 class ImService;
 }
-namespace yorb::startup {
-class HomeController;
-}
-
 namespace yorb::conversations {
 
 class AnimatedConversationList;
@@ -63,7 +60,7 @@ public:
   };
 
   ConversationsTabPage(core::ServiceRegistry& registry, im::ImService& im,
-                       ConversationListController& list, startup::HomeController* home, Hooks hooks,
+                       ConversationListController& list, ConversationsShell* home, Hooks hooks,
                        QWidget* parent = nullptr);
   ~ConversationsTabPage() override;
 
@@ -105,7 +102,9 @@ private:
   void correctScrollTo(const QString& key);
 
   ConversationListController& controller_;
-  QPointer<startup::HomeController> home_;
+  ConversationsShell* home_ = nullptr;
+  // Null once the shell is gone.
+  QPointer<QObject> homeAlive_;
   Hooks hooks_;
   std::unique_ptr<ConversationTileTexts> texts_;
   ConversationsTabTriggers* triggers_;

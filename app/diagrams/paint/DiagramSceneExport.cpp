@@ -20,7 +20,8 @@ QImage renderDiagramScene(const DiagramScene& scene, const DiagramPaintContext& 
   QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return {};
   image.setDevicePixelRatio(pixelRatio);
-  image.fill(Qt::transparent);
+  // The block's background, so that the image reads in any viewer.
+  image.fill(QColor::fromRgba(context.backgroundColor));
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);

@@ -15,7 +15,7 @@ namespace yorb::diagrams {
 // allocating hundreds of megabytes.
 inline constexpr double diagramExportMaxSide = 8192.0;
 
-// The whole scene at its own size (whatever the zoom), on a transparent background, at
+// The whole scene at its own size (whatever the zoom), on the context's background, at
 // `pixelRatio` image pixels per logical pixel. A null image when the scene is empty, longer than
 // the limit at ratio 1, or when the image cannot be allocated.
 QImage renderDiagramScene(const DiagramScene& scene, const DiagramPaintContext& context,

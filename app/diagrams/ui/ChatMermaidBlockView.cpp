@@ -12,7 +12,9 @@
 #include "diagrams/paint/MermaidColors.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
 #include "diagrams/ui/DiagramSceneWidget.h"
+#include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/OutputDirectory.h"
+#include "richtext/ui/ChatMarkdownEmbedFactory.h"
 #include "richtext/ui/ExportBoundaryPng.h"
 #include "richtext/ui/FullScreenPreviewDialog.h"
 
@@ -58,6 +60,24 @@ ChatMermaidBlockConfig themedConfig(const QString& source) {
   ChatMermaidBlockConfig config;
   config.source = source;
   config.followTheme = true;
+  return config;
+}
+
+// A diagram block in a Markdown view, set in the view's code style.
+ChatMermaidBlockConfig configFor(const QString& source,
+                                 const richtext::ChatMarkdownStyleSheet& sheet) {
+  ChatMermaidBlockConfig config;
+  config.source = source;
+  config.textStyle.families = sheet.codeText.font().families();
+  config.textStyle.fontSize = sheet.codeText.sizeOr(13);
+  config.textStyle.color = sheet.codeText.color.value_or(QColor(0x2A2214)).rgba();
+  config.surfaceColor = 0xFFFFFCF5;
+  config.decoration.color = sheet.codeDecoration.fill.rgba();
+  config.decoration.borderColor = sheet.codeDecoration.borderColor.rgba();
+  config.decoration.borderWidth = sheet.codeDecoration.borderWidth;
+  config.decoration.radius = sheet.codeDecoration.radius;
+  config.padding = QMargins(12, 12, 12, 12);
+  config.margin = QMargins();
   return config;
 }
 
@@ -361,6 +381,13 @@ core::Task<void> ChatMermaidBlockView::showExportPreview() {
   const bool opened = co_await preview;
   if (!opened) core::showToast(i18n::tr(u"chat_diagram_open_failed"), true);
   setExporting(false);
+}
+
+void ChatMermaidBlockView::install() {
+  richtext::ChatMarkdownEmbedFactory::shared().mermaid =
+      [](const QString& source, const richtext::ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    return new ChatMermaidBlockView(configFor(source, sheet));
+  };
 }
 
 } // namespace yorb::diagrams

@@ -80,6 +80,9 @@ public:
   explicit ChatMermaidBlockView(ChatMermaidBlockConfig config, QWidget* parent = nullptr);
   ~ChatMermaidBlockView() override;
 
+  // Makes every Markdown view draw its diagram blocks with this view.
+  static void install();
+
   const ChatMermaidBlockConfig& config() const { return config_; }
   const ChatMermaidParseResult& parseResult() const { return parsed_; }
   const DiagramScenePtr& scene() const { return scene_; }

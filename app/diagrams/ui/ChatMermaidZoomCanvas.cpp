@@ -121,6 +121,11 @@ void ChatMermaidZoomCanvas::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ChatMermaidZoomCanvas::wheelEvent(QWheelEvent* event) {
+  // The wheel scrolls the list the diagram sits in; with Ctrl it zooms the diagram.
+  if (!event->modifiers().testFlag(Qt::ControlModifier)) {
+    event->ignore();
+    return;
+  }
   const ChatMermaidZoomView before = model_.view();
   const double delta = event->angleDelta().y();
   if (delta != 0) model_.wheel(delta, event->position());

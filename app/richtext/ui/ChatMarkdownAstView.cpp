@@ -439,6 +439,7 @@ std::unique_ptr<Box> ChatMarkdownAstView::realise(const ChatMarkdownElement& ele
     if (!widget) return std::make_unique<EmptyBox>(element.kind);
     widget->setParent(this);
     embedded_.append(widget);
+    blockEmbeds_ = blockEmbeds_ || fill;
     return std::make_unique<WidgetBox>(element.kind, widget, fill);
   };
   switch (element.kind) {

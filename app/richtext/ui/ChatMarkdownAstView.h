@@ -43,6 +43,8 @@ public:
   QList<LaidElement> laidElements() const;
   // The child widgets of code, diagram, table, formula, media and card elements, in tree order.
   QList<QWidget*> embeddedWidgets() const;
+  // Holds a code, diagram, table or formula block: such a block takes all the width it is given.
+  bool hasBlockEmbeds() const { return blockEmbeds_; }
   // The tappable link at a point of the view; empty when none.
   QString linkAt(QPointF point) const;
   // Opens a link as a tap would.
@@ -74,6 +76,7 @@ private:
   ChatMarkdownCardContext cardContext_;
   std::unique_ptr<Box> box_;
   QList<QWidget*> embedded_;
+  bool blockEmbeds_ = false;
   QString pressedLink_;
 };
 

@@ -3,7 +3,6 @@
 #include "core/i18n/Translations.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/TextStyles.h"
-#include "diagrams/ui/ChatMermaidBlockView.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/ui/ChatMarkdownAstView.h"
@@ -125,23 +124,6 @@ QSize videoSize(std::optional<double> width) {
   return {int(std::round(w)), int(std::round(w * 9 / 16))};
 }
 
-diagrams::ChatMermaidBlockConfig mermaidConfig(const QString& source,
-                                               const ChatMarkdownStyleSheet& sheet) {
-  diagrams::ChatMermaidBlockConfig config;
-  config.source = source;
-  config.textStyle.families = sheet.codeText.font().families();
-  config.textStyle.fontSize = sheet.codeText.sizeOr(13);
-  config.textStyle.color = sheet.codeText.color.value_or(QColor(0x2A2214)).rgba();
-  config.surfaceColor = 0xFFFFFCF5;
-  config.decoration.color = sheet.codeDecoration.fill.rgba();
-  config.decoration.borderColor = sheet.codeDecoration.borderColor.rgba();
-  config.decoration.borderWidth = sheet.codeDecoration.borderWidth;
-  config.decoration.radius = sheet.codeDecoration.radius;
-  config.padding = QMargins(12, 12, 12, 12);
-  config.margin = QMargins();
-  return config;
-}
-
 } // namespace
 
 ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
@@ -151,7 +133,7 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
     return new ChatMarkdownCodeBlock(code, language, sheet);
   };
   f.mermaid = [](const QString& source, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new diagrams::ChatMermaidBlockView(mermaidConfig(source, sheet));
+    return new SourceBox(source, sheet);
   };
   f.table = [](const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
     return new SourceBox(tableText(table), sheet);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The elements the native renderer delegates to. Each is a replaceable hook: the table block,
-// the formula blocks, the media elements and the card host view plug their own builders in here,
-// and until they do the defaults below draw the least the renderer needs (a table or a formula
-// as its source in monospace, a plain poster for a video, a label for audio, a chip for a card).
+// the formula blocks, the diagram view, the media elements and the card host view plug their own
+// builders in here, and until they do the defaults below draw the least the renderer needs (a
+// table, a formula or a diagram as its source in monospace, a plain poster for a video, a label
+// for audio, a chip for a card).
 
 #include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"

@@ -5,6 +5,7 @@
 // from the route that created it and, once shown, reconnect the chat or send a signed-out user to
 // "/login".
 
+#include "conversations/ConversationsShell.h"
 #include "core/routes/HomeTab.h"
 
 #include <QObject>
@@ -32,7 +33,7 @@ class HomeBadgeSource;
 // The text of a badge: none below 1, "99+" from 100.
 QString homeBadgeText(qint64 count);
 
-class HomeController : public QObject {
+class HomeController : public QObject, public conversations::ConversationsShell {
   Q_OBJECT
 public:
   // Looks up the chat, auth and friend services and the badge source in `registry`.
@@ -40,9 +41,10 @@ public:
 
   int currentTabIndex() const { return currentTabIndex_.value(); }
   core::HomeTab currentTab() const { return core::homeTabFromIndex(currentTabIndex()); }
-  QBindable<int> bindableCurrentTabIndex() { return &currentTabIndex_; }
+  QObject* shellObject() override { return this; }
+  QBindable<int> bindableCurrentTabIndex() override { return &currentTabIndex_; }
   qint64 scrollToUnreadRequests() const { return scrollToUnreadRequests_.value(); }
-  QBindable<qint64> bindableScrollToUnreadRequests() { return &scrollToUnreadRequests_; }
+  QBindable<qint64> bindableScrollToUnreadRequests() override { return &scrollToUnreadRequests_; }
 
   // An index outside 0..5 selects the conversations tab.
   void selectTab(int index);

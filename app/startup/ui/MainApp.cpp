@@ -12,6 +12,7 @@
 #include "core/textdoc/ui/TextDocumentPages.h"
 #include "core/theme/Theme.h"
 #include "core/ui/ThemeScope.h"
+#include "diagrams/ui/ChatMermaidBlockView.h"
 #include "startup/MainAppState.h"
 #include "startup/RootNavigation.h"
 #include "startup/StartupContext.h"
@@ -56,6 +57,7 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
   installDocumentPages();
   installAccountScreens(context_.registry());
   cards::ChatMessageCardView::install();
+  diagrams::ChatMermaidBlockView::install();
 
   const QString error = router_->toNamed(initialRoute);
   if (!error.isEmpty()) {

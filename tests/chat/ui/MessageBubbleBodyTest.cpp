@@ -88,6 +88,30 @@ private Q_SLOTS:
     QCOMPARE(view.heightForWidth(600), int(std::ceil(lines * 14 * 1.42)));
   }
 
+  // A box holding a code, diagram, table or formula block takes its widest (80 % of the window),
+  // so the block is not fitted into its first line's width; a text alone keeps its own width.
+  void blockEmbedsTakeTheWholeBubbleWidth_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("text") << QStringLiteral("Here is the **flow**:") << false;
+    QTest::newRow("diagram") << QStringLiteral("Flow:\n\n```mermaid\ngraph TD\n  A --> B\n```")
+                             << true;
+    QTest::newRow("code") << QStringLiteral("Run:\n\n```sh\nls\n```") << true;
+    QTest::newRow("table") << QStringLiteral("| a | b |\n| --- | --- |\n| 1 | 2 |") << true;
+  }
+  void blockEmbedsTakeTheWholeBubbleWidth() {
+    QFETCH(QString, text);
+    QFETCH(bool, wide);
+    auto* body = new MessageBubbleBody(bodyInputs(QStringLiteral("m1"), text), noQuotes());
+    column_->addWidget(body, 0, Qt::AlignLeft);
+    QTRY_COMPARE(body->box()->maximumWidth(), int(0.8 * root_->width()));
+    QTRY_VERIFY(body->box()->width() > 0);
+    if (wide)
+      QCOMPARE(body->box()->width(), body->box()->maximumWidth());
+    else
+      QVERIFY(body->box()->width() < body->box()->maximumWidth() / 2);
+  }
+
   void selectionClearedOncePerSelection() {
     int cleared = 0;
     auto* text = new MessageTextView(QStringLiteral("hello world"));

@@ -68,7 +68,7 @@ QByteArray seed() {
 }
 
 // alice as a new account has it: a chat with an agent she does not own, a chat with bob, a group.
-QByteArray agentChatSeed() {
+QByteArray agentChatSeed(bool withPeerlessUnread = false) {
   Json doc = Json::parse(DevService::defaultSeed().toStdString());
   for (Json& account : doc["accounts"]) {
     if (account["id"] != "1001") continue;
@@ -88,6 +88,13 @@ QByteArray agentChatSeed() {
                                             {"type", "group"},
                                             {"title", "Team"},
                                             {"updated_at", kNow - 180'000}}});
+    // A private chat the service names no peer for, with messages unread.
+    if (withPeerlessUnread)
+      account["sessions"].push_back(Json{{"session_id", "s_alice_unknown"},
+                                         {"type", "private"},
+                                         {"updated_at", kNow - 240'000},
+                                         {"unread_count", 3},
+                                         {"last_message", "are you there?"}});
   }
   return QByteArray::fromStdString(doc.dump());
 }
@@ -264,9 +271,15 @@ private Q_SLOTS:
   // Signed in without an agent of her own and left alone, the shell repeats no request: an empty
   // agent list is an answer, and repainting tiles ask for nothing again.
   // Last: its conversations stay in the profile's store.
+  void idleShellRepeatsNoRequest_data() {
+    QTest::addColumn<bool>("peerlessUnread");
+    QTest::newRow("agent and person chats") << false;
+    QTest::newRow("with an unread chat that names no peer") << true;
+  }
   void idleShellRepeatsNoRequest() {
+    QFETCH(bool, peerlessUnread);
     chat_.stop();
-    startOn(agentChatSeed());
+    startOn(agentChatSeed(peerlessUnread));
     chat_.registry->put(new contacts::FriendService)->init(chat_.binder());
     auto* agents = chat_.registry->put(new agents::AgentService)->bindAuth(chat_.binder());
     QVERIFY(chat_.signInAndConnect());

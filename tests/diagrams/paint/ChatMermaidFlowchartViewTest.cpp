@@ -193,7 +193,8 @@ private Q_SLOTS:
     QVERIFY(route.points.last().y() - start.y() > 20);
     const QImage image = render(*view, 0xFFFFFFFF);
     const auto inkAt = [&](double along) {
-      return qAlpha(image.pixel(int(start.x()), int(start.y() + along))) > 60;
+      // Ink on the white background the export now carries.
+      return qGray(image.pixel(int(start.x()), int(start.y() + along))) < 195;
     };
     QVERIFY(inkAt(4));  // the first dash
     QVERIFY(inkAt(18)); // the second
@@ -206,7 +207,7 @@ private Q_SLOTS:
     const auto view = viewOf(generatedFlowchart(40, u"TD"_s, 7));
     const QImage whole = render(*view, 0xFFFFFFFF);
     QImage tiled(whole.size(), QImage::Format_ARGB32_Premultiplied);
-    tiled.fill(Qt::transparent);
+    tiled.fill(QColor(0xFFFFFFFF));
     const int tile = 97;
     for (int y = 0; y < tiled.height(); y += tile)
       for (int x = 0; x < tiled.width(); x += tile) {

@@ -14,6 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A scene that paints nothing of its own.
+class BareScene final : public DiagramScene {
+public:
+  QSizeF size() const override { return {20, 10}; }
+  void paint(QPainter*, const DiagramPaintContext&) const override {}
+};
+
 class FixedScene final : public DiagramScene {
 public:
   explicit FixedScene(QSizeF size) : size_(size) {}
@@ -108,6 +115,10 @@ private Q_SLOTS:
     const auto png = renderDiagramScenePng(scene, {0xFFFF0000, std::nullopt, {}}, 1.0);
     QVERIFY(png && png->startsWith("\x89PNG"));
     QCOMPARE(QImage::fromData(*png).size(), QSize(101, 40));
+    // The export carries the block's background: a transparent one loses dark lines in a dark
+    // viewer.
+    QCOMPARE(renderDiagramScene(BareScene(), {0xFF111827, std::nullopt, {}}, 1.0).pixel(5, 5),
+             0xFF111827u);
   }
 
   void exportRefusesWhatItCannotHold() {

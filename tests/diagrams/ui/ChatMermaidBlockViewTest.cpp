@@ -307,19 +307,23 @@ private Q_SLOTS:
     }
   }
 
-  // The wheel zooms around the pointer up to 2.2 and then leaves the event to the page; a drag
-  // pans within the margin and is not a tap.
-  void wheelZoomsAndDragPans() {
+  // A plain wheel is the page's (a diagram in a long chat is no scroll trap); Ctrl with the wheel
+  // zooms around the pointer up to 2.2 and then leaves the event to the page; a drag pans within
+  // the margin and is not a tap.
+  void ctrlWheelZoomsAndDragPans() {
     ChatMermaidBlockView* block = show(kFlow);
     ChatMermaidZoomCanvas* canvas = block->zoomCanvas();
     const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
-    const auto wheel = [&](int notches) {
+    const auto wheelWith = [&](int notches, Qt::KeyboardModifiers modifiers) {
       QWheelEvent event(centre, canvas->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches),
-                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
       QApplication::sendEvent(canvas, &event);
       return event.isAccepted();
     };
+    const auto wheel = [&](int notches) { return wheelWith(notches, Qt::ControlModifier); };
     const ChatMermaidZoomView before = canvas->model().view();
+    QVERIFY(!wheelWith(2, Qt::NoModifier));
+    QCOMPARE(canvas->model().view(), before);
     const QPointF contentAtCentre = (centre - before.offset) / before.scale;
     QVERIFY(wheel(2));
     const ChatMermaidZoomView after = canvas->model().view();

@@ -4,6 +4,7 @@
 #include "conversations/ui/ConversationsTabPage.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
+#include "startup/home/HomeController.h"
 #include "startup/ui/PlaceholderPage.h"
 
 namespace yorb::startup {
