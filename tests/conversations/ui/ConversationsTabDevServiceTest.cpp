@@ -273,13 +273,19 @@ private Q_SLOTS:
   // Last: its conversations stay in the profile's store.
   void idleShellRepeatsNoRequest_data() {
     QTest::addColumn<bool>("peerlessUnread");
-    QTest::newRow("agent and person chats") << false;
-    QTest::newRow("with an unread chat that names no peer") << true;
+    QTest::addColumn<bool>("detailFails");
+    QTest::newRow("agent and person chats") << false << false;
+    QTest::newRow("with an unread chat that names no peer") << true << false;
+    QTest::newRow("whose details the service fails to give") << true << true;
   }
   void idleShellRepeatsNoRequest() {
     QFETCH(bool, peerlessUnread);
+    QFETCH(bool, detailFails);
     chat_.stop();
     startOn(agentChatSeed(peerlessUnread));
+    if (detailFails)
+      QVERIFY(svc_->failNext(QStringLiteral("/sessions/detail"),
+                             Json{{"status", 500}, {"count", 100000}}));
     chat_.registry->put(new contacts::FriendService)->init(chat_.binder());
     auto* agents = chat_.registry->put(new agents::AgentService)->bindAuth(chat_.binder());
     QVERIFY(chat_.signInAndConnect());
@@ -314,6 +320,8 @@ private Q_SLOTS:
       if (it.value() >= 5)
         repeated << it.key() + QStringLiteral(": ") + QString::number(it.value());
     QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(QStringLiteral(", "))));
+    // The chat without a peer was asked after (and, failing, not asked again and again).
+    if (peerlessUnread) QVERIFY(!svc_->requests(QStringLiteral("/sessions/detail")).empty());
   }
 };
 
