@@ -364,6 +364,36 @@ private Q_SLOTS:
     QCOMPARE(acksOf("509"), 1);
   }
 
+  // A message the model cannot read is still weighed against deleted sessions, revokes and
+  // dropped notices first: those end the frame without failing it.
+  void anUnreadableMessageIsWeighedBeforeItFails_data() {
+    QTest::addColumn<Json>("fields");
+    QTest::addColumn<bool>("sessionDeleted");
+    QTest::newRow("already revoked") << Json{{"is_revoked", "true"}} << false;
+    QTest::newRow("of a deleted session") << Json::object() << true;
+    QTest::newRow("an agent's notice")
+        << Json{{"sender_type", 2},
+                {"content", "elevated is not available right now: tools.elevated"}}
+        << false;
+  }
+  void anUnreadableMessageIsWeighedBeforeItFails() {
+    QFETCH(Json, fields);
+    QFETCH(bool, sessionDeleted);
+    QVERIFY(storeMessages({message("512", "s", kT0, "before")}));
+    if (sessionDeleted) im().state().sessions.deletedSessions.insert(QStringLiteral("s"), kT0);
+    Json unreadable = pushed("512", 11);
+    unreadable["created_at"] = "yesterday";
+    for (const auto& [key, value] : fields.items())
+      unreadable[key] = value;
+    LogCapture log;
+    QVERIFY(deliver("push_msg", unreadable));
+    QCOMPARE(log.count("❌ Parse error: "), 0);
+    QCOMPARE(cursor(), qint64(11));
+    QCOMPARE(acksOf("512"), 2);
+    QCOMPARE(inserted(), 0);
+    if (fields.contains("is_revoked")) QVERIFY(storedMessage("512").is_null());
+  }
+
   void theSenderStopsComposingWhenItsMessageArrives() {
     const auto activity = [](const char* actor, const char* ref) {
       return yorb::im::SessionActivity::fromMap(Json{{"session_id", "s"},

@@ -22,6 +22,17 @@ constexpr int kCardGap = 16;
 constexpr int kMaxContentWidth = 760;
 constexpr int kBadge = 22;
 
+// The bordered frame of a card: the divider colour round the surface, with the card radius.
+void paintCardFrame(QWidget* card) {
+  QPainter p(card);
+  p.setRenderHint(QPainter::Antialiasing);
+  const theme::Theme& t = core::themeOf(card);
+  p.setPen(QPen(t.palette.divider, 1));
+  p.setBrush(t.palette.surface);
+  p.drawRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), t.radii.card,
+                    t.radii.card);
+}
+
 core::ThemedLabel* selectable(const QString& text, core::ThemedLabel::StylePicker style,
                               QWidget* parent) {
   auto* label = new core::ThemedLabel(text, std::move(style), parent);
@@ -86,14 +97,7 @@ public:
   QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
 
 protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const theme::Theme& t = core::themeOf(this);
-    p.setPen(QPen(t.palette.divider, 1));
-    p.setBrush(t.palette.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), t.radii.card, t.radii.card);
-  }
+  void paintEvent(QPaintEvent*) override { paintCardFrame(this); }
 };
 
 class NumberBadge : public QWidget {
@@ -191,12 +195,7 @@ AgreementSectionCard::AgreementSectionCard(int number, const AgreementSection& s
 }
 
 void AgreementSectionCard::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const theme::Theme& t = core::themeOf(this);
-  p.setPen(QPen(t.palette.divider, 1));
-  p.setBrush(t.palette.surface);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), t.radii.card, t.radii.card);
+  paintCardFrame(this);
 }
 
 AppAgreementPage::AppAgreementPage(QWidget* parent) : QWidget(parent) {

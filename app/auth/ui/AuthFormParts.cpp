@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -213,6 +215,68 @@ void takeKeyboardOnShow(QWidget* page, QWidget* field, const QList<QWidget*>& or
     QWidget::setTabOrder(previous, next);
     previous = next;
   }
+}
+
+void addAuthSubtitle(QVBoxLayout* column, const QString& text, bool centred) {
+  QWidget* host = column->parentWidget();
+  auto* subtitle = new core::ThemedLabel(
+      text,
+      [](const theme::Theme& th) { return th.text.bodyMedium.withColor(th.palette.secondaryText); },
+      host);
+  if (centred) subtitle->setAlignment(Qt::AlignHCenter);
+  subtitle->setWordWrap(true);
+  column->addWidget(subtitle);
+  column->addSpacing(core::themeOf(host).spacing.s);
+}
+
+QLabel* authLogo(const char* objectName, QWidget* parent) {
+  constexpr int kLogoSize = 84;
+  auto* logo = new QLabel(parent);
+  logo->setObjectName(QString::fromLatin1(objectName));
+  QPixmap pixmap(QStringLiteral(":/assets/icons/app_logo.png"));
+  pixmap.setDevicePixelRatio(pixmap.width() > 0 ? qreal(pixmap.width()) / kLogoSize : 1.0);
+  logo->setPixmap(pixmap);
+  logo->setFixedSize(kLogoSize, kLogoSize);
+  logo->setScaledContents(true);
+  return logo;
+}
+
+QLineEdit* authField(const QString& placeholder, const char* objectName, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(objectName));
+  edit->setPlaceholderText(placeholder);
+  edit->setMinimumHeight(kAuthFieldHeight);
+  return edit;
+}
+
+AuthEmailPasswordFields addAuthEmailPasswordFields(QVBoxLayout* column,
+                                                   const QString& passwordPlaceholder,
+                                                   const char* emailName,
+                                                   const char* passwordName) {
+  QWidget* host = column->parentWidget();
+  QLineEdit* email = authField(i18n::tr(u"auth_email"), emailName, host);
+  email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+  QLineEdit* password = authField(passwordPlaceholder, passwordName, host);
+  addPasswordToggle(password, passwordPlaceholder);
+  column->addWidget(email);
+  column->addWidget(password);
+  return {email, password};
+}
+
+AuthEmailCodeRow addAuthEmailCodeRow(QVBoxLayout* column, const char* codeName,
+                                     const char* sendName) {
+  QWidget* host = column->parentWidget();
+  auto* row = new QHBoxLayout;
+  row->setSpacing(core::themeOf(host).spacing.s);
+  QLineEdit* code = authField(i18n::tr(u"auth_email_code"), codeName, host);
+  auto* send = new BusyButton(i18n::tr(u"auth_send_code_btn"), 16, host);
+  send->setObjectName(QString::fromLatin1(sendName));
+  send->setFixedHeight(kAuthFieldHeight);
+  send->setMinimumWidth(120);
+  row->addWidget(code, 1);
+  row->addWidget(send);
+  column->addLayout(row);
+  return {code, send};
 }
 
 } // namespace yorb::auth

@@ -1,8 +1,9 @@
 #pragma once
 
-// The pieces the phone, registration and reset screens share: the app bar with a back button and
-// an optional action, the scrolling centred column, the painted error frame, text links, the
-// password visibility toggle and the send-code button with its countdown.
+// The pieces the phone, registration, reset and password screens share: the app bar with a back
+// button and an optional action, the scrolling centred column, the subtitle, the form fields, the
+// painted error frame, text links, the password visibility toggle and the send-code button with
+// its countdown.
 
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/RouteDefinition.h"
@@ -22,6 +23,8 @@ class CircularProgressIndicator;
 namespace yorb::auth {
 
 inline constexpr int kAuthColumnMaxWidth = 420;
+// The height of a form field and of the buttons beside it.
+inline constexpr int kAuthFieldHeight = 44;
 
 // The screen's controller: the one its route registered, else one of its own (owned by `page`)
 // on the route's registry or the process-wide one.
@@ -83,6 +86,25 @@ void addPasswordToggle(const QList<QLineEdit*>& fields, const QString& tooltip);
 QVBoxLayout* buildAuthPage(QWidget* page, const QString& title, QWidget* action,
                            const char* scrollName);
 
+// The secondary text under a page's title, wrapping, then a small gap; centred or at the start.
+void addAuthSubtitle(QVBoxLayout* column, const QString& text, bool centred);
+
+// The application's logo, 84 square.
+QLabel* authLogo(const char* objectName, QWidget* parent);
+
+// A text field of the form's height showing `placeholder` while empty.
+QLineEdit* authField(const QString& placeholder, const char* objectName, QWidget* parent);
+
+// The e-mail field over the password field with its eye, both added to `column`; the password's
+// placeholder is also its eye's tooltip.
+struct AuthEmailPasswordFields {
+  QLineEdit* email;
+  QLineEdit* password;
+};
+AuthEmailPasswordFields addAuthEmailPasswordFields(QVBoxLayout* column,
+                                                   const QString& passwordPlaceholder,
+                                                   const char* emailName, const char* passwordName);
+
 // A button that shows a small progress ring while busy, else its label or the seconds left.
 class BusyButton : public QPushButton {
   Q_OBJECT
@@ -100,5 +122,13 @@ private:
   bool busy_ = false;
   core::CircularProgressIndicator* ring_;
 };
+
+// The e-mail code field beside its send-code button, added to `column` as one row.
+struct AuthEmailCodeRow {
+  QLineEdit* code;
+  BusyButton* send;
+};
+AuthEmailCodeRow addAuthEmailCodeRow(QVBoxLayout* column, const char* codeName,
+                                     const char* sendName);
 
 } // namespace yorb::auth

@@ -2,10 +2,7 @@
 
 #include "auth/ui/AuthFormParts.h"
 #include "core/i18n/Translations.h"
-#include "core/ui/ThemeScope.h"
-#include "core/ui/ThemedLabel.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -13,16 +10,7 @@ namespace yorb::auth {
 
 namespace {
 
-constexpr int kFieldHeight = 44;
 constexpr int kSubmitHeight = 48;
-
-QLineEdit* field(const QString& placeholder, const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setPlaceholderText(placeholder);
-  edit->setMinimumHeight(kFieldHeight);
-  return edit;
-}
 
 } // namespace
 
@@ -30,32 +18,19 @@ ChangePasswordPage::ChangePasswordPage(const core::RouteInstance& route, QWidget
     : QWidget(parent) {
   setObjectName(QStringLiteral("changePasswordPage"));
   controller_ = routeController<ChangePasswordController>(route, this);
-  const theme::Theme& t = core::themeOf(this);
   QVBoxLayout* column =
       buildAuthPage(this, i18n::tr(u"me_change_password_title"), nullptr, "changePasswordScroll");
   QWidget* host = column->parentWidget();
 
-  auto* subtitle = new core::ThemedLabel(
-      i18n::tr(u"me_change_password_subtitle"),
-      [](const theme::Theme& th) { return th.text.bodyMedium.withColor(th.palette.secondaryText); },
-      host);
-  subtitle->setWordWrap(true);
-  column->addWidget(subtitle);
-  column->addSpacing(t.spacing.s);
+  addAuthSubtitle(column, i18n::tr(u"me_change_password_subtitle"), false);
+  const AuthEmailCodeRow codeRow =
+      addAuthEmailCodeRow(column, "changePasswordCodeField", "changePasswordSendCode");
+  code_ = codeRow.code;
+  send_ = codeRow.send;
 
-  auto* codeRow = new QHBoxLayout;
-  codeRow->setSpacing(t.spacing.s);
-  code_ = field(i18n::tr(u"auth_email_code"), "changePasswordCodeField", host);
-  send_ = new BusyButton(i18n::tr(u"auth_send_code_btn"), 16, host);
-  send_->setObjectName(QStringLiteral("changePasswordSendCode"));
-  send_->setFixedHeight(kFieldHeight);
-  send_->setMinimumWidth(120);
-  codeRow->addWidget(code_, 1);
-  codeRow->addWidget(send_);
-  column->addLayout(codeRow);
-
-  password_ = field(i18n::tr(u"reset_new_password"), "changePasswordNewField", host);
-  confirmation_ = field(i18n::tr(u"reset_confirm_password"), "changePasswordConfirmField", host);
+  password_ = authField(i18n::tr(u"reset_new_password"), "changePasswordNewField", host);
+  confirmation_ =
+      authField(i18n::tr(u"reset_confirm_password"), "changePasswordConfirmField", host);
   addPasswordToggle(QList<QLineEdit*>{password_, confirmation_}, i18n::tr(u"reset_new_password"));
   // Hidden passwords show as "•".
   for (QLineEdit* hidden : {password_, confirmation_})

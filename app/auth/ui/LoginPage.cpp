@@ -34,12 +34,9 @@ namespace yorb::auth {
 
 namespace {
 
-constexpr int kLogoSize = 84;
 constexpr int kLoginButtonWidth = 200;
 constexpr int kProviderButtonHeight = 44;
-constexpr int kFieldHeight = 44;
 
-const char* const kLogoAsset = ":/assets/icons/app_logo.png";
 const char* const kGoogleAsset = ":/assets/icons/login_google.svg";
 const char* const kAppleAsset = ":/assets/icons/login_apple.svg";
 
@@ -200,14 +197,7 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   column->addSpacing(t.spacing.s);
 
   // 2. Logo, name, subtitle.
-  auto* logo = new QLabel(columnWidget);
-  logo->setObjectName(QStringLiteral("loginLogo"));
-  QPixmap pixmap(QString::fromLatin1(kLogoAsset));
-  pixmap.setDevicePixelRatio(pixmap.width() > 0 ? qreal(pixmap.width()) / kLogoSize : 1.0);
-  logo->setPixmap(pixmap);
-  logo->setFixedSize(kLogoSize, kLogoSize);
-  logo->setScaledContents(true);
-  column->addWidget(logo, 0, Qt::AlignHCenter);
+  column->addWidget(authLogo("loginLogo", columnWidget), 0, Qt::AlignHCenter);
   column->addSpacing(t.spacing.m);
   column->addWidget(centred(
       i18n::tr(u"app_name"),
@@ -251,10 +241,10 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   loginButton_->setObjectName(QStringLiteral("loginButton"));
   loginButton_->setProperty("variant", QStringLiteral("filled"));
   loginButton_->setCursor(Qt::PointingHandCursor);
-  loginButton_->setFixedSize(kLoginButtonWidth, kFieldHeight);
+  loginButton_->setFixedSize(kLoginButtonWidth, kAuthFieldHeight);
   spinner_ = new core::CircularProgressIndicator(20, 2, loginButton_);
   spinner_->setObjectName(QStringLiteral("loginProgress"));
-  spinner_->move((kLoginButtonWidth - 20) / 2, (kFieldHeight - 20) / 2);
+  spinner_->move((kLoginButtonWidth - 20) / 2, (kAuthFieldHeight - 20) / 2);
   spinner_->hide();
   connect(loginButton_, &QPushButton::clicked, this, &LoginPage::submitLogin);
   loginLine->addStretch(1);
@@ -325,15 +315,9 @@ QWidget* LoginPage::buildForm(QWidget* parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(t.spacing.m);
 
-  account_ = new QLineEdit(form_);
-  account_->setObjectName(QStringLiteral("loginAccountField"));
-  account_->setPlaceholderText(i18n::tr(u"login_account"));
-  account_->setMinimumHeight(kFieldHeight);
-  password_ = new QLineEdit(form_);
-  password_->setObjectName(QStringLiteral("loginPasswordField"));
-  password_->setPlaceholderText(i18n::tr(u"login_password"));
+  account_ = authField(i18n::tr(u"login_account"), "loginAccountField", form_);
+  password_ = authField(i18n::tr(u"login_password"), "loginPasswordField", form_);
   password_->setEchoMode(QLineEdit::Password);
-  password_->setMinimumHeight(kFieldHeight);
   password_->setTextMargins(0, 0, 32, 0);
   eye_ = new core::IconButton(theme::AppIcon::visibility, i18n::tr(u"login_password"), password_);
   eye_->setObjectName(QStringLiteral("loginPasswordToggle"));

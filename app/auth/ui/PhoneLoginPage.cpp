@@ -26,7 +26,6 @@ namespace yorb::auth {
 namespace {
 
 constexpr int kRowWidth = 130;
-constexpr int kFieldHeight = 44;
 constexpr int kSubmitHeight = 48;
 
 // The framed notice of a region without phone sign-in.
@@ -89,14 +88,6 @@ protected:
                isEnabled() ? t.palette.secondaryText : theme::withOpacity(t.palette.text, 0.38));
   }
 };
-
-QLineEdit* field(const QString& placeholder, const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setPlaceholderText(placeholder);
-  edit->setMinimumHeight(kFieldHeight);
-  return edit;
-}
 
 } // namespace
 
@@ -182,9 +173,9 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   country_ = new CountryCodeBox(host);
   country_->setObjectName(QStringLiteral("phoneCountryCode"));
   country_->setToolTip(i18n::tr(u"phone_login_country_code"));
-  country_->setFixedSize(kRowWidth, kFieldHeight);
+  country_->setFixedSize(kRowWidth, kAuthFieldHeight);
   country_->setCurrentIndex(std::max(0, country_->findData(controller_->countryCode())));
-  phone_ = field(i18n::tr(u"phone_login_phone_hint"), "phoneNumberField", host);
+  phone_ = authField(i18n::tr(u"phone_login_phone_hint"), "phoneNumberField", host);
   phone_->setToolTip(i18n::tr(u"phone_login_phone_label"));
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   core::attachDigitsOnlyInputFormatter(phone_);
@@ -199,7 +190,7 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   captchaLine->setContentsMargins(0, 0, 0, 0);
   captchaLine->setSpacing(t.spacing.s);
   captchaAnswer_ =
-      field(i18n::tr(u"auth_error_captcha_required"), "phoneCaptchaField", captchaRow_);
+      authField(i18n::tr(u"auth_error_captcha_required"), "phoneCaptchaField", captchaRow_);
   captchaAnswer_->setToolTip(i18n::tr(u"auth_captcha"));
   captchaBox_ = new PhoneCaptchaBox(captchaRow_);
   captchaLine->addWidget(captchaAnswer_, 1);
@@ -209,14 +200,14 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   // 5. The code row.
   auto* codeRow = new QHBoxLayout;
   codeRow->setSpacing(t.spacing.s);
-  code_ = field(QStringLiteral("6"), "phoneCodeField", host);
+  code_ = authField(QStringLiteral("6"), "phoneCodeField", host);
   code_->setPlaceholderText(i18n::tr(u"phone_login_code_label"));
   code_->setInputMethodHints(Qt::ImhDigitsOnly);
   core::attachDigitsOnlyInputFormatter(code_);
   code_->setMaxLength(kSmsCodeLength);
   send_ = new BusyButton(i18n::tr(u"phone_login_send_code"), 16, host);
   send_->setObjectName(QStringLiteral("phoneSendCode"));
-  send_->setFixedSize(kRowWidth, kFieldHeight);
+  send_->setFixedSize(kRowWidth, kAuthFieldHeight);
   codeRow->addWidget(code_, 1);
   codeRow->addWidget(send_);
   column->addLayout(codeRow);

@@ -10,10 +10,7 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/SnackbarSink.h"
 #include "core/ui/FeatureGate.h"
-#include "core/ui/ThemeScope.h"
-#include "core/ui/ThemedLabel.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -21,18 +18,6 @@
 namespace yorb::auth {
 
 namespace {
-
-constexpr int kLogoSize = 84;
-constexpr int kFieldHeight = 44;
-const char* const kLogoAsset = ":/assets/icons/app_logo.png";
-
-QLineEdit* field(const QString& placeholder, const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setPlaceholderText(placeholder);
-  edit->setMinimumHeight(kFieldHeight);
-  return edit;
-}
 
 void redirectToLoginIfNeeded() {
   if (!core::RootRouteNavigator::isRouteActive(QStringLiteral("/login")))
@@ -74,7 +59,6 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
   setObjectName(QStringLiteral("registerPage"));
   core::ServiceRegistry* registry = route.registry;
   controller_ = routeController<RegisterController>(route, this);
-  const theme::Theme& t = core::themeOf(this);
   QPointer<RegisterPage> self = this;
   auto* picker = new RegionPicker(controller_->bindableRegion(), [self](http::AppRegion region) {
     if (self && self->controller_) self->controller_->changeRegion(region);
@@ -83,40 +67,16 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
   QVBoxLayout* column = buildAuthPage(this, i18n::tr(u"register_title"), gate, "registerScroll");
   QWidget* host = column->parentWidget();
 
-  auto* logo = new QLabel(host);
-  logo->setObjectName(QStringLiteral("registerLogo"));
-  QPixmap pixmap(QString::fromLatin1(kLogoAsset));
-  pixmap.setDevicePixelRatio(pixmap.width() > 0 ? qreal(pixmap.width()) / kLogoSize : 1.0);
-  logo->setPixmap(pixmap);
-  logo->setFixedSize(kLogoSize, kLogoSize);
-  logo->setScaledContents(true);
-  column->addWidget(logo, 0, Qt::AlignHCenter);
-  auto* subtitle = new core::ThemedLabel(
-      i18n::tr(u"register_subtitle"),
-      [](const theme::Theme& th) { return th.text.bodyMedium.withColor(th.palette.secondaryText); },
-      host);
-  subtitle->setAlignment(Qt::AlignHCenter);
-  subtitle->setWordWrap(true);
-  column->addWidget(subtitle);
-  column->addSpacing(t.spacing.s);
-
-  email_ = field(i18n::tr(u"auth_email"), "registerEmailField", host);
-  email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-  password_ = field(i18n::tr(u"auth_password"), "registerPasswordField", host);
-  addPasswordToggle(password_, i18n::tr(u"auth_password"));
-  column->addWidget(email_);
-  column->addWidget(password_);
-
-  auto* codeRow = new QHBoxLayout;
-  codeRow->setSpacing(t.spacing.s);
-  code_ = field(i18n::tr(u"auth_email_code"), "registerCodeField", host);
-  send_ = new BusyButton(i18n::tr(u"auth_send_code_btn"), 16, host);
-  send_->setObjectName(QStringLiteral("registerSendCode"));
-  send_->setFixedHeight(kFieldHeight);
-  send_->setMinimumWidth(120);
-  codeRow->addWidget(code_, 1);
-  codeRow->addWidget(send_);
-  column->addLayout(codeRow);
+  column->addWidget(authLogo("registerLogo", host), 0, Qt::AlignHCenter);
+  addAuthSubtitle(column, i18n::tr(u"register_subtitle"), true);
+  const AuthEmailPasswordFields fields = addAuthEmailPasswordFields(
+      column, i18n::tr(u"auth_password"), "registerEmailField", "registerPasswordField");
+  email_ = fields.email;
+  password_ = fields.password;
+  const AuthEmailCodeRow codeRow =
+      addAuthEmailCodeRow(column, "registerCodeField", "registerSendCode");
+  code_ = codeRow.code;
+  send_ = codeRow.send;
 
   consent_ = new AppAgreementConsentRow(
       [self](bool accepted) {
@@ -138,7 +98,7 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
   register_ = new BusyButton(i18n::tr(u"register_btn"), 20, host);
   register_->setObjectName(QStringLiteral("registerButton"));
   register_->setProperty("variant", QStringLiteral("filled"));
-  register_->setFixedHeight(kFieldHeight);
+  register_->setFixedHeight(kAuthFieldHeight);
   column->addWidget(register_);
 
   toPhone_ = authTextLink(i18n::tr(u"register_to_phone"), "registerToPhone", host);

@@ -11,27 +11,12 @@
 #include "core/ui/FeatureGate.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/ThemeScope.h"
-#include "core/ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace yorb::auth {
-
-namespace {
-
-constexpr int kFieldHeight = 44;
-
-QLineEdit* field(const QString& placeholder, const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setPlaceholderText(placeholder);
-  edit->setMinimumHeight(kFieldHeight);
-  return edit;
-}
-
-} // namespace
 
 ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* parent)
     : QWidget(parent) {
@@ -47,28 +32,18 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
   QVBoxLayout* column = buildAuthPage(this, i18n::tr(u"reset_title"), gate, "resetScroll");
   QWidget* host = column->parentWidget();
 
-  auto* subtitle = new core::ThemedLabel(
-      i18n::tr(u"reset_subtitle"),
-      [](const theme::Theme& th) { return th.text.bodyMedium.withColor(th.palette.secondaryText); },
-      host);
-  subtitle->setAlignment(Qt::AlignHCenter);
-  subtitle->setWordWrap(true);
-  column->addWidget(subtitle);
-  column->addSpacing(t.spacing.s);
-
-  email_ = field(i18n::tr(u"auth_email"), "resetEmailField", host);
-  email_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-  password_ = field(i18n::tr(u"reset_new_password"), "resetPasswordField", host);
-  addPasswordToggle(password_, i18n::tr(u"reset_new_password"));
-  column->addWidget(email_);
-  column->addWidget(password_);
+  addAuthSubtitle(column, i18n::tr(u"reset_subtitle"), true);
+  const AuthEmailPasswordFields fields = addAuthEmailPasswordFields(
+      column, i18n::tr(u"reset_new_password"), "resetEmailField", "resetPasswordField");
+  email_ = fields.email;
+  password_ = fields.password;
 
   captchaBlock_ = new QWidget(host);
   captchaBlock_->setObjectName(QStringLiteral("resetCaptchaBlock"));
   auto* captchaRow = new QHBoxLayout(captchaBlock_);
   captchaRow->setContentsMargins(0, 0, 0, 0);
   captchaRow->setSpacing(t.spacing.s);
-  captchaAnswer_ = field(i18n::tr(u"auth_captcha"), "resetCaptchaField", captchaBlock_);
+  captchaAnswer_ = authField(i18n::tr(u"auth_captcha"), "resetCaptchaField", captchaBlock_);
   captcha_ = new CaptchaImage(captchaBlock_);
   captchaRing_ = new core::CircularProgressIndicator(18, 2, captcha_);
   captchaRing_->move((captcha_->width() - 18) / 2, (captcha_->height() - 18) / 2);
@@ -83,16 +58,9 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
   captchaGap_->setFixedHeight(t.spacing.xs);
   column->addWidget(captchaGap_);
 
-  auto* codeRow = new QHBoxLayout;
-  codeRow->setSpacing(t.spacing.s);
-  code_ = field(i18n::tr(u"auth_email_code"), "resetCodeField", host);
-  send_ = new BusyButton(i18n::tr(u"auth_send_code_btn"), 16, host);
-  send_->setObjectName(QStringLiteral("resetSendCode"));
-  send_->setFixedHeight(kFieldHeight);
-  send_->setMinimumWidth(120);
-  codeRow->addWidget(code_, 1);
-  codeRow->addWidget(send_);
-  column->addLayout(codeRow);
+  const AuthEmailCodeRow codeRow = addAuthEmailCodeRow(column, "resetCodeField", "resetSendCode");
+  code_ = codeRow.code;
+  send_ = codeRow.send;
 
   error_ = new AuthErrorBox("resetErrorBox", host);
   column->addWidget(error_);
@@ -100,7 +68,7 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
   reset_ = new BusyButton(i18n::tr(u"reset_btn"), 20, host);
   reset_->setObjectName(QStringLiteral("resetButton"));
   reset_->setProperty("variant", QStringLiteral("filled"));
-  reset_->setFixedHeight(kFieldHeight);
+  reset_->setFixedHeight(kAuthFieldHeight);
   column->addWidget(reset_);
 
   auto* linkRow = new QHBoxLayout;

@@ -276,7 +276,7 @@ bool ImService::acceptMessageForSession(const QString& sessionId, qint64 created
 core::Task<bool> ImService::handleRevokedPushMessage(json::Json message, QString label,
                                                      bool refreshPreview) {
   auto revoke = part<ImPushedMessages>()->handleRevokedPushMessage(
-      std::move(message), std::move(label), refreshPreview);
+      RevokedMark::read(message), std::move(label), refreshPreview);
   const ImPushedMessages::RevokeResult result = co_await std::move(revoke);
   co_return result.handled;
 }

@@ -5,30 +5,17 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
-#include "im/connection/InboxSeqRange.h"
 #include "im/messages/LocalMessageChangeBus.h"
 #include "im/messages/PushedMessageRules.h"
 #include "im/messages/StreamingTextStore.h"
+#include "im/sessions/SessionFields.h"
 #include "records/cards/ChatMessageCard.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
 namespace yorb::im {
 
-namespace {
-
-using json::field;
 using json::Json;
-using json::textForm;
-using json::toIntOrZero;
-
-// `created_at` in milliseconds; a value below 10^10 is in seconds.
-qint64 createdAtMillis(const Json& message) {
-  const qint64 created = toIntOrZero(field(message, "created_at"));
-  return created > 0 && created < 10000000000LL ? created * 1000 : created;
-}
-
-} // namespace
 
 ImPushedMessages::ImPushedMessages(ImService& im, ImState& state) : ImPart(im, state) {}
 
@@ -44,33 +31,29 @@ void ImPushedMessages::logGap(const char* what, qint64 prev, qint64 seq) {
 core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
-  Json payload = withoutMalformedOptionalFields(std::move(raw));
-  const Json seq = takeInboxSeq(payload, u"push_msg");
+  PushedMessage pushed = PushedMessage::read(std::move(raw));
+  const Json seq(pushed.inboxSeq);
   auto cursor = im_.loadInboxSeqCursor();
   co_await std::move(cursor);
   if (!state_.isSameUser(ticket)) co_return;
   const qint64 prev = state_.inbox.inboxSeqCursor;
-  const QString sessionId = text::trimmed(textForm(field(payload, "session_id")));
-  const qint64 created = createdAtMillis(payload);
-  const QString msgId = textForm(field(payload, "msg_id"));
+  const QString& sessionId = pushed.sessionId;
+  const QString& msgId = pushed.msgId;
   const auto acknowledge = [this, &msgId] {
     if (!msgId.isEmpty()) im_.sendPushAck(msgId);
   };
 
-  if (!acceptMessageForSession(sessionId, created)) {
+  if (!acceptMessageForSession(sessionId, pushed.createdAtMs)) {
     im_.advanceInboxSeq(seq);
     acknowledge();
     co_return;
   }
-  if (!msgId.isEmpty() && toIntOrZero(field(payload, "msg_type")) != 4) {
-    const QString content = textForm(field(payload, "content"));
-    const QString completed = fallbackStreamText(content, msgId);
-    if (completed != content) payload["content"] = completed.toStdString();
-  }
-  logGap("", prev, seq.get<qint64>());
+  if (!msgId.isEmpty() && pushed.msgType != 4)
+    pushed.completeContent(fallbackStreamText(pushed.content, msgId));
+  logGap("", prev, pushed.inboxSeq);
 
-  auto revoke =
-      handleRevokedPushMessage(payload, QStringLiteral("deleteMessage(push_msg_revoke)"), true);
+  auto revoke = handleRevokedPushMessage(pushed.revokedMark(),
+                                         QStringLiteral("deleteMessage(push_msg_revoke)"), true);
   const RevokeResult revoked = co_await std::move(revoke);
   if (!state_.isSameUser(ticket)) co_return;
   if (revoked.handled) {
@@ -79,16 +62,16 @@ core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
     acknowledge();
     co_return;
   }
-  if (payloadIsSuppressedAgentNotice(payload)) {
+  if (isSuppressedAgentNotice(pushed.content, pushed.senderType)) {
     im_.forgetMessage(msgId, sessionId);
     im_.advanceInboxSeq(seq);
     acknowledge();
     co_return;
   }
 
-  const auto read = MessageModel::fromMap(payload);
-  if (!read.ok()) throw ImFrameError(read.error.toStdString());
-  const MessageModel& record = *read;
+  if (!pushed.record.ok()) throw ImFrameError(pushed.record.error.toStdString());
+  const MessageModel& record = *pushed.record;
+  Json& payload = pushed.map;
   if (!text::isBlank(record.content)) payload["content"] = record.content.toStdString();
   if (isDelegateOrigin(record.extra)) clearChannelUnavailable(record.sessionId);
   if (record.msgType != 4) {
@@ -105,9 +88,8 @@ core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
     StreamingTextStore::complete(record.msgId, record.content);
   }
   const QString recordSession = text::trimmed(record.sessionId);
-  const QString type = sessionTypeFromCode(
-      field(payload, "session_type"),
-      state_.sessions.knownSessionTypes.value(recordSession, QStringLiteral("private")));
+  const QString type = pushed.sessionType.value_or(normalizeSessionType(
+      state_.sessions.knownSessionTypes.value(recordSession, QStringLiteral("private"))));
   if (!recordSession.isEmpty()) state_.sessions.knownSessionTypes.insert(recordSession, type);
 
   const QString label = QStringLiteral("batchInsertMessages(push_msg)");
@@ -137,32 +119,26 @@ core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
 core::Task<void> ImPushedMessages::handlePushEdit(Json raw) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
-  Json payload = withoutMalformedOptionalFields(std::move(raw));
-  const qint64 seq = takeInboxSeq(payload, u"push_edit");
+  const PushedEdit edit = PushedEdit::read(std::move(raw));
+  const qint64 seq = edit.inboxSeq;
   const qint64 prev = state_.inbox.inboxSeqCursor;
   if (seq > 0) logGap("edit ", prev, seq);
 
   bool stored = true;
-  if (payload.is_object()) {
-    Json copy = payload;
-    const QString sessionId = text::trimmed(textForm(field(copy, "session_id")));
-    const QString msgId = text::trimmed(textForm(field(copy, "msg_id")));
-    if (!sessionId.isEmpty() && !msgId.isEmpty()) {
-      copy["created_at"] = createdAtMillis(copy);
-      if (acceptMessageForSession(sessionId, copy["created_at"].get<qint64>())) {
-        const QString label = QStringLiteral("upsertMessage(push_edit)");
-        auto write = store::runDbWrite(store::LocalDb::upsertMessage(copy, label), label);
-        stored = co_await std::move(write);
-        if (!state_.isSameUser(ticket)) co_return;
-        LocalMessageChangeBus::instance().emitChange(LocalMessageUpdated{sessionId, msgId, copy});
-        auto preview = im_.refreshSessionPreview(sessionId, state_.nowMs());
-        const core::Outcome<void> refreshed = co_await std::move(preview);
-        if (!state_.isSameUser(ticket)) co_return;
-        if (!refreshed.ok())
-          core::writeLog(QStringLiteral("⚠️ push_edit preview refresh failed: ") +
-                         refreshed.error().message);
-      }
-    }
+  if (!edit.sessionId.isEmpty() && !edit.msgId.isEmpty() &&
+      acceptMessageForSession(edit.sessionId, edit.createdAtMs)) {
+    const QString label = QStringLiteral("upsertMessage(push_edit)");
+    auto write = store::runDbWrite(store::LocalDb::upsertMessage(edit.map, label), label);
+    stored = co_await std::move(write);
+    if (!state_.isSameUser(ticket)) co_return;
+    LocalMessageChangeBus::instance().emitChange(
+        LocalMessageUpdated{edit.sessionId, edit.msgId, edit.map});
+    auto preview = im_.refreshSessionPreview(edit.sessionId, state_.nowMs());
+    const core::Outcome<void> refreshed = co_await std::move(preview);
+    if (!state_.isSameUser(ticket)) co_return;
+    if (!refreshed.ok())
+      core::writeLog(QStringLiteral("⚠️ push_edit preview refresh failed: ") +
+                     refreshed.error().message);
   }
   // An edit the store did not take leaves the cursor, so that a later pull brings it again.
   if (seq > 0 && stored) im_.advanceInboxSeq(seq);
@@ -171,21 +147,19 @@ core::Task<void> ImPushedMessages::handlePushEdit(Json raw) {
 core::Task<void> ImPushedMessages::handlePushRevoke(Json payload) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
-  const qint64 seq = inboxSeqOrZero(field(payload, "inbox_seq"), u"push_revoke");
+  const PushedRevoke revoke = PushedRevoke::read(payload);
+  const qint64 seq = revoke.inboxSeq;
   const qint64 prev = state_.inbox.inboxSeqCursor;
   std::optional<qint64> unread;
   if (seq >= 1) {
-    // A count that is no number is left out rather than read as 0.
-    if (prev < seq && payload.is_object() && payload.contains("session_unread_count"))
-      unread = json::tryParseIntValue(payload["session_unread_count"]);
+    // A replayed revoke leaves the count the user has since.
+    if (prev < seq) unread = revoke.sessionUnreadCount;
     logGap("revoke ", prev, seq);
   }
-  const QString sessionId = text::trimmed(textForm(field(payload, "session_id")));
-  const QString msgId = text::trimmed(textForm(field(payload, "msg_id")));
   bool stored = true;
-  if (!sessionId.isEmpty() && !msgId.isEmpty()) {
-    auto removal = im_.deleteStoredMessage(QStringLiteral("deleteMessage(push_revoke)"), msgId,
-                                           true, sessionId, unread);
+  if (!revoke.sessionId.isEmpty() && !revoke.msgId.isEmpty()) {
+    auto removal = im_.deleteStoredMessage(QStringLiteral("deleteMessage(push_revoke)"),
+                                           revoke.msgId, true, revoke.sessionId, unread);
     stored = co_await std::move(removal);
     if (!state_.isSameUser(ticket)) co_return;
   }
@@ -206,13 +180,12 @@ bool ImPushedMessages::acceptMessageForSession(const QString& sessionId, qint64 
 }
 
 core::Task<ImPushedMessages::RevokeResult>
-ImPushedMessages::handleRevokedPushMessage(Json message, QString label, bool refreshPreview) {
+ImPushedMessages::handleRevokedPushMessage(RevokedMark mark, QString label, bool refreshPreview) {
   co_await core::bindTo(this);
-  if (!json::parseLooseBool(field(message, "is_revoked"))) co_return RevokeResult{false, true};
-  const QString sessionId = text::trimmed(textForm(field(message, "session_id")));
-  const QString msgId = text::trimmed(textForm(field(message, "msg_id")));
-  if (sessionId.isEmpty() || msgId.isEmpty()) co_return RevokeResult{true, true};
-  auto removal = im_.deleteStoredMessage(std::move(label), msgId, refreshPreview, sessionId);
+  if (!mark.revoked) co_return RevokeResult{false, true};
+  if (mark.sessionId.isEmpty() || mark.msgId.isEmpty()) co_return RevokeResult{true, true};
+  auto removal =
+      im_.deleteStoredMessage(std::move(label), mark.msgId, refreshPreview, mark.sessionId);
   const bool stored = co_await std::move(removal);
   co_return RevokeResult{true, stored};
 }

@@ -7,6 +7,7 @@
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "im/ImPart.h"
+#include "im/messages/PushedFrames.h"
 #include "records/MessageModel.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ public:
     bool handled = false;
     bool stored = true;
   };
-  core::Task<RevokeResult> handleRevokedPushMessage(json::Json message, QString label,
+  core::Task<RevokeResult> handleRevokedPushMessage(RevokedMark mark, QString label,
                                                     bool refreshPreview);
   QString fallbackStreamText(const QString& text, const QString& msgId) const;
   void clearChannelUnavailable(const QString& sessionId);

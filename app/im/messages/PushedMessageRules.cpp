@@ -24,14 +24,18 @@ bool payloadIsSuppressedAgentNotice(const Json& message) {
   return isSuppressedAgentNotice(content, json::toIntOrZero(json::field(message, "sender_type")));
 }
 
-QString sessionTypeFromCode(const Json& raw, const QString& fallback) {
+std::optional<QString> sessionTypeOf(const Json& raw) {
   const qint64 code = json::toIntOrZero(raw);
   if (code == 2) return QStringLiteral("group");
   if (code == 1) return QStringLiteral("private");
   const QString t = text::trimmed(json::textForm(raw)).toLower();
   if (t == u"group" || t == u"2") return QStringLiteral("group");
   if (t == u"private" || t == u"1") return QStringLiteral("private");
-  return normalizeSessionType(fallback);
+  return std::nullopt;
+}
+
+QString sessionTypeFromCode(const Json& raw, const QString& fallback) {
+  return sessionTypeOf(raw).value_or(normalizeSessionType(fallback));
 }
 
 bool isDelegateOrigin(const Json& extra) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace yorb::im {
 
 // The notice that elevated tools are unavailable: "elevated is not available right now" with
@@ -18,8 +20,9 @@ bool isSuppressedAgentNotice(const QString& content, qint64 senderType);
 // The map's `content` and `sender_type` given to isSuppressedAgentNotice; false without content.
 bool payloadIsSuppressedAgentNotice(const json::Json& message);
 
-// 2 or "group" is a group, 1 or "private" a private session; anything else the fallback,
-// normalised ("group" stays, everything else is "private").
+// 2 or "group" is a group, 1 or "private" a private session; anything else names none.
+std::optional<QString> sessionTypeOf(const json::Json& raw);
+// sessionTypeOf, else the fallback normalised ("group" stays, everything else is "private").
 QString sessionTypeFromCode(const json::Json& raw, const QString& fallback);
 
 // The message was relayed for a delegate (`extra.delegate_origin` is the boolean true).

@@ -5,6 +5,8 @@
 #include "records/cards/ChatMessageCard.h"
 
 #include <array>
+#include <cstddef>
+#include <utility>
 
 namespace yorb::cards {
 
@@ -26,37 +28,57 @@ private:
   const CardJson& object_;
 };
 
-bool anyEmpty(std::initializer_list<const QString*> required) {
-  for (const QString* s : required)
-    if (s->isEmpty()) return true;
-  return false;
+// A payload field read as text into a member of card C; a required one must not be empty.
+template <class C> struct TextField {
+  const char* key;
+  QString C::*member;
+  bool required = false;
+};
+
+// A card of kind C with `fields` read; none when a required one is empty.
+template <class C, std::size_t N>
+std::optional<C> readTexts(const Payload& p, const TextField<C> (&fields)[N]) {
+  C c;
+  for (const TextField<C>& f : fields) {
+    c.*f.member = p.text(f.key);
+    if (f.required && (c.*f.member).isEmpty()) return std::nullopt;
+  }
+  return c;
+}
+
+// A card that only reads texts and holds when `valid` says so.
+template <class C, std::size_t N>
+Card readTextCard(const Payload& p, const TextField<C> (&fields)[N],
+                  bool (*valid)(const C&) = nullptr) {
+  std::optional<C> c = readTexts(p, fields);
+  if (!c || (valid && !valid(*c))) return std::nullopt;
+  return std::move(*c);
 }
 
 Card readUserProfile(const Payload& p) {
-  ChatUserProfileCard c;
-  c.userId = p.text("user_id");
-  c.nickname = p.text("nickname");
-  c.avatarUrl = p.text("avatar_url");
+  using C = ChatUserProfileCard;
+  static constexpr TextField<C> fields[] = {{"user_id", &C::userId, true},
+                                            {"nickname", &C::nickname, true},
+                                            {"avatar_url", &C::avatarUrl}};
+  std::optional<C> c = readTexts(p, fields);
+  if (!c) return std::nullopt;
   if (p.has("peer_type")) {
     const auto peerType = p.optionalInt("peer_type");
     if (peerType != 1 && peerType != 2) return std::nullopt;
-    c.peerType = static_cast<int>(*peerType);
+    c->peerType = static_cast<int>(*peerType);
   }
-  if (anyEmpty({&c.userId, &c.nickname})) return std::nullopt;
-  return c;
+  return std::move(*c);
 }
 
 Card readConversation(const Payload& p) {
-  ChatConversationCard c;
-  c.sessionId = p.text("session_id");
-  c.sessionType = p.text("session_type");
-  c.title = p.text("title");
-  c.peerId = p.text("peer_id");
-  c.peerNickname = p.text("peer_nickname");
-  c.avatarUrl = p.text("avatar_url");
-  if (anyEmpty({&c.sessionId, &c.title})) return std::nullopt;
-  if (c.sessionType != u"group" && c.sessionType != u"private") return std::nullopt;
-  return c;
+  using C = ChatConversationCard;
+  static constexpr TextField<C> fields[] = {
+      {"session_id", &C::sessionId, true}, {"session_type", &C::sessionType},
+      {"title", &C::title, true},          {"peer_id", &C::peerId},
+      {"peer_nickname", &C::peerNickname}, {"avatar_url", &C::avatarUrl}};
+  return readTextCard<C>(p, fields, [](const C& c) {
+    return c.sessionType == u"group" || c.sessionType == u"private";
+  });
 }
 
 QStringList readAllowedDecisions(const CardJson* value) {
@@ -81,51 +103,50 @@ QMap<QString, QString> readDecisionCommands(const CardJson* value) {
 }
 
 Card readExecApproval(const Payload& p) {
-  ChatExecApprovalCard c;
-  c.approvalId = p.text("approval_id");
-  c.approvalSlug = p.text("approval_slug");
-  c.approvalCommandId = p.text("approval_command_id");
-  c.command = p.text("command");
-  c.host = p.text("host");
-  c.nodeId = p.text("node_id");
-  c.cwd = p.text("cwd");
-  c.warningText = p.text("warning_text");
-  c.expiresInSeconds = p.optionalInt("expires_in_seconds");
-  c.expiresAtMs = p.optionalInt("expires_at_ms");
-  c.allowedDecisions = readAllowedDecisions(p.value("allowed_decisions"));
-  c.decisionCommands = readDecisionCommands(p.value("decision_commands"));
-  if (anyEmpty({&c.approvalId, &c.approvalSlug, &c.command, &c.host})) return std::nullopt;
-  if (c.allowedDecisions.isEmpty()) return std::nullopt;
-  return c;
+  using C = ChatExecApprovalCard;
+  static constexpr TextField<C> fields[] = {{"approval_id", &C::approvalId, true},
+                                            {"approval_slug", &C::approvalSlug, true},
+                                            {"approval_command_id", &C::approvalCommandId},
+                                            {"command", &C::command, true},
+                                            {"host", &C::host, true},
+                                            {"node_id", &C::nodeId},
+                                            {"cwd", &C::cwd},
+                                            {"warning_text", &C::warningText}};
+  std::optional<C> c = readTexts(p, fields);
+  if (!c) return std::nullopt;
+  c->expiresInSeconds = p.optionalInt("expires_in_seconds");
+  c->expiresAtMs = p.optionalInt("expires_at_ms");
+  c->allowedDecisions = readAllowedDecisions(p.value("allowed_decisions"));
+  c->decisionCommands = readDecisionCommands(p.value("decision_commands"));
+  if (c->allowedDecisions.isEmpty()) return std::nullopt;
+  return std::move(*c);
 }
 
 Card readExecStatus(const Payload& p) {
-  ChatExecStatusCard c;
-  c.status = p.text("status");
-  c.summary = p.text("summary");
-  c.detailText = p.text("detail_text");
-  c.approvalId = p.text("approval_id");
-  c.approvalCommandId = p.text("approval_command_id");
-  c.host = p.text("host");
-  c.nodeId = p.text("node_id");
-  c.sessionId = p.text("session_id");
-  c.reason = p.text("reason");
-  c.decision = p.text("decision");
-  c.resolvedById = p.text("resolved_by_id");
-  c.command = p.text("command");
-  c.exitLabel = p.text("exit_label");
-  c.channelLabel = p.text("channel_label");
-  c.warningText = p.text("warning_text");
-  if (!isKnownExecStatus(c.status) || c.summary.isEmpty()) return std::nullopt;
-  return c;
+  using C = ChatExecStatusCard;
+  static constexpr TextField<C> fields[] = {{"status", &C::status},
+                                            {"summary", &C::summary, true},
+                                            {"detail_text", &C::detailText},
+                                            {"approval_id", &C::approvalId},
+                                            {"approval_command_id", &C::approvalCommandId},
+                                            {"host", &C::host},
+                                            {"node_id", &C::nodeId},
+                                            {"session_id", &C::sessionId},
+                                            {"reason", &C::reason},
+                                            {"decision", &C::decision},
+                                            {"resolved_by_id", &C::resolvedById},
+                                            {"command", &C::command},
+                                            {"exit_label", &C::exitLabel},
+                                            {"channel_label", &C::channelLabel},
+                                            {"warning_text", &C::warningText}};
+  return readTextCard<C>(p, fields, [](const C& c) { return isKnownExecStatus(c.status); });
 }
 
 std::optional<ChatToolExecutionCard> readToolExecutionItem(const Payload& p) {
-  ChatToolExecutionCard c;
-  c.summaryText = p.text("summary_text");
-  c.detailText = p.text("detail_text");
-  if (c.summaryText.isEmpty()) return std::nullopt;
-  return c;
+  using C = ChatToolExecutionCard;
+  static constexpr TextField<C> fields[] = {{"summary_text", &C::summaryText, true},
+                                            {"detail_text", &C::detailText}};
+  return readTexts(p, fields);
 }
 
 Card readToolExecution(const Payload& p) {
@@ -146,30 +167,22 @@ Card readToolExecutionGroup(const Payload& p) {
 }
 
 Card readEggInstallStatus(const Payload& p) {
-  ChatEggInstallStatusCard c;
-  c.installId = p.text("install_id");
-  c.status = p.text("status");
-  c.summary = p.text("summary");
-  c.step = p.text("step");
-  c.detailText = p.text("detail_text");
-  c.targetAgentId = p.text("target_agent_id");
-  c.errorCode = p.text("error_code");
-  c.errorMsg = p.text("error_msg");
-  if (anyEmpty({&c.installId, &c.summary}) || !isKnownEggInstallStatus(c.status))
-    return std::nullopt;
-  return c;
+  using C = ChatEggInstallStatusCard;
+  static constexpr TextField<C> fields[] = {
+      {"install_id", &C::installId, true}, {"status", &C::status},
+      {"summary", &C::summary, true},      {"step", &C::step},
+      {"detail_text", &C::detailText},     {"target_agent_id", &C::targetAgentId},
+      {"error_code", &C::errorCode},       {"error_msg", &C::errorMsg}};
+  return readTextCard<C>(p, fields, [](const C& c) { return isKnownEggInstallStatus(c.status); });
 }
 
 Card readAgentStatus(const Payload& p) {
-  ChatAgentStatusCard c;
-  c.category = p.text("category");
-  c.status = p.text("status");
-  c.summary = p.text("summary");
-  c.detailText = p.text("detail_text");
-  c.referenceId = p.text("reference_id");
-  c.cardInstanceId = p.text("card_instance_id");
-  if (anyEmpty({&c.category, &c.status, &c.summary})) return std::nullopt;
-  return c;
+  using C = ChatAgentStatusCard;
+  static constexpr TextField<C> fields[] = {
+      {"category", &C::category, true},  {"status", &C::status, true},
+      {"summary", &C::summary, true},    {"detail_text", &C::detailText},
+      {"reference_id", &C::referenceId}, {"card_instance_id", &C::cardInstanceId}};
+  return readTextCard(p, fields);
 }
 
 QStringList readOptions(const CardJson* value) {
@@ -183,72 +196,75 @@ QStringList readOptions(const CardJson* value) {
 }
 
 std::optional<ChatAgentQuestion> readQuestion(const Payload& p, qsizetype acceptedSoFar) {
-  ChatAgentQuestion q;
-  q.index = p.optionalInt("index").value_or(acceptedSoFar + 1);
-  q.header = p.text("header");
-  q.prompt = p.text("prompt");
-  q.fieldKey = p.text("field_key");
-  q.options = readOptions(p.value("options"));
+  using Q = ChatAgentQuestion;
+  static constexpr TextField<Q> fields[] = {
+      {"header", &Q::header, true}, {"prompt", &Q::prompt, true}, {"field_key", &Q::fieldKey}};
+  std::optional<Q> q = readTexts(p, fields);
+  if (!q) return std::nullopt;
+  q->index = p.optionalInt("index").value_or(acceptedSoFar + 1);
+  q->options = readOptions(p.value("options"));
   const CardJson* multi = p.value("multi_select");
-  q.multiSelect = multi && multi->is_boolean() && multi->get<bool>();
-  if (anyEmpty({&q.header, &q.prompt})) return std::nullopt;
+  q->multiSelect = multi && multi->is_boolean() && multi->get<bool>();
   return q;
 }
 
 Card readAgentQuestion(const Payload& p) {
-  ChatAgentQuestionCard c;
-  c.requestId = p.text("request_id");
-  const CardJson* mode = p.value("mode");
-  if (mode && !mode->is_null()) c.mode = cardJsonText(mode).toLower();
-  c.message = p.text("message");
-  c.url = p.text("url");
-  c.openUrlLabel = p.text("open_url_label");
-  c.footerText = p.text("footer_text");
-  c.submittedAnswer = p.text("submitted_answer");
-  c.submittedAcceptText = p.text("submitted_accept_text");
-  c.submittedCancelText = p.text("submitted_cancel_text");
-  c.expiresAt = p.optionalInt("expires_at").value_or(0);
+  using C = ChatAgentQuestionCard;
+  static constexpr TextField<C> fields[] = {{"request_id", &C::requestId, true},
+                                            {"message", &C::message},
+                                            {"url", &C::url},
+                                            {"open_url_label", &C::openUrlLabel},
+                                            {"footer_text", &C::footerText},
+                                            {"submitted_answer", &C::submittedAnswer},
+                                            {"submitted_accept_text", &C::submittedAcceptText},
+                                            {"submitted_cancel_text", &C::submittedCancelText}};
+  std::optional<C> c = readTexts(p, fields);
   const CardJson* questions = p.value("questions");
-  if (c.requestId.isEmpty() || !questions || !questions->is_array()) return std::nullopt;
-  if (c.isUrlMode()) {
-    if (c.url.isEmpty()) return std::nullopt;
-    return c;
+  if (!c || !questions || !questions->is_array()) return std::nullopt;
+  const CardJson* mode = p.value("mode");
+  if (mode && !mode->is_null()) c->mode = cardJsonText(mode).toLower();
+  c->expiresAt = p.optionalInt("expires_at").value_or(0);
+  if (c->isUrlMode()) {
+    if (c->url.isEmpty()) return std::nullopt;
+    return std::move(*c);
   }
   for (const auto& element : *questions) {
     if (!element.is_object()) continue;
-    if (auto q = readQuestion(Payload(element), c.questions.size())) c.questions.append(*q);
+    if (auto q = readQuestion(Payload(element), c->questions.size())) c->questions.append(*q);
   }
-  if (c.questions.isEmpty()) return std::nullopt;
-  return c;
+  if (c->questions.isEmpty()) return std::nullopt;
+  return std::move(*c);
 }
 
 Card readAgentPairing(const Payload& p) {
-  ChatAgentPairingCard c;
-  c.pairingCode = p.text("pairing_code");
-  c.instructionText = p.text("instruction_text");
-  c.commandHint = p.text("command_hint");
-  if (c.pairingCode.isEmpty()) return std::nullopt;
-  if (c.commandHint.isEmpty()) c.commandHint = QStringLiteral("/yorb access pair <code>");
-  return c;
+  using C = ChatAgentPairingCard;
+  static constexpr TextField<C> fields[] = {{"pairing_code", &C::pairingCode, true},
+                                            {"instruction_text", &C::instructionText},
+                                            {"command_hint", &C::commandHint}};
+  std::optional<C> c = readTexts(p, fields);
+  if (!c) return std::nullopt;
+  if (c->commandHint.isEmpty()) c->commandHint = QStringLiteral("/yorb access pair <code>");
+  return std::move(*c);
 }
 
 Card readAgentOpenSession(const Payload& p) {
-  ChatAgentOpenSessionCard c;
-  c.cardInstanceId = p.text("card_instance_id");
-  c.summaryText = p.text("summary_text");
-  c.detailText = p.text("detail_text");
-  c.initialCwd = p.text("initial_cwd");
-  c.submittedPath = p.text("submitted_path");
-  if (c.summaryText.isEmpty() && c.detailText.isEmpty() && c.initialCwd.isEmpty() &&
-      c.submittedPath.isEmpty())
-    return std::nullopt;
-  return c;
+  using C = ChatAgentOpenSessionCard;
+  static constexpr TextField<C> fields[] = {{"card_instance_id", &C::cardInstanceId},
+                                            {"summary_text", &C::summaryText},
+                                            {"detail_text", &C::detailText},
+                                            {"initial_cwd", &C::initialCwd},
+                                            {"submitted_path", &C::submittedPath}};
+  return readTextCard<C>(p, fields, [](const C& c) {
+    return !c.summaryText.isEmpty() || !c.detailText.isEmpty() || !c.initialCwd.isEmpty() ||
+           !c.submittedPath.isEmpty();
+  });
 }
 
 Card readCallOwner(const Payload& p) {
-  ChatCallOwnerCard c;
-  c.agentName = p.text("agent_name");
-  c.sessionId = p.text("session_id");
+  using C = ChatCallOwnerCard;
+  static constexpr TextField<C> fields[] = {{"agent_name", &C::agentName},
+                                            {"session_id", &C::sessionId}};
+  C c = *readTexts(p, fields);
   // Unlike the integer rule, a fractional number is not truncated: its text is no integer.
   const CardJson* ts = p.value("ts");
   if (ts && ts->is_number_integer())
@@ -259,18 +275,18 @@ Card readCallOwner(const Payload& p) {
 }
 
 Card readThinking(const Payload& p) {
-  ChatThinkingCard c;
-  c.content = p.text("content");
-  if (c.content.isEmpty()) return std::nullopt;
-  return c;
+  using C = ChatThinkingCard;
+  static constexpr TextField<C> fields[] = {{"content", &C::content, true}};
+  return readTextCard(p, fields);
 }
 
 Card readProgress(const Payload& p) {
-  ChatProgressCard c;
-  c.label = p.text("label");
-  if (p.has("percent")) c.percent = p.optionalInt("percent");
-  if (c.label.isEmpty()) return std::nullopt;
-  return c;
+  using C = ChatProgressCard;
+  static constexpr TextField<C> fields[] = {{"label", &C::label, true}};
+  std::optional<C> c = readTexts(p, fields);
+  if (!c) return std::nullopt;
+  if (p.has("percent")) c->percent = p.optionalInt("percent");
+  return std::move(*c);
 }
 
 struct CardKind {
