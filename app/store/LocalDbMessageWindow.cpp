@@ -15,14 +15,16 @@ const std::string kLatestSql =
     "SELECT " YORB_MESSAGE_RECORD_COLUMNS " FROM messages WHERE session_id = ? AND "
     "(msg_type IS NULL OR msg_type != 4) "
     "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
+// The keyset bound is written as a range on created_at (then the tie on msg_id), so the read
+// seeks to the bound in idx_msg_session_created_msg instead of walking the session up to it.
 const std::string kAfterSql =
     "SELECT " YORB_MESSAGE_RECORD_COLUMNS " FROM messages WHERE session_id = ? AND "
-    "(created_at > ? OR (created_at = ? AND msg_id > ?)) AND "
+    "created_at >= ? AND (created_at > ? OR msg_id > ?) AND "
     "(msg_type IS NULL OR msg_type != 4) "
     "ORDER BY created_at ASC, msg_id ASC LIMIT ?";
 const std::string kBeforeSql =
     "SELECT " YORB_MESSAGE_RECORD_COLUMNS " FROM messages WHERE session_id = ? AND "
-    "(created_at < ? OR (created_at = ? AND msg_id < ?)) AND "
+    "created_at <= ? AND (created_at < ? OR msg_id < ?) AND "
     "(msg_type IS NULL OR msg_type != 4) "
     "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
 

@@ -56,7 +56,7 @@ constexpr const char* kCreateMarkdownRenderCache = "CREATE TABLE markdown_render
                                                    "payload TEXT NOT NULL, "
                                                    "updated_at INTEGER NOT NULL)";
 
-constexpr std::array<const char*, 7> kCreateIndexes = {
+constexpr std::array<const char*, 8> kCreateIndexes = {
     "CREATE INDEX IF NOT EXISTS idx_msg_local_seq ON messages(local_seq) "
     "WHERE local_seq IS NOT NULL",
     "CREATE INDEX IF NOT EXISTS idx_msg_session_created_msg "
@@ -67,7 +67,11 @@ constexpr std::array<const char*, 7> kCreateIndexes = {
     "CREATE INDEX IF NOT EXISTS idx_sessions_updated_at ON sessions(updated_at)",
     "CREATE INDEX IF NOT EXISTS idx_sessions_pin_order "
     "ON sessions(is_pinned, pinned_at, updated_at)",
-    schema::kCreateMarkdownRenderCacheIndex};
+    schema::kCreateMarkdownRenderCacheIndex,
+    // A session's newest server id is one seek, not a sort of the whole conversation; msg_id
+    // last so that ids of equal value ("7", "007") come in one fixed order.
+    "CREATE INDEX IF NOT EXISTS idx_msg_session_server_id "
+    "ON messages(session_id, " YORB_SERVER_ID_ORDER ", msg_id) WHERE " YORB_SERVER_ID_ROWS};
 
 constexpr std::string_view kIntNotNullZero = "INTEGER NOT NULL DEFAULT 0";
 constexpr std::array<std::string_view, 3> kColumnDefinitions = {kIntNotNullZero, "TEXT", "INTEGER"};
@@ -172,6 +176,8 @@ void migrate(SqliteDatabase& db, int oldVersion) {
       addColumnIfMissing(db, kIntNotNullZero, "friend_pinned_at", "sessions");
     });
   }
+  // Only the server-id index is new; the step's closing createIndexes builds it over the rows.
+  if (oldVersion < 16) step(db, [] {});
   MarkdownRenderCacheTable::ensureTable(db);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The schema of a user's database (version 15): the four tables, the seven indexes and the steps
+// The schema of a user's database (version 16): the four tables, the eight indexes and the steps
 // that bring an older file up to date. Everything here runs on the database thread and throws
 // DbError on failure.
 
@@ -13,7 +13,7 @@ class SqliteDatabase;
 
 namespace schema {
 
-inline constexpr int kCurrentVersion = 15;
+inline constexpr int kCurrentVersion = 16;
 
 inline constexpr const char* kCreateMarkdownRenderCacheIfMissing =
     "CREATE TABLE IF NOT EXISTS markdown_render_cache ("
@@ -41,14 +41,22 @@ inline constexpr std::array<std::string_view, 16> kSessionColumns = {
 inline constexpr std::array<std::string_view, 4> kTables = {"users", "sessions", "messages",
                                                             "markdown_render_cache"};
 
-inline constexpr std::array<std::string_view, 7> kIndexNames = {
+inline constexpr std::array<std::string_view, 8> kIndexNames = {
     "idx_msg_local_seq",
     "idx_msg_session_created_msg",
     "idx_msg_session_inbox_seq",
     "idx_msg_pending_outbound",
     "idx_sessions_updated_at",
     "idx_sessions_pin_order",
-    "idx_markdown_render_cache_updated_at"};
+    "idx_markdown_render_cache_updated_at",
+    "idx_msg_session_server_id"};
+
+// The rows that carry a server id (received or acknowledged, with a numeric id) and the key that
+// orders those ids as numbers. The index over them and the read of a session's newest server id
+// share these texts: SQLite uses a partial index on an expression only for a query that repeats
+// its condition and its expression exactly.
+#define YORB_SERVER_ID_ROWS "local_seq IS NULL AND msg_id GLOB '[0-9]*'"
+#define YORB_SERVER_ID_ORDER "CAST(msg_id AS INTEGER)"
 
 } // namespace schema
 
@@ -64,7 +72,7 @@ bool hasColumn(SqliteDatabase& db, std::string_view table, std::string_view colu
 void addColumnIfMissing(SqliteDatabase& db, std::string_view definition, std::string_view column,
                         std::string_view table);
 
-// The upgrade from `oldVersion` (1..14) to the current version.
+// The upgrade from `oldVersion` (1..15) to the current version.
 void migrate(SqliteDatabase& db, int oldVersion);
 
 // Brings a freshly opened file to the current version in one transaction (create, upgrade, or

@@ -114,13 +114,19 @@ core::Task<core::Outcome<QMap<QString, Json>>> LocalDb::loadLatestPreviewMessage
   auto read = [](SqliteDatabase& db) {
     Latest latest;
     // One query: the newest previewable message of every session, picked per session by a
-    // LIMIT 1 sub-select on the (session_id, created_at, msg_id) index.
+    // LIMIT 1 sub-select on the (session_id, created_at, msg_id) index. The sessions are found
+    // by hopping from one session id to the next in the index (a seek per session), not by a
+    // DISTINCT over every message of the store.
     SqliteStatement st = db.prepare(
+        "WITH RECURSIVE s(session_id) AS ("
+        "SELECT MIN(session_id) FROM messages UNION ALL "
+        "SELECT (SELECT MIN(n.session_id) FROM messages n WHERE n.session_id > s.session_id) "
+        "FROM s WHERE s.session_id IS NOT NULL) "
         "SELECT m.* FROM messages m WHERE m.msg_id IN ("
         "SELECT (SELECT x.msg_id FROM messages x WHERE x.session_id = s.session_id AND "
         "(x.msg_type IS NULL OR x.msg_type != 4) AND x.content NOT LIKE '%](yorb://card/%' "
         "ORDER BY x.created_at DESC, x.msg_id DESC LIMIT 1) "
-        "FROM (SELECT DISTINCT session_id FROM messages) s)");
+        "FROM s WHERE s.session_id IS NOT NULL)");
     while (st.step()) {
       Json row = st.rowJson();
       const QString id = json::textForm(json::field(row, "session_id"));

@@ -4,6 +4,7 @@
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
 #include "store/LocalDb.h"
+#include "store/LocalDbSchema.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,12 @@ namespace yorb::store {
 namespace {
 
 using Json = nlohmann::json;
+
+// One seek at the end of the session's part of idx_msg_session_server_id (never a sort of the
+// conversation); of ids with equal value ("7", "007") the greatest text is taken.
+const std::string kLatestServerIdSql =
+    "SELECT msg_id FROM messages WHERE session_id = ? AND " YORB_SERVER_ID_ROWS
+    " ORDER BY " YORB_SERVER_ID_ORDER " DESC, msg_id DESC LIMIT 1";
 
 void writeUnreadCount(SqliteDatabase& db, const QString& id, qint64 count) {
   SqliteStatement st = db.prepare("UPDATE sessions SET unread_count = ? WHERE session_id = ?");
@@ -98,12 +105,10 @@ core::Task<core::Outcome<QString>> LocalDb::getLatestServerMessageId(QString ses
                                                                      ForUser forUser) {
   const QString id = text::trimmed(sessionId);
   auto read = [id](SqliteDatabase& db) -> std::optional<QString> {
-    SqliteStatement st =
-        db.prepare("SELECT msg_id FROM messages WHERE session_id = ? AND local_seq IS NULL AND "
-                   "msg_id GLOB '[0-9]*' ORDER BY CAST(msg_id AS INTEGER) DESC LIMIT 1");
-    st.bind(1, id);
-    if (!st.step()) return std::nullopt;
-    return json::textForm(st.columnJson(0));
+    auto st = db.cachedStatement(kLatestServerIdSql);
+    st->bind(1, id);
+    if (!st->step()) return std::nullopt;
+    return json::textForm(st->columnJson(0));
   };
   auto job = readOr(QStringLiteral("getLatestServerMessageId"), std::move(read), QString(),
                     std::move(forUser));

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "StoreTestSupport.h"
+#include "records/MessageModel.h"
 #include "store/LocalDbSchema.h"
 #include "store/MarkdownRenderCacheTable.h"
 
@@ -25,6 +26,7 @@ const QStringList kIndexes = {"idx_markdown_render_cache_updated_at",
                               "idx_msg_pending_outbound",
                               "idx_msg_session_created_msg",
                               "idx_msg_session_inbox_seq",
+                              "idx_msg_session_server_id",
                               "idx_sessions_pin_order",
                               "idx_sessions_updated_at"};
 const QStringList kTables = {"markdown_render_cache", "messages", "sessions", "users"};
@@ -112,6 +114,70 @@ QStringList currentStampedAs(int version) {
           QStringLiteral("PRAGMA user_version = %1").arg(version)};
 }
 
+// The indexes of a version-15 file.
+const QStringList kVersion15Indexes = {
+    "CREATE INDEX idx_msg_local_seq ON messages(local_seq) WHERE local_seq IS NOT NULL",
+    "CREATE INDEX idx_msg_session_created_msg ON messages(session_id, created_at DESC, msg_id "
+    "DESC)",
+    "CREATE INDEX idx_msg_session_inbox_seq ON messages(session_id, inbox_seq)",
+    "CREATE INDEX idx_msg_pending_outbound ON messages(status, created_at) WHERE local_seq IS NOT "
+    "NULL",
+    "CREATE INDEX idx_sessions_updated_at ON sessions(updated_at)",
+    "CREATE INDEX idx_sessions_pin_order ON sessions(is_pinned, pinned_at, updated_at)",
+    "CREATE INDEX idx_markdown_render_cache_updated_at ON markdown_render_cache(updated_at)"};
+
+// Two conversations as a busy version-15 file holds them: ids in another order than time, some
+// with leading zeros, local stubs holding large numeric ids, temporary ids, placeholders, and
+// pairs of messages sharing a time.
+void fillVersion15Conversations(const QString& path) {
+  SqliteDatabase db(path);
+  SqliteTransaction tx(db);
+  SqliteStatement st = db.prepare(
+      "INSERT INTO messages (msg_id, session_id, sender_id, msg_type, content, local_seq, "
+      "inbox_seq, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  for (int n = 0; n < 400; ++n) {
+    const std::string value = std::to_string(100000 + (n * 7919) % 400);
+    std::string id = n % 11 == 4 ? "0" + value : value;
+    if (n % 37 == 5) id = "temp_" + std::to_string(n);
+    const bool stub = n % 29 == 3;
+    if (stub) id = std::to_string(9000000 + n);
+    st.bind(1, id).bind(2, n % 3 ? "b" : "a").bind(3, std::to_string(n % 4));
+    st.bind(4, std::int64_t(n % 41 == 2 ? 4 : 1));
+    st.bind(5, n % 13 == 6 ? "see [card](yorb://card/x)" : "text " + std::to_string(n));
+    if (stub)
+      st.bind(6, "uuid-" + std::to_string(n));
+    else
+      st.bindNull(6);
+    st.bind(7, std::int64_t(n + 1)).bind(8, std::int64_t(1766300000000 + (n / 2) * 1000));
+    st.run();
+    st.reset();
+  }
+  tx.commit();
+}
+
+QStringList idsOf(SqliteDatabase& db, const std::string& sql, const QString& session,
+                  std::int64_t createdAt = 0, const QString& msgId = QString()) {
+  SqliteStatement st = db.prepare(sql);
+  st.bind(1, session);
+  if (!msgId.isEmpty()) st.bind(2, createdAt).bind(3, createdAt).bind(4, msgId);
+  QStringList ids;
+  while (st.step())
+    ids << st.columnQString(0);
+  return ids;
+}
+
+QStringList reversed(QStringList list) {
+  std::reverse(list.begin(), list.end());
+  return list;
+}
+
+QStringList idsOf(const yorb::store::LocalDb::Records& records) {
+  QStringList ids;
+  for (const auto& m : records)
+    ids << m.msgId;
+  return ids;
+}
+
 } // namespace
 
 class LocalDbSchemaTest : public QObject {
@@ -125,7 +191,7 @@ private Q_SLOTS:
   void initTestCase() { prepareStore(dir_); }
   void cleanupTestCase() { awaitTask(LocalDb::switchUser(std::nullopt)); }
 
-  // Each row is a file as an older (or newer) version left it; opening it must end at version 15
+  // Each row is a file as an older (or newer) version left it; opening it must end at version 16
   // with the indexes, the expected columns and the expected surviving data.
   void openMigrates_data() {
     QTest::addColumn<QStringList>("fixture");
@@ -165,8 +231,12 @@ private Q_SLOTS:
         << "Kept:hello" << kIndexes;
     // No upgrade runs on a newer file (its own indexes are its business); only the render-cache
     // index that every open ensures is added.
-    QTest::newRow("v16 opens unchanged")
-        << (currentStampedAs(16) << "CREATE TABLE later_table (x INTEGER)") << kSessionColumns
+    QTest::newRow("v15 gains the server-id index")
+        << currentStampedAs(15) << kSessionColumns << kMessageColumns
+        << "SELECT title || ':' || content FROM sessions, messages"
+        << "Kept:hello" << kIndexes;
+    QTest::newRow("v17 opens unchanged")
+        << (currentStampedAs(17) << "CREATE TABLE later_table (x INTEGER)") << kSessionColumns
         << kMessageColumns << "SELECT COUNT(*) FROM sqlite_master WHERE name = 'later_table'"
         << "1" << QStringList{"idx_markdown_render_cache_updated_at"};
   }
@@ -190,7 +260,7 @@ private Q_SLOTS:
     QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt)));
 
     SqliteDatabase db(path);
-    QCOMPARE(db.userVersion(), 15);
+    QCOMPARE(db.userVersion(), 16);
     QCOMPARE(columnsOf(db, "sessions"), sessions);
     QCOMPARE(columnsOf(db, "messages"), messages);
     QCOMPARE(namesOf(db, "index"), indexes);
@@ -198,6 +268,99 @@ private Q_SLOTS:
       QVERIFY2(namesOf(db, "table").contains(table), qPrintable(table));
     QCOMPARE(firstText(db, checkSql), expected);
     QCOMPARE(firstText(db, "PRAGMA journal_mode"), QStringLiteral("wal"));
+  }
+
+  // A file of the previous version with conversations in it: after the upgrade every read of a
+  // session gives what the same read gave on the file before (worked out here with that version's
+  // statements, straight on the file).
+  void previousVersionKeepsItsAnswers() {
+    const QString user = freshUser();
+    const QString path = filePathFor(user);
+    execAll(path, currentStampedAs(15) + kVersion15Indexes);
+    fillVersion15Conversations(path);
+
+    struct Answers {
+      QString latest;
+      QStringList window, before, after;
+    };
+    QMap<QString, Answers> expected;
+    QMap<QString, QString> previews;
+    QMap<QString, std::pair<std::int64_t, QString>> bounds;
+    {
+      SqliteDatabase db(path);
+      for (const QString session : {"a", "b", "none"}) {
+        Answers& a = expected[session];
+        a.latest = idsOf(db,
+                         "SELECT msg_id FROM messages WHERE session_id = ? AND local_seq IS NULL "
+                         "AND msg_id GLOB '[0-9]*' ORDER BY CAST(msg_id AS INTEGER) DESC LIMIT 1",
+                         session)
+                       .value(0);
+        a.window = reversed(idsOf(db,
+                                  "SELECT msg_id FROM messages WHERE session_id = ? AND (msg_type "
+                                  "IS NULL OR msg_type != 4) ORDER BY created_at DESC, msg_id "
+                                  "DESC LIMIT 121",
+                                  session));
+        SqliteStatement mid = db.prepare("SELECT created_at, msg_id FROM messages WHERE "
+                                         "session_id = ? ORDER BY created_at, msg_id LIMIT 1 "
+                                         "OFFSET 60");
+        mid.bind(1, session);
+        if (!mid.step()) continue;
+        const auto bound = std::make_pair(std::int64_t(mid.columnInt(0)), mid.columnQString(1));
+        bounds[session] = bound;
+        const std::string rest = " AND (msg_type IS NULL OR msg_type != 4) ORDER BY created_at ";
+        a.before = reversed(idsOf(db,
+                                  "SELECT msg_id FROM messages WHERE session_id = ? AND "
+                                  "(created_at < ? OR (created_at = ? AND msg_id < ?))" +
+                                      rest + "DESC, msg_id DESC LIMIT 40",
+                                  session, bound.first, bound.second));
+        a.after = idsOf(db,
+                        "SELECT msg_id FROM messages WHERE session_id = ? AND "
+                        "(created_at > ? OR (created_at = ? AND msg_id > ?))" +
+                            rest + "ASC, msg_id ASC LIMIT 40",
+                        session, bound.first, bound.second);
+      }
+      SqliteStatement st = db.prepare(
+          "SELECT m.session_id, m.msg_id FROM messages m WHERE m.msg_id IN (SELECT (SELECT "
+          "x.msg_id FROM messages x WHERE x.session_id = s.session_id AND (x.msg_type IS NULL OR "
+          "x.msg_type != 4) AND x.content NOT LIKE '%](yorb://card/%' ORDER BY x.created_at "
+          "DESC, x.msg_id DESC LIMIT 1) FROM (SELECT DISTINCT session_id FROM messages) s)");
+      while (st.step())
+        previews.insert(st.columnQString(0), st.columnQString(1));
+    }
+    QCOMPARE(expected["a"].window.size(), 121);
+    QCOMPARE(expected["none"].latest, QString());
+
+    const auto opened = awaitTask(LocalDb::switchUser(user));
+    QVERIFY(opened);
+    QVERIFY2(opened->ok(), qPrintable(opened->error().message));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+      const QString& session = it.key();
+      const auto latest = awaitTask(LocalDb::getLatestServerMessageId(session));
+      QVERIFY(latest && latest->ok());
+      QCOMPARE(latest->value(), it->latest);
+      const auto window = awaitTask(LocalDb::getLatestMessageRecords(session, 121));
+      QVERIFY(window && window->ok());
+      QCOMPARE(idsOf(window->value()), it->window);
+      if (!bounds.contains(session)) continue;
+      const auto [createdAt, msgId] = bounds.value(session);
+      const auto before = awaitTask(LocalDb::queryMessagesBefore(session, createdAt, msgId, 40));
+      QVERIFY(before && before->ok());
+      QCOMPARE(idsOf(before->value()), it->before);
+      const auto after = awaitTask(LocalDb::queryMessagesAfter(session, createdAt, msgId, 40));
+      QVERIFY(after && after->ok());
+      QCOMPARE(idsOf(after->value()), it->after);
+    }
+    const auto latestPreviews = awaitTask(LocalDb::loadLatestPreviewMessages());
+    QVERIFY(latestPreviews && latestPreviews->ok());
+    QMap<QString, QString> previewIds;
+    for (auto it = latestPreviews->value().cbegin(); it != latestPreviews->value().cend(); ++it)
+      previewIds.insert(it.key(), QString::fromStdString(it.value()["msg_id"].get<std::string>()));
+    QCOMPARE(previewIds, previews);
+    QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt)));
+
+    SqliteDatabase db(path);
+    QCOMPARE(db.userVersion(), 16);
+    QCOMPARE(namesOf(db, "index"), kIndexes);
   }
 
   // A step that fails undoes the whole upgrade and reaches the caller; the user stays active
@@ -242,7 +405,7 @@ private Q_SLOTS:
     QCOMPARE(count->value(), qint64(1));
     QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt)));
     SqliteDatabase db(path);
-    QCOMPARE(db.userVersion(), 15);
+    QCOMPARE(db.userVersion(), 16);
     QVERIFY(namesOf(db, "table").contains("markdown_render_cache"));
   }
 
@@ -269,7 +432,7 @@ private Q_SLOTS:
     QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt)));
 
     SqliteDatabase db(filePathFor(user));
-    QCOMPARE(db.userVersion(), 15);
+    QCOMPARE(db.userVersion(), 16);
     QVERIFY(namesOf(db, "table").contains("markdown_render_cache"));
     QCOMPARE(namesOf(db, "index"), kIndexes);
     QCOMPARE(firstText(db, "SELECT title FROM sessions"), QStringLiteral("Kept"));
@@ -300,7 +463,7 @@ private Q_SLOTS:
         },
         qint64(-1)));
     QVERIFY(left && left->ok());
-    QCOMPARE(left->value(), qint64(7));
+    QCOMPARE(left->value(), qint64(8));
   }
 
   // Table and column names reach SQL text only from the schema's constants.

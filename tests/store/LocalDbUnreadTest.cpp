@@ -81,16 +81,65 @@ private Q_SLOTS:
     QVERIFY(row["updated_at"].get<qint64>() > 1700000000000);
   }
 
-  void latestServerIdIsNumericAndAcknowledged() {
-    QVERIFY(
-        store({message("99", "s", 1), message("100", "s", 2), message("temp_1", "s", 3),
-               message("5000", "s", 4, nullptr, "1", "local-uuid"), message("7000", "other", 5)}));
-    const auto latest = awaitTask(LocalDb::getLatestServerMessageId(QStringLiteral(" s ")));
+  // The newest server id of a session: the greatest numeric value among its rows without a local
+  // sequence whose id starts with a digit; of ids with equal value, the greatest text.
+  void latestServerId_data() {
+    QTest::addColumn<Json>("rows");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("expected");
+    const Json mixed = {message("99", "s", 1), message("100", "s", 2), message("temp_1", "s", 3),
+                        message("5000", "s", 4, nullptr, "1", "local-uuid"),
+                        message("7000", "other", 5)};
+    QTest::newRow("numeric order; stubs, temporary ids and other sessions left out")
+        << mixed << " s "
+        << "100";
+    QTest::newRow("session without messages") << mixed << "empty"
+                                              << "";
+    QTest::newRow("only stubs and temporary ids")
+        << Json{message("temp_1", "s", 1, nullptr, "1", "a"),
+                message("5000", "s", 2, nullptr, "1", "b"), message("temp_2", "s", 3)}
+        << "s"
+        << "";
+    QTest::newRow("leading zeros count as their value")
+        << Json{message("0200", "s", 1), message("150", "s", 2)} << "s"
+        << "0200";
+    QTest::newRow("leading digits count, the rest is cut")
+        << Json{message("12abc", "s", 1), message("9", "s", 2)} << "s"
+        << "12abc";
+    QTest::newRow("a sign, a blank or a letter first is no server id")
+        << Json{message("-500", "s", 1), message(" 300", "s", 2), message("x900", "s", 3),
+                message("7", "s", 4)}
+        << "s"
+        << "7";
+    QTest::newRow("beyond 64 bits")
+        << Json{message("9223372036854775806", "s", 2), message("99999999999999999999", "s", 1)}
+        << "s"
+        << "99999999999999999999";
+    QTest::newRow("equal values: the greatest text")
+        << Json{message("7", "s", 1), message("007", "s", 2), message("07", "s", 3)} << "s"
+        << "7";
+  }
+  void latestServerId() {
+    QFETCH(Json, rows);
+    QFETCH(QString, session);
+    QFETCH(QString, expected);
+    QVERIFY(store(std::vector<Json>(rows.begin(), rows.end())));
+    const auto latest = awaitTask(LocalDb::getLatestServerMessageId(session));
+    QVERIFY(latest && latest->ok());
+    QCOMPARE(latest->value(), expected);
+  }
+
+  // A stub that the service acknowledges becomes a server row with its new id.
+  void acknowledgedStubBecomesTheLatest() {
+    QVERIFY(store({message("temp_abc", "s", 2, nullptr, "1", "abc"), message("100", "s", 1)}));
+    auto latest = awaitTask(LocalDb::getLatestServerMessageId(QStringLiteral("s")));
     QVERIFY(latest && latest->ok());
     QCOMPARE(latest->value(), QStringLiteral("100"));
-    const auto none = awaitTask(LocalDb::getLatestServerMessageId(QStringLiteral("empty")));
-    QVERIFY(none && none->ok());
-    QCOMPARE(none->value(), QString());
+    const auto acked = awaitTask(LocalDb::updateAckMsg("abc", "250", 9, 0));
+    QVERIFY(acked && acked->ok() && acked->value());
+    latest = awaitTask(LocalDb::getLatestServerMessageId(QStringLiteral("s")));
+    QVERIFY(latest && latest->ok());
+    QCOMPARE(latest->value(), QStringLiteral("250"));
   }
 
   void mentions_data() {
