@@ -51,7 +51,7 @@ QString contentOf(int i) {
 
 struct ListFixture {
   core::ServiceRegistry registry;
-  im::ImService im(im::ImService::Environment{.neighbours = &startup::wireChatService});
+  im::ImService im{im::ImService::Environment{.neighbours = &startup::wireChatService}};
   std::unique_ptr<chat::ChatController> controller;
 
   ListFixture() {

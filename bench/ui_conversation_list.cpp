@@ -56,7 +56,7 @@ QList<im::SessionModel> sessions() {
 
 struct TabFixture {
   core::ServiceRegistry registry;
-  im::ImService im(im::ImService::Environment{.neighbours = &startup::wireChatService});
+  im::ImService im{im::ImService::Environment{.neighbours = &startup::wireChatService}};
   std::unique_ptr<conversations::ConversationListController> list;
 
   TabFixture() {
