@@ -8,6 +8,7 @@
 #include "chat/ui/ChatMessageListView.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
+#include "startup/ChatServiceWiring.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ QString contentOf(int i) {
 
 struct ListFixture {
   core::ServiceRegistry registry;
-  im::ImService im;
+  im::ImService im{im::ImService::Environment{.neighbours = &startup::wireChatService}};
   std::unique_ptr<chat::ChatController> controller;
 
   ListFixture() {

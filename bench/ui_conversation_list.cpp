@@ -10,6 +10,7 @@
 #include "conversations/ui/ConversationsTabPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
+#include "startup/ChatServiceWiring.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -55,7 +56,7 @@ QList<im::SessionModel> sessions() {
 
 struct TabFixture {
   core::ServiceRegistry registry;
-  im::ImService im;
+  im::ImService im{im::ImService::Environment{.neighbours = &startup::wireChatService}};
   std::unique_ptr<conversations::ConversationListController> list;
 
   TabFixture() {

@@ -35,16 +35,6 @@ set(YORB_LAYERING_EXCEPTIONS
   "auth/AuthServiceTokens.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
   "auth/LoginController.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
   "auth/RegisterController.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "im/ImFriendSync.cpp includes contacts/FriendService.h" "the chat service still holds its neighbours"
-  "im/ImNeighbourHooks.cpp includes calls/CallControllerRegistration.h" "the chat service still holds its neighbours"
-  "im/ImService.cpp includes agentrun/ImAgentRunParts.h" "the chat service still holds its neighbours"
-  "im/ImService.cpp includes agentrun/LocalInferenceParts.h" "the chat service still holds its neighbours"
-  "im/ImService.cpp includes connector/remote/AgentHostFileRequests.h" "the chat service still holds its neighbours"
-  "im/ImService.h includes calls/VoiceDelegates.h" "the chat service still holds its neighbours"
-  "im/ImState.h includes agentrun/ImAgentRunState.h" "the chat service still holds its neighbours"
-  "im/ImState.h includes calls/VoiceDelegates.h" "the chat service still holds its neighbours"
-  "im/connection/ImInlineCommands.cpp includes contacts/FriendService.h" "the chat service still holds its neighbours"
-  "im/sessions/ImSessionParts.cpp includes agents/AgentService.h" "the chat service still holds its neighbours"
 )
 
 # The floor index of `area` (-1 for none).

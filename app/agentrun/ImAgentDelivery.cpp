@@ -1,12 +1,12 @@
 #include "agentrun/ImAgentDelivery.h"
 
-#include "agentrun/AgentOutputRecord.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
 #include "im/messages/MessageOrder.h"
+#include "records/agentrun/AgentOutputRecord.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 

@@ -8,10 +8,10 @@
 // request of the key ends the older one with the timed-out marker. A failed hold asks for the
 // session's snapshot again, which replaces the local change.
 
-#include "agentrun/AgentQueueEvent.h"
 #include "core/async/Task.h"
 #include "im/ImPart.h"
 #include "im/connection/ImRequestCompleter.h"
+#include "records/agentrun/AgentQueueEvent.h"
 
 #include <QHash>
 #include <QString>

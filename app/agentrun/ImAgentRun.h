@@ -5,9 +5,9 @@
 // records that went stale, and the queries sent when a chat is entered. Also the small operations
 // on the session activities that end with a run (an agent's composing entries).
 
-#include "agentrun/AgentOutputRecord.h"
 #include "im/ImPart.h"
 #include "im/connection/ImScheduler.h"
+#include "records/agentrun/AgentOutputRecord.h"
 
 #include <QString>
 

@@ -16,163 +16,169 @@ using agentrun::ImStreamPreviews;
 
 // ---- Run state ---------------------------------------------------------------------------------
 std::optional<agentrun::AgentOutputRecord>
-ImService::agentOutputState(const QString& sessionId) const {
-  const agentrun::AgentOutputRecord* record = part<ImAgentRun>()->recordOf(sessionId);
+ImAgentRunFacade::agentOutputState(const QString& sessionId) const {
+  const agentrun::AgentOutputRecord* record = service().part<ImAgentRun>()->recordOf(sessionId);
   if (!record) return std::nullopt;
   return *record;
 }
-bool ImService::hasAgentOutputState(const QString& sessionId) {
-  return part<ImAgentRun>()->recordOf(sessionId) != nullptr;
+bool ImAgentRunFacade::hasAgentOutputState(const QString& sessionId) {
+  return service().part<ImAgentRun>()->recordOf(sessionId) != nullptr;
 }
-void ImService::applyAgentOutputStatus(const json::Json& payload) {
-  part<ImAgentRun>()->applyAgentOutputStatus(payload);
+void ImAgentRunFacade::applyAgentOutputStatus(const json::Json& payload) {
+  service().part<ImAgentRun>()->applyAgentOutputStatus(payload);
 }
-void ImService::handleAgentOutputGetResp(const json::Json& payload) {
-  part<ImAgentRun>()->handleAgentOutputGetResp(payload);
+void ImAgentRunFacade::handleAgentOutputGetResp(const json::Json& payload) {
+  service().part<ImAgentRun>()->handleAgentOutputGetResp(payload);
 }
-void ImService::handleAgentOutputStopAck(const json::Json& payload) {
-  part<ImAgentRun>()->handleAgentOutputStopAck(payload);
+void ImAgentRunFacade::handleAgentOutputStopAck(const json::Json& payload) {
+  service().part<ImAgentRun>()->handleAgentOutputStopAck(payload);
 }
-void ImService::clearAgentOutputForStream(const QString& msgId, const QString& sessionId) {
-  part<ImAgentRun>()->clearAgentOutputForStream(sessionId, msgId);
+void ImAgentRunFacade::clearAgentOutputForStream(const QString& msgId, const QString& sessionId) {
+  service().part<ImAgentRun>()->clearAgentOutputForStream(sessionId, msgId);
 }
-void ImService::scheduleAgentOutputPrune() {
-  part<ImAgentRun>()->scheduleAgentOutputPrune();
+void ImAgentRunFacade::scheduleAgentOutputPrune() {
+  service().part<ImAgentRun>()->scheduleAgentOutputPrune();
 }
-void ImService::pruneStaleAgentOutputStates() {
-  part<ImAgentRun>()->pruneStaleAgentOutputStates();
+void ImAgentRunFacade::pruneStaleAgentOutputStates() {
+  service().part<ImAgentRun>()->pruneStaleAgentOutputStates();
 }
-void ImService::forgetSessionStreams(const QString& sessionId) {
-  part<ImAgentRun>()->forgetSessionStreams(sessionId);
+void ImAgentRunFacade::forgetSessionStreams(const QString& sessionId) {
+  service().part<ImAgentRun>()->forgetSessionStreams(sessionId);
 }
-void ImService::removeComposingActivity(const QString& sessionId, const QString& agentId) {
-  part<ImAgentRun>()->removeComposingActivity(sessionId, agentId);
+void ImAgentRunFacade::removeComposingActivity(const QString& sessionId, const QString& agentId) {
+  service().part<ImAgentRun>()->removeComposingActivity(sessionId, agentId);
 }
 
 // ---- Session entry queries ---------------------------------------------------------------------
-void ImService::requestAgentOutput(const QString& sessionId) {
-  part<ImAgentRun>()->requestAgentOutput(sessionId);
+void ImAgentRunFacade::requestAgentOutput(const QString& sessionId) {
+  service().part<ImAgentRun>()->requestAgentOutput(sessionId);
 }
-void ImService::requestAgentToolbar(const QString& sessionId) {
-  part<ImAgentRun>()->requestAgentToolbar(sessionId);
+void ImAgentRunFacade::requestAgentToolbar(const QString& sessionId) {
+  service().part<ImAgentRun>()->requestAgentToolbar(sessionId);
 }
-void ImService::requestQueueSnapshot(const QString& sessionId) {
-  part<ImAgentRun>()->requestQueueSnapshot(sessionId);
+void ImAgentRunFacade::requestQueueSnapshot(const QString& sessionId) {
+  service().part<ImAgentRun>()->requestQueueSnapshot(sessionId);
 }
-bool ImService::canRequestAgentToolbar(const QString& sessionId,
-                                       const QString& targetAgentId) const {
-  return part<ImAgentRun>()->canRequestAgentToolbar(sessionId, targetAgentId);
+bool ImAgentRunFacade::canRequestAgentToolbar(const QString& sessionId,
+                                              const QString& targetAgentId) const {
+  return service().part<ImAgentRun>()->canRequestAgentToolbar(sessionId, targetAgentId);
 }
-QString ImService::toolbarTargetAgentId(const QString& sessionId) const {
-  return part<ImAgentRun>()->toolbarTargetAgentId(sessionId);
+QString ImAgentRunFacade::toolbarTargetAgentId(const QString& sessionId) const {
+  return service().part<ImAgentRun>()->toolbarTargetAgentId(sessionId);
 }
 
 // ---- Delivery statuses ------------------------------------------------------------------------
-core::Task<void> ImService::handleAgentDeliveryStatus(json::Json payload) {
-  return part<ImAgentDelivery>()->handleAgentDeliveryStatus(std::move(payload));
+core::Task<void> ImAgentRunFacade::handleAgentDeliveryStatus(json::Json payload) {
+  return service().part<ImAgentDelivery>()->handleAgentDeliveryStatus(std::move(payload));
 }
-core::Task<void> ImService::handleAgentDeliveryStatusBatch(json::Json payload) {
-  return part<ImAgentDelivery>()->handleAgentDeliveryStatusBatch(std::move(payload));
+core::Task<void> ImAgentRunFacade::handleAgentDeliveryStatusBatch(json::Json payload) {
+  return service().part<ImAgentDelivery>()->handleAgentDeliveryStatusBatch(std::move(payload));
 }
-void ImService::handleAgentDeliveryError(const json::Json& payload) {
-  part<ImAgentDelivery>()->handleAgentDeliveryError(payload);
+void ImAgentRunFacade::handleAgentDeliveryError(const json::Json& payload) {
+  service().part<ImAgentDelivery>()->handleAgentDeliveryError(payload);
 }
-void ImService::resortVisibleMessages() {
-  part<ImAgentDelivery>()->resortVisibleMessages();
+void ImAgentRunFacade::resortVisibleMessages() {
+  service().part<ImAgentDelivery>()->resortVisibleMessages();
 }
 
 // ---- Toolbar ------------------------------------------------------------------------------------
-void ImService::applyAgentToolbarSnapshot(const json::Json& payload) {
-  part<ImAgentToolbar>()->applyAgentToolbarSnapshot(payload);
+void ImAgentRunFacade::applyAgentToolbarSnapshot(const json::Json& payload) {
+  service().part<ImAgentToolbar>()->applyAgentToolbarSnapshot(payload);
 }
-void ImService::handleAgentToolbarActionAck(const json::Json& payload) {
-  part<ImAgentToolbar>()->handleAgentToolbarActionAck(payload);
+void ImAgentRunFacade::handleAgentToolbarActionAck(const json::Json& payload) {
+  service().part<ImAgentToolbar>()->handleAgentToolbarActionAck(payload);
 }
-void ImService::clearPendingToolbarAction(const QString& sessionId) {
-  part<ImAgentToolbar>()->clearPendingToolbarAction(sessionId);
+void ImAgentRunFacade::clearPendingToolbarAction(const QString& sessionId) {
+  service().part<ImAgentToolbar>()->clearPendingToolbarAction(sessionId);
 }
-void ImService::sendAgentToolbarAction(const QString& event, const agentrun::AgentToolbarItem& item,
-                                       const QString& sessionId,
-                                       const agentrun::AgentToolbarSnapshot& snapshot,
-                                       const QString& optionId) {
-  part<ImAgentToolbar>()->sendAgentToolbarAction(event, item, sessionId, snapshot, optionId);
+void ImAgentRunFacade::sendAgentToolbarAction(const QString& event,
+                                              const agentrun::AgentToolbarItem& item,
+                                              const QString& sessionId,
+                                              const agentrun::AgentToolbarSnapshot& snapshot,
+                                              const QString& optionId) {
+  service().part<ImAgentToolbar>()->sendAgentToolbarAction(event, item, sessionId, snapshot,
+                                                           optionId);
 }
-void ImService::setGroupTargetAgent(const QString& sessionId, const QString& agentId) {
-  part<ImAgentToolbar>()->setGroupTargetAgent(sessionId, agentId);
+void ImAgentRunFacade::setGroupTargetAgent(const QString& sessionId, const QString& agentId) {
+  service().part<ImAgentToolbar>()->setGroupTargetAgent(sessionId, agentId);
 }
 std::optional<agentrun::AgentToolbarSnapshot>
-ImService::toolbarSnapshotFor(const QString& sessionId) const {
-  return part<ImAgentToolbar>()->toolbarSnapshotFor(sessionId);
+ImAgentRunFacade::toolbarSnapshotFor(const QString& sessionId) const {
+  return service().part<ImAgentToolbar>()->toolbarSnapshotFor(sessionId);
 }
 
 // ---- Queue --------------------------------------------------------------------------------------
-void ImService::handleQueueSnapshot(const json::Json& payload) {
-  part<ImAgentQueue>()->handleQueueSnapshot(payload);
+void ImAgentRunFacade::handleQueueSnapshot(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleQueueSnapshot(payload);
 }
-void ImService::handleEventState(const json::Json& payload) {
-  part<ImAgentQueue>()->handleEventState(payload);
+void ImAgentRunFacade::handleEventState(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleEventState(payload);
 }
-void ImService::handleEventHoldResult(const json::Json& payload) {
-  part<ImAgentQueue>()->handleEventHoldResult(payload);
+void ImAgentRunFacade::handleEventHoldResult(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleEventHoldResult(payload);
 }
-void ImService::handleQueueEditResult(const json::Json& payload) {
-  part<ImAgentQueue>()->handleQueueEditResult(payload);
+void ImAgentRunFacade::handleQueueEditResult(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleQueueEditResult(payload);
 }
-void ImService::handleQueueReorderResult(const json::Json& payload) {
-  part<ImAgentQueue>()->handleQueueReorderResult(payload);
+void ImAgentRunFacade::handleQueueReorderResult(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleQueueReorderResult(payload);
 }
-void ImService::handleQueueClearResult(const json::Json& payload) {
-  part<ImAgentQueue>()->handleQueueClearResult(payload);
+void ImAgentRunFacade::handleQueueClearResult(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleQueueClearResult(payload);
 }
-void ImService::handleEventCancelResult(const json::Json& payload) {
-  part<ImAgentQueue>()->handleEventCancelResult(payload);
+void ImAgentRunFacade::handleEventCancelResult(const json::Json& payload) {
+  service().part<ImAgentQueue>()->handleEventCancelResult(payload);
 }
-QList<agentrun::AgentQueueEvent> ImService::queueEventsForSession(const QString& sessionId) const {
-  return part<ImAgentQueue>()->queueEventsForSession(sessionId);
+QList<agentrun::AgentQueueEvent>
+ImAgentRunFacade::queueEventsForSession(const QString& sessionId) const {
+  return service().part<ImAgentQueue>()->queueEventsForSession(sessionId);
 }
-core::Task<agentrun::QueueOpResult> ImService::setEventHold(const QString& sessionId,
-                                                            const QString& eventId, bool hold,
-                                                            const QString& reason) {
-  return part<ImAgentQueue>()->setEventHold(sessionId, eventId, hold, reason);
+core::Task<agentrun::QueueOpResult> ImAgentRunFacade::setEventHold(const QString& sessionId,
+                                                                   const QString& eventId,
+                                                                   bool hold,
+                                                                   const QString& reason) {
+  return service().part<ImAgentQueue>()->setEventHold(sessionId, eventId, hold, reason);
 }
-core::Task<agentrun::QueueOpResult> ImService::editQueuedEvent(const QString& sessionId,
-                                                               const QString& eventId,
-                                                               const QString& content) {
-  return part<ImAgentQueue>()->editQueuedEvent(sessionId, eventId, content);
+core::Task<agentrun::QueueOpResult> ImAgentRunFacade::editQueuedEvent(const QString& sessionId,
+                                                                      const QString& eventId,
+                                                                      const QString& content) {
+  return service().part<ImAgentQueue>()->editQueuedEvent(sessionId, eventId, content);
 }
-void ImService::cancelQueuedEvent(const QString& sessionId,
-                                  const agentrun::AgentQueueEvent& event) {
-  part<ImAgentQueue>()->cancelQueuedEvent(sessionId, event);
+void ImAgentRunFacade::cancelQueuedEvent(const QString& sessionId,
+                                         const agentrun::AgentQueueEvent& event) {
+  service().part<ImAgentQueue>()->cancelQueuedEvent(sessionId, event);
 }
-void ImService::clearQueue(const QString& sessionId) {
-  part<ImAgentQueue>()->clearQueue(sessionId);
+void ImAgentRunFacade::clearQueue(const QString& sessionId) {
+  service().part<ImAgentQueue>()->clearQueue(sessionId);
 }
-void ImService::reorderQueue(const QString& sessionId, const QStringList& orderedEventIds) {
-  part<ImAgentQueue>()->reorderQueue(sessionId, orderedEventIds);
+void ImAgentRunFacade::reorderQueue(const QString& sessionId, const QStringList& orderedEventIds) {
+  service().part<ImAgentQueue>()->reorderQueue(sessionId, orderedEventIds);
 }
-void ImService::setQueueEventHeldLocally(const QString& sessionId, const QString& eventId,
-                                         bool held, const std::optional<QString>& reason) {
-  part<ImAgentQueue>()->setQueueEventHeldLocally(sessionId, eventId, held, reason);
+void ImAgentRunFacade::setQueueEventHeldLocally(const QString& sessionId, const QString& eventId,
+                                                bool held, const std::optional<QString>& reason) {
+  service().part<ImAgentQueue>()->setQueueEventHeldLocally(sessionId, eventId, held, reason);
 }
-void ImService::applyQueueOrder(const QString& sessionId, const QStringList& orderedEventIds) {
-  part<ImAgentQueue>()->applyQueueOrder(sessionId, orderedEventIds);
+void ImAgentRunFacade::applyQueueOrder(const QString& sessionId,
+                                       const QStringList& orderedEventIds) {
+  service().part<ImAgentQueue>()->applyQueueOrder(sessionId, orderedEventIds);
 }
 
 // ---- Streams and their previews ----------------------------------------------------------------
-bool ImService::hasLiveStreamState(const QString& msgId) const {
-  return part<ImStreamPreviews>()->hasLiveStreamState(msgId);
+bool ImAgentRunFacade::hasLiveStreamState(const QString& msgId) const {
+  return service().part<ImStreamPreviews>()->hasLiveStreamState(msgId);
 }
-bool ImService::isLiveStreamingPlaceholder(const QString& msgId) const {
-  return part<ImStreamPreviews>()->isLiveStreamingPlaceholder(msgId);
+bool ImAgentRunFacade::isLiveStreamingPlaceholder(const QString& msgId) const {
+  return service().part<ImStreamPreviews>()->isLiveStreamingPlaceholder(msgId);
 }
-bool ImService::hasStreamingAgentReply(const QString& sessionId) const {
-  return part<ImStreamPreviews>()->hasStreamingAgentReply(sessionId);
+bool ImAgentRunFacade::hasStreamingAgentReply(const QString& sessionId) const {
+  return service().part<ImStreamPreviews>()->hasStreamingAgentReply(sessionId);
 }
-void ImService::forgetStreamingMessage(const QString& msgId) {
-  part<ImStreamPreviews>()->forgetStreamingMessage(msgId);
+void ImAgentRunFacade::forgetStreamingMessage(const QString& msgId) {
+  service().part<ImStreamPreviews>()->forgetStreamingMessage(msgId);
 }
-QString ImService::describeStreamUi(const QString& sessionId, const QString& focusMsgId) const {
-  return part<ImStreamPreviews>()->describeStreamUi(sessionId, focusMsgId);
+QString ImAgentRunFacade::describeStreamUi(const QString& sessionId,
+                                           const QString& focusMsgId) const {
+  return service().part<ImStreamPreviews>()->describeStreamUi(sessionId, focusMsgId);
 }
 void ImService::updateStreamPreview(qint64 timeMs, bool isThinking, const QString& msgId,
                                     const QString& sessionId) {

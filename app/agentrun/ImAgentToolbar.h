@@ -6,8 +6,8 @@
 // acknowledgement of an action (a rejection that says the toolbar is out of date asks for it
 // again), and the agent a group chat addresses.
 
-#include "agentrun/AgentToolbarSnapshot.h"
 #include "im/ImPart.h"
+#include "records/agentrun/AgentToolbarSnapshot.h"
 
 #include <QString>
 

@@ -13,16 +13,16 @@ void addLocalInferenceParts(im::ImService& im, im::ImState& state) {
 
 namespace yorb::im {
 
-void ImService::handleRelayLocalStreamStartAck(const json::Json& payload) {
-  part<agentrun::LocalInferenceRelay>()->handleRelayLocalStreamStartAck(payload);
+void ImAgentRunFacade::handleRelayLocalStreamStartAck(const json::Json& payload) {
+  service().part<agentrun::LocalInferenceRelay>()->handleRelayLocalStreamStartAck(payload);
 }
 
-void ImService::startLocalInference(const json::Json& hint, const QString& ackMsgId) {
-  part<agentrun::LocalInferenceRelay>()->startLocalInference(hint, ackMsgId);
+void ImAgentRunFacade::startLocalInference(const json::Json& hint, const QString& ackMsgId) {
+  service().part<agentrun::LocalInferenceRelay>()->startLocalInference(hint, ackMsgId);
 }
 
-bool ImService::hasLocalInferenceRun(const QString& sessionId) const {
-  return part<agentrun::LocalInferenceRelay>()->hasLocalInferenceRun(sessionId);
+bool ImAgentRunFacade::hasLocalInferenceRun(const QString& sessionId) const {
+  return service().part<agentrun::LocalInferenceRelay>()->hasLocalInferenceRun(sessionId);
 }
 
 } // namespace yorb::im

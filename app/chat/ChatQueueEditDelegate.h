@@ -6,10 +6,10 @@
 // The user's draft is put aside while the edit lasts and comes back when it ends (not after a
 // failed submit, which leaves the edited text in the composer).
 
-#include "agentrun/AgentQueueEvent.h"
 #include "core/async/Task.h"
 #include "core/state/Observable.h"
 #include "im/connection/ImScheduler.h"
+#include "records/agentrun/AgentQueueEvent.h"
 
 #include <QObject>
 #include <QString>

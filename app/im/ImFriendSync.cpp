@@ -1,10 +1,9 @@
 // The friend side of the chat service: the friend-sync request, the friend event cursor and the
-// hand-over of friend events to the friend service. friend_sync_resp pages (handled by the
-// dispatcher) advance the cursor and ask for the next page, with or without the friend service.
-#include "contacts/FriendService.h"
+// hand-over of friend events to the friend service through the friend link. friend_sync_resp pages
+// (handled by the dispatcher) advance the cursor and ask for the next page, with or without the
+// friend service.
 #include "core/log/Log.h"
 #include "core/prefs/Preferences.h"
-#include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/connection/ImFrameSender.h"
@@ -74,12 +73,15 @@ void ImService::advanceFriendEventSeq(const json::Json& value) {
   if (!userId.isEmpty()) saveFriendEventSeq(userId, seq);
 }
 
+bool ImService::hasFriendService() const {
+  return friendLink_.isAvailable && friendLink_.isAvailable();
+}
+
 void ImService::handleFriendEvent(const json::Json& event) {
-  auto* friends = registry_->find<contacts::FriendService>();
-  if (!friends) return;
+  if (!hasFriendService() || !friendLink_.applyEvent) return;
   // An event that cannot be read is skipped: the rest of its page still applies and the cursor
   // still passes it, so one bad event cannot hold friend sync at the same place for ever.
-  if (const std::optional<QString> error = friends->applyEvent(event))
+  if (const std::optional<QString> error = friendLink_.applyEvent(event))
     core::writeLog(QStringLiteral("❌ Parse error: ") + *error +
                    QStringLiteral("\n    at ImService.handleFriendEvent"));
 }

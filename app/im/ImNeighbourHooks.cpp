@@ -6,18 +6,10 @@
 
 #include "core/text/TextTrim.h"
 
-#include "calls/CallControllerRegistration.h"
-
 namespace yorb::im {
 
-// ---- Agent runs, queue, toolbar and delivery (the rest is in agentrun/ImAgentRunHooks.cpp)
+// ---- Agent runs (the rest is ImAgentRunFacade's, in ImAgentRunFacade.cpp and agentrun/)
 void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
-// The run record of the session in its wire form, for readers that take the frame's fields.
-std::optional<json::Json> ImService::agentOutputStateOf(const QString& sessionId) const {
-  const std::optional<agentrun::AgentOutputRecord> record = agentOutputState(sessionId);
-  if (!record) return std::nullopt;
-  return record->toJson();
-}
 bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
@@ -28,18 +20,18 @@ core::Task<void> ImService::handleMcpFrame(json::Json) {
   co_return;
 }
 
-// ---- Voice calls
+// ---- Voice calls: the call controller is reached through the call link
 void ImService::notifyCallEvent(const QString& command, const json::Json& payload) {
-  calls::forwardCallEvent(registry(), command, payload);
+  if (callLink_.forwardEvent) callLink_.forwardEvent(command, payload);
 }
 void ImService::applyVoiceDelegateAck(const json::Json& payload) {
   state_->voiceDelegates = calls::voiceDelegatesAfterAck(state_->voiceDelegates.value(), payload);
 }
 void ImService::notifyActiveVoiceCalls(const QList<json::Json>& calls) {
-  calls::forwardActiveVoiceCalls(registry(), calls);
+  if (callLink_.forwardActiveVoiceCalls) callLink_.forwardActiveVoiceCalls(calls);
 }
 bool ImService::isInActiveCall() {
-  return calls::hasActiveCall(registry());
+  return callLink_.hasActiveCall && callLink_.hasActiveCall();
 }
 
 } // namespace yorb::im

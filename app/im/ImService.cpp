@@ -1,9 +1,6 @@
 #include "im/ImService.h"
 
-#include "agentrun/ImAgentRunParts.h"
-#include "agentrun/LocalInferenceParts.h"
 #include "auth/AuthStorage.h"
-#include "connector/remote/AgentHostFileRequests.h"
 #include "core/http/AppRegion.h"
 #include "core/log/Log.h"
 #include "core/prefs/Preferences.h"
@@ -66,7 +63,6 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
   pullPages_ = addPart(std::make_unique<ImPullSyncPages>(*this, s));
   addSessionParts(*this, s);
   addMessageParts(*this, s);
-  agentrun::addAgentRunParts(*this, s);
   // A read receipt names the newest server message the open list shows before asking the store.
   s.sessions.openListMessageIds = [&s] {
     QStringList ids;
@@ -74,8 +70,8 @@ ImService::ImService(Environment environment, QObject* parent) : QObject(parent)
       ids << message.msgId;
     return ids;
   };
-  addPart(std::make_unique<connector::AgentHostFileRequests>(*this, s));
-  agentrun::addLocalInferenceParts(*this, s);
+  // Last: the neighbours' parts come after the chat service's own, whose hooks run first.
+  if (environment.neighbours) environment.neighbours(*this);
 }
 
 ImService::~ImService() {
@@ -100,10 +96,12 @@ ImService::~ImService() {
   }
 }
 
-core::Task<ImService*> ImService::registerIn(core::ServiceRegistry& registry) {
+core::Task<ImService*> ImService::registerIn(core::ServiceRegistry& registry,
+                                             std::function<void(ImService&)> neighbours) {
   if (ImService* existing = registry.find<ImService>()) co_return existing;
   Environment environment;
   environment.registry = &registry;
+  environment.neighbours = std::move(neighbours);
   ImService* service = registry.put<ImService>(new ImService(std::move(environment)),
                                                core::PutOptions{QString(), true});
   co_await service->init();

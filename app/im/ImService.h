@@ -24,6 +24,10 @@
 //   - Its area builds it in the area's assembly function (addSessionParts in
 //     app/im/sessions/ImSessionParts.cpp, addMessageParts in app/im/messages/ImMessageParts.cpp;
 //     the connection area in ImService's constructor) with addPart(); it is found with part<P>().
+//     The areas beside the chat service (agent runs, folders on agent hosts, local inference) are
+//     added after all of these through Environment::neighbours, which also sets the links to the
+//     friend service and the call controller (ImNeighbourLinks.h); the chat service names none of
+//     them.
 //   - Every received command already has its entry in commands(), calling the facade operation
 //     of the area that owns it; the area defines that operation (or replaces the entry).
 //   - The facade operations of its area are declared below under the area's heading and defined
@@ -37,10 +41,11 @@
 //   - Its timers are ImTimers on state().scheduler, and it reads time from there, so tests run
 //     every delay on a fake clock.
 
-#include "calls/VoiceDelegates.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
+#include "im/ImAgentRunFacade.h"
+#include "im/ImNeighbourLinks.h"
 #include "im/ImPart.h"
 #include "im/ImState.h"
 #include "im/connection/ImAuthLink.h"
@@ -54,6 +59,8 @@
 #include "records/MessageModel.h"
 #include "records/SessionActivity.h"
 #include "records/SessionModel.h"
+#include "records/calls/VoiceDelegates.h"
+#include "records/connector/AgentFileListReply.h"
 #include "store/SessionDelta.h"
 
 #include <QBindable>
@@ -74,10 +81,6 @@ class Preferences;
 class ServiceRegistry;
 } // namespace yorb::core
 
-namespace yorb::connector {
-struct AgentFileListReply;
-} // namespace yorb::connector
-
 namespace yorb::im {
 
 class AgentPresenceStore;
@@ -93,7 +96,7 @@ class ImPullSyncPages;
 class ImLifecycle;
 class ImReplyMatcher;
 
-class ImService : public QObject {
+class ImService : public QObject, public ImAgentRunFacade {
   Q_OBJECT
 public:
   // What the service runs on; empty members take the real ones (the process-wide registry, the
@@ -105,15 +108,20 @@ public:
     std::shared_ptr<ImAuthLink> auth;
     ImChannelFactory channels;
     std::function<std::shared_ptr<core::Preferences>(QString* error)> preferences;
+    // Adds the parts of the areas beside the chat service (agent runs, folders on agent hosts,
+    // local inference) and sets its links to them, after its own parts and before anything
+    // starts; none when empty. The application's is startup::wireChatService.
+    std::function<void(ImService&)> neighbours;
   };
 
   ImService(QObject* parent = nullptr) : ImService(Environment{}, parent) {}
   explicit ImService(Environment environment, QObject* parent = nullptr);
   ~ImService() override;
 
-  // The registered chat service: an existing one, or a new permanent one, registered and then
-  // started with init().
-  static core::Task<ImService*> registerIn(core::ServiceRegistry& registry);
+  // The registered chat service: an existing one, or a new permanent one (joined to its
+  // neighbours, see Environment), registered and then started with init().
+  static core::Task<ImService*> registerIn(core::ServiceRegistry& registry,
+                                           std::function<void(ImService&)> neighbours = {});
 
   ImState& state() { return *state_; }
   const ImState& state() const { return *state_; }
@@ -678,121 +686,23 @@ public:
   void advanceFriendEventSeq(const json::Json& value);
   // Hands one friend event to the friend service; an event it cannot read is logged and skipped.
   void handleFriendEvent(const json::Json& event);
+  // The friend service's side of friend events; unset, they are not taken.
+  void setFriendLink(ImFriendLink link) { friendLink_ = std::move(link); }
+  // The friend service is there to take friend events now.
+  bool hasFriendService() const;
   // Groups (ImGroupMembers.cpp): a member-change notice raises the session's revision and drops
   // its cached detail, so holders of its members reload them.
   void onGroupMembersChanged(const QString& sessionId);
   // The notices seen for the session since the last reset; 0 for an empty id or none seen.
   qint64 groupMembersRevision(const QString& sessionId) const;
-  // Agent runs, queue, toolbar and delivery (agentrun/ImAgentRunHooks.cpp).
-  // Session id -> the agent's run there, as the service last reported it.
-  const agentrun::AgentOutputStates& agentOutputStates() const {
-    return state_->agentRuns.agentOutputStates.value();
-  }
-  QBindable<agentrun::AgentOutputStates> bindableAgentOutputStates() {
-    return &state_->agentRuns.agentOutputStates;
-  }
-  std::optional<agentrun::AgentOutputRecord> agentOutputState(const QString& sessionId) const;
+  // Agent runs: their operations are ImAgentRunFacade's; these three are the chat service's own.
   void completeAuditRequest(const json::Json& seq, const json::Json& payload);
-  // The toolbar of each session (an unreadable snapshot throws ImFrameError, changing nothing).
-  const QHash<QString, agentrun::AgentToolbarSnapshot>& toolbarSnapshots() const {
-    return state_->agentRuns.toolbarSnapshots.value();
-  }
-  QBindable<QHash<QString, agentrun::AgentToolbarSnapshot>> bindableToolbarSnapshots() {
-    return &state_->agentRuns.toolbarSnapshots;
-  }
-  // Session id -> item id of the toolbar action awaiting its outcome.
-  QBindable<QHash<QString, QString>> bindablePendingToolbarItems() {
-    return &state_->agentRuns.pendingToolbarItems;
-  }
-  void applyAgentToolbarSnapshot(const json::Json& payload);
-  void clearPendingToolbarAction(const QString& sessionId);
-  // A tap ("click") or a choice ("select", with the option) on a toolbar item goes to the service
-  // with a fresh client_action_id; the item stays busy until a snapshot or a rejection.
-  void sendAgentToolbarAction(const QString& event, const agentrun::AgentToolbarItem& item,
-                              const QString& sessionId,
-                              const agentrun::AgentToolbarSnapshot& snapshot,
-                              const QString& optionId = {});
-  // A group's chosen agent (stored and its toolbar asked for); an empty id drops the choice, the
-  // session's toolbar and its pending action.
-  void setGroupTargetAgent(const QString& sessionId, const QString& agentId);
-  // The session's stored snapshot while it still applies (a group's chosen agent, an agent or
-  // visitor chat, or a session not listed); none otherwise.
-  std::optional<agentrun::AgentToolbarSnapshot> toolbarSnapshotFor(const QString& sessionId) const;
-  bool hasAgentOutputState(const QString& sessionId);
-  // The session's agent run in its wire form; none for an empty id or when none is held.
-  std::optional<json::Json> agentOutputStateOf(const QString& sessionId) const;
   // The message's reply is being streamed (false for an empty id).
   bool isStreamingMessage(const QString& msgId) const;
   // The session's active, unexpired "composing" entries, but the signed-in user's own.
   QList<SessionActivity> composingUserIds(const QString& sessionId) const {
     return othersComposing(sessionId);
   }
-  // The session's agent output state ends when it streamed this message.
-  void clearAgentOutputForStream(const QString& msgId, const QString& sessionId);
-  // The id is streaming, indexed as a placeholder or the open list's reply in progress.
-  bool hasLiveStreamState(const QString& msgId) const;
-  // The open list holds the id as a placeholder (type 4).
-  bool isLiveStreamingPlaceholder(const QString& msgId) const;
-  // An agent's placeholder of the session, in the open list or among the placeholders, streams.
-  bool hasStreamingAgentReply(const QString& sessionId) const;
-  // A final message ends the stream bookkeeping of its id.
-  void forgetStreamingMessage(const QString& msgId);
-  // Local inference (agentrun/LocalInferenceRelay): a hint of an acknowledged message to a local
-  // agent, and whether the session has a relayed reply in flight.
-  void handleRelayLocalStreamStartAck(const json::Json& payload);
-  void startLocalInference(const json::Json& hint, const QString& ackMsgId);
-  bool hasLocalInferenceRun(const QString& sessionId) const;
-  // Every stream of the session leaves the streaming set with its preview and chunk bookkeeping.
-  void forgetSessionStreams(const QString& sessionId);
-  // Debug text of the session's stream views for log lines.
-  QString describeStreamUi(const QString& sessionId, const QString& focusMsgId = {}) const;
-  void scheduleAgentOutputPrune();
-  void pruneStaleAgentOutputStates();
-  // Drops the agent's composing entries of the session.
-  void removeComposingActivity(const QString& sessionId, const QString& agentId);
-  // Delivery statuses of the user's messages to agents; each completes once stored.
-  void handleAgentDeliveryError(const json::Json& payload);
-  core::Task<void> handleAgentDeliveryStatus(json::Json payload);
-  core::Task<void> handleAgentDeliveryStatusBatch(json::Json payload);
-  // Puts the open list back in message order and rebuilds its id indexes.
-  void resortVisibleMessages();
-  void handleAgentOutputGetResp(const json::Json& payload);
-  void handleAgentToolbarActionAck(const json::Json& payload);
-  void handleEventState(const json::Json& payload);
-  void handleEventCancelResult(const json::Json& payload);
-  void handleQueueClearResult(const json::Json& payload);
-  void handleQueueReorderResult(const json::Json& payload);
-  void handleEventHoldResult(const json::Json& payload);
-  void handleQueueEditResult(const json::Json& payload);
-  void handleQueueSnapshot(const json::Json& payload);
-  // The agent's queue of each session (agentrun/ImAgentQueue).
-  const agentrun::AgentQueues& agentQueues() const { return state_->agentRuns.agentQueues.value(); }
-  QBindable<agentrun::AgentQueues> bindableAgentQueues() { return &state_->agentRuns.agentQueues; }
-  // A copy of the session's queue in queue order; empty for an empty id or none held.
-  QList<agentrun::AgentQueueEvent> queueEventsForSession(const QString& sessionId) const;
-  // Hold and edit wait for their result (or 5 s); the others send and return. A hold and a
-  // reorder change the queue at once.
-  core::Task<agentrun::QueueOpResult> setEventHold(const QString& sessionId, const QString& eventId,
-                                                   bool hold, const QString& reason);
-  core::Task<agentrun::QueueOpResult>
-  editQueuedEvent(const QString& sessionId, const QString& eventId, const QString& content);
-  void cancelQueuedEvent(const QString& sessionId, const agentrun::AgentQueueEvent& event);
-  void clearQueue(const QString& sessionId);
-  void reorderQueue(const QString& sessionId, const QStringList& orderedEventIds);
-  void setQueueEventHeldLocally(const QString& sessionId, const QString& eventId, bool held,
-                                const std::optional<QString>& reason = std::nullopt);
-  void applyQueueOrder(const QString& sessionId, const QStringList& orderedEventIds);
-  void handleAgentOutputStopAck(const json::Json& payload);
-  void applyAgentOutputStatus(const json::Json& payload);
-  // The entry queries of a session (on entering it, and for the open one after an
-  // authentication); each is dropped unless the socket is authenticated.
-  void requestAgentOutput(const QString& sessionId);
-  // Only for a session that may have a toolbar (canRequestAgentToolbar).
-  void requestAgentToolbar(const QString& sessionId);
-  void requestQueueSnapshot(const QString& sessionId);
-  bool canRequestAgentToolbar(const QString& sessionId, const QString& targetAgentId) const;
-  // The agent a group chat addresses; empty when none is chosen.
-  QString toolbarTargetAgentId(const QString& sessionId) const;
   // Agent presence (sessions/ImAgentPresence): every "agent_state_sync" event, in frame order.
   void applyAgentStateSync(const json::Json& payload);
   // The presence map with its revision; readers that show presence read the revision so that
@@ -816,7 +726,9 @@ public:
   core::Task<core::Outcome<json::Json>> awaitCreateFolder(QString agentId, QString name,
                                                           std::optional<QString> parentId,
                                                           QString sessionId);
-  // Voice calls: the call events, passed to the call controller once it exists.
+  // Voice calls: the call events, passed to the call controller once it exists. Unset, call
+  // events are dropped and there is no active call.
+  void setCallLink(ImCallLink link) { callLink_ = std::move(link); }
   // A call event of the pre-router for the call controller (dropped while none is registered).
   void notifyCallEvent(const QString& command, const json::Json& payload);
   void applyVoiceDelegateAck(const json::Json& payload);
@@ -842,6 +754,8 @@ private:
   std::function<std::shared_ptr<core::Preferences>(QString* error)> openPreferences_;
   std::unique_ptr<ImState> state_;
   std::unique_ptr<ImCommandTable> commands_;
+  ImFriendLink friendLink_;
+  ImCallLink callLink_;
   // Last: parts go first, while the state they work on still stands.
   std::vector<std::unique_ptr<ImPart>> parts_;
 

@@ -4,8 +4,6 @@
 // owns it; each area keeps its group in its own struct here. What only one part reads stays in
 // that part.
 
-#include "agentrun/ImAgentRunState.h"
-#include "calls/VoiceDelegates.h"
 #include "core/json/JsonReaders.h"
 #include "core/state/Observable.h"
 #include "im/connection/ImConnectionState.h"
@@ -15,6 +13,8 @@
 #include "im/connection/ImScheduler.h"
 #include "im/messages/ImMessageState.h"
 #include "im/sessions/ImSessionState.h"
+#include "records/agentrun/ImAgentRunState.h"
+#include "records/calls/VoiceDelegates.h"
 
 #include <QHash>
 #include <QString>

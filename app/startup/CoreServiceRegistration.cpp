@@ -12,9 +12,9 @@
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/flags/FeatureFlagService.h"
 #include "im/ImService.h"
-#include "im/sessions/ImSessionParts.h"
 #include "im/sessions/SessionService.h"
 #include "media/UserImageCacheManager.h"
+#include "startup/ChatServiceWiring.h"
 #include "startup/ServiceRegistration.h"
 #include "startup/home/ServiceHomeBadges.h"
 
@@ -137,7 +137,8 @@ Task<VoidOutcome> imServiceStep(StartupContext& context) {
     Task<VoidOutcome> hook = beforeStepWork(context, name);
     const VoidOutcome passed = co_await hook;
     if (!passed.ok()) co_return passed;
-    Task<im::ImService*> registering = im::ImService::registerIn(context.registry());
+    Task<im::ImService*> registering =
+        im::ImService::registerIn(context.registry(), &wireChatService);
     co_await registering;
     co_return VoidOutcome::success();
   };

@@ -7,8 +7,8 @@
 #include "SessionTestSupport.h"
 #include "TestRegistry.h"
 
-#include "agentrun/AgentQueueEvent.h"
 #include "im/connection/ImFrameSender.h"
+#include "records/agentrun/AgentQueueEvent.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>

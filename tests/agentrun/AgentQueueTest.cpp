@@ -6,8 +6,8 @@
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
-#include "agentrun/AgentQueueEvent.h"
 #include "agentrun/ImAgentQueue.h"
+#include "records/agentrun/AgentQueueEvent.h"
 
 #include <QtTest/QtTest>
 

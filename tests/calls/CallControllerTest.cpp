@@ -7,9 +7,9 @@
 #include "ToastCapture.h"
 
 #include "calls/CallControllerRegistration.h"
-#include "calls/VoiceDelegates.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "records/calls/VoiceDelegates.h"
 
 #include <QtTest/QtTest>
 

@@ -10,6 +10,7 @@
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
+#include "WiredChatService.h"
 #include "auth/AuthService.h"
 #include "auth/ProfileLocalStore.h"
 #include "calls/CallControllerRegistration.h"
@@ -155,7 +156,7 @@ private Q_SLOTS:
     env.scheduler = std::make_shared<FakeImScheduler>();
     const QString prefs = profile_->filePath("preferences.ini");
     env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
-    im_ = registry_->put(new im::ImService(std::move(env)));
+    im_ = registry_->put(new im::ImService(test::wiredChatEnvironment(std::move(env))));
     for (const char* command : kCallEvents) {
       const QString name = QString::fromLatin1(command);
       im_->commands().add(name, [registry = registry_.get(), name](im::ImInboundFrame frame) {

@@ -3,10 +3,10 @@
 #include "ChatTestSupport.h"
 #include "TestRegistry.h"
 
-#include "agentrun/AgentOutputRecord.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "core/i18n/Translations.h"
+#include "records/agentrun/AgentOutputRecord.h"
 
 #include <QtTest/QtTest>
 

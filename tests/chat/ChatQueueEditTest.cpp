@@ -6,10 +6,10 @@
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
-#include "agentrun/AgentQueueEvent.h"
 #include "chat/ChatDraftRegistry.h"
 #include "chat/composer/QueueEditHint.h"
 #include "core/i18n/Translations.h"
+#include "records/agentrun/AgentQueueEvent.h"
 
 #include <QtTest/QtTest>
 

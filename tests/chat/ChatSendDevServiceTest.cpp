@@ -142,7 +142,7 @@ private Q_SLOTS:
     env.preferences = [prefsFile](QString*) {
       return core::Preferences::openFile(prefsFile).store;
     };
-    im_ = std::make_unique<im::ImService>(std::move(env));
+    im_ = test::makeWiredChatService(std::move(env));
     im_->startConnection(svc_->wsUrl().toString());
     QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
   }

@@ -103,6 +103,30 @@ private Q_SLOTS:
     QVERIFY(!lane.order.contains(QStringLiteral("call:ring")));
   }
 
+  // The pre-router hands call events, with their payload as an object, to the call link set by
+  // the area beside it; the voice delegate ack stays the chat service's own.
+  void callEventsGoThroughTheCallLink() {
+    ImHarness h;
+    QVERIFY(h.connectAndAuthenticate());
+    QVERIFY(!h.im->isInActiveCall()); // the application's link without a call controller
+    QStringList forwarded;
+    yorb::im::ImCallLink link;
+    link.forwardEvent = [&forwarded](const QString& command, const Json& payload) {
+      forwarded << command + u' ' + QString::fromStdString(payload.dump());
+    };
+    link.hasActiveCall = [] { return true; };
+    h.im->setCallLink(std::move(link));
+    QVERIFY(h.im->isInActiveCall());
+
+    h.channel().deliver(frame("call:ring", {{"session_id", "s"}}));
+    h.channel().deliver(Json{{"cmd", "call:ring"}, {"payload", "x"}});
+    h.channel().deliver(frame("call:voice_delegate_ack",
+                              {{"session_id", "s"}, {"active", true}, {"agent_id", "a1"}}));
+    QCOMPARE(forwarded, (QStringList{QStringLiteral("call:ring {\"session_id\":\"s\"}"),
+                                     QStringLiteral("call:ring {}")}));
+    QCOMPARE(h.im->voiceDelegates().value(QStringLiteral("s")), QStringLiteral("a1"));
+  }
+
   void streamFramesDoNotWaitForTheMainLane() {
     ImHarness h;
     LaneProbe lane;

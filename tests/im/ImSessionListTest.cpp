@@ -4,7 +4,7 @@
 #include "TestRegistry.h"
 
 #include "agents/AgentService.h"
-#include "im/sessions/ImSessionParts.h"
+#include "startup/ChatServiceWiring.h"
 
 #include <QSignalSpy>
 #include <QtTest/QtTest>

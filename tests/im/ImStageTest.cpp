@@ -219,8 +219,8 @@ private Q_SLOTS:
 
   void registeringTwiceGivesTheFirstService() {
     yorb::core::ServiceRegistry registry;
-    const auto first = awaitTask(ImService::registerIn(registry));
-    const auto second = awaitTask(ImService::registerIn(registry));
+    const auto first = awaitTask(ImService::registerIn(registry, &yorb::startup::wireChatService));
+    const auto second = awaitTask(ImService::registerIn(registry, &yorb::startup::wireChatService));
     QVERIFY(first && *first);
     QCOMPARE(*second, *first);
     QCOMPARE(registry.find<ImService>(), *first);

@@ -2,6 +2,7 @@
 #include "FakeImScheduler.h"
 #include "TestRegistry.h"
 
+#include "WiredChatService.h"
 #include "core/prefs/Preferences.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
@@ -78,7 +79,7 @@ private Q_SLOTS:
     env.auth = std::make_shared<test::FakeImAuth>();
     const QString file = prefs_.filePath(QStringLiteral("prefs.ini"));
     env.preferences = [file](QString*) { return core::Preferences::openFile(file).store; };
-    im::ImService chat(std::move(env));
+    im::ImService chat(test::wiredChatEnvironment(std::move(env)));
 
     // The overlay asks from the start and at every change; so does this script, so windows open
     // as they would.

@@ -2,6 +2,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "WiredChatService.h"
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
 #include "im/ImService.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
     QCOMPARE(auth.isLoggedIn(), signedIn);
     auth.applyApiBaseUrl(QStringLiteral("http://127.0.0.1:1/elsewhere"));
 
-    im::ImService chat;
+    im::ImService chat(test::wiredChatEnvironment());
     FakeNavigation navigation;
     LogCapture log;
     startup::SplashController splash(auth, chat, navigation);

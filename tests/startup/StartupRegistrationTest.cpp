@@ -2,12 +2,15 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "agentrun/ImAgentRun.h"
+#include "agentrun/LocalInferenceRelay.h"
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "calls/CallController.h"
 #include "chat/composer/OssService.h"
+#include "connector/remote/AgentHostFileRequests.h"
 #include "contacts/FriendService.h"
 #include "conversations/FriendQrService.h"
 #include "core/appearance/ChatBackgroundService.h"
@@ -103,6 +106,19 @@ private Q_SLOTS:
     QVERIFY(second && second->ok());
     QCOMPARE(coreInstances(*app_.registry), instances);
     QCOMPARE(app_.script.started.size(), 2 + kParallelCoreSteps.size());
+  }
+
+  // The chat service the start-up registers is joined to the areas beside it: their parts are
+  // there, and friend events reach the friend service.
+  void chatServiceIsJoinedToItsNeighbours() {
+    const auto run = awaitTask(coreServices());
+    QVERIFY(run && run->ok());
+    auto* chat = app_.registry->find<im::ImService>();
+    QVERIFY(chat);
+    QVERIFY(chat->part<agentrun::ImAgentRun>());
+    QVERIFY(chat->part<connector::AgentHostFileRequests>());
+    QVERIFY(chat->part<agentrun::LocalInferenceRelay>());
+    QVERIFY(chat->hasFriendService());
   }
 
   // The AuthService step times out and fails the run; the retry meets the creation still under

@@ -7,6 +7,7 @@
 #include "TestAwait.h"
 
 #include "FakeImAuth.h"
+#include "WiredChatService.h"
 #include "core/prefs/Preferences.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
@@ -159,7 +160,7 @@ struct ImHarness {
         return im::ImChannelPtr(channel);
       };
     }
-    im = std::make_unique<im::ImService>(std::move(env));
+    im = makeWiredChatService(std::move(env));
   }
 
   // The newest channel, and what it saw.

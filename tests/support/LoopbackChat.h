@@ -10,6 +10,7 @@
 #include "FakeImScheduler.h"
 #include "TestAwait.h"
 
+#include "WiredChatService.h"
 #include "auth/AuthService.h"
 #include "auth/ProfileLocalStore.h"
 #include "core/http/AppRegion.h"
@@ -80,7 +81,7 @@ public:
     env.scheduler = clock;
     const QString prefs = preferencesFile();
     env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
-    return env;
+    return wiredChatEnvironment(std::move(env));
   }
   // A chat service the registry owns (as the application registers it).
   im::ImService* putChatService() {

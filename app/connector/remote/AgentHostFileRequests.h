@@ -12,6 +12,7 @@
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "im/ImPart.h"
+#include "records/connector/AgentFileListReply.h"
 
 #include <QString>
 
@@ -22,13 +23,6 @@ class ImService;
 }
 
 namespace yorb::connector {
-
-// A file-list reply: the host's path of the listed folder, its file objects, its machine name.
-struct AgentFileListReply {
-  std::optional<QString> currentPath;
-  json::Json files = json::Json::array();
-  std::optional<QString> machineName;
-};
 
 class AgentHostFileRequests : public im::ImPart {
 public:

@@ -6,12 +6,12 @@
 
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
+#include "records/ImFrameError.h"
 
 #include <QHash>
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
 
 namespace yorb::im {
 
@@ -27,10 +27,6 @@ struct ImInboundFrame {
 // handler that finds the frame unusable throws ImFrameError (or any std::exception) before it
 // returns its task; the dispatcher logs it as a parse error and drops the frame.
 using ImCommandHandler = std::function<core::Task<void>(ImInboundFrame frame)>;
-
-struct ImFrameError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // The frame's payload as a string-keyed map: it must be an object as sent (a missing payload is
 // none); otherwise ImFrameError.

@@ -1,7 +1,5 @@
 #include "im/connection/ImInlineCommands.h"
 
-#include "contacts/FriendService.h"
-#include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
 #include "im/connection/ImReplyMatcher.h"
@@ -23,10 +21,6 @@ QString trimmedText(const Json& map, const char* key) {
   return json::trimmedOrEmpty(json::field(map, key));
 }
 
-bool hasFriendService(ImService& im) {
-  return im.registry().find<contacts::FriendService>() != nullptr;
-}
-
 } // namespace
 
 qint64 delegateReplyLimit(const Json& raw, const ImDelegateEntry* stored) {
@@ -37,7 +31,7 @@ qint64 delegateReplyLimit(const Json& raw, const ImDelegateEntry* stored) {
 }
 
 void handleFriendEventFrame(ImService& im, const ImInboundFrame& frame) {
-  if (!frame.payload.is_object() || !hasFriendService(im)) return;
+  if (!frame.payload.is_object() || !im.hasFriendService()) return;
   im.handleFriendEvent(frame.payload);
   im.advanceFriendEventSeq(json::field(frame.payload, "event_seq"));
 }
@@ -45,7 +39,7 @@ void handleFriendEventFrame(ImService& im, const ImInboundFrame& frame) {
 void handleFriendSyncResp(ImService& im, const ImInboundFrame& frame) {
   im.clearFriendSyncInFlight();
   const Json& payload = requireKeyedPayload(frame);
-  const bool friendsPresent = hasFriendService(im);
+  const bool friendsPresent = im.hasFriendService();
   const bool hasMore = isTrue(json::field(payload, "has_more"));
   const Json& events = json::field(payload, "events");
   if (friendsPresent && events.is_array()) {

@@ -1,6 +1,5 @@
 #include "im/sessions/ImSessionParts.h"
 
-#include "agents/AgentService.h"
 #include "im/ImService.h"
 #include "im/sessions/ImAgentPresence.h"
 #include "im/sessions/ImGroupEvents.h"
@@ -12,8 +11,6 @@
 #include "im/sessions/ImSessionReads.h"
 #include "im/sessions/ImSessionSync.h"
 #include "im/sessions/ImUnreadCounts.h"
-
-#include <QPointer>
 
 namespace yorb::im {
 
@@ -31,19 +28,6 @@ void addSessionParts(ImService& im, ImState& state) {
   im.addPart(std::make_unique<ImSessionLifecycle>(im, state));
   im.addPart(std::make_unique<ImGroupEvents>(im, state));
   im.addPart(std::make_unique<ImSessionActions>(im, state));
-}
-
-} // namespace yorb::im
-
-namespace yorb::im {
-
-void attachAgentSessionNames(ImService& im, agents::AgentService& agentService) {
-  QPointer<ImService> service = &im;
-  agentService.setSessionNamesWriter(
-      [service](agents::AgentNames names, agents::AgentNames previousNames) -> core::Task<QString> {
-        if (!service) return core::Task<QString>();
-        return service->applyAgentProfilesToSessions(std::move(names), std::move(previousNames));
-      });
 }
 
 } // namespace yorb::im

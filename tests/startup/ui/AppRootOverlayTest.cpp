@@ -4,6 +4,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "WiredChatService.h"
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
 #include "auth/ProfileLocalStore.h"
@@ -81,7 +82,7 @@ private Q_SLOTS:
     env.auth = auth;
     const QString prefs = profile_.filePath(QStringLiteral("prefs.ini"));
     env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
-    chat_ = registry_->put(new im::ImService(std::move(env)));
+    chat_ = registry_->put(new im::ImService(test::wiredChatEnvironment(std::move(env))));
     auth_ = registry_->put(new auth::AuthService);
     auth_->setServiceRegistry(registry_.get());
     const QString file = profile_.filePath(QStringLiteral("auth_session.json"));

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "agentrun/AgentOutputRecord.h"
-#include "agentrun/AgentQueueEvent.h"
-#include "agentrun/AgentToolbarSnapshot.h"
 #include "core/state/Observable.h"
+#include "records/agentrun/AgentOutputRecord.h"
+#include "records/agentrun/AgentQueueEvent.h"
+#include "records/agentrun/AgentToolbarSnapshot.h"
 
 #include <QHash>
 #include <QString>

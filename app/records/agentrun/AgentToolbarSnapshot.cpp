@@ -1,7 +1,7 @@
-#include "agentrun/AgentToolbarSnapshot.h"
+#include "records/agentrun/AgentToolbarSnapshot.h"
 
 #include "core/text/TextTrim.h"
-#include "im/connection/ImCommandTable.h"
+#include "records/ImFrameError.h"
 
 #include <string>
 

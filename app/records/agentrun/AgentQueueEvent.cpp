@@ -1,4 +1,4 @@
-#include "agentrun/AgentQueueEvent.h"
+#include "records/agentrun/AgentQueueEvent.h"
 
 #include "core/text/TextTrim.h"
 

@@ -1,4 +1,4 @@
-#include "agentrun/AgentOutputRecord.h"
+#include "records/agentrun/AgentOutputRecord.h"
 
 #include "core/text/TextTrim.h"
 
