@@ -1,0 +1,16 @@
+#pragma once
+
+#include "richtext/ChatMarkdownPrepared.h"
+
+#include <optional>
+#include <string_view>
+
+namespace yorb::richtext {
+
+// Reads a stored payload (its UTF-8 JSON text) with simdjson straight into the prepared value,
+// with the readings of ChatMarkdownPrepared::fromPayloadJsonTree (a repeated key: the last one
+// counts). A null pointer for a payload that gives no value; nothing when simdjson refuses the
+// text, which the tree reader then reads. Safe on any thread.
+std::optional<ChatMarkdownPreparedPtr> readPreparedPayload(std::string_view utf8);
+
+} // namespace yorb::richtext
