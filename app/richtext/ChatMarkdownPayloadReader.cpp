@@ -379,18 +379,20 @@ constexpr std::size_t kKeptParserBytes = 4 << 20;
 
 } // namespace
 
-std::optional<ChatMarkdownPreparedPtr> readPreparedPayload(std::string_view utf8) {
+static_assert(kPayloadReadPadding >= simdjson::SIMDJSON_PADDING);
+
+std::optional<ChatMarkdownPreparedPtr> readPreparedPayload(std::string_view utf8, bool padded) {
   thread_local simdjson::dom::parser kept;
   std::optional<simdjson::dom::parser> own;
   simdjson::dom::parser* parser = &kept;
   if (utf8.size() > kKeptParserBytes) parser = &own.emplace();
   element root;
-  simdjson::error_code error = parser->parse(utf8.data(), utf8.size()).get(root);
+  simdjson::error_code error = parser->parse(utf8.data(), utf8.size(), !padded).get(root);
   if (error == simdjson::DEPTH_ERROR) {
     // A valid text nests at most half its length deep; only such trees pay for the room.
     simdjson::dom::parser& deep = own.emplace();
     if (deep.allocate(utf8.size(), utf8.size() / 2 + 2) != simdjson::SUCCESS) return std::nullopt;
-    error = deep.parse(utf8.data(), utf8.size()).get(root);
+    error = deep.parse(utf8.data(), utf8.size(), !padded).get(root);
   }
   if (error != simdjson::SUCCESS) return std::nullopt;
   try {

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QByteArray>
+
 namespace yorb::richtext {
 
 using Json = nlohmann::ordered_json;
@@ -71,9 +73,13 @@ QString ChatMarkdownPrepared::toPayloadJson() const {
 }
 
 ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJson(const QString& payload) {
-  const std::string utf8 = payload.toStdString();
-  if (std::optional<ChatMarkdownPreparedPtr> read = readPreparedPayload(utf8)) return *read;
-  return fromPayloadJsonTree(utf8);
+  QByteArray utf8 = payload.toUtf8();
+  // Room after the text, so that it is read where it is rather than copied once more.
+  const qsizetype size = utf8.size();
+  utf8.resize(size + qsizetype(kPayloadReadPadding), '\0');
+  const std::string_view text(utf8.constData(), std::size_t(size));
+  if (std::optional<ChatMarkdownPreparedPtr> read = readPreparedPayload(text, true)) return *read;
+  return fromPayloadJsonTree(std::string(text));
 }
 
 ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJsonTree(const std::string& payload) {
