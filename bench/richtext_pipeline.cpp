@@ -8,7 +8,12 @@
 //  - FromDatabase: warmUpFromCache over a real database file (1024 stored rows, windows of 80
 //    messages), read, refresh and decode included;
 //  - CmarkGfm: cmark-gfm (tables, strikethrough, autolinks, task lists) parsing the same texts.
-// The ratios to cmark-gfm are printed at the end.
+// The ratios to cmark-gfm are printed at the end, then what reading a long reply back from the
+// cache costs against parsing it again (1 MB of agent replies, best of 5), for the reader and
+// for the JSON tree reader it replaced.
+#include "RichtextReplyCorpus.h"
+
+#include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownPipeline.h"
 #include "richtext/ChatReplyText.h"
 #include "richtext/MarkdownRenderCache.h"
@@ -275,6 +280,64 @@ private:
   std::set<std::string> medians_;
 };
 
+// Agent replies of 2 to 16 KB, 1 MB of text in all.
+const QStringList& megabyteOfReplies() {
+  static const QStringList texts = [] {
+    QRandomGenerator rng(7);
+    QStringList out;
+    qsizetype total = 0;
+    while (total < (qsizetype(1) << 20)) {
+      out << unwrapJsonReplyText(bench::reply(rng, 2000 + int(rng.bounded(14000))));
+      total += out.back().size();
+    }
+    return out;
+  }();
+  return texts;
+}
+
+template <class F> double bestOfFiveMs(F&& pass) {
+  double best = 0;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    pass();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (i == 0 || ms < best) best = ms;
+  }
+  return best;
+}
+
+void printCacheReadRatio() {
+  const QStringList& texts = megabyteOfReplies();
+  QStringList payloads;
+  qint64 textBytes = 0;
+  qint64 payloadBytes = 0;
+  for (const QString& t : texts) {
+    payloads << quietPipeline().prepare(t)->toPayloadJson();
+    textBytes += t.toUtf8().size();
+    payloadBytes += payloads.back().toUtf8().size();
+  }
+  const double parse = bestOfFiveMs([&] {
+    for (const QString& t : texts)
+      benchmark::DoNotOptimize(ChatMarkdownParser::parse(t));
+  });
+  const double read = bestOfFiveMs([&] {
+    for (const QString& p : payloads)
+      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJson(p));
+  });
+  const double treeRead = bestOfFiveMs([&] {
+    for (const QString& p : payloads)
+      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJsonTree(p.toStdString()));
+  });
+  std::printf("\n%lld replies, %lld KB of text, %lld KB of payloads: parse %.2f ms, cache read "
+              "%.2f ms, through the JSON tree %.2f ms\n",
+              static_cast<long long>(texts.size()), static_cast<long long>(textBytes >> 10),
+              static_cast<long long>(payloadBytes >> 10), parse, read, treeRead);
+  std::printf("ratio cache read / parse on 1 MB of replies: %.2f\n", read / parse);
+  std::printf("ratio cache read through the JSON tree / parse on 1 MB of replies: %.2f\n",
+              treeRead / parse);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +347,7 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRates();
+  printCacheReadRatio();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,11 +1,13 @@
 // The Markdown pipeline: normalise, parse into the node tree, and store the tree as JSON text the
-// way the prepared-text cache does. The tree must come back equal from that text, and the repaired
-// text's segments must cover it. The parser also reads the text as it came.
+// way the prepared-text cache does. The tree must come back equal from that text, which is the
+// ordered tree's text, and the repaired text's segments must cover it. The parser also reads the
+// text as it came.
 #include "FuzzSupport.h"
 
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownNormalizer.h"
 #include "richtext/ChatMarkdownParser.h"
+#include "richtext/ChatMarkdownPrepared.h"
 #include "richtext/ChatMarkdownSemantics.h"
 
 #include <QDate>
@@ -44,7 +46,7 @@ QString describe(const nlohmann::ordered_json& json) {
       json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void checkRoundTrip(const ChatMarkdownDocument& document) {
+void checkRoundTrip(const QString& text, const ChatMarkdownDocument& document) {
   const nlohmann::ordered_json json = ChatMarkdownDocumentCodec::nodeToJson(document);
   std::string stored;
   try {
@@ -52,6 +54,10 @@ void checkRoundTrip(const ChatMarkdownDocument& document) {
   } catch (const nlohmann::json::exception& e) {
     fail("a tree's JSON can be written out", QString::fromUtf8(e.what()));
   }
+  std::string direct;
+  ChatMarkdownDocumentCodec::appendNodeJson(document, direct);
+  YORB_FUZZ_CHECK(direct == stored, "a tree is written as its ordered JSON tree dumps",
+                  QString::fromStdString(direct));
   const auto reread = nlohmann::ordered_json::parse(stored, nullptr, false);
   YORB_FUZZ_CHECK(!reread.is_discarded(), "a stored tree reads back as JSON");
   const ChatMarkdownDocument back = ChatMarkdownDocumentCodec::documentFromJson(reread);
@@ -61,6 +67,16 @@ void checkRoundTrip(const ChatMarkdownDocument& document) {
   const ChatMarkdownSemantics features = ChatMarkdownFeatureDetector::detect(document);
   YORB_FUZZ_CHECK(ChatMarkdownSemantics::fromJson(features.toJson()) == features,
                   "features come back equal from their JSON");
+
+  if (text.isEmpty()) return; // a payload without normalised text is never read
+  const ChatMarkdownPrepared prepared(text, text, !features.isEmpty(), document, features,
+                                      std::nullopt);
+  const QString payload = prepared.toPayloadJson();
+  const ChatMarkdownPreparedPtr read = ChatMarkdownPrepared::fromPayloadJson(payload);
+  YORB_FUZZ_CHECK(read && read->document() == prepared.document() &&
+                      read->semantics() == prepared.semantics() &&
+                      read->normalizedText() == QString::fromStdString(text.toStdString()),
+                  "a prepared text comes back equal from its payload", payload);
 }
 
 } // namespace
@@ -69,7 +85,8 @@ void markdownPipeline(const std::uint8_t* data, std::size_t size) {
   const QString text = inputText(data, size);
   const ChatMarkdownNormalization normalization = normalizer().normalize(text);
   checkSegmentsCover(normalization);
-  checkRoundTrip(ChatMarkdownParser::parse(normalization.normalizedText()));
+  checkRoundTrip(normalization.normalizedText(),
+                 ChatMarkdownParser::parse(normalization.normalizedText()));
   // The parser also meets texts that were never repaired (streamed replies, stored texts).
   (void)ChatMarkdownParser::parse(text);
 }

@@ -39,6 +39,13 @@ const std::vector<Target>& targets() {
       {"chat_records", chatRecords},
       {"appcast", appcast},
       {"code_highlight", codeHighlight},
+      {"render_cache_payload", renderCachePayload},
+      {"socket_frames", socketFrames},
+#ifndef YORB_FUZZ_READERS_ONLY
+      {"deep_links", deepLinks},
+#endif
+      {"agent_snapshots", agentSnapshots},
+      {"text_documents", textDocuments},
   };
   return all;
 }

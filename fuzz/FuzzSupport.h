@@ -40,6 +40,11 @@ void cardLinks(const std::uint8_t* data, std::size_t size);
 void chatRecords(const std::uint8_t* data, std::size_t size);
 void appcast(const std::uint8_t* data, std::size_t size);
 void codeHighlight(const std::uint8_t* data, std::size_t size);
+void renderCachePayload(const std::uint8_t* data, std::size_t size);
+void socketFrames(const std::uint8_t* data, std::size_t size);
+void deepLinks(const std::uint8_t* data, std::size_t size);
+void agentSnapshots(const std::uint8_t* data, std::size_t size);
+void textDocuments(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz
 

@@ -7,6 +7,8 @@
 #include <QVariantHash>
 #include <QVariantList>
 
+#include <simdjson.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -346,6 +348,182 @@ ChatMarkdownNode ChatMarkdownDocumentCodec::nodeFromJson(const Json& root) {
 
 ChatMarkdownDocument ChatMarkdownDocumentCodec::documentFromJson(const Json& json) {
   return ChatMarkdownDocument::of(nodeFromJson(json));
+}
+
+void appendJsonString(std::string_view text, std::string& out) {
+  if (!simdjson::validate_utf8(text.data(), text.size())) {
+    // Rare (a lone surrogate's bytes): the library's own replacement, so the text stays the same.
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    default: {
+      const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+      out.append(escaped, sizeof escaped);
+    }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+namespace {
+
+template <class Integer> void appendInteger(Integer value, std::string& out) {
+  char buffer[24];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, end);
+}
+
+void appendQString(const QString& text, std::string& out) {
+  const QByteArray utf8 = text.toUtf8();
+  appendJsonString(std::string_view(utf8.constData(), std::size_t(utf8.size())), out);
+}
+
+// variantToJson(value).dump(), written directly.
+void appendVariantJson(const QVariant& value, std::string& out) {
+  switch (kindOf(value)) {
+  case ValueKind::null:
+    out += "null";
+    return;
+  case ValueKind::text:
+    appendQString(*static_cast<const QString*>(value.constData()), out);
+    return;
+  case ValueKind::integer:
+    appendInteger(value.toLongLong(), out);
+    return;
+  case ValueKind::unsignedInteger:
+    appendInteger(value.toULongLong(), out);
+    return;
+  case ValueKind::floating:
+    // The library's shortest form ("1.0", "1e+20", null for NaN): a number stays as it was.
+    out += Json(value.toDouble()).dump();
+    return;
+  case ValueKind::boolean:
+    out += value.toBool() ? "true" : "false";
+    return;
+  case ValueKind::list: {
+    out += '[';
+    bool first = true;
+    forEachElement(value, [&out, &first](const QVariant& e) {
+      if (!first) out += ',';
+      first = false;
+      appendVariantJson(e, out);
+    });
+    out += ']';
+    return;
+  }
+  case ValueKind::map:
+    if (value.typeId() != QMetaType::QVariantMap && value.typeId() != QMetaType::QVariantHash) {
+      // Keys of other types may share a text form, which the tree merges: let it.
+      out += variantToJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return;
+    }
+    {
+      out += '{';
+      bool first = true;
+      forEachEntry(value, [&out, &first](const QString& k, const QVariant& v) {
+        if (!first) out += ',';
+        first = false;
+        appendQString(k, out);
+        out += ':';
+        appendVariantJson(v, out);
+      });
+      out += '}';
+    }
+    return;
+  case ValueKind::other:
+    break;
+  }
+  appendQString(value.toString(), out);
+}
+
+void appendNodeHead(const ChatMarkdownNode& node, std::string& out) {
+  out += R"({"type":")";
+  out += nodeTypeName(node.type()); // names need no escaping
+  out += R"(","children":[)";
+}
+
+void appendNodeTail(const ChatMarkdownNode& node, std::string& out) {
+  out += R"(],"attrs":{)";
+  bool first = true;
+  for (const ChatMarkdownAttr& a : node.attrList()) {
+    if (!first) out += ',';
+    first = false;
+    appendQString(a.first, out);
+    out += ':';
+    appendVariantJson(a.second, out);
+  }
+  out += R"(},"source_range":)";
+  if (const auto& r = node.sourceRange()) {
+    out += R"({"start":)";
+    appendInteger(r->start, out);
+    out += R"(,"end":)";
+    appendInteger(r->end, out);
+    out += '}';
+  } else {
+    out += "null";
+  }
+  out += node.isNormalized() ? R"(,"normalized":true,"fallback_reason":)"
+                             : R"(,"normalized":false,"fallback_reason":)";
+  if (const auto& f = node.fallbackReason())
+    appendQString(*f, out);
+  else
+    out += "null";
+  out += '}';
+}
+
+} // namespace
+
+void ChatMarkdownDocumentCodec::appendNodeJson(const ChatMarkdownNode& root, std::string& out) {
+  struct Frame {
+    const ChatMarkdownNode* node;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  appendNodeHead(root, out);
+  stack.push_back({&root, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next < top.node->children().size()) {
+      if (top.next > 0) out += ',';
+      const ChatMarkdownNode* child = &top.node->children()[top.next++];
+      appendNodeHead(*child, out);
+      stack.push_back({child, 0});
+      continue;
+    }
+    appendNodeTail(*top.node, out);
+    stack.pop_back();
+  }
 }
 
 } // namespace yorb::richtext

@@ -6,6 +6,9 @@
 
 #include <QVariant>
 
+#include <string>
+#include <string_view>
+
 namespace yorb::richtext {
 
 // The JSON form of node trees, as stored in the prepared-text cache. Reading never fails: odd
@@ -18,7 +21,15 @@ public:
   static ChatMarkdownNode nodeFromJson(const nlohmann::ordered_json& json);
   // A root that is no document comes back as the only child of a new document.
   static ChatMarkdownDocument documentFromJson(const nlohmann::ordered_json& json);
+
+  // Appends the text of nodeToJson(node).dump() (invalid UTF-8 as U+FFFD), built without the
+  // tree: stored payloads are written on every prepared text.
+  static void appendNodeJson(const ChatMarkdownNode& node, std::string& out);
 };
+
+// Appends `text` as a JSON string the way the compact dump writes it: only quotes, backslashes
+// and control characters escaped, invalid UTF-8 as U+FFFD.
+void appendJsonString(std::string_view text, std::string& out);
 
 // Null, text, numbers and bools unchanged; lists and maps made JSON-safe element by element (map
 // keys as text); any other value as its text form.

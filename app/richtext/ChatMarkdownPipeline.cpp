@@ -1,5 +1,6 @@
 #include "richtext/ChatMarkdownPipeline.h"
 
+#include "core/async/Awaiters.h"
 #include "core/text/TextTrim.h"
 #include "richtext/ChatMarkdownNormalization.h"
 #include "richtext/ChatMarkdownNormalizer.h"
@@ -10,6 +11,7 @@
 #include "richtext/MarkdownRenderCache.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace yorb::richtext {
 
@@ -255,14 +257,26 @@ core::Task<core::Outcome<int>> ChatMarkdownPipeline::warmUpFromCache(QStringList
   auto read = MarkdownRenderCache::readRows(std::move(rowKeys));
   core::Outcome<std::vector<MarkdownRenderCacheRow>> rows = co_await std::move(read);
   if (!rows.ok()) co_return core::Outcome<int>::fromError(rows.error());
+  using Decoded = std::vector<std::pair<QString, ChatMarkdownPreparedPtr>>;
+  // Decoded on a worker thread: a window of long replies is milliseconds of reading.
+  auto decode = [rows = std::move(rows.value()), keyTextOf = std::move(keyTextOf)] {
+    Decoded out;
+    for (const MarkdownRenderCacheRow& row : rows) {
+      const auto key = keyTextOf.constFind(row.cacheKey);
+      if (key == keyTextOf.cend() || row.normalizedText != *key) continue;
+      ChatMarkdownPreparedPtr prepared = ChatMarkdownPrepared::fromPayloadJson(row.payload);
+      // A text the normaliser changes is never loaded: its stored value would show other text.
+      if (!prepared || prepared->normalizedText() != *key) continue;
+      out.emplace_back(*key, std::move(prepared));
+    }
+    return out;
+  };
+  QFuture<Decoded> decoding = QtConcurrent::run(std::move(decode));
+  std::optional<Decoded> decoded = co_await core::awaitFuture(std::move(decoding));
+  if (!decoded) co_return core::Outcome<int>::success(0);
   int loaded = 0;
-  for (const MarkdownRenderCacheRow& row : rows.value()) {
-    const auto key = keyTextOf.constFind(row.cacheKey);
-    if (key == keyTextOf.cend() || row.normalizedText != *key) continue;
-    ChatMarkdownPreparedPtr prepared = ChatMarkdownPrepared::fromPayloadJson(row.payload);
-    // A text the normaliser changes is never loaded: its stored value would show other text.
-    if (!prepared || prepared->normalizedText() != *key) continue;
-    rememberPrepared(*key, std::move(prepared));
+  for (auto& [key, prepared] : *decoded) {
+    rememberPrepared(key, std::move(prepared));
     ++loaded;
   }
   co_return core::Outcome<int>::success(loaded);

@@ -19,7 +19,7 @@ namespace yorb::richtext {
 // features, with fallbacks to the text as received, to a parse section by section and finally
 // to plain text. Prepared values are kept in a memory cache of 64 entries keyed by the key text
 // (insertion order, the oldest dropped first) and written to the user's database. Everything
-// runs on the user-interface thread.
+// runs on the user-interface thread but the decoding of stored values read back.
 class ChatMarkdownPipeline {
 public:
   static constexpr qsizetype kMaxLength = 100000;
@@ -58,7 +58,8 @@ public:
 
   // Prepares up to 10 of the texts that are not cached yet (cached ones count too).
   void warmUpBatch(const QStringList& texts);
-  // Fills the memory cache from the database without parsing; gives how many values it put in.
+  // Fills the memory cache from the database without parsing (the payloads are decoded on a
+  // worker thread); gives how many values it put in.
   // A failed read is the failure of the whole call and leaves the memory cache as it was.
   core::Task<core::Outcome<int>> warmUpFromCache(QStringList texts, int limit);
 

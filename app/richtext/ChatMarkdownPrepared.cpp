@@ -1,8 +1,11 @@
 #include "richtext/ChatMarkdownPrepared.h"
 
 #include "richtext/ChatMarkdownDocumentCodec.h"
+#include "richtext/ChatMarkdownPayloadReader.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QByteArray>
 
 namespace yorb::richtext {
 
@@ -37,20 +40,51 @@ ChatMarkdownPrepared::plain(QString originalText, QString normalizedText,
 }
 
 QString ChatMarkdownPrepared::toPayloadJson() const {
-  Json out = Json::object();
-  out["version"] = 1;
-  out["original_text"] = originalText_.toStdString();
-  out["normalized_text"] = normalizedText_.toStdString();
-  out["should_use_markdown"] = shouldUseMarkdown_;
-  out["document"] = document_ ? ChatMarkdownDocumentCodec::nodeToJson(*document_) : Json();
-  out["semantics"] = semantics_ ? semantics_->toJson() : Json();
-  // A lone surrogate in a text has no UTF-8 form; it is stored as U+FFFD rather than failing.
-  return QString::fromStdString(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+  // Written straight to text: the ordered tree cost more than the whole preparation did.
+  std::string out;
+  out.reserve(std::size_t(normalizedText_.size()) * 12 + 256);
+  out += R"({"version":1,"original_text":)";
+  appendJsonString(originalText_.toStdString(), out);
+  out += R"(,"normalized_text":)";
+  appendJsonString(normalizedText_.toStdString(), out);
+  out += shouldUseMarkdown_ ? R"(,"should_use_markdown":true,"document":)"
+                            : R"(,"should_use_markdown":false,"document":)";
+  if (document_)
+    ChatMarkdownDocumentCodec::appendNodeJson(*document_, out);
+  else
+    out += "null";
+  out += R"(,"semantics":)";
+  if (semantics_) {
+    out += R"({"features":[)";
+    bool first = true;
+    for (ChatMarkdownFeature f : *semantics_) {
+      if (!first) out += ',';
+      first = false;
+      out += '"';
+      out += featureName(f); // names need no escaping
+      out += '"';
+    }
+    out += "]}";
+  } else {
+    out += "null";
+  }
+  out += '}';
+  return QString::fromStdString(out);
 }
 
 ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJson(const QString& payload) {
+  QByteArray utf8 = payload.toUtf8();
+  // Room after the text, so that it is read where it is rather than copied once more.
+  const qsizetype size = utf8.size();
+  utf8.resize(size + qsizetype(kPayloadReadPadding), '\0');
+  const std::string_view text(utf8.constData(), std::size_t(size));
+  if (std::optional<ChatMarkdownPreparedPtr> read = readPreparedPayload(text, true)) return *read;
+  return fromPayloadJsonTree(std::string(text));
+}
+
+ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJsonTree(const std::string& payload) {
   try {
-    const Json json = Json::parse(payload.toStdString(), nullptr, false);
+    const Json json = Json::parse(payload, nullptr, false);
     if (!json.is_object()) return nullptr;
     const auto field = [&json](const char* key) -> const Json* {
       const auto it = json.find(key);

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace yorb::richtext {
 
@@ -41,8 +42,12 @@ public:
   // The stored form (version 1): version, original_text, normalized_text, should_use_markdown,
   // document, semantics, in this order; the report is not stored.
   QString toPayloadJson() const;
-  // Nothing for a payload that does not decode, is no object or has no normalised text.
+  // Nothing for a payload that does not decode, is no object or has no normalised text. Safe on
+  // any thread.
   static ChatMarkdownPreparedPtr fromPayloadJson(const QString& payload);
+  // The same reading through a whole JSON tree: slower, but it takes what simdjson refuses
+  // (integers past 64 bits, a byte order mark) the way the payload was always read.
+  static ChatMarkdownPreparedPtr fromPayloadJsonTree(const std::string& payloadUtf8);
 
 private:
   QString originalText_;

@@ -3,6 +3,7 @@
 #include "MarkdownParserTreeText.h"
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
+#include "richtext/ChatMarkdownPayloadReader.h"
 #include "richtext/ChatMarkdownPipeline.h"
 #include "richtext/ChatMarkdownSections.h"
 
@@ -14,8 +15,41 @@ using namespace yorb::richtext;
 using namespace yorb::richtext::testing;
 using T = ChatMarkdownNodeType;
 using F = ChatMarkdownFeature;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(yorb::richtext::ChatMarkdownPreparedPtr)
 
 namespace {
+
+// The payload as it was written through an ordered tree: the text every stored row has.
+std::string treePayload(const ChatMarkdownPrepared& p) {
+  Json out = Json::object();
+  out["version"] = 1;
+  out["original_text"] = p.originalText().toStdString();
+  out["normalized_text"] = p.normalizedText().toStdString();
+  out["should_use_markdown"] = p.shouldUseMarkdown();
+  out["document"] = p.document() ? ChatMarkdownDocumentCodec::nodeToJson(*p.document()) : Json();
+  out["semantics"] = p.semantics() ? p.semantics()->toJson() : Json();
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool samePrepared(const ChatMarkdownPreparedPtr& a, const ChatMarkdownPreparedPtr& b) {
+  if (!a || !b) return !a && !b;
+  return a->originalText() == b->originalText() && a->normalizedText() == b->normalizedText() &&
+         a->shouldUseMarkdown() == b->shouldUseMarkdown() && a->document() == b->document() &&
+         a->semantics() == b->semantics();
+}
+
+ChatMarkdownNode node(T type, ChatMarkdownNode::Children children = {}, QVariantMap attrs = {}) {
+  return ChatMarkdownNode(type, std::move(children), std::move(attrs));
+}
+
+ChatMarkdownPreparedPtr preparedWith(ChatMarkdownNode child) {
+  ChatMarkdownDocument document({std::move(child)});
+  const ChatMarkdownSemantics semantics = ChatMarkdownFeatureDetector::detect(document);
+  return std::make_shared<const ChatMarkdownPrepared>("o", "n", true, std::move(document),
+                                                      semantics, std::nullopt);
+}
 
 // A pipeline of its own that counts what it would write to the database.
 struct CountingPipeline {
@@ -273,6 +307,137 @@ private Q_SLOTS:
     const ChatMarkdownPreparedPtr plain = ChatMarkdownPrepared::plain("a", "a");
     const auto plainBack = ChatMarkdownPrepared::fromPayloadJson(plain->toPayloadJson());
     QVERIFY(plainBack && !plainBack->document() && !plainBack->semantics());
+  }
+
+  // Written straight to text, the payload is byte for byte the one the ordered tree gave.
+  void payloadWriting_data() {
+    QTest::addColumn<ChatMarkdownPreparedPtr>("prepared");
+    const auto prepare = [](const QString& text) {
+      return ChatMarkdownPipeline::shared().prepare(text);
+    };
+    QTest::newRow("mixed Markdown") << prepare(
+        "# T\n\n| a | b |\n|---|:-:|\n| `x` | [l](u \"t\") |\n\n- [x] *e* **s** ~~d~~\n\n"
+        "```py\nprint(\"a\\tb\\\\\")\n```\n\n$$x^2$$ and $y$ ![i](s.png) <b>x</b>[^1]\n\n[^1]: n");
+    QTest::newRow("escapes and controls")
+        << prepare(QStringLiteral("a \"q\" \\ b\tc\x01\x1f\x7f\u2028 **x**\r\nd\f\b"));
+    QTest::newRow("other scripts") << prepare(QStringLiteral("**收到** 😀 ü é \u200b"));
+    QTest::newRow("lone surrogate")
+        << prepare(QStringLiteral("**a**") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC01));
+    QTest::newRow("leading byte order mark") << prepare(QChar(0xFEFF) + QStringLiteral("*a*"));
+    QTest::newRow("plain") << ChatMarkdownPrepared::plain("o \"", "n\n");
+    QVariantMap nested{{"b", QVariantList{1, -2, 2.5, QVariant(), true, QString("s")}},
+                       {"a", QVariantMap{{"k", QStringList{"x", "y"}}}}};
+    QTest::newRow("numbers") << preparedWith(
+        node(T::unknown, {},
+             {{"one", 1.0},
+              {"tenth", 0.1},
+              {"big", 1e20},
+              {"tiny", -5e-324},
+              {"nan", std::numeric_limits<double>::quiet_NaN()},
+              {"float", 1.5f},
+              {"max", std::numeric_limits<quint64>::max()},
+              {"min", std::numeric_limits<qint64>::min()}}));
+    QTest::newRow("lists and maps") << preparedWith(
+        node(T::unknown, {}, {{"nested", nested}, {"bytes", QByteArray("b\"y")}, {"ü\n", 1}}));
+    QTest::newRow("range and reason") << preparedWith(
+        ChatMarkdownNode(T::paragraph, {node(T::text, {}, {{"text", "x"}})}, {},
+                         ChatMarkdownSourceRange{-3, 7}, false, QStringLiteral("Section \"f\"")));
+  }
+  void payloadWriting() {
+    QFETCH(ChatMarkdownPreparedPtr, prepared);
+    QCOMPARE(prepared->toPayloadJson().toStdString(), treePayload(*prepared));
+  }
+
+  // simdjson reads every payload as the tree reader does; what it refuses, the tree reader takes.
+  void payloadReaders_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("direct"); // read by simdjson, not handed to the tree reader
+    const QString doc = QStringLiteral(
+        "{\"normalized_text\":\"n\",\"should_use_markdown\":true,\"document\":{\"type\":"
+        "\"document\",\"children\":[%1]},\"semantics\":{\"features\":[\"math\",7,null,"
+        "\"nope\",\"math\",\"link\"]}}");
+    QTest::newRow("repeated keys")
+        << QStringLiteral(
+               "{\"normalized_text\":\"a\",\"original_text\":\"o\",\"normalized_text\":\"b\","
+               "\"document\":{\"type\":\"text\",\"type\":\"heading\",\"attrs\":{\"level\":1,"
+               "\"x\":{\"k\":1,\"k\":2},\"level\":2}}}")
+        << true;
+    QTest::newRow("texts of other values")
+        << QStringLiteral(
+               "{\"normalized_text\":12.50,\"original_text\":{\"b\":[1,2.5e3,null,\"\\u00e9\"],"
+               "\"a\":true}}")
+        << true;
+    QTest::newRow("escapes")
+        << QStringLiteral("{\"normalized_text\":\"\\ud83d\\ude00 \\u0000 \\\" \\/ \\t \u00fc\","
+                          "\"original_text\":\"\\ufeffo\"}")
+        << true;
+    QTest::newRow("leading U+FEFF of a text")
+        << QStringLiteral("{\"normalized_text\":\"\\ufeffn\"}") << true;
+    QTest::newRow("node fields")
+        << doc.arg(QStringLiteral(
+               "{\"type\":\"paragraph\",\"children\":[1,\"x\",{\"type\":\"Text\"},"
+               "{\"attrs\":{\"text\":\"\u00fc\",\"\u00fc\":[1,{\"a\":null}],\"u\":"
+               "18446744073709551615,\"i\":-9223372036854775808,\"d\":-0.0}}],\"normalized\":false,"
+               "\"fallback_reason\":{\"z\":1,\"a\":2}},"
+               "{\"type\":\"text\",\"normalized\":0,\"fallback_reason\":3.0},"
+               "{\"type\":\"text\",\"fallback_reason\":null,\"source_range\":null},"
+               "{\"type\":\"document\",\"attrs\":{\"a\":1},\"fallback_reason\":\"r\"}"))
+        << true;
+    QTest::newRow("ranges")
+        << doc.arg(
+               QStringLiteral("{\"source_range\":{\"start\":3,\"end\":\" +7 \"}},"
+                              "{\"source_range\":{\"start\":-2.9,\"end\":1e300}},"
+                              "{\"source_range\":{\"start\":18446744073709551615,\"end\":-1e300}},"
+                              "{\"source_range\":{\"start\":true,\"end\":1}},"
+                              "{\"source_range\":{\"start\":\"\",\"end\":1}},"
+                              "{\"source_range\":{\"start\":1,\"end\":2,\"end\":\"x\"}},"
+                              "{\"source_range\":{\"end\":2}},{\"source_range\":[1,2]}"))
+        << true;
+    QTest::newRow("a root node that is no document")
+        << QStringLiteral("{\"normalized_text\":\"n\",\"document\":{\"type\":\"strong\"},"
+                          "\"semantics\":[]}")
+        << true;
+    QString deep = QStringLiteral("{\"type\":\"codeBlock\"}");
+    for (int i = 0; i < 1500; ++i)
+      deep = QStringLiteral("{\"type\":\"blockquote\",\"children\":[") + deep + QStringLiteral("]}");
+    QTest::newRow("1500 levels deep") << doc.arg(deep) << true;
+    QTest::newRow("not JSON") << QStringLiteral("{\"normalized_text\":\"n\"") << false;
+    QTest::newRow("not an object") << QStringLiteral("[\"n\"]") << true;
+    QTest::newRow("byte order mark")
+        << QChar(0xFEFF) + QStringLiteral("{\"normalized_text\":\"n\"}") << false;
+    QTest::newRow("integer past 64 bits")
+        << doc.arg(
+               QStringLiteral("{\"type\":\"text\",\"attrs\":{\"n\":123456789012345678901234567890},"
+                              "\"source_range\":{\"start\":99999999999999999999,\"end\":1}}"))
+        << false;
+  }
+  void payloadReaders() {
+    QFETCH(QString, payload);
+    QFETCH(bool, direct);
+    const std::string utf8 = payload.toStdString();
+    const std::optional<ChatMarkdownPreparedPtr> read = readPreparedPayload(utf8);
+    QCOMPARE(read.has_value(), direct);
+    const ChatMarkdownPreparedPtr tree = ChatMarkdownPrepared::fromPayloadJsonTree(utf8);
+    QVERIFY(samePrepared(ChatMarkdownPrepared::fromPayloadJson(payload), tree));
+    if (read) QVERIFY(samePrepared(*read, tree));
+  }
+
+  // A tree nested many thousand deep goes through its payload and back.
+  void deepPayload() {
+    ChatMarkdownNode inner = node(T::codeBlock, {}, {{"text", QString("x")}});
+    for (int i = 0; i < 20000; ++i)
+      inner = node(T::blockquote, {std::move(inner)});
+    const ChatMarkdownPreparedPtr p = preparedWith(inner);
+    const ChatMarkdownPreparedPtr back = ChatMarkdownPrepared::fromPayloadJson(p->toPayloadJson());
+    QVERIFY(back && back->document());
+    int levels = 0;
+    const ChatMarkdownNode* n = &*back->document();
+    while (!n->children().empty()) {
+      n = &n->children().front();
+      ++levels;
+    }
+    QCOMPARE(levels, 20001);
+    QCOMPARE(n->stringAttr("text"), QStringLiteral("x"));
   }
 
   void payloadReading_data() {
