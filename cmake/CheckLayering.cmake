@@ -24,17 +24,6 @@ set(YORB_FLOORS
 
 # Includes that stay upward for now, each "<file> includes <path>" followed by its reason.
 set(YORB_LAYERING_EXCEPTIONS
-  "auth/AccountRequests.cpp includes settings/StorageSettings.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes agents/AgentCategoryService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes agents/AgentService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes contacts/FriendService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes settings/UserSettingsService.h" "the sign-in steps still call the services they start"
-  "auth/AuthServiceAccounts.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/AuthServiceSignIn.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/AuthServiceTokens.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/LoginController.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/RegisterController.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
   "conversations/ui/ConversationsTabPage.cpp includes startup/home/HomeController.h" "the home shell is still reached directly"
   "im/ImFriendSync.cpp includes contacts/FriendService.h" "the chat service still holds its neighbours"
   "im/ImNeighbourHooks.cpp includes calls/CallControllerRegistration.h" "the chat service still holds its neighbours"
