@@ -22,20 +22,9 @@ set(YORB_FLOORS
   startup # the composition root: the one place that knows every area
 )
 
-# Includes that stay upward for now, each "<file> includes <path>" followed by its reason.
-set(YORB_LAYERING_EXCEPTIONS
-  "auth/AccountRequests.cpp includes settings/StorageSettings.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes agents/AgentCategoryService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes agents/AgentService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes contacts/FriendService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/AuthService.cpp includes settings/UserSettingsService.h" "the sign-in steps still call the services they start"
-  "auth/AuthServiceAccounts.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/AuthServiceSignIn.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/AuthServiceTokens.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/LoginController.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-  "auth/RegisterController.cpp includes im/ImService.h" "the sign-in steps still call the services they start"
-)
+# An include that must point up is listed here as "<file> includes <path>" followed by its
+# reason. None does.
+set(YORB_LAYERING_EXCEPTIONS)
 
 # The floor index of `area` (-1 for none).
 function(_yorb_floor_of floors area out_var)

@@ -6,8 +6,8 @@
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
+#include "media/StorageSettings.h"
 #include "media/UserImageCacheManager.h"
-#include "settings/StorageSettings.h"
 #include "store/LocalDb.h"
 
 #include <variant>

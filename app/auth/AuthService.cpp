@@ -1,20 +1,14 @@
 #include "auth/AuthService.h"
 
-#include "agents/AgentCategoryService.h"
-#include "agents/AgentService.h"
 #include "auth/AuthFailureMapping.h"
 #include "auth/AuthKeys.h"
 #include "auth/AuthStorage.h"
 #include "auth/SavedAccountStore.h"
-#include "contacts/FriendService.h"
 #include "core/async/Awaiters.h"
 #include "core/http/LocaleHeader.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
-#include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
-#include "im/ImService.h"
-#include "settings/UserSettingsService.h"
 #include "store/LocalDb.h"
 
 #include <QDateTime>
@@ -45,7 +39,6 @@ QString boolText(bool value) {
 
 AuthService::AuthService(QObject* parent)
     : QObject(parent), alive_(new QObject), client_(ownClientOptions()), bound_(this, &client_),
-      registry_(&core::ServiceRegistry::instance()),
       nowMs_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
   refreshTimer_.setSingleShot(true);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { onRefreshTimer(); });
@@ -246,12 +239,10 @@ Task<void> AuthService::clearSession() {
 
 Task<void> AuthService::resetServices() {
   co_await core::bindTo(alive_);
-  if (auto* im = registry_->find<im::ImService>()) co_await im->resetForLogout();
-  if (auto* friends = registry_->find<contacts::FriendService>()) friends->resetState();
-  if (auto* agents = registry_->find<agents::AgentService>()) agents->resetState();
-  if (auto* categories = registry_->find<agents::AgentCategoryService>()) categories->resetState();
-  if (auto* settings = registry_->find<settings::UserSettingsService>())
-    settings->resetToDefaults();
+  // The chat service first: once it is closed, nothing it receives refills what the others clear.
+  if (AuthChatLink* chat = chatLink()) co_await chat->resetForLogout();
+  for (const std::function<void()>& reset : signOutResets_)
+    reset();
 }
 
 void AuthService::clearStoredEndpoints() {

@@ -9,6 +9,7 @@
 // tokens) and tokens are left out of both.
 
 #include "auth/AccountSwitchOutcome.h"
+#include "auth/AuthChatLink.h"
 #include "auth/AuthMethods.h"
 #include "auth/AuthStorage.h"
 #include "auth/CaptchaChallenge.h"
@@ -28,10 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-namespace yorb::core {
-class ServiceRegistry;
-}
+#include <vector>
 
 namespace yorb::auth {
 
@@ -66,13 +64,20 @@ public:
   explicit AuthService(QObject* parent = nullptr);
   ~AuthService() override;
 
-  // Collaborators; set before init. The registry defaults to the process-wide one, the clock to
-  // the system's, and without navigation nothing is navigated.
-  void setServiceRegistry(core::ServiceRegistry* registry) { registry_ = registry; }
+  // Collaborators; set before init. The clock defaults to the system's; without navigation nothing
+  // is navigated, and without a chat link or resets a sign-out clears only the session itself.
   void setNavigation(AuthNavigation* navigation) { navigation_ = navigation; }
   AuthNavigation* navigation() const { return navigation_; }
   void setClock(std::function<qint64()> nowMs) { nowMs_ = std::move(nowMs); }
   void setAuthRequestLimitMs(int ms) { authRequestLimitMs_ = ms; }
+  void setChatLink(std::unique_ptr<AuthChatLink> link) { chatLink_ = std::move(link); }
+  // The chat link, while a chat service is there to drive; null otherwise.
+  AuthChatLink* chatLink() const {
+    return chatLink_ && chatLink_->isRegistered() ? chatLink_.get() : nullptr;
+  }
+  // What a sign-out, or a sign-in of another user, clears in the other services after the chat
+  // service's state, in the order added.
+  void addSignOutReset(std::function<void()> reset) { signOutResets_.push_back(std::move(reset)); }
 
   // Start-up: the storage of the profile (or the given one), the saved accounts, the locale
   // header, the base URL in force, then the stored session. Fails only when the storage cannot
@@ -219,8 +224,9 @@ private:
   bool localeInterceptorInstalled_ = false;
   std::unique_ptr<AuthStorage> storage_;
   SavedAccountStore* savedAccounts_ = nullptr;
-  core::ServiceRegistry* registry_;
   AuthNavigation* navigation_ = nullptr;
+  std::unique_ptr<AuthChatLink> chatLink_;
+  std::vector<std::function<void()>> signOutResets_;
   std::function<qint64()> nowMs_;
   int authRequestLimitMs_ = kAuthRequestLimitMs;
 

@@ -5,9 +5,7 @@
 #include "auth/SavedAccountStore.h"
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
-#include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
-#include "im/ImService.h"
 #include "store/LocalDb.h"
 
 #include <algorithm>
@@ -87,7 +85,7 @@ Task<AccountSwitchOutcome> AuthService::runAccountSwitch(SavedAccount record) {
   if (isLoggedIn()) co_await saveAccountSnapshot();
   refreshTimer_.stop();
 
-  im::ImService* chat = registry_->find<im::ImService>();
+  AuthChatLink* chat = chatLink();
   EndpointsInForce before;
   if (storage_) {
     before.region = storedText(kAppRegionKey);
@@ -104,8 +102,8 @@ Task<AccountSwitchOutcome> AuthService::runAccountSwitch(SavedAccount record) {
       restoreKey(backend, kAppWsEndpointKey, before.wsEndpoint);
     }
     applyApiBaseUrl(before.baseUrl);
-    if (im::ImService* im = registry_->find<im::ImService>())
-      if (!before.chatEndpoint.isEmpty()) im->setEndpoint(before.chatEndpoint);
+    if (AuthChatLink* link = chatLink())
+      if (!before.chatEndpoint.isEmpty()) link->setEndpoint(before.chatEndpoint);
     if (isLoggedIn()) scheduleTokenRefresh();
   };
 

@@ -10,9 +10,7 @@
 #include "core/log/Log.h"
 #include "core/prefs/Preferences.h"
 #include "core/profile/DeviceId.h"
-#include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
-#include "im/ImService.h"
 #include "store/LocalDb.h"
 
 namespace yorb::auth {
@@ -324,7 +322,7 @@ Task<AuthService::GrantResult> AuthService::applyGrant(json::Json payload) {
     if (ws.isEmpty()) ws = storedText(kAppWsEndpointKey).value_or(QString());
     storeEndpoints(client_.baseUrl(), ws);
     if (!ws.isEmpty())
-      if (auto* im = registry_->find<im::ImService>()) im->setEndpoint(ws);
+      if (AuthChatLink* chat = chatLink()) chat->setEndpoint(ws);
   }
 
   const Outcome<bool> switched = co_await store::LocalDb::switchUser(nextUserId);
@@ -342,8 +340,8 @@ Task<AuthService::GrantResult> AuthService::applyGrant(json::Json payload) {
                  QStringLiteral(" route=") + routeForLog());
   co_await saveAccountSnapshot();
   if (generation != generation_) co_return overtaken();
-  if (auto* im = registry_->find<im::ImService>()) {
-    const Outcome<void> reloaded = co_await im->reloadUserState();
+  if (AuthChatLink* chat = chatLink()) {
+    const Outcome<void> reloaded = co_await chat->reloadUserState();
     if (!reloaded.ok())
       core::writeLog(QStringLiteral("Load sessions after auth failed: ") +
                      reloaded.error().message);

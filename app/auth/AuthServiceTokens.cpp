@@ -6,9 +6,7 @@
 #include "auth/AuthStorage.h"
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
-#include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
-#include "im/ImService.h"
 
 #include <limits>
 
@@ -142,7 +140,7 @@ Task<TokenRefreshStatus> AuthService::performRefresh() {
   if (!applied || generation != generation_) co_return TokenRefreshStatus::temporaryFailure;
   core::writeLog(QStringLiteral("✅ Token refreshed"));
   co_await saveAccountSnapshot();
-  if (auto* im = registry_->find<im::ImService>()) im->sendReAuth();
+  if (AuthChatLink* chat = chatLink()) chat->sendReAuth();
   co_return TokenRefreshStatus::ready;
 }
 

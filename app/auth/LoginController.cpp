@@ -2,6 +2,7 @@
 
 #include "auth/AccountLogMask.h"
 #include "auth/AppleSignInService.h"
+#include "auth/AuthChatLink.h"
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
 #include "core/async/TaskCombinators.h"
@@ -12,7 +13,6 @@
 #include "core/routes/RootRouteNavigator.h"
 #include "core/routes/Router.h"
 #include "core/text/TextTrim.h"
-#include "im/ImService.h"
 
 namespace yorb::auth {
 
@@ -62,11 +62,15 @@ LoginNavigation& LoginNavigation::root() {
 }
 
 LoginController::LoginController(core::ServiceRegistry& registry, QObject* parent)
-    : QObject(parent), auth_(registry.find<AuthService>()), im_(registry.find<im::ImService>()),
+    : QObject(parent), auth_(registry.find<AuthService>()),
       apple_(registry.find<AppleSignInService>()), google_(registry.find<GoogleSignInService>()),
       registry_(&registry), navigation_(&LoginNavigation::root()) {}
 
 LoginController::~LoginController() = default;
+
+AuthChatLink* LoginController::chatLink() const {
+  return auth_ ? auth_->chatLink() : nullptr;
+}
 
 void LoginController::onInit() {
   initDone_ = initRegion();
@@ -87,7 +91,7 @@ Task<void> LoginController::initRegion() {
   if (auth_) auth_->applyApiBaseUrl(http::apiBaseUrlForRegion(region));
   QString ws = text::trimmed(readStoredWsEndpoint().value_or(QString()));
   if (ws.isEmpty()) ws = http::wsUrlForRegion(region);
-  if (im_) im_->setEndpoint(ws);
+  if (AuthChatLink* chat = chatLink()) chat->setEndpoint(ws);
   loadAuthMethods();
   co_return;
 }
@@ -117,7 +121,7 @@ void LoginController::switchRegion(AppRegion region) {
   showCrossRegionHint_ = false;
   region_ = region;
   if (auth_) auth_->applyApiBaseUrl(http::apiBaseUrlForRegion(region));
-  if (im_) im_->setEndpoint(http::wsUrlForRegion(region));
+  if (AuthChatLink* chat = chatLink()) chat->setEndpoint(http::wsUrlForRegion(region));
   persistAppRegion(core::enumName(region));
   authMethods_ = AuthMethods::none();
   loadAuthMethods();
@@ -270,14 +274,15 @@ void LoginController::onLoginSuccess() {
   errorText_ = QString();
   showCrossRegionHint_ = false;
   std::optional<AuthUser> user = auth_ ? auth_->user() : std::nullopt;
-  const bool connected = im_ && im_->isConnected();
+  AuthChatLink* chat = chatLink();
+  const bool connected = chat && chat->isConnected();
   core::writeLog(QStringLiteral("✅ LoginController login success: route=") + routeForLog() +
                  QStringLiteral(" logged_in=") + boolText(auth_ && auth_->isLoggedIn()) +
                  QStringLiteral(" user_id=") + orDash(user ? user->id : QString()) +
                  QStringLiteral(" im_connected=") + boolText(connected));
-  if (im_ && !connected) {
+  if (chat && !connected) {
     core::writeLog(QStringLiteral("🔌 LoginController triggering IM connect"));
-    im_->reconnectIfConfigured();
+    chat->reconnectIfConfigured();
   }
   core::writeLog(QStringLiteral("🧭 LoginController navigating to home from route=") +
                  routeForLog());

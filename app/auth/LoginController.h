@@ -27,12 +27,9 @@ class ServiceRegistry;
 class TimerSource;
 } // namespace yorb::core
 
-namespace yorb::im {
-class ImService;
-}
-
 namespace yorb::auth {
 
+class AuthChatLink;
 class AuthService;
 class AppleSignInService;
 class GoogleSignInService;
@@ -61,8 +58,8 @@ class LoginController : public QObject {
 public:
   using Attempt = std::function<core::Task<http::ApiResult<>>()>;
 
-  // Takes AuthService, ImService, the Apple and Google sign-in services and the feature flags
-  // from the registry (each may be missing in a test).
+  // Takes AuthService (and through it the chat link), the Apple and Google sign-in services and
+  // the feature flags from the registry (each may be missing in a test).
   explicit LoginController(core::ServiceRegistry& registry, QObject* parent = nullptr);
   ~LoginController() override;
 
@@ -111,9 +108,10 @@ private:
   using Exchange = std::function<core::Task<http::ApiResult<>>(QString)>;
   core::Task<void> loginWithToken(TokenSource source, Exchange exchange, QString fallbackKey);
   QString routeForLog() const;
+  // The session's chat link, while there is a chat service to drive.
+  AuthChatLink* chatLink() const;
 
   QPointer<AuthService> auth_;
-  QPointer<im::ImService> im_;
   QPointer<AppleSignInService> apple_;
   QPointer<GoogleSignInService> google_;
   core::ServiceRegistry* registry_;

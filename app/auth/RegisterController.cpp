@@ -1,5 +1,6 @@
 #include "auth/RegisterController.h"
 
+#include "auth/AuthChatLink.h"
 #include "auth/AuthFlowNavigation.h"
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
@@ -8,7 +9,6 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/SnackbarSink.h"
-#include "im/ImService.h"
 
 namespace yorb::auth {
 
@@ -17,10 +17,14 @@ using http::AppRegion;
 using Result = http::ApiResult<>;
 
 RegisterController::RegisterController(core::ServiceRegistry& registry, QObject* parent)
-    : QObject(parent), auth_(registry.find<AuthService>()), im_(registry.find<im::ImService>()),
+    : QObject(parent), auth_(registry.find<AuthService>()),
       navigation_(&AuthFlowNavigation::root()) {}
 
 RegisterController::~RegisterController() = default;
+
+AuthChatLink* RegisterController::chatLink() const {
+  return auth_ ? auth_->chatLink() : nullptr;
+}
 
 void RegisterController::onInit() {
   region_ = loadAppRegion();
@@ -35,7 +39,7 @@ void RegisterController::onClose() {
 
 void RegisterController::applyRegion(AppRegion region) {
   if (auth_) auth_->applyApiBaseUrl(http::apiBaseUrlForRegion(region));
-  if (im_) im_->setEndpoint(http::wsUrlForRegion(region));
+  if (AuthChatLink* chat = chatLink()) chat->setEndpoint(http::wsUrlForRegion(region));
 }
 
 Task<void> RegisterController::loadAuthMethods() {
@@ -115,7 +119,7 @@ Task<void> RegisterController::submit(QString email, QString code, QString passw
     errorText_ = i18n::tr(u"register_error_failed");
     co_return;
   }
-  if (im_ && !im_->isConnected()) im_->reconnectIfConfigured();
+  if (AuthChatLink* chat = chatLink(); chat && !chat->isConnected()) chat->reconnectIfConfigured();
   if (navigation_) navigation_->goHome();
 }
 

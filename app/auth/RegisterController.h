@@ -20,12 +20,9 @@ class ServiceRegistry;
 class TimerSource;
 } // namespace yorb::core
 
-namespace yorb::im {
-class ImService;
-}
-
 namespace yorb::auth {
 
+class AuthChatLink;
 class AuthFlowNavigation;
 class AuthService;
 
@@ -65,10 +62,10 @@ public:
 
 private:
   void applyRegion(http::AppRegion region);
+  AuthChatLink* chatLink() const;
 
   bool closed_ = false;
   QPointer<AuthService> auth_;
-  QPointer<im::ImService> im_;
   AuthFlowNavigation* navigation_;
   QProperty<bool> registering_{false};
   QProperty<bool> sendingCode_{false};

@@ -14,6 +14,7 @@
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
 #include "media/UserImageCacheManager.h"
+#include "startup/AuthSessionWiring.h"
 #include "startup/ChatServiceWiring.h"
 #include "startup/ServiceRegistration.h"
 #include "startup/home/ServiceHomeBadges.h"
@@ -38,7 +39,7 @@ ServiceRecipe<auth::AuthService> authRecipe() {
   ServiceRecipe<auth::AuthService> recipe;
   recipe.construct = [](StartupContext& context) {
     auto* auth = new auth::AuthService;
-    auth->setServiceRegistry(&context.registry());
+    attachSessionServices(*auth, context.registry());
     return Outcome<auth::AuthService*>::success(auth);
   };
   recipe.init = [](auth::AuthService& auth, StartupContext& context) {

@@ -14,6 +14,7 @@
 #include "core/secrets/MemorySecretStore.h"
 #include "im/ImService.h"
 #include "settings/UserSettingsService.h"
+#include "startup/AuthSessionWiring.h"
 #include "store/LocalDb.h"
 
 #include <QPromise>
@@ -138,7 +139,7 @@ class AuthServiceTest : public QObject {
     auth_.reset();
     file_ = ProfileLocalStore::load(filePath());
     auth_ = std::make_unique<AuthService>();
-    auth_->setServiceRegistry(registry_.get());
+    yorb::startup::attachSessionServices(*auth_, *registry_);
     auth_->setNavigation(&nav_);
     if (fakeNow_) auth_->setClock([this] { return *fakeNow_; });
     auto storage = std::make_unique<AuthStorage>(AuthStorageBackend(file_), *secrets_, "default");

@@ -16,6 +16,7 @@
 #include "core/secrets/MemorySecretStore.h"
 #include "im/ImService.h"
 #include "settings/UserSettingsService.h"
+#include "startup/AuthSessionWiring.h"
 #include "store/LocalDb.h"
 
 #include <QTemporaryDir>
@@ -49,7 +50,7 @@ struct AuthTestBench {
   [[nodiscard]] bool start() {
     if (!service->isRunning()) return false;
     auto* made = new auth::AuthService;
-    made->setServiceRegistry(&registry);
+    yorb::startup::attachSessionServices(*made, registry);
     auto storage = std::make_unique<auth::AuthStorage>(
         auth::AuthStorageBackend(
             auth::ProfileLocalStore::load(profile.filePath(QStringLiteral("auth_session.json")))),

@@ -8,6 +8,7 @@
 #include "core/async/Awaiters.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "startup/AuthSessionWiring.h"
 
 #include <QTcpServer>
 #include <QtTest/QtTest>
@@ -305,7 +306,7 @@ private Q_SLOTS:
   // A confirmed code is exchanged; a refused exchange removes the code and says why.
   void exchangeFailure() {
     auto* auth = registry_->put(new AuthService);
-    auth->setServiceRegistry(registry_.get());
+    yorb::startup::attachSessionServices(*auth, *registry_);
     QVERIFY(auth->applyApiBaseUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(closedPort())));
     controller_ = std::make_unique<QrLoginController>(*registry_, *timers_);
     qr_->creates.push_back(created(QStringLiteral("s1")));

@@ -20,6 +20,7 @@
 #include "core/secrets/MemorySecretStore.h"
 #include "im/ImService.h"
 #include "settings/UserSettingsService.h"
+#include "startup/AuthSessionWiring.h"
 #include "store/LocalDb.h"
 
 #include <QUrl>
@@ -115,7 +116,7 @@ private Q_SLOTS:
     registry_->put(new agents::AgentCategoryService);
     registry_->put(new settings::UserSettingsService);
     auth_ = registry_->put(new AuthService);
-    auth_->setServiceRegistry(registry_.get());
+    yorb::startup::attachSessionServices(*auth_, *registry_);
     auto storage = std::make_unique<AuthStorage>(
         AuthStorageBackend(ProfileLocalStore::load(profile_->filePath("auth_session.json"))),
         *secrets_, QStringLiteral("default"));

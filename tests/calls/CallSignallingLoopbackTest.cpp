@@ -22,6 +22,7 @@
 #include "core/secrets/MemorySecretStore.h"
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
+#include "startup/AuthSessionWiring.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>
@@ -143,7 +144,7 @@ private Q_SLOTS:
     registry_ = std::make_unique<core::ServiceRegistry>();
 
     auth_ = registry_->put(new auth::AuthService);
-    auth_->setServiceRegistry(registry_.get());
+    yorb::startup::attachSessionServices(*auth_, *registry_);
     auth_->setNavigation(&nav_);
     auto file = auth::ProfileLocalStore::load(profile_->filePath("auth_session.json"));
     auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets_,

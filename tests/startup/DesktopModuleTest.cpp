@@ -8,6 +8,7 @@
 #include "core/desktop/DesktopTray.h"
 #include "core/desktop/DesktopWindowController.h"
 #include "core/desktop/LaunchAtStartupController.h"
+#include "startup/AuthSessionWiring.h"
 #include "startup/DesktopModule.h"
 #include "store/LocalDb.h"
 
@@ -65,7 +66,7 @@ class DesktopModuleTest : public QObject {
 
   auth::AuthService* startAuth() {
     auto auth = std::make_unique<auth::AuthService>();
-    auth->setServiceRegistry(&app_.context->registry());
+    yorb::startup::attachSessionServices(*auth, app_.context->registry());
     const auto ready = awaitTask(auth->init(app_.context->authStorage()));
     if (!ready || !ready->ok()) return nullptr;
     return app_.context->registry().put<auth::AuthService>(std::move(auth));

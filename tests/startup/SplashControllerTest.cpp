@@ -6,6 +6,7 @@
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
 #include "im/ImService.h"
+#include "startup/AuthSessionWiring.h"
 #include "startup/SplashController.h"
 #include "store/LocalDb.h"
 
@@ -64,7 +65,7 @@ private Q_SLOTS:
                      auth::StoreValue(QDateTime::currentMSecsSinceEpoch() + 3600000));
     }
     auth::AuthService auth;
-    auth.setServiceRegistry(app_.registry.get());
+    yorb::startup::attachSessionServices(auth, *app_.registry);
     const auto ready = awaitTask(auth.init(app_.context->authStorage()));
     QVERIFY(ready && ready->ok());
     QCOMPARE(auth.isLoggedIn(), signedIn);

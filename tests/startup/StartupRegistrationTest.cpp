@@ -199,6 +199,32 @@ private Q_SLOTS:
     QCOMPARE(log.count("🔄 Deferred init started"), 1);
   }
 
+  // A sign-out of the registered session resets the chat service first, then the friend, agent,
+  // agent-category and user-settings caches.
+  void signOutResetsTheRegisteredServicesInOrder() {
+    QVERIFY(awaitTask(coreServices()));
+    QVERIFY(test::awaitDone(startup::runDeferredInit(*app_.context)));
+    core::ServiceRegistry& r = *app_.registry;
+    auto* agentService = r.find<agents::AgentService>();
+    auto* categoryService = r.find<agents::AgentCategoryService>();
+    agentService->loaded = true;
+    categoryService->loaded = true;
+    QStringList order;
+    QObject watcher;
+    connect(r.find<im::ImService>(), &im::ImService::runtimeStateReset, &watcher,
+            [&order] { order << "chat"; });
+    connect(r.find<contacts::FriendService>(), &contacts::FriendService::stateReset, &watcher,
+            [&order] { order << "friends"; });
+    const QPropertyNotifier agentsReset =
+        agentService->loaded.addNotifier([&] { order << "agents"; });
+    const QPropertyNotifier categoriesReset =
+        categoryService->loaded.addNotifier([&] { order << "categories"; });
+    connect(r.find<settings::UserSettingsService>(), &settings::UserSettingsService::stateReset,
+            &watcher, [&order] { order << "settings"; });
+    QVERIFY(test::awaitDone(r.find<auth::AuthService>()->logout(false)));
+    QCOMPARE(order, QStringList({"chat", "friends", "agents", "categories", "settings"}));
+  }
+
   // Without FriendQrService the deep-link service cannot be built: the two after it stay out.
   void failedDeepLinkStopsTheRest() {
     QVERIFY(awaitTask(coreServices()));

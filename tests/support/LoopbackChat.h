@@ -20,6 +20,7 @@
 #include "core/secrets/MemorySecretStore.h"
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
+#include "startup/AuthSessionWiring.h"
 #include "store/LocalDb.h"
 
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ public:
     registry = std::make_unique<core::ServiceRegistry>();
     clock = std::make_shared<FakeImScheduler>();
     auth = registry->put(new auth::AuthService);
-    auth->setServiceRegistry(registry.get());
+    yorb::startup::attachSessionServices(*auth, *registry);
     auth->setNavigation(navigation ? navigation : &navigation_);
     auto file = auth::ProfileLocalStore::load(profile->filePath("auth_session.json"));
     auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets,

@@ -19,6 +19,7 @@
 #include "core/ui/IconButton.h"
 #include "im/ImService.h"
 #include "im/connection/ImAuthLink.h"
+#include "startup/AuthSessionWiring.h"
 #include "startup/root/RootCallSlot.h"
 #include "startup/ui/AppRootOverlay.h"
 #include "startup/ui/AppRoutes.h"
@@ -84,7 +85,7 @@ private Q_SLOTS:
     env.preferences = [prefs](QString*) { return core::Preferences::openFile(prefs).store; };
     chat_ = registry_->put(new im::ImService(test::wiredChatEnvironment(std::move(env))));
     auth_ = registry_->put(new auth::AuthService);
-    auth_->setServiceRegistry(registry_.get());
+    yorb::startup::attachSessionServices(*auth_, *registry_);
     const QString file = profile_.filePath(QStringLiteral("auth_session.json"));
     const auto ready = awaitTask(auth_->init(std::make_unique<auth::AuthStorage>(
         auth::AuthStorageBackend(auth::ProfileLocalStore::load(file)), *secrets_,

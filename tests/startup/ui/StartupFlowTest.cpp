@@ -18,6 +18,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/OverlayHost.h"
 #include "startup/AppBootstrap.h"
+#include "startup/AuthSessionWiring.h"
 #include "startup/home/HomeController.h"
 #include "startup/home/ui/HomeNavigationBars.h"
 #include "startup/home/ui/HomeShellPage.h"
@@ -57,7 +58,7 @@ class StartupFlowTest : public QObject {
   bool storeSignedInSession() {
     core::ServiceRegistry registry;
     auth::AuthService earlier;
-    earlier.setServiceRegistry(&registry);
+    yorb::startup::attachSessionServices(earlier, registry);
     const auto ready = awaitTask(earlier.init(app_.context->authStorage()));
     if (!ready || !ready->ok()) return false;
     const auto signedIn =

@@ -1,7 +1,7 @@
 #pragma once
 
-// The storage actions of the settings: emptying the image cache and the chat data of the user
-// whose database is open.
+// The storage clean-ups of the settings, which account deletion runs too: emptying the image cache
+// and the chat data of the user whose database is open. They reach only the caches and the store.
 
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"

@@ -1,4 +1,4 @@
-#include "settings/StorageSettings.h"
+#include "media/StorageSettings.h"
 
 #include "media/UserImageCacheManager.h"
 #include "store/LocalDb.h"
