@@ -97,22 +97,6 @@ QString jsonText(const Json& j) {
   return text::fromUtf8Exact(j.dump());
 }
 
-// A decimal integer with an optional sign and surrounding white space; nothing on overflow.
-std::optional<qint64> parseDecimal(std::string_view s) {
-  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && isSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back()))
-    s.remove_suffix(1);
-  const bool plus = !s.empty() && s.front() == '+';
-  if (plus) s.remove_prefix(1);
-  if (s.empty() || s.front() == '+' || (plus && s.front() == '-')) return std::nullopt;
-  qint64 value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<qint64> readInteger(const Json& j) {
   constexpr auto maxValue = std::numeric_limits<qint64>::max();
   if (j.is_number_unsigned())
@@ -125,9 +109,9 @@ std::optional<qint64> readInteger(const Json& j) {
     if (d <= -9.2233720368547758e18) return std::numeric_limits<qint64>::min();
     return qint64(d);
   }
-  if (j.is_string()) return parseDecimal(j.get_ref<const std::string&>());
+  if (j.is_string()) return parseStoredDecimal(j.get_ref<const std::string&>());
   if (j.is_null()) return std::nullopt; // the empty text parses to nothing
-  return parseDecimal(j.dump());
+  return parseStoredDecimal(j.dump());
 }
 
 std::optional<ChatMarkdownSourceRange> readSourceRange(const Json& j) {
@@ -524,6 +508,21 @@ void ChatMarkdownDocumentCodec::appendNodeJson(const ChatMarkdownNode& root, std
     appendNodeTail(*top.node, out);
     stack.pop_back();
   }
+}
+
+std::optional<qint64> parseStoredDecimal(std::string_view s) {
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!s.empty() && isSpace(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back()))
+    s.remove_suffix(1);
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  if (s.empty() || s.front() == '+' || (plus && s.front() == '-')) return std::nullopt;
+  qint64 value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
 }
 
 } // namespace yorb::richtext

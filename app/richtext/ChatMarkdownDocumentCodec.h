@@ -6,6 +6,7 @@
 
 #include <QVariant>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ public:
 // Appends `text` as a JSON string the way the compact dump writes it: only quotes, backslashes
 // and control characters escaped, invalid UTF-8 as U+FFFD.
 void appendJsonString(std::string_view text, std::string& out);
+
+// A decimal integer with an optional sign and surrounding white space, as a stored range holds
+// it in text; nothing on overflow. Both payload readers read ranges with it.
+std::optional<qint64> parseStoredDecimal(std::string_view text);
 
 // Null, text, numbers and bools unchanged; lists and maps made JSON-safe element by element (map
 // keys as text); any other value as its text form.

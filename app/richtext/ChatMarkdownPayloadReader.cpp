@@ -1,6 +1,7 @@
 #include "richtext/ChatMarkdownPayloadReader.h"
 
 #include "core/text/Utf8Text.h"
+#include "richtext/ChatMarkdownDocumentCodec.h"
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -122,22 +123,6 @@ QVariant variantOf(element e) {
   return {};
 }
 
-// A decimal integer with an optional sign and surrounding white space; nothing on overflow.
-std::optional<qint64> parseDecimal(std::string_view s) {
-  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && isSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back()))
-    s.remove_suffix(1);
-  const bool plus = !s.empty() && s.front() == '+';
-  if (plus) s.remove_prefix(1);
-  if (s.empty() || s.front() == '+' || (plus && s.front() == '-')) return std::nullopt;
-  qint64 value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
 std::optional<qint64> readInteger(element e) {
   constexpr auto maxValue = std::numeric_limits<qint64>::max();
   switch (e.type()) {
@@ -153,7 +138,7 @@ std::optional<qint64> readInteger(element e) {
     return qint64(d);
   }
   case element_type::STRING:
-    return parseDecimal(e.get_string().value_unsafe());
+    return parseStoredDecimal(e.get_string().value_unsafe());
   default:
     // null, bools, lists and maps: their text is no decimal number.
     return std::nullopt;
