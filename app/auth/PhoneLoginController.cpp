@@ -41,28 +41,32 @@ PhoneFlowMode phoneFlowModeFor(const QVariant& routeArguments) {
              : PhoneFlowMode::login;
 }
 
-const QList<PhoneCountryCode>& phoneCountryCodes() {
-  static const QList<PhoneCountryCode> codes = {{"+86", QStringLiteral("中国大陆")},
-                                                {"+852", QStringLiteral("中国香港")},
-                                                {"+853", QStringLiteral("中国澳门")},
-                                                {"+886", QStringLiteral("中国台湾")},
-                                                {"+65", QStringLiteral("新加坡")},
-                                                {"+60", QStringLiteral("马来西亚")},
-                                                {"+81", QStringLiteral("日本")},
-                                                {"+82", QStringLiteral("韩国")},
-                                                {"+1", "USA / Canada"},
-                                                {"+44", "United Kingdom"},
-                                                {"+49", "Germany"},
-                                                {"+33", "France"},
-                                                {"+61", "Australia"},
-                                                {"+64", "New Zealand"},
-                                                {"+91", "India"},
-                                                {"+971", "UAE"},
-                                                {"+966", "Saudi Arabia"},
-                                                {"+34", "Spain"},
-                                                {"+39", "Italy"},
-                                                {"+55", "Brazil"},
-                                                {"+52", "Mexico"}};
+QList<PhoneCountryCode> phoneCountryCodes() {
+  // The names of the first eight are translated; the others are shown as written.
+  static const QList<PhoneCountryCode> kCodes = {{"+86", YORB_TR_KEY("phone_country_cn")},
+                                                 {"+852", YORB_TR_KEY("phone_country_hk")},
+                                                 {"+853", YORB_TR_KEY("phone_country_mo")},
+                                                 {"+886", YORB_TR_KEY("phone_country_tw")},
+                                                 {"+65", YORB_TR_KEY("phone_country_sg")},
+                                                 {"+60", YORB_TR_KEY("phone_country_my")},
+                                                 {"+81", YORB_TR_KEY("phone_country_jp")},
+                                                 {"+82", YORB_TR_KEY("phone_country_kr")},
+                                                 {"+1", "USA / Canada"},
+                                                 {"+44", "United Kingdom"},
+                                                 {"+49", "Germany"},
+                                                 {"+33", "France"},
+                                                 {"+61", "Australia"},
+                                                 {"+64", "New Zealand"},
+                                                 {"+91", "India"},
+                                                 {"+971", "UAE"},
+                                                 {"+966", "Saudi Arabia"},
+                                                 {"+34", "Spain"},
+                                                 {"+39", "Italy"},
+                                                 {"+55", "Brazil"},
+                                                 {"+52", "Mexico"}};
+  QList<PhoneCountryCode> codes = kCodes;
+  for (PhoneCountryCode& entry : codes)
+    if (entry.name.startsWith(u"phone_country_")) entry.name = i18n::tr(entry.name);
   return codes;
 }
 

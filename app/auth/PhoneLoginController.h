@@ -36,7 +36,8 @@ struct PhoneCountryCode {
   QString code;
   QString name;
 };
-const QList<PhoneCountryCode>& phoneCountryCodes();
+// The codes offered, in order, with their names in the current language.
+QList<PhoneCountryCode> phoneCountryCodes();
 
 inline constexpr int kSmsCodeLength = 6;
 inline constexpr int kMinE164Length = 8;

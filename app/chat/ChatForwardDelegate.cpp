@@ -1,16 +1,19 @@
 #include "chat/ChatForwardDelegate.h"
 
+#include "agents/AgentService.h"
 #include "cards/CardMessageBuilders.h"
 #include "chat/ChatController.h"
 #include "chat/ConversationAuditStore.h"
 #include "chat/MessageRowLabels.h"
 #include "chat/composer/ComposerRules.h"
+#include "contacts/FriendService.h"
 #include "core/flags/FeatureFlagService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "records/MessageIdentityKey.h"
+#include "richtext/ChatMessagePreview.h"
 
 #include <algorithm>
 
@@ -54,7 +57,10 @@ QList<ChatForwardTarget> ChatForwardDelegate::forwardTargets() const {
     if (id.isEmpty()) continue;
     ChatForwardTarget target;
     target.sessionId = id;
-    target.title = im->titleOfSession(session);
+    target.title = forwardTargetTitle(session);
+    target.avatarUrl = forwardTargetAvatarUrl(session);
+    target.avatarKey = forwardTargetAvatarKey(session);
+    target.subtitle = text::trimmed(richtext::previewText(session.lastMessage));
     target.isGroup = session.type == u"group";
     target.lastActivityAt = session.activityTime();
     target.peerId = session.peerId;
@@ -67,6 +73,54 @@ QList<ChatForwardTarget> ChatForwardDelegate::forwardTargets() const {
                      return a.lastActivityAt > b.lastActivityAt;
                    });
   return targets;
+}
+
+// As the conversation list names a session: a private one after its peer, an untitled one by
+// the translated placeholder rather than its id.
+QString ChatForwardDelegate::forwardTargetTitle(const im::SessionModel& session) const {
+  const QString id = text::trimmed(session.sessionId);
+  if (session.type != u"private") {
+    const QString title = c_.chatService() ? text::trimmed(c_.chatService()->sessionDisplayTitle(
+                                                 session.sessionId, session.title, session.type))
+                                           : QString();
+    return title.isEmpty() ? id : title;
+  }
+  for (const QString& name : {session.peerNickname, session.peerUsername})
+    if (!text::trimmed(name).isEmpty()) return text::trimmed(name);
+  const QString peer = text::trimmed(session.peerId);
+  if (session.peerType != 2 && !peer.isEmpty() && c_.friendService_) {
+    const QString name = text::trimmed(c_.friendService_->displayNameOf(peer).value_or(QString()));
+    if (!name.isEmpty()) return name;
+  }
+  if (session.peerType == 2) {
+    const QString title = text::trimmed(richtext::previewTitleText(session.title));
+    if (!title.isEmpty() && title != id) return title;
+  }
+  return i18n::tr(u"conversations_thread_untitled");
+}
+
+QString ChatForwardDelegate::forwardTargetAvatarUrl(const im::SessionModel& session) const {
+  if (session.type == u"group") return {};
+  const QString peer = text::trimmed(session.peerId);
+  if (session.peerType == 2) {
+    if (const agents::AgentService* service = c_.agentService_)
+      for (const agents::Agent& agent : service->agents.value())
+        if (agent.id == peer) return agent.profile.avatarUrl;
+    return {};
+  }
+  if (!c_.friendService_) return {};
+  return c_.friendService_->avatarUrlFor(peer.isEmpty() ? session.sessionId : peer)
+      .value_or(QString());
+}
+
+QString ChatForwardDelegate::forwardTargetAvatarKey(const im::SessionModel& session) const {
+  const QString id = text::trimmed(session.sessionId);
+  if (session.type == u"private") {
+    const QString peer = text::trimmed(session.peerId);
+    if (peer.isEmpty()) return id;
+    return session.peerType == 2 ? QStringLiteral("agent:") + peer : peer;
+  }
+  return id.isEmpty() ? session.title : id;
 }
 
 QString ChatForwardDelegate::forwardText(const im::MessageModel& message) const {

@@ -10,6 +10,7 @@
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "records/MessageModel.h"
+#include "records/SessionModel.h"
 
 #include <QList>
 #include <QString>
@@ -54,6 +55,9 @@ public:
   QString auditAgentIdFor(const QString& sessionId) const;
 
 private:
+  QString forwardTargetTitle(const im::SessionModel& session) const;
+  QString forwardTargetAvatarUrl(const im::SessionModel& session) const;
+  QString forwardTargetAvatarKey(const im::SessionModel& session) const;
   // The text a forwarded copy carries.
   QString forwardText(const im::MessageModel& message) const;
   // Forwarded copies are not announced, except in the open session, where they must show at once.

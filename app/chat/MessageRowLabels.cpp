@@ -1,5 +1,6 @@
 #include "chat/MessageRowLabels.h"
 
+#include "chat/composer/ComposerRules.h"
 #include "core/i18n/Translations.h"
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
@@ -120,10 +121,7 @@ QString visibleToNamesText(const QStringList& visibleTo, const QString& senderId
   if (ids.isEmpty()) return {};
   const QStringList names = memberNamesFor ? memberNamesFor(ids) : ids;
   if (names.isEmpty()) return {};
-  const QChar comma(u'、');
-  if (names.size() <= 3) return names.join(comma);
-  return names.mid(0, 3).join(comma) + QStringLiteral("等") + QString::number(names.size()) +
-         QStringLiteral("人");
+  return visibleToNames(names);
 }
 
 bool isFailedDeliveryStatus(const QString& status) {

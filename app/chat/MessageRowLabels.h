@@ -35,8 +35,8 @@ QString messageSenderColorKey(const QString& myUserId, bool isSelf, const QStrin
 // The speaker of a voice-call message (type 6, "speaker_user_id" in the extra), else the sender.
 QString messageSpeakerId(const im::MessageModel& message);
 
-// The names shown behind "仅谁可见：": the sender and the distinct recipients, up to three names
-// joined by "、", more as the first three, "等", the count and "人".
+// The names shown behind "仅谁可见：": the sender and the distinct recipients, joined as
+// visibleToNames joins them.
 QString visibleToNamesText(const QStringList& visibleTo, const QString& senderId,
                            const std::function<QStringList(const QStringList&)>& memberNamesFor);
 

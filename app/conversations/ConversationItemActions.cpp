@@ -3,6 +3,7 @@
 #include "chat/ChatNavigation.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
+#include "core/i18n/BuiltInText.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
 #include "core/text/TextTrim.h"
@@ -48,7 +49,8 @@ QString threadCountText(qint64 count) {
       i18n::tr(u"conversations_thread_count", {{QStringLiteral("count"), QString::number(count)}}));
   if (text.isEmpty() || text == u"conversations_thread_count" ||
       text == u"conversations_thread_count_inline")
-    return QString::number(count) + QStringLiteral("个会话");
+    return i18n::builtInText(QString::number(count) + QStringLiteral("个会话"),
+                             QString::number(count) + QStringLiteral(" conversations"));
   return text;
 }
 

@@ -29,7 +29,8 @@ class ConversationTileTexts;
 
 // Pinned sessions first, then the newer of update and last message time, then the session id.
 QList<im::SessionModel> sortSessionsNewestFirst(QList<im::SessionModel> sessions);
-// The picker header's count line; without a usable translation the number and "个会话".
+// The picker header's count line; without a usable translation the number and "个会话" (in a
+// Chinese locale, else " conversations").
 QString threadCountText(qint64 count);
 
 class ConversationItemActions : public QObject {

@@ -1,6 +1,7 @@
 #include "richtext/ChatMessagePreview.h"
 
 #include "core/i18n/AppLocale.h"
+#include "core/i18n/BuiltInText.h"
 #include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
 #include "core/text/EcmaRegex.h"
@@ -196,7 +197,9 @@ QString openSessionCwdFromLink(QStringView link) {
 
 QString bindDirectoryMessageText(const QString& name) {
   const QString key = YORB_TR_KEY("chat_bind_directory_message");
-  if (!i18n::has(key)) return QStringLiteral(u"绑定目录 ") + name;
+  if (!i18n::has(key))
+    return i18n::builtInText(QStringLiteral(u"绑定目录 ") + name,
+                             QStringLiteral("Bound directory: ") + name);
   return i18n::tr(key, {{QStringLiteral("path"), name}});
 }
 

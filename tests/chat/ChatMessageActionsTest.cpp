@@ -102,7 +102,8 @@ private Q_SLOTS:
                                {"chat_forward_time", "At"},
                                {"chat_forward_empty_content", "(empty)"},
                                {"chat_revoke_failed", "revoke failed"},
-                               {"chat_copy_success", "copied"}});
+                               {"chat_copy_success", "copied"},
+                               {"conversations_thread_untitled", "Untitled"}});
     QVERIFY(freshUserDatabase(QStringLiteral("1001")));
     f_ = std::make_unique<ChatFixture>();
     QVERIFY(f_->h.connectAndAuthenticate());
@@ -202,6 +203,82 @@ private Q_SLOTS:
       QCOMPARE(toasts[0], (QVariantList{"select first", true}));
     }
     QVERIFY(sends().empty());
+  }
+
+  // Each target is named as the conversation list names it (an untitled one never by its id), with
+  // the key of its avatar colour and its last message's preview.
+  void forwardTargetsAreNamedAsTheListNamesThem_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("peerId");
+    QTest::addColumn<qint64>("peerType");
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("sessionTitle");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("avatarKey");
+    QTest::newRow("a person by nickname") << "private"
+                                          << "u7" << qint64(1) << " Ann "
+                                          << "ann"
+                                          << "s9"
+                                          << "Ann"
+                                          << "u7";
+    QTest::newRow("a person by username") << "private"
+                                          << "u7" << qint64(1) << ""
+                                          << "ann"
+                                          << ""
+                                          << "ann"
+                                          << "u7";
+    QTest::newRow("an agent by the session's title") << "private"
+                                                     << "a1" << qint64(2) << ""
+                                                     << ""
+                                                     << "Release notes"
+                                                     << "Release notes"
+                                                     << "agent:a1";
+    QTest::newRow("an agent whose title is the id") << "private"
+                                                    << "a1" << qint64(2) << ""
+                                                    << ""
+                                                    << "s9"
+                                                    << "Untitled"
+                                                    << "agent:a1";
+    QTest::newRow("a peer without names") << "private"
+                                          << "" << qint64(1) << ""
+                                          << ""
+                                          << ""
+                                          << "Untitled"
+                                          << "s9";
+    QTest::newRow("a group by its title") << "group"
+                                          << "" << qint64(0) << ""
+                                          << ""
+                                          << "Team"
+                                          << "Team"
+                                          << "s9";
+  }
+  void forwardTargetsAreNamedAsTheListNamesThem() {
+    QFETCH(QString, type);
+    QFETCH(QString, peerId);
+    QFETCH(qint64, peerType);
+    QFETCH(QString, nickname);
+    QFETCH(QString, username);
+    QFETCH(QString, sessionTitle);
+    chat::ChatController& c = f_->open();
+    im::SessionModel s;
+    s.sessionId = QStringLiteral("s9");
+    s.type = type;
+    s.peerId = peerId;
+    s.peerType = peerType;
+    s.peerNickname = nickname;
+    s.peerUsername = username;
+    s.title = sessionTitle;
+    s.lastMessage = QStringLiteral("**See** you");
+    s.updatedAt = kT0 + 50;
+    f_->h.im->sessionList().append(s);
+    const QList<chat::ChatForwardTarget> targets = c.forwardTargets();
+    QVERIFY(!targets.isEmpty());
+    const chat::ChatForwardTarget& target = targets.first();
+    QCOMPARE(target.sessionId, QStringLiteral("s9"));
+    QTEST(target.title, "title");
+    QTEST(target.avatarKey, "avatarKey");
+    QCOMPARE(target.subtitle, QStringLiteral("See you"));
   }
 
   // A copy forwarded into the open chat shows there at once; elsewhere it is not announced.

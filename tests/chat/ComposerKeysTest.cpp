@@ -166,7 +166,10 @@ private Q_SLOTS:
     state().toggleVisibleToMember(QStringLiteral("7"));
     QCOMPARE(state().visibleToSelection(), (QStringList{"8", "9", "7"}));
     QVERIFY(state().visibleToFlagFor(QStringLiteral("7")).value());
+    const i18n::TranslationTable saved = i18n::translationTable();
+    i18n::setTranslationTable({{QStringLiteral("common_names_separator"), QStringLiteral("、")}});
     QCOMPARE(state().visibleToNames(), QStringLiteral("Bob、Cy、Ann"));
+    i18n::setTranslationTable(saved);
     // An empty id can never be chosen.
     state().toggleVisibleToMember(QStringLiteral("  "));
     QCOMPARE(state().visibleToSelection().size(), 3);

@@ -1,6 +1,7 @@
 // The composer area's rules: the insets above a keyboard, the naming of a visible-to selection,
 // text insertion at the caret, the attachment menu's entries and offers, and the selection that
 // the forward bar sends.
+#include "ShippedTranslations.h"
 #include "TestRegistry.h"
 
 #include "chat/MessageForwardRules.h"
@@ -88,17 +89,27 @@ private Q_SLOTS:
   }
 
   void visibleToNames_data() {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("indicator");
-    QTest::newRow("three") << QStringList{"A", "B", "C"} << QStringLiteral("仅 A、B、C 可见");
-    QTest::newRow("five") << QStringList{"A", "B", "C", "D", "E"}
+    QTest::newRow("three") << "zh_CN" << QStringList{"A", "B", "C"}
+                           << QStringLiteral("仅 A、B、C 可见");
+    QTest::newRow("five") << "zh_CN" << QStringList{"A", "B", "C", "D", "E"}
                           << QStringLiteral("仅 A、B、C等5人 可见");
-    QTest::newRow("one") << QStringList{"A"} << QStringLiteral("仅 A 可见");
+    QTest::newRow("one") << "zh_CN" << QStringList{"A"} << QStringLiteral("仅 A 可见");
+    QTest::newRow("English: three")
+        << "en_US" << QStringList{"A", "B", "C"} << QStringLiteral("Visible only to A, B, C");
+    QTest::newRow("English: five") << "en_US" << QStringList{"A", "B", "C", "D", "E"}
+                                   << QStringLiteral("Visible only to A, B, C and others (5)");
   }
   void visibleToNames() {
+    QFETCH(QString, locale);
     QFETCH(QStringList, names);
+    test::installShippedTranslations(locale);
     QTEST(chat::visibleToIndicatorText(names), "indicator");
     QCOMPARE(chat::visibleToNames({}), QString());
+    i18n::setTranslationTable({});
+    i18n::setCurrentAppLocale(std::nullopt);
   }
 
   void insertText_data() {

@@ -1,6 +1,7 @@
 // What a row decides from its message: the delivery label of an own message to an agent, the
 // keys that group senders and colour their names, the speaker of a call message, the names
 // behind the visible-to badge and the identity key.
+#include "ShippedTranslations.h"
 #include "TestRegistry.h"
 
 #include "chat/MessageRowLabels.h"
@@ -170,17 +171,24 @@ private Q_SLOTS:
   }
 
   void visibleToNames_data() {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QStringList>("visibleTo");
     QTest::addColumn<QString>("names");
-    QTest::newRow("the sender and two") << QStringList{"2", "3"} << "A、B、C";
-    QTest::newRow("the sender and three") << QStringList{"2", "3", "4"} << "A、B、C等4人";
+    QTest::newRow("the sender and two") << "zh_CN" << QStringList{"2", "3"} << "A、B、C";
+    QTest::newRow("the sender and three")
+        << "zh_CN" << QStringList{"2", "3", "4"} << "A、B、C等4人";
     QTest::newRow("repeats and the sender count once")
-        << QStringList{" 2 ", "2", "1", "", "3"} << "A、B、C";
-    QTest::newRow("only the sender") << QStringList{"1"} << "A";
+        << "zh_CN" << QStringList{" 2 ", "2", "1", "", "3"} << "A、B、C";
+    QTest::newRow("only the sender") << "zh_CN" << QStringList{"1"} << "A";
+    QTest::newRow("English: the sender and two") << "en_US" << QStringList{"2", "3"} << "A, B, C";
+    QTest::newRow("English: the sender and three")
+        << "en_US" << QStringList{"2", "3", "4"} << "A, B, C and others (4)";
   }
   void visibleToNames() {
+    QFETCH(QString, locale);
     QFETCH(QStringList, visibleTo);
     QFETCH(QString, names);
+    test::installShippedTranslations(locale);
     const QHash<QString, QString> byId{{"1", "A"}, {"2", "B"}, {"3", "C"}, {"4", "D"}};
     const auto lookup = [&](const QStringList& ids) {
       QStringList out;
@@ -190,6 +198,8 @@ private Q_SLOTS:
     };
     QCOMPARE(chat::visibleToNamesText(visibleTo, QStringLiteral(" 1 "), lookup), names);
     QCOMPARE(chat::visibleToNamesText({}, QString(), lookup), QString());
+    i18n::setTranslationTable({});
+    i18n::setCurrentAppLocale(std::nullopt);
   }
 
   void identityKeys() {

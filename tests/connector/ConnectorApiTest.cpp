@@ -204,7 +204,7 @@ private Q_SLOTS:
     QCOMPARE(c().lastError.value(), QStringLiteral("42"));
     QVERIFY(f_->standIn.script("/api/install", Json{{"status", 202}}));
     QCOMPARE(finish(c().installAgentClient(QStringLiteral("codex"))), std::optional(false));
-    QCOMPARE(c().lastError.value(), QStringLiteral("安装请求失败"));
+    QCOMPARE(c().lastError.value(), QStringLiteral("<system_install_request_failed>"));
   }
 
   void latestVersion_data() {
@@ -288,7 +288,7 @@ private Q_SLOTS:
     // The stand-in refuses once nothing is offered.
     QVERIFY(f_->standIn.setState(Json{{"upgrade", {{"available", false}}}}));
     QCOMPARE(finish(c().requestUpgrade()), std::optional(ConnectorUpgradeOutcome::failed));
-    QCOMPARE(c().lastError.value(), QStringLiteral("连接器拒绝了升级请求（HTTP 409）"));
+    QCOMPARE(c().lastError.value(), QStringLiteral("<system_upgrade_refused 409>"));
     QVERIFY(f_->standIn.script("/api/upgrade", Json{{"silence", true}}));
     f_->standIn.kill();
     QCOMPARE(finish(c().requestUpgrade()), std::optional(ConnectorUpgradeOutcome::failed));

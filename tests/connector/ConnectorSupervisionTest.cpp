@@ -1,7 +1,7 @@
-#include "ToastCapture.h"
 #include "ConnectorTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 
 #include "core/registry/ServiceRegistry.h"
 
@@ -324,7 +324,7 @@ private Q_SLOTS:
     QTest::addColumn<bool>("brew");
     QTest::addColumn<QString>("lastError");
     QTest::newRow("node fine") << "v20.11.1\n" << false << "<system_connector_not_installed>";
-    QTest::newRow("node too old") << "v16.20.2\n" << true << "Node.js 版本过低: v16.20.2";
+    QTest::newRow("node too old") << "v16.20.2\n" << true << "<system_node_too_old v16.20.2>";
     QTest::newRow("no node, no brew") << "" << false << "<system_node_no_brew>";
   }
   void ensureReadyWithoutConnectorOnlyChecks() {

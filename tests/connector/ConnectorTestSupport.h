@@ -103,7 +103,8 @@ inline void useConnectorKeyTexts() {
         "system_connection_failed", "system_connector_not_installed", "system_disk_full",
         "system_install_brew_then_node", "system_install_dependency",
         "system_install_done_verifying", "system_network_failed", "system_node_no_brew",
-        "system_node_not_found", "system_package_not_found"})
+        "system_node_not_found", "system_package_not_found", "system_npm_unavailable",
+        "system_install_request_failed"})
     table.insert(QString::fromLatin1(key), QLatin1Char('<') + QLatin1String(key) + u'>');
   table.insert(QStringLiteral("system_executing"), QStringLiteral("<system_executing @name>"));
   table.insert(QStringLiteral("system_install_timeout_seconds"),
@@ -114,6 +115,10 @@ inline void useConnectorKeyTexts() {
                QStringLiteral("<system_permission_denied @cmd>"));
   table.insert(QStringLiteral("system_probe_failed"),
                QStringLiteral("<system_probe_failed @error>"));
+  table.insert(QStringLiteral("system_node_too_old"),
+               QStringLiteral("<system_node_too_old @version>"));
+  table.insert(QStringLiteral("system_upgrade_refused"),
+               QStringLiteral("<system_upgrade_refused @status>"));
   i18n::setTranslationTable(table);
 }
 

@@ -8,6 +8,7 @@
 
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationTileTexts.h"
+#include "core/i18n/AppLocale.h"
 #include "core/i18n/Translations.h"
 #include "im/connection/ImRequestCompleter.h"
 
@@ -189,7 +190,12 @@ private Q_SLOTS:
 
     const i18n::TranslationTable saved = i18n::translationTable();
     i18n::setTranslationTable({});
+    // Without the text, the built-in one of the locale.
+    i18n::setCurrentAppLocale(i18n::AppLocale{QStringLiteral("zh"), QStringLiteral("CN")});
     QCOMPARE(conversations::threadCountText(4), QStringLiteral("4个会话"));
+    i18n::setCurrentAppLocale(i18n::AppLocale{QStringLiteral("en"), QStringLiteral("US")});
+    QCOMPARE(conversations::threadCountText(4), QStringLiteral("4 conversations"));
+    i18n::setCurrentAppLocale(std::nullopt);
     i18n::setTranslationTable(
         {{QStringLiteral("conversations_thread_count"), QStringLiteral(" @count chats ")}});
     QCOMPARE(conversations::threadCountText(4), QStringLiteral("4 chats"));

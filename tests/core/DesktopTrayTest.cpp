@@ -1,5 +1,6 @@
 #include "FakeAppUpdater.h"
 #include "FakeDesktopHosts.h"
+#include "ShippedTranslations.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
@@ -73,11 +74,51 @@ private Q_SLOTS:
                                         "menu", "listen"}));
     QStringList menu;
     for (const TrayMenuItem& item : tray_->menu)
-      menu << (item.isSeparator() ? QStringLiteral("-") : item.key + u'=' + item.label);
-    QCOMPARE(menu, (QStringList{"show_window=显示主窗口", "check_update=检查更新", "-",
-                                "quit=退出 Yorb"}));
+      menu << (item.isSeparator() ? QStringLiteral("-") : item.key);
+    QCOMPARE(menu, (QStringList{"show_window", "check_update", "-", "quit"}));
     tray.updateTooltip(QStringLiteral(" Bob "));
     QCOMPARE(tray_->toolTip, QStringLiteral("Yorb · Bob"));
+  }
+
+  // The tray is set up before start-up installs the translations: its menu speaks the built-in
+  // language of the system until then, and the installed one after.
+  void menuSpeaksTheInstalledLanguage_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    const QStringList english{"Show main window", "Check for updates", "", "Quit Yorb"};
+    const QStringList chinese{"显示主窗口", "检查更新", "", "退出 Yorb"};
+    QTest::newRow("English") << QByteArray("en_US.UTF-8") << "en_US" << english << english;
+    QTest::newRow("Chinese") << QByteArray("zh_CN.UTF-8") << "zh_CN" << chinese << chinese;
+    QTest::newRow("English chosen on a Chinese system")
+        << QByteArray("zh_CN.UTF-8") << "en_US" << chinese << english;
+    QTest::newRow("German, with English texts")
+        << QByteArray("de_DE.UTF-8") << "de_DE" << english << english;
+  }
+  void menuSpeaksTheInstalledLanguage() {
+    QFETCH(QByteArray, system);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", system);
+    yorb::i18n::setTranslationTable({});
+    yorb::i18n::setCurrentAppLocale(std::nullopt);
+    start();
+    const auto labels = [this] {
+      QStringList out;
+      for (const TrayMenuItem& item : tray_->menu)
+        out << item.label;
+      return out;
+    };
+    QCOMPARE(labels(), before);
+    yorb::test::installShippedTranslations(locale);
+    QCOMPARE(labels(), after);
+    // The host got the menu anew only when its texts changed.
+    QCOMPARE(tray_->calls.count(QStringLiteral("menu")), before == after ? 0 : 1);
+    yorb::i18n::setCurrentAppLocale(std::nullopt);
+    qputenv("LC_ALL", saved);
   }
 
   void initFailsWithoutIcon() {

@@ -60,6 +60,8 @@ private Q_SLOTS:
     both("blank", " \n ", "");
   }
   void previews() {
+    // The open-session rows read the built-in text of a Chinese locale.
+    i18n::setCurrentAppLocale(i18n::AppLocale{"zh", "CN"});
     QFETCH(QString, text);
     QFETCH(bool, title);
     QTEST(ChatMessagePreview::build(text, title ? Form::title : Form::snippet), "preview");

@@ -43,13 +43,15 @@ ComposerInsets computeComposerInsets(const ComposerInsetInputs& in) {
 
 QString visibleToNames(const QStringList& names) {
   if (names.isEmpty()) return {};
-  if (names.size() <= 3) return names.join(QStringLiteral("、"));
-  return names.mid(0, 3).join(QStringLiteral("、")) + QStringLiteral("等") +
-         QString::number(names.size()) + QStringLiteral("人");
+  const QString shown = names.mid(0, 3).join(i18n::tr(u"common_names_separator"));
+  if (names.size() <= 3) return shown;
+  return i18n::tr(
+      u"common_names_and_more",
+      {{QStringLiteral("names"), shown}, {QStringLiteral("count"), QString::number(names.size())}});
 }
 
 QString visibleToIndicatorText(const QStringList& names) {
-  return QStringLiteral("仅 ") + visibleToNames(names) + QStringLiteral(" 可见");
+  return i18n::tr(u"chat_visible_to_indicator", {{QStringLiteral("names"), visibleToNames(names)}});
 }
 
 TextEditingValue insertTextEdit(const TextEditingValue& value, const QString& inserted) {

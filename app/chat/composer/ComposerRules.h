@@ -47,10 +47,11 @@ struct ComposerInsetInputs {
 // Not-a-number in any operand that is compared gives not-a-number.
 ComposerInsets computeComposerInsets(const ComposerInsetInputs& in);
 
-// The names of a visible-to selection: up to three joined with "、", else the first three followed
-// by "等", the count and "人". Empty for no names.
+// The names of a visible-to selection in the current language: up to three joined by the list
+// separator, else the first three and the count of all (in Chinese "A、B、C等5人"). Empty for no
+// names.
 QString visibleToNames(const QStringList& names);
-// The indicator's line: "仅 " + the names + " 可见".
+// The indicator's line, the names in the translated pattern ("仅 " + the names + " 可见").
 QString visibleToIndicatorText(const QStringList& names);
 
 // The edit that puts `inserted` in place of the selection (an invalid one appends), with the caret

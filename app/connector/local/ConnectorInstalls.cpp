@@ -138,12 +138,13 @@ core::Task<DependencyCheckResult> ConnectorController::checkNodeVersion() {
       co_return missing;
     }
     if (npm.value().exitCode == 0) co_return DependencyCheckResult::passed();
-    co_return DependencyCheckResult{false, QStringLiteral("npm 不可用"), std::nullopt,
+    co_return DependencyCheckResult{false, i18n::tr(u"system_npm_unavailable"), std::nullopt,
                                     std::nullopt};
   }
   const bool brew = co_await hasHomebrew();
-  DependencyCheckResult low{false, QStringLiteral("Node.js 版本过低: ") + printed, std::nullopt,
-                            std::nullopt};
+  DependencyCheckResult low{
+      false, i18n::tr(u"system_node_too_old", {{QStringLiteral("version"), printed}}), std::nullopt,
+      std::nullopt};
   if (brew) low.fixCommand = QStringLiteral("brew upgrade node");
   co_return low;
 }

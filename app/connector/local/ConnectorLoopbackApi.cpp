@@ -153,7 +153,7 @@ core::Task<bool> ConnectorController::installAgentClient(QString agentType) {
     co_return true;
   const http::HttpResponse* reply = result.anyResponse();
   const std::optional<QString> text = reply ? responseErrorText(reply->data) : std::nullopt;
-  lastError = text.value_or(QStringLiteral("安装请求失败"));
+  lastError = text.value_or(i18n::tr(u"system_install_request_failed"));
   co_return false;
 }
 
@@ -173,7 +173,8 @@ core::Task<ConnectorUpgradeOutcome> ConnectorController::requestUpgrade() {
   }
   const int status = result.response().statusCode;
   if (status != 200) {
-    lastError = QStringLiteral("连接器拒绝了升级请求（HTTP %1）").arg(status);
+    lastError =
+        i18n::tr(u"system_upgrade_refused", {{QStringLiteral("status"), QString::number(status)}});
     co_return ConnectorUpgradeOutcome::failed;
   }
   upgradeTargetVersion = latestVersion.value();

@@ -2,6 +2,8 @@
 
 #include "core/desktop/DesktopTitle.h"
 #include "core/desktop/DesktopWindowController.h"
+#include "core/i18n/BuiltInText.h"
+#include "core/i18n/TranslationChanges.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
@@ -9,6 +11,22 @@
 #include "core/update/DesktopAutoUpdaterService.h"
 
 namespace yorb::core {
+
+namespace {
+
+// The tray can be opened before the tables are installed: it then reads the built-in pair.
+QString trayLabel(QStringView key, QStringView chinese, QStringView english) {
+  return i18n::has(key) ? i18n::tr(key) : i18n::builtInText(chinese, english);
+}
+
+QStringList labelsOf(const QList<TrayMenuItem>& menu) {
+  QStringList labels;
+  for (const TrayMenuItem& item : menu)
+    labels << item.label;
+  return labels;
+}
+
+} // namespace
 
 DesktopTray::DesktopTray(std::unique_ptr<DesktopTrayHost> host, QString profileName,
                          ServiceRegistry& registry, QObject* parent)
@@ -24,6 +42,7 @@ Outcome<void> DesktopTray::init() {
   if (!icon.ok()) return icon;
   updateTooltip(std::nullopt);
   buildMenu();
+  translationsChanged_ = i18n::bindableTranslationGeneration().addNotifier([this] { buildMenu(); });
   host_->setEventListener([this](const TrayEvent& event) { handleTrayEvent(event); });
   return Outcome<void>::success();
 }
@@ -37,12 +56,17 @@ void DesktopTray::buildMenu() {
   const auto item = [](int id, const char* key, const QString& label) {
     return TrayMenuItem{id, QString::fromLatin1(key), label};
   };
-  menu_ = {
-      item(1, kTrayShowWindowKey, QStringLiteral("显示主窗口")),
-      item(2, kTrayCheckUpdateKey, QStringLiteral("检查更新")),
+  const QList<TrayMenuItem> menu{
+      item(1, kTrayShowWindowKey,
+           trayLabel(u"tray_show_window", u"显示主窗口", u"Show main window")),
+      item(2, kTrayCheckUpdateKey,
+           trayLabel(u"tray_check_update", u"检查更新", u"Check for updates")),
       TrayMenuItem{3, QString(), QString()},
-      item(4, kTrayQuitKey, QStringLiteral("退出 Yorb")),
+      item(4, kTrayQuitKey, trayLabel(u"tray_quit", u"退出 Yorb", u"Quit Yorb")),
   };
+  // Replacing the menu of the same texts would close it under the user's pointer.
+  if (!menu_.isEmpty() && labelsOf(menu) == labelsOf(menu_)) return;
+  menu_ = menu;
   host_->setContextMenu(menu_);
 }
 

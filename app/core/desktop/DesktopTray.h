@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPropertyNotifier>
 #include <QString>
 
 #include <memory>
@@ -36,6 +37,8 @@ public:
   // Icon, tooltip without a name, menu, event listening. Fails when the icon cannot be set.
   Outcome<void> init();
   void updateTooltip(const std::optional<QString>& name);
+  // Builds the menu in the current language; a later translation table builds it again, since
+  // the tray is set up before start-up installs the tables.
   void buildMenu();
   void handleTrayEvent(const TrayEvent& event);
   // The interactive update check of the menu; its failure becomes the toast update_check_failed.
@@ -52,6 +55,7 @@ private:
   QString profileName_;
   ServiceRegistry& registry_;
   QList<TrayMenuItem> menu_;
+  QPropertyNotifier translationsChanged_;
 };
 
 } // namespace yorb::core

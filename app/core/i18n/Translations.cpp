@@ -1,5 +1,9 @@
 #include "core/i18n/Translations.h"
 
+#include "core/i18n/TranslationChanges.h"
+
+#include <QProperty>
+
 #include <nlohmann/json.hpp>
 
 namespace yorb::i18n {
@@ -11,10 +15,20 @@ TranslationTable& table() {
   return t;
 }
 
+QProperty<quint64>& generation() {
+  static QProperty<quint64> g(0);
+  return g;
+}
+
 } // namespace
 
 void setTranslationTable(TranslationTable t) {
   table() = std::move(t);
+  generation() = generation().value() + 1;
+}
+
+QBindable<quint64> bindableTranslationGeneration() {
+  return QBindable<quint64>(&generation());
 }
 
 const TranslationTable& translationTable() {

@@ -1,5 +1,6 @@
 #include "startup/ui/BootstrapFallbackApp.h"
 
+#include "core/i18n/BuiltInText.h"
 #include "core/theme/AppStyleSheet.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
@@ -57,7 +58,9 @@ BootstrapFallbackApp::BootstrapFallbackApp(QWidget* parent) : QWidget(parent) {
   core::applyTextStyle(title, t.text.headlineLarge.withWeight(700));
   layout->addWidget(title);
 
-  failureLine_ = new QLabel(QStringLiteral("启动失败，请重试"), column);
+  // Shown when start-up failed, which is before the translation tables are installed.
+  failureLine_ = new QLabel(
+      i18n::builtInText(u"启动失败，请重试", u"Start-up failed. Please try again."), column);
   failureLine_->setObjectName(QStringLiteral("startFailureLine"));
   failureLine_->setAlignment(Qt::AlignCenter);
   core::applyTextStyle(failureLine_, t.text.bodyLarge.withColor(t.colors.onSurface));
@@ -81,7 +84,7 @@ BootstrapFallbackApp::BootstrapFallbackApp(QWidget* parent) : QWidget(parent) {
   boxLayout->addWidget(errorText_);
   layout->addWidget(errorBox_);
 
-  retry_ = new QPushButton(QStringLiteral("重试"), column);
+  retry_ = new QPushButton(i18n::builtInText(u"重试", u"Retry"), column);
   retry_->setObjectName(QStringLiteral("startRetryButton"));
   retry_->setProperty("variant", QStringLiteral("filled"));
   retry_->setMinimumHeight(t.metrics.buttonMinHeight);

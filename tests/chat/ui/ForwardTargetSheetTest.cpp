@@ -1,15 +1,21 @@
-// The forward target sheet: one row per target, a click gives that target, Escape gives none; it
-// never grows wider than 420. Grabbed light and dark, English and Chinese, wide and compact.
+// The forward target sheet: a search field over one row per target (avatar, title, last message),
+// a tap selects a row and the confirm button gives it back, cancel and Escape give none; it never
+// grows wider than 420. Pressed and typed as a user does; grabbed light and dark, English and
+// Chinese, wide and compact.
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "chat/ui/ForwardTargetSheet.h"
+#include "core/i18n/Translations.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -29,6 +35,11 @@ QList<chat::ChatForwardTarget> targets() {
     target.sessionId = QString::fromLatin1(t[0]);
     target.title = QString::fromLatin1(t[1]);
     target.isGroup = target.sessionId == u"s_team" || target.sessionId == u"s_ops";
+    target.avatarKey = target.sessionId;
+    if (target.sessionId == u"s_writer")
+      target.subtitle = QStringLiteral("Here is the second draft of the launch note");
+    else if (target.sessionId == u"s_bob")
+      target.subtitle = QStringLiteral("See you at three");
     list << target;
   }
   return list;
@@ -60,21 +71,61 @@ class ForwardTargetSheetTest : public QObject {
   Q_OBJECT
 
 private Q_SLOTS:
-  void aClickedRowIsTheResult() {
+  // A tap selects; only confirm gives the target back.
+  void aSelectedRowIsConfirmed() {
     auto window = host(QSize(1280, 800));
     auto shown = chat::showForwardTargetSheet(window.get(), targets());
     QTRY_VERIFY(sheet());
     QVERIFY(sheet()->width() <= chat::kForwardTargetSheetMaxWidth);
-    auto* row = sheet()->findChild<core::ActionRow*>(QStringLiteral("forwardTarget_s_bob"));
+    auto* confirm = sheet()->findChild<QPushButton*>(QStringLiteral("forwardTargetConfirm"));
+    QVERIFY(confirm && !confirm->isEnabled());
+    auto* row = sheet()->findChild<QAbstractButton*>(QStringLiteral("forwardTarget_s_bob"));
     QVERIFY(row);
-    // A target without a title shows its id.
-    auto* untitled = sheet()->findChild<core::ActionRow*>(QStringLiteral("forwardTarget_s_long"));
-    QVERIFY(untitled);
-    QCOMPARE(untitled->text(), QStringLiteral("s_long"));
-    row->click();
+    QTRY_VERIFY(test::pointerReaches(row));
+    QVERIFY(test::clickAsUser(row));
+    QVERIFY(!shown.isFinished());
+    QVERIFY(confirm->isEnabled());
+    QVERIFY(test::clickAsUser(confirm));
     const auto chosen = test::finish(shown);
     QVERIFY(chosen && *chosen);
     QCOMPARE((*chosen)->sessionId, QStringLiteral("s_bob"));
+  }
+
+  // The query keeps the targets whose title or last message holds it, in any case; a selection
+  // it hides is dropped and does not come back when the query is cleared.
+  void searchFiltersAndDropsAHiddenSelection() {
+    auto window = host(QSize(1280, 800));
+    auto shown = chat::showForwardTargetSheet(window.get(), targets());
+    QTRY_VERIFY(sheet());
+    auto* bob = sheet()->findChild<QAbstractButton*>(QStringLiteral("forwardTarget_s_bob"));
+    auto* writer = sheet()->findChild<QAbstractButton*>(QStringLiteral("forwardTarget_s_writer"));
+    auto* confirm = sheet()->findChild<QPushButton*>(QStringLiteral("forwardTargetConfirm"));
+    auto* search = sheet()->findChild<QLineEdit*>(QStringLiteral("forwardTargetSearch"));
+    QVERIFY(bob && writer && confirm && search);
+    QTRY_VERIFY(test::pointerReaches(bob));
+    QVERIFY(test::clickAsUser(bob));
+    QVERIFY(confirm->isEnabled());
+    QVERIFY(test::clickAsUser(search));
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("DRAFT"));
+    QCOMPARE(search->text(), QStringLiteral("DRAFT"));
+    // Only the writer's last message holds "draft".
+    QVERIFY(writer->isVisible());
+    QVERIFY(!bob->isVisible());
+    QVERIFY(!confirm->isEnabled());
+    search->selectAll();
+    QTest::keyClick(window->focusWidget(), Qt::Key_Backspace);
+    QVERIFY(bob->isVisible());
+    QVERIFY(!confirm->isEnabled());
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("nobody"));
+    auto* empty = sheet()->findChild<QLabel*>(QStringLiteral("forwardTargetEmpty"));
+    QVERIFY(empty && empty->isVisible());
+    QCOMPARE(empty->text(), i18n::tr(u"conversations_no_match"));
+    auto* cancel = sheet()->findChild<QPushButton*>(QStringLiteral("forwardTargetCancel"));
+    QVERIFY(cancel);
+    QVERIFY(test::clickAsUser(cancel));
+    const auto chosen = test::finish(shown);
+    QVERIFY(chosen);
+    QVERIFY(!*chosen);
   }
 
   void escapeGivesNone() {

@@ -1,6 +1,7 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 
+#include "core/i18n/AppLocale.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "startup/ui/BootstrapFallbackApp.h"
 
@@ -67,9 +68,37 @@ private Q_SLOTS:
     if (!failed) return;
     QCOMPARE(screen.findChild<QLabel*>("startErrorText")->text(), *error);
     auto* button = screen.findChild<QPushButton*>("startRetryButton");
-    QCOMPARE(button->text(), QStringLiteral("重试"));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(retries, 1);
+  }
+
+  // Start-up failed before the translations were installed: the texts are the built-in ones of
+  // the system's language, Chinese for a Chinese system and English for any other.
+  void textsFollowTheSystemLanguage_data() {
+    QTest::addColumn<QByteArray>("system");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Chinese") << QByteArray("zh_CN.UTF-8") << QStringLiteral("启动失败，请重试")
+                             << QStringLiteral("重试");
+    QTest::newRow("Chinese of Taiwan")
+        << QByteArray("zh_TW") << QStringLiteral("启动失败，请重试") << QStringLiteral("重试");
+    QTest::newRow("English") << QByteArray("en_US.UTF-8")
+                             << QStringLiteral("Start-up failed. Please try again.")
+                             << QStringLiteral("Retry");
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8")
+                            << QStringLiteral("Start-up failed. Please try again.")
+                            << QStringLiteral("Retry");
+  }
+  void textsFollowTheSystemLanguage() {
+    QFETCH(QByteArray, system);
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", system);
+    i18n::setCurrentAppLocale(std::nullopt);
+    BootstrapFallbackApp screen;
+    screen.setState(false, kTimeoutText, [] {});
+    qputenv("LC_ALL", saved);
+    QTEST(screen.findChild<QLabel*>("startFailureLine")->text(), "line");
+    QTEST(screen.findChild<QPushButton*>("startRetryButton")->text(), "button");
   }
 
   void buttonNeedsAnAction() {
@@ -79,12 +108,13 @@ private Q_SLOTS:
   }
 
   // The start screen in the gallery: loading and failed, at the window's default size and a
-  // narrow one, in the light and the dark application look (it is drawn light in both; its texts
-  // are the same in every language).
+  // narrow one, in the light and the dark application look (it is drawn light in both), on an
+  // English and a Chinese system.
   void gallery() {
-    for (const bool dark : {false, true}) {
-      const test::ScreenLook look{dark};
+    const QByteArray saved = qgetenv("LC_ALL");
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);
+      qputenv("LC_ALL", look.locale.toLatin1() + ".UTF-8");
       for (const QSize size : {QSize(1200, 800), QSize(360, 640)}) {
         for (const bool failed : {false, true}) {
           BootstrapFallbackApp screen;
@@ -95,6 +125,7 @@ private Q_SLOTS:
         }
       }
     }
+    qputenv("LC_ALL", saved);
   }
 };
 
