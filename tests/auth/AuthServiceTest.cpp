@@ -2,6 +2,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "WiredChatService.h"
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
 #include "auth/AuthKeys.h"
@@ -179,7 +180,7 @@ private Q_SLOTS:
     profile_ = std::make_unique<QTemporaryDir>();
     secrets_ = std::make_unique<PausingSecretStore>();
     registry_ = std::make_unique<ServiceRegistry>();
-    registry_->put(new yorb::im::ImService);
+    registry_->put(yorb::test::makeWiredChatService().release());
     registry_->put(new yorb::contacts::FriendService);
     registry_->put(new yorb::agents::AgentService);
     registry_->put(new yorb::agents::AgentCategoryService);

@@ -5,6 +5,7 @@
 
 #include "DevService.h"
 #include "TestAwait.h"
+#include "WiredChatService.h"
 
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
@@ -35,7 +36,7 @@ struct AuthTestBench {
     for (http::AppRegion region : {http::AppRegion::cn, http::AppRegion::global})
       http::setRegionEndpoints(region,
                                {service->baseUrl().toString(), service->wsUrl().toString()});
-    registry.put(new im::ImService);
+    registry.put(test::makeWiredChatService().release());
     registry.put(new contacts::FriendService);
     registry.put(new agents::AgentService);
     registry.put(new agents::AgentCategoryService);

@@ -3,6 +3,7 @@
 #include "SnackbarCapture.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "WiredChatService.h"
 
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
@@ -110,7 +111,7 @@ private Q_SLOTS:
     profile_ = std::make_unique<QTemporaryDir>();
     secrets_ = std::make_unique<core::MemorySecretStore>();
     registry_ = std::make_unique<core::ServiceRegistry>();
-    registry_->put(new im::ImService);
+    registry_->put(test::makeWiredChatService().release());
     registry_->put(new contacts::FriendService);
     registry_->put(new agents::AgentService);
     registry_->put(new agents::AgentCategoryService);

@@ -1,5 +1,6 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "WiredChatService.h"
 
 #include "agents/AgentEditController.h"
 #include "agents/AgentsTabController.h"
@@ -185,7 +186,7 @@ private Q_SLOTS:
   void splashFindsWhereTheUserBelongs() {
     App app;
     app.registry.put(new auth::AuthService);
-    app.registry.put(new im::ImService);
+    app.registry.put(test::makeWiredChatService().release());
     app.router.toNamed(QStringLiteral("/"));
     QPointer<startup::SplashController> splash = app.registry.find<startup::SplashController>();
     QVERIFY(splash);
