@@ -190,6 +190,11 @@ public:
   // empty trimmed id writes nothing (false).
   static core::Task<core::Outcome<bool>> upsertSessionRow(nlohmann::json map,
                                                           ForUser forUser = std::nullopt);
+  // Many rows as upsertSessionRow writes each, in one transaction: a page of the session list is
+  // one write, not one per session. The rows before the first that does not normalise are
+  // written and its error returned; the count written otherwise.
+  static core::Task<core::Outcome<int>> upsertSessionRows(std::vector<nlohmann::json> maps,
+                                                          ForUser forUser = std::nullopt);
   // Both ids trimmed and non-empty: sets peer id and type, and the nickname when it is not blank.
   static core::Task<core::Outcome<bool>> updateSessionPeerIdentity(QString sessionId,
                                                                    QString peerId, QString nickname,

@@ -140,43 +140,93 @@ core::Task<core::Outcome<QMap<QString, Json>>> LocalDb::loadLatestPreviewMessage
   co_return co_await std::move(job);
 }
 
-core::Task<core::Outcome<bool>> LocalDb::upsertSessionRow(Json map, ForUser forUser) {
+namespace {
+
+// The map's values laid over the stored row of `id`, inside the caller's transaction.
+void writeSessionRow(SqliteDatabase& db, const Json& row, const QString& id) {
+  Json merged = readSessionRow(db, id).value_or(Json::object());
+  for (const auto& [key, value] : row.items())
+    merged[key] = value;
+  // Column names come from the schema's list, never from the map's keys.
+  std::string columns, marks;
+  std::vector<const Json*> bound;
+  for (std::string_view column : schema::kSessionColumns) {
+    const auto it = merged.find(std::string(column));
+    if (it == merged.end()) continue;
+    if (!columns.empty()) {
+      columns += ", ";
+      marks += ", ";
+    }
+    columns += column;
+    marks += '?';
+    bound.push_back(&*it);
+  }
+  SqliteStatement st =
+      db.prepare("INSERT OR REPLACE INTO sessions (" + columns + ") VALUES (" + marks + ")");
+  for (std::size_t i = 0; i < bound.size(); ++i)
+    st.bind(int(i) + 1, *bound[i]);
+  st.run();
+}
+
+// The normalised row and its trimmed id; an error text when the map does not normalise.
+struct SessionRowInput {
+  Json row;
+  QString id;
+  QString error;
+};
+
+SessionRowInput sessionRowInput(const Json& map) {
   auto values = im::normalizeSessionRow(map);
-  if (!values.ok()) co_return core::Outcome<bool>::failure(values.error);
+  if (!values.ok()) return {Json(), QString(), values.error};
   Json row = *values;
   const QString id = text::trimmed(json::textForm(json::field(row, "session_id")));
-  if (id.isEmpty()) co_return core::Outcome<bool>::success(false);
   row["session_id"] = id.toStdString();
-  auto write = [row = std::move(row), id](SqliteDatabase& db) {
+  return {std::move(row), id, QString()};
+}
+
+} // namespace
+
+core::Task<core::Outcome<bool>> LocalDb::upsertSessionRow(Json map, ForUser forUser) {
+  SessionRowInput input = sessionRowInput(map);
+  if (!input.error.isEmpty()) co_return core::Outcome<bool>::failure(input.error);
+  if (input.id.isEmpty()) co_return core::Outcome<bool>::success(false);
+  auto write = [row = std::move(input.row), id = input.id](SqliteDatabase& db) {
     SqliteTransaction tx(db);
-    Json merged = readSessionRow(db, id).value_or(Json::object());
-    for (const auto& [key, value] : row.items())
-      merged[key] = value;
-    // Column names come from the schema's list, never from the map's keys.
-    std::string columns, marks;
-    std::vector<const Json*> bound;
-    for (std::string_view column : schema::kSessionColumns) {
-      const auto it = merged.find(std::string(column));
-      if (it == merged.end()) continue;
-      if (!columns.empty()) {
-        columns += ", ";
-        marks += ", ";
-      }
-      columns += column;
-      marks += '?';
-      bound.push_back(&*it);
-    }
-    SqliteStatement st =
-        db.prepare("INSERT OR REPLACE INTO sessions (" + columns + ") VALUES (" + marks + ")");
-    for (std::size_t i = 0; i < bound.size(); ++i)
-      st.bind(int(i) + 1, *bound[i]);
-    st.run();
+    writeSessionRow(db, row, id);
     tx.commit();
     return true;
   };
   auto job =
       readOr(QStringLiteral("upsertSessionRow"), std::move(write), false, std::move(forUser));
   co_return co_await std::move(job);
+}
+
+core::Task<core::Outcome<int>> LocalDb::upsertSessionRows(std::vector<Json> maps, ForUser forUser) {
+  // The rows before the first that does not normalise are written, as one at a time would.
+  std::vector<std::pair<Json, QString>> rows;
+  QString error;
+  for (const Json& map : maps) {
+    SessionRowInput input = sessionRowInput(map);
+    if (!input.error.isEmpty()) {
+      error = input.error;
+      break;
+    }
+    if (!input.id.isEmpty()) rows.emplace_back(std::move(input.row), input.id);
+  }
+  if (!rows.empty()) {
+    auto write = [rows = std::move(rows)](SqliteDatabase& db) {
+      SqliteTransaction tx(db);
+      for (const auto& [row, id] : rows)
+        writeSessionRow(db, row, id);
+      tx.commit();
+      return int(rows.size());
+    };
+    auto job = readOr(QStringLiteral("upsertSessionRows"), std::move(write), 0, std::move(forUser));
+    const core::Outcome<int> written = co_await std::move(job);
+    if (!written.ok() || error.isEmpty()) co_return written;
+  }
+  if (!error.isEmpty()) co_return core::Outcome<int>::failure(error);
+  co_return core::Outcome<int>::success(0);
 }
 
 core::Task<core::Outcome<bool>> LocalDb::updateSessionPeerIdentity(QString sessionId,

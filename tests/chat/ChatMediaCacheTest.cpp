@@ -86,9 +86,9 @@ private Q_SLOTS:
     QTest::addColumn<int>("kind");
     QTest::newRow("500") << QByteArray(R"({"status":500})") << -1
                          << int(http::HttpErrorKind::badResponse);
-    // Twice: the network stack silently sends a GET again when its connection closed before the
-    // answer was read, which a busy machine makes likely.
-    QTest::newRow("truncated body") << QByteArray(R"({"truncate":4096,"count":2})") << -1
+    // Every time until cleared: the network stack silently sends a GET again when its connection
+    // closed before the answer was read, as often as a busy machine makes it.
+    QTest::newRow("truncated body") << QByteArray(R"({"truncate":4096,"count":1000})") << -1
                                     << int(http::HttpErrorKind::connectionError);
     QTest::newRow("stall, cancelled")
         << QByteArray(R"({"delay_ms":5000})") << 150 << int(http::HttpErrorKind::cancel);

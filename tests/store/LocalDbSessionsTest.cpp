@@ -50,6 +50,29 @@ private Q_SLOTS:
              QStringLiteral("sessions.peer_type expects integer number, got string"));
   }
 
+  // A page of rows is one write that lays each over its stored row as the single write does; a
+  // row that does not normalise stops the page there, with its error, after the rows before it.
+  void pageUpsertWritesEachRowAsOneWouldAndStopsAtABadOne() {
+    QVERIFY(awaitTask(LocalDb::upsertSessionRow({{"session_id", "a"}, {"title", "Kept"}})));
+    const auto page = awaitTask(LocalDb::upsertSessionRows(
+        {Json{{"session_id", "a"}, {"unread_count", 2}}, Json{{"session_id", " "}},
+         Json{{"session_id", "b"}, {"title", "B"}}}));
+    QVERIFY(page && page->ok());
+    QCOMPARE(page->value(), 2);
+    QCOMPARE(record("a")["title"], Json("Kept"));
+    QCOMPARE(record("a")["unread_count"], Json(2));
+    QCOMPARE(record("b")["title"], Json("B"));
+
+    const auto bad = awaitTask(LocalDb::upsertSessionRows(
+        {Json{{"session_id", "c"}}, Json{{"session_id", "d"}, {"peer_type", "x"}},
+         Json{{"session_id", "e"}}}));
+    QVERIFY(bad && !bad->ok());
+    QCOMPARE(bad->error().message,
+             QStringLiteral("sessions.peer_type expects integer number, got string"));
+    QVERIFY(!record("c").is_null());
+    QVERIFY(record("d").is_null() && record("e").is_null());
+  }
+
   void newestMessagesComeOldestFirst() {
     const auto row = [](const char* id, qint64 at, int type) {
       return Json{{"msg_id", id},

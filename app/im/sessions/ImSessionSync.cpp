@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 namespace yorb::im {
 
@@ -291,6 +292,8 @@ core::Task<VoidOutcome> ImSessionSync::applyServerSessions(QList<SessionSnapshot
   const qint64 now = state_.nowMs();
   const auto forUser = store::LocalDb::activeUserId();
   ImSessionState& s = state_.sessions;
+  std::vector<Json> rows;
+  rows.reserve(std::size_t(snapshots.size()));
   for (const SessionSnapshot& snapshot : snapshots) {
     const QString id = text::trimmed(snapshot.sessionId);
     if (id.isEmpty()) continue;
@@ -340,11 +343,14 @@ core::Task<VoidOutcome> ImSessionSync::applyServerSessions(QList<SessionSnapshot
              {"unread_count", unread},
              {"last_message", snapshot.lastMessage.toStdString()},
              {"last_message_time", 0}};
-    auto write = store::LocalDb::upsertSessionRow(std::move(row), forUser);
-    const core::Outcome<bool> written = co_await std::move(write);
-    if (!written.ok()) co_return VoidOutcome::failure(written.error().message);
-    if (!state_.isSameUser(ticket)) co_return VoidOutcome::success();
+    rows.push_back(std::move(row));
   }
+  if (rows.empty()) co_return VoidOutcome::success();
+  // One write for the page: a write per session waits its turn on the database thread a
+  // thousand times for a long list.
+  auto write = store::LocalDb::upsertSessionRows(std::move(rows), forUser);
+  const core::Outcome<int> written = co_await std::move(write);
+  if (!written.ok()) co_return VoidOutcome::failure(written.error().message);
   co_return VoidOutcome::success();
 }
 
