@@ -2,7 +2,7 @@
 // whole list (only the tiles near the visible part are built), and the time to apply a reorder
 // that moves the last conversation to the top. Baseline: the same frames with every tile built
 // up front in one column (what building lazily saves). Read frame_ms against the 8 ms budget and
-// against the baseline's.
+// against the baseline's; p95_frame_ms and worst_frame_ms show the slow frames the mean hides.
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
 #include "conversations/ui/AnimatedConversationList.h"
@@ -22,6 +22,10 @@
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 using namespace yorb;
 
@@ -69,9 +73,7 @@ struct TabFixture {
 
 template <class Paint> void scrollFrames(benchmark::State& state, QScrollBar* bar, Paint paint) {
   QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-  qint64 frames = 0;
-  qint64 worst = 0;
-  qint64 total = 0;
+  std::vector<qint64> frames;
   for (auto _ : state) {
     for (int y = 0; y <= bar->maximum(); y += kScrollStep) {
       QElapsedTimer timer;
@@ -80,15 +82,17 @@ template <class Paint> void scrollFrames(benchmark::State& state, QScrollBar* ba
       QPainter p(&frame);
       paint(p);
       p.end();
-      const qint64 ns = timer.nsecsElapsed();
-      worst = std::max(worst, ns);
-      total += ns;
-      ++frames;
+      frames.push_back(timer.nsecsElapsed());
     }
     bar->setValue(0);
   }
-  state.counters["frame_ms"] = frames ? total / double(frames) / 1e6 : 0;
-  state.counters["worst_frame_ms"] = worst / 1e6;
+  if (frames.empty()) return;
+  const double total = std::accumulate(frames.begin(), frames.end(), 0.0);
+  std::sort(frames.begin(), frames.end());
+  const std::size_t p95 = std::min(frames.size() - 1, frames.size() * 95 / 100);
+  state.counters["frame_ms"] = total / double(frames.size()) / 1e6;
+  state.counters["p95_frame_ms"] = frames[p95] / 1e6;
+  state.counters["worst_frame_ms"] = frames.back() / 1e6;
 }
 
 void BM_ConversationsScrollFrames(benchmark::State& state) {

@@ -81,7 +81,8 @@ Task<Outcome<void>> initDesktopModule(StartupContext& context, DesktopPlatform p
   co_await reading;
   registry.put<core::LaunchAtStartupController>(std::move(launch), kPermanent);
 
-  connector::ConnectorController::ensureRegistered(registry);
+  connector::ConnectorController::ensureRegistered(
+      registry, platform.connector ? platform.connector() : connector::ConnectorSetup());
   core::writeLog(QStringLiteral("🖥️ 桌面模块初始化完成"));
   co_return Outcome<void>::success();
 }

@@ -4,6 +4,7 @@
 // title and tooltip that follow the signed-in user, launch at login, and the local connector's
 // controller. It has no time limit of its own; a failure of the tray fails the bootstrap.
 
+#include "connector/local/ConnectorController.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 #include "core/desktop/DesktopTrayHost.h"
@@ -32,6 +33,7 @@ struct DesktopPlatform {
   std::function<std::unique_ptr<core::LoginItemLayer>()> loginItem; // none: the host's channel
   core::DesktopWindowController::PreferencesSource preferences;     // none: the application's
   std::function<QString()> profileName;                             // none: this process's
+  std::function<connector::ConnectorSetup()> connector;             // none: the machine's
 };
 
 // The name the window and the tray show for a user: the nickname when it is not blank, else the

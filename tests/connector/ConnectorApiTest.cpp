@@ -244,27 +244,39 @@ private Q_SLOTS:
     QCOMPARE(!f_->standIn.requests("/npm-registry/yorb-connector/latest").empty(), npmAsked);
   }
 
+  // Without a registry of its own the controller reads the user's npm configuration; it runs
+  // no npm process for it.
   void latestVersionFromTheUsersRegistry_data() {
-    QTest::addColumn<QString>("printed"); // what "npm config get registry" prints
+    QTest::addColumn<QString>("npmrc"); // the user's npmrc
     QTest::addColumn<QString>("latest");
-    QTest::newRow("configured registry") << "REGISTRY\n"
+    QTest::newRow("configured registry") << "; mirror\nregistry = REGISTRY\n"
                                          << "3.17.0";
-    QTest::newRow("nothing usable") << "undefined\n"
+    QTest::newRow("nothing usable") << "registry=undefined\n"
                                     << "1.0.0";
   }
   void latestVersionFromTheUsersRegistry() {
-    QFETCH(QString, printed);
+    QFETCH(QString, npmrc);
     QFETCH(QString, latest);
+    QTemporaryDir home;
+    QFile file(home.filePath(QStringLiteral(".npmrc")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(npmrc.replace(QStringLiteral("REGISTRY"), f_->registryBase()).toUtf8());
+    file.close();
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+    for (const char* name : {"NPM_CONFIG_REGISTRY", "npm_config_registry", "NPM_CONFIG_USERCONFIG",
+                             "npm_config_userconfig"})
+      qunsetenv(name);
     ConnectorSetup setup;
     setup.endpoints = ConnectorEndpoints::onPorts(f_->standIn.healthPort(), f_->standIn.apiPort());
     setup.runner = f_->runner;
     setup.timers = &f_->timers;
     ConnectorController controller(setup);
-    f_->runner->answerExit(QStringLiteral("npm config get registry"), 0,
-                           printed.replace(QStringLiteral("REGISTRY"), f_->registryBase()));
     controller.latestVersion = QStringLiteral("1.0.0");
     QVERIFY(finish(controller.refreshLatestVersion()));
     QCOMPARE(controller.latestVersion.value(), latest);
+    QCOMPARE(f_->runner->calls, QStringList());
     // Not running: the connector was not asked.
     QVERIFY(f_->standIn.requests("/api/upgrade").empty());
   }

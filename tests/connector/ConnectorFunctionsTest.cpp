@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "connector/local/ConnectorProbe.h"
+#include "connector/local/NpmRegistryConfig.h"
 #include "connector/local/SemVer.h"
 
 #include <QtTest/QtTest>
@@ -13,6 +14,44 @@ class ConnectorFunctionsTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
   void initTestCase() { yorb::test::useConnectorKeyTexts(); }
+
+  void npmRegistryFromTheConfiguration_data() {
+    QTest::addColumn<QString>("variable"); // npm_config_registry; empty: unset
+    QTest::addColumn<QString>("npmrc");    // the user's npmrc; empty: none
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("variable before npmrc") << "https://env.example/npm"
+                                           << "registry=https://rc.example/"
+                                           << "https://env.example/npm/";
+    QTest::newRow("npmrc: comments, scopes, last wins, quotes")
+        << ""
+        << "# registry=https://no.example/\n@corp:registry=https://corp.example/\n"
+           "registry=https://first.example/\n registry = \"https://last.example/r\"\n"
+        << "https://last.example/r/";
+    QTest::newRow("variable not a URL") << "undefined"
+                                        << "registry=https://rc.example/"
+                                        << "https://rc.example/";
+    QTest::newRow("nothing usable") << ""
+                                    << "registry=ftp://rc.example/"
+                                    << "";
+    QTest::newRow("no configuration") << ""
+                                      << ""
+                                      << "";
+  }
+  void npmRegistryFromTheConfiguration() {
+    QFETCH(QString, variable);
+    QFETCH(QString, npmrc);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    if (!variable.isEmpty()) environment.insert(QStringLiteral("npm_config_registry"), variable);
+    if (!npmrc.isEmpty()) {
+      QFile file(home.filePath(QStringLiteral(".npmrc")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(npmrc.toUtf8());
+    }
+    QCOMPARE(configuredNpmRegistry(environment), expected);
+  }
 
   void semanticVersionInText_data() {
     QTest::addColumn<QString>("text");

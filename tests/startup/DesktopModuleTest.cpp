@@ -1,4 +1,5 @@
 #include "FakeDesktopHosts.h"
+#include "FakeProcessRunner.h"
 #include "StartupTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -8,7 +9,9 @@
 #include "core/desktop/DesktopTray.h"
 #include "core/desktop/DesktopWindowController.h"
 #include "core/desktop/LaunchAtStartupController.h"
+#include "startup/AppBootstrap.h"
 #include "startup/AuthSessionWiring.h"
+#include "startup/DeferredServiceRegistration.h"
 #include "startup/DesktopModule.h"
 #include "store/LocalDb.h"
 
@@ -125,6 +128,62 @@ private Q_SLOTS:
     QVERIFY(awaitDone(auth->clearSession()));
     QCOMPARE(window_->title, QStringLiteral("Yorb · work"));
     QCOMPARE(tray_->toolTip, QStringLiteral("Yorb · work"));
+  }
+
+  // A whole start-up, the deferred services included, runs only the processes the connector's
+  // own start-up step asks for: whether it is installed, then its start or the Node.js check.
+  void startRunsOnlyTheConnectorsProcesses_data() {
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("not installed")
+        << false << QStringList{"command -v yorb-connector", "node --version", "npm --version"};
+    QTest::newRow("installed") << true
+                               << QStringList{"command -v yorb-connector", "yorb-connector start"};
+  }
+  void startRunsOnlyTheConnectorsProcesses() {
+    QFETCH(bool, installed);
+    QFETCH(QStringList, expected);
+    // No npm configuration of this machine takes part.
+    QTemporaryDir npmHome;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", npmHome.path().toUtf8());
+    const auto restore = qScopeGuard([&] {
+      qputenv("HOME", oldHome);
+      http::resetRegionEndpoints();
+    });
+    for (const char* name : {"NPM_CONFIG_REGISTRY", "npm_config_registry", "NPM_CONFIG_USERCONFIG",
+                             "npm_config_userconfig"})
+      qunsetenv(name);
+    const quint16 closed = test::closedPort();
+    const QString nowhere = QStringLiteral("http://127.0.0.1:%1/v1").arg(closed);
+    for (http::AppRegion region : {http::AppRegion::cn, http::AppRegion::global})
+      http::setRegionEndpoints(region, {nowhere, {}});
+
+    auto runner = std::make_shared<test::FakeProcessRunner>(*app_.clock);
+    runner->answerExit(QStringLiteral("command -v yorb-connector"), installed ? 0 : 1);
+    runner->answerExit(QStringLiteral("node --version"), 0, QStringLiteral("v20.11.1\n"));
+    runner->answerExit(QStringLiteral("npm --version"), 0, QStringLiteral("10.2.4\n"));
+    runner->answerExit(QStringLiteral("yorb-connector start"), 1, {}, QStringLiteral("scripted"));
+    startup::DesktopPlatform desktop = platform();
+    desktop.connector = [runner, closed] {
+      connector::ConnectorSetup setup;
+      setup.endpoints = connector::ConnectorEndpoints::onPorts(closed, closed);
+      setup.runner = runner;
+      setup.isTestRun = [] { return false; }; // supervised as in the application
+      return setup;
+    };
+    app_.context->initDesktopModule = [this, desktop] {
+      return startup::initDesktopModule(*app_.context, desktop);
+    };
+
+    LogCapture log;
+    const auto booted = awaitTask(startup::bootstrapApp(*app_.context));
+    QVERIFY(booted && booted->ok());
+    QVERIFY(awaitDone(startup::runDeferredInit(*app_.context)));
+    // The connector's start-up step ends in its start-up guarantee, which reports here.
+    QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("[ensureReady]")) > 0, 5000);
+    QCOMPARE(runner->calls, expected);
+    QCOMPARE(log.count(QStringLiteral("[ensureReady]")), 1);
   }
 
   void trayFailureFailsTheStep() {

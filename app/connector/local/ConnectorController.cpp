@@ -2,6 +2,7 @@
 
 #include "core/toast/ToastSink.h"
 
+#include "connector/local/NpmRegistryConfig.h"
 #include "connector/local/SemVer.h"
 #include "core/TestRun.h"
 #include "core/async/TimerSource.h"
@@ -11,7 +12,7 @@
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 
-#include <QUrl>
+#include <QProcessEnvironment>
 
 namespace yorb::connector {
 
@@ -77,9 +78,10 @@ QString timeText(const QDateTime& time) {
 ConnectorController::ConnectorController(Setup setup, QObject* parent)
     : QObject(parent), endpoints_(std::move(setup.endpoints)), runner_(std::move(setup.runner)),
       timers_(setup.timers ? setup.timers : &core::TimerSource::system()),
-      clock_(std::move(setup.clock)) {
+      clock_(std::move(setup.clock)), isTestRun_(std::move(setup.isTestRun)) {
   if (!runner_) runner_ = std::make_shared<SystemProcessRunner>();
   if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
+  if (!isTestRun_) isTestRun_ = [] { return isTestRun(); };
   http::HttpClientOptions options;
   options.connectTimeoutMs = kConnectTimeoutMs;
   options.receiveTimeoutMs = kDefaultReceiveMs;
@@ -92,14 +94,14 @@ ConnectorController* ConnectorController::ensureRegistered() {
   return ensureRegistered(core::ServiceRegistry::instance());
 }
 
-ConnectorController* ConnectorController::ensureRegistered(core::ServiceRegistry& registry) {
+ConnectorController* ConnectorController::ensureRegistered(core::ServiceRegistry& registry,
+                                                           Setup setup) {
   if (auto* found = registry.find<ConnectorController>()) return found;
   core::PutOptions options;
   options.permanent = true;
-  auto* controller =
-      registry.put<ConnectorController>(std::make_unique<ConnectorController>(), options);
-  controller->onInit();
-  return controller;
+  // Registering runs its onInit.
+  return registry.put<ConnectorController>(std::make_unique<ConnectorController>(std::move(setup)),
+                                           options);
 }
 
 QDateTime ConnectorController::now() const {
@@ -108,7 +110,7 @@ QDateTime ConnectorController::now() const {
 
 void ConnectorController::onInit() {
   // A test run starts no request, no process and no timer.
-  if (isTestRun()) return;
+  if (isTestRun_()) return;
   startSupervision();
 }
 
@@ -303,23 +305,12 @@ QString ConnectorController::apiUrl(const QString& path) const {
   return endpoints_.apiBase + path;
 }
 
-core::Task<QString> ConnectorController::npmRegistryBase() {
-  co_await core::bindTo(this);
-  const auto withSlash = [](QString url) {
-    if (!url.endsWith(u'/')) url += u'/';
-    return url;
-  };
-  if (!endpoints_.npmRegistryBase.isEmpty()) co_return withSlash(endpoints_.npmRegistryBase);
-  if (!npmRegistry_.isEmpty()) co_return npmRegistry_;
-  // The user's npm knows which registry (a mirror, a company proxy) it installs from.
-  const ProcessOutcome outcome = co_await runShell(QStringLiteral("npm config get registry"));
-  if (!outcome.ok() || outcome.value().exitCode != 0) co_return QString();
-  const QString text = outcome.value().standardOutput.trimmed();
-  const QUrl url(text, QUrl::StrictMode);
-  if (url.isValid() && (url.scheme() == u"https" || url.scheme() == u"http") &&
-      !url.host().isEmpty())
-    npmRegistry_ = withSlash(text);
-  co_return npmRegistry_;
+QString ConnectorController::npmRegistryBase() const {
+  // Read from the user's npm configuration rather than asked of npm: a start-up then runs no
+  // npm process only to learn where to look.
+  if (!endpoints_.npmRegistryBase.isEmpty())
+    return npmRegistryWithSlash(endpoints_.npmRegistryBase);
+  return configuredNpmRegistry(QProcessEnvironment::systemEnvironment());
 }
 
 } // namespace yorb::connector

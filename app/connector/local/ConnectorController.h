@@ -41,12 +41,14 @@ class HttpClient;
 namespace yorb::connector {
 
 // What the controller works with; tests hand in fakes. Empty members take the real ones: the
-// loopback ports, the machine's processes, the system timers and the local wall clock.
+// loopback ports, the machine's processes, the system timers, the local wall clock and the
+// process's test-run marker.
 struct ConnectorSetup {
   ConnectorEndpoints endpoints;
   std::shared_ptr<ProcessRunner> runner;
   core::TimerSource* timers = nullptr;
   std::function<QDateTime()> clock;
+  std::function<bool()> isTestRun;
 };
 
 class ConnectorController : public QObject {
@@ -63,10 +65,10 @@ public:
   explicit ConnectorController(Setup setup = {}, QObject* parent = nullptr);
   ~ConnectorController() override;
 
-  // The registered controller; one is created and registered (permanent, its onInit run) first
-  // when there is none. The first form uses the process-wide registry.
+  // The registered controller; one is created on `setup` and registered (permanent, its onInit
+  // run) first when there is none. The first form uses the process-wide registry.
   static ConnectorController* ensureRegistered();
-  static ConnectorController* ensureRegistered(core::ServiceRegistry& registry);
+  static ConnectorController* ensureRegistered(core::ServiceRegistry& registry, Setup setup = {});
 
   // --- observable state ---
   core::Observable<bool> running{false};   // the last health reply said "ok"
@@ -167,12 +169,13 @@ private:
                                     QList<QPair<QString, QString>> query = {});
   QString apiUrl(const QString& path) const;
   // The npm registry's base URL ending in "/", or empty when none is known.
-  core::Task<QString> npmRegistryBase();
+  QString npmRegistryBase() const;
 
   ConnectorEndpoints endpoints_;
   std::shared_ptr<ProcessRunner> runner_;
   core::TimerSource* timers_;
   std::function<QDateTime()> clock_;
+  std::function<bool()> isTestRun_;
   http::HttpClient* client_;
 
   bool watchdogBusy_ = false;
@@ -181,7 +184,6 @@ private:
   std::optional<QDateTime> nextRestartAt_;
   bool hasBeenRunning_ = false;
   bool healthTimerActive_ = false;
-  QString npmRegistry_; // what npm said, once it said something usable
   core::SingleFlight<bool> pendingStart_;
   core::SingleFlight<void> pendingVersionFetch_;
 };

@@ -11,8 +11,8 @@ struct ConnectorEndpoints {
 
   QString healthBase = QStringLiteral("http://127.0.0.1:19579");
   QString apiBase = QStringLiteral("http://127.0.0.1:19580");
-  // The npm registry's base URL; empty means the one the user's npm is configured with
-  // ("npm config get registry").
+  // The npm registry's base URL; empty means the one the user's npm configuration names, else
+  // the build's default (see configuredNpmRegistry).
   QString npmRegistryBase;
 
   static ConnectorEndpoints onPorts(quint16 healthPort, quint16 apiPort) {

@@ -297,7 +297,7 @@ core::Task<void> ConnectorController::fetchLatestPackageVersion() {
     const bool settled = co_await checkUpgrade();
     if (settled) co_return;
   }
-  const QString base = co_await npmRegistryBase();
+  const QString base = npmRegistryBase();
   if (base.isEmpty()) co_return;
   const http::HttpResult result =
       co_await send("GET", base + QStringLiteral("yorb-connector/latest"), http::HttpBody(),
