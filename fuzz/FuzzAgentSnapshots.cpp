@@ -3,9 +3,9 @@
 // into their order and renumber from 1.
 #include "FuzzSupport.h"
 
-#include "agentrun/AgentQueueEvent.h"
-#include "agentrun/AgentToolbarSnapshot.h"
 #include "core/json/JsonReaders.h"
+#include "records/agentrun/AgentQueueEvent.h"
+#include "records/agentrun/AgentToolbarSnapshot.h"
 
 #include <QString>
 
