@@ -41,11 +41,14 @@ const std::vector<Target>& targets() {
       {"code_highlight", codeHighlight},
       {"render_cache_payload", renderCachePayload},
       {"socket_frames", socketFrames},
-#ifndef YORB_FUZZ_READERS_ONLY
       {"deep_links", deepLinks},
-#endif
       {"agent_snapshots", agentSnapshots},
       {"text_documents", textDocuments},
+      {"layered_layout", layeredLayout},
+#ifndef YORB_FUZZ_READERS_ONLY
+      {"conversation_pages", conversationPages},
+      {"agent_session_bindings", agentSessionBindings},
+#endif
   };
   return all;
 }

@@ -45,6 +45,9 @@ void socketFrames(const std::uint8_t* data, std::size_t size);
 void deepLinks(const std::uint8_t* data, std::size_t size);
 void agentSnapshots(const std::uint8_t* data, std::size_t size);
 void textDocuments(const std::uint8_t* data, std::size_t size);
+void conversationPages(const std::uint8_t* data, std::size_t size);
+void layeredLayout(const std::uint8_t* data, std::size_t size);
+void agentSessionBindings(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz
 
