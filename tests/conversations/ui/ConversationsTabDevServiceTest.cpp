@@ -186,6 +186,8 @@ private Q_SLOTS:
 
     // bob's chat stays pinned on top; the old group's new message takes it past the team.
     const std::size_t asked = svc_->requests(QStringLiteral("/sessions/conversations")).size();
+    const int slidesBefore =
+        tab->list()->moveState().counters.value(QStringLiteral("session:g_old"));
     const auto pushed = svc_->request("POST", QStringLiteral("/_control/messages/push"),
                                       Json{{"user_id", "1001"},
                                            {"message", Json{{"session_id", "g_old"},
@@ -203,7 +205,10 @@ private Q_SLOTS:
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     QCOMPARE(keysOf(tab->list()->items()), moved);
-    QCOMPARE(tab->list()->moveState().offsets.value(QStringLiteral("session:g_old")), 82.0);
+    // The move started a slide. (Its start offset is the state of the last rebuild only: a page
+    // refresh that follows in the same turn, in the same order, holds no offset for it.)
+    QVERIFY(tab->list()->moveState().counters.value(QStringLiteral("session:g_old")) >
+            slidesBefore);
     auto* slide = tab->list()->slideOf(QStringLiteral("session:g_old"));
     QVERIFY(slide);
     QTRY_VERIFY_WITH_TIMEOUT(!slide->isRunning(), 3000);
