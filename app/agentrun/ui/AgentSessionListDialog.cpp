@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace yorb::agentrun {
 
@@ -70,18 +71,16 @@ protected:
 // A choice chip: rounded, outlined; the chosen one filled with a check in front.
 class DirectoryChip : public QAbstractButton {
 public:
-  DirectoryChip(const QString& label, bool selected) {
+  DirectoryChip(const QString& label, bool selected)
+      : font_(core::currentDialogTheme().font(core::currentDialogTheme().text.labelLarge)) {
     setText(label);
     setCheckable(true);
     setChecked(selected);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kChipHeight);
-  }
-  QSize sizeHint() const override {
-    const theme::Theme& t = core::themeOf(this);
-    const QFontMetrics fm(t.font(t.text.labelLarge));
-    const int label = std::min(fm.horizontalAdvance(text()), 220);
-    return {12 + (isChecked() ? 24 : 0) + label + 12, kChipHeight};
+    const int textWidth =
+        std::min(int(std::ceil(QFontMetricsF(font_).horizontalAdvance(label))) + 2, 220);
+    setFixedWidth(12 + (selected ? 24 : 0) + textWidth + 12);
   }
 
 protected:
@@ -99,13 +98,15 @@ protected:
       core::paintIcon(p, QRectF(x, (height() - 18) / 2.0, 18, 18), theme::AppIcon::check, 18, ink);
       x += 24;
     }
-    const QFont f = t.font(t.text.labelLarge);
-    p.setFont(f);
+    p.setFont(font_);
     p.setPen(ink);
     const QRectF textBox(x, 0, width() - x - 12, height());
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(text(), Qt::ElideMiddle, int(textBox.width())));
+               QFontMetrics(font_).elidedText(text(), Qt::ElideMiddle, int(textBox.width()) + 2));
   }
+
+private:
+  QFont font_;
 };
 
 // The chosen directory in full: at most two lines; a longer one loses its beginning, so the
