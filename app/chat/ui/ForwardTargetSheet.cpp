@@ -179,12 +179,7 @@ public:
 
 private:
   static QIcon glyph(theme::AppIcon icon, qreal size, const QColor& color) {
-    QPixmap pm(int(size * 2), int(size * 2));
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    core::paintIcon(p, QRectF(0, 0, size, size), icon, size, color);
-    return QIcon(pm);
+    return core::glyphIcon(icon, size, color);
   }
 
   // A target shows when its title or its last message's preview holds the query; a selection

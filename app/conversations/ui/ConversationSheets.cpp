@@ -66,12 +66,7 @@ QScrollArea* scrolling(QWidget* content) {
 } // namespace
 
 QIcon conversationGlyphIcon(theme::AppIcon icon, qreal size, const QColor& color) {
-  QPixmap pm(int(size * 2), int(size * 2));
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  core::paintIcon(p, QRectF(0, 0, size, size), icon, size, color);
-  return QIcon(pm);
+  return core::glyphIcon(icon, size, color);
 }
 
 QWidget* buildConversationSheet(core::DialogContext& ctx, QWidget* header, QWidget* content,

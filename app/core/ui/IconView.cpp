@@ -3,8 +3,18 @@
 #include "core/ui/ThemeScope.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 namespace yorb::core {
+
+QIcon glyphIcon(theme::AppIcon icon, qreal size, const QColor& color) {
+  QPixmap pm(int(size * 2), int(size * 2));
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  paintIcon(p, QRectF(0, 0, size, size), icon, size, color);
+  return QIcon(pm);
+}
 
 void paintIcon(QPainter& painter, const QRectF& box, theme::AppIcon icon, qreal size,
                const QColor& color) {

@@ -3,6 +3,7 @@
 #include "core/theme/AppIcons.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 class QPainter;
@@ -12,6 +13,9 @@ namespace yorb::core {
 // Paints an icon glyph centred in `box`, at `size` logical pixels.
 void paintIcon(QPainter& painter, const QRectF& box, theme::AppIcon icon, qreal size,
                const QColor& color);
+
+// An icon glyph as a QIcon for buttons, `size` logical pixels square, drawn at twice the pixels.
+QIcon glyphIcon(theme::AppIcon icon, qreal size, const QColor& color);
 
 // An icon as a widget, size x size, in a colour (default: the theme's secondary text colour).
 class IconView : public QWidget {

@@ -4,6 +4,7 @@
 // in the chosen directory, bind failures in a message bar, a failed load with its retry, a kept
 // list shown without asking the agent again. Pressed as a user does; grabbed light and dark,
 // English and Chinese, wide and narrow.
+#include "OverlayHostWindow.h"
 #include "ScreenGallery.h"
 #include "SnackbarCapture.h"
 #include "TestAwait.h"
@@ -64,17 +65,6 @@ const QList<AgentSessionBinding> kEntries{
             "A long running conversation about the landing page copy and its translations",
             kNow - 120000)};
 
-std::unique_ptr<QWidget> host(QSize size) {
-  auto w = std::make_unique<QWidget>();
-  auto* layout = new QVBoxLayout(w.get());
-  layout->addWidget(new QLabel(QStringLiteral("Chat")));
-  layout->addStretch(1);
-  w->resize(size);
-  w->show();
-  core::OverlayHost::install(w.get());
-  return w;
-}
-
 agentrun::AgentSessionListView* shownView() {
   core::OverlayHost* overlay = core::OverlayHost::root();
   if (!overlay) return nullptr;
@@ -108,7 +98,7 @@ class AgentSessionListDialogTest : public QObject {
   // Each test function its own client type: the directory chosen last is kept for the process.
   agentrun::AgentSessionListView* open(QSize size = QSize(1280, 800)) {
     const QString clientType = QString::fromLatin1(QTest::currentTestFunction());
-    window_ = host(size);
+    window_ = test::overlayHostWindow(size);
     agentrun::AgentSessionListLoader loader = [this](QString agentId) {
       Q_UNUSED(agentId);
       ++loads_;

@@ -2,6 +2,7 @@
 // a tap selects a row and the confirm button gives it back, cancel and Escape give none; it never
 // grows wider than 420. Pressed and typed as a user does; grabbed light and dark, English and
 // Chinese, wide and compact.
+#include "OverlayHostWindow.h"
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -45,17 +46,6 @@ QList<chat::ChatForwardTarget> targets() {
   return list;
 }
 
-std::unique_ptr<QWidget> host(QSize size) {
-  auto w = std::make_unique<QWidget>();
-  auto* layout = new QVBoxLayout(w.get());
-  layout->addWidget(new QLabel(QStringLiteral("Chat")));
-  layout->addStretch(1);
-  w->resize(size);
-  w->show();
-  core::OverlayHost::install(w.get());
-  return w;
-}
-
 QWidget* sheet() {
   core::OverlayHost* overlay = core::OverlayHost::root();
   if (!overlay) return nullptr;
@@ -73,7 +63,7 @@ class ForwardTargetSheetTest : public QObject {
 private Q_SLOTS:
   // A tap selects; only confirm gives the target back.
   void aSelectedRowIsConfirmed() {
-    auto window = host(QSize(1280, 800));
+    auto window = test::overlayHostWindow(QSize(1280, 800));
     auto shown = chat::showForwardTargetSheet(window.get(), targets());
     QTRY_VERIFY(sheet());
     QVERIFY(sheet()->width() <= chat::kForwardTargetSheetMaxWidth);
@@ -94,7 +84,7 @@ private Q_SLOTS:
   // The query keeps the targets whose title or last message holds it, in any case; a selection
   // it hides is dropped and does not come back when the query is cleared.
   void searchFiltersAndDropsAHiddenSelection() {
-    auto window = host(QSize(1280, 800));
+    auto window = test::overlayHostWindow(QSize(1280, 800));
     auto shown = chat::showForwardTargetSheet(window.get(), targets());
     QTRY_VERIFY(sheet());
     auto* bob = sheet()->findChild<QAbstractButton*>(QStringLiteral("forwardTarget_s_bob"));
@@ -129,7 +119,7 @@ private Q_SLOTS:
   }
 
   void escapeGivesNone() {
-    auto window = host(QSize(1280, 800));
+    auto window = test::overlayHostWindow(QSize(1280, 800));
     auto shown = chat::showForwardTargetSheet(window.get(), targets());
     QTRY_VERIFY(sheet());
     QTest::keyClick(sheet()->window()->focusWidget() ? sheet()->window()->focusWidget() : sheet(),
@@ -143,7 +133,7 @@ private Q_SLOTS:
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);
       for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
-        auto window = host(size);
+        auto window = test::overlayHostWindow(size);
         auto shown = chat::showForwardTargetSheet(window.get(), targets());
         QTRY_VERIFY(sheet());
         QVERIFY(!test::grabScreen(window.get(), "chat",
