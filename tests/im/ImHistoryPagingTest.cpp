@@ -80,14 +80,16 @@ private Q_SLOTS:
     const QString oldest = QString::number(1000 + olderRows - 39);
     QCOMPARE(list().first().msgId, oldest);
     QCOMPARE(im().state().messages.oldestBound->msgId, oldest);
-    QVERIFY(im().hasMoreOlder());
     QVERIFY(!im().state().messages.loadingOlder);
     QFETCH(bool, backfill);
+    // A full page from the store may have more behind it: with 41 the store still has one, with
+    // exactly 40 the service is asked (and its answer can already be in by now).
     if (backfill) {
       QTRY_COMPARE_WITH_TIMEOUT(backfills(), QStringList{oldest}, 10000);
       // The service had nothing older.
       QTRY_VERIFY_WITH_TIMEOUT(!im().hasMoreOlder(), 10000);
     } else {
+      QVERIFY(im().hasMoreOlder());
       QTest::qWait(100);
       QCOMPARE(backfills(), QStringList{});
     }
