@@ -1,8 +1,10 @@
 #include "diagrams/paint/DiagramScene.h"
 
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
+#include "diagrams/parse/MermaidSequenceDiagram.h"
 
 namespace yorb::diagrams {
 
@@ -76,6 +78,10 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
     return std::make_shared<ChatMermaidFlowchartView>(
         std::static_pointer_cast<const ChatMermaidFlowchart>(inputs.diagram), inputs.textStyle,
         inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::sequence)
+    return std::make_shared<ChatMermaidSequenceView>(
+        std::static_pointer_cast<const ChatMermaidSequenceDiagram>(inputs.diagram),
+        inputs.textStyle, inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
