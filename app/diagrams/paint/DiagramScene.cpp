@@ -2,9 +2,11 @@
 
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
+#include "diagrams/paint/ChatMermaidStateView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
 #include "diagrams/parse/MermaidSequenceDiagram.h"
+#include "diagrams/parse/MermaidStateDiagram.h"
 
 namespace yorb::diagrams {
 
@@ -82,6 +84,10 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
     return std::make_shared<ChatMermaidSequenceView>(
         std::static_pointer_cast<const ChatMermaidSequenceDiagram>(inputs.diagram),
         inputs.textStyle, inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::state)
+    return std::make_shared<ChatMermaidStateView>(
+        std::static_pointer_cast<const ChatMermaidStateDiagram>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
