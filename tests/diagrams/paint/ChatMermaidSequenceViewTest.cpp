@@ -352,6 +352,27 @@ private Q_SLOTS:
     QVERIFY2(fill.red() > 240 && fill.green() > 215 && fill.blue() < 170, qPrintable(fill.name()));
   }
 
+  // Outer frames are painted first: the inner title is as dark as the outer one, not washed out
+  // by the outer frame's translucent fill.
+  void innerFramesStayCrisp() {
+    const auto view = viewOf(u"participant A\nparticipant B\nloop outer\nloop inner\nA->>B: x\n"
+                             "end\nend"_s);
+    const QImage image = renderDiagramScene(*view, {0xFFFFFFFF, 0xFF000000, {}}, 1.0)
+                             .convertToFormat(QImage::Format_ARGB32);
+    const auto darkest = [&](const QRectF& r) {
+      int best = 255;
+      for (int y = int(r.top()) + 2; y < int(r.bottom()) - 2; ++y)
+        for (int x = int(r.left()) + 8; x < int(r.right()) - 8; ++x)
+          best = std::min(best, image.pixelColor(x, y).red());
+      return best;
+    };
+    const auto& frames = view->layout().frames;
+    QCOMPARE(frames.size(), 2);
+    const int inner = darkest(frames[0].titlePill);
+    const int outer = darkest(frames[1].titlePill);
+    QVERIFY2(std::abs(inner - outer) < 8, qPrintable(u"%1 vs %2"_s.arg(inner).arg(outer)));
+  }
+
   void repaintTest() {
     const auto view = viewOf(u"participant A\nA->>A: x"_s);
     const auto base = view->painter({0xFFFFFFFF, 0xFF000000, {}});
