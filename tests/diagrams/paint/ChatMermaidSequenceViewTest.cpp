@@ -201,6 +201,15 @@ private Q_SLOTS:
     QCOMPARE(l.frames[2].rect.bottom(), l.lifelineBottom);
   }
 
+  // With one participant the frame is 124 wide: its title pill keeps 10 clear of either side
+  // instead of running 220 wide off the canvas.
+  void titlePillStaysInsideANarrowFrame() {
+    const auto view = viewOf(u"participant A\nloop again\nA->>A: x\nend"_s);
+    const ChatMermaidSequenceGroupFrame& f = view->layout().frames.first();
+    QCOMPARE(f.rect.width(), 88 + 2 * 18.0);
+    QCOMPARE(f.titlePill, QRectF(f.rect.left() + 10, f.rect.top() + 6, f.rect.width() - 20, 20));
+  }
+
   void frameColoursByDepth_data() {
     QTest::addColumn<int>("depth");
     QTest::addColumn<double>("fill");
