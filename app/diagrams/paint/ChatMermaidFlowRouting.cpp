@@ -23,12 +23,17 @@ double mainCentre(ChatMermaidFlowDirection direction, const QRectF& box) {
 QSizeF measureEdgeLabel(const std::optional<QString>& label, const DiagramTextStyle& edgeLabelStyle,
                         Qt::LayoutDirection direction) {
   if (!label || label->isEmpty()) return {0, 0};
+  const DiagramTextLayout text = edgeLabelText(*label, edgeLabelStyle, direction);
+  return {text.width() + 10, text.height() + 6};
+}
+
+DiagramTextLayout edgeLabelText(const QString& label, const DiagramTextStyle& edgeLabelStyle,
+                                Qt::LayoutDirection direction) {
   DiagramTextOptions options;
   options.maxWidth = 220;
   options.align = DiagramTextAlign::center;
   options.direction = direction;
-  const DiagramTextLayout text = DiagramText::layout(*label, edgeLabelStyle, options);
-  return {text.width() + 10, text.height() + 6};
+  return DiagramText::layout(label, edgeLabelStyle, options);
 }
 
 bool needsDetour(ChatMermaidFlowDirection direction, const QRectF& source, const QRectF& target) {

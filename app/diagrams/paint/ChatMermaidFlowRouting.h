@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagrams/paint/ChatMermaidFlowLayout.h"
+#include "diagrams/paint/DiagramText.h"
 
 #include <QHash>
 #include <QList>
@@ -16,6 +17,10 @@ namespace yorb::diagrams {
 
 QSizeF measureEdgeLabel(const std::optional<QString>& label, const DiagramTextStyle& edgeLabelStyle,
                         Qt::LayoutDirection direction);
+// The text an edge label is measured from (wrapped at 220, centred); its box is 10 wider and 6
+// higher.
+DiagramTextLayout edgeLabelText(const QString& label, const DiagramTextStyle& edgeLabelStyle,
+                                Qt::LayoutDirection direction);
 // True when the target's centre lies before the source's centre along the flow.
 bool needsDetour(ChatMermaidFlowDirection direction, const QRectF& source, const QRectF& target);
 // Lanes of the edges that run against the flow, by edge index; an edge without one uses lane 0.

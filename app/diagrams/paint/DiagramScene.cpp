@@ -1,8 +1,12 @@
 #include "diagrams/paint/DiagramScene.h"
 
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidSequenceView.h"
+#include "diagrams/paint/ChatMermaidStateView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
+#include "diagrams/parse/MermaidSequenceDiagram.h"
+#include "diagrams/parse/MermaidStateDiagram.h"
 
 namespace yorb::diagrams {
 
@@ -75,6 +79,14 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::flowchart)
     return std::make_shared<ChatMermaidFlowchartView>(
         std::static_pointer_cast<const ChatMermaidFlowchart>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::sequence)
+    return std::make_shared<ChatMermaidSequenceView>(
+        std::static_pointer_cast<const ChatMermaidSequenceDiagram>(inputs.diagram),
+        inputs.textStyle, inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::state)
+    return std::make_shared<ChatMermaidStateView>(
+        std::static_pointer_cast<const ChatMermaidStateDiagram>(inputs.diagram), inputs.textStyle,
         inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);

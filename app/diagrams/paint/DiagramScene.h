@@ -39,6 +39,8 @@ public:
   virtual void paint(QPainter* painter, const DiagramPaintContext& context) const = 0;
   // Set for the kinds shown in the zoom canvas; the others are shown at their own size.
   virtual std::optional<DiagramZoomSpec> zoomSpec() const { return std::nullopt; }
+  // A text that tells the diagram to accessibility services; empty when the kind gives none.
+  virtual QString accessibleDescription() const { return {}; }
 
 protected:
   DiagramScene() = default;

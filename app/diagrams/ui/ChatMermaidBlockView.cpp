@@ -257,6 +257,8 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
       },
       this);
   connect(canvas_, &ChatMermaidZoomCanvas::tapped, this, &ChatMermaidBlockView::tapped);
+  if (const QString description = scene_->accessibleDescription(); !description.isEmpty())
+    canvas_->setAccessibleDescription(description);
   return canvas_;
 }
 

@@ -80,8 +80,6 @@ private Q_SLOTS:
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("zooms");
-    QTest::newRow("sequence") << u"sequenceDiagram\nA->>B: hi"_s << u"ChatMermaidSequenceView"_s
-                              << true;
     QTest::newRow("gantt") << u"gantt\nsection S\nTask :a1, 2024-01-01, 3d"_s
                            << u"ChatMermaidGanttView"_s << true;
     QTest::newRow("pie") << u"pie\n\"A\" : 1"_s << u"ChatMermaidPieView"_s << false;
