@@ -29,6 +29,9 @@ struct DiagramZoomSpec {
   double maxScale = 1.0;
 };
 
+class DiagramScene;
+using DiagramScenePtr = std::shared_ptr<const DiagramScene>;
+
 // A laid-out diagram: its size at scale 1 and a paint in canvas coordinates. The screen, the zoom
 // canvas and the image export all draw through paint(), so they cannot disagree. A scene is
 // immutable; its layout is computed once, when it is built.
@@ -39,12 +42,17 @@ public:
   virtual void paint(QPainter* painter, const DiagramPaintContext& context) const = 0;
   // Set for the kinds shown in the zoom canvas; the others are shown at their own size.
   virtual std::optional<DiagramZoomSpec> zoomSpec() const { return std::nullopt; }
+  // Kinds whose panel takes the width the block offers answer with the same diagram laid out
+  // for that width (a new scene; its size may be wider where the drawing cannot shrink). Null
+  // for the kinds of one size.
+  virtual DiagramScenePtr atWidth(double width) const {
+    (void)width;
+    return nullptr;
+  }
 
 protected:
   DiagramScene() = default;
 };
-
-using DiagramScenePtr = std::shared_ptr<const DiagramScene>;
 
 // The inputs a scene is laid out from; colours are not among them.
 struct DiagramSceneInputs {
