@@ -71,6 +71,18 @@ ChatMermaidPieView::ChatMermaidPieView(std::shared_ptr<const ChatMermaidPieChart
     : diagram_(std::move(diagram)), textStyle_(std::move(textStyle)) {
   total_ = totalValue(*diagram_);
   if (!(total_ > 0)) return; // an empty 0 by 0 view
+  if (std::isinf(total_)) {
+    // Finite values whose sum overflows: the shares are those of the values over the largest,
+    // not all 0 of an infinite total.
+    double largest = 0;
+    for (const ChatMermaidPieSlice& slice : diagram_->slices)
+      largest = std::max(largest, slice.value);
+    auto scaled = std::make_shared<ChatMermaidPieChart>(*diagram_);
+    for (ChatMermaidPieSlice& slice : scaled->slices)
+      slice.value /= largest;
+    diagram_ = std::move(scaled);
+    total_ = totalValue(*diagram_);
+  }
   const double base = mermaidBaseFontSize(textStyle_);
   const double panelWidth = mermaidOfferedWidth(width, pieSide + 2 * inset);
   const double inner = std::max(0.0, panelWidth - 2 * inset);

@@ -34,6 +34,8 @@ private Q_SLOTS:
     QTest::newRow("a third") << QList<double>{1, 1, 1} << "S0 (33.3%)";
     // 1 of 16 is exactly 6.25: a tie, away from zero (printf would give 6.2).
     QTest::newRow("an exact tie") << QList<double>{1, 15} << "S0 (6.3%)";
+    QTest::newRow("a sum past the largest double")
+        << QList<double>{1e308, 1e308, 2e307} << "S0 (45.5%)";
   }
   void legendShares() {
     QFETCH(QList<double>, values);
