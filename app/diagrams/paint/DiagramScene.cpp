@@ -1,6 +1,11 @@
 #include "diagrams/paint/DiagramScene.h"
 
+#include "diagrams/paint/ChatMermaidBlockDiagramView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidPacketView.h"
+#include "diagrams/paint/ChatMermaidPieView.h"
+#include "diagrams/paint/ChatMermaidQuadrantView.h"
+#include "diagrams/paint/ChatMermaidRadarView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
@@ -88,6 +93,21 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
     return std::make_shared<ChatMermaidStateView>(
         std::static_pointer_cast<const ChatMermaidStateDiagram>(inputs.diagram), inputs.textStyle,
         inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::block)
+    return std::make_shared<ChatMermaidBlockDiagramView>(
+        std::static_pointer_cast<const ChatMermaidBlockDiagram>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::pie)
+    return std::make_shared<ChatMermaidPieView>(
+        std::static_pointer_cast<const ChatMermaidPieChart>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::quadrant)
+    return std::make_shared<ChatMermaidQuadrantView>(
+        std::static_pointer_cast<const ChatMermaidQuadrantChart>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::radar)
+    return std::make_shared<ChatMermaidRadarView>(
+        std::static_pointer_cast<const ChatMermaidRadarChart>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::packet)
+    return std::make_shared<ChatMermaidPacketView>(
+        std::static_pointer_cast<const ChatMermaidPacketDiagram>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }

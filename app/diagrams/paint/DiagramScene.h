@@ -29,6 +29,9 @@ struct DiagramZoomSpec {
   double maxScale = 1.0;
 };
 
+class DiagramScene;
+using DiagramScenePtr = std::shared_ptr<const DiagramScene>;
+
 // A laid-out diagram: its size at scale 1 and a paint in canvas coordinates. The screen, the zoom
 // canvas and the image export all draw through paint(), so they cannot disagree. A scene is
 // immutable; its layout is computed once, when it is built.
@@ -41,12 +44,17 @@ public:
   virtual std::optional<DiagramZoomSpec> zoomSpec() const { return std::nullopt; }
   // A text that tells the diagram to accessibility services; empty when the kind gives none.
   virtual QString accessibleDescription() const { return {}; }
+  // Kinds whose panel takes the width the block offers answer with the same diagram laid out
+  // for that width (a new scene; its size may be wider where the drawing cannot shrink). Null
+  // for the kinds of one size.
+  virtual DiagramScenePtr atWidth(double width) const {
+    (void)width;
+    return nullptr;
+  }
 
 protected:
   DiagramScene() = default;
 };
-
-using DiagramScenePtr = std::shared_ptr<const DiagramScene>;
 
 // The inputs a scene is laid out from; colours are not among them.
 struct DiagramSceneInputs {

@@ -34,6 +34,8 @@ public:
   QSizeF boundarySize() const override { return scene_ ? scene_->size() : QSizeF(); }
   QImage renderBoundary(double pixelRatio) const override;
   const DiagramScenePtr& scene() const { return scene_; }
+  // A scene that follows the block's width exports as it is shown now.
+  void setScene(DiagramScenePtr scene) { scene_ = std::move(scene); }
 
 private:
   DiagramScenePtr scene_;

@@ -237,6 +237,13 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
   if (!zoom) {
     auto* widget = new DiagramSceneWidget(scene_, context);
     connect(widget, &DiagramSceneWidget::tapped, this, &ChatMermaidBlockView::tapped);
+    // A scene that follows the width exports at the width it is shown at.
+    boundary_->setScene(widget->shownScene());
+    const std::weak_ptr<DiagramSceneBoundary> boundary = boundary_;
+    connect(widget, &DiagramSceneWidget::shownSceneChanged, this,
+            [boundary](const DiagramScenePtr& shown) {
+              if (const auto b = boundary.lock()) b->setScene(shown);
+            });
     return widget;
   }
   // The kinds that zoom carry the export boundary themselves: the whole content at its own

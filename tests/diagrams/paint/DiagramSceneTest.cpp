@@ -82,7 +82,8 @@ private Q_SLOTS:
     QTest::addColumn<bool>("zooms");
     QTest::newRow("gantt") << u"gantt\nsection S\nTask :a1, 2024-01-01, 3d"_s
                            << u"ChatMermaidGanttView"_s << true;
-    QTest::newRow("pie") << u"pie\n\"A\" : 1"_s << u"ChatMermaidPieView"_s << false;
+    QTest::newRow("journey") << u"journey\nsection S\nTask: 5: Me"_s << u"ChatMermaidJourneyView"_s
+                             << false;
   }
   void placeholdersNameTheirViewAndZoomLikeIt() {
     QFETCH(QString, source);

@@ -123,7 +123,7 @@ private Q_SLOTS:
   // The demo conversation holds what it is there to show.
   void demoConversationCoversTheFlowchartFeatures() {
     const QList<DemoMessage> messages = demoMessages();
-    QVERIFY(messages.size() >= 6);
+    QVERIFY(messages.size() >= 6); // the charts follow, in their own screens test
     QList<std::shared_ptr<ChatMermaidBlockView>> blocks;
     for (const DemoMessage& m : messages)
       blocks << std::make_shared<ChatMermaidBlockView>(m.source);
