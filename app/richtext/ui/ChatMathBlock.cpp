@@ -131,11 +131,13 @@ ChatMathBlock::ChatMathBlock(const QString& tex, const ChatMarkdownStyleSheet& s
   title_ = new QLabel(QStringLiteral("Math"), this);
   title_->setObjectName(QStringLiteral("mathTitle"));
   title_->setFont(sheet_.codeLabel.font());
-  if (sheet_.codeLabel.color) {
-    QPalette palette = title_->palette();
-    palette.setColor(QPalette::WindowText, *sheet_.codeLabel.color);
-    title_->setPalette(palette);
-  }
+  // A style sheet rather than the palette: the application's style sheet colours every label.
+  if (const std::optional<QColor>& c = sheet_.codeLabel.color)
+    title_->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4); background: transparent;")
+                              .arg(c->red())
+                              .arg(c->green())
+                              .arg(c->blue())
+                              .arg(c->alpha()));
 
   download_ = new QToolButton(this);
   download_->setObjectName(QStringLiteral("mathDownload"));
