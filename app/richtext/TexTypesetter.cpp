@@ -141,8 +141,10 @@ struct Dimension {
 
 class Typesetter {
 public:
-  Typesetter(QStringView source, qreal pixelSize, QFont textFont)
-      : s_(source), px_(pixelSize), textFont_(std::move(textFont)), fonts_(TexFonts::shared()) {}
+  // `depth`: the nesting already spent by the formula this one is part of (a root's index).
+  Typesetter(QStringView source, qreal pixelSize, QFont textFont, int depth = 0)
+      : s_(source), px_(pixelSize), textFont_(std::move(textFont)), fonts_(TexFonts::shared()),
+        depth_(depth) {}
 
   std::optional<TexBox> run(bool display) {
     if (!fonts_.available()) return fail(QStringLiteral("formula fonts are missing")), std::nullopt;
@@ -946,7 +948,7 @@ private:
       if (!body) return true;
       std::optional<TexBox> indexBox;
       if (index) {
-        Typesetter inner(*index, px_ * Style{3, false}.scale(), textFont_);
+        Typesetter inner(*index, px_ * Style{3, false}.scale(), textFont_, depth_ + 1);
         indexBox = inner.run(false);
         if (!indexBox) return fail(inner.error()), true;
       }
@@ -1037,7 +1039,11 @@ private:
     if (name == u"not") {
       skipSpace();
       Atoms next;
-      if (atEnd() || parseToken(next, st, mode, 0, nullptr) || next.empty()) {
+      if (depth_ + 1 > kMaxDepth) return fail(QStringLiteral("nested too deeply")), true;
+      ++depth_;
+      const bool ended = atEnd() || parseToken(next, st, mode, 0, nullptr);
+      --depth_;
+      if (ended || next.empty()) {
         if (!failed_) fail(QStringLiteral("\\not without a symbol"));
         return true;
       }

@@ -105,6 +105,11 @@ private Q_SLOTS:
     QTest::newRow("alignment tab outside an array") << u"a & b"_s << false;
     QTest::newRow("deep nesting") << QString(500, u'{') + QString(500, u'}') << false;
     QTest::newRow("hostile length") << QString(20000, u'x') << false;
+    QTest::newRow("negations without end") << u"\\not"_s.repeated(3000) + u"="_s << false;
+    QString roots = u"x"_s;
+    for (int i = 0; i < 300; ++i)
+      roots = u"\\sqrt[{"_s + roots + u"}]{y}"_s;
+    QTest::newRow("root indices nested deep") << roots << false;
   }
   void acceptsAgentTexAndRejectsBrokenTex() {
     QFETCH(QString, tex);

@@ -66,22 +66,26 @@ const core::ToastEntry* lastToast() {
   return q.isEmpty() ? nullptr : &q.last();
 }
 
-// An agent's reply with inline and display formulas, as the demo agent sends one.
-QString reply(bool chinese) {
+// An agent's reply with inline and display formulas, as the demo agent sends one, in two parts
+// that each fit a screen.
+QStringList reply(bool chinese) {
   const QString intro = chinese ? u"二次方程 $ax^2+bx+c=0$ 的根是 $x_{1,2}$，其中 $a \\neq 0$："_s
                                 : u"The roots of $ax^2+bx+c=0$ are $x_{1,2}$, where $a \\neq 0$:"_s;
-  const QString sum = chinese ? u"前 $n$ 个平方数之和："_s : u"The sum of the first $n$ squares:"_s;
+  const QString sum = chinese
+                          ? u"前 $n$ 个平方数之和，均值 $\\bar{x} = \\frac{1}{n}\\sum_i x_i$："_s
+                          : u"The sum of the first $n$ squares, with the mean "
+                            u"$\\bar{x} = \\frac{1}{n}\\sum_i x_i$:"_s;
   const QString rest = chinese ? u"矩阵、对齐的推导和分段函数："_s
                                : u"A matrix, an aligned derivation and a piecewise function:"_s;
   const QString broken = chinese ? u"一个没写完的分式："_s : u"An unfinished fraction:"_s;
-  return intro + u"\n\n$$x_{1,2} = \\frac{-b \\pm \\sqrt{b^2-4ac}}{2a}$$\n\n"_s + sum +
-         u"\n\n$$\\sum_{i=1}^{n} i^2 = \\frac{n(n+1)(2n+1)}{6}$$\n\n"_s + rest +
-         u"\n\n$$A = \\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix}, \\quad "
-         u"\\det A = -2$$\n\n"
-         u"$$\\begin{align} (a+b)^2 &= (a+b)(a+b) \\\\ &= a^2 + 2ab + b^2 \\end{align}$$\n\n"
-         u"$$|x| = \\begin{cases} x & \\text{if } x \\ge 0 \\\\ -x & \\text{otherwise} "
-         u"\\end{cases}$$\n\n"_s +
-         broken + u"\n\n$$\n\\frac{1}{\n$$"_s;
+  return {intro + u"\n\n$$x_{1,2} = \\frac{-b \\pm \\sqrt{b^2-4ac}}{2a}$$\n\n"_s + sum +
+              u"\n\n$$\\sum_{i=1}^{n} i^2 = \\frac{n(n+1)(2n+1)}{6}$$\n\n"_s + rest +
+              u"\n\n$$A = \\begin{pmatrix} 1 & 2 \\\\ 3 & 4 \\end{pmatrix}, \\quad "
+              u"\\det A = -2$$"_s,
+          u"$$\\begin{align} (a+b)^2 &= (a+b)(a+b) \\\\ &= a^2 + 2ab + b^2 \\end{align}$$\n\n"
+          u"$$|x| = \\begin{cases} x & \\text{if } x \\ge 0 \\\\ -x & \\text{otherwise} "
+          u"\\end{cases}$$\n\n"_s +
+              broken + u"\n\n$$\n\\frac{1}{\n$$"_s};
 }
 
 // A chat-like page: the reply in a bubble on the page background.
@@ -278,7 +282,8 @@ private Q_SLOTS:
   }
 
   // In a message the display formula becomes the block and an inline one a formula in the line;
-  // an inline formula the renderer rejects stays as its source between "$".
+  // an inline formula the renderer rejects stays as its source between "$". A rebuild of the
+  // message takes its formulas from the renderer's cache.
   void messagesPlaceFormulas() {
     const auto doc = prepared(u"Let $x^2$ and $\\frac{1}{$ be.\n\n$$\\frac{a}{b}$$"_s);
     ChatMarkdownAstView view(*doc->document(), sheet(), ChatMarkdownCardContext{});
@@ -295,19 +300,28 @@ private Q_SLOTS:
     for (const auto& laid : view.laidElements())
       sourceShown = sourceShown || laid.text.contains(u"$\\frac{1}{$"_s);
     QVERIFY(sourceShown);
+
+    // Building the message again typesets nothing.
+    const qint64 typeset = TexRenderer::shared().typesetCount();
+    ChatMarkdownAstView again(*doc->document(), sheet(), ChatMarkdownCardContext{});
+    again.resize(400, again.heightForWidth(400));
+    QCOMPARE(TexRenderer::shared().typesetCount(), typeset);
   }
 
   void replyScreens() {
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);
-      for (QSize size : {QSize(1280, 800), QSize(600, 800)}) {
-        ReplyPage page(reply(look.locale.startsWith(u"zh")));
-        core::OverlayHost::install(&page);
-        const int height = qMax(size.height(), page.layout()->totalHeightForWidth(size.width()));
-        const QString path =
-            test::grabScreen(&page, u"richtext"_s, test::screenName(u"math-reply"_s, look),
-                             QSize(size.width(), height), look.dark);
-        QVERIFY(!path.isEmpty());
+      const QStringList parts = reply(look.locale.startsWith(u"zh"));
+      for (qsizetype part = 0; part < parts.size(); ++part) {
+        for (QSize size : {QSize(1280, 800), QSize(600, 800)}) {
+          ReplyPage page(parts[part]);
+          core::OverlayHost::install(&page);
+          QVERIFY(page.layout()->totalHeightForWidth(size.width()) <= size.height());
+          const QString path = test::grabScreen(
+              &page, u"richtext"_s, test::screenName(u"math-reply-%1"_s.arg(part + 1), look), size,
+              look.dark);
+          QVERIFY(!path.isEmpty());
+        }
       }
     }
   }
