@@ -85,7 +85,7 @@ QStringList reply(bool chinese) {
           u"$$\\begin{align} (a+b)^2 &= (a+b)(a+b) \\\\ &= a^2 + 2ab + b^2 \\end{align}$$\n\n"
           u"$$|x| = \\begin{cases} x & \\text{if } x \\ge 0 \\\\ -x & \\text{otherwise} "
           u"\\end{cases}$$\n\n"_s +
-              broken + u"\n\n$$\n\\frac{1}{\n$$"_s};
+              broken + u"\n\n$$\\frac{1}{$$"_s};
 }
 
 // A chat-like page: the reply in a bubble on the page background.
