@@ -308,6 +308,7 @@ private:
     item.font = font;
     item.glyph = glyph;
     item.size = e;
+    item.color = color_;
     box.items.push_back(item);
     return box;
   }
@@ -325,6 +326,7 @@ private:
     item.kind = TexItem::Kind::text;
     item.text = text;
     item.size = font.pixelSize();
+    item.color = color_;
     box.items.push_back(item);
     return box;
   }
@@ -474,6 +476,11 @@ private:
     box.width += glyph.width;
     box.height = std::max(box.height, glyph.height);
     box.depth = std::max(box.depth, glyph.depth);
+  }
+
+  void addRule(TexBox& box, qreal x, qreal top, qreal w, qreal h) const {
+    box.addRule(x, top, w, h);
+    box.items.back().color = color_;
   }
 
   // --- lists ------------------------------------------------------------------------------
@@ -643,6 +650,8 @@ private:
       return atoms;
     }
     stop = Stop::end;
+    // A colour switch holds to the end of its list.
+    const QColor outerColor = color_;
     while (!failed_) {
       skipSpace();
       if (atEnd()) {
@@ -656,6 +665,7 @@ private:
       }
       if (parseToken(atoms, st, mode, context, &stop)) break;
     }
+    color_ = outerColor;
     --depth_;
     return atoms;
   }
@@ -980,10 +990,10 @@ private:
       box.height = base->height;
       box.depth = base->depth;
       if (name == u"overline") {
-        box.addRule(0, -(base->height + 3 * t + t), base->width, t);
+        addRule(box, 0, -(base->height + 3 * t + t), base->width, t);
         box.height = base->height + 5 * t;
       } else {
-        box.addRule(0, base->depth + 3 * t, base->width, t);
+        addRule(box, 0, base->depth + 3 * t, base->width, t);
         box.depth = base->depth + 5 * t;
       }
       atoms.push_back(boxAtom(std::move(box), C::ord, st));
@@ -1019,10 +1029,10 @@ private:
       box.height = base->height + pad;
       box.depth = base->depth + pad;
       box.place(*base, pad, 0);
-      box.addRule(0, -box.height, box.width, t);
-      box.addRule(0, box.depth - t, box.width, t);
-      box.addRule(0, -box.height, t, box.height + box.depth);
-      box.addRule(box.width - t, -box.height, t, box.height + box.depth);
+      addRule(box, 0, -box.height, box.width, t);
+      addRule(box, 0, box.depth - t, box.width, t);
+      addRule(box, 0, -box.height, t, box.height + box.depth);
+      addRule(box, box.width - t, -box.height, t, box.height + box.depth);
       atoms.push_back(boxAtom(std::move(box), C::ord, st));
       return false;
     }
@@ -1051,6 +1061,81 @@ private:
       TexBox slash = charBox('/', st, FontMode::rm);
       a.box.place(slash, (a.box.width - slash.width) / 2, 0);
       atoms.push_back(std::move(a));
+      return false;
+    }
+    // Colours, by name or as #rrggbb.
+    if (name == u"color" || name == u"textcolor") {
+      const std::optional<QString> raw = readRawGroup();
+      if (!raw) return true;
+      const QColor color = QColor::fromString(raw->trimmed());
+      if (!color.isValid()) return fail(QStringLiteral("unknown colour")), true;
+      if (name == u"color") {
+        color_ = color;
+        return false;
+      }
+      const QColor outer = color_;
+      color_ = color;
+      std::optional<TexBox> box = argument(st, mode);
+      color_ = outer;
+      if (!box) return true;
+      atoms.push_back(boxAtom(std::move(*box), C::ord, st));
+      return false;
+    }
+    // Arrows over a base, and arrows that stretch under and over their labels.
+    if (name == u"overrightarrow" || name == u"overleftarrow") {
+      std::optional<TexBox> base = argument(st.crampedStyle(), mode);
+      if (!base) return true;
+      const bool right = name == u"overrightarrow";
+      const TexBox head = charBox(right ? 0x2192 : 0x2190, st, FontMode::rm);
+      const qreal gap = 0.1 * e;
+      const qreal w = std::max(base->width, head.width);
+      const qreal headBaseline = -(base->height + gap + head.depth);
+      TexBox box;
+      box.width = w;
+      box.place(*base, (w - base->width) / 2, 0);
+      box.place(head, right ? w - head.width : 0, headBaseline);
+      const qreal t = std::max(kRule * e, kMinRule * 0.8);
+      const qreal middle = headBaseline - (head.height - head.depth) / 2;
+      addRule(box, right ? 0 : head.width * 0.5, middle - t / 2, w - head.width * 0.5, t);
+      box.height = -headBaseline + head.height;
+      box.depth = base->depth;
+      atoms.push_back(boxAtom(std::move(box), C::ord, st));
+      return false;
+    }
+    if (name == u"xrightarrow" || name == u"xleftarrow") {
+      const std::optional<QString> under = readOptional();
+      if (failed_) return true;
+      std::optional<TexBox> over = argument(st.sup());
+      if (!over) return true;
+      std::optional<TexBox> below;
+      if (under) {
+        Typesetter inner(*under, em(st.sup()), textFont_, depth_ + 1);
+        below = inner.run(false);
+        if (!below) return fail(inner.error()), true;
+      }
+      const bool right = name == u"xrightarrow";
+      const TexBox head = charBox(right ? 0x2192 : 0x2190, st, FontMode::rm);
+      const qreal pad = 0.3 * e;
+      const qreal w =
+          std::max({over->width + 2 * pad, below ? below->width + 2 * pad : 0.0, head.width * 1.6});
+      const qreal axis = kAxis * e;
+      const qreal half = (head.height + head.depth) / 2;
+      const qreal headBaseline = -axis + (head.height - head.depth) / 2;
+      TexBox box;
+      box.width = w;
+      box.place(head, right ? w - head.width : 0, headBaseline);
+      const qreal t = std::max(kRule * e, kMinRule * 0.8);
+      addRule(box, right ? 0 : head.width * 0.5, -axis - t / 2, w - head.width * 0.5, t);
+      const qreal overBaseline = -(axis + half + 0.1 * e + over->depth);
+      box.place(*over, (w - over->width) / 2, overBaseline);
+      box.height = std::max(-overBaseline + over->height, axis + half);
+      box.depth = std::max<qreal>(0, -axis + half);
+      if (below) {
+        const qreal belowBaseline = -axis + half + 0.1 * e + below->height;
+        box.place(*below, (w - below->width) / 2, belowBaseline);
+        box.depth = std::max(box.depth, belowBaseline + below->depth);
+      }
+      atoms.push_back(boxAtom(std::move(box), C::rel, st));
       return false;
     }
     // Dots.
@@ -1279,7 +1364,7 @@ private:
     box.width = w + 2 * pad;
     box.place(num, pad + (w - num.width) / 2, -u);
     box.place(den, pad + (w - den.width) / 2, v);
-    if (bar) box.addRule(pad, -(axis + theta / 2), w, theta);
+    if (bar) addRule(box, pad, -(axis + theta / 2), w, theta);
     box.height = std::max(u + num.height, axis + theta / 2);
     box.depth = std::max(v + den.depth, 0.0);
     return box;
@@ -1328,7 +1413,7 @@ private:
       x = std::max(0.0, indexX + index->width - 10 * mu);
     }
     box.place(sign, x, signBaseline);
-    box.addRule(x + signRight - theta * 0.5, -top, body.width + theta * 0.5 + 0.05 * e, theta);
+    addRule(box, x + signRight - theta * 0.5, -top, body.width + theta * 0.5 + 0.05 * e, theta);
     box.place(body, x + signRight, 0);
     box.width = x + signRight + body.width + 0.05 * e;
     box.height = std::max(box.height, top + theta * 0.5);
@@ -1555,6 +1640,7 @@ private:
   QFont textFont_;
   TexFonts& fonts_;
   int depth_ = 0;
+  QColor color_; // invalid: the formula's colour
   bool failed_ = false;
   QString error_;
 };

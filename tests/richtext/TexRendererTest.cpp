@@ -93,6 +93,10 @@ private Q_SLOTS:
     QTest::newRow("fonts and binomial")
         << u"\\mathbb{R}^n, \\mathcal{O}(n\\log n), \\binom{n}{k}"_s << true;
     QTest::newRow("chinese text") << u"\\text{速度} = \\frac{\\Delta s}{\\Delta t}"_s << true;
+    QTest::newRow("colours and arrows")
+        << u"\\color{red} x \\xrightarrow[n]{f} \\textcolor{#00ff00}{y} \\overrightarrow{AB}"_s
+        << true;
+    QTest::newRow("unknown colour") << u"\\color{notacolour} x"_s << false;
     QTest::newRow("unclosed fraction") << u"\\frac{1}{"_s << false;
     QTest::newRow("missing argument") << u"\\frac{1}"_s << false;
     QTest::newRow("unknown command") << u"\\foo{x}"_s << false;

@@ -88,6 +88,26 @@ QStringList reply(bool chinese) {
               broken + u"\n\n$$\\frac{1}{$$"_s};
 }
 
+// Display formulas of the other shapes agents write, one block each.
+QString sampler() {
+  const QStringList formulas = {
+      u"\\int_{-\\infty}^{\\infty} e^{-x^2}\\,dx = \\sqrt{\\pi}"_s,
+      u"\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1, \\quad \\binom{n}{k} = "
+      u"\\frac{n!}{k!\\,(n-k)!}"_s,
+      u"\\left[ \\begin{array}{cc|c} 1 & 0 & a \\\\ 0 & 1 & b \\end{array} \\right] "
+      u"\\xrightarrow{R_1 - R_2} \\overrightarrow{AB}"_s,
+      u"\\mathbb{E}[X] = \\sum_{k} k \\, P(X=k), \\quad \\nabla \\cdot \\vec{F} = "
+      u"\\frac{\\partial F_x}{\\partial x} + \\cdots"_s,
+      u"f(x) = \\begin{dcases} \\frac{1}{x} & x \\neq 0 \\\\ 0 & x = 0 \\end{dcases}, \\; "
+      u"\\sqrt[3]{\\frac{a}{b}}, \\; \\color{#D32F2F}{x^2}"_s,
+      u"\\hat{\\theta} = \\arg\\max_{\\theta} \\prod_{i=1}^{N} p(x_i \\mid \\theta)"_s,
+  };
+  QString text;
+  for (const QString& f : formulas)
+    text += u"$$"_s + f + u"$$\n\n"_s;
+  return text;
+}
+
 // A chat-like page: the reply in a bubble on the page background.
 class ReplyPage : public QWidget {
 public:
@@ -323,6 +343,12 @@ private Q_SLOTS:
           QVERIFY(!path.isEmpty());
         }
       }
+      ReplyPage page(sampler());
+      core::OverlayHost::install(&page);
+      QVERIFY(page.layout()->totalHeightForWidth(600) <= 800);
+      QVERIFY(!test::grabScreen(&page, u"richtext"_s, test::screenName(u"math-shapes"_s, look),
+                                QSize(600, 800), look.dark)
+                   .isEmpty());
     }
   }
 
