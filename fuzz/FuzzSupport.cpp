@@ -45,6 +45,7 @@ const std::vector<Target>& targets() {
       {"agent_snapshots", agentSnapshots},
       {"text_documents", textDocuments},
       {"layered_layout", layeredLayout},
+      {"tex_formulas", texFormulas},
 #ifndef YORB_FUZZ_READERS_ONLY
       {"conversation_pages", conversationPages},
       {"agent_session_bindings", agentSessionBindings},

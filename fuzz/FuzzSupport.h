@@ -47,6 +47,7 @@ void agentSnapshots(const std::uint8_t* data, std::size_t size);
 void textDocuments(const std::uint8_t* data, std::size_t size);
 void conversationPages(const std::uint8_t* data, std::size_t size);
 void layeredLayout(const std::uint8_t* data, std::size_t size);
+void texFormulas(const std::uint8_t* data, std::size_t size);
 void agentSessionBindings(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz

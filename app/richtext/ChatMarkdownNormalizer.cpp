@@ -58,16 +58,23 @@ std::optional<QString> openFenceCloser(const QString& text, const Segments& segm
   return std::nullopt;
 }
 
-// What closes an odd "$$" line, "**" and "~~" of the prose, if any.
-std::optional<QString> markerCloser(const Segments& segments) {
+// What closes an odd "$$" line, "**" and "~~" of the prose, if any. A "$$" counts only as a line
+// of `text` of its own: an escape right after a formula's opening "$$" ("$$\frac…") ends the text
+// segment there, and that piece of a line is no delimiter line.
+std::optional<QString> markerCloser(QStringView text, const Segments& segments) {
   qsizetype mathLines = 0;
   qsizetype bold = 0;
   qsizetype strike = 0;
+  const auto wholeLine = [&text](qsizetype from, qsizetype to) {
+    return (from == 0 || text[from - 1] == u'\n') && (to == text.size() || text[to] == u'\n');
+  };
   for (const ChatMarkdownSegment& s : segments) {
     if (s.type != Type::text) continue;
     if (s.text.contains(u"$$")) {
       for (QStringView line : splitLines(s.text)) {
-        if (text::trimmedView(line) == u"$$") ++mathLines;
+        if (text::trimmedView(line) != u"$$") continue;
+        const qsizetype from = s.start + (line.data() - s.text.data());
+        if (wholeLine(from, from + line.size())) ++mathLines;
       }
     }
     bold += ChatMarkdownNormalizer::countUnescaped(s.text, u"**");
@@ -89,7 +96,7 @@ QString ChatMarkdownNormalizer::closeOpenFences(const QString& text) {
 }
 
 QString ChatMarkdownNormalizer::closeUnbalancedMarkers(const QString& text) {
-  const auto closer = markerCloser(ChatMarkdownSegmentScanner::shared().scan(text));
+  const auto closer = markerCloser(text, ChatMarkdownSegmentScanner::shared().scan(text));
   return closer ? text + *closer : text;
 }
 
@@ -159,7 +166,7 @@ ChatMarkdownNormalization ChatMarkdownNormalizer::normalize(const QString& text)
     out += *closer;
     segments = scanner_.scan(out);
   }
-  if (const auto closer = markerCloser(segments)) {
+  if (const auto closer = markerCloser(out, segments)) {
     out += *closer;
     segments = scanner_.scan(out);
   }

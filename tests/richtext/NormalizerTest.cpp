@@ -180,6 +180,8 @@ private Q_SLOTS:
     QTest::newRow("display math line") << QStringLiteral("$$\nx") << QStringLiteral("$$\nx\n$$");
     QTest::newRow("all three, in order")
         << QStringLiteral("$$\n**a ~~b") << QStringLiteral("$$\n**a ~~b\n$$**~~");
+    QTest::newRow("a formula opening with a command is no delimiter line")
+        << QStringLiteral("a:\n\n$$\\sum_i x_i$$") << QStringLiteral("a:\n\n$$\\sum_i x_i$$");
     QTest::newRow("balanced") << QStringLiteral("**a** ~~b~~ $$x$$")
                               << QStringLiteral("**a** ~~b~~ $$x$$");
   }

@@ -8,6 +8,8 @@
 #include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatMarkdownCodeBlock.h"
 #include "richtext/ui/ChatMarkdownImage.h"
+#include "richtext/ui/ChatMathBlock.h"
+#include "richtext/ui/TexFormulaView.h"
 
 #include <QPainter>
 
@@ -19,8 +21,8 @@ namespace {
 
 using T = ChatMarkdownNodeType;
 
-// A decorated box holding one unwrapped flow in the code style: the least a table or a formula
-// block needs before its own element exists. Wider text is clipped at the box's edge.
+// A decorated box holding one unwrapped flow in the code style: the least a table block needs
+// before its own element exists. Wider text is clipped at the box's edge.
 class SourceBox : public QWidget {
 public:
   SourceBox(const QString& text, const ChatMarkdownStyleSheet& sheet, QWidget* parent = nullptr)
@@ -139,7 +141,10 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
     return new SourceBox(tableText(table), sheet);
   };
   f.mathBlock = [](const QString& tex, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new SourceBox(tex, sheet);
+    return new ChatMathBlock(tex, sheet);
+  };
+  f.inlineMath = [](const QString& tex, const ChatMarkdownTextStyle& style) -> QWidget* {
+    return makeInlineFormula(tex, style);
   };
   f.image = [](const ChatMarkdownEmbed& image, bool isInline) -> QWidget* {
     return new ChatMarkdownImage(image.src, image.alt, isInline);

@@ -3,8 +3,8 @@
 // The elements the native renderer delegates to. Each is a replaceable hook: the table block,
 // the formula blocks, the diagram view, the media elements and the card host view plug their own
 // builders in here, and until they do the defaults below draw the least the renderer needs (a
-// table, a formula or a diagram as its source in monospace, a plain poster for a video, a label
-// for audio, a chip for a card).
+// table or a diagram as its source in monospace, a formula typeset, a plain poster for a video, a
+// label for audio, a chip for a card).
 
 #include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"
@@ -26,7 +26,7 @@ struct ChatMarkdownEmbedFactory {
   std::function<QWidget*(const QString& source, const ChatMarkdownStyleSheet& sheet)> mermaid;
   std::function<QWidget*(const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet)> table;
   std::function<QWidget*(const QString& tex, const ChatMarkdownStyleSheet& sheet)> mathBlock;
-  // Null: the formula shows its source in the inline-code style.
+  // Null, or a null result: the formula shows its source in the inline-code style.
   std::function<QWidget*(const QString& tex, const ChatMarkdownTextStyle& style)> inlineMath;
   // `inline` true inside a line of text, false as a block of its own.
   std::function<QWidget*(const ChatMarkdownEmbed& image, bool isInline)> image;
