@@ -1,6 +1,7 @@
 #include "diagrams/paint/DiagramScene.h"
 
 #include "diagrams/paint/ChatMermaidBlockDiagramView.h"
+#include "diagrams/paint/ChatMermaidClassView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
@@ -108,6 +109,10 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::packet)
     return std::make_shared<ChatMermaidPacketView>(
         std::static_pointer_cast<const ChatMermaidPacketDiagram>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::classDiagram)
+    return std::make_shared<ChatMermaidClassView>(
+        std::static_pointer_cast<const ChatMermaidClassDiagram>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
