@@ -2,6 +2,7 @@
 
 #include "diagrams/paint/ChatMermaidBlockDiagramView.h"
 #include "diagrams/paint/ChatMermaidClassView.h"
+#include "diagrams/paint/ChatMermaidErView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
@@ -112,6 +113,10 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::classDiagram)
     return std::make_shared<ChatMermaidClassView>(
         std::static_pointer_cast<const ChatMermaidClassDiagram>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::er)
+    return std::make_shared<ChatMermaidErView>(
+        std::static_pointer_cast<const ChatMermaidErDiagram>(inputs.diagram), inputs.textStyle,
         inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
