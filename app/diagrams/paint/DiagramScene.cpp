@@ -4,6 +4,7 @@
 #include "diagrams/paint/ChatMermaidClassView.h"
 #include "diagrams/paint/ChatMermaidErView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidGitGraphView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
@@ -118,6 +119,9 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
     return std::make_shared<ChatMermaidErView>(
         std::static_pointer_cast<const ChatMermaidErDiagram>(inputs.diagram), inputs.textStyle,
         inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::gitGraph)
+    return std::make_shared<ChatMermaidGitGraphView>(
+        std::static_pointer_cast<const ChatMermaidGitGraph>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
