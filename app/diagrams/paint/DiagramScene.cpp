@@ -5,6 +5,7 @@
 #include "diagrams/paint/ChatMermaidErView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/ChatMermaidGitGraphView.h"
+#include "diagrams/paint/ChatMermaidMindmapView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
@@ -122,6 +123,10 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::gitGraph)
     return std::make_shared<ChatMermaidGitGraphView>(
         std::static_pointer_cast<const ChatMermaidGitGraph>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::mindmap)
+    return std::make_shared<ChatMermaidMindmapView>(
+        std::static_pointer_cast<const ChatMermaidMindmap>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
