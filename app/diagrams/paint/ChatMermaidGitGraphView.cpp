@@ -41,6 +41,25 @@ QRectF ChatMermaidGitGraphPainter::tagChip(qsizetype event, double labelWidth,
   return {left, e.dot.y() - tagText.height() / 2 - 3, tagText.width() + 10, tagText.height() + 6};
 }
 
+ChatMermaidGitGraphPainter::BranchName ChatMermaidGitGraphPainter::branchName(int branch) const {
+  const DiagramTextStyle style =
+      textStyle_.withFontSize(mermaidBaseFontSize(textStyle_) - 2).withWeight(700);
+  const QString& text = diagram_->branches[branch];
+  const double x = ChatMermaidGitGraphLayout::laneX(branch);
+  const DiagramTextLayout whole = singleLine(text, style);
+  if (whole.width() <= nameSlot) return {whole, QPointF(x - whole.width() / 2, 8)};
+  // Lanes are only 36 apart: a longer name is cut to its lane's slot, so that neighbours' names
+  // do not run into each other; the last lane's name may use the room right of the lanes.
+  const double left = x - nameSlot / 2;
+  const bool last = branch == layout_->branchCount - 1;
+  DiagramTextOptions options;
+  options.maxLines = 1;
+  options.ellipsis = QStringLiteral("…");
+  options.maxWidth = last ? std::max(nameSlot, layout_->contentSize.width() - left - 8) : nameSlot;
+  const DiagramTextLayout cut = DiagramText::layout(text, style, options);
+  return {cut, QPointF(last ? left : x - cut.width() / 2, 8)};
+}
+
 QRectF ChatMermaidGitGraphPainter::tagChip(qsizetype event) const {
   const auto& tag = diagram_->events[event].tag;
   if (!tag) return {};
@@ -58,11 +77,9 @@ void ChatMermaidGitGraphPainter::paint(QPainter* painter, const QRectF& exposed)
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
 
-  const DiagramTextStyle branchStyle = textStyle_.withFontSize(base - 2).withWeight(700);
   for (int b = 0; b < l.branchCount; ++b) {
-    const DiagramTextLayout name = singleLine(diagram_->branches[b], branchStyle);
-    name.paint(painter, QPointF(ChatMermaidGitGraphLayout::laneX(b) - name.width() / 2, 8),
-               mermaidGitBranchColor(b));
+    const BranchName name = branchName(b);
+    name.text.paint(painter, name.topLeft, mermaidGitBranchColor(b));
   }
 
   painter->setBrush(Qt::NoBrush);

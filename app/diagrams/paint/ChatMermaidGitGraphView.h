@@ -2,6 +2,7 @@
 
 #include "diagrams/paint/ChatMermaidGitGraphLayout.h"
 #include "diagrams/paint/DiagramScene.h"
+#include "diagrams/paint/DiagramText.h"
 
 #include <QRectF>
 
@@ -19,6 +20,7 @@ public:
   static constexpr double mergeWidth = 2.0;
   static constexpr double tagGap = 8.0; // between a label and a chip it pushes right
   static constexpr double labelInset = 14.0;
+  static constexpr double nameSlot = 32.0; // the widest branch name kept whole over its lane
 
   ChatMermaidGitGraphPainter(std::shared_ptr<const ChatMermaidGitGraph> diagram,
                              const ChatMermaidGitGraphLayout* layout, DiagramTextStyle textStyle,
@@ -28,6 +30,13 @@ public:
 
   // Only what meets `exposed` (everything for a null rectangle).
   void paint(QPainter* painter, const QRectF& exposed = {}) const;
+
+  struct BranchName {
+    DiagramTextLayout text;
+    QPointF topLeft;
+  };
+  // A branch's name as drawn over its lane.
+  BranchName branchName(int branch) const;
 
   // The tag chip of an event (a null rectangle without a tag).
   QRectF tagChip(qsizetype event) const;

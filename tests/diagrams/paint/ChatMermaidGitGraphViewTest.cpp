@@ -77,6 +77,27 @@ private Q_SLOTS:
     }
   }
 
+  // Names wider than the lane pitch are cut to their slot, except the last, which has the room
+  // right of the lanes; no two names overlap.
+  void branchNamesKeepApart() {
+    const auto view =
+        viewOf(u"gitGraph\ncommit\nbranch a-long-feature-name\nbranch another-long-one\ncommit"_s);
+    QVERIFY(view);
+    const auto painter = view->painter({});
+    QCOMPARE(painter.branchName(0).text.shownText(), u"main"_s);
+    double right = 0;
+    for (int b = 0; b < 3; ++b) {
+      const auto name = painter.branchName(b);
+      QCOMPARE(name.topLeft.y(), 8.0);
+      QVERIFY2(name.topLeft.x() >= right, qPrintable(QString::number(b)));
+      right = name.topLeft.x() + name.text.width();
+    }
+    QVERIFY(painter.branchName(1).text.truncated() ||
+            painter.branchName(1).text.shownText().endsWith(u"…"_s));
+    QCOMPARE(painter.branchName(2).topLeft.x(), 34 + 72 - 16.0);
+    QVERIFY(right <= view->size().width());
+  }
+
   void branchColours_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<quint32>("color");
