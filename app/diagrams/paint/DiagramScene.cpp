@@ -1,7 +1,11 @@
 #include "diagrams/paint/DiagramScene.h"
 
 #include "diagrams/paint/ChatMermaidBlockDiagramView.h"
+#include "diagrams/paint/ChatMermaidClassView.h"
+#include "diagrams/paint/ChatMermaidErView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidGitGraphView.h"
+#include "diagrams/paint/ChatMermaidMindmapView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
@@ -108,6 +112,21 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::packet)
     return std::make_shared<ChatMermaidPacketView>(
         std::static_pointer_cast<const ChatMermaidPacketDiagram>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::classDiagram)
+    return std::make_shared<ChatMermaidClassView>(
+        std::static_pointer_cast<const ChatMermaidClassDiagram>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::er)
+    return std::make_shared<ChatMermaidErView>(
+        std::static_pointer_cast<const ChatMermaidErDiagram>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::gitGraph)
+    return std::make_shared<ChatMermaidGitGraphView>(
+        std::static_pointer_cast<const ChatMermaidGitGraph>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::mindmap)
+    return std::make_shared<ChatMermaidMindmapView>(
+        std::static_pointer_cast<const ChatMermaidMindmap>(inputs.diagram), inputs.textStyle,
+        inputs.direction);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
