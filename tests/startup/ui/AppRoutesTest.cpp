@@ -2,8 +2,11 @@
 #include "TestRegistry.h"
 #include "WiredChatService.h"
 
+#include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
+#include "agents/AgentSetupController.h"
 #include "agents/AgentsTabController.h"
+#include "agents/QuickOnboardController.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
@@ -144,7 +147,7 @@ private Q_SLOTS:
     QPointer<agents::AgentEditController> second = app.registry.find<agents::AgentEditController>();
     QVERIFY(second);
     // The agents tab controller of the home route serves the agent pages too.
-    QVERIFY(app.registry.find<agents::AgentsTabController>()->currentHomeTab() >= 0);
+    QVERIFY(app.registry.find<agents::AgentsTabController>()->followsHomeTab());
     QVERIFY(app.registry.find<auth::AvatarCropperService>());
   }
 
@@ -194,6 +197,43 @@ private Q_SLOTS:
     QCOMPARE(app.router.depth(), 1);
     App::settle();
     QVERIFY(!splash);
+  }
+
+  // Each opening of "/agent/setup" makes a fresh controller with the default operations; the
+  // avatar cropper there before is kept.
+  void agentPagesGetFreshControllers() {
+    App app;
+    auto* cropper = app.registry.put(new auth::AvatarCropperService, core::PutOptions{{}, true});
+    app.router.toNamed(QStringLiteral("/login"));
+    app.router.toNamed(QStringLiteral("/agent/setup"));
+    QPointer<agents::AgentSetupController> first =
+        app.registry.find<agents::AgentSetupController>();
+    QVERIFY(first);
+    QVERIFY(first->ensurePrivateSession && first->openNamedRoute && first->closeWithResult &&
+            first->copyTextToClipboard && first->showToast);
+    QVERIFY(app.router.pop());
+    App::settle();
+    QVERIFY(!first);
+    app.router.toNamed(QStringLiteral("/agent/setup"));
+    QVERIFY(app.registry.find<agents::AgentSetupController>());
+    QCOMPARE(app.registry.find<auth::AvatarCropperService>(), cropper);
+    auto* quick = app.registry.find<agents::QuickOnboardController>();
+    QVERIFY(quick && quick->sendMessageToAgent);
+    auto* create = app.registry.find<agents::AgentCreateController>();
+    QVERIFY(create && create->openAgentSetup);
+    QCOMPARE(create->localEndpoint, QStringLiteral("http://127.0.0.1:11434"));
+    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpoint,
+             create->localEndpoint);
+  }
+
+  // An agent route opened before the home shell still gives the tab's controller the shell's
+  // tab: it reloads on every switch to the agents tab whoever made it.
+  void agentsTabFollowsTheShellWhicheverBindingMadeIt() {
+    App app;
+    app.router.toNamed(QStringLiteral("/agent/setup"));
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* tab = app.registry.find<agents::AgentsTabController>();
+    QVERIFY(tab && tab->followsHomeTab());
   }
 
   void recreatedServicesStayForTheNextVisit() {
