@@ -1,5 +1,6 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 #include "WiredChatService.h"
 
 #include "agents/AgentCreateController.h"
@@ -7,6 +8,8 @@
 #include "agents/AgentSetupController.h"
 #include "agents/AgentsTabController.h"
 #include "agents/QuickOnboardController.h"
+#include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentCategoryFormSheet.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
@@ -16,9 +19,13 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
 #include "startup/SplashController.h"
 #include "startup/home/HomeController.h"
+#include "startup/home/ui/HomeNavigationBars.h"
+#include "startup/home/ui/HomeShellPage.h"
 #include "startup/ui/AppRoutes.h"
 
 #include <QLabel>
@@ -234,6 +241,29 @@ private Q_SLOTS:
     app.router.toNamed(QStringLiteral("/home"));
     auto* tab = app.registry.find<agents::AgentsTabController>();
     QVERIFY(tab && tab->followsHomeTab());
+  }
+
+  // The rail's AI tab, its category management button, the categories page and its form sheet.
+  void categoriesAreReachedFromTheAgentsTab() {
+    App app;
+    core::OverlayHost::install(&app.view);
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* shell = app.view.findChild<startup::HomeShellPage*>();
+    QVERIFY(shell);
+    startup::HomeNavigationBar* rail = shell->rail();
+    QTRY_VERIFY(rail->isVisible());
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(1).center().toPoint()));
+    QCOMPARE(app.registry.find<startup::HomeController>()->currentTabIndex(), 1);
+    QWidget* manage = nullptr;
+    QTRY_VERIFY((manage = shell->findChild<QWidget*>(QStringLiteral("agentsCategoryManage"))));
+    QTRY_VERIFY(test::pointerReaches(manage));
+    QVERIFY(test::clickAsUser(manage));
+    QCOMPARE(app.router.currentRouteName(), QStringLiteral("/agent/categories"));
+    agents::AgentCategoriesPage* page = nullptr;
+    QTRY_VERIFY((page = app.view.findChild<agents::AgentCategoriesPage*>()));
+    QTRY_VERIFY(test::pointerReaches(page->addButton()));
+    QVERIFY(test::clickAsUser(page->addButton()));
+    QTRY_VERIFY(app.view.findChild<agents::AgentCategoryFormSheet*>());
   }
 
   void recreatedServicesStayForTheNextVisit() {
