@@ -218,6 +218,21 @@ private Q_SLOTS:
     QCOMPARE(agentNamed(agents_->agents.value(), "a4").categoryId, QString());
   }
 
+  // A controller that goes while its write is in flight is never resumed: no toast, no reload.
+  void destroyedWhileWriting() {
+    auto tab = controller();
+    test::ToastCapture toasts;
+    clearRequests();
+    QVERIFY(chat_.service->failNext(QStringLiteral("/agents/batch-sort"), Json{{"code", 50000}}));
+    const auto moving = tab->moveAgentToCategory(agentNamed(agents_->agents.value(), "a4"), "c9");
+    tab.reset();
+    QVERIFY(finish(moving));
+    QTRY_COMPARE(count(QStringLiteral("/agents/batch-sort")), 1);
+    QVERIFY(finish(agents_->getAgent(QStringLiteral("a1"))));
+    QCOMPARE(toasts.size(), 0);
+    QCOMPARE(count(QStringLiteral("/agents/list")), 0);
+  }
+
   // Category moves and re-sorts write one update after another, then reload.
   void categoryArrangements() {
     const QString work = category("Work");

@@ -5,6 +5,7 @@
 
 #include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
+#include "agents/AgentPageOperations.h"
 #include "agents/AgentSetupController.h"
 #include "agents/AgentsTabController.h"
 #include "agents/QuickOnboardController.h"
@@ -231,6 +232,21 @@ private Q_SLOTS:
     QCOMPARE(create->localEndpoint, QStringLiteral("http://127.0.0.1:11434"));
     QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpoint,
              create->localEndpoint);
+
+    // A name the router refuses yields none at once; parameters reach the route as its query.
+    const auto refused = agents::openNamedRouteOnRoot(QStringLiteral("/agent/nowhere"), {});
+    QVERIFY(refused.isFinished());
+    const auto profile = agents::openNamedRouteOnRoot(
+        QStringLiteral("/account-info"), QVariantMap{{QStringLiteral("peer_id"), "a&1"}},
+        {{QStringLiteral("peer_id"), QStringLiteral("a&1")},
+         {QStringLiteral("peer_type"), QStringLiteral("2")}});
+    QVERIFY(!profile.isFinished());
+    QCOMPARE(app.router.current()->path, QStringLiteral("/account-info"));
+    QCOMPARE(app.router.current()->parameters.value(QStringLiteral("peer_id")),
+             QStringLiteral("a&1"));
+    QVERIFY(app.router.pop(QStringLiteral("done")));
+    QTRY_VERIFY(profile.isFinished());
+    QCOMPARE(*profile.result(), QVariant(QStringLiteral("done")));
   }
 
   // An agent route opened before the home shell still gives the tab's controller the shell's
