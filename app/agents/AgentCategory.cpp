@@ -17,9 +17,13 @@ QString textOr(const Json& value, const QString& absent) {
   return value.is_null() ? absent : json::textForm(value);
 }
 
+// Deeper than any tree a person builds; a chain of the service's data beyond it ends there.
+constexpr int kMaxDepth = 64;
+
 QList<AgentCategoryNode> nodesOf(const Groups& groups, const QString& parentId, int depth,
                                  QSet<QString>& path) {
   QList<AgentCategoryNode> out;
+  if (depth >= kMaxDepth) return out;
   const auto group = groups.constFind(parentId);
   if (group == groups.constEnd()) return out;
   QList<AgentCategory> ordered = *group;
@@ -83,8 +87,13 @@ nlohmann::ordered_json AgentCategory::toJson() const {
 
 QList<AgentCategoryNode> buildAgentCategoryTree(const QList<AgentCategory>& categories) {
   Groups groups;
-  for (const AgentCategory& category : categories)
+  // A repeated id would show its children once per copy; only its first entry counts.
+  QSet<QString> seen;
+  for (const AgentCategory& category : categories) {
+    if (seen.contains(category.id)) continue;
+    seen.insert(category.id);
     groups[category.parentId].append(category);
+  }
   // The top-level marker counts as an ancestor of everything.
   QSet<QString> path{QLatin1String(kTopLevelCategory)};
   return nodesOf(groups, QLatin1String(kTopLevelCategory), 0, path);

@@ -37,8 +37,9 @@ struct AgentCategoryNode {
 
 // The top-level nodes ("0" parents) with their descendants; each level ordered by sort order, then
 // id as text. A category whose parent is not in the tree is left out with everything below it, and
-// so is one whose id repeats an ancestor's (or is "0"): data of that shape ends a branch instead of
-// recursing without end.
+// so is one whose id repeats an ancestor's (or is "0"), a later entry of an id already listed, and
+// anything deeper than 64 levels: data of that shape ends a branch instead of recursing without
+// end.
 QList<AgentCategoryNode> buildAgentCategoryTree(const QList<AgentCategory>& categories);
 
 } // namespace yorb::agents

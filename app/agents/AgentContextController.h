@@ -1,17 +1,26 @@
 #pragma once
 
-// AgentContextController: the controller of the agent's context file. Until that area is built this
-// is its inert stand-in: the route's binding registers it, so the route creates it and closes it
-// already, and it does nothing else.
+// AgentContextController: the controller of the agent context file page. Until that screen is built
+// this is its stand-in: the route's binding creates it with the agent service.
+
+#include "agents/AgentPageOperations.h"
+#include "agents/AgentService.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace yorb::agents {
 
 class AgentContextController : public QObject {
   Q_OBJECT
 public:
-  explicit AgentContextController(QObject* parent = nullptr) : QObject(parent) {}
+  explicit AgentContextController(AgentService* agents = nullptr, QObject* parent = nullptr)
+      : QObject(parent), agents_(agents) {}
+
+  AgentService* agentService() const { return agents_; }
+
+private:
+  QPointer<AgentService> agents_;
 };
 
 } // namespace yorb::agents

@@ -1,17 +1,34 @@
 #pragma once
 
-// AgentEditController: the controller of the agent editor. Until that area is built this is its
-// inert stand-in: the route's binding registers it, so the route creates it and closes it already,
-// and it does nothing else.
+// AgentEditController: the controller of the agent edit page. Until that screen is built this is
+// its stand-in: the route's binding creates it with the agent service and the operations the screen
+// will use, and the local model settings it starts with.
+
+#include "agents/AgentPageOperations.h"
+#include "agents/AgentService.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace yorb::agents {
 
 class AgentEditController : public QObject {
   Q_OBJECT
 public:
-  explicit AgentEditController(QObject* parent = nullptr) : QObject(parent) {}
+  explicit AgentEditController(AgentService* agents = nullptr, QObject* parent = nullptr)
+      : QObject(parent), agents_(agents) {}
+
+  AgentService* agentService() const { return agents_; }
+
+  ShowToast showToast;
+  CloseWithResult closeWithResult;
+  // The avatar cropper is the application's permanent AvatarCropperService.
+  QPointer<QObject> avatarCropper;
+  QString localEndpoint = QLatin1String(kDefaultLocalModelEndpoint);
+  QString localModelName = QLatin1String(kDefaultLocalModelName);
+
+private:
+  QPointer<AgentService> agents_;
 };
 
 } // namespace yorb::agents

@@ -1,17 +1,30 @@
 #pragma once
 
-// AgentScopesController: the controller of the agent's API scopes page. Until that area is built
-// this is its inert stand-in: the route's binding registers it, so the route creates it and closes
-// it already, and it does nothing else.
+// AgentScopesController: the controller of the API agent scopes page. Until that screen is built
+// this is its stand-in: the route's binding creates it with the agent service and no agent yet.
+
+#include "agents/AgentPageOperations.h"
+#include "agents/AgentService.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace yorb::agents {
 
 class AgentScopesController : public QObject {
   Q_OBJECT
 public:
-  explicit AgentScopesController(QObject* parent = nullptr) : QObject(parent) {}
+  explicit AgentScopesController(AgentService* agents = nullptr, QObject* parent = nullptr)
+      : QObject(parent), agents_(agents) {}
+
+  AgentService* agentService() const { return agents_; }
+
+  QString agentId;
+  QString agentName;
+  qint64 providerType = 0;
+
+private:
+  QPointer<AgentService> agents_;
 };
 
 } // namespace yorb::agents

@@ -54,10 +54,29 @@ private Q_SLOTS:
     QTest::newRow("id 0") << QList<AgentCategory>{category("0", "0"), category("a", "0")} << "a(0)";
     QTest::newRow("cycle without a top")
         << QList<AgentCategory>{category("a", "b"), category("b", "a")} << "";
+    // A repeated id would list its children under each copy: only its first entry counts.
+    QTest::newRow("repeated id") << QList<AgentCategory>{category("a", "0"), category("b", "0", 1),
+                                                         category("a", "b"), category("c", "a")}
+                                 << "a(0)[c(1)] b(0)";
   }
   void tree() {
     QFETCH(QList<AgentCategory>, categories);
     QTEST(shape(buildAgentCategoryTree(categories)), "tree");
+  }
+
+  // A chain deeper than 64 levels ends at the 64th.
+  void deepChainEnds() {
+    QList<AgentCategory> chain{category("c0", "0")};
+    for (int i = 1; i < 200; ++i) {
+      AgentCategory c = category("", "");
+      c.id = QStringLiteral("c%1").arg(i);
+      c.parentId = QStringLiteral("c%1").arg(i - 1);
+      chain << c;
+    }
+    int depth = 0;
+    for (auto nodes = buildAgentCategoryTree(chain); !nodes.isEmpty(); nodes = nodes[0].children)
+      ++depth;
+    QCOMPARE(depth, 64);
   }
 
   void readAndWrite() {

@@ -77,6 +77,10 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::fileUpload, 0xE2C6, {}},
     IconRow{AppIcon::keyboardArrowDown, 0xE313, {}},
     IconRow{AppIcon::forward, 0xE154, {}},
+    IconRow{AppIcon::category, 0xE574, {}},
+    IconRow{AppIcon::folder, 0xE2C7, {}},
+    IconRow{AppIcon::subdirectoryArrowRight, 0xE5DA, {}},
+    IconRow{AppIcon::createNewFolder, 0xE2CC, {}},
 };
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "agents/AgentContextController.h"
 #include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
+#include "agents/AgentPageOperations.h"
 #include "agents/AgentScopesController.h"
+#include "agents/AgentService.h"
 #include "agents/AgentSetupController.h"
 #include "agents/AgentsTabController.h"
 #include "agents/EggsPondController.h"
@@ -20,6 +22,7 @@
 #include "auth/RegisterController.h"
 #include "auth/ResetPasswordController.h"
 #include "chat/ChatBinding.h"
+#include "chat/PrivateSessionOpening.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/ContactsController.h"
 #include "contacts/FriendRequestsController.h"
@@ -35,12 +38,16 @@
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/RouteDefinition.h"
+#include "core/routes/Router.h"
+#include "core/toast/ToastSink.h"
 #include "im/ImService.h"
 #include "settings/MePageController.h"
 #include "startup/RootNavigation.h"
 #include "startup/SplashController.h"
 #include "startup/home/HomeController.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace yorb::startup {
@@ -59,6 +66,60 @@ void avatarCropperOnce(ServiceRegistry& registry) {
   if (!registry.isRegistered<auth::AvatarCropperService>())
     registry.put<auth::AvatarCropperService>(new auth::AvatarCropperService,
                                              core::PutOptions{QString(), true});
+}
+
+// The operations the agent pages are given by default.
+agents::AgentPageOperations agentPageOperations(ServiceRegistry& registry) {
+  agents::AgentPageOperations ops;
+  ops.copyTextToClipboard = [](QString text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  };
+  ops.ensurePrivateSession = [&registry](QString title, QString peerId, qint64 peerType) {
+    return chat::ensurePrivateSession(std::move(title), std::move(peerId), peerType, &registry);
+  };
+  ops.sendMessageToAgent = [&registry](QString message, QString agentName, QString agentId) {
+    return chat::ensureAgentSessionAndSend(std::move(message), std::move(agentName),
+                                           std::move(agentId), &registry);
+  };
+  ops.openNamedRoute = [](QString name, QVariant arguments, QMap<QString, QString> parameters) {
+    return agents::openNamedRouteOnRoot(std::move(name), std::move(arguments),
+                                        std::move(parameters));
+  };
+  ops.closeWithResult = [](QVariant result) {
+    if (core::Router* router = core::Router::root()) router->pop(result);
+  };
+  ops.showToast = [](QString text, bool isError) { core::requestToast(text, isError); };
+  ops.openAgentSetup = [](agents::Agent agent) -> core::Task<void> {
+    const QVariantMap arguments{{QStringLiteral("agent"), QVariant::fromValue(std::move(agent))}};
+    auto opened = agents::openNamedRouteOnRoot(QStringLiteral("/agent/setup"), arguments);
+    co_await std::move(opened);
+  };
+  return ops;
+}
+
+// The agents tab's one controller, following the home shell's tab when there is a shell. Only
+// a shell that exists is read: an agent route opened without one does not make one.
+agents::AgentsTabController* makeAgentsTabController(ServiceRegistry& registry) {
+  std::optional<agents::AgentsTabController::HomeTabSource> tab;
+  if (registry.isCreated<HomeController>())
+    if (HomeController* home = registry.find<HomeController>())
+      tab = agents::AgentsTabController::HomeTabSource{home, home->bindableCurrentTabIndex()};
+  auto* controller = new agents::AgentsTabController(registry, std::move(tab));
+  const agents::AgentPageOperations ops = agentPageOperations(registry);
+  controller->openNamedRoute = ops.openNamedRoute;
+  controller->showToast = ops.showToast;
+  controller->ensurePrivateSession = ops.ensurePrivateSession;
+  return controller;
+}
+
+template <class T> void agentPage(ServiceRegistry& registry, std::function<void(T&)> give = {}) {
+  registry.lazyPut<T>(
+      [&registry, give] {
+        auto* controller = new T(registry.find<agents::AgentService>());
+        if (give) give(*controller);
+        return controller;
+      },
+      core::LazyOptions{QString(), true});
 }
 
 } // namespace
@@ -107,10 +168,8 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
   lazy<conversations::QrScanActions>(registry);
   registry.lazyPut<HomeController>([&registry] { return new HomeController(registry); });
   avatarCropperOnce(registry);
-  registry.lazyPut<agents::AgentsTabController>([&registry] {
-    const QPointer<HomeController> home = registry.find<HomeController>();
-    return new agents::AgentsTabController([home] { return home ? home->currentTabIndex() : -1; });
-  });
+  registry.lazyPut<agents::AgentsTabController>(
+      [&registry] { return makeAgentsTabController(registry); });
   lazy<agents::EggsPondController>(registry);
   registry.lazyPut<settings::MePageController>(
       [&registry] { return new settings::MePageController(registry); });
@@ -178,14 +237,39 @@ void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
 
 void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
   avatarCropperOnce(registry);
-  lazy<agents::AgentsTabController>(registry);
-  lazyRecreated<agents::AgentEditController>(registry);
-  lazyRecreated<agents::AgentCreateController>(registry);
-  lazyRecreated<agents::AgentSetupController>(registry);
-  lazyRecreated<agents::QuickOnboardController>(registry);
-  lazyRecreated<agents::AgentScopesController>(registry);
-  lazyRecreated<agents::AgentConnectionsController>(registry);
-  lazyRecreated<agents::AgentContextController>(registry);
+  // Registered already when the home shell made it; then this registration is ignored.
+  registry.lazyPut<agents::AgentsTabController>(
+      [&registry] { return makeAgentsTabController(registry); });
+  agentPage<agents::AgentEditController>(registry, [&registry](agents::AgentEditController& c) {
+    const agents::AgentPageOperations ops = agentPageOperations(registry);
+    c.showToast = ops.showToast;
+    c.closeWithResult = ops.closeWithResult;
+    c.avatarCropper = registry.find<auth::AvatarCropperService>();
+  });
+  agentPage<agents::AgentCreateController>(registry, [&registry](agents::AgentCreateController& c) {
+    const agents::AgentPageOperations ops = agentPageOperations(registry);
+    c.openAgentSetup = ops.openAgentSetup;
+    c.showToast = ops.showToast;
+  });
+  agentPage<agents::AgentSetupController>(registry, [&registry](agents::AgentSetupController& c) {
+    const agents::AgentPageOperations ops = agentPageOperations(registry);
+    c.copyTextToClipboard = ops.copyTextToClipboard;
+    c.ensurePrivateSession = ops.ensurePrivateSession;
+    c.openNamedRoute = ops.openNamedRoute;
+    c.closeWithResult = ops.closeWithResult;
+    c.showToast = ops.showToast;
+  });
+  agentPage<agents::QuickOnboardController>(
+      registry, [&registry](agents::QuickOnboardController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.copyTextToClipboard = ops.copyTextToClipboard;
+        c.sendMessageToAgent = ops.sendMessageToAgent;
+        c.ensurePrivateSession = ops.ensurePrivateSession;
+        c.showToast = ops.showToast;
+      });
+  agentPage<agents::AgentScopesController>(registry);
+  agentPage<agents::AgentConnectionsController>(registry);
+  agentPage<agents::AgentContextController>(registry);
 }
 
 } // namespace yorb::startup

@@ -1,5 +1,6 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "agents/ui/AgentCategoriesPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/ui/AccountSwitcherPage.h"
 #include "auth/ui/AgreementPages.h"
@@ -134,7 +135,8 @@ QWidget* quickSetupPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* agentCategoriesPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new agents::AgentCategoriesPage(r.registry ? *r.registry
+                                                    : core::ServiceRegistry::instance());
 }
 QWidget* agentScopesPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

@@ -25,7 +25,7 @@ PlaceholderPage::PlaceholderPage(const QString& name, const QString& title, cons
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* bar = new core::PageAppBar(title, showBack, this);
+  auto* bar = bar_ = new core::PageAppBar(title, showBack, this);
   bar->backButton()->setObjectName(QStringLiteral("placeholderBack"));
   bar->titleLabel()->setObjectName(QStringLiteral("placeholderTitle"));
   column->addWidget(bar);

@@ -8,7 +8,8 @@
 
 namespace yorb::core {
 struct RouteInstance;
-}
+class PageAppBar;
+} // namespace yorb::core
 
 namespace yorb::startup {
 
@@ -20,12 +21,14 @@ public:
                   QWidget* parent = nullptr);
 
   QString pageName() const { return name_; }
+  core::PageAppBar* appBar() const { return bar_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
 
 private:
   QString name_;
+  core::PageAppBar* bar_;
 };
 
 // The placeholder of a route: titled with the route's path, with a back button.

@@ -1,9 +1,16 @@
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 #include "WiredChatService.h"
 
+#include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
+#include "agents/AgentPageOperations.h"
+#include "agents/AgentSetupController.h"
 #include "agents/AgentsTabController.h"
+#include "agents/QuickOnboardController.h"
+#include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentCategoryFormSheet.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
@@ -13,9 +20,13 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
 #include "startup/SplashController.h"
 #include "startup/home/HomeController.h"
+#include "startup/home/ui/HomeNavigationBars.h"
+#include "startup/home/ui/HomeShellPage.h"
 #include "startup/ui/AppRoutes.h"
 
 #include <QLabel>
@@ -144,7 +155,7 @@ private Q_SLOTS:
     QPointer<agents::AgentEditController> second = app.registry.find<agents::AgentEditController>();
     QVERIFY(second);
     // The agents tab controller of the home route serves the agent pages too.
-    QVERIFY(app.registry.find<agents::AgentsTabController>()->currentHomeTab() >= 0);
+    QVERIFY(app.registry.find<agents::AgentsTabController>()->followsHomeTab());
     QVERIFY(app.registry.find<auth::AvatarCropperService>());
   }
 
@@ -194,6 +205,81 @@ private Q_SLOTS:
     QCOMPARE(app.router.depth(), 1);
     App::settle();
     QVERIFY(!splash);
+  }
+
+  // Each opening of "/agent/setup" makes a fresh controller with the default operations; the
+  // avatar cropper there before is kept.
+  void agentPagesGetFreshControllers() {
+    App app;
+    auto* cropper = app.registry.put(new auth::AvatarCropperService, core::PutOptions{{}, true});
+    app.router.toNamed(QStringLiteral("/login"));
+    app.router.toNamed(QStringLiteral("/agent/setup"));
+    QPointer<agents::AgentSetupController> first =
+        app.registry.find<agents::AgentSetupController>();
+    QVERIFY(first);
+    QVERIFY(first->ensurePrivateSession && first->openNamedRoute && first->closeWithResult &&
+            first->copyTextToClipboard && first->showToast);
+    QVERIFY(app.router.pop());
+    App::settle();
+    QVERIFY(!first);
+    app.router.toNamed(QStringLiteral("/agent/setup"));
+    QVERIFY(app.registry.find<agents::AgentSetupController>());
+    QCOMPARE(app.registry.find<auth::AvatarCropperService>(), cropper);
+    auto* quick = app.registry.find<agents::QuickOnboardController>();
+    QVERIFY(quick && quick->sendMessageToAgent);
+    auto* create = app.registry.find<agents::AgentCreateController>();
+    QVERIFY(create && create->openAgentSetup);
+    QCOMPARE(create->localEndpoint, QStringLiteral("http://127.0.0.1:11434"));
+    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpoint,
+             create->localEndpoint);
+
+    // A name the router refuses yields none at once; parameters reach the route as its query.
+    const auto refused = agents::openNamedRouteOnRoot(QStringLiteral("/agent/nowhere"), {});
+    QVERIFY(refused.isFinished());
+    const auto profile = agents::openNamedRouteOnRoot(
+        QStringLiteral("/account-info"), QVariantMap{{QStringLiteral("peer_id"), "a&1"}},
+        {{QStringLiteral("peer_id"), QStringLiteral("a&1")},
+         {QStringLiteral("peer_type"), QStringLiteral("2")}});
+    QVERIFY(!profile.isFinished());
+    QCOMPARE(app.router.current()->path, QStringLiteral("/account-info"));
+    QCOMPARE(app.router.current()->parameters.value(QStringLiteral("peer_id")),
+             QStringLiteral("a&1"));
+    QVERIFY(app.router.pop(QStringLiteral("done")));
+    QTRY_VERIFY(profile.isFinished());
+    QCOMPARE(*profile.result(), QVariant(QStringLiteral("done")));
+  }
+
+  // An agent route opened before the home shell still gives the tab's controller the shell's
+  // tab: it reloads on every switch to the agents tab whoever made it.
+  void agentsTabFollowsTheShellWhicheverBindingMadeIt() {
+    App app;
+    app.router.toNamed(QStringLiteral("/agent/setup"));
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* tab = app.registry.find<agents::AgentsTabController>();
+    QVERIFY(tab && tab->followsHomeTab());
+  }
+
+  // The rail's AI tab, its category management button, the categories page and its form sheet.
+  void categoriesAreReachedFromTheAgentsTab() {
+    App app;
+    core::OverlayHost::install(&app.view);
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* shell = app.view.findChild<startup::HomeShellPage*>();
+    QVERIFY(shell);
+    startup::HomeNavigationBar* rail = shell->rail();
+    QTRY_VERIFY(rail->isVisible());
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(1).center().toPoint()));
+    QCOMPARE(app.registry.find<startup::HomeController>()->currentTabIndex(), 1);
+    QWidget* manage = nullptr;
+    QTRY_VERIFY((manage = shell->findChild<QWidget*>(QStringLiteral("agentsCategoryManage"))));
+    QTRY_VERIFY(test::pointerReaches(manage));
+    QVERIFY(test::clickAsUser(manage));
+    QCOMPARE(app.router.currentRouteName(), QStringLiteral("/agent/categories"));
+    agents::AgentCategoriesPage* page = nullptr;
+    QTRY_VERIFY((page = app.view.findChild<agents::AgentCategoriesPage*>()));
+    QTRY_VERIFY(test::pointerReaches(page->addButton()));
+    QVERIFY(test::clickAsUser(page->addButton()));
+    QTRY_VERIFY(app.view.findChild<agents::AgentCategoryFormSheet*>());
   }
 
   void recreatedServicesStayForTheNextVisit() {

@@ -1,11 +1,18 @@
 #include "startup/home/ui/HomeTabPages.h"
 
+#include "agents/AgentsTabController.h"
 #include "conversations/ui/ConversationsTabBuild.h"
 #include "conversations/ui/ConversationsTabPage.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
+#include "core/ui/IconButton.h"
+#include "core/ui/PageAppBar.h"
+#include "core/ui/StandardDialogs.h"
 #include "startup/home/HomeController.h"
 #include "startup/ui/PlaceholderPage.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
 
 namespace yorb::startup {
 
@@ -55,8 +62,40 @@ QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& regi
   return placeholderTab(core::HomeTab::conversations, "conversations tab");
 }
 
-QWidget* buildAgentsTab(HomeController&) {
-  return placeholderTab(core::HomeTab::agents, "agents tab");
+static core::Task<std::optional<QString>> askTextOver(QPointer<QWidget> context, QString title,
+                                                      QString hint, QString initialText) {
+  auto asking = core::showTextInputDialog(context.data(), hint, initialText, title);
+  co_return co_await std::move(asking);
+}
+
+QWidget* buildAgentsTab(HomeController&, core::ServiceRegistry& registry) {
+  auto* page =
+      new PlaceholderPage(QStringLiteral("agents tab"),
+                          i18n::tr(core::homeTabLabelKey(core::HomeTab::agents)), QString(), false);
+  core::PageAppBar* bar = page->appBar();
+  auto* manage =
+      new core::IconButton(theme::AppIcon::category, i18n::tr(u"ai_agent_category_manage"), bar);
+  manage->setObjectName(QStringLiteral("agentsCategoryManage"));
+  // The button takes the place that balances the (hidden) back arrow.
+  if (auto* row = qobject_cast<QHBoxLayout*>(bar->layout()))
+    if (QLayoutItem* balance = row->itemAt(2); balance && balance->widget()) {
+      QWidget* old = balance->widget();
+      delete row->replaceWidget(old, manage);
+      old->hide();
+    }
+  QObject::connect(manage, &QAbstractButton::clicked, page, [] {
+    if (core::Router* router = core::Router::root())
+      router->toNamed(QStringLiteral("/agent/categories"));
+  });
+  // The tab's controller starts with its page and from then on reloads the lists whenever the
+  // shell switches to this tab.
+  if (auto* tab = registry.find<agents::AgentsTabController>()) {
+    QPointer<QWidget> context = page;
+    tab->askText = [context](QString title, QString hint, QString initialText) {
+      return askTextOver(context, std::move(title), std::move(hint), std::move(initialText));
+    };
+  }
+  return page;
 }
 
 QWidget* buildEggsPondTab(HomeController&) {
@@ -81,7 +120,7 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
   case core::HomeTab::conversations:
     return buildConversationsTab(home, registry);
   case core::HomeTab::agents:
-    return buildAgentsTab(home);
+    return buildAgentsTab(home, registry);
   case core::HomeTab::eggsPond:
     return buildEggsPondTab(home);
   case core::HomeTab::contacts:

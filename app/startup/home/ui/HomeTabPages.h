@@ -16,7 +16,7 @@ namespace yorb::startup {
 class HomeController;
 
 QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry);
-QWidget* buildAgentsTab(HomeController& home);
+QWidget* buildAgentsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildEggsPondTab(HomeController& home);
 QWidget* buildContactsTab(HomeController& home);
 QWidget* buildMeTab(HomeController& home);
