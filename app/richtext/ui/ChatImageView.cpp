@@ -40,7 +40,6 @@ ChatImageView::ChatImageView(QUrl url, QString alt, core::NetworkImageLoader* ca
     : chat::ImageZoomPreview(Qt::black, i18n::tr(u"chat_image_preview_download"), std::move(close),
                              parent),
       url_(std::move(url)), alt_(std::move(alt)), cache_(cache) {
-  setObjectName(QStringLiteral("chat_image_view"));
   auto* spinner = new core::CircularProgressIndicator(36, 2.4);
   spinner->setObjectName(QStringLiteral("chat_image_view_spinner"));
   spinner->setColor(kFaceColour);

@@ -6,6 +6,7 @@
 // time. Pictures of the preview and the gallery go to the screens gallery.
 #include "DevService.h"
 #include "ScreenGallery.h"
+#include "ShippedTranslations.h"
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
@@ -106,6 +107,7 @@ class ImageViewersTest : public QObject {
 
 private Q_SLOTS:
   void initTestCase() {
+    test::installShippedTranslations(QStringLiteral("en_US"));
     svc_ = std::make_unique<test::DevService>();
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
     dir_ = std::make_unique<QTemporaryDir>();
