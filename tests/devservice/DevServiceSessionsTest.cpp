@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include <QFile>
+#include <QImage>
 #include <QtTest/QtTest>
 
 using nlohmann::json;
@@ -62,7 +63,7 @@ private Q_SLOTS:
     QCOMPARE(ada["peer"]["id"], json("100002"));
     QCOMPARE(ada["peer"]["nickname"], json("Ada"));
     QCOMPARE(ada["unread"], json(1));
-    QCOMPARE(ada["last_msg"], json("Shall we review the draft tomorrow?"));
+    QCOMPARE(ada["last_msg"], json("Photos and a clip from Saturday's harbour walk"));
     QCOMPARE(ada["is_pinned"], json(true));
     QCOMPARE(data["list"][1]["session_type"], json(2));
 
@@ -73,6 +74,15 @@ private Q_SLOTS:
     // No limit: a page of 40; the other user sees only their own.
     QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 4u);
     QCOMPARE(get("/sessions/list", ada_).body["data"]["list"].size(), 0u);
+  }
+
+  // The pictures and the clip of the demo's media message are served from the start.
+  void seededMediaIsServed() {
+    const auto picture = svc_->request("GET", QStringLiteral("/media/harbour-walk.png"));
+    QCOMPARE(picture.status, 200);
+    QCOMPARE(QImage::fromData(picture.raw).size(), QSize(1600, 1067));
+    QCOMPARE(svc_->request("GET", QStringLiteral("/media/harbour-walk.mp4")).raw.size(), 262144);
+    QCOMPARE(svc_->request("GET", QStringLiteral("/media/nothing.png")).status, 404);
   }
 
   void syncFollowsTheCursor() {

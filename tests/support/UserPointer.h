@@ -18,6 +18,17 @@ namespace yorb::test {
 [[nodiscard]] bool clickAsUser(QWidget* widget, QPoint pos = {},
                                Qt::MouseButton button = Qt::LeftButton);
 
+// A double click at `pos` (the centre when null), as the window system sends it.
+[[nodiscard]] bool doubleClickAsUser(QWidget* widget, QPoint pos = {});
+
+// Presses at `from`, moves in `steps` steps to `to` and releases there (the left button), all in
+// `widget`'s coordinates.
+[[nodiscard]] bool dragAsUser(QWidget* widget, QPoint from, QPoint to, int steps = 8);
+
+// One wheel step at `pos` (the centre when null): `angleDeltaY` in eighths of a degree, 120 for a
+// notch away from the user. It goes to the widget under the pointer, as the window hands it over.
+[[nodiscard]] bool wheelAsUser(QWidget* widget, int angleDeltaY, QPoint pos = {});
+
 // The widget a pointer at `pos` in `widget`'s coordinates would reach, or null.
 QWidget* widgetUnderPointer(QWidget* widget, QPoint pos = {});
 

@@ -4,9 +4,15 @@
 // ("/oss/upload/{key}", no authentication) and the media URL, POST "/oss/delete" removes objects,
 // GET "/_control/oss" lists the stored objects and the deleted keys; POST "/_control/oss"
 // {fail_name, status} answers the next upload of that file name with that status (no object kept).
-// Scripted failures of "/_control/fail" apply to these paths too, "truncate" included.
+// Scripted failures of "/_control/fail" apply to these paths too, "truncate" included. The
+// seed's "media" list is served from the start.
 #include "DevContext.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QSet>
 #include <QStringList>
 
@@ -41,6 +47,40 @@ QByteArray contentTypeFor(const QString& name) {
   return "application/octet-stream";
 }
 
+constexpr int kMaxPictureSide = 4096;
+
+// A picture for the demo: a gradient sky from `from` to `to` with hills and a sun, drawn without
+// fonts (no GUI application object here).
+QByteArray drawPicturePng(int width, int height, QColor from, QColor to) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, height);
+  sky.setColorAt(0, from);
+  sky.setColorAt(1, to);
+  p.fillRect(image.rect(), sky);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 255, 255, 200));
+  p.drawEllipse(QPointF(width * 0.75, height * 0.28), height * 0.1, height * 0.1);
+  p.setBrush(to.darker(160));
+  p.drawEllipse(QRectF(-width * 0.2, height * 0.62, width * 0.9, height * 0.8));
+  p.setBrush(to.darker(220));
+  p.drawEllipse(QRectF(width * 0.35, height * 0.7, width * 0.95, height * 0.7));
+  p.end();
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+int pictureSide(const Json& picture, const char* key) {
+  const auto it = picture.find(key);
+  if (it == picture.end() || !it->is_number_integer()) return 0;
+  const qint64 side = it->get<qint64>();
+  return side >= 1 && side <= kMaxPictureSide ? int(side) : 0;
+}
+
 } // namespace
 
 QByteArray generatedMediaBytes(qint64 size) {
@@ -53,6 +93,37 @@ QByteArray generatedMediaBytes(qint64 size) {
 void registerMediaRoutes(DevContext& context) {
   auto files = std::make_shared<QHash<QString, MediaFile>>();
   DevRouteTable& routes = context.http.routes();
+  for (const Json& entry : context.state.seedMedia()) {
+    const QString name = entry.is_object() ? jsonText(entry, "name") : QString();
+    if (!isMediaName(name)) {
+      qWarning("seed media: an entry without a plain name is left out");
+      continue;
+    }
+    MediaFile file;
+    file.contentType = contentTypeFor(name);
+    if (const auto picture = entry.find("picture");
+        picture != entry.end() && picture->is_object()) {
+      const int width = pictureSide(*picture, "width");
+      const int height = pictureSide(*picture, "height");
+      const QColor from(jsonText(*picture, "from"));
+      const QColor to(jsonText(*picture, "to"));
+      if (!width || !height || !from.isValid() || !to.isValid()) {
+        qWarning("seed media: picture %s needs width and height in 1..4096 and two colours",
+                 qPrintable(name));
+        continue;
+      }
+      file.bytes = drawPicturePng(width, height, from, to);
+    } else {
+      const auto size = entry.find("size");
+      if (size == entry.end() || !size->is_number_integer() || size->get<qint64>() < 0 ||
+          size->get<qint64>() > kMaxGeneratedBytes) {
+        qWarning("seed media: %s needs a picture or a size", qPrintable(name));
+        continue;
+      }
+      file.bytes = generatedMediaBytes(size->get<qint64>());
+    }
+    files->insert(name, std::move(file));
+  }
 
   routes.add("POST", QStringLiteral("/_control/media"), [files](const HttpCall& call) {
     const QString name = jsonText(call.json, "name");

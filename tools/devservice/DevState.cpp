@@ -127,6 +127,14 @@ std::optional<DevState> DevState::fromSeed(const QByteArray& seed, QString* erro
     }
   }
 
+  if (const auto media = doc.find("media"); media != doc.end()) {
+    if (!media->is_array()) {
+      *error = QStringLiteral("media must be a list of files");
+      return std::nullopt;
+    }
+    state.seedMedia_ = *media;
+  }
+
   const auto accounts = doc.find("accounts");
   if (accounts == doc.end() || !accounts->is_array()) {
     *error = QStringLiteral("seed needs an accounts list");

@@ -1,5 +1,6 @@
 #include "chat/ui/MessageAttachmentList.h"
 
+#include "chat/composer/ui/ImageGalleryView.h"
 #include "chat/ui/MessageContentViews.h"
 #include "core/i18n/Translations.h"
 #include "core/images/NetworkImageLoader.h"
@@ -60,49 +61,6 @@ core::Task<QImage> loadTileImage(QUrl url, QSize size) {
   if (imageSource()) return imageSource()(std::move(url), size);
   return loadFromUserCache(std::move(url), size);
 }
-
-// What the gallery shows until the media viewers bring theirs: the item alone, fitted, with a
-// close button.
-class MediaPreviewStandIn : public QWidget {
-public:
-  MediaPreviewStandIn(const ChatAttachment& item, core::DialogContext& context) {
-    auto* close = new core::IconButton(theme::AppIcon::close, i18n::tr(u"common_close"), this);
-    close->setObjectName(QStringLiteral("chat_attachment_gallery_close"));
-    core::ModalRoute* route = context.route();
-    connect(close, &QAbstractButton::clicked, route, [route] { route->dismiss(); });
-    close_ = close;
-    label_ = attachmentLabel(item);
-    if (const std::optional<QUrl> url = parseHttpUrl(item.mediaUrl); url && item.isImage())
-      load(*url);
-    const QSize window = context.windowSize();
-    resize(window.isValid() ? window : QSize(800, 600));
-  }
-
-protected:
-  void resizeEvent(QResizeEvent*) override { close_->move(width() - 56, 16); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const QRectF box = QRectF(rect()).adjusted(48, 72, -48, -48);
-    if (!image_.isNull()) {
-      core::paintFittedImage(p, image_, box, core::ImageFit::contain);
-      return;
-    }
-    p.setPen(Qt::white);
-    p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, label_);
-  }
-
-private:
-  core::Task<void> load(QUrl url) {
-    co_await core::bindTo(this);
-    core::Task<QImage> image = loadTileImage(url, QSize());
-    image_ = co_await image;
-    update();
-  }
-
-  QWidget* close_;
-  QString label_;
-  QImage image_;
-};
 
 } // namespace
 
@@ -341,7 +299,11 @@ void ChatAttachmentTile::activate() {
 QWidget* ChatAttachmentTile::galleryBuilder(core::DialogContext& context) const {
   const int index = mediaIndex_.value_or(0);
   if (galleryBuilderHook()) return galleryBuilderHook()(media_, index, context);
-  return new MediaPreviewStandIn(media_.value(index), context);
+  core::ModalRoute* route = context.route();
+  auto* gallery = new ImageGalleryView(media_, index, [route] { route->dismiss(); });
+  gallery->fitWindow(context.windowSize());
+  route->setInitialFocus(gallery);
+  return gallery;
 }
 
 void setChatAttachmentGalleryBuilder(ChatAttachmentGalleryBuilder builder) {

@@ -231,6 +231,21 @@ Task<NetworkImageLoader::Fetched> NetworkImageLoader::sharedFetch(const QUrl& ur
   return task;
 }
 
+Task<ImageBytesResult> NetworkImageLoader::loadBytes(QUrl url) {
+  ImageBytesResult result;
+  if (!isHttpUrl(url)) {
+    result.error = QStringLiteral("not an http or https URL");
+    co_return result;
+  }
+  co_await bindTo(this);
+  Task<Fetched> download = sharedFetch(url);
+  const Fetched fetched = co_await download;
+  result.bytes = fetched.bytes;
+  result.error = fetched.error;
+  if (result.error.isEmpty() && result.bytes.isEmpty()) result.error = QStringLiteral("no bytes");
+  co_return result;
+}
+
 Task<ImageLoadResult> NetworkImageLoader::load(QUrl url, ImageDecodeSize size) {
   ImageLoadResult result;
   if (!isHttpUrl(url)) {

@@ -43,6 +43,12 @@ struct ImageLoadResult {
   bool ok() const { return !image.isNull(); }
 };
 
+struct ImageBytesResult {
+  QByteArray bytes;
+  QString error; // set when there are no bytes
+  bool ok() const { return error.isEmpty() && !bytes.isEmpty(); }
+};
+
 class NetworkImageLoader : public QObject {
   Q_OBJECT
 public:
@@ -67,6 +73,8 @@ public:
 
   // Loads and decodes the image at `url` (http or https only).
   Task<ImageLoadResult> load(QUrl url, ImageDecodeSize size = {});
+  // The image's file as cached or downloaded (http or https only), undecoded: what a save writes.
+  Task<ImageBytesResult> loadBytes(QUrl url);
   // The decoded image when it is in memory already.
   std::optional<QImage> cachedImage(const QUrl& url, ImageDecodeSize size = {}) const;
   // Drops the URL from the file cache and from memory.

@@ -81,6 +81,10 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::folder, 0xE2C7, {}},
     IconRow{AppIcon::subdirectoryArrowRight, 0xE5DA, {}},
     IconRow{AppIcon::createNewFolder, 0xE2CC, {}},
+    IconRow{AppIcon::zoomIn, 0xE8FF, {}},
+    IconRow{AppIcon::zoomOut, 0xE900, {}},
+    IconRow{AppIcon::download, 0xF090, {}},
+    IconRow{AppIcon::fitScreen, 0xEA10, {}},
 };
 
 } // namespace

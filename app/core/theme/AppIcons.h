@@ -21,7 +21,7 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           pushPin, supportAgent, call, starBorder, chatBubbleOutline, smartToy, smartToyOutline,
           personAdd, groupAdd, qrCodeScanner, send, addCircleOutline, folderOpen, graphicEq, reply,
           undo, radioButtonUnchecked, fileUpload, keyboardArrowDown, forward, category, folder,
-          subdirectoryArrowRight, createNewFolder)
+          subdirectoryArrowRight, createNewFolder, zoomIn, zoomOut, download, fitScreen)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

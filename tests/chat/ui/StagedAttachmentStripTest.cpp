@@ -1,13 +1,16 @@
 // The staged attachment strip: tiles by kind, the remove badge, a tap that previews only images,
-// the preview that only its buttons close (its edit button hands the position back), and
-// pictures of the strip and the preview in the screens gallery.
+// the preview that the wheel zooms between 0.5 and 4 and that only its buttons close (its edit
+// button hands the position back), and pictures of the strip and the preview in the screens
+// gallery.
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "chat/composer/ui/StagedAttachmentStrip.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
+#include "media/ui/ZoomableImageViewer.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -104,6 +107,18 @@ private Q_SLOTS:
     core::ModalRoute* route = openRoute();
     // A tap beside the image does not close it.
     clickAt(route, QPoint(5, route->height() - 5));
+    QVERIFY(openRoute() == route);
+    // The wheel zooms it between 0.5 and 4; a click on it leaves it open.
+    auto* viewer = route->findChild<ZoomableImageViewer*>();
+    QVERIFY(viewer);
+    for (int i = 0; i < 12; ++i)
+      QVERIFY(test::wheelAsUser(viewer, 120));
+    QCOMPARE(zoomScaleOf(viewer->model()->transform()), 4.0);
+    for (int i = 0; i < 30; ++i)
+      QVERIFY(test::wheelAsUser(viewer, -120));
+    QCOMPARE(zoomScaleOf(viewer->model()->transform()), 0.5);
+    QVERIFY(test::clickAsUser(viewer));
+    QTRY_VERIFY(!viewer->hasPendingTap());
     QVERIFY(openRoute() == route);
     auto* edit = route->findChild<QAbstractButton*>(QStringLiteral("chat_staged_image_edit"));
     QVERIFY(edit);

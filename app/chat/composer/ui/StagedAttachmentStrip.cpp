@@ -4,13 +4,14 @@
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
+#include "media/ui/ImageZoomPreview.h"
+#include "media/ui/ZoomableImageViewer.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -29,82 +30,36 @@ QImage decoded(const QByteArray& bytes) {
   return image;
 }
 
-// A round button of the preview: a white glyph on a dark translucent circle.
-class PreviewButton : public QAbstractButton {
-public:
-  PreviewButton(theme::AppIcon icon, const QString& tooltip, QWidget* parent)
-      : QAbstractButton(parent), icon_(icon) {
-    setToolTip(tooltip);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(40, 40);
-  }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, isDown() ? 170 : 115));
-    p.drawEllipse(rect());
-    core::paintIcon(p, rect(), icon_, 22, Qt::white);
-  }
-
-private:
-  theme::AppIcon icon_;
-};
-
-// The image fitted into the space left by 12 px on the sides, 60 at the top and 16 at the
-// bottom; the wheel zooms between 0.5 and 4 and a drag pans.
-class ZoomableImage : public QWidget {
-public:
-  ZoomableImage(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image)) {}
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    const QRectF area = QRectF(rect()).adjusted(12, 60, -12, -16);
-    if (image_.isNull()) {
-      core::paintIcon(p, area, theme::AppIcon::brokenImage, 48, Qt::white);
-      return;
-    }
-    QSizeF fitted = QSizeF(image_.size()).scaled(area.size(), Qt::KeepAspectRatio) * scale_;
-    QRectF target(QPointF(0, 0), fitted);
-    target.moveCenter(area.center() + offset_);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, image_);
-  }
-  void wheelEvent(QWheelEvent* event) override {
-    const qreal factor = event->angleDelta().y() > 0 ? 1.15 : 1 / 1.15;
-    scale_ = std::clamp(scale_ * factor, 0.5, 4.0);
-    update();
-  }
-  void mousePressEvent(QMouseEvent* event) override { last_ = event->position(); }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    offset_ += event->position() - last_;
-    last_ = event->position();
-    update();
-  }
-
-private:
-  QImage image_;
-  qreal scale_ = 1.0;
-  QPointF offset_;
-  QPointF last_;
-};
-
+// The staged image full size on black, between scale 0.5 and 4: the wheel, a double click or a
+// pinch zooms, a drag pans the zoomed image; only its buttons close it.
 class StagedImagePreview : public QWidget {
 public:
-  StagedImagePreview(const QByteArray& bytes, core::DialogContext& context) {
+  StagedImagePreview(const QByteArray& bytes, core::DialogContext& context)
+      : transformation_(new TransformationController(this)), zoomState_(new ImageZoomState(this)) {
     setObjectName(QStringLiteral("chat_staged_image_preview"));
-    auto* image = new ZoomableImage(decoded(bytes), this);
-    image_ = image;
+    ImageZoomLimits limits;
+    limits.minScale = 0.5;
+    limits.maxScale = 4.0;
+    auto* viewer = new ZoomableImageViewer(transformation_, zoomState_, {}, limits, this);
+    const QImage image = decoded(bytes);
+    if (image.isNull()) {
+      auto* broken = new core::IconView(theme::AppIcon::brokenImage, 48);
+      broken->setColor(Qt::white);
+      auto* face = new QWidget;
+      auto* row = new QHBoxLayout(face);
+      row->addWidget(broken, 0, Qt::AlignCenter);
+      viewer->setFace(face);
+    } else {
+      viewer->setImage(image);
+    }
+    viewer_ = viewer;
     core::ModalRoute* route = context.route();
-    auto* edit = new PreviewButton(theme::AppIcon::edit, i18n::tr(u"chat_staged_image_edit"), this);
+    auto* edit = new ImagePreviewOverlayButton(theme::AppIcon::edit,
+                                               i18n::tr(u"chat_staged_image_edit"), 22, this);
     edit->setObjectName(QStringLiteral("chat_staged_image_edit"));
     connect(edit, &QAbstractButton::clicked, route, [route] { route->pop(std::any(true)); });
-    auto* close =
-        new PreviewButton(theme::AppIcon::close, i18n::tr(u"chat_staged_image_close"), this);
+    auto* close = new ImagePreviewOverlayButton(theme::AppIcon::close,
+                                                i18n::tr(u"chat_staged_image_close"), 22, this);
     close->setObjectName(QStringLiteral("chat_staged_image_close"));
     connect(close, &QAbstractButton::clicked, route, [route] { route->dismiss(); });
     edit_ = edit;
@@ -112,19 +67,25 @@ public:
     const QSize window = context.windowSize();
     resize(window.isValid() ? window : QSize(800, 600));
   }
+  ~StagedImagePreview() override { zoomState_->dispose(); }
 
   // The whole window: the route gives a centred dialog at most its hint.
   QSize sizeHint() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
 
 protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
   void resizeEvent(QResizeEvent*) override {
-    image_->setGeometry(rect());
+    viewer_->setGeometry(rect().adjusted(12, 60, -12, -16));
     edit_->move(12, 8);
     close_->move(width() - 12 - close_->width(), 8);
+    edit_->raise();
+    close_->raise();
   }
 
 private:
-  QWidget* image_;
+  TransformationController* transformation_;
+  ImageZoomState* zoomState_;
+  QWidget* viewer_;
   QWidget* edit_;
   QWidget* close_;
 };

@@ -62,8 +62,9 @@ private:
   QList<ChatPendingAttachment> attachments_;
 };
 
-// The full-size preview of a staged image (black, zoomable 0.5 to 4, closed only by its buttons);
-// `onEdit` runs after it closed through its edit button. Nothing happens without bytes.
+// The full-size preview of a staged image (black, zoomable 0.5 to 4 by the wheel, a double click or
+// a pinch, closed only by its buttons); `onEdit` runs after it closed through its edit button.
+// Nothing happens without bytes.
 void showStagedImagePreview(QWidget* context, const ChatPendingAttachment& attachment,
                             std::function<void()> onEdit);
 
