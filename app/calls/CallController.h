@@ -121,6 +121,9 @@ public:
   core::TimerSource& timers() { return *timers_; }
   // The incoming-call dialog this controller opened is still open.
   bool isIncomingCallDialogOpen() const;
+  // Opens the incoming-call dialog again while the current call still rings and none is open
+  // (after the AI agent picker was cancelled, the user must still be able to answer or reject).
+  void reopenIncomingCallDialog();
 
   // ---- Lifecycle --------------------------------------------------------------------------------
   // From here on every change of the current call switches keep-awake.

@@ -71,6 +71,11 @@ void CallController::onRing(const json::Json& payload) {
   scheduleIncomingCallDialog();
 }
 
+void CallController::reopenIncomingCallDialog() {
+  const std::optional<CallSession>& call = currentCall.value();
+  if (call && call->state == CallState::ringing) scheduleIncomingCallDialog();
+}
+
 void CallController::scheduleIncomingCallDialog() {
   if (dialogOpenPending_) return;
   dialogOpenPending_ = true;

@@ -1,6 +1,8 @@
 #include "chat/ChatCardActions.h"
 
 #include "agents/AgentService.h"
+#include "calls/CallController.h"
+#include "calls/CallControllerRegistration.h"
 #include "chat/ChatController.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatNavigation.h"
@@ -8,8 +10,10 @@
 #include "chat/composer/RecentBoundDirectoryStore.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
+#include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
+#include "im/ImService.h"
 
 namespace yorb::chat {
 
@@ -56,11 +60,54 @@ std::optional<json::Json> ChatCardActions::applyAuditExtra(const QString& sessio
                : c_.forwarding().auditExtraNow(sessionId, std::move(extra));
 }
 
+namespace {
+
+// The chat's agent peer among the user's own agents.
+std::optional<agents::Agent> ownPeerAgent(ChatController& c, const agents::AgentService* service) {
+  if (!c.isPrivateAgentChat() || !service) return std::nullopt;
+  im::ImService* im = c.chatService();
+  const auto session = im ? im->findSession(c.sessionId()) : std::nullopt;
+  const QString peer = session ? text::trimmed(session->peerId) : QString();
+  if (peer.isEmpty()) return std::nullopt;
+  for (const agents::Agent& agent : service->agents.value())
+    if (agent.id == peer) return agent;
+  return std::nullopt;
+}
+
+calls::CallController* callController(core::ServiceRegistry& registry) {
+  return registry.isRegistered<calls::CallController>() ? registry.find<calls::CallController>()
+                                                        : nullptr;
+}
+
+calls::CallFrameSender callSender(ChatController& c) {
+  QPointer<im::ImService> im(c.chatService());
+  return [im](const json::Json& frame) {
+    if (im) calls::chatCallFrameSender (*im)(frame);
+  };
+}
+
+} // namespace
+
 void ChatCardActions::requestAgentVoiceCall() {
   // Only the agent peer of a private chat can be called; whether it takes voice calls is the
   // call side's to tell.
   if (!c_.isPrivateAgentChat()) return;
-  if (const auto& call = c_.env_.agentVoiceCall) call(c_.sessionId());
+  if (const auto& call = c_.env_.agentVoiceCall) {
+    call(c_.sessionId());
+    return;
+  }
+  // A voice agent is called directly, from the voice call entry, not through the voice brain.
+  const std::optional<agents::Agent> agent = ownPeerAgent(c_, c_.agentService_);
+  if (!agent || agent->providerType == 4) return;
+  if (calls::CallController* calls = callController(c_.registry()))
+    calls->startVoiceBrain(agent->id, agent->agentName, c_.sessionId(), callSender(c_));
+}
+
+void ChatCardActions::startVoiceCall() {
+  const std::optional<agents::Agent> agent = ownPeerAgent(c_, c_.agentService_);
+  if (!agent || agent->providerType != 4) return;
+  if (calls::CallController* calls = callController(c_.registry()))
+    calls->startDirectAiCall(agent->id, agent->agentName, callSender(c_));
 }
 
 void ChatCardActions::rememberBoundDirectory(const QString& path) {

@@ -34,6 +34,8 @@ public:
   std::optional<json::Json> applyAuditExtra(const QString& sessionId,
                                             std::optional<json::Json> extra) override;
   void requestAgentVoiceCall() override;
+  // The direct call of a voice agent peer (the voice call entry of its chat).
+  void startVoiceCall();
   void rememberBoundDirectory(const QString& path) override;
   void openChatPage(const QString& sessionId, const QString& title, const QString& type) override;
   void openUserProfile(const cards::ChatUserProfileCard& card) override;

@@ -18,6 +18,7 @@
 #include "startup/ChatServiceWiring.h"
 #include "startup/ServiceRegistration.h"
 #include "startup/home/ServiceHomeBadges.h"
+#include "startup/root/RootCallSlot.h"
 
 #include <type_traits>
 #include <vector>
@@ -202,7 +203,8 @@ void registerCallController(StartupContext& context) {
     const auto* flags = registry->find<core::FeatureFlagService>();
     return flags && flags->isEnabled(feature);
   };
-  calls::registerCallController(*registry, std::move(setup));
+  if (calls::CallController* controller = calls::registerCallController(*registry, std::move(setup)))
+    feedRootCallSlot(*controller);
 }
 
 } // namespace yorb::startup

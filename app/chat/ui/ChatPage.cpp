@@ -2,6 +2,7 @@
 
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatAttachmentDelegate.h"
+#include "chat/ChatCardActions.h"
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMarkdownWarmup.h"
@@ -179,6 +180,8 @@ void ChatPage::connectComposer() {
     Q_UNUSED(attaching);
   };
   hooks.pasteFromClipboard = [c] { c->attachments().pasteFromClipboard(); };
+  hooks.startVoiceCall = [c] { c->cardActions().startVoiceCall(); };
+  hooks.requestAgentVoiceCall = [c] { c->cardActions().requestAgentVoiceCall(); };
   QPointer<ChatPage> self = this;
   hooks.forwardSelectedMessages = [self, c](const QList<im::MessageModel>& messages, bool merged) {
     if (!self) return;

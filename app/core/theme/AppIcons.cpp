@@ -85,6 +85,17 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::zoomOut, 0xE900, {}},
     IconRow{AppIcon::download, 0xF090, {}},
     IconRow{AppIcon::fitScreen, 0xEA10, {}},
+    IconRow{AppIcon::mic, 0xE029, {}},
+    IconRow{AppIcon::micOff, 0xE02B, {}},
+    IconRow{AppIcon::volumeUp, 0xE050, {}},
+    IconRow{AppIcon::volumeOff, 0xE04F, {}},
+    IconRow{AppIcon::callEnd, 0xE0B1, {}},
+    IconRow{AppIcon::logout, 0xE9BA, {}},
+    IconRow{AppIcon::closeFullscreen, 0xF1CF, {}},
+    IconRow{AppIcon::pause, 0xE034, {}},
+    IconRow{AppIcon::hearing, 0xE023, {}},
+    IconRow{AppIcon::recordVoiceOver, 0xE91F, {}},
+    IconRow{AppIcon::panTool, 0xE925, {}},
 };
 
 } // namespace

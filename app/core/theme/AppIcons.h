@@ -21,7 +21,9 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           pushPin, supportAgent, call, starBorder, chatBubbleOutline, smartToy, smartToyOutline,
           personAdd, groupAdd, qrCodeScanner, send, addCircleOutline, folderOpen, graphicEq, reply,
           undo, radioButtonUnchecked, fileUpload, keyboardArrowDown, forward, category, folder,
-          subdirectoryArrowRight, createNewFolder, zoomIn, zoomOut, download, fitScreen)
+          subdirectoryArrowRight, createNewFolder, zoomIn, zoomOut, download, fitScreen, mic,
+          micOff, volumeUp, volumeOff, callEnd, logout, closeFullscreen, pause, hearing,
+          recordVoiceOver, panTool)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

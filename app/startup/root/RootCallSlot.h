@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace yorb::calls {
+class CallController;
+}
+
 namespace yorb::startup {
 
 class RootCallSlot : public QObject {
@@ -31,5 +35,8 @@ public:
 private:
   RootCallSlot() = default;
 };
+
+// From now on the slot's call state follows `controller` (until the controller goes).
+void feedRootCallSlot(calls::CallController& controller);
 
 } // namespace yorb::startup

@@ -18,6 +18,7 @@
 #include "startup/StartupContext.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/ui/AccountScreens.h"
+#include "startup/ui/CallScreens.h"
 #include "startup/ui/AppRootOverlay.h"
 #include "startup/ui/AppRoutes.h"
 
@@ -56,6 +57,7 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
     auth->setNavigation(&RootNavigation::instance());
   installDocumentPages();
   installAccountScreens(context_.registry());
+  installCallScreens(context_.registry());
   cards::ChatMessageCardView::install();
   diagrams::ChatMermaidBlockView::install();
 
@@ -73,6 +75,7 @@ MainApp::~MainApp() {
     auth->setNavigation(nullptr);
   core::setTextDocumentPageHost(core::defaultTextDocumentPageHost());
   HomeShellPage::setAfterFirstFrame({});
+  uninstallCallScreens();
   if (core::Router::root() == router_) core::Router::setRoot(nullptr);
   // Pages first, then the routes' controllers.
   delete overlay_;

@@ -9,6 +9,7 @@
 #include "auth/AuthStorage.h"
 #include "auth/ProfileLocalStore.h"
 #include "calls/CallController.h"
+#include "calls/ui/CallOverlay.h"
 #include "cards/InAppNotificationService.h"
 #include "chat/ui/InAppNotificationBanner.h"
 #include "core/prefs/Preferences.h"
@@ -23,9 +24,11 @@
 #include "startup/root/RootCallSlot.h"
 #include "startup/ui/AppRootOverlay.h"
 #include "startup/ui/AppRoutes.h"
+#include "startup/ui/CallScreens.h"
 #include "startup/ui/ConnectionBannerView.h"
 #include "store/LocalDb.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -181,6 +184,33 @@ private Q_SLOTS:
     QCOMPARE(overlay.banner()->geometry().top() +
                  startup::ConnectionBannerView::shadowMargins().top(),
              64);
+  }
+
+  // The installed call screens appear, minimise and go with the controller's call.
+  void callScreensFollowTheController() {
+    QVERIFY(signIn());
+    auto* calls = registry_->put(new calls::CallController, core::PutOptions{QString(), true});
+    startup::feedRootCallSlot(*calls);
+    startup::installCallScreens(*registry_);
+    startup::AppRootOverlay overlay(new QWidget, *registry_);
+    overlay.resize(1280, 800);
+    overlay.show();
+    calls::CallSession call;
+    call.callId = QStringLiteral("c1");
+    call.peerName = QStringLiteral("Ada");
+    call.state = calls::CallState::connecting;
+    calls->currentCall = call;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.callPanel()), 2000);
+    QVERIFY(qobject_cast<calls::CallOverlay*>(overlay.callPanel()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        overlay.callPanel()->findChild<QLabel*>(QStringLiteral("call_peer_name")), 2000);
+    calls->minimized = true;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.callBar()), 2000);
+    QVERIFY(qobject_cast<calls::MinimizedCallBar*>(overlay.callBar()));
+    QVERIFY(!shown(overlay.callPanel()));
+    calls->currentCall = std::nullopt;
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.callBar()) && !shown(overlay.callPanel()), 2000);
+    startup::uninstallCallScreens();
   }
 
   // The home shell under the banner and a notification.
