@@ -6,8 +6,10 @@
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
 #include "diagrams/paint/ChatMermaidRadarView.h"
+#include "diagrams/paint/ChatMermaidSankeyView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
+#include "diagrams/paint/ChatMermaidTreemapView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
 #include "diagrams/parse/MermaidSequenceDiagram.h"
@@ -108,6 +110,12 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::packet)
     return std::make_shared<ChatMermaidPacketView>(
         std::static_pointer_cast<const ChatMermaidPacketDiagram>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::sankey)
+    return std::make_shared<ChatMermaidSankeyView>(
+        std::static_pointer_cast<const ChatMermaidSankey>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::treemap)
+    return std::make_shared<ChatMermaidTreemapView>(
+        std::static_pointer_cast<const ChatMermaidTreemap>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
