@@ -10,6 +10,7 @@
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
 #include "diagrams/paint/ChatMermaidTreemapView.h"
+#include "diagrams/paint/ChatMermaidXyChartView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
 #include "diagrams/parse/MermaidSequenceDiagram.h"
@@ -116,6 +117,9 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::treemap)
     return std::make_shared<ChatMermaidTreemapView>(
         std::static_pointer_cast<const ChatMermaidTreemap>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::xyChart)
+    return std::make_shared<ChatMermaidXyChartView>(
+        std::static_pointer_cast<const ChatMermaidXyChart>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
