@@ -218,6 +218,8 @@ private Q_SLOTS:
     const QPointF at =
         view->chartViewport().topLeft() + last.center() - QPointF(chart->scroll(), 0);
     QCOMPARE(view->barAt(at, chart->scroll()), 19);
+    QVERIFY(!test::grabScreen(&page, u"diagrams"_s, u"mermaid-xy-scrolled"_s, page.size(), false)
+                 .isEmpty());
     // A drag on the bar is no tap: no preview opened.
     QCOMPARE(taps.size(), 0);
   }
