@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace yorb::diagrams {
 
@@ -71,7 +72,8 @@ ChatMermaidSankeyPainter::Layout ChatMermaidSankeyPainter::layout(QSizeF size) c
       total += value[i];
     largest = std::max(largest, total);
   }
-  if (!(largest > 0)) return out;
+  // Values that add up past the largest number have no scale to draw them at.
+  if (!(largest > 0) || !std::isfinite(largest)) return out;
   const double step = top > 0 ? (W - nodeWidth) / top : 0.0;
   const double k = (H - double(most - 1) * nodeGap) / largest;
   out.levels = level;

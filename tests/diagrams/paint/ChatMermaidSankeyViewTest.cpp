@@ -101,6 +101,11 @@ private Q_SLOTS:
     QVERIFY(near(l.bands[1].thickness, 4 * l.scale));
   }
 
+  void overflowingValuesDrawNothing() {
+    QVERIFY(layoutOf(u"A,B,1e308\nA,C,1e308"_s).empty());
+    QVERIFY(!layoutOf(u"A,B,1e300\nA,C,1e300"_s).empty());
+  }
+
   void paletteRepeatsAfterTenNodes() {
     QCOMPARE(ChatMermaidSankeyPainter::nodeColor(10), ChatMermaidSankeyPainter::nodeColor(0));
     QCOMPARE(ChatMermaidSankeyPainter::nodeColor(8), 0xFF4D7C0Fu);

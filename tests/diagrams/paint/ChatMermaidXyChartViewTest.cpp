@@ -69,6 +69,17 @@ private Q_SLOTS:
     QVERIFY(renderScene(view).isNull());
   }
 
+  // Ranges too wide to subtract, or values that are not numbers, still lay out in bounded work.
+  void extremeRangesLayOut() {
+    auto chart = std::make_shared<ChatMermaidXyChart>();
+    chart->yMin = -1e308;
+    chart->yMax = 1e308;
+    chart->barSeries = {{1e308, -1e308, qQNaN(), qInf()}};
+    const ChatMermaidXyChartView view(chart, chartMessageStyle());
+    QVERIFY(view.gridLines().size() <= 101);
+    QVERIFY(!renderScene(view).isNull());
+  }
+
   void gridInterval_data() {
     QTest::addColumn<double>("maximum");
     QTest::addColumn<double>("interval");
