@@ -2,10 +2,14 @@
 // the layered layout, every box correction, frames, routes and labels) on generated charts of
 // 150 and 1,500 nodes, against graphviz's dot laying out the same graph (same node sizes, node
 // separation 72 and rank separation 28 points, the flow's rank direction) in the same run. The
-// ratios of our time to dot's are printed after the table; one 60 Hz frame is 16.7 ms.
+// ratios of our time to dot's are printed after the table; one 60 Hz frame is 16.7 ms. Beside
+// them, the treemap of 2,000 leaves and the sankey of 100 nodes with cycles, each against that
+// frame.
 #include "FlowBenchCharts.h"
 
 #include "diagrams/paint/ChatMermaidFlowLayout.h"
+#include "diagrams/paint/ChatMermaidSankeyView.h"
+#include "diagrams/paint/ChatMermaidTreemapView.h"
 #include "diagrams/paint/DiagramText.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +70,69 @@ void BM_LayeredLayoutOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LayeredLayoutOnly)->Arg(150)->Arg(1500)->Unit(benchmark::kMillisecond);
+
+// A treemap of 4 roots, each of 5 parents of 100 leaves: 2,000 leaves of uneven values, in
+// parents big enough to lay every leaf out.
+std::shared_ptr<const ChatMermaidTreemap> benchTreemap() {
+  auto map = std::make_shared<ChatMermaidTreemap>();
+  unsigned seed = 7;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return double((seed >> 16) % 100 + 1);
+  };
+  for (int r = 0; r < 4; ++r) {
+    ChatMermaidTreemapNode root{QStringLiteral("root %1").arg(r), 0, false, {}};
+    for (int p = 0; p < 5; ++p) {
+      ChatMermaidTreemapNode parent{QStringLiteral("group %1").arg(p), 0, false, {}};
+      for (int l = 0; l < 100; ++l) {
+        const double v = next();
+        parent.children.push_back({QStringLiteral("leaf %1").arg(l), v, true, {}});
+        parent.value += v;
+      }
+      root.value += parent.value;
+      root.children.push_back(std::move(parent));
+    }
+    map->roots.push_back(std::move(root));
+  }
+  return map;
+}
+
+// 100 nodes, each linked to the next three, with a link back ten nodes from every tenth: cycles
+// that run the level passes to their limit.
+std::shared_ptr<const ChatMermaidSankey> benchSankey() {
+  auto sankey = std::make_shared<ChatMermaidSankey>();
+  const int n = 100;
+  for (int i = 0; i < n; ++i)
+    sankey->nodes.push_back({QStringLiteral("node %1").arg(i), i});
+  for (int i = 0; i < n; ++i) {
+    for (int k = 1; k <= 3 && i + k < n; ++k)
+      sankey->links.push_back({sankey->nodes[i].name, sankey->nodes[i + k].name, double(k)});
+    if (i % 10 == 9) sankey->links.push_back({sankey->nodes[i].name, sankey->nodes[i - 9].name, 1});
+  }
+  return sankey;
+}
+
+void BM_TreemapLayout(benchmark::State& state) {
+  const auto map = benchTreemap();
+  const ChatMermaidTreemapPainter painter(map, edgeStyle());
+  for (auto _ : state) {
+    auto tiles = painter.tiles(ChatMermaidTreemapView::canvasSize);
+    benchmark::DoNotOptimize(tiles);
+    state.counters["tiles"] = double(tiles.size());
+  }
+}
+BENCHMARK(BM_TreemapLayout)->Unit(benchmark::kMillisecond);
+
+void BM_SankeyLayout(benchmark::State& state) {
+  const auto sankey = benchSankey();
+  const ChatMermaidSankeyPainter painter(sankey, ChatMermaidSankeyView::labelStyle(edgeStyle()));
+  for (auto _ : state) {
+    DiagramText::clearCache(); // a first layout measures every label
+    auto layout = painter.layout(ChatMermaidSankeyView::canvasSize);
+    benchmark::DoNotOptimize(layout);
+  }
+}
+BENCHMARK(BM_SankeyLayout)->Unit(benchmark::kMillisecond);
 
 #if YORB_BENCH_GVC
 void BM_Baseline_GraphvizDot(benchmark::State& state) {
@@ -132,6 +199,12 @@ public:
     if (frame != times_.end())
       std::printf("150 nodes %s one 60 Hz frame (16.7 ms)\n",
                   frame->second < 16.7 ? "within" : "OVER");
+    for (const char* name : {"BM_TreemapLayout", "BM_SankeyLayout"}) {
+      const auto t = times_.find(name);
+      if (t != times_.end())
+        std::printf("%s: %8.3f ms, %s one 60 Hz frame (16.7 ms), %.1f%% of it\n", name, t->second,
+                    t->second < 16.7 ? "within" : "OVER", t->second / 16.7 * 100);
+    }
   }
 
 private:

@@ -10,8 +10,11 @@
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
 #include "diagrams/paint/ChatMermaidRadarView.h"
+#include "diagrams/paint/ChatMermaidSankeyView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
+#include "diagrams/paint/ChatMermaidTreemapView.h"
+#include "diagrams/paint/ChatMermaidXyChartView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
 #include "diagrams/parse/MermaidSequenceDiagram.h"
@@ -127,6 +130,15 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
     return std::make_shared<ChatMermaidMindmapView>(
         std::static_pointer_cast<const ChatMermaidMindmap>(inputs.diagram), inputs.textStyle,
         inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::sankey)
+    return std::make_shared<ChatMermaidSankeyView>(
+        std::static_pointer_cast<const ChatMermaidSankey>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::treemap)
+    return std::make_shared<ChatMermaidTreemapView>(
+        std::static_pointer_cast<const ChatMermaidTreemap>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::xyChart)
+    return std::make_shared<ChatMermaidXyChartView>(
+        std::static_pointer_cast<const ChatMermaidXyChart>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }

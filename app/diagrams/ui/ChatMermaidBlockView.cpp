@@ -10,6 +10,7 @@
 #include "diagrams/paint/ChatMermaidParseCache.h"
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/paint/MermaidColors.h"
+#include "diagrams/ui/ChatMermaidXyChartWidget.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
 #include "diagrams/ui/DiagramSceneWidget.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
@@ -235,7 +236,9 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
   boundary_ = std::make_shared<DiagramSceneBoundary>(scene_, context);
   const auto zoom = scene_->zoomSpec();
   if (!zoom) {
-    auto* widget = new DiagramSceneWidget(scene_, context);
+    auto* widget = parsed_.diagram()->kind() == ChatMermaidDiagramKind::xyChart
+                       ? new ChatMermaidXyChartWidget(scene_, context)
+                       : new DiagramSceneWidget(scene_, context);
     connect(widget, &DiagramSceneWidget::tapped, this, &ChatMermaidBlockView::tapped);
     // A scene that follows the width exports at the width it is shown at.
     boundary_->setScene(widget->shownScene());

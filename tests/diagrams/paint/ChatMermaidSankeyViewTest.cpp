@@ -1,0 +1,135 @@
+#include "TestRegistry.h"
+
+#include "ChartViewTestSupport.h"
+
+#include "diagrams/paint/ChatMermaidSankeyView.h"
+#include "diagrams/paint/DiagramText.h"
+
+#include <QtTest/QtTest>
+
+#include <cmath>
+
+using namespace yorb::diagrams;
+using namespace yorb::diagrams::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::shared_ptr<const ChatMermaidSankey> sankeyOf(const QString& rows) {
+  return chartOf<ChatMermaidSankey>(u"sankey-beta\n"_s + rows);
+}
+
+ChatMermaidSankeyPainter::Layout layoutOf(const QString& rows) {
+  return ChatMermaidSankeyPainter(sankeyOf(rows),
+                                  ChatMermaidSankeyView::labelStyle(chartMessageStyle()))
+      .layout(ChatMermaidSankeyView::canvasSize);
+}
+
+bool near(double a, double b) {
+  return std::abs(a - b) < 1e-9;
+}
+
+bool nearRect(const QRectF& r, double l, double t, double right, double b) {
+  return near(r.left(), l) && near(r.top(), t) && near(r.right(), right) && near(r.bottom(), b);
+}
+
+QString show(const QRectF& r) {
+  return u"(%1, %2)-(%3, %4)"_s.arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+}
+
+} // namespace
+
+class ChatMermaidSankeyViewTest : public QObject {
+  Q_OBJECT
+private Q_SLOTS:
+  void initTestCase() { DiagramText::clearCache(); }
+
+  // One source feeding two targets: every figure of the layout, from the scale to the labels.
+  void oneSourceTwoTargets() {
+    const auto l = layoutOf(u"A,B,10\nA,C,30"_s);
+    QCOMPARE(l.topLevel, 1);
+    QVERIFY(near(l.scale, 6.3));
+    QVERIFY2(nearRect(l.nodes[0], 0, 4, 12, 256), qPrintable(show(l.nodes[0])));
+    QVERIFY2(nearRect(l.nodes[1], 308, 0, 320, 63), qPrintable(show(l.nodes[1])));
+    QVERIFY2(nearRect(l.nodes[2], 308, 71, 320, 260), qPrintable(show(l.nodes[2])));
+    QCOMPARE(l.bands.size(), 2);
+    QVERIFY(near(l.bands[0].y1, 4) && near(l.bands[0].y2, 0) && near(l.bands[0].thickness, 63));
+    QVERIFY(near(l.bands[1].y1, 67) && near(l.bands[1].y2, 71) && near(l.bands[1].thickness, 189));
+    // The band's outline runs from the source's edge to the target's.
+    const QRectF band = l.bands[1].path.boundingRect();
+    QVERIFY2(nearRect(band, 12, 67, 308, 260), qPrintable(show(band)));
+    QCOMPARE(l.bands[0].color, 0x520F766Eu); // the source's colour at 0.32
+    QVERIFY(near(l.labels[0].topLeft.x(), 16));
+    for (int i : {1, 2}) {
+      const auto& label = l.labels[i];
+      QVERIFY(near(label.topLeft.x() + label.text.width(), 304));
+      QVERIFY(label.text.width() <= 302);
+      QVERIFY(near(label.topLeft.y() + label.text.height() / 2, l.nodes[i].center().y()));
+    }
+  }
+
+  void levels_data() {
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QList<int>>("levels");
+    // A target sits at its longest path from a source; a source stays in column 0.
+    QTest::newRow("longest path") << u"A,B,1\nB,C,1\nD,C,1\nA,C,1"_s << QList<int>{0, 1, 2, 0};
+    // A cycle raises its levels on every pass until the pass limit ends it.
+    QTest::newRow("cycle") << u"A,B,1\nB,C,1\nC,A,1"_s << QList<int>{9, 7, 8};
+    QTest::newRow("self link") << u"A,A,1"_s << QList<int>{1};
+  }
+  void levels() {
+    QFETCH(QString, rows);
+    QFETCH(QList<int>, levels);
+    const auto diagram = sankeyOf(rows);
+    QVERIFY(diagram);
+    QCOMPARE(ChatMermaidSankeyPainter::levels(*diagram), levels);
+    // The cycle still lays out and paints on the canvas.
+    const auto l = layoutOf(rows);
+    QCOMPARE(l.nodes.size(), levels.size());
+    for (const QRectF& r : l.nodes)
+      QVERIFY2(r.left() >= 0 && r.right() <= 320 + 1e-9 && r.top() >= -1e-9 &&
+                   r.bottom() <= 260 + 1e-9,
+               qPrintable(show(r)));
+  }
+
+  // A node is as tall as its larger side; the smaller side's bands start at its top.
+  void unevenNodeIsTallAsItsLargerSide() {
+    const auto l = layoutOf(u"A,B,10\nB,C,4"_s);
+    const QRectF b = l.nodes[1];
+    QVERIFY(near(b.height(), 10 * l.scale));
+    QVERIFY(near(l.bands[1].y1, b.top()));
+    QVERIFY(near(l.bands[1].thickness, 4 * l.scale));
+  }
+
+  void overflowingValuesDrawNothing() {
+    QVERIFY(layoutOf(u"A,B,1e308\nA,C,1e308"_s).empty());
+    QVERIFY(!layoutOf(u"A,B,1e300\nA,C,1e300"_s).empty());
+  }
+
+  void paletteRepeatsAfterTenNodes() {
+    QCOMPARE(ChatMermaidSankeyPainter::nodeColor(10), ChatMermaidSankeyPainter::nodeColor(0));
+    QCOMPARE(ChatMermaidSankeyPainter::nodeColor(8), 0xFF4D7C0Fu);
+  }
+
+  // A long first-column name is cut to end at least 2 short of the canvas's right edge.
+  void longNameIsCutBeforeTheEdge() {
+    const QString name = u"A very long source name that cannot fit beside its node"_s;
+    const auto l = layoutOf(name + u",B,1\nB,C,1"_s);
+    const auto& label = l.labels[0];
+    QVERIFY(label.text.shownText().endsWith(u"…"));
+    QVERIFY(label.topLeft.x() + label.text.width() <= 318 + 1e-9);
+  }
+
+  void viewCentresTheCanvasAndPaints() {
+    const ChatMermaidSankeyView view(sankeyOf(u"A,B,10\nA,C,30"_s), chartMessageStyle(), 500);
+    QCOMPARE(view.size(), QSizeF(500, 284));
+    QCOMPARE(view.canvas(), QRectF(90, 12, 320, 260));
+    // Narrower than the canvas: the panel keeps the canvas whole.
+    QCOMPARE(view.atWidth(200)->size(), QSizeF(344, 284));
+    const QImage image = renderScene(view);
+    QCOMPARE(image.pixel(96, 12 + 130), 0xFF0F766Eu); // node A, opaque
+  }
+};
+
+YORB_TEST(ChatMermaidSankeyViewTest)
+#include "ChatMermaidSankeyViewTest.moc"
