@@ -77,6 +77,7 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::fileUpload, 0xE2C6, {}},
     IconRow{AppIcon::keyboardArrowDown, 0xE313, {}},
     IconRow{AppIcon::forward, 0xE154, {}},
+    IconRow{AppIcon::language, 0xE894, {}},
 };
 
 } // namespace
