@@ -247,8 +247,11 @@ Task<void> UserSettingsService::ensureLoaded(bool force) {
 Task<void> UserSettingsService::load() {
   co_await core::bindTo(this);
   isLoading_ = true;
+  const QString forUser = loadedUserId_;
   Task<http::HttpResult> asking = client_->get(kPath);
   const http::HttpResult result = co_await asking;
+  // Signed out or switched meanwhile: this reply is not the state's user's any more.
+  if (loadedUserId_ != forUser) co_return;
   QString message;
   if (const std::optional<Json> data = acceptedSettingsData(result, &message)) {
     applySettingsReply(*data);
@@ -276,7 +279,8 @@ Task<bool> UserSettingsService::update(QString operation, http::JsonBody body, b
   const http::HttpResult result = co_await sending;
   QString message;
   const std::optional<Json> data = acceptedSettingsData(result, &message);
-  if (data) applySettingsReply(*data);
+  // The reply is the settings of the user who sent it; another user's state keeps its own.
+  if (data && loadedUserId_ == id) applySettingsReply(*data);
   // The two voice agents stay quiet about a refusal and log only what went wrong on the way.
   else if (logRefusals || !result.ok())
     core::writeLog(QStringLiteral("[UserSettingsService][") + operation + QStringLiteral("] ") +

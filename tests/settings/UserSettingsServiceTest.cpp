@@ -358,6 +358,17 @@ private Q_SLOTS:
     QCOMPARE(methods(), (QStringList{"GET", "GET"}));
   }
 
+  // A reply that arrives after sign-out fills nothing in.
+  void lateReplyAfterSignOut() {
+    serveOnce("GET", reply({{"chat", {{"friend_add_setting", 3}}}}), 200);
+    auto loading = settings_->ensureLoaded();
+    settings_->resetToDefaults();
+    QVERIFY(finish(loading));
+    QCOMPARE(settings_->friendAddSetting(), 1);
+    QVERIFY(!settings_->hasLoadedValues());
+    QVERIFY(!settings_->isLoading());
+  }
+
   // A service destroyed while its request runs resumes nothing.
   void destroyedWhileLoading() {
     serveOnce("GET", reply({}), 300);

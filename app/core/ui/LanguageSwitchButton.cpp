@@ -22,7 +22,7 @@ struct Spacing {
 };
 
 Spacing spacingOf(bool compact) {
-  return compact ? Spacing{30, 10, 4} : Spacing{36, 14, 6};
+  return compact ? Spacing{32, 10, 4} : Spacing{36, 14, 6};
 }
 
 QFont labelFont(const theme::Theme& t) {
