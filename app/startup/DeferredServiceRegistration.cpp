@@ -10,8 +10,8 @@
 #include "conversations/GroupQrService.h"
 #include "core/i18n/Translations.h"
 #include "core/links/DeepLinkService.h"
-#include "core/links/LinkSafetyService.h"
 #include "core/links/DeepLinkSource.h"
+#include "core/links/LinkSafetyService.h"
 #include "core/log/Log.h"
 #include "core/net/NetworkReconnectService.h"
 #include "core/push/NotificationPrefsService.h"
@@ -183,6 +183,29 @@ template <class T> ServiceRecipe<T> qrServiceRecipe() {
   return recipe;
 }
 
+// The user's server-kept settings ask as the signed-in user; the language switch reaches the
+// service through them.
+ServiceRecipe<settings::UserSettingsService> userSettingsRecipe() {
+  ServiceRecipe<settings::UserSettingsService> recipe;
+  recipe.init = [](settings::UserSettingsService& service,
+                   StartupContext& context) -> Task<VoidOutcome> {
+    settings::UserSettingsService::Session session;
+    if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
+      QPointer<auth::AuthService> signedIn(auth);
+      session.bindHttpClient = [signedIn](http::HttpClient* client) {
+        if (signedIn) signedIn->bindHttpClient(client);
+      };
+      session.currentUserId = [signedIn] {
+        return signedIn ? signedIn->currentUserId().value_or(QString()) : QString();
+      };
+    }
+    service.bindAuth(std::move(session));
+    settings::installPreferredLanguageSync(context.registry());
+    co_return VoidOutcome::success();
+  };
+  return recipe;
+}
+
 ServiceRecipe<core::NotificationPrefsService> notificationPrefsRecipe() {
   ServiceRecipe<core::NotificationPrefsService> recipe;
   recipe.init = [](core::NotificationPrefsService& prefs, StartupContext& context) {
@@ -328,8 +351,8 @@ Task<void> runDeferredInit(StartupContext& context) {
   steps.push_back(registrationStep(context, QStringLiteral("QrLoginService"), qrLoginRecipe()));
   steps.push_back(
       registrationStep<agents::EggMarketService>(context, QStringLiteral("EggMarketService")));
-  steps.push_back(registrationStep<settings::UserSettingsService>(
-      context, QStringLiteral("UserSettingsService")));
+  steps.push_back(
+      registrationStep(context, QStringLiteral("UserSettingsService"), userSettingsRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("NotificationPrefsService"),
                                    notificationPrefsRecipe()));
   steps.push_back(avatarCropperStep(context));

@@ -54,6 +54,8 @@ void registerSessionActions(DevContext& context);
 void registerFavoriteRoutes(DevContext& context);
 // The agent notification preferences of each user ("/notification-prefs").
 void registerNotificationPrefRoutes(DevContext& context);
+// The user's server-kept chat settings and preferred language ("/users/settings").
+void registerUserSettingsRoutes(DevContext& context);
 // Friend and group codes of share links and QR codes, resolved.
 void registerShareCodeRoutes(DevContext& context);
 // Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,

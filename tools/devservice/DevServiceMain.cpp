@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   registerLinkRoutes(context);
   registerReadAndPresenceCommands(context);
   registerNotificationPrefRoutes(context);
+  registerUserSettingsRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
   registerAgentToolbarCommands(context);

@@ -6,6 +6,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LanguageSwitchButton.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
@@ -128,6 +129,17 @@ void addPasswordToggle(const QList<QLineEdit*>& fields, const QString& tooltip) 
                          tooltip);
     });
   }
+}
+
+QWidget* authBarActions(QWidget* action) {
+  auto* actions = new QWidget;
+  actions->setObjectName(QStringLiteral("authBarActions"));
+  auto* row = new QHBoxLayout(actions);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  row->addWidget(new core::LanguageSwitchButton(true, actions), 0, Qt::AlignVCenter);
+  if (action) row->addWidget(action, 0, Qt::AlignVCenter);
+  return actions;
 }
 
 QVBoxLayout* buildAuthPage(QWidget* page, const QString& title, QWidget* action,

@@ -81,6 +81,10 @@ void addPasswordToggle(QLineEdit* field, const QString& tooltip);
 // One visibility for several fields: the eye of each shows or hides all of them.
 void addPasswordToggle(const QList<QLineEdit*>& fields, const QString& tooltip);
 
+// The app bar's end of the registration and reset pages: the compact language switch, then
+// `action` (the region picker's gate).
+QWidget* authBarActions(QWidget* action);
+
 // A page: the app bar over a scrolling area whose content column is centred and at most 420
 // wide; gives the column's layout.
 QVBoxLayout* buildAuthPage(QWidget* page, const QString& title, QWidget* action,

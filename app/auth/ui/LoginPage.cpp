@@ -18,6 +18,7 @@
 #include "core/ui/FeatureGate.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LanguageSwitchButton.h"
 #include "core/ui/SharedViews.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -190,6 +191,7 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
     if (self) self->chooseRegion(region);
   });
   auto* pickerRow = new QHBoxLayout;
+  pickerRow->addWidget(new core::LanguageSwitchButton(false, columnWidget), 0, Qt::AlignVCenter);
   pickerRow->addStretch(1);
   pickerRow->addWidget(
       new core::FeatureGate(QStringLiteral("region_select"), picker, columnWidget, registry));

@@ -64,7 +64,8 @@ RegisterPage::RegisterPage(const core::RouteInstance& route, QWidget* parent) : 
     if (self && self->controller_) self->controller_->changeRegion(region);
   });
   auto* gate = new core::FeatureGate(QStringLiteral("region_select"), picker, nullptr, registry);
-  QVBoxLayout* column = buildAuthPage(this, i18n::tr(u"register_title"), gate, "registerScroll");
+  QVBoxLayout* column =
+      buildAuthPage(this, i18n::tr(u"register_title"), authBarActions(gate), "registerScroll");
   QWidget* host = column->parentWidget();
 
   column->addWidget(authLogo("registerLogo", host), 0, Qt::AlignHCenter);

@@ -29,7 +29,8 @@ ResetPasswordPage::ResetPasswordPage(const core::RouteInstance& route, QWidget* 
     if (self && self->controller_) self->controller_->changeRegion(region);
   });
   auto* gate = new core::FeatureGate(QStringLiteral("region_select"), picker, nullptr, registry);
-  QVBoxLayout* column = buildAuthPage(this, i18n::tr(u"reset_title"), gate, "resetScroll");
+  QVBoxLayout* column =
+      buildAuthPage(this, i18n::tr(u"reset_title"), authBarActions(gate), "resetScroll");
   QWidget* host = column->parentWidget();
 
   addAuthSubtitle(column, i18n::tr(u"reset_subtitle"), true);

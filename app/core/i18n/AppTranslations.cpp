@@ -60,7 +60,21 @@ core::Task<AppTranslations> loadTranslations(AssetReader read) {
   co_return out;
 }
 
+namespace {
+
+std::optional<AppTranslations>& installed() {
+  static std::optional<AppTranslations> tables;
+  return tables;
+}
+
+} // namespace
+
+const std::optional<AppTranslations>& installedTranslations() {
+  return installed();
+}
+
 void installTranslations(const AppTranslations& translations, const AppLocale& locale) {
+  if (!installed() || &translations != &*installed()) installed() = translations;
   TranslationTable merged = translations.tables.value(QStringLiteral("en_US"));
   for (const QString& code : {locale.languageCode, locale.code()}) {
     const auto it = translations.tables.constFind(code);

@@ -41,4 +41,8 @@ core::Task<AppTranslations> loadTranslations(AssetReader read = readBundledAsset
 // over the table of its language over en_US, so a key missing from one comes from the next.
 void installTranslations(const AppTranslations& translations, const AppLocale& locale);
 
+// The tables given to the last installTranslations, kept so the locale can change while the
+// application runs; none before the first.
+const std::optional<AppTranslations>& installedTranslations();
+
 } // namespace yorb::i18n

@@ -96,6 +96,7 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::hearing, 0xE023, {}},
     IconRow{AppIcon::recordVoiceOver, 0xE91F, {}},
     IconRow{AppIcon::panTool, 0xE925, {}},
+    IconRow{AppIcon::language, 0xE894, {}},
 };
 
 } // namespace

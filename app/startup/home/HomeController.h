@@ -13,6 +13,8 @@
 #include <QProperty>
 #include <QString>
 
+#include <utility>
+
 namespace yorb::core {
 class ServiceRegistry;
 }
@@ -61,6 +63,10 @@ public:
   // The source the badge counts come from (its changed() tells when to read them again).
   HomeBadgeSource& badges() const;
 
+  // True the first time only: what follows the home screen's first frame runs once per home
+  // route, also when its page is built again for another language.
+  bool takeFirstFrame() { return !std::exchange(firstFrameTaken_, true); }
+
 private:
   QPointer<im::ImService> chat_;
   QPointer<auth::AuthService> auth_;
@@ -68,6 +74,7 @@ private:
   QPointer<HomeBadgeSource> badges_;
   QProperty<int> currentTabIndex_{0};
   QProperty<qint64> scrollToUnreadRequests_{0};
+  bool firstFrameTaken_ = false;
 };
 
 // Shows a home tab from anywhere: with a home shell, back to it and the tab switched; without

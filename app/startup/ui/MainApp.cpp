@@ -11,6 +11,7 @@
 #include "core/textdoc/ui/TextDocumentPage.h"
 #include "core/textdoc/ui/TextDocumentPages.h"
 #include "core/theme/Theme.h"
+#include "core/ui/LanguageChangePass.h"
 #include "core/ui/ThemeScope.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
 #include "startup/MainAppState.h"
@@ -47,6 +48,8 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
   setObjectName(QStringLiteral("mainApp"));
   setWindowTitle(QStringLiteral("Yorb"));
   i18n::installTranslations(translations, startLocale(locale));
+  // A language chosen while running reaches every open screen.
+  core::installLanguageChangePass();
   followThemeMode();
 
   router_ = new core::Router(context_.registry(), appRoutes(), this);

@@ -86,6 +86,29 @@ private Q_SLOTS:
     QCOMPARE(shell.built(), (QSet<int>{0, 2, 3}));
   }
 
+  // Another language builds the shell again from its route: the tab stays, and what follows the
+  // home screen's first frame (the phone-binding prompt) does not come a second time.
+  void languageChangeRebuildsTheShellOnce() {
+    int firstFrames = 0;
+    HomeShellPage::setAfterFirstFrame([&firstFrames](HomeShellPage*) { ++firstFrames; });
+    {
+      Shell shell(QStringLiteral("/home/contacts"));
+      QTRY_COMPARE(firstFrames, 1);
+      QPointer<HomeShellPage> before = shell.page();
+      test::applyScreenLook({false, QStringLiteral("zh_CN")});
+      QEvent change(QEvent::LanguageChange);
+      QCoreApplication::sendEvent(&shell.view, &change);
+      QVERIFY(!before);
+      QVERIFY(shell.page());
+      QCOMPARE(shell.home().currentTabIndex(), 3);
+      QVERIFY(shell.page()->tabPage(3)->isVisible());
+      QCoreApplication::processEvents();
+      QCOMPARE(firstFrames, 1);
+    }
+    HomeShellPage::setAfterFirstFrame({});
+    test::applyScreenLook({});
+  }
+
   void railFromSevenHundredSixtyEight_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("rail");

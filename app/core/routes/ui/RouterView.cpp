@@ -3,8 +3,11 @@
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
@@ -25,6 +28,55 @@ QList<ModalRoute*> openModalRoutes(const QWidget* view) {
     if (auto* route = qobject_cast<ModalRoute*>(entry); route && !route->isClosed())
       open.append(route);
   return open;
+}
+
+// What a user typed into a page: the texts of its named fields, and the named field with the
+// focus. A name held by more than one field of the page is left out.
+struct TypedState {
+  QHash<QString, QString> lines;
+  QHash<QString, QString> plain;
+  QString focused;
+};
+
+template <class Field> QHash<QString, Field*> namedFields(QWidget* page) {
+  QHash<QString, Field*> out;
+  QSet<QString> twice;
+  for (Field* field : page->findChildren<Field*>()) {
+    const QString name = field->objectName();
+    if (name.isEmpty() || twice.contains(name)) continue;
+    if (out.contains(name)) {
+      out.remove(name);
+      twice.insert(name);
+      continue;
+    }
+    out.insert(name, field);
+  }
+  return out;
+}
+
+TypedState typedStateOf(QWidget* page) {
+  TypedState state;
+  const auto lines = namedFields<QLineEdit>(page);
+  for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+    if (!it.value()->text().isEmpty()) state.lines.insert(it.key(), it.value()->text());
+  const auto plain = namedFields<QPlainTextEdit>(page);
+  for (auto it = plain.cbegin(); it != plain.cend(); ++it)
+    if (!it.value()->toPlainText().isEmpty())
+      state.plain.insert(it.key(), it.value()->toPlainText());
+  if (QWidget* focus = QApplication::focusWidget(); focus && page->isAncestorOf(focus))
+    state.focused = focus->objectName();
+  return state;
+}
+
+void restoreTypedState(QWidget* page, const TypedState& state) {
+  const auto lines = namedFields<QLineEdit>(page);
+  for (auto it = state.lines.cbegin(); it != state.lines.cend(); ++it)
+    if (QLineEdit* field = lines.value(it.key())) field->setText(it.value());
+  const auto plain = namedFields<QPlainTextEdit>(page);
+  for (auto it = state.plain.cbegin(); it != state.plain.cend(); ++it)
+    if (QPlainTextEdit* field = plain.value(it.key())) field->setPlainText(it.value());
+  if (state.focused.isEmpty()) return;
+  if (auto* focus = page->findChild<QWidget*>(state.focused)) focus->setFocus();
 }
 
 } // namespace
@@ -67,7 +119,7 @@ QWidget* RouterView::currentPage() const {
   return top ? pageOf(top->id) : nullptr;
 }
 
-void RouterView::onPushed(const RouteInstance& route) {
+QWidget* RouterView::buildPage(const RouteInstance& route) {
   QWidget* page = nullptr;
   if (route.definition && route.definition->page)
     page = route.definition->page(route);
@@ -75,6 +127,40 @@ void RouterView::onPushed(const RouteInstance& route) {
     page = route.page(route);
   if (!page) page = new QWidget;
   page->setParent(this);
+  return page;
+}
+
+void RouterView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) rebuildPages();
+}
+
+void RouterView::rebuildPages() {
+  bool rebuilt = false;
+  for (const RouteInstance* route : router_.routes()) {
+    QPointer<QWidget> old = pages_.value(route->id);
+    if (!old || old->property(kRetranslatesItself).toBool()) continue;
+    const TypedState typed = typedStateOf(old);
+    // The old page goes before the new one is built: a page that registers itself with its
+    // controller must not have its successor's registration undone by its own destructor.
+    entering_.remove(old.data());
+    delete old.data();
+    QWidget* page = buildPage(*route);
+    page->setGeometry(rect());
+    pages_.insert(route->id, page);
+    page->show();
+    restoreTypedState(page, typed);
+    rebuilt = true;
+  }
+  if (!rebuilt) return;
+  // Route order is stacking order.
+  for (const RouteInstance* route : router_.routes())
+    if (QWidget* page = pageOf(route->id)) page->raise();
+  updateVisibility();
+}
+
+void RouterView::onPushed(const RouteInstance& route) {
+  QWidget* page = buildPage(route);
   page->setGeometry(rect());
   pages_.insert(route.id, page);
   page->show();

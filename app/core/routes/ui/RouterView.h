@@ -26,14 +26,22 @@ public:
   QWidget* pageOf(const QString& routeId) const;
   QWidget* currentPage() const;
 
+  // A page with this property set to true sets its texts again itself when the language changes;
+  // every other page is built anew from its route then (its controllers stay), keeping what was
+  // typed into its named text fields and which of them had the focus.
+  static constexpr const char* kRetranslatesItself = "retranslatesItself";
+
   // Transitions run unless turned off (screen tests turn them off to grab the final state).
   static void setAnimationsEnabled(bool enabled);
   static bool animationsEnabled();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
+  QWidget* buildPage(const RouteInstance& route);
+  void rebuildPages();
   void onPushed(const RouteInstance& route);
   void onRemoved(const RouteInstance& route,
                  std::shared_ptr<ServiceRegistry::DetachedRoute> controllers);

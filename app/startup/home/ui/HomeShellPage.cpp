@@ -150,6 +150,7 @@ void HomeShellPage::paintEvent(QPaintEvent*) {
 void HomeShellPage::showEvent(QShowEvent*) {
   if (firstFrameDone_) return;
   firstFrameDone_ = true;
+  if (home_ && !home_->takeFirstFrame()) return;
   QPointer<HomeShellPage> self(this);
   QTimer::singleShot(0, this, [self] {
     if (self && self->isVisible() && afterFirstFrameHook()) afterFirstFrameHook()(self);

@@ -1,0 +1,124 @@
+#include "ScreenGallery.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+#include "UserPointer.h"
+
+#include "auth/ui/LoginPage.h"
+#include "core/flags/FeatureFlagService.h"
+#include "core/i18n/AppLocaleChange.h"
+#include "core/i18n/AppTranslations.h"
+#include "core/i18n/LocalePreferences.h"
+#include "core/i18n/Translations.h"
+#include "core/prefs/Preferences.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
+#include "core/ui/LanguageChangePass.h"
+#include "core/ui/LanguageSwitchButton.h"
+#include "core/ui/OverlayHost.h"
+#include "startup/ui/AppRoutes.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+
+namespace {
+
+// The application's routes in a shown window with its overlay, opened on a route.
+struct Screen {
+  core::ServiceRegistry registry;
+  core::FeatureFlagService* flags = registry.put(new core::FeatureFlagService);
+  core::Router router{registry, startup::appRoutes()};
+  core::RouterView view{router};
+
+  explicit Screen(const QString& route) {
+    flags->bindableFeatures().setValue(QStringList{"region_select", "auth_register"});
+    core::Router::setRoot(&router);
+    core::OverlayHost::install(&view);
+    view.resize(1280, 800);
+    router.toNamed(route);
+    view.show();
+    QCoreApplication::processEvents();
+  }
+  ~Screen() { core::Router::setRoot(nullptr); }
+  template <class T = QWidget> T* child(const char* name) const {
+    return view.currentPage()->findChild<T*>(QString::fromLatin1(name));
+  }
+};
+
+} // namespace
+
+// The sign-in pages' language switch: the sheet it opens, and the pages reading in the chosen
+// language at once.
+class LanguageSwitchTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    core::RouterView::setAnimationsEnabled(false);
+    const auto tables = test::awaitTask(i18n::loadTranslations());
+    QVERIFY(tables && tables->tables.contains("zh_CN"));
+    test::applyScreenLook({});
+    i18n::installTranslations(*tables, i18n::AppLocale{"en", "US"});
+    core::installLanguageChangePass();
+  }
+  void cleanupTestCase() { core::removeLanguageChangePass(); }
+  void init() {
+    i18n::switchAppLocale(i18n::AppLocale{"en", "US"});
+    i18n::openLocalePreferences()->remove(QString::fromLatin1(i18n::kAppLocaleKey));
+  }
+
+  // Choosing Chinese from the login page's button: the sheet closes, the page reads in Chinese
+  // with what was typed still there, the choice is kept on the device; signed out, nothing is
+  // sent anywhere.
+  void loginPageSwitchesAsAUser() {
+    Screen screen(QStringLiteral("/login"));
+    auto* button = screen.child<core::LanguageSwitchButton>("languageSwitchButton");
+    QVERIFY(button);
+    QVERIFY(!button->compact());
+    QCOMPARE(button->label(), QStringLiteral("English"));
+    QCOMPARE(screen.child<QPushButton>("loginButton")->text(), QStringLiteral("Sign in"));
+    auto* account = screen.child<QLineEdit>("loginAccountField");
+    account->setText(QStringLiteral("alice"));
+    account->setFocus();
+
+    QVERIFY(test::clickAsUser(button));
+    QWidget* row = nullptr;
+    QTRY_VERIFY((row = screen.view.findChild<QWidget*>("languageRow_zh_CN")) != nullptr);
+    QTRY_VERIFY(test::pointerReaches(row));
+    QVERIFY(test::clickAsUser(row));
+
+    QTRY_COMPARE(screen.child<QPushButton>("loginButton")->text(), QStringLiteral("登录"));
+    QCOMPARE(i18n::currentAppLocale()->code(), QStringLiteral("zh_CN"));
+    QCOMPARE(screen.child<QLineEdit>("loginAccountField")->text(), QStringLiteral("alice"));
+    QCOMPARE(screen.child<core::LanguageSwitchButton>("languageSwitchButton")->label(),
+             QStringLiteral("中文"));
+    QCOMPARE(i18n::openLocalePreferences()->getString(QString::fromLatin1(i18n::kAppLocaleKey)),
+             std::optional<QString>("zh_CN"));
+    QTRY_VERIFY(!screen.view.findChild<QWidget*>("languageRow_zh_CN"));
+  }
+
+  // The pages under the top one read in the new language too; the compact button is on the
+  // registration page.
+  void pagesBelowFollow() {
+    Screen screen(QStringLiteral("/login"));
+    screen.router.toNamed(QStringLiteral("/register"));
+    QCoreApplication::processEvents();
+    auto* compact = screen.child<core::LanguageSwitchButton>("languageSwitchButton");
+    QVERIFY(compact && compact->compact());
+    const QString loginId = screen.router.routes().first()->id;
+    i18n::switchAppLocale(i18n::AppLocale{"zh", "CN"});
+    QCOMPARE(screen.view.pageOf(loginId)->findChild<QPushButton*>("loginButton")->text(),
+             QStringLiteral("登录"));
+    QCOMPARE(screen.view.currentPage()->objectName(), QStringLiteral("registerPage"));
+    QVERIFY(screen.view.currentPage()->isVisible());
+    QVERIFY(!screen.view.pageOf(loginId)->isVisible());
+  }
+};
+
+YORB_TEST(LanguageSwitchTest)
+#include "LanguageSwitchTest.moc"
