@@ -449,6 +449,16 @@ private Q_SLOTS:
     QCOMPARE(
         json::parse(QUrl::fromPercentEncoding(content.mid(prefix.size()).toLatin1()).toStdString()),
         payload);
+    // With a label, as a Markdown link.
+    control("/_control/messages/agent_card", {{"user_id", aliceId},
+                                              {"session_id", "s_writer"},
+                                              {"kind", "thinking"},
+                                              {"label", "Thinking"},
+                                              {"payload", {{"content", "hm"}}}});
+    const auto labelled = alice.waitFor("push_msg");
+    QVERIFY(labelled);
+    QVERIFY(QString::fromStdString((*labelled)["payload"]["content"].get<std::string>())
+                .startsWith(QStringLiteral("[Thinking](yorb://card/thinking?d=")));
     for (const json& bad : {json{{"user_id", aliceId},
                                  {"session_id", "s_alice_bob"},
                                  {"kind", "thinking"},

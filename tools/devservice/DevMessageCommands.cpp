@@ -628,8 +628,9 @@ void registerMessageCommands(DevContext& context) {
     return HttpReply::ok();
   });
 
-  // {user_id, session_id, kind, payload (object)} -> {msg_id, content, delivered}: the agent of
-  // the user's agent chat posts a card of any kind ("yorb://card/<kind>?d=<payload JSON>"), as a
+  // {user_id, session_id, kind, payload (object), label?} -> {msg_id, content, delivered}: the
+  // agent of the user's agent chat posts a card of any kind ("yorb://card/<kind>?d=<payload
+  // JSON>", inside "[label](...)" when a label is given), as a
   // message every member gets (kept in the inbox while offline) and the chat's preview follows.
   routes.add("POST", kMessagesControl + "/agent_card", [&context, book](const HttpCall& call) {
     if (!call.hasJsonObject()) return badRequest(QStringLiteral("body must be an object"));
@@ -648,9 +649,14 @@ void registerMessageCommands(DevContext& context) {
     const auto payload = call.json.find("payload");
     if (payload == call.json.end() || !payload->is_object())
       return badRequest(QStringLiteral("payload must be an object"));
-    const QString content =
+    const QString link =
         QStringLiteral("yorb://card/") + kind + QStringLiteral("?d=") +
         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(payload->dump())));
+    // With a label the card goes out as a Markdown link, as agents write them, so the chat's
+    // preview reads the label.
+    const QString label = jsonText(call.json, "label").trimmed().remove(u'[').remove(u']');
+    const QString content =
+        label.isEmpty() ? link : u'[' + label + QStringLiteral("](") + link + u')';
     const QString agentId = jsonText(*entry, "peer_id");
     const QString msgId = book->newMsgId();
     book->held.insert(msgId, DevHeldMessage{sessionId, agentId, 2});

@@ -11,7 +11,8 @@ post() {
   exec 3<>"/dev/tcp/127.0.0.1/$port"
   printf 'POST /_control/messages/agent_card HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %s\r\nConnection: close\r\n\r\n%s' \
     "$(printf '%s' "$body" | wc -c)" "$body" >&3
-  response="$(cat <&3)"
+  # Only the status line: the service keeps the connection open.
+  IFS= read -r -t 10 response <&3 || response=""
   exec 3<&-
   case "$response" in
     "HTTP/1.1 200"*) ;;
@@ -20,7 +21,7 @@ post() {
 }
 
 card() {
-  post "{\"user_id\":\"100001\",\"session_id\":\"s_demo_assistant\",\"kind\":\"$1\",\"payload\":$2}"
+  post "{\"user_id\":\"100001\",\"session_id\":\"s_demo_assistant\",\"kind\":\"$1\",\"label\":\"$1 card\",\"payload\":$2}"
 }
 
 card thinking '{"content":"The paragraph has three ideas.\nKeep the verbs, drop the adverbs.\n\nEnd on the diagrams: they are what is new."}'
