@@ -9,7 +9,7 @@
 #include "core/text/TextTrim.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
 
 namespace yorb::cards {
 
@@ -57,9 +57,6 @@ ChatMessageCardView::ChatMessageCardView(ChatMessageCard card,
 void ChatMessageCardView::build() {
   setObjectName(QStringLiteral("chat_message_card_host"));
   setAttribute(Qt::WA_TranslucentBackground);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   const ChatMessageCard& card = *in_.card;
   const bool own = in_.own;
   const qreal scale = in_.textScale;
@@ -127,8 +124,42 @@ void ChatMessageCardView::build() {
     view_ = new ChatProgressCardView(*card.as<ChatProgressCard>(), own, scale, this);
     break;
   }
-  column->addWidget(view_, 0, Qt::AlignLeft | Qt::AlignTop);
   setSizePolicy(view_->sizePolicy());
+  // The view's own size changes (a fold, a rebuild) reach whoever measures the host.
+  view_->installEventFilter(this);
+}
+
+bool ChatMessageCardView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::eventFilter(watched, event);
+}
+
+int ChatMessageCardView::viewWidth(int width) const {
+  return qBound(view_->minimumWidth(), qMin(width, view_->sizeHint().width()),
+                view_->maximumWidth());
+}
+
+bool ChatMessageCardView::hasHeightForWidth() const {
+  return true;
+}
+
+int ChatMessageCardView::heightForWidth(int width) const {
+  const int w = viewWidth(width);
+  return view_->hasHeightForWidth() ? view_->heightForWidth(w) : view_->sizeHint().height();
+}
+
+QSize ChatMessageCardView::sizeHint() const {
+  const int w = view_->sizeHint().width();
+  return {w, heightForWidth(w)};
+}
+
+QSize ChatMessageCardView::minimumSizeHint() const {
+  return {view_->minimumWidth(), 0};
+}
+
+void ChatMessageCardView::resizeEvent(QResizeEvent*) {
+  const int w = viewWidth(width());
+  view_->setGeometry(0, 0, w, heightForWidth(w));
 }
 
 bool ChatMessageCardView::actionable() const {

@@ -85,8 +85,19 @@ public:
   // Makes every card link inside a message text a host of this kind.
   static void install();
 
+  // Sized as its one view is: a text flow and a bubble measure the host.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent*) override;
+
 private:
   void build();
+  int viewWidth(int width) const;
 
   ChatMessageCardViewInputs in_;
   std::function<core::Task<ChatMessageCardActionResult>(QString)> boundAction_;

@@ -306,7 +306,13 @@ private Q_SLOTS:
                   {"agent-msg", questionLink(), false},
                   {"person-msg", kApproval, false},
                   {"own-msg", kCall, true},
-                  {"person-msg", kConversation, false}};
+                  {"person-msg", kConversation, false},
+                  // A card inside a longer reply of the user's own: the secondary accent.
+                  {"own-msg",
+                   QStringLiteral("Indexing now:\n\n[Indexing](yorb://card/"
+                                  "tool_execution?summary_text=Indexed+the+notes&detail_text=42+"
+                                  "files)"),
+                   true}};
       for (const auto& row : rows) {
         chat::MessageBubbleBodyInputs in;
         in.body.messageId = QString::fromLatin1(row.id);
@@ -324,7 +330,7 @@ private Q_SLOTS:
       QList<bool> readOnly;
       for (const ChatMessageCardView* view : page.findChildren<ChatMessageCardView*>())
         readOnly << view->readOnly();
-      QCOMPARE(readOnly, (QList<bool>{false, false, true, true, false}));
+      QCOMPARE(readOnly, (QList<bool>{false, false, true, true, false, false}));
       for (int width : {480, 800}) {
         const QSize size(width, qMax(640, page.layout()->totalHeightForWidth(width)));
         QVERIFY(!test::grabScreen(&page, QStringLiteral("cards"),
