@@ -24,14 +24,18 @@ Result failedWithToast(QStringView key) {
 
 } // namespace
 
+std::optional<im::MessageModel> ChatActionHost::shownMessage(const QString& messageId) const {
+  im::ImService* im = chatService();
+  return im ? im->findLiveMessage(messageId) : std::nullopt;
+}
+
 ChatActionHandler::ChatActionHandler(ChatActionHost& host, QObject* parent)
     : QObject(parent), host_(host) {}
 
 bool ChatActionHandler::postedByAgent(const QString& messageId) const {
   const QString id = text::trimmed(messageId);
-  im::ImService* im = host_.chatService();
-  if (id.isEmpty() || !im) return false;
-  const auto message = im->findLiveMessage(id);
+  if (id.isEmpty()) return false;
+  const auto message = host_.shownMessage(id);
   return message && message->senderType == 2;
 }
 

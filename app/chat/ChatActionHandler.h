@@ -9,6 +9,7 @@
 #include "chat/ChatMessageActionUi.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
+#include "records/MessageModel.h"
 #include "records/cards/ChatMessageCardAction.h"
 
 #include <QObject>
@@ -45,6 +46,9 @@ public:
                             const QString& type) = 0;
   // The user's profile, or the chat with that user.
   virtual void openUserProfile(const cards::ChatUserProfileCard& card) = 0;
+  // The message of the open chat with that id, as the chat shows it; by default the chat
+  // service's live copy.
+  virtual std::optional<im::MessageModel> shownMessage(const QString& messageId) const;
 };
 
 class ChatActionHandler : public QObject {

@@ -33,6 +33,13 @@ bool ChatCardActions::isApprovalSubmitted(const QString& approvalId) const {
   return c_.isApprovalSubmitted(approvalId);
 }
 
+std::optional<im::MessageModel> ChatCardActions::shownMessage(const QString& messageId) const {
+  // The chat's list holds every message it shows, also those it read from the store before the
+  // service's open list has them.
+  if (const im::MessageModel* shown = c_.messageView().messageById(messageId)) return *shown;
+  return ChatActionHost::shownMessage(messageId);
+}
+
 bool ChatCardActions::cardActsFor(const QString& messageId) const {
   return handler_.postedByAgent(messageId);
 }

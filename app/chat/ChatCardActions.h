@@ -39,6 +39,7 @@ public:
   void rememberBoundDirectory(const QString& path) override;
   void openChatPage(const QString& sessionId, const QString& title, const QString& type) override;
   void openUserProfile(const cards::ChatUserProfileCard& card) override;
+  std::optional<im::MessageModel> shownMessage(const QString& messageId) const override;
 
 private:
   ChatController& c_;

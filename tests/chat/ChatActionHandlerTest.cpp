@@ -52,6 +52,12 @@ struct FakeHost : yorb::chat::ChatActionHost {
   void openUserProfile(const yorb::cards::ChatUserProfileCard& card) override {
     opened << QStringLiteral("profile|") + card.userId;
   }
+  // A message the chat's own list shows (read from the store) that the service's list lacks.
+  std::optional<yorb::im::MessageModel> listed;
+  std::optional<yorb::im::MessageModel> shownMessage(const QString& id) const override {
+    if (listed && listed->msgId == id) return listed;
+    return ChatActionHost::shownMessage(id);
+  }
 };
 
 // The card of a link; "question" stands for a question card (its links need a JSON payload).
@@ -167,6 +173,24 @@ private Q_SLOTS:
     QVERIFY(!payload.contains("quoted_message_id"));
     // Not announced to the open list.
     QCOMPARE(h_->im->openMessages().size(), 1);
+  }
+
+  // Who sent the card is read from the message as the chat shows it, also when only the chat's
+  // list has it.
+  void anAgentsCardOnlyTheChatListsStillActs() {
+    yorb::im::MessageModel listed;
+    listed.msgId = QStringLiteral("m9");
+    listed.sessionId = QStringLiteral("s");
+    listed.senderType = 2;
+    host_.listed = listed;
+    QVERIFY(handler_->postedByAgent(QStringLiteral("m9")));
+    const auto result =
+        perform(card("question"), QStringLiteral("yorb://card/agent_question_reply?d=%7B%7D"),
+                QStringLiteral("m9"));
+    QCOMPARE(result.status, ChatMessageCardActionStatus::submitted);
+    QCOMPARE(sends().size(), std::size_t(1));
+    host_.listed->senderType = 1;
+    QVERIFY(!handler_->postedByAgent(QStringLiteral("m9")));
   }
 
   void aVoiceCallCardIsSubmittedAtOnce() {

@@ -138,9 +138,7 @@ private Q_SLOTS:
       yorb::richtext::ChatMarkdownCardContext context;
       context.actionHandler = &chat.cardActions();
       context.messageId = messageId;
-      const yorb::theme::Theme& t = yorb::core::themeOf(nullptr);
-      return std::make_unique<ChatMessageCardView>(
-          card, context, yorb::richtext::ChatMarkdownStyleSheet(t.palette.text, t, 1.0));
+      return std::make_unique<ChatMessageCardView>(card, context);
     };
 
     // The user's own copy of the card: no controls, and nothing goes out when asked directly.

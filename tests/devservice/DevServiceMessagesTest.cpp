@@ -5,6 +5,7 @@
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
 
+#include <QUrl>
 #include <QtTest/QtTest>
 
 using nlohmann::json;
@@ -421,6 +422,60 @@ private Q_SLOTS:
           json{{"user_id", "1001"}, {"cmd", "push_what"}, {"message", json::object()}},
           json{{"user_id", "1001"}, {"message", "text"}}})
       QCOMPARE(svc_->request("POST", "/_control/messages/push", bad).status, 400);
+  }
+
+  // The agent of an agent chat posts a card of any kind on a control call; only into an agent
+  // chat the user belongs to, and only with a kind that names one path segment.
+  void theAgentPostsACardOfAnyKind() {
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    const std::string aliceId = DevService::alice().id.toStdString();
+    const json payload{{"children", json::array({{{"summary_text", "Read a file"}}})}};
+    const json posted = control("/_control/messages/agent_card", {{"user_id", aliceId},
+                                                                  {"session_id", "s_writer"},
+                                                                  {"kind", "tool_execution_group"},
+                                                                  {"payload", payload}});
+    QCOMPARE(posted.value("code", -1), 0);
+    QCOMPARE(posted["data"]["delivered"], json(1));
+    const auto pushed = alice.waitFor("push_msg");
+    QVERIFY(pushed);
+    const json& m = (*pushed)["payload"];
+    QCOMPARE(m["sender_id"], json("a_writer"));
+    QCOMPARE(m["sender_type"], json(2));
+    QCOMPARE(m["msg_id"], posted["data"]["msg_id"]);
+    const QString content = QString::fromStdString(m["content"].get<std::string>());
+    const QString prefix = QStringLiteral("yorb://card/tool_execution_group?d=");
+    QVERIFY2(content.startsWith(prefix), qPrintable(content));
+    QCOMPARE(
+        json::parse(QUrl::fromPercentEncoding(content.mid(prefix.size()).toLatin1()).toStdString()),
+        payload);
+    // With a label, as a Markdown link.
+    control("/_control/messages/agent_card", {{"user_id", aliceId},
+                                              {"session_id", "s_writer"},
+                                              {"kind", "thinking"},
+                                              {"label", "Thinking"},
+                                              {"payload", {{"content", "hm"}}}});
+    const auto labelled = alice.waitFor("push_msg");
+    QVERIFY(labelled);
+    QVERIFY(QString::fromStdString((*labelled)["payload"]["content"].get<std::string>())
+                .startsWith(QStringLiteral("[Thinking](yorb://card/thinking?d=")));
+    for (const json& bad : {json{{"user_id", aliceId},
+                                 {"session_id", "s_alice_bob"},
+                                 {"kind", "thinking"},
+                                 {"payload", json::object()}},
+                            json{{"user_id", aliceId},
+                                 {"session_id", "s_writer"},
+                                 {"kind", "../thinking"},
+                                 {"payload", json::object()}},
+                            json{{"user_id", aliceId},
+                                 {"session_id", "s_writer"},
+                                 {"kind", "thinking"},
+                                 {"payload", "text"}},
+                            json{{"user_id", "nobody"},
+                                 {"session_id", "s_writer"},
+                                 {"kind", "thinking"},
+                                 {"payload", json::object()}}})
+      QCOMPARE(svc_->request("POST", "/_control/messages/agent_card", bad).status, 400);
   }
 
   void whatWasMissedComesBackInPulledPages() {

@@ -628,6 +628,61 @@ void registerMessageCommands(DevContext& context) {
     return HttpReply::ok();
   });
 
+  // {user_id, session_id, kind, payload (object), label?} -> {msg_id, content, delivered}: the
+  // agent of the user's agent chat posts a card of any kind ("yorb://card/<kind>?d=<payload
+  // JSON>", inside "[label](...)" when a label is given), as a
+  // message every member gets (kept in the inbox while offline) and the chat's preview follows.
+  routes.add("POST", kMessagesControl + "/agent_card", [&context, book](const HttpCall& call) {
+    if (!call.hasJsonObject()) return badRequest(QStringLiteral("body must be an object"));
+    const QString userId = jsonText(call.json, "user_id").trimmed();
+    const QString sessionId = jsonText(call.json, "session_id").trimmed();
+    const QString kind = jsonText(call.json, "kind").trimmed();
+    const Json* entry = sessionEntry(context.state, userId, sessionId);
+    if (!entry) return badRequest(QStringLiteral("user_id is no member of session_id"));
+    if (entry->value("peer_type", 0) != 2)
+      return badRequest(QStringLiteral("session_id is no agent chat"));
+    // The kind names a path segment: letters and underscores only, never a second path.
+    if (kind.isEmpty() || kind.size() > 64 || !std::all_of(kind.begin(), kind.end(), [](QChar c) {
+          return (c >= u'a' && c <= u'z') || c == u'_';
+        }))
+      return badRequest(QStringLiteral("kind must be lower-case letters and underscores"));
+    const auto payload = call.json.find("payload");
+    if (payload == call.json.end() || !payload->is_object())
+      return badRequest(QStringLiteral("payload must be an object"));
+    const QString link =
+        QStringLiteral("yorb://card/") + kind + QStringLiteral("?d=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(payload->dump())));
+    // With a label the card goes out as a Markdown link, as agents write them, so the chat's
+    // preview reads the label.
+    const QString label = jsonText(call.json, "label").trimmed().remove(u'[').remove(u']');
+    const QString content =
+        label.isEmpty() ? link : u'[' + label + QStringLiteral("](") + link + u')';
+    const QString agentId = jsonText(*entry, "peer_id");
+    const QString msgId = book->newMsgId();
+    book->held.insert(msgId, DevHeldMessage{sessionId, agentId, 2});
+    const Json message{{"msg_id", toStd(msgId)},
+                       {"session_id", toStd(sessionId)},
+                       {"session_type", sessionTypeCode(*entry)},
+                       {"sender_id", toStd(agentId)},
+                       {"sender_type", 2},
+                       {"msg_type", 1},
+                       {"content", toStd(content)},
+                       {"created_at", nowMs()}};
+    int delivered = 0;
+    for (const QString& member : context.state.membersOfSession(sessionId)) {
+      Json pushed = message;
+      pushed["inbox_seq"] = book->nextInboxSeq(context.state, member);
+      book->inbox.keep(member, QStringLiteral("push_msg"), pushed);
+      context.state.noteSessionMessage(member, message);
+      SocketSelector selector;
+      selector.userId = member;
+      delivered += context.hub.inject(
+          selector, Json{{"cmd", "push_msg"}, {"seq", nowMs()}, {"payload", pushed}}, std::nullopt);
+    }
+    return HttpReply::ok(
+        Json{{"msg_id", toStd(msgId)}, {"content", toStd(content)}, {"delivered", delivered}});
+  });
+
   // {text?, chunk_chars?, delay_ms?, error_msg?, empty_final?}: how the agent answers from now
   // on; an empty object brings the defaults back.
   routes.add("POST", kMessagesControl + "/agent_reply", [book](const HttpCall& call) {

@@ -1,305 +1,208 @@
 #include "cards/ui/ChatMessageCardView.h"
 
 #include "cards/ChatCardActionSink.h"
-#include "cards/OpenSessionLink.h"
-#include "core/i18n/Translations.h"
+#include "cards/ui/ChatInteractiveCardPanel.h"
+#include "cards/ui/ChatShareCardViews.h"
+#include "cards/ui/ChatStatusCardViews.h"
+#include "cards/ui/ChatThinkingCardView.h"
+#include "cards/ui/ChatToolExecutionCardView.h"
 #include "core/text/TextTrim.h"
-#include "core/theme/Theme.h"
-#include "core/ui/ThemeScope.h"
-#include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
-#include <QFontDatabase>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QEvent>
 
 namespace yorb::cards {
 
-namespace {
-
-constexpr int kCardWidth = 320;
-constexpr int kCardMinWidth = 260;
-
-// The button text of a decision word; a word without its own text shows as it is.
-QString decisionLabel(const QString& word) {
-  if (word == u"allow") return i18n::tr(u"chat_message_card_exec_approval_decision_allow");
-  if (word == u"deny") return i18n::tr(u"chat_message_card_exec_approval_decision_deny");
-  if (word == u"allow-always")
-    return i18n::tr(u"chat_message_card_exec_approval_decision_allow_always");
-  return word;
+ChatMessageCardViewInputs
+ChatMessageCardViewInputs::fromContext(ChatMessageCard card,
+                                       const richtext::ChatMarkdownCardContext& context, bool own,
+                                       qreal textScale) {
+  ChatMessageCardViewInputs in;
+  in.card = std::move(card);
+  in.messageId = text::trimmed(context.messageId);
+  in.own = own;
+  in.textScale = textScale;
+  QPointer<QObject> sinkObject = context.actionHandler;
+  ChatCardActionSink* sink = cardActionSinkOf(sinkObject.data());
+  if (!sink || in.messageId.isEmpty()) return in;
+  in.postedByAgent = sink->cardActsFor(in.messageId);
+  const ChatMessageCard shown = *in.card;
+  in.open = [sinkObject, sink, shown] {
+    if (sinkObject) sink->openCard(shown);
+  };
+  in.action = [sinkObject,
+               sink](ChatMessageCardAction action) -> core::Task<ChatMessageCardActionResult> {
+    if (!sinkObject) co_return ChatMessageCardActionResult::ignored();
+    auto perform = sink->performCardAction(std::move(action));
+    co_return co_await std::move(perform);
+  };
+  in.approvalQuery = [sinkObject, sink](const QString& approvalId) {
+    const QString id = text::trimmed(approvalId);
+    return sinkObject && !id.isEmpty() && sink->isApprovalSubmitted(id);
+  };
+  return in;
 }
 
-} // namespace
+ChatMessageCardView::ChatMessageCardView(ChatMessageCardViewInputs inputs, QWidget* parent)
+    : QWidget(parent), in_(std::move(inputs)) {
+  build();
+}
 
 ChatMessageCardView::ChatMessageCardView(ChatMessageCard card,
                                          const richtext::ChatMarkdownCardContext& context,
-                                         const richtext::ChatMarkdownStyleSheet& sheet,
                                          QWidget* parent)
-    : QFrame(parent), card_(std::move(card)), messageId_(text::trimmed(context.messageId)),
-      sinkObject_(context.actionHandler), sink_(cardActionSinkOf(context.actionHandler.data())),
-      scale_(sheet.fontScale) {
-  const theme::Theme& t = core::themeOf(parent);
-  // Every colour but the accents follows the text colour of the surface the card sits on: the
-  // page's, or the white bubble's.
-  text_ = sheet.textColor;
-  muted_ = theme::withOpacity(text_, 0.64);
-  fill_ = theme::withOpacity(text_, 0.04);
-  border_ = theme::withOpacity(text_, 0.14);
-  accent_ = t.colors.primary;
-  error_ = t.colors.error;
-  setObjectName(QStringLiteral("chat_message_card"));
+    : ChatMessageCardView(
+          ChatMessageCardViewInputs::fromContext(std::move(card), context, false, 1.0), parent) {}
+
+void ChatMessageCardView::build() {
+  setObjectName(QStringLiteral("chat_message_card_host"));
   setAttribute(Qt::WA_TranslucentBackground);
-  setMinimumWidth(qRound(kCardMinWidth * scale_));
-  setMaximumWidth(qRound(kCardWidth * qMax<qreal>(1, scale_)));
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-
-  const ChatMessageCardType type = card_.type();
-  const bool inChat = sink_ && !messageId_.isEmpty();
-  if (isActionableCardType(type)) {
-    actionable_ = inChat && sink_->cardActsFor(messageId_);
-    readOnly_ = inChat && !actionable_;
+  const ChatMessageCard& card = *in_.card;
+  const bool own = in_.own;
+  const qreal scale = in_.textScale;
+  // Only an agent's card acts; the one check for every view.
+  if (in_.action && in_.postedByAgent) {
+    const ChatMessageCardViewInputs::ActionCallback action = in_.action;
+    const ChatMessageCard bound = card;
+    const QString messageId = in_.messageId;
+    boundAction_ = [action, bound, messageId](QString value) {
+      return action(ChatMessageCardAction{bound, std::move(value), messageId});
+    };
   }
-  opens_ = sink_ &&
-           (type == ChatMessageCardType::userProfile || type == ChatMessageCardType::conversation);
-  if (opens_) setCursor(Qt::PointingHandCursor);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(t.spacing.m, t.spacing.m - 2, t.spacing.m, t.spacing.m - 2);
-  column->setSpacing(t.spacing.xs + 2);
-  auto* title = new QLabel(card_.summaryLabel());
-  title->setObjectName(QStringLiteral("chat_message_card_title"));
-  title->setWordWrap(true);
-  QFont titleFont = t.font(t.text.titleSmall);
-  titleFont.setPixelSize(qRound(14 * scale_));
-  titleFont.setWeight(QFont::DemiBold);
-  title->setFont(titleFont);
-  QPalette pal = title->palette();
-  pal.setColor(QPalette::WindowText, text_);
-  title->setPalette(pal);
-  column->addWidget(title);
-
-  if (const auto* approval = card_.as<ChatExecApprovalCard>()) {
-    if (!approval->host.isEmpty() || !approval->cwd.isEmpty())
-      addDetail(QStringList{approval->host, approval->cwd}.join(u"  ").trimmed());
-    if (!approval->warningText.isEmpty()) addDetail(approval->warningText);
-  } else if (const auto* question = card_.as<ChatAgentQuestionCard>()) {
-    if (!question->message.isEmpty()) addDetail(question->message);
-    for (const ChatAgentQuestion& q : question->questions)
-      addDetail(q.prompt.isEmpty() ? q.header : q.prompt);
-  } else if (const auto* open = card_.as<ChatAgentOpenSessionCard>()) {
-    if (!open->detailText.isEmpty() && open->detailText != open->summaryText)
-      addDetail(open->detailText);
-  } else if (const auto* conversation = card_.as<ChatConversationCard>()) {
-    if (!conversation->peerNickname.isEmpty()) addDetail(conversation->peerNickname);
-  }
-
-  if (actionable_) buildActions();
-  if (readOnly_) {
-    auto* note = new QLabel(i18n::tr(u"chat_message_card_read_only_note"));
-    note->setObjectName(QStringLiteral("chat_message_card_read_only"));
-    note->setWordWrap(true);
-    QFont small = t.font(t.text.bodySmall);
-    small.setPixelSize(qRound(12 * scale_));
-    small.setItalic(true);
-    note->setFont(small);
-    QPalette np = note->palette();
-    np.setColor(QPalette::WindowText, muted_);
-    note->setPalette(np);
-    column->addWidget(note);
-  }
-  status_ = new QLabel;
-  status_->setObjectName(QStringLiteral("chat_message_card_status"));
-  status_->setWordWrap(true);
-  QFont statusFont = t.font(t.text.bodySmall);
-  statusFont.setPixelSize(qRound(12 * scale_));
-  status_->setFont(statusFont);
-  status_->hide();
-  column->addWidget(status_);
-
-  // An approval answered here, or resolved as the list's later messages tell, takes no answer.
-  if (const auto* approval = card_.as<ChatExecApprovalCard>(); approval && actionable_) {
-    const bool resolved = approval->resolvedStatus.has_value();
-    if (resolved || sink_->isApprovalSubmitted(approval->approvalId)) {
-      done_ = true;
-      setBusy(true);
-      const QString summary =
-          resolved ? text::trimmed(approval->resolvedStatus->summary) : QString();
-      showStatus(summary.isEmpty() ? i18n::tr(u"chat_message_card_action_submitted") : summary,
-                 false);
+  std::function<void()> open = in_.open;
+  const auto panel = [&] {
+    ChatInteractiveCardPanel::Inputs p{
+        card, scale, bool(in_.action) && !in_.messageId.isEmpty(), boundAction_, alreadySubmitted_,
+        {}};
+    if (const auto* approval = card.as<ChatExecApprovalCard>(); approval && in_.approvalQuery) {
+      const auto query = in_.approvalQuery;
+      const QString id = approval->approvalId;
+      p.answeredNow = [query, id] { return query(id); };
     }
+    panel_ = new ChatInteractiveCardPanel(std::move(p), this);
+    return panel_;
+  };
+  switch (card.type()) {
+  case ChatMessageCardType::userProfile:
+    view_ = new ChatUserProfileCardView(*card.as<ChatUserProfileCard>(), own, scale, open, this);
+    break;
+  case ChatMessageCardType::conversation:
+    view_ = new ChatConversationCardView(*card.as<ChatConversationCard>(), own, scale, open, this);
+    break;
+  case ChatMessageCardType::execApproval:
+    alreadySubmitted_ =
+        in_.approvalQuery && in_.approvalQuery(card.as<ChatExecApprovalCard>()->approvalId);
+    view_ = panel();
+    break;
+  case ChatMessageCardType::execStatus:
+    view_ = new ChatExecStatusCardView(*card.as<ChatExecStatusCard>(), own, scale, this);
+    break;
+  case ChatMessageCardType::toolExecution:
+    view_ = new ChatToolExecutionCardView(*card.as<ChatToolExecutionCard>(), own, scale, this);
+    break;
+  case ChatMessageCardType::toolExecutionGroup:
+    view_ = new ChatToolExecutionGroupCardView(*card.as<ChatToolExecutionGroupCard>(), own, scale,
+                                               this);
+    break;
+  case ChatMessageCardType::eggInstallStatus:
+    view_ =
+        new ChatEggInstallStatusCardView(*card.as<ChatEggInstallStatusCard>(), own, scale, this);
+    break;
+  case ChatMessageCardType::agentStatus:
+    view_ = new ChatAgentStatusCardView(*card.as<ChatAgentStatusCard>(), own, scale, this);
+    break;
+  case ChatMessageCardType::agentQuestion:
+  case ChatMessageCardType::agentPairing:
+  case ChatMessageCardType::agentOpenSession:
+  case ChatMessageCardType::callOwner:
+    view_ = panel();
+    break;
+  case ChatMessageCardType::thinking:
+    view_ = new ChatThinkingCardView(*card.as<ChatThinkingCard>(), scale, this);
+    break;
+  case ChatMessageCardType::progress:
+    view_ = new ChatProgressCardView(*card.as<ChatProgressCard>(), own, scale, this);
+    break;
   }
+  setSizePolicy(view_->sizePolicy());
+  // The view's own size changes (a fold, a rebuild) reach whoever measures the host.
+  view_->installEventFilter(this);
 }
 
-void ChatMessageCardView::addDetail(const QString& text, bool monospace) {
-  if (text::isBlank(text)) return;
-  const theme::Theme& t = core::themeOf(this);
-  auto* label = new QLabel(text);
-  label->setWordWrap(true);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QFont font =
-      monospace ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : t.font(t.text.bodySmall);
-  font.setPixelSize(qRound(13 * scale_));
-  label->setFont(font);
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, muted_);
-  label->setPalette(pal);
-  static_cast<QVBoxLayout*>(layout())->addWidget(label);
+bool ChatMessageCardView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::eventFilter(watched, event);
 }
 
-void ChatMessageCardView::addButton(const QString& label, const QString& value, bool primary) {
-  auto* row = findChild<QHBoxLayout*>(QStringLiteral("chat_message_card_actions"));
-  if (!row) {
-    row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("chat_message_card_actions"));
-    row->setSpacing(core::themeOf(this).spacing.s);
-    // Buttons keep their own width, from the left.
-    row->addStretch(1);
-    static_cast<QVBoxLayout*>(layout())->addLayout(row);
-  }
-  auto* button = new QPushButton(label);
-  button->setObjectName(QStringLiteral("chat_message_card_action"));
-  button->setProperty("actionValue", value);
-  button->setCursor(Qt::PointingHandCursor);
-  QFont font = button->font();
-  font.setPixelSize(qRound(13 * scale_));
-  button->setFont(font);
-  const QColor fg = primary ? core::themeOf(this).colors.onPrimary : accent_;
-  const QColor bg = primary ? accent_ : Qt::transparent;
-  // The height goes in the style sheet: it would override a fixed height set here.
-  const int inner = qRound(30 * scale_) - 2;
-  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
-                                       "%3; border-radius: 8px; padding: 0 12px; min-height: %5px; "
-                                       "max-height: %5px; }"
-                                       "QPushButton:disabled { color: %4; border-color: %4; "
-                                       "background: transparent; }")
-                            .arg(fg.name(QColor::HexArgb), bg.name(QColor::HexArgb), accent_.name(),
-                                 theme::withOpacity(text_, 0.3).name(QColor::HexArgb),
-                                 QString::number(inner)));
-  // The directory of an open-session card is read when the button is pressed.
-  connect(button, &QPushButton::clicked, this, [this, value] {
-    QString text = value;
-    if (const auto* open = card_.as<ChatAgentOpenSessionCard>()) {
-      const CardBuildResult link =
-          openSessionUriForCard(*open, directory_ ? directory_->text() : QString());
-      if (!link.ok()) {
-        showStatus(i18n::tr(u"chat_message_card_agent_status_text_choose_valid_folder"), true);
-        return;
-      }
-      text = link.text();
-    }
-    runAction(text);
-  });
-  row->insertWidget(row->count() - 1, button);
-  buttons_.append(button);
+int ChatMessageCardView::viewWidth(int width) const {
+  return qBound(view_->minimumWidth(), qMin(width, view_->sizeHint().width()),
+                view_->maximumWidth());
 }
 
-void ChatMessageCardView::buildActions() {
-  if (const auto* approval = card_.as<ChatExecApprovalCard>()) {
-    for (const QString& word : approval->allowedDecisions)
-      addButton(decisionLabel(word), word, word == approval->allowedDecisions.first());
-  } else if (const auto* question = card_.as<ChatAgentQuestionCard>()) {
-    if (question->isUrlMode()) {
-      if (const CardBuildResult accept = question->acceptUri(); accept.ok())
-        addButton(i18n::tr(u"chat_message_card_agent_question_done"), accept.text(), true);
-      if (const CardBuildResult cancel = question->cancelUri(); cancel.ok())
-        addButton(i18n::tr(u"common_cancel"), cancel.text(), false);
-    } else if (question->supportsQuickReply()) {
-      for (const QString& option : question->questions.first().options)
-        if (const CardBuildResult reply = question->quickReplyUri(option); reply.ok())
-          addButton(option, reply.text(), false);
-    }
-  } else if (const auto* open = card_.as<ChatAgentOpenSessionCard>()) {
-    directory_ = new QLineEdit(open->initialCwd);
-    directory_->setObjectName(QStringLiteral("chat_message_card_directory"));
-    directory_->setPlaceholderText(i18n::tr(u"chat_message_card_agent_status_text_choose_folder"));
-    static_cast<QVBoxLayout*>(layout())->addWidget(directory_);
-    addButton(i18n::tr(u"chat_message_card_agent_open_session_use"), QString(), true);
-  } else if (card_.as<ChatCallOwnerCard>()) {
-    addButton(i18n::tr(u"chat_message_card_call_owner_accept"), QStringLiteral("accept"), true);
-  }
+bool ChatMessageCardView::hasHeightForWidth() const {
+  return true;
+}
+
+int ChatMessageCardView::heightForWidth(int width) const {
+  const int w = viewWidth(width);
+  return view_->hasHeightForWidth() ? view_->heightForWidth(w) : view_->sizeHint().height();
+}
+
+QSize ChatMessageCardView::sizeHint() const {
+  const int w = view_->sizeHint().width();
+  return {w, heightForWidth(w)};
+}
+
+QSize ChatMessageCardView::minimumSizeHint() const {
+  return {view_->minimumWidth(), 0};
+}
+
+void ChatMessageCardView::resizeEvent(QResizeEvent*) {
+  const int w = viewWidth(width());
+  view_->setGeometry(0, 0, w, heightForWidth(w));
+}
+
+bool ChatMessageCardView::actionable() const {
+  return panel_ && panel_->actionable();
+}
+
+bool ChatMessageCardView::readOnly() const {
+  return panel_ && panel_->readOnly();
+}
+
+QList<QPushButton*> ChatMessageCardView::actionButtons() const {
+  return panel_ ? panel_->actionButtons() : QList<QPushButton*>{};
+}
+
+QLineEdit* ChatMessageCardView::directoryInput() const {
+  return panel_ ? panel_->directoryInput() : nullptr;
+}
+
+QLabel* ChatMessageCardView::statusLabel() const {
+  return panel_ ? panel_->statusLabel() : nullptr;
 }
 
 core::Task<ChatMessageCardActionResult> ChatMessageCardView::runAction(QString value) {
   co_await core::bindTo(this);
-  if (!actionable_ || !sinkObject_ || done_) co_return ChatMessageCardActionResult::ignored();
-  setBusy(true);
-  status_->hide();
-  auto perform = sink_->performCardAction(ChatMessageCardAction{card_, value, messageId_});
-  const ChatMessageCardActionResult result = co_await std::move(perform);
-  switch (result.status) {
-  case ChatMessageCardActionStatus::submitted:
-    done_ = true;
-    showStatus(i18n::tr(u"chat_message_card_action_submitted"), false);
-    break;
-  case ChatMessageCardActionStatus::failed:
-    setBusy(false);
-    showStatus(result.message.isEmpty() ? i18n::tr(u"chat_message_card_action_failed")
-                                        : result.message,
-               true);
-    break;
-  case ChatMessageCardActionStatus::ignored: {
-    // An approval already answered stays answered; anything else may be tried again.
-    const auto* approval = card_.as<ChatExecApprovalCard>();
-    done_ = approval && sinkObject_ && sink_->isApprovalSubmitted(approval->approvalId);
-    if (done_)
-      showStatus(i18n::tr(u"chat_message_card_action_submitted"), false);
-    else
-      setBusy(false);
-    break;
+  if (panel_) {
+    auto submit = panel_->submit(std::move(value));
+    co_return co_await std::move(submit);
   }
-  }
-  co_return result;
+  if (!boundAction_) co_return ChatMessageCardActionResult::ignored();
+  auto run = boundAction_(std::move(value));
+  co_return co_await std::move(run);
 }
 
-void ChatMessageCardView::setBusy(bool busy) {
-  for (QPushButton* button : buttons_)
-    button->setEnabled(!busy);
-  if (directory_) directory_->setEnabled(!busy);
-}
-
-void ChatMessageCardView::showStatus(const QString& text, bool error) {
-  QPalette pal = status_->palette();
-  pal.setColor(QPalette::WindowText, error ? error_ : muted_);
-  status_->setPalette(pal);
-  status_->setText(text);
-  status_->show();
-}
-
-void ChatMessageCardView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal radius = core::themeOf(this).radii.card;
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(border_, 1));
-  p.setBrush(fill_);
-  p.drawRoundedRect(r, radius, radius);
-  if (actionable_) {
-    // An acting card carries an accent edge, so it reads apart from a read-only one.
-    QPainterPath clip;
-    clip.addRoundedRect(r, radius, radius);
-    p.setClipPath(clip);
-    p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), accent_);
-  }
-}
-
-void ChatMessageCardView::mouseReleaseEvent(QMouseEvent* event) {
-  QFrame::mouseReleaseEvent(event);
-  if (!opens_ || !sinkObject_ || event->button() != Qt::LeftButton) return;
-  if (!rect().contains(event->position().toPoint())) return;
-  sink_->openCard(card_);
+core::Task<ChatMessageCardActionResult> ChatMessageCardView::acceptAction() {
+  auto run = runAction(QStringLiteral("accept"));
+  co_return co_await std::move(run);
 }
 
 void ChatMessageCardView::install() {
   richtext::ChatMarkdownEmbedFactory::shared().card =
       [](const ChatMessageCard& card, const richtext::ChatMarkdownCardContext& context,
-         const richtext::ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new ChatMessageCardView(card, context, sheet);
+         const richtext::ChatMarkdownStyleSheet&) -> QWidget* {
+    return new ChatMessageCardView(card, context);
   };
 }
 

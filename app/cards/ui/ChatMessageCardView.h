@@ -1,83 +1,109 @@
 #pragma once
 
-// One card of a chat message on screen: its label and the few facts that say what it is about,
-// and, only for a card an agent posted in the open chat, the controls that act on it (the
-// decisions of an exec approval, the quick answers of a question, a working directory for an
-// open-session card, accepting a voice call). A card any other sender posted shows the same text
-// read-only. Conversation and profile cards open what they point to on a click. What an action
-// sends is the chat's decision behind its card sink; the view shows how it went.
+// The card host: turns one typed card into the single view of its kind and binds the card's
+// actions to the chat. The message bubble builds one for a message whose text is a card (with
+// the message's own flag and the chat text scale); the rich-text renderer builds one for each
+// card link inside a longer text (never own, scale 1.0; inside a table cell with no callbacks).
+// Actions, the managed input and the browse callback are bound only for a card an agent posted:
+// from anyone else the acting kinds show read-only. The host keeps no state of its own.
 
+#include "cards/ChatCardManagedInput.h"
 #include "core/async/Task.h"
 #include "records/cards/ChatMessageCard.h"
 #include "records/cards/ChatMessageCardAction.h"
 #include "richtext/ChatMarkdownRenderMode.h"
 
-#include <QFrame>
-#include <QList>
 #include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace yorb::richtext {
-class ChatMarkdownStyleSheet;
-}
-
 namespace yorb::cards {
 
-class ChatCardActionSink;
+class ChatInteractiveCardPanel;
 
-class ChatMessageCardView : public QFrame {
+struct ChatMessageCardViewInputs {
+  using ActionCallback =
+      std::function<core::Task<ChatMessageCardActionResult>(ChatMessageCardAction)>;
+
+  std::optional<ChatMessageCard> card;
+  QString messageId;
+  bool own = false;
+  qreal textScale = 1.0;
+  std::function<void()> open;
+  ActionCallback action;
+  std::optional<ChatCardManagedInput> managedInput;
+  std::function<bool(const QString& approvalId)> approvalQuery;
+  std::function<void()> browse;
+  // Whether an agent sent the card's message (sender type 2): only then are actions bound.
+  bool postedByAgent = false;
+
+  // The inputs the chat's card sink behind a card context gives: none of the callbacks without a
+  // sink or a message id (a table cell, a text outside a chat).
+  static ChatMessageCardViewInputs fromContext(ChatMessageCard card,
+                                               const richtext::ChatMarkdownCardContext& context,
+                                               bool own, qreal textScale);
+};
+
+class ChatMessageCardView : public QWidget {
   Q_OBJECT
 public:
+  explicit ChatMessageCardView(ChatMessageCardViewInputs inputs, QWidget* parent = nullptr);
+  // A card inside rich text: not own, scale 1.0, the callbacks of the context's chat.
   ChatMessageCardView(ChatMessageCard card, const richtext::ChatMarkdownCardContext& context,
-                      const richtext::ChatMarkdownStyleSheet& sheet, QWidget* parent = nullptr);
+                      QWidget* parent = nullptr);
 
-  const ChatMessageCard& card() const { return card_; }
-  // Whether the card shows controls that act (an actionable kind, posted by an agent).
-  bool actionable() const { return actionable_; }
-  // Whether the card is of an acting kind but shown read-only in a chat.
-  bool readOnly() const { return readOnly_; }
-  QList<QPushButton*> actionButtons() const { return buttons_; }
-  QLineEdit* directoryInput() const { return directory_; }
-  QLabel* statusLabel() const { return status_; }
+  const ChatMessageCard& card() const { return *in_.card; }
+  bool own() const { return in_.own; }
+  qreal textScale() const { return in_.textScale; }
+  // The one view of the card's kind.
+  QWidget* view() const { return view_; }
 
-  // Hands the action text to the chat, as a control of the card does.
+  // Whether the host bound an action (and an accept) for its view.
+  bool hasBoundAction() const { return bool(boundAction_); }
+  // The already-submitted flag an exec approval view gets.
+  bool alreadySubmitted() const { return alreadySubmitted_; }
+
+  // The acting kinds' panel: whether it shows controls, or shows an acting card read-only.
+  bool actionable() const;
+  bool readOnly() const;
+  QList<QPushButton*> actionButtons() const;
+  QLineEdit* directoryInput() const;
+  QLabel* statusLabel() const;
+
+  // The bound action: the card, the text and the message id handed to the action callback, and
+  // its result unchanged; ignored when no action is bound.
   core::Task<ChatMessageCardActionResult> runAction(QString value);
+  // The bound accept: the same with "accept".
+  core::Task<ChatMessageCardActionResult> acceptAction();
 
-  // Makes every card of a message text a view of this kind.
+  // Makes every card link inside a message text a host of this kind.
   static void install();
 
+  // Sized as its one view is: a text flow and a bubble measure the host.
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
 protected:
-  void paintEvent(QPaintEvent*) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent*) override;
 
 private:
-  void addDetail(const QString& text, bool monospace = false);
-  void addButton(const QString& label, const QString& value, bool primary);
-  void buildActions();
-  void setBusy(bool busy);
-  void showStatus(const QString& text, bool error);
+  void build();
+  int viewWidth(int width) const;
 
-  ChatMessageCard card_;
-  QString messageId_;
-  QPointer<QObject> sinkObject_;
-  ChatCardActionSink* sink_ = nullptr;
-  qreal scale_ = 1;
-  QColor text_;
-  QColor muted_;
-  QColor fill_;
-  QColor border_;
-  QColor accent_;
-  QColor error_;
-  bool actionable_ = false;
-  bool readOnly_ = false;
-  bool opens_ = false;
-  bool done_ = false;
-  QList<QPushButton*> buttons_;
-  QLineEdit* directory_ = nullptr;
-  QLabel* status_ = nullptr;
+  ChatMessageCardViewInputs in_;
+  std::function<core::Task<ChatMessageCardActionResult>(QString)> boundAction_;
+  bool alreadySubmitted_ = false;
+  QWidget* view_ = nullptr;
+  ChatInteractiveCardPanel* panel_ = nullptr;
 };
 
 } // namespace yorb::cards

@@ -1,6 +1,7 @@
 #include "chat/ui/MessageBubbleBody.h"
 
 #include "agentrun/ui/StreamingPendingIndicator.h"
+#include "cards/ui/ChatMessageCardView.h"
 #include "chat/ui/LongMessageViewer.h"
 #include "chat/ui/MessageAttachmentList.h"
 #include "chat/ui/MessageContentViews.h"
@@ -237,19 +238,17 @@ void MessageBubbleBody::rebuild() {
     column->addWidget(new agentrun::StreamingPendingIndicator(faded(color, 0.72), 6, 4));
   } else if (s.hasContent()) {
     const std::optional<cards::ChatMessageCard> card = s.card();
-    // Bare cards draw on their own surfaces in the theme's colours; a card kept inside the white
-    // bubble takes the bubble's text colour.
-    const richtext::ChatMarkdownStyleSheet sheet(bare ? t.palette.text : color, t, scale);
     richtext::ChatMarkdownCardContext context = in_.cardContext;
     context.messageId = s.inputs().messageId;
-    const auto& makeCard = richtext::ChatMarkdownEmbedFactory::shared().card;
     QWidget* content = nullptr;
-    if (card && makeCard) {
-      content = makeCard(*card, context, sheet);
-    } else if (s.showsThinkingCard() && makeCard) {
-      content = makeCard(cards::ChatMessageCard(cards::ChatThinkingCard{s.displayedText()}),
-                         context, sheet);
-    }
+    // The card of the message, or the thinking of a streaming reply, in the host with the
+    // message's own flag and the chat text scale.
+    std::optional<cards::ChatMessageCard> shown = card;
+    if (!shown && s.showsThinkingCard())
+      shown = cards::ChatMessageCard(cards::ChatThinkingCard{s.displayedText()});
+    if (shown)
+      content = new cards::ChatMessageCardView(
+          cards::ChatMessageCardViewInputs::fromContext(*shown, context, in_.body.self, scale));
     if (!content) content = buildTextContent(t);
     column->addWidget(content);
     const auto* view = qobject_cast<richtext::ChatMarkdownAstView*>(content);

@@ -23,7 +23,8 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           undo, radioButtonUnchecked, fileUpload, keyboardArrowDown, forward, category, folder,
           subdirectoryArrowRight, createNewFolder, zoomIn, zoomOut, download, fitScreen, mic,
           micOff, volumeUp, volumeOff, callEnd, logout, closeFullscreen, pause, hearing,
-          recordVoiceOver, panTool, language)
+          recordVoiceOver, panTool, language, psychology, expandLess, build, taskAlt, warningAmber,
+          timerOff, doNotDisturbOn, autorenew, block)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

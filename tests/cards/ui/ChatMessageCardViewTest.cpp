@@ -4,6 +4,7 @@
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "cards/AgentQuestionReply.h"
 #include "cards/ChatCardActionSink.h"
@@ -83,9 +84,7 @@ ChatMessageCardView* viewOf(const QString& link, RecordingSink* sink, const QStr
   richtext::ChatMarkdownCardContext context;
   context.actionHandler = sink;
   context.messageId = messageId;
-  const theme::Theme& t = core::themeOf(parent);
-  const richtext::ChatMarkdownStyleSheet sheet(t.palette.text, t, 1.0);
-  return new ChatMessageCardView(cardOf(link), context, sheet, parent);
+  return new ChatMessageCardView(cardOf(link), context, parent);
 }
 
 QStringList valuesOf(const ChatMessageCardView& view) {
@@ -198,9 +197,7 @@ private Q_SLOTS:
     richtext::ChatMarkdownCardContext context;
     context.actionHandler = &sink_;
     context.messageId = QStringLiteral("agent-msg");
-    const theme::Theme& t = core::themeOf(nullptr);
-    ChatMessageCardView answered(ChatMessageCard(resolved), context,
-                                 richtext::ChatMarkdownStyleSheet(t.palette.text, t, 1.0));
+    ChatMessageCardView answered(ChatMessageCard(resolved), context);
     QVERIFY(!answered.actionButtons().at(2)->isEnabled());
     QCOMPARE(answered.statusLabel()->text(), QStringLiteral("Denied on another device"));
     QCOMPARE(awaitTask(answered.runAction(QStringLiteral("deny"))),
@@ -242,11 +239,12 @@ private Q_SLOTS:
     auto* view = viewOf(kConversation, &sink_, "person-msg", &root);
     view->setGeometry(10, 10, 300, 60);
     root.show();
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 20));
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QVERIFY(test::clickAsUser(view->view(), QPoint(10, 10)));
     QTRY_COMPARE(sink_.opened.size(), 1);
     QCOMPARE(sink_.opened[0], cardOf(kConversation));
     // A right click opens nothing.
-    QTest::mouseClick(view, Qt::RightButton, {}, QPoint(20, 20));
+    QVERIFY(test::clickAsUser(view->view(), QPoint(10, 10), Qt::RightButton));
     QCOMPARE(sink_.opened.size(), 1);
   }
 
@@ -308,7 +306,13 @@ private Q_SLOTS:
                   {"agent-msg", questionLink(), false},
                   {"person-msg", kApproval, false},
                   {"own-msg", kCall, true},
-                  {"person-msg", kConversation, false}};
+                  {"person-msg", kConversation, false},
+                  // A card inside a longer reply of the user's own: the secondary accent.
+                  {"own-msg",
+                   QStringLiteral("Indexing now:\n\n[Indexing](yorb://card/"
+                                  "tool_execution?summary_text=Indexed+the+notes&detail_text=42+"
+                                  "files)"),
+                   true}};
       for (const auto& row : rows) {
         chat::MessageBubbleBodyInputs in;
         in.body.messageId = QString::fromLatin1(row.id);
@@ -326,7 +330,7 @@ private Q_SLOTS:
       QList<bool> readOnly;
       for (const ChatMessageCardView* view : page.findChildren<ChatMessageCardView*>())
         readOnly << view->readOnly();
-      QCOMPARE(readOnly, (QList<bool>{false, false, true, true, false}));
+      QCOMPARE(readOnly, (QList<bool>{false, false, true, true, false, false}));
       for (int width : {480, 800}) {
         const QSize size(width, qMax(640, page.layout()->totalHeightForWidth(width)));
         QVERIFY(!test::grabScreen(&page, QStringLiteral("cards"),

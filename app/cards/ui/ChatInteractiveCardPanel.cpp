@@ -1,0 +1,275 @@
+#include "cards/ui/ChatInteractiveCardPanel.h"
+
+#include "cards/OpenSessionLink.h"
+#include "core/i18n/Translations.h"
+#include "core/text/TextTrim.h"
+#include "core/theme/Theme.h"
+#include "core/ui/ThemeScope.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace yorb::cards {
+
+namespace {
+
+constexpr int kCardWidth = 320;
+constexpr int kCardMinWidth = 260;
+
+// The button text of a decision word; a word without its own text shows as it is.
+QString decisionLabel(const QString& word) {
+  if (word == u"allow") return i18n::tr(u"chat_message_card_exec_approval_decision_allow");
+  if (word == u"deny") return i18n::tr(u"chat_message_card_exec_approval_decision_deny");
+  if (word == u"allow-always")
+    return i18n::tr(u"chat_message_card_exec_approval_decision_allow_always");
+  return word;
+}
+
+} // namespace
+
+ChatInteractiveCardPanel::ChatInteractiveCardPanel(Inputs inputs, QWidget* parent)
+    : QFrame(parent), in_(std::move(inputs)), scale_(in_.textScale) {
+  const theme::Theme& t = core::themeOf(parent);
+  const ChatMessageCard& card_ = in_.card;
+  text_ = t.colors.onSurface;
+  muted_ = theme::withOpacity(text_, 0.64);
+  fill_ = theme::withOpacity(text_, 0.04);
+  border_ = theme::withOpacity(text_, 0.14);
+  accent_ = t.colors.primary;
+  error_ = t.colors.error;
+  setObjectName(QStringLiteral("chat_message_card"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMinimumWidth(qRound(kCardMinWidth * scale_));
+  setMaximumWidth(qRound(kCardWidth * qMax<qreal>(1, scale_)));
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+
+  actionable_ = bool(in_.action);
+  readOnly_ = in_.inChat && !actionable_;
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(t.spacing.m, t.spacing.m - 2, t.spacing.m, t.spacing.m - 2);
+  column->setSpacing(t.spacing.xs + 2);
+  auto* title = new QLabel(card_.summaryLabel());
+  title->setObjectName(QStringLiteral("chat_message_card_title"));
+  title->setWordWrap(true);
+  QFont titleFont = t.font(t.text.titleSmall);
+  titleFont.setPixelSize(qRound(14 * scale_));
+  titleFont.setWeight(QFont::DemiBold);
+  title->setFont(titleFont);
+  QPalette pal = title->palette();
+  pal.setColor(QPalette::WindowText, text_);
+  title->setPalette(pal);
+  column->addWidget(title);
+
+  if (const auto* approval = card_.as<ChatExecApprovalCard>()) {
+    if (!approval->host.isEmpty() || !approval->cwd.isEmpty())
+      addDetail(QStringList{approval->host, approval->cwd}.join(u"  ").trimmed());
+    if (!approval->warningText.isEmpty()) addDetail(approval->warningText);
+  } else if (const auto* question = card_.as<ChatAgentQuestionCard>()) {
+    if (!question->message.isEmpty()) addDetail(question->message);
+    for (const ChatAgentQuestion& q : question->questions)
+      addDetail(q.prompt.isEmpty() ? q.header : q.prompt);
+  } else if (const auto* open = card_.as<ChatAgentOpenSessionCard>()) {
+    if (!open->detailText.isEmpty() && open->detailText != open->summaryText)
+      addDetail(open->detailText);
+  } else if (const auto* pairing = card_.as<ChatAgentPairingCard>()) {
+    if (!pairing->instructionText.isEmpty()) addDetail(pairing->instructionText);
+    if (!pairing->commandHint.isEmpty()) addDetail(pairing->commandHint);
+  }
+
+  if (actionable_) buildActions();
+  if (readOnly_) {
+    auto* note = new QLabel(i18n::tr(u"chat_message_card_read_only_note"));
+    note->setObjectName(QStringLiteral("chat_message_card_read_only"));
+    note->setWordWrap(true);
+    QFont small = t.font(t.text.bodySmall);
+    small.setPixelSize(qRound(12 * scale_));
+    small.setItalic(true);
+    note->setFont(small);
+    QPalette np = note->palette();
+    np.setColor(QPalette::WindowText, muted_);
+    note->setPalette(np);
+    column->addWidget(note);
+  }
+  status_ = new QLabel;
+  status_->setObjectName(QStringLiteral("chat_message_card_status"));
+  status_->setWordWrap(true);
+  QFont statusFont = t.font(t.text.bodySmall);
+  statusFont.setPixelSize(qRound(12 * scale_));
+  status_->setFont(statusFont);
+  status_->hide();
+  column->addWidget(status_);
+
+  // An approval answered here, or resolved as the list's later messages tell, takes no answer.
+  if (const auto* approval = card_.as<ChatExecApprovalCard>(); approval && actionable_) {
+    const bool resolved = approval->resolvedStatus.has_value();
+    if (resolved || in_.alreadySubmitted) {
+      done_ = true;
+      setBusy(true);
+      const QString summary =
+          resolved ? text::trimmed(approval->resolvedStatus->summary) : QString();
+      showStatus(summary.isEmpty() ? i18n::tr(u"chat_message_card_action_submitted") : summary,
+                 false);
+    }
+  }
+}
+
+void ChatInteractiveCardPanel::addDetail(const QString& text) {
+  if (text::isBlank(text)) return;
+  const theme::Theme& t = core::themeOf(this);
+  auto* label = new QLabel(text);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont font = t.font(t.text.bodySmall);
+  font.setPixelSize(qRound(13 * scale_));
+  label->setFont(font);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, muted_);
+  label->setPalette(pal);
+  static_cast<QVBoxLayout*>(layout())->addWidget(label);
+}
+
+void ChatInteractiveCardPanel::addButton(const QString& label, const QString& value, bool primary) {
+  auto* row = findChild<QHBoxLayout*>(QStringLiteral("chat_message_card_actions"));
+  if (!row) {
+    row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("chat_message_card_actions"));
+    row->setSpacing(core::themeOf(this).spacing.s);
+    // Buttons keep their own width, from the left.
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+  }
+  auto* button = new QPushButton(label);
+  button->setObjectName(QStringLiteral("chat_message_card_action"));
+  button->setProperty("actionValue", value);
+  button->setCursor(Qt::PointingHandCursor);
+  QFont font = button->font();
+  font.setPixelSize(qRound(13 * scale_));
+  button->setFont(font);
+  const QColor fg = primary ? core::themeOf(this).colors.onPrimary : accent_;
+  const QColor bg = primary ? accent_ : Qt::transparent;
+  // The height goes in the style sheet: it would override a fixed height set here.
+  const int inner = qRound(30 * scale_) - 2;
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid "
+                                       "%3; border-radius: 8px; padding: 0 12px; min-height: %5px; "
+                                       "max-height: %5px; }"
+                                       "QPushButton:disabled { color: %4; border-color: %4; "
+                                       "background: transparent; }")
+                            .arg(fg.name(QColor::HexArgb), bg.name(QColor::HexArgb), accent_.name(),
+                                 theme::withOpacity(text_, 0.3).name(QColor::HexArgb),
+                                 QString::number(inner)));
+  // The directory of an open-session card is read when the button is pressed.
+  connect(button, &QPushButton::clicked, this, [this, value] {
+    QString text = value;
+    if (const auto* open = in_.card.as<ChatAgentOpenSessionCard>()) {
+      const CardBuildResult link =
+          openSessionUriForCard(*open, directory_ ? directory_->text() : QString());
+      if (!link.ok()) {
+        showStatus(i18n::tr(u"chat_message_card_agent_status_text_choose_valid_folder"), true);
+        return;
+      }
+      text = link.text();
+    }
+    submit(text);
+  });
+  row->insertWidget(row->count() - 1, button);
+  buttons_.append(button);
+}
+
+void ChatInteractiveCardPanel::buildActions() {
+  const ChatMessageCard& card_ = in_.card;
+  if (const auto* approval = card_.as<ChatExecApprovalCard>()) {
+    for (const QString& word : approval->allowedDecisions)
+      addButton(decisionLabel(word), word, word == approval->allowedDecisions.first());
+  } else if (const auto* question = card_.as<ChatAgentQuestionCard>()) {
+    if (question->isUrlMode()) {
+      if (const CardBuildResult accept = question->acceptUri(); accept.ok())
+        addButton(i18n::tr(u"chat_message_card_agent_question_done"), accept.text(), true);
+      if (const CardBuildResult cancel = question->cancelUri(); cancel.ok())
+        addButton(i18n::tr(u"common_cancel"), cancel.text(), false);
+    } else if (question->supportsQuickReply()) {
+      for (const QString& option : question->questions.first().options)
+        if (const CardBuildResult reply = question->quickReplyUri(option); reply.ok())
+          addButton(option, reply.text(), false);
+    }
+  } else if (const auto* open = card_.as<ChatAgentOpenSessionCard>()) {
+    directory_ = new QLineEdit(open->initialCwd);
+    directory_->setObjectName(QStringLiteral("chat_message_card_directory"));
+    directory_->setPlaceholderText(i18n::tr(u"chat_message_card_agent_status_text_choose_folder"));
+    static_cast<QVBoxLayout*>(layout())->addWidget(directory_);
+    addButton(i18n::tr(u"chat_message_card_agent_open_session_use"), QString(), true);
+  } else if (card_.as<ChatCallOwnerCard>()) {
+    addButton(i18n::tr(u"chat_message_card_call_owner_accept"), QStringLiteral("accept"), true);
+  }
+}
+
+core::Task<ChatMessageCardActionResult> ChatInteractiveCardPanel::submit(QString value) {
+  co_await core::bindTo(this);
+  if (!actionable_ || done_) co_return ChatMessageCardActionResult::ignored();
+  setBusy(true);
+  status_->hide();
+  auto perform = in_.action(std::move(value));
+  const ChatMessageCardActionResult result = co_await std::move(perform);
+  switch (result.status) {
+  case ChatMessageCardActionStatus::submitted:
+    done_ = true;
+    showStatus(i18n::tr(u"chat_message_card_action_submitted"), false);
+    break;
+  case ChatMessageCardActionStatus::failed:
+    setBusy(false);
+    showStatus(result.message.isEmpty() ? i18n::tr(u"chat_message_card_action_failed")
+                                        : result.message,
+               true);
+    break;
+  case ChatMessageCardActionStatus::ignored: {
+    // An approval already answered stays answered; anything else may be tried again.
+    done_ = in_.card.as<ChatExecApprovalCard>() && in_.answeredNow && in_.answeredNow();
+    if (done_)
+      showStatus(i18n::tr(u"chat_message_card_action_submitted"), false);
+    else
+      setBusy(false);
+    break;
+  }
+  }
+  co_return result;
+}
+
+void ChatInteractiveCardPanel::setBusy(bool busy) {
+  for (QPushButton* button : buttons_)
+    button->setEnabled(!busy);
+  if (directory_) directory_->setEnabled(!busy);
+}
+
+void ChatInteractiveCardPanel::showStatus(const QString& text, bool error) {
+  QPalette pal = status_->palette();
+  pal.setColor(QPalette::WindowText, error ? error_ : muted_);
+  status_->setPalette(pal);
+  status_->setText(text);
+  status_->show();
+}
+
+void ChatInteractiveCardPanel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const qreal radius = core::themeOf(this).radii.card;
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(QPen(border_, 1));
+  p.setBrush(fill_);
+  p.drawRoundedRect(r, radius, radius);
+  if (actionable_) {
+    // An acting card carries an accent edge, so it reads apart from a read-only one.
+    QPainterPath clip;
+    clip.addRoundedRect(r, radius, radius);
+    p.setClipPath(clip);
+    p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), accent_);
+  }
+}
+
+} // namespace yorb::cards
