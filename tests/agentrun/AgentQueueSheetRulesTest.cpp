@@ -11,7 +11,7 @@ using namespace yorb::agentrun;
 
 namespace {
 
-AgentQueueEvent event(const QString& id, qint64 position, const QString& content = {},
+AgentQueueEvent queueEvent(const QString& id, qint64 position, const QString& content = {},
                       QStringList actions = {QStringLiteral("cancel")}) {
   AgentQueueEvent e;
   e.eventId = id;
@@ -45,8 +45,8 @@ QStringList ids(const QList<AgentQueueEvent>& events) {
 
 // #3, #2, #1 and the running event, in the sheet's order.
 QList<AgentQueueEvent> sheetRows() {
-  return sortQueueEventsForSheet({event("a", 1), event("run", 0, {}, {QStringLiteral("stop")}),
-                                  event("c", 3), event("b", 2)});
+  return sortQueueEventsForSheet(
+      {queueEvent("a", 1), queueEvent("run", 0, {}, {QStringLiteral("stop")}), queueEvent("c", 3), queueEvent("b", 2)});
 }
 
 } // namespace
@@ -58,12 +58,11 @@ private Q_SLOTS:
   void rowsShowTheNewestPlaceOnTopAndTheRunningEventLast() {
     QCOMPARE(ids(sheetRows()), (QStringList{"c #3", "b #2", "a #1", "run -"}));
     // Equal positions: the later update first, then the greater id.
-    AgentQueueEvent older = event("x", 0);
-    AgentQueueEvent newer = event("w", 0);
+    AgentQueueEvent older = queueEvent("x", 0);
+    AgentQueueEvent newer = queueEvent("w", 0);
     newer.updatedAt = 200;
-    AgentQueueEvent tie = event("z", 0);
-    QCOMPARE(ids(sortQueueEventsForSheet({older, newer, tie})),
-             (QStringList{"w -", "z -", "x -"}));
+    AgentQueueEvent tie = queueEvent("z", 0);
+    QCOMPARE(ids(sortQueueEventsForSheet({older, newer, tie})), (QStringList{"w -", "z -", "x -"}));
   }
 
   void theRowLabelFallsBackAndIsCut_data() {
@@ -73,14 +72,18 @@ private Q_SLOTS:
     const QString f48 = QString(48, u'a');
     QTest::newRow("48 whole") << f48 << "" << f48;
     QTest::newRow("49 cut to 48") << f48 + u'b' << "" << f48 + QStringLiteral("...");
-    QTest::newRow("no preview: the client message id") << "" << "c1" << "c1";
-    QTest::newRow("nothing: the event id") << "" << "" << "e1";
+    QTest::newRow("no preview: the client message id") << ""
+                                                       << "c1"
+                                                       << "c1";
+    QTest::newRow("nothing: the event id") << ""
+                                           << ""
+                                           << "e1";
   }
   void theRowLabelFallsBackAndIsCut() {
     QFETCH(QString, preview);
     QFETCH(QString, clientMsgId);
     QFETCH(QString, expected);
-    AgentQueueEvent e = event("e1", 1);
+    AgentQueueEvent e = queueEvent("e1", 1);
     e.contentPreview = preview;
     e.clientMsgId = clientMsgId;
     QCOMPARE(queueRowLabel(e), expected);
@@ -98,8 +101,7 @@ private Q_SLOTS:
     QTest::newRow("bottom quarter of row 1") << 190.0 << QList<int>{} << 2;
     QTest::newRow("between rows 0 and 1") << 147.0 << QList<int>{} << 1;
     QTest::newRow("below the last row") << 400.0 << QList<int>{} << 3;
-    QTest::newRow("row 1 not laid out: over its place, above row 2")
-        << 174.0 << QList<int>{1} << 2;
+    QTest::newRow("row 1 not laid out: over its place, above row 2") << 174.0 << QList<int>{1} << 2;
   }
   void theGapUnderAPointer() {
     QFETCH(qreal, y);
@@ -124,15 +126,22 @@ private Q_SLOTS:
     QTest::addColumn<QString>("target");
     const QStringList cancel{QStringLiteral("cancel")};
     // Rows: c #3 (100..140), b #2 (154..194), a #1 (208..248), run (262..302).
-    QTest::newRow("middle of b") << "a" << "a text" << cancel << 174.0 << "b";
-    QTest::newRow("top quarter of b: none") << "a" << "a text" << cancel << 158.0 << "";
-    QTest::newRow("over itself: none") << "a" << "a text" << cancel << 228.0 << "";
-    QTest::newRow("over the running row: none") << "a" << "a text" << cancel << 282.0 << "";
-    QTest::newRow("blank content: none") << "a" << "   " << cancel << 174.0 << "";
+    QTest::newRow("middle of b") << "a"
+                                 << "a text" << cancel << 174.0 << "b";
+    QTest::newRow("top quarter of b: none") << "a"
+                                            << "a text" << cancel << 158.0 << "";
+    QTest::newRow("over itself: none") << "a"
+                                       << "a text" << cancel << 228.0 << "";
+    QTest::newRow("over the running row: none") << "a"
+                                                << "a text" << cancel << 282.0 << "";
+    QTest::newRow("blank content: none") << "a"
+                                         << "   " << cancel << 174.0 << "";
     QTest::newRow("stop counts as cancelable")
-        << "a" << "a text" << QStringList{QStringLiteral("stop")} << 174.0 << "b";
+        << "a"
+        << "a text" << QStringList{QStringLiteral("stop")} << 174.0 << "b";
     QTest::newRow("neither cancel nor stop: none")
-        << "a" << "a text" << QStringList{QStringLiteral("retry")} << 174.0 << "";
+        << "a"
+        << "a text" << QStringList{QStringLiteral("retry")} << 174.0 << "";
   }
   void theMergeTarget() {
     QFETCH(QString, draggedId);
@@ -141,7 +150,7 @@ private Q_SLOTS:
     QFETCH(qreal, y);
     QFETCH(QString, target);
     const QList<AgentQueueEvent> rows = sheetRows();
-    AgentQueueEvent dragged = event(draggedId, 1, draggedContent, draggedActions);
+    AgentQueueEvent dragged = queueEvent(draggedId, 1, draggedContent, draggedActions);
     QCOMPARE(mergeTargetAt(rows, boxes(4), dragged, QPointF(10, y)), target);
   }
 
@@ -175,14 +184,14 @@ private Q_SLOTS:
   }
 
   void theMergeTexts() {
-    AgentQueueEvent dragged = event("d", 1, QStringLiteral("  first line of twenty five  "));
-    AgentQueueEvent target = event("t", 2, QStringLiteral(" second "));
+    AgentQueueEvent dragged = queueEvent("d", 1, QStringLiteral("  first line of twenty five  "));
+    AgentQueueEvent target = queueEvent("t", 2, QStringLiteral(" second "));
     QCOMPARE(QStringLiteral("first line of twenty five").size(), 25);
     QCOMPARE(mergeDialogName(dragged), QStringLiteral("first line of twenty..."));
     QCOMPARE(mergeDialogName(target), QStringLiteral("second"));
     QCOMPARE(mergedQueueContent(dragged, target),
              QStringLiteral("first line of twenty five\nsecond"));
-    AgentQueueEvent blank = event("blank_id", 3, QStringLiteral("  "));
+    AgentQueueEvent blank = queueEvent("blank_id", 3, QStringLiteral("  "));
     QCOMPARE(mergeDialogName(blank), QStringLiteral("blank_id"));
   }
 };

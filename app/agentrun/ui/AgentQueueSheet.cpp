@@ -256,7 +256,8 @@ void QueueRow::setEvent(const AgentQueueEvent& event) {
 }
 
 QString QueueRow::firstLine() const {
-  return queueRowLabel(event_);
+  // One line: a merged event's line breaks show as spaces.
+  return queueRowLabel(event_).simplified();
 }
 
 QString QueueRow::secondLine() const {
@@ -406,19 +407,26 @@ AgentQueueSheet::AgentQueueSheet(QueueEditStarter startEdit, im::ImService& serv
   listColumn_->setSpacing(0);
   column->addWidget(list_);
 
-  empty_ = new QLabel(i18n::tr(u"chat_queue_empty"), this);
+  // The style sheet owns a label's own margins: the space around these lies in their boxes.
+  const auto boxed = [this, column](QLabel* label, QMargins margins) {
+    auto* box = new QWidget(this);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(margins);
+    inner->addWidget(label);
+    column->addWidget(box);
+    return box;
+  };
+  empty_ = new QLabel(i18n::tr(u"chat_queue_empty"));
   empty_->setObjectName(QStringLiteral("queue_empty"));
   empty_->setAlignment(Qt::AlignCenter);
-  empty_->setContentsMargins(16, 32, 16, 32);
   styleLabel(empty_, t.text.bodyMedium, t.colors.onSurfaceVariant);
-  column->addWidget(empty_);
+  emptyBox_ = boxed(empty_, QMargins(16, 32, 16, 32));
 
-  hint_ = new QLabel(i18n::tr(u"chat_queue_sheet_hint"), this);
+  hint_ = new QLabel(i18n::tr(u"chat_queue_sheet_hint"));
   hint_->setObjectName(QStringLiteral("queue_hint"));
   hint_->setWordWrap(true);
-  hint_->setContentsMargins(20, 6, 20, 4);
   styleLabel(hint_, t.text.bodySmall, t.colors.onSurfaceVariant);
-  column->addWidget(hint_);
+  hintBox_ = boxed(hint_, QMargins(20, 6, 20, 4));
 
   queueNotifier_ = service.bindableAgentQueues().addNotifier([this] { rebuild(); });
   rebuild();
@@ -426,6 +434,12 @@ AgentQueueSheet::AgentQueueSheet(QueueEditStarter startEdit, im::ImService& serv
 
 AgentQueueSheet::~AgentQueueSheet() {
   if (feedback_) delete feedback_.data();
+}
+
+void AgentQueueSheet::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown, the labels have their style's fonts and margins: measure the sheet again.
+  if (core::ModalRoute* route = routeOf(this)) route->layoutContent();
 }
 
 QList<AgentQueueEvent> AgentQueueSheet::currentEvents() const {
@@ -446,8 +460,8 @@ void AgentQueueSheet::rebuild() {
   title_->setText(i18n::tr(u"chat_queue_title") + QStringLiteral(" (") +
                   QString::number(events.size()) + u')');
   clear_->setEnabled(!events.isEmpty());
-  empty_->setVisible(events.isEmpty());
-  hint_->setVisible(!events.isEmpty());
+  emptyBox_->setVisible(events.isEmpty());
+  hintBox_->setVisible(!events.isEmpty());
   list_->setVisible(!events.isEmpty());
 
   // Rows keep their widget (and a drag in progress) while their event stays.

@@ -179,6 +179,9 @@ Q_SIGNALS:
   // The queue shown changed (rows added, removed or reordered, or their texts).
   void rowsChanged();
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void rebuild();
   QueueSortGap* gapAt(int index);
@@ -199,7 +202,9 @@ private:
   QWidget* list_;
   QVBoxLayout* listColumn_;
   QLabel* empty_;
+  QWidget* emptyBox_;
   QLabel* hint_;
+  QWidget* hintBox_;
   QHash<QString, QueueRow*> rows_; // one per event id while the sheet is open
   QList<QueueRow*> rowOrder_;
   QList<QueueSortGap*> gaps_;
