@@ -1,7 +1,8 @@
 // The stand-in's agent queue: messages sent while the demo agent answers wait in order, the
 // snapshot lists the running turn and the waiting ones, hold, edit, reorder, cancel and clear
 // answer their result frames (without the request's seq) and push the change as event_state,
-// the next turn starts when the answer ends, and scripted refusals and silence replace answers.
+// the next turn starts when the answer ends, scripted refusals and silence replace answers, and a
+// seeded queue is there from the start.
 #include "DevService.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
@@ -75,6 +76,32 @@ private Q_SLOTS:
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
   }
   void cleanup() { svc_.reset(); }
+
+  void aSeededQueueIsThereFromTheStart() {
+    svc_ = std::make_unique<DevService>(DevService::seedWithSession(
+        json{{"session_id", "s_writer"},
+             {"type", "private"},
+             {"peer_id", "a_writer"},
+             {"peer_type", 2},
+             {"agent_queue",
+              {{"running", "now"},
+               {"queued",
+                {{{"content", "one"}},
+                 {{"content", "two"}, {"held", true}, {"held_reason", "manual"}},
+                 {{"content", "three"}, {"held", "yes"}},
+                 7}}}}}));
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    FrameSocket alice;
+    QVERIFY(connectAs(DevService::alice(), alice));
+    const json snap = snapshot(alice);
+    QCOMPARE(snap["running"].size(), std::size_t(1));
+    QCOMPARE(snap["running_items"][0]["title"], json("now"));
+    QCOMPARE(waitingIn(snap), (QStringList{"one@1", "two@2", "three@3"}));
+    QCOMPARE(snap["queued"][1]["held"], json(true));
+    QCOMPARE(snap["queued"][1]["held_reason"], json("manual"));
+    // Only the boolean true holds.
+    QCOMPARE(snap["queued"][2]["held"], json(false));
+  }
 
   void turnsWaitWhileTheAgentAnswers() {
     FrameSocket alice;

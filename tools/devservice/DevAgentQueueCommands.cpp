@@ -2,12 +2,14 @@
 // `event_hold`, `queue_edit`, `event_cancel`, `queue_clear` and `queue_reorder` change the queue
 // of a session the user belongs to and answer their result frames; each change is pushed to the
 // session's members as `event_state`. Refusals and silence are scripted with the socket script
-// (a result frame with "ok": false, or no reply).
+// (a result frame with "ok": false, or no reply). A session's seed entry may hold the queue it
+// starts with: "agent_queue": {"running": text, "queued": [{"content", "held", "held_reason"}]}.
 #include "DevAgentQueue.h"
 #include "DevContext.h"
 #include "DevFrames.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace yorb::devservice {
 
@@ -44,11 +46,49 @@ void pushQueued(DevContext& context, const QString& sessionId) {
     pushState(context, e, "queued");
 }
 
+// The seeded queues, once per session (each member's entry may repeat it).
+void seedQueues(const DevState& state, DevAgentQueue& queue) {
+  QSet<QString> seeded;
+  for (const DevAccount& account : state.accounts())
+    for (const Json& entry : account.sessions) {
+      if (!entry.is_object()) continue;
+      const auto seed = entry.find("agent_queue");
+      const QString sessionId = jsonText(entry, "session_id").trimmed();
+      if (seed == entry.end() || !seed->is_object() || sessionId.isEmpty() ||
+          seeded.contains(sessionId))
+        continue;
+      seeded.insert(sessionId);
+      DevQueueEvent base;
+      base.sessionId = sessionId;
+      base.senderId = account.id;
+      base.agentId = jsonText(entry, "peer_id");
+      if (const QString running = jsonText(*seed, "running"); !running.isEmpty()) {
+        DevQueueEvent event = base;
+        event.eventId = queue.newEventId();
+        event.content = running;
+        queue.setRunning(event);
+      }
+      const auto queued = seed->find("queued");
+      if (queued == seed->end() || !queued->is_array()) continue;
+      for (const Json& item : *queued) {
+        if (!item.is_object()) continue;
+        DevQueueEvent event = base;
+        event.eventId = queue.newEventId();
+        event.content = jsonText(item, "content");
+        const auto held = item.find("held");
+        event.held = held != item.end() && held->is_boolean() && held->get<bool>();
+        event.heldReason = event.held ? jsonText(item, "held_reason") : QString();
+        queue.enqueue(event);
+      }
+    }
+}
+
 } // namespace
 
 void registerAgentQueueCommands(DevContext& context) {
   DevSocketHub& hub = context.hub;
   DevAgentQueue& queue = *context.agentQueue;
+  seedQueues(context.state, queue);
 
   hub.addCommand(QStringLiteral("queue_snapshot_query"), [&context, &queue](SocketClient& client,
                                                                             const Json& frame) {

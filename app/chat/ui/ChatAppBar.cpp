@@ -1,5 +1,6 @@
 #include "chat/ui/ChatAppBar.h"
 
+#include "agentrun/ui/AgentQueueSheet.h"
 #include "calls/CallController.h"
 #include "chat/ChatController.h"
 #include "chat/ChatPageRules.h"
@@ -28,6 +29,15 @@ namespace {
 
 const QColor kOnline(0x1F, 0x9D, 0x63);
 const QColor kOffline(0xD6, 0x49, 0x49);
+constexpr char16_t kQueueGlyph = 0xE03C; // Material Icons "queue"
+
+// The chat may have closed while the sheet stayed open: then no edit starts.
+core::Task<bool> startQueueEditIn(QPointer<ChatController> controller,
+                                  agentrun::AgentQueueEvent event) {
+  if (!controller) co_return false;
+  core::Task<bool> started = controller->startQueueEdit(std::move(event));
+  co_return co_await started;
+}
 
 double textScale() {
   core::ServiceRegistry& registry = core::ServiceRegistry::instance();
@@ -113,6 +123,14 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
   connect(delegation_, &core::IconButton::clicked, this,
           [this] { c_.setDelegationPanelOpen(!c_.delegationPanelOpen()); });
   row->addWidget(delegation_);
+  // The agent toolbar's queue item, until the toolbar row carries it.
+  auto* queue = new agentrun::QueueIconButton(QString(QChar(kQueueGlyph)),
+                                              i18n::tr(u"chat_queue_title"), 22, normal_);
+  queue->setFixedSize(40, 40);
+  queue->setObjectName(QStringLiteral("chat_agent_queue_entry"));
+  queue_ = queue;
+  connect(queue_, &QAbstractButton::clicked, this, &ChatAppBar::openQueueSheet);
+  row->addWidget(queue_);
   menu_ = new core::IconButton(theme::AppIcon::moreVertical, i18n::tr(u"chat_menu"), normal_);
   connect(menu_, &core::IconButton::clicked, this, &ChatAppBar::pressMenu);
   row->addWidget(menu_);
@@ -147,6 +165,7 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
   notifiers_.push_back(c_.bindableDelegationPanelOpen().addNotifier([this] { refreshActions(); }));
   if (im::ImService* im = c_.chatService()) {
     notifiers_.push_back(im->bindableDelegateStates().addNotifier([this] { refreshActions(); }));
+    notifiers_.push_back(im->bindableToolbarSnapshots().addNotifier([this] { refreshActions(); }));
     notifiers_.push_back(im->bindableIsConnected().addNotifier(update));
     connect(&im->sessionList(), &im::SessionListModel::changed, this, update);
   }
@@ -169,8 +188,25 @@ void ChatAppBar::refreshActions() {
   im::ImService* im = c_.chatService();
   const bool delegated = im && im->delegateStates().contains(c_.sessionId());
   delegation_->setVisible(delegated);
+  const std::optional<agentrun::AgentToolbarSnapshot> toolbar =
+      im ? im->toolbarSnapshotFor(c_.sessionId()) : std::nullopt;
+  const agentrun::AgentToolbarItem* queueItem =
+      toolbar && toolbar->visible ? toolbar->item(QStringLiteral("show_queue")) : nullptr;
+  queue_->setVisible(queueItem != nullptr);
+  if (queueItem && !queueItem->label.trimmed().isEmpty())
+    queue_->setToolTip(queueItem->label.trimmed());
   const QColor primary = core::themeOf(this).colors.primary;
   delegation_->setIconColor(c_.delegationPanelOpen() ? primary : theme::withOpacity(primary, 0.55));
+}
+
+void ChatAppBar::openQueueSheet() {
+  im::ImService* im = c_.chatService();
+  if (!im) return;
+  QPointer<ChatController> controller(&c_);
+  agentrun::showAgentQueueSheet(
+      this,
+      [controller](agentrun::AgentQueueEvent event) { return startQueueEditIn(controller, event); },
+      *im, c_.sessionId());
 }
 
 void ChatAppBar::dismissComposerFocus() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace yorb::core {
@@ -40,6 +41,8 @@ public:
   // Null when the build found no call controller or the voice-call feature off.
   core::IconButton* listenButton() const { return listen_; }
   core::IconButton* delegationButton() const { return delegation_; }
+  // Shown while the session's agent toolbar offers its queue; opens the agent queue sheet.
+  QAbstractButton* queueButton() const { return queue_; }
   // What the menu button opens, one at a time (the chat menu); none: menuRequested only.
   void setChatMenuOpener(std::function<core::Task<void>()> open) { openMenu_ = std::move(open); }
   // The header's dismiss-focus action, also handed to the composer area.
@@ -61,6 +64,7 @@ private:
   void refresh();
   void refreshActions();
   void pressMenu();
+  void openQueueSheet();
 
   ChatController& c_;
   QWidget* normal_;
@@ -72,6 +76,7 @@ private:
   core::ElidedLabel* subtitle_;
   core::IconButton* listen_ = nullptr;
   core::IconButton* delegation_;
+  QAbstractButton* queue_;
   core::IconButton* menu_;
   std::function<core::Task<void>()> openMenu_;
   core::ElidedLabel* selectedTitle_;

@@ -1,5 +1,6 @@
 // What the user does on the chat page besides reading: the message action sheet's entries, the
-// selection of messages by tap, the header's menu (one at a time) and delegation toggle, files
+// selection of messages by tap, the header's menu (one at a time), delegation toggle and agent
+// queue entry, files
 // dragged over and dropped on the page, and the rich bodies that live only near the visible
 // rows, measured once per content and width. The sheet, the selection and the drop hint are
 // grabbed into the gallery.
@@ -9,6 +10,7 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "agentrun/ui/AgentQueueSheet.h"
 #include "chat/ChatAttachmentDelegate.h"
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatComposerArea.h"
@@ -238,6 +240,35 @@ private Q_SLOTS:
     QCOMPARE(qRound(toggle->iconColor().alphaF() * 100), qRound(open.alphaF() * 55));
     // No listen entry without a call controller.
     QVERIFY(!page.appBar()->listenButton());
+  }
+
+  void queueEntryFollowsTheToolbarAndOpensTheSheet() {
+    openWith(0);
+    PageWindow window(*f_->c);
+    shown(window);
+    QAbstractButton* entry = window.page->appBar()->queueButton();
+    QVERIFY(!entry->isVisible());
+    f_->h.im->applyAgentToolbarSnapshot(Json{{"session_id", "s1"},
+                                             {"agent_id", "a7"},
+                                             {"toolbar_id", "t"},
+                                             {"revision", 1},
+                                             {"visible", true},
+                                             {"items",
+                                              {{{"item_id", "show_queue"},
+                                                {"kind", "button"},
+                                                {"action_id", "show_queue"},
+                                                {"label", "Queue"}}}}});
+    QVERIFY(entry->isVisible());
+    QCOMPARE(entry->toolTip(), QStringLiteral("Queue"));
+    QVERIFY(clickAsUser(entry));
+    const auto sheet = [] {
+      core::OverlayHost* overlay = core::OverlayHost::root();
+      if (overlay)
+        for (QWidget* e : overlay->entries())
+          if (auto* found = e->findChild<agentrun::AgentQueueSheet*>()) return found;
+      return static_cast<agentrun::AgentQueueSheet*>(nullptr);
+    };
+    QTRY_VERIFY(sheet() && sheet()->isVisible());
   }
 
   void droppedFilesAreStaged() {
