@@ -3,6 +3,7 @@
 #ifdef YORB_TEST_WIDGETS
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QtTest>
@@ -34,6 +35,30 @@ bool clickAsUser(QWidget* widget, QPoint pos, Qt::MouseButton button) {
   // A popup that is open takes the press, as the window system hands it over.
   QTest::mousePress(window, button, {}, at);
   QTest::mouseRelease(window, button, {}, at);
+  QCoreApplication::processEvents();
+  return true;
+}
+
+bool dragAsUser(QWidget* widget, QPoint from, QPoint to, QWidget* target) {
+  QWindow* window = nullptr;
+  QPoint start;
+  QPoint end;
+  QWindow* endWindow = nullptr;
+  if (!locate(widget, from, &window, &start) ||
+      !locate(target ? target : widget, to, &endWindow, &end) || endWindow != window) {
+    qWarning("dragAsUser: the points are not in one shown window");
+    return false;
+  }
+  QTest::mousePress(window, Qt::LeftButton, {}, start);
+  constexpr int kSteps = 6;
+  for (int i = 1; i <= kSteps; ++i) {
+    const QPoint at = start + (end - start) * i / kSteps;
+    // A move with the button held: QTest's mouseMove carries no buttons.
+    QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     {});
+    QCoreApplication::sendEvent(window, &move);
+  }
+  QTest::mouseRelease(window, Qt::LeftButton, {}, end);
   QCoreApplication::processEvents();
   return true;
 }

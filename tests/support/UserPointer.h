@@ -18,6 +18,11 @@ namespace yorb::test {
 [[nodiscard]] bool clickAsUser(QWidget* widget, QPoint pos = {},
                                Qt::MouseButton button = Qt::LeftButton);
 
+// Press at `from` in `widget`'s coordinates, move in steps to `to` (in `target`'s coordinates,
+// `widget`'s when null) with the button held, and release there, all through the window: the
+// widget that took the press gets the moves, as the window system's grab gives them.
+[[nodiscard]] bool dragAsUser(QWidget* widget, QPoint from, QPoint to, QWidget* target = nullptr);
+
 // The widget a pointer at `pos` in `widget`'s coordinates would reach, or null.
 QWidget* widgetUnderPointer(QWidget* widget, QPoint pos = {});
 
