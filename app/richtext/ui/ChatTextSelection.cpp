@@ -256,7 +256,13 @@ bool ChatTextSelectionArea::eventFilter(QObject* watched, QEvent* event) {
     return false;
   case QEvent::MouseButtonPress: {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!enabled_ || mouse->button() != Qt::LeftButton) return false;
+    if (!enabled_) return false;
+    if (mouse->button() == Qt::RightButton) {
+      // Over the selection the press only brings the text's menu: nothing else may take the
+      // focus (and with it the selection) first.
+      return hasSelection() && hitAt(root_->mapFromGlobal(mouse->globalPosition())).flow >= 0;
+    }
+    if (mouse->button() != Qt::LeftButton) return false;
     return press(widget, mouse);
   }
   case QEvent::MouseMove: {

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,6 +148,23 @@ private Q_SLOTS:
     QApplication::clipboard()->clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), expected);
+
+    // The menu over the selection copies it too, and keeps the selection while it is open.
+    QApplication::clipboard()->clear();
+    // A right click over the selection leaves it as it is and opens the text's menu.
+    const QPoint menuAt = pointOf(para, from + 3);
+    QVERIFY(test::clickAsUser(para.owner, menuAt, Qt::RightButton));
+    QCOMPARE(area->status(), richtext::TextSelectionStatus::uncollapsed);
+    QCOMPARE(holder_->presses, 0);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 2);
+    QVERIFY(actions.at(0)->isEnabled());
+    actions.at(0)->trigger();
+    menu->close();
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QCOMPARE(area->status(), richtext::TextSelectionStatus::uncollapsed);
 
     // A click elsewhere clears it, and the bubble switches selection off again.
     QVERIFY(test::clickAsUser(elsewhere_));
