@@ -199,9 +199,76 @@ void ChatMarkdownTextFlow::paint(QPainter& painter, QPointF origin, const QRectF
   painter.translate(origin);
   QAbstractTextDocumentLayout::PaintContext context;
   context.clip = clip.translated(-origin);
+  if (selFrom_ < selTo_) {
+    QAbstractTextDocumentLayout::Selection selection;
+    selection.cursor = QTextCursor(doc_.get());
+    selection.cursor.setPosition(selFrom_);
+    selection.cursor.setPosition(selTo_, QTextCursor::KeepAnchor);
+    selection.format.setBackground(selBackground_);
+    context.selections.append(selection);
+  }
   painter.setClipRect(context.clip, Qt::IntersectClip);
   doc_->documentLayout()->draw(&painter, context);
   painter.restore();
+}
+
+int ChatMarkdownTextFlow::length() const {
+  return empty_ ? 0 : doc_->characterCount() - 1;
+}
+
+int ChatMarkdownTextFlow::positionAt(QPointF point) const {
+  if (empty_) return 0;
+  // Above the flow is its start, below it its end, as a drag past the edge expects.
+  if (point.y() < 0) return 0;
+  if (point.y() >= height_) return length();
+  const int pos = doc_->documentLayout()->hitTest(point, Qt::FuzzyHit);
+  return std::clamp(pos, 0, length());
+}
+
+std::pair<int, int> ChatMarkdownTextFlow::wordAt(int position) const {
+  if (empty_) return {0, 0};
+  QTextCursor cursor(doc_.get());
+  cursor.setPosition(std::clamp(position, 0, length()));
+  cursor.select(QTextCursor::WordUnderCursor);
+  return {cursor.selectionStart(), cursor.selectionEnd()};
+}
+
+QString ChatMarkdownTextFlow::textBetween(int from, int to) const {
+  from = std::clamp(from, 0, length());
+  to = std::clamp(to, 0, length());
+  if (from >= to) return {};
+  QString out;
+  QTextBlock block = doc_->findBlock(from);
+  for (bool first = true; block.isValid() && block.position() < to;
+       block = block.next(), first = false) {
+    if (!first) out += u'\n';
+    const QString text = block.text();
+    const int start = std::max(from - block.position(), 0);
+    const int end = std::min<int>(to - block.position(), int(text.size()));
+    for (int i = start; i < end; ++i) {
+      const QChar c = text.at(i);
+      if (c == QChar::ObjectReplacementCharacter) {
+        const int at = block.position() + i;
+        for (const Object& o : objects_)
+          if (o.position == at) out += o.text;
+      } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        out += u'\n';
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out;
+}
+
+void ChatMarkdownTextFlow::setObjectText(int object, const QString& text) {
+  if (object >= 0 && object < objectCount()) objects_[std::size_t(object)].text = text;
+}
+
+void ChatMarkdownTextFlow::setSelection(int from, int to, const QColor& background) {
+  selFrom_ = std::clamp(std::min(from, to), 0, length());
+  selTo_ = std::clamp(std::max(from, to), 0, length());
+  selBackground_ = background;
 }
 
 QString ChatMarkdownTextFlow::linkAt(QPointF point) const {

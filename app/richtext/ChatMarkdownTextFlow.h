@@ -3,6 +3,7 @@
 #include "richtext/ChatMarkdownInlineBuilder.h"
 #include "richtext/ChatMarkdownTextStyle.h"
 
+#include <QColor>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -61,6 +63,20 @@ public:
   QString plainText() const;
   QTextDocument* document() const { return doc_.get(); }
 
+  // Selection: positions run from 0 to length(); an embedded object is one position.
+  int length() const;
+  // The position nearest to a point of the laid-out flow (its own coordinates).
+  int positionAt(QPointF point) const;
+  // The word around a position, as [start, end).
+  std::pair<int, int> wordAt(int position) const;
+  // The text of [from, to) as a copy takes it: line breaks as "\n", an object as the text it
+  // was given (none: nothing).
+  QString textBetween(int from, int to) const;
+  void setObjectText(int object, const QString& text);
+  // The highlighted range painted over the text; from == to: none.
+  void setSelection(int from, int to, const QColor& background);
+  std::pair<int, int> selection() const { return {selFrom_, selTo_}; }
+
 private:
   class ObjectHandler;
   struct Object {
@@ -68,6 +84,7 @@ private:
     QSizeF size;
     bool centred = true;
     qreal xHeight = 0;
+    QString text; // what a copy takes for it
   };
 
   ChatMarkdownTextFlow();
@@ -82,6 +99,9 @@ private:
   std::optional<qreal> ideal_;
   bool empty_ = true;
   bool dirty_ = true;
+  int selFrom_ = 0;
+  int selTo_ = 0;
+  QColor selBackground_;
 };
 
 } // namespace yorb::richtext

@@ -120,6 +120,34 @@ private Q_SLOTS:
     QCOMPARE(found, QStringLiteral("https://a.b/"));
   }
 
+  // What a copy of a range takes: breaks as "\n", an object as its given text (none: nothing),
+  // ranges clamped to the flow and given either way round.
+  void rangesCopyAsPlainText_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    // "ab\ncd" then a formula, then "ef", then a picture: positions 0..9.
+    QTest::newRow("within a line") << 0 << 2 << QStringLiteral("ab");
+    QTest::newRow("over the break") << 1 << 4 << QStringLiteral("b\nc");
+    QTest::newRow("over the formula") << 4 << 7 << QStringLiteral("d$x^2$e");
+    QTest::newRow("over the picture") << 6 << 9 << QStringLiteral("ef");
+    QTest::newRow("reversed") << 2 << 0 << QString();
+    QTest::newRow("past the end") << 7 << 99 << QStringLiteral("f");
+    QTest::newRow("before the start") << -5 << 1 << QStringLiteral("a");
+  }
+  void rangesCopyAsPlainText() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    ChatMarkdownTextFlow flow(ChatMarkdownSpans{textSpan(QStringLiteral("ab\ncd")),
+                                                objectSpan(true), textSpan(QStringLiteral("ef")),
+                                                objectSpan(false)},
+                              sheet().body);
+    flow.setObjectText(0, QStringLiteral("$x^2$"));
+    QCOMPARE(flow.length(), 9);
+    QCOMPARE(flow.textBetween(from, to), copied);
+  }
+
   void emptyFlowsHaveNoHeight() {
     ChatMarkdownTextFlow flow({textSpan(QString())}, sheet().body);
     QVERIFY(flow.isEmpty());

@@ -3,6 +3,7 @@
 #ifdef YORB_TEST_WIDGETS
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -51,18 +52,25 @@ bool doubleClickAsUser(QWidget* widget, QPoint pos) {
   return true;
 }
 
-bool dragAsUser(QWidget* widget, QPoint from, QPoint to, int steps) {
+bool dragAsUser(QWidget* widget, QPoint from, QPoint to, QWidget* target) {
   QWindow* window = nullptr;
   QPoint start;
   QPoint end;
-  if (!locate(widget, from, &window, &start) || !locate(widget, to, &window, &end)) {
-    qWarning("dragAsUser: the drag does not lie in a shown window");
+  QWindow* endWindow = nullptr;
+  if (!locate(widget, from, &window, &start) ||
+      !locate(target ? target : widget, to, &endWindow, &end) || endWindow != window) {
+    qWarning("dragAsUser: the points are not in one shown window");
     return false;
   }
   QTest::mousePress(window, Qt::LeftButton, {}, start);
-  const int n = steps < 1 ? 1 : steps;
-  for (int i = 1; i <= n; ++i)
-    QTest::mouseMove(window, start + (end - start) * i / n);
+  constexpr int kSteps = 6;
+  for (int i = 1; i <= kSteps; ++i) {
+    const QPoint at = start + (end - start) * i / kSteps;
+    // A move with the button held: QTest's mouseMove carries no buttons.
+    QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     {});
+    QCoreApplication::sendEvent(window, &move);
+  }
   QTest::mouseRelease(window, Qt::LeftButton, {}, end);
   QCoreApplication::processEvents();
   return true;

@@ -21,9 +21,10 @@ namespace yorb::test {
 // A double click at `pos` (the centre when null), as the window system sends it.
 [[nodiscard]] bool doubleClickAsUser(QWidget* widget, QPoint pos = {});
 
-// Presses at `from`, moves in `steps` steps to `to` and releases there (the left button), all in
-// `widget`'s coordinates.
-[[nodiscard]] bool dragAsUser(QWidget* widget, QPoint from, QPoint to, int steps = 8);
+// Press at `from` in `widget`'s coordinates, move in steps to `to` (in `target`'s coordinates,
+// `widget`'s when null) with the button held, and release there, all through the window: the
+// widget that took the press gets the moves, as the window system's grab gives them.
+[[nodiscard]] bool dragAsUser(QWidget* widget, QPoint from, QPoint to, QWidget* target = nullptr);
 
 // One wheel step at `pos` (the centre when null): `angleDeltaY` in eighths of a degree, 120 for a
 // notch away from the user. It goes to the widget under the pointer, as the window hands it over.

@@ -1,16 +1,16 @@
 #include "chat/ui/LongMessageViewer.h"
 
 #include "chat/LongMessageChunks.h"
-#include "chat/ui/MessageTextView.h"
-#include "chat/ui/SelectableMessageText.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
+#include "richtext/ChatMarkdownTextFlow.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,6 +38,7 @@ LongMessageChunkList::LongMessageChunkList(QString text, QScrollArea* scroll, QW
   layout_->setContentsMargins(0, 0, 8, 0);
   layout_->setSpacing(0);
   layout_->addStretch(1);
+  selection_ = new richtext::ChatTextSelectionArea(this, true);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
           [this](int value) { buildUntil(value + 2 * scroll_->viewport()->height()); });
 }
@@ -53,14 +54,26 @@ void LongMessageChunkList::buildUntil(int height) {
 void LongMessageChunkList::buildNext() {
   const auto [start, end] = chunks_[built_];
   const theme::Theme& t = core::currentDialogTheme();
-  auto* text = new MessageTextView(text_.mid(start, end - start));
-  text->setTextStyle(
-      t.font(t.text.bodyMedium),
-      t.text.bodyMedium.color.isValid() ? t.text.bodyMedium.color : t.colors.onSurface, 1.42);
-  auto* entry = new SelectableMessageText(text, true, {});
+  richtext::ChatMarkdownTextStyle style;
+  style.size = QFontInfo(t.font(t.text.bodyMedium)).pixelSize();
+  style.color = t.text.bodyMedium.color.isValid() ? t.text.bodyMedium.color : t.colors.onSurface;
+  style.lineHeight = 1.42;
+  const richtext::ChatMarkdownSpans spans{
+      richtext::ChatMarkdownSpan{text_.mid(start, end - start), style, {}, {}}};
+  auto* entry = new richtext::ChatMarkdownAstView(
+      std::make_unique<richtext::ChatMarkdownTextFlow>(spans, style));
   entry->setObjectName(QStringLiteral("chat_long_message_chunk_") + QString::number(built_));
   layout_->insertWidget(built_, entry);
+  pieces_.append(entry);
   ++built_;
+}
+
+void LongMessageChunkList::appendSelectableFlows(QList<richtext::SelectableFlow>& out) const {
+  for (const richtext::ChatMarkdownAstView* piece : pieces_) {
+    const qsizetype first = out.size();
+    piece->appendSelectableFlows(out);
+    if (first > 0 && first < out.size()) out[first].continuesPrevious = true;
+  }
 }
 
 LongMessageViewer::LongMessageViewer(QString fullText, int screenHeight,

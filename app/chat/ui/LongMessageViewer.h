@@ -4,6 +4,8 @@
 // text in pieces of 8192 units, each laid out only when scrolled near, and a copy of the whole.
 
 #include "core/async/Task.h"
+#include "richtext/ui/ChatMarkdownAstView.h"
+#include "richtext/ui/ChatTextSelection.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +20,7 @@ class QPushButton;
 namespace yorb::chat {
 
 // The scrolling list of pieces; a piece is built when the list scrolls near it.
-class LongMessageChunkList : public QWidget {
+class LongMessageChunkList : public QWidget, public richtext::SelectableFlowSource {
   Q_OBJECT
 public:
   LongMessageChunkList(QString text, QScrollArea* scroll, QWidget* parent = nullptr);
@@ -27,6 +29,9 @@ public:
   int builtCount() const { return built_; }
   // Builds pieces until the list reaches `height` below the visible top (or the text ends).
   void buildUntil(int height);
+  // One selection runs across the pieces; a copy joins them as the one text they are.
+  void appendSelectableFlows(QList<richtext::SelectableFlow>& out) const override;
+  richtext::ChatTextSelectionArea* selection() const { return selection_; }
 
 private:
   void buildNext();
@@ -35,6 +40,8 @@ private:
   QList<std::pair<qsizetype, qsizetype>> chunks_;
   QScrollArea* scroll_;
   QVBoxLayout* layout_;
+  QList<richtext::ChatMarkdownAstView*> pieces_;
+  richtext::ChatTextSelectionArea* selection_ = nullptr;
   int built_ = 0;
 };
 

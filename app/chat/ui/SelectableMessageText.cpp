@@ -12,8 +12,20 @@ void MessageSelectionNotifier::follow(MessageTextView* text) {
           &MessageSelectionNotifier::recompute);
 }
 
+void MessageSelectionNotifier::follow(richtext::ChatTextSelectionArea* area) {
+  areas_.append(area);
+  connect(area, &richtext::ChatTextSelectionArea::statusChanged, this,
+          &MessageSelectionNotifier::recompute);
+}
+
 MessageSelectionStatus MessageSelectionNotifier::status() const {
   MessageSelectionStatus combined = MessageSelectionStatus::none;
+  for (const QPointer<richtext::ChatTextSelectionArea>& area : areas_) {
+    if (!area) continue;
+    const richtext::TextSelectionStatus s = area->status();
+    if (s == richtext::TextSelectionStatus::uncollapsed) return MessageSelectionStatus::uncollapsed;
+    if (s == richtext::TextSelectionStatus::collapsed) combined = MessageSelectionStatus::collapsed;
+  }
   for (const QPointer<MessageTextView>& text : texts_) {
     if (!text) continue;
     const MessageSelectionStatus s = text->selectionStatus();
@@ -39,9 +51,15 @@ SelectableMessageText::SelectableMessageText(QWidget* child, bool enabled,
   layout->setSpacing(0);
   layout->addWidget(child);
   notifier_ = new MessageSelectionNotifier(this);
-  for (MessageTextView* text : texts()) {
+  const QList<MessageTextView*> plain = texts();
+  for (MessageTextView* text : plain) {
     text->setSelectable(enabled);
     notifier_->follow(text);
+  }
+  // Rich content lays its text out in flows of its own: one selection runs across them.
+  if (plain.isEmpty()) {
+    area_ = new richtext::ChatTextSelectionArea(child, enabled);
+    notifier_->follow(area_);
   }
   connect(notifier_, &MessageSelectionNotifier::statusChanged, this,
           [this](MessageSelectionStatus s) { tracker_.statusChanged(s); });
@@ -58,6 +76,7 @@ void SelectableMessageText::setSelectionEnabled(bool enabled) {
   enabled_ = enabled;
   for (MessageTextView* text : texts())
     text->setSelectable(enabled);
+  if (area_) area_->setEnabled(enabled);
 }
 
 } // namespace yorb::chat

@@ -6,6 +6,7 @@
 // Disabled, the wrapper shows its child as it is, with no selection and no menu.
 
 #include "chat/MessageSelectionTracker.h"
+#include "richtext/ui/ChatTextSelection.h"
 
 #include <QList>
 #include <QObject>
@@ -25,6 +26,8 @@ public:
   explicit MessageSelectionNotifier(QObject* parent = nullptr) : QObject(parent) {}
 
   void follow(MessageTextView* text);
+  // Rich content: one selection across all its flows.
+  void follow(richtext::ChatTextSelectionArea* area);
   MessageSelectionStatus status() const;
 
 Q_SIGNALS:
@@ -34,6 +37,7 @@ private:
   void recompute();
 
   QList<QPointer<MessageTextView>> texts_;
+  QList<QPointer<richtext::ChatTextSelectionArea>> areas_;
   MessageSelectionStatus last_ = MessageSelectionStatus::none;
 };
 
@@ -48,6 +52,8 @@ public:
   // Turns selection on or off for the texts inside (off clears what is selected).
   void setSelectionEnabled(bool enabled);
   MessageSelectionNotifier* notifier() const { return notifier_; }
+  // The selection over rich content (a rendered Markdown body); none for plain texts.
+  richtext::ChatTextSelectionArea* area() const { return area_; }
   const MessageSelectionTracker& tracker() const { return tracker_; }
 
 private:
@@ -56,6 +62,7 @@ private:
   QWidget* child_;
   bool enabled_;
   MessageSelectionNotifier* notifier_ = nullptr;
+  richtext::ChatTextSelectionArea* area_ = nullptr;
   MessageSelectionTracker tracker_;
 };
 

@@ -64,6 +64,7 @@ public:
   virtual void collect(QList<LaidElement>& out, int depth) const {
     out.append({kind, rect, QString(), depth});
   }
+  virtual void appendFlows(QList<SelectableFlow>&, QWidget*) const {}
 
   Kind kind;
   QRectF rect;
@@ -122,6 +123,9 @@ public:
   void collect(QList<LaidElement>& out, int depth) const override {
     out.append({kind, rect, flow_->plainText(), depth});
   }
+  void appendFlows(QList<SelectableFlow>& out, QWidget* owner) const override {
+    if (!flow_->isEmpty()) out.append({flow_.get(), owner, rect.topLeft(), {}});
+  }
 
 protected:
   qreal measureAt(qreal width) override {
@@ -178,6 +182,10 @@ public:
     for (const auto& c : children_)
       c->collect(out, depth + 1);
   }
+  void appendFlows(QList<SelectableFlow>& out, QWidget* owner) const override {
+    for (const auto& c : children_)
+      c->appendFlows(out, owner);
+  }
 
 protected:
   qreal measureAt(qreal width) override {
@@ -217,6 +225,9 @@ public:
   void collect(QList<LaidElement>& out, int depth) const override {
     Box::collect(out, depth);
     child_->collect(out, depth + 1);
+  }
+  void appendFlows(QList<SelectableFlow>& out, QWidget* owner) const override {
+    child_->appendFlows(out, owner);
   }
 
 protected:
@@ -316,6 +327,10 @@ public:
     lead_->collect(out, depth + 1);
     body_->collect(out, depth + 1);
   }
+  // The marker or label is not part of the text a selection takes.
+  void appendFlows(QList<SelectableFlow>& out, QWidget* owner) const override {
+    body_->appendFlows(out, owner);
+  }
 
 protected:
   qreal measureAt(qreal width) override {
@@ -345,6 +360,9 @@ public:
     const QSizeF s = widgetSizeFor(widget_, width, fill_);
     Box::place(at, width);
     widget_->setGeometry(pixelRect(QRectF(at, s)));
+  }
+  void appendFlows(QList<SelectableFlow>& out, QWidget*) const override {
+    appendSelectableFlowsOf(widget_, out);
   }
 
 protected:
@@ -394,6 +412,7 @@ std::unique_ptr<Box> ChatMarkdownAstView::realiseFlow(const ChatMarkdownElement&
   const ChatMarkdownEmbedFactory& make = ChatMarkdownEmbedFactory::shared();
   ChatMarkdownSpans spans;
   QList<QWidget*> objects;
+  QStringList objectTexts;
   spans.reserve(element.spans.size());
   for (const ChatMarkdownSpan& span : element.spans) {
     if (!span.embed) {
@@ -428,8 +447,14 @@ std::unique_ptr<Box> ChatMarkdownAstView::realiseFlow(const ChatMarkdownElement&
     embedded_.append(widget);
     objects.append(widget);
     spans.append(span);
+    // A formula is copied as its source; pictures, media and cards add nothing to a copy.
+    objectTexts.append(e.kind == ChatMarkdownEmbedKind::mathInline
+                           ? QStringLiteral("$") + e.tex + QStringLiteral("$")
+                           : QString());
   }
   auto flow = std::make_unique<ChatMarkdownTextFlow>(spans, element.style);
+  for (int i = 0; i < objectTexts.size(); ++i)
+    flow->setObjectText(i, objectTexts[i]);
   return std::make_unique<FlowBox>(std::move(flow), std::move(objects));
 }
 
@@ -510,6 +535,10 @@ QList<LaidElement> ChatMarkdownAstView::laidElements() const {
 
 QList<QWidget*> ChatMarkdownAstView::embeddedWidgets() const {
   return embedded_;
+}
+
+void ChatMarkdownAstView::appendSelectableFlows(QList<SelectableFlow>& out) const {
+  box_->appendFlows(out, const_cast<ChatMarkdownAstView*>(this));
 }
 
 QString ChatMarkdownAstView::linkAt(QPointF point) const {

@@ -5,6 +5,7 @@
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
+#include "richtext/ui/ChatTextSelection.h"
 
 #include <QList>
 #include <QRectF>
@@ -18,7 +19,7 @@ namespace yorb::richtext {
 // painted from its flows; code, diagrams, tables, formulas, media and cards are child widgets
 // placed where their element or their object character stands. The tree and the flows are built
 // once; a width only re-measures (and a width measured last costs nothing).
-class ChatMarkdownAstView : public QWidget {
+class ChatMarkdownAstView : public QWidget, public SelectableFlowSource {
   Q_OBJECT
 public:
   // One laid-out element, for screens and tests: its kind, where it stands in the view, and the
@@ -49,6 +50,9 @@ public:
   QString linkAt(QPointF point) const;
   // Opens a link as a tap would.
   static void openLink(const QString& link);
+  // Its text flows in reading order (list markers left out), and those of its code, table and
+  // formula blocks.
+  void appendSelectableFlows(QList<SelectableFlow>& out) const override;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

@@ -154,6 +154,12 @@ void ChatMarkdownCodeBlock::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+void ChatMarkdownCodeBlock::appendSelectableFlows(QList<SelectableFlow>& out) const {
+  const QRect area = codeArea();
+  const QPointF origin(area.left() - (bar_ ? bar_->value() : 0), area.top());
+  out.append({flow_.get(), const_cast<ChatMarkdownCodeBlock*>(this), origin, QRectF(area)});
+}
+
 void ChatMarkdownCodeBlock::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "richtext/ChatMarkdownInlineBuilder.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
+#include "richtext/ui/ChatTextSelection.h"
 
 #include <QAbstractButton>
 #include <QString>
@@ -32,7 +33,7 @@ private:
 
 // One fenced code block: a header with the language and a copy button, then the code highlighted
 // line by line, never wrapped, scrolling sideways when it is wider than the block.
-class ChatMarkdownCodeBlock : public QWidget {
+class ChatMarkdownCodeBlock : public QWidget, public SelectableFlowSource {
   Q_OBJECT
 public:
   static constexpr QMargins kPadding{12, 8, 12, 6};
@@ -61,6 +62,8 @@ public:
   ChatMarkdownTextFlow& codeFlow() const { return *flow_; }
   // The rectangle of the code area, in the block's coordinates.
   QRect codeArea() const;
+  // The code's flow where it shows, scrolled sideways as painted.
+  void appendSelectableFlows(QList<SelectableFlow>& out) const override;
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;

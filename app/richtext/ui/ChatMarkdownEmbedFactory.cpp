@@ -9,6 +9,7 @@
 #include "richtext/ui/ChatMarkdownCodeBlock.h"
 #include "richtext/ui/ChatMarkdownImage.h"
 #include "richtext/ui/ChatMathBlock.h"
+#include "richtext/ui/ChatTextSelection.h"
 #include "richtext/ui/TexFormulaView.h"
 
 #include <QPainter>
@@ -23,7 +24,7 @@ using T = ChatMarkdownNodeType;
 
 // A decorated box holding one unwrapped flow in the code style: the least a table block needs
 // before its own element exists. Wider text is clipped at the box's edge.
-class SourceBox : public QWidget {
+class SourceBox : public QWidget, public SelectableFlowSource {
 public:
   SourceBox(const QString& text, const ChatMarkdownStyleSheet& sheet, QWidget* parent = nullptr)
       : QWidget(parent), decoration_(sheet.codeDecoration) {
@@ -39,6 +40,10 @@ public:
   int heightForWidth(int) const override { return int(std::ceil(height_)) + 2 * kPadding; }
   QSize sizeHint() const override {
     return {int(std::ceil(flow_->idealWidth())) + 2 * kPadding, heightForWidth(0)};
+  }
+  void appendSelectableFlows(QList<SelectableFlow>& out) const override {
+    const QRectF area = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    out.append({flow_.get(), const_cast<SourceBox*>(this), area.topLeft(), area});
   }
 
 protected:

@@ -1,5 +1,7 @@
 #include "richtext/ui/ChatMathBlock.h"
 
+#include "richtext/ui/ChatTextSelection.h"
+
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/theme/AppIcons.h"
@@ -70,12 +72,15 @@ ChatMarkdownTextStyle formulaStyle(const ChatMarkdownStyleSheet& sheet) {
 } // namespace
 
 // The source between "$$" on one unwrapped line in the code style.
-class ChatMathBlock::SourceView : public QWidget {
+class ChatMathBlock::SourceView : public QWidget, public SelectableFlowSource {
 public:
   SourceView(ChatMarkdownTextFlow* flow, QWidget* parent) : QWidget(parent), flow_(flow) {
     const qreal width = flow_->idealWidth();
     const qreal height = flow_->layout(width);
     setFixedSize(int(std::ceil(width)), int(std::ceil(height)));
+  }
+  void appendSelectableFlows(QList<SelectableFlow>& out) const override {
+    out.append({flow_, const_cast<SourceView*>(this), QPointF(0, 0), {}});
   }
 
 protected:

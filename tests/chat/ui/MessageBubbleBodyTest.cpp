@@ -197,7 +197,8 @@ private Q_SLOTS:
     // Only the pieces near the top are laid out.
     QCOMPARE(viewer->chunkList()->chunkCount(), 19);
     QVERIFY(viewer->chunkList()->builtCount() < 19);
-    QVERIFY(viewer->findChild<SelectableMessageText*>(QStringLiteral("chat_long_message_chunk_0")));
+    QVERIFY(viewer->findChild<richtext::ChatMarkdownAstView*>(
+        QStringLiteral("chat_long_message_chunk_0")));
     viewer->findChild<QPushButton*>(QStringLiteral("chat_long_message_copy"))->click();
     QCOMPARE(QApplication::clipboard()->text().size(), 150000);
     QVERIFY(viewer->copied());
