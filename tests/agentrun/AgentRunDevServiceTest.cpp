@@ -78,8 +78,11 @@ private Q_SLOTS:
   }
 
   void theRunLastsAsLongAsTheReply() {
-    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
-                  Json{{"text", "a reply"}, {"chunk_chars", 3}, {"delay_ms", 60}});
+    // One chunk, and the reply's end waits for the test: a loaded machine may otherwise take the
+    // whole reply in one turn of the event loop, with no moment in which it streams.
+    svc_->request(
+        "POST", QStringLiteral("/_control/messages/agent_reply"),
+        Json{{"text", "a reply"}, {"chunk_chars", 50}, {"delay_ms", 60}, {"hold_finish", true}});
     const Json send{{"session_id", "s_writer"},
                     {"client_msg_id", "c-run-1"},
                     {"msg_type", 1},
@@ -93,6 +96,10 @@ private Q_SLOTS:
     QVERIFY(!stream.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(im().hasStreamingAgentReply(QStringLiteral("s_writer")), 10000);
     QCOMPARE(run()->streamMsgId, stream);
+    const auto finished =
+        svc_->request("POST", QStringLiteral("/_control/messages/agent_reply_finish"));
+    QVERIFY(finished.ok());
+    QCOMPARE(finished.data().value("finished", 0), 2);
     QTRY_VERIFY_WITH_TIMEOUT(!run().has_value(), 10000);
     QVERIFY(!im().state().messages.streamingMessageIds.contains(stream));
     yorb::im::StreamingTextStore::release(stream);

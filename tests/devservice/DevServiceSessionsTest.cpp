@@ -57,7 +57,7 @@ private Q_SLOTS:
     const json data = first.body["data"];
     QCOMPARE(idsOf(data["list"]), (QStringList{"s_demo_ada", "s_demo_diagrams"}));
     QCOMPARE(data["has_more"], json(true));
-    QCOMPARE(data["cursor"], json(4));
+    QCOMPARE(data["cursor"], json(5));
     const json ada = data["list"][0];
     QCOMPARE(ada["session_type"], json(1));
     QCOMPARE(ada["peer"]["id"], json("100002"));
@@ -70,9 +70,12 @@ private Q_SLOTS:
     const auto rest = get("/sessions/list?limit=2&offset=2", demo_).body["data"];
     QCOMPARE(idsOf(rest["list"]), (QStringList{"s_demo_team", "s_demo_assistant"}));
     QCOMPARE(rest["list"][0]["is_muted"], json(true));
-    QCOMPARE(rest["has_more"], json(false));
+    QCOMPARE(rest["has_more"], json(true));
+    const auto last = get("/sessions/list?limit=2&offset=4", demo_).body["data"];
+    QCOMPARE(idsOf(last["list"]), QStringList{"s_demo_voice"});
+    QCOMPARE(last["has_more"], json(false));
     // No limit: a page of 40; the other user sees only their own.
-    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 4u);
+    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 5u);
     QCOMPARE(get("/sessions/list", ada_).body["data"]["list"].size(), 0u);
   }
 
@@ -92,12 +95,12 @@ private Q_SLOTS:
     QCOMPARE(first["has_more"], json(true));
     QCOMPARE(first["deleted_session_ids"], json::array());
     const json next = get("/sessions/sync?since=2&limit=200", demo_).body["data"];
-    QCOMPARE(idsOf(next["list"]), (QStringList{"s_demo_team", "s_demo_diagrams"}));
-    QCOMPARE(next["cursor"], json(4));
+    QCOMPARE(idsOf(next["list"]), (QStringList{"s_demo_team", "s_demo_diagrams", "s_demo_voice"}));
+    QCOMPARE(next["cursor"], json(5));
     QCOMPARE(next["has_more"], json(false));
-    const json none = get("/sessions/sync?since=4", demo_).body["data"];
+    const json none = get("/sessions/sync?since=5", demo_).body["data"];
     QCOMPARE(none["list"].size(), 0u);
-    QCOMPARE(none["cursor"], json(4));
+    QCOMPARE(none["cursor"], json(5));
   }
 
   void detailReplies_data() {

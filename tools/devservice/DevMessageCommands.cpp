@@ -28,6 +28,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+#include <vector>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -49,6 +52,9 @@ struct DevReplyScript {
   int delayMs = 40;
   QString errorMsg;        // non-empty: the reply fails after its chunks
   bool emptyFinal = false; // stream_finish carries an empty final_content
+  // The reply's end (its stream_finish or stream_error and the closing status) waits for
+  // `/_control/messages/agent_reply_finish`, so a test sees the reply while it streams.
+  bool holdFinish = false;
 };
 
 // How the next `send_msg` frames are answered.
@@ -78,6 +84,8 @@ struct DevMessageBook {
   // Session id -> the `agent_output_status` payload of its agent's run in progress.
   QHash<QString, Json> activeRuns;
   qint64 nextRun = 1;
+  // The ends of replies held by `holdFinish`, in the order they are due.
+  std::vector<std::function<void()>> heldFinishes;
 
   // The script for the next frame; a counted mode falls back to "ack" once used up.
   DevSendScript takeSendScript() {
@@ -283,7 +291,7 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
   };
   delivery("queued", 1);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    QTimer::singleShot(script.delayMs * int(i + 1), &context.hub, [=, &context, frame = frames[i]] {
+    const auto sendFrame = [=, &context, frame = frames[i]] {
       Json out = frame;
       // A run's statuses carry the time they are sent at.
       if (i == 0) {
@@ -312,7 +320,11 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
         turnState(failed ? "failed" : "responded");
         if (context.agentQueue->startNext) context.agentQueue->startNext(sessionId);
       }
-    });
+    };
+    if (script.holdFinish && i + 1 >= last)
+      book->heldFinishes.push_back(sendFrame);
+    else
+      QTimer::singleShot(script.delayMs * int(i + 1), &context.hub, sendFrame);
   }
 }
 
@@ -683,8 +695,8 @@ void registerMessageCommands(DevContext& context) {
         Json{{"msg_id", toStd(msgId)}, {"content", toStd(content)}, {"delivered", delivered}});
   });
 
-  // {text?, chunk_chars?, delay_ms?, error_msg?, empty_final?}: how the agent answers from now
-  // on; an empty object brings the defaults back.
+  // {text?, chunk_chars?, delay_ms?, error_msg?, empty_final?, hold_finish?}: how the agent answers
+  // from now on; an empty object brings the defaults back.
   routes.add("POST", kMessagesControl + "/agent_reply", [book](const HttpCall& call) {
     const Json spec = call.hasJsonObject() ? call.json : Json::object();
     DevReplyScript script;
@@ -701,13 +713,26 @@ void registerMessageCommands(DevContext& context) {
     const auto empty = spec.find("empty_final");
     if (empty != spec.end() && !empty->is_boolean())
       return badRequest(QStringLiteral("empty_final must be a boolean"));
+    const auto hold = spec.find("hold_finish");
+    if (hold != spec.end() && !hold->is_boolean())
+      return badRequest(QStringLiteral("hold_finish must be a boolean"));
     script.text = jsonText(spec, "text");
     script.errorMsg = jsonText(spec, "error_msg");
     if (spec.contains("chunk_chars")) script.chunkChars = qMax(1, spec["chunk_chars"].get<int>());
     if (spec.contains("delay_ms")) script.delayMs = spec["delay_ms"].get<int>();
     script.emptyFinal = empty != spec.end() && empty->get<bool>();
+    script.holdFinish = hold != spec.end() && hold->get<bool>();
     book->reply = script;
     return HttpReply::ok();
+  });
+
+  // Sends the ends of the replies held so far -> {finished}.
+  routes.add("POST", kMessagesControl + "/agent_reply_finish", [book](const HttpCall&) {
+    std::vector<std::function<void()>> due = std::move(book->heldFinishes);
+    book->heldFinishes.clear();
+    for (const auto& send : due)
+      send();
+    return HttpReply::ok(Json{{"finished", due.size()}});
   });
 }
 
