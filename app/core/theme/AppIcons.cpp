@@ -77,6 +77,8 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::fileUpload, 0xE2C6, {}},
     IconRow{AppIcon::keyboardArrowDown, 0xE313, {}},
     IconRow{AppIcon::forward, 0xE154, {}},
+    IconRow{AppIcon::zoomIn, 0xE8FF, {}},
+    IconRow{AppIcon::zoomOut, 0xE900, {}},
 };
 
 } // namespace

@@ -20,7 +20,7 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           arrowDropDown, qrCode, errorOutline, playArrow, videocam, description, openInFull,
           pushPin, supportAgent, call, starBorder, chatBubbleOutline, smartToy, smartToyOutline,
           personAdd, groupAdd, qrCodeScanner, send, addCircleOutline, folderOpen, graphicEq, reply,
-          undo, radioButtonUnchecked, fileUpload, keyboardArrowDown, forward)
+          undo, radioButtonUnchecked, fileUpload, keyboardArrowDown, forward, zoomIn, zoomOut)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

@@ -4,6 +4,7 @@
 #include "diagrams/paint/ChatMermaidClassView.h"
 #include "diagrams/paint/ChatMermaidErView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidGanttView.h"
 #include "diagrams/paint/ChatMermaidGitGraphView.h"
 #include "diagrams/paint/ChatMermaidMindmapView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
@@ -127,6 +128,9 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
     return std::make_shared<ChatMermaidMindmapView>(
         std::static_pointer_cast<const ChatMermaidMindmap>(inputs.diagram), inputs.textStyle,
         inputs.direction);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::gantt)
+    return std::make_shared<ChatMermaidGanttView>(
+        std::static_pointer_cast<const ChatMermaidGantt>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }

@@ -80,10 +80,9 @@ private Q_SLOTS:
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("zooms");
-    QTest::newRow("gantt") << u"gantt\nsection S\nTask :a1, 2024-01-01, 3d"_s
-                           << u"ChatMermaidGanttView"_s << true;
-    QTest::newRow("journey") << u"journey\nsection S\nTask: 5: Me"_s << u"ChatMermaidJourneyView"_s
-                             << false;
+    QTest::newRow("sankey") << u"sankey-beta\nA,B,5"_s << u"ChatMermaidSankeyView"_s << false;
+    QTest::newRow("xy chart") << u"xychart-beta\nbar [1, 2]"_s << u"ChatMermaidXyChartView"_s
+                              << false;
   }
   void placeholdersNameTheirViewAndZoomLikeIt() {
     QFETCH(QString, source);
