@@ -6,6 +6,7 @@
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/ChatMermaidGanttView.h"
 #include "diagrams/paint/ChatMermaidGitGraphView.h"
+#include "diagrams/paint/ChatMermaidKanbanView.h"
 #include "diagrams/paint/ChatMermaidMindmapView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
@@ -131,6 +132,9 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::gantt)
     return std::make_shared<ChatMermaidGanttView>(
         std::static_pointer_cast<const ChatMermaidGantt>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::kanban)
+    return std::make_shared<ChatMermaidKanbanView>(
+        std::static_pointer_cast<const ChatMermaidKanban>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
