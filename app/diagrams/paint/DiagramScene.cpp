@@ -6,6 +6,7 @@
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
 #include "diagrams/paint/ChatMermaidGanttView.h"
 #include "diagrams/paint/ChatMermaidGitGraphView.h"
+#include "diagrams/paint/ChatMermaidJourneyView.h"
 #include "diagrams/paint/ChatMermaidKanbanView.h"
 #include "diagrams/paint/ChatMermaidMindmapView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
@@ -135,6 +136,9 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::kanban)
     return std::make_shared<ChatMermaidKanbanView>(
         std::static_pointer_cast<const ChatMermaidKanban>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::journey)
+    return std::make_shared<ChatMermaidJourneyView>(
+        std::static_pointer_cast<const ChatMermaidJourney>(inputs.diagram), inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
