@@ -13,6 +13,7 @@
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
 #include "diagrams/paint/ChatMermaidRadarView.h"
+#include "diagrams/paint/ChatMermaidRequirementView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
@@ -139,6 +140,10 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::journey)
     return std::make_shared<ChatMermaidJourneyView>(
         std::static_pointer_cast<const ChatMermaidJourney>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::requirement)
+    return std::make_shared<ChatMermaidRequirementView>(
+        std::static_pointer_cast<const ChatMermaidRequirementDiagram>(inputs.diagram),
+        inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }
