@@ -16,6 +16,7 @@
 #include "diagrams/paint/ChatMermaidRequirementView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
+#include "diagrams/paint/ChatMermaidTimelineView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
 #include "diagrams/parse/MermaidFlowchart.h"
 #include "diagrams/parse/MermaidSequenceDiagram.h"
@@ -137,6 +138,9 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::kanban)
     return std::make_shared<ChatMermaidKanbanView>(
         std::static_pointer_cast<const ChatMermaidKanban>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::timeline)
+    return std::make_shared<ChatMermaidTimelineView>(
+        std::static_pointer_cast<const ChatMermaidTimeline>(inputs.diagram), inputs.textStyle);
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::journey)
     return std::make_shared<ChatMermaidJourneyView>(
         std::static_pointer_cast<const ChatMermaidJourney>(inputs.diagram), inputs.textStyle);

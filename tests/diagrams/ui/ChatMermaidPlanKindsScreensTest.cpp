@@ -7,6 +7,10 @@
 #include "core/ui/OverlayHost.h"
 #include "core/ui/ThemeScope.h"
 #include "diagrams/paint/ChatMermaidGanttView.h"
+#include "diagrams/paint/ChatMermaidJourneyView.h"
+#include "diagrams/paint/ChatMermaidKanbanView.h"
+#include "diagrams/paint/ChatMermaidRequirementView.h"
+#include "diagrams/paint/ChatMermaidTimelineView.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
 #include "diagrams/ui/ChatMermaidGanttViewer.h"
 #include "richtext/ExportPixelRatio.h"
@@ -156,6 +160,53 @@ private Q_SLOTS:
     QVERIFY(g->start.date().daysTo(g->end.date()) > 35);
     QVERIFY(g->start.date().daysTo(g->end.date()) <= 42);
     grabAll(u"mermaid-demo-gantt"_s, messages);
+  }
+
+  // The demo board, journey, requirements and timeline, each drawn by its own view: four
+  // columns with every priority, all six requirement kinds with relations, two periods' sections.
+  void demoBoardsAndLists() {
+    using K = ChatMermaidDiagramKind;
+    const QList<DemoMessage> messages =
+        demoOfKinds({K::kanban, K::journey, K::requirement, K::timeline});
+    QCOMPARE(messages.size(), 4);
+    QList<std::shared_ptr<ChatMermaidBlockView>> blocks;
+    for (const DemoMessage& m : messages)
+      blocks << std::make_shared<ChatMermaidBlockView>(m.source);
+
+    const auto* board = blocks[0]->parseResult().as<ChatMermaidKanban>();
+    QVERIFY(board);
+    QVERIFY(dynamic_cast<const ChatMermaidKanbanView*>(blocks[0]->scene().get()));
+    QCOMPARE(board->columns.size(), 4);
+    std::set<quint32> priorities;
+    for (const ChatMermaidKanbanColumn& c : board->columns)
+      for (const ChatMermaidKanbanCard& card : c.cards)
+        if (card.priority) priorities.insert(kanbanPriorityColor(*card.priority));
+    QCOMPARE(int(priorities.size()), 5);
+
+    QVERIFY(dynamic_cast<const ChatMermaidJourneyView*>(blocks[1]->scene().get()));
+
+    const auto* req = blocks[2]->parseResult().as<ChatMermaidRequirementDiagram>();
+    QVERIFY(req);
+    QVERIFY(dynamic_cast<const ChatMermaidRequirementView*>(blocks[2]->scene().get()));
+    std::set<int> kinds;
+    for (const ChatMermaidRequirement& r : req->requirements)
+      kinds.insert(int(r.kind));
+    QCOMPARE(int(kinds.size()), 6);
+    QVERIFY(!req->elements.isEmpty());
+    QVERIFY(!req->relations.isEmpty());
+
+    const auto* timeline = blocks[3]->parseResult().as<ChatMermaidTimeline>();
+    QVERIFY(timeline);
+    QVERIFY(dynamic_cast<const ChatMermaidTimelineView*>(blocks[3]->scene().get()));
+    QCOMPARE(timeline->sections.size(), 2);
+  }
+  void demoKanbanAndJourney() {
+    using K = ChatMermaidDiagramKind;
+    grabAll(u"mermaid-demo-kanban-journey"_s, demoOfKinds({K::kanban, K::journey}));
+  }
+  void demoRequirementAndTimeline() {
+    using K = ChatMermaidDiagramKind;
+    grabAll(u"mermaid-demo-requirement-timeline"_s, demoOfKinds({K::requirement, K::timeline}));
   }
 
   // The header's zoom buttons step the chart by 0.1 up to 2.2 and back to 0.8, the scroll bar
