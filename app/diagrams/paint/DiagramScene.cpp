@@ -4,15 +4,20 @@
 #include "diagrams/paint/ChatMermaidClassView.h"
 #include "diagrams/paint/ChatMermaidErView.h"
 #include "diagrams/paint/ChatMermaidFlowchartView.h"
+#include "diagrams/paint/ChatMermaidGanttView.h"
 #include "diagrams/paint/ChatMermaidGitGraphView.h"
+#include "diagrams/paint/ChatMermaidJourneyView.h"
+#include "diagrams/paint/ChatMermaidKanbanView.h"
 #include "diagrams/paint/ChatMermaidMindmapView.h"
 #include "diagrams/paint/ChatMermaidPacketView.h"
 #include "diagrams/paint/ChatMermaidPieView.h"
 #include "diagrams/paint/ChatMermaidQuadrantView.h"
 #include "diagrams/paint/ChatMermaidRadarView.h"
+#include "diagrams/paint/ChatMermaidRequirementView.h"
 #include "diagrams/paint/ChatMermaidSankeyView.h"
 #include "diagrams/paint/ChatMermaidSequenceView.h"
 #include "diagrams/paint/ChatMermaidStateView.h"
+#include "diagrams/paint/ChatMermaidTimelineView.h"
 #include "diagrams/paint/ChatMermaidTreemapView.h"
 #include "diagrams/paint/ChatMermaidXyChartView.h"
 #include "diagrams/paint/DiagramPlaceholderScene.h"
@@ -139,6 +144,22 @@ DiagramScenePtr buildDiagramScene(const DiagramSceneInputs& inputs) {
   if (inputs.diagram->kind() == ChatMermaidDiagramKind::xyChart)
     return std::make_shared<ChatMermaidXyChartView>(
         std::static_pointer_cast<const ChatMermaidXyChart>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::gantt)
+    return std::make_shared<ChatMermaidGanttView>(
+        std::static_pointer_cast<const ChatMermaidGantt>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::kanban)
+    return std::make_shared<ChatMermaidKanbanView>(
+        std::static_pointer_cast<const ChatMermaidKanban>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::timeline)
+    return std::make_shared<ChatMermaidTimelineView>(
+        std::static_pointer_cast<const ChatMermaidTimeline>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::journey)
+    return std::make_shared<ChatMermaidJourneyView>(
+        std::static_pointer_cast<const ChatMermaidJourney>(inputs.diagram), inputs.textStyle);
+  if (inputs.diagram->kind() == ChatMermaidDiagramKind::requirement)
+    return std::make_shared<ChatMermaidRequirementView>(
+        std::static_pointer_cast<const ChatMermaidRequirementDiagram>(inputs.diagram),
+        inputs.textStyle);
   return std::make_shared<DiagramPlaceholderScene>(inputs.diagram->kind(), inputs.textStyle,
                                                    inputs.direction);
 }

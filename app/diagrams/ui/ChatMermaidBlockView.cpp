@@ -10,6 +10,7 @@
 #include "diagrams/paint/ChatMermaidParseCache.h"
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/paint/MermaidColors.h"
+#include "diagrams/ui/ChatMermaidGanttViewer.h"
 #include "diagrams/ui/ChatMermaidXyChartWidget.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
 #include "diagrams/ui/DiagramSceneWidget.h"
@@ -37,7 +38,7 @@ namespace yorb::diagrams {
 namespace {
 
 constexpr int kActionSize = 24;
-constexpr int kActionIconSize = 14;
+constexpr int kZoomIconSize = 18;
 constexpr int kActionSpacing = 6;
 constexpr int kAreaGap = 8;
 
@@ -85,8 +86,8 @@ ChatMermaidBlockConfig configFor(const QString& source,
 } // namespace
 
 ChatMermaidActionButton::ChatMermaidActionButton(theme::AppIcon icon, QString tooltip,
-                                                 QWidget* parent)
-    : QWidget(parent), icon_(icon) {
+                                                 QWidget* parent, int iconSize)
+    : QWidget(parent), icon_(icon), iconSize_(iconSize) {
   setFixedSize(kActionSize, kActionSize);
   setToolTip(tooltip);
   setCursor(Qt::PointingHandCursor);
@@ -122,7 +123,7 @@ void ChatMermaidActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(hover);
     p.drawRoundedRect(QRectF(rect()), 6, 6);
   }
-  core::paintIcon(p, rect(), icon_, kActionIconSize, color);
+  core::paintIcon(p, rect(), icon_, iconSize_, color);
 }
 
 void ChatMermaidActionButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -186,6 +187,30 @@ void ChatMermaidBlockView::build() {
   title_->setFont(
       fontOf(config_.textStyle.withWeight(600), mermaidBaseFontSize(config_.textStyle) - 1));
   header->addWidget(title_, 1);
+  if (parsed_.ok() && diagramKindZooms(parsed_.diagram()->kind())) {
+    // The zoom steps of the view that zooms, read from the block's zoom controller.
+    // The magnifier glyphs are drawn with thin strokes: a little larger, they read as the
+    // other actions do.
+    zoomOutAction_ = new ChatMermaidActionButton(
+        theme::AppIcon::zoomOut, i18n::tr(u"chat_diagram_zoom_out"), this, kZoomIconSize);
+    zoomOutAction_->setObjectName(QStringLiteral("mermaidZoomOut"));
+    zoomInAction_ = new ChatMermaidActionButton(
+        theme::AppIcon::zoomIn, i18n::tr(u"chat_diagram_zoom_in"), this, kZoomIconSize);
+    zoomInAction_->setObjectName(QStringLiteral("mermaidZoomIn"));
+    const QPointer<ChatMermaidZoomController> controller(zoomController_);
+    zoomOutAction_->setAction([controller] {
+      if (controller && controller->zoomOut()) controller->zoomOut()();
+    });
+    zoomInAction_->setAction([controller] {
+      if (controller && controller->zoomIn()) controller->zoomIn()();
+    });
+    header->addSpacing(kActionSpacing);
+    header->addWidget(zoomOutAction_);
+    header->addSpacing(kActionSpacing);
+    header->addWidget(zoomInAction_);
+    connect(zoomController_, &ChatMermaidZoomController::changed, this,
+            &ChatMermaidBlockView::refreshZoomActions);
+  }
   if (parsed_.ok()) {
     viewAction_ =
         new ChatMermaidActionButton(theme::AppIcon::image, i18n::tr(u"chat_diagram_view"), this);
@@ -211,6 +236,20 @@ void ChatMermaidBlockView::build() {
   area_ = buildDiagramArea();
   if (area_) column->addWidget(area_);
   refreshColors();
+  refreshZoomActions();
+}
+
+void ChatMermaidBlockView::refreshZoomActions() {
+  if (!zoomInAction_ || !zoomOutAction_) return;
+  const ChatMermaidZoomController& c = *zoomController_;
+  const bool attached = c.zoomIn() && c.zoomOut();
+  zoomInAction_->setVisible(attached);
+  zoomOutAction_->setVisible(attached);
+  // At a bound the step would change nothing.
+  zoomInAction_->setEnabled(attached && c.scale() < c.maxScale() - 0.001);
+  zoomOutAction_->setEnabled(attached && c.scale() > c.minScale() + 0.001);
+  zoomInAction_->update();
+  zoomOutAction_->update();
 }
 
 QWidget* ChatMermaidBlockView::buildDiagramArea() {
@@ -234,6 +273,24 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
   const QPointer<ChatMermaidBlockView> self(this);
   const auto context = [self] { return self ? self->paintContext() : DiagramPaintContext{}; };
   boundary_ = std::make_shared<DiagramSceneBoundary>(scene_, context);
+  if (parsed_.diagram()->kind() == ChatMermaidDiagramKind::gantt) {
+    // The gantt chart zooms in a viewer of its own; it exports whole, at the scale shown.
+    gantt_ = new ChatMermaidGanttViewer(
+        std::static_pointer_cast<const ChatMermaidGantt>(parsed_.diagram()), config_.textStyle,
+        zoomController_, context, this);
+    connect(gantt_, &ChatMermaidGanttViewer::tapped, this, &ChatMermaidBlockView::tapped);
+    boundary_->setScene(gantt_->scene());
+    const std::weak_ptr<DiagramSceneBoundary> boundary = boundary_;
+    connect(gantt_, &ChatMermaidGanttViewer::sceneChanged, this,
+            [boundary](const DiagramScenePtr& shown) {
+              if (const auto b = boundary.lock()) b->setScene(shown);
+            });
+    if (const QString description = gantt_->scene()->accessibleDescription();
+        !description.isEmpty())
+      gantt_->setAccessibleDescription(description);
+    exportKey_.attach(boundary_);
+    return gantt_;
+  }
   const auto zoom = scene_->zoomSpec();
   if (!zoom) {
     auto* widget = parsed_.diagram()->kind() == ChatMermaidDiagramKind::xyChart
@@ -273,7 +330,7 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
 }
 
 QWidget* ChatMermaidBlockView::wrapDiagram(QWidget* view) {
-  if (view == canvas_) return view;
+  if (view == canvas_ || view == gantt_) return view;
   // The other kinds are shown at their own size, and exported whole.
   exportKey_.attach(boundary_);
   return new DiagramHScrollBox(view, this);
@@ -288,6 +345,8 @@ void ChatMermaidBlockView::refreshColors() {
   const quint32 action = mermaidWithAlpha(text.value_or(mermaidInkColor), 0.86);
   if (viewAction_) viewAction_->setColor(action);
   if (copyAction_) copyAction_->setColor(action);
+  if (zoomOutAction_) zoomOutAction_->setColor(action);
+  if (zoomInAction_) zoomInAction_->setColor(action);
   if (sourceLabel_)
     setLabelColor(sourceLabel_, text.value_or(core::themeOf(this).palette.text.rgba()));
   // Colours are not layout inputs: everything repaints from the same layout.
@@ -306,6 +365,7 @@ void ChatMermaidBlockView::changeEvent(QEvent* event) {
       delete area_;
       area_ = nullptr;
       canvas_ = nullptr;
+      gantt_ = nullptr;
       area_ = buildDiagramArea();
       if (area_) static_cast<QVBoxLayout*>(layout())->addWidget(area_);
     }

@@ -19,6 +19,7 @@ class QLabel;
 
 namespace yorb::diagrams {
 
+class ChatMermaidGanttViewer;
 class ChatMermaidZoomCanvas;
 class DiagramSceneBoundary;
 
@@ -42,11 +43,12 @@ struct ChatMermaidBlockConfig {
   bool followTheme = false;
 };
 
-// A compact 24 by 24 icon action of the block's header (icon size 14).
+// A compact 24 by 24 icon action of the block's header (icon size 14 unless given).
 class ChatMermaidActionButton : public QWidget {
   Q_OBJECT
 public:
-  ChatMermaidActionButton(theme::AppIcon icon, QString tooltip, QWidget* parent = nullptr);
+  ChatMermaidActionButton(theme::AppIcon icon, QString tooltip, QWidget* parent = nullptr,
+                          int iconSize = 14);
   void setColor(quint32 argb);
   void setAction(std::function<void()> action);
   bool hasAction() const { return bool(action_); }
@@ -61,6 +63,7 @@ protected:
 
 private:
   theme::AppIcon icon_;
+  int iconSize_ = 14;
   quint32 color_ = 0xDB2A2214;
   std::function<void()> action_;
 };
@@ -94,7 +97,11 @@ public:
   QLabel* titleLabel() const { return title_; }
   ChatMermaidActionButton* viewAction() const { return viewAction_; }
   ChatMermaidActionButton* copyAction() const { return copyAction_; }
+  // Shown while a view that zooms has published its zoom actions.
+  ChatMermaidActionButton* zoomOutAction() const { return zoomOutAction_; }
+  ChatMermaidActionButton* zoomInAction() const { return zoomInAction_; }
   ChatMermaidZoomCanvas* zoomCanvas() const { return canvas_; }
+  ChatMermaidGanttViewer* ganttViewer() const { return gantt_; }
   QWidget* diagramArea() const { return area_; }
   QLabel* sourceLabel() const { return sourceLabel_; }
 
@@ -129,6 +136,7 @@ private:
   // Gives the view made by buildDiagram the export boundary where it has none of its own.
   QWidget* wrapDiagram(QWidget* view);
   void refreshColors();
+  void refreshZoomActions();
   void setExporting(bool exporting);
   void tapped();
 
@@ -145,8 +153,11 @@ private:
   QLabel* title_ = nullptr;
   ChatMermaidActionButton* viewAction_ = nullptr;
   ChatMermaidActionButton* copyAction_ = nullptr;
+  ChatMermaidActionButton* zoomOutAction_ = nullptr;
+  ChatMermaidActionButton* zoomInAction_ = nullptr;
   QWidget* area_ = nullptr;
   ChatMermaidZoomCanvas* canvas_ = nullptr;
+  ChatMermaidGanttViewer* gantt_ = nullptr;
   QLabel* sourceLabel_ = nullptr;
 };
 

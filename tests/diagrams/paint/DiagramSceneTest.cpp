@@ -80,10 +80,9 @@ private Q_SLOTS:
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("zooms");
-    QTest::newRow("gantt") << u"gantt\nsection S\nTask :a1, 2024-01-01, 3d"_s
-                           << u"ChatMermaidGanttView"_s << true;
-    QTest::newRow("journey") << u"journey\nsection S\nTask: 5: Me"_s << u"ChatMermaidJourneyView"_s
-                             << false;
+    QTest::newRow("sankey") << u"sankey-beta\nA,B,5"_s << u"ChatMermaidSankeyView"_s << false;
+    QTest::newRow("xy chart") << u"xychart-beta\nbar [1, 2]"_s << u"ChatMermaidXyChartView"_s
+                              << false;
   }
   void placeholdersNameTheirViewAndZoomLikeIt() {
     QFETCH(QString, source);
@@ -91,7 +90,9 @@ private Q_SLOTS:
     QFETCH(bool, zooms);
     const ChatMermaidParseResult r = ChatMermaidParseCache::shared().parse(source);
     QVERIFY2(r.ok(), qPrintable(r.error().value_or(QString())));
-    const DiagramScenePtr scene = buildDiagramScene({r.diagram(), {}, Qt::LeftToRight});
+    // Every kind has its view now; the placeholder stays the dispatch's fallback.
+    const DiagramScenePtr scene = std::make_shared<DiagramPlaceholderScene>(
+        r.diagram()->kind(), DiagramTextStyle{}, Qt::LeftToRight);
     const auto* placeholder = dynamic_cast<const DiagramPlaceholderScene*>(scene.get());
     QVERIFY(placeholder);
     QCOMPARE(placeholder->title(), title);
