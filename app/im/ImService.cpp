@@ -194,6 +194,9 @@ core::Task<void> ImService::resetForLogout() {
 core::Task<core::Outcome<void>> ImService::reloadUserState() {
   co_await core::bindTo(this);
   resetRuntimeState();
+  // A sign-in starts the socket as soon as the user is marked signed in, so it may have
+  // authenticated before this reload.
+  connection_->reconnectAfterStateReset();
   if (!store::LocalDb::activeUserId()) co_return core::Outcome<void>::success();
   const ImTicket ticket = state_->ticket();
   markBadgeDirty();

@@ -6,6 +6,7 @@
 
 #include "auth/AuthService.h"
 #include "core/i18n/Translations.h"
+#include "startup/root/ConnectionBanner.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>
@@ -118,6 +119,55 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
     QCOMPARE(framesOf(QStringLiteral("auth")), 2);
     QVERIFY(auth_->isLoggedIn());
+  }
+
+  // The sign-in screen starts the socket as soon as the user is marked signed in, before the
+  // account's state has been reloaded; here the socket wins that race, as it does on a fast
+  // loopback. The account's reload must not leave it shown as disconnected or cut its post-auth
+  // steps short.
+  void signInWhoseSocketAuthenticatesFirstStaysConnected_data() {
+    QTest::addColumn<bool>("signOutFirst");
+    QTest::newRow("first sign-in") << false;
+    QTest::newRow("signed in again after signing out") << true;
+  }
+
+  void signInWhoseSocketAuthenticatesFirstStaysConnected() {
+    QFETCH(bool, signOutFirst);
+    if (signOutFirst) {
+      QVERIFY(signInAndConnect());
+      QVERIFY(awaitDone(auth_->logout()));
+      QVERIFY(!auth_->isLoggedIn());
+      QCOMPARE(im_->connectionStage(), ImConnectionStage::disconnected);
+    }
+    bool socketFirst = false;
+    const QPropertyNotifier loginScreen = auth_->bindableIsLoggedIn().addNotifier([&] {
+      if (!auth_->isLoggedIn() || im_->isConnected()) return;
+      im_->reconnectIfConfigured();
+      QElapsedTimer waited;
+      waited.start();
+      while (!im_->isAuthenticated() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      socketFirst = im_->isAuthenticated();
+    });
+    QVERIFY(signIn());
+    QVERIFY(socketFirst);
+
+    clock_->advance(0);
+    QTRY_COMPARE_WITH_TIMEOUT(im_->connectionStage(), ImConnectionStage::connected, 10000);
+    QVERIFY(im_->isAuthenticated());
+    const Json auths = svc_->receivedFrames(QStringLiteral("auth"));
+    const Json live = auths.back()["connection"];
+    const auto delegateListsOnLive = [&] {
+      int count = 0;
+      for (const Json& f : svc_->receivedFrames(QStringLiteral("delegate_list")))
+        count += f["connection"] == live ? 1 : 0;
+      return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(delegateListsOnLive(), 1, 10000);
+    // Past every grace window the banner stays away.
+    clock_->advance(6000);
+    QVERIFY(!yorb::startup::isConnectionBannerDue(*im_));
+    QCOMPARE(im_->connectionStage(), ImConnectionStage::connected);
   }
 
   void kicks_data() {

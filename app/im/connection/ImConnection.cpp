@@ -201,6 +201,17 @@ void ImConnection::disconnect(ImConnectionStage finalStage) {
   im_.cancelAllSendAckTimers();
 }
 
+void ImConnection::reconnectAfterStateReset() {
+  ImConnectionState& c = state_.connection;
+  if (!c.isAuthenticated.value()) return;
+  core::writeLog(
+      QStringLiteral("🔁 Runtime state reset on an authenticated WebSocket, reconnecting..."));
+  // The service is up: no backoff, the reconnect below is immediate.
+  c.autoReconnect = false;
+  im_.closeChannel(ImConnectionStage::reconnecting);
+  im_.ensureConnected();
+}
+
 void ImConnection::armConnectWatchdog(qint64 generation) {
   ImConnectionState& c = state_.connection;
   c.connectWatchdogTimer.startOnce(c.connectWatchdogTimeoutMs, [this, generation] {

@@ -25,6 +25,10 @@ public:
   void closeChannel(std::optional<ImConnectionStage> stage);
   void scheduleReconnect(bool immediate);
   void disconnect(ImConnectionStage finalStage);
+  // After the account's runtime state was reset under a socket that had already authenticated:
+  // that socket's post-auth steps were cut short and its stage shown as disconnected, so it is
+  // closed and authenticates again at once on the fresh state.
+  void reconnectAfterStateReset();
   void armConnectWatchdog(qint64 generation);
   void cancelConnectWatchdog();
 
