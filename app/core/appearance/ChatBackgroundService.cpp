@@ -50,6 +50,32 @@ void ChatBackgroundService::reloadForCurrentUser() {
   style_ = load(key);
 }
 
+void ChatBackgroundService::setColor(quint32 argb) {
+  ChatBackgroundStyle style;
+  style.color = argb;
+  apply(style);
+}
+
+void ChatBackgroundService::resetToDefault() {
+  apply(ChatBackgroundStyle());
+}
+
+QString ChatBackgroundService::encode(const ChatBackgroundStyle& style) {
+  nlohmann::json doc = nlohmann::json::object();
+  doc["color"] = quint64(style.color);
+  doc["image_url"] = style.imageUrl.toStdString();
+  return QString::fromStdString(doc.dump());
+}
+
+void ChatBackgroundService::apply(const ChatBackgroundStyle& style) {
+  // The style follows the user signed in now, even when no page asked for a reload since.
+  reloadForCurrentUser();
+  style_ = style;
+  if (const std::shared_ptr<Preferences> store = openPreferences())
+    store->setString(QString::fromLatin1(kChatBackgroundStyleKeyPrefix) + storageKey_,
+                     encode(style));
+}
+
 std::shared_ptr<Preferences> ChatBackgroundService::openPreferences() {
   return openPreferencesOrWarnOnce(QStringLiteral("chat background persistence"));
 }

@@ -51,10 +51,18 @@ public:
   ChatBackgroundStyle load(const QString& storageKey) const;
   // When the signed-in user changed: the new user's style, the default until it is read.
   void reloadForCurrentUser();
+  // A colour with no image, shown at once and stored under the signed-in user's key.
+  void setColor(quint32 argb);
+  // The default colour with no image, stored likewise.
+  void resetToDefault();
+  // The JSON text a style is stored as.
+  static QString encode(const ChatBackgroundStyle& style);
 
   static std::shared_ptr<Preferences> openPreferences();
 
 private:
+  void apply(const ChatBackgroundStyle& style);
+
   UserIdProvider currentUserId_;
   QString storageKey_ = QString::fromLatin1(kAnonymousBackgroundKey);
   QProperty<ChatBackgroundStyle> style_;

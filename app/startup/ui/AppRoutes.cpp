@@ -23,6 +23,7 @@
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
+#include "settings/ui/AccountSettingsPage.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -86,7 +87,8 @@ QWidget* favoritesPage(const RouteInstance& r) {
       registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new settings::AccountSettingsPage(r.registry ? *r.registry
+                                                      : core::ServiceRegistry::instance());
 }
 QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

@@ -7,12 +7,14 @@
 #include "core/routes/Router.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
 #include "startup/home/HomeController.h"
 #include "startup/ui/PlaceholderPage.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace yorb::startup {
 
@@ -107,7 +109,18 @@ QWidget* buildContactsTab(HomeController&) {
 }
 
 QWidget* buildMeTab(HomeController&) {
-  return placeholderTab(core::HomeTab::settings, "me page");
+  QWidget* page = placeholderTab(core::HomeTab::settings, "me page");
+  // Until the me page is built, its account settings entry sits right under the bar.
+  auto* entry = new core::SettingsTile(i18n::tr(u"me_account_settings"), QString(),
+                                       theme::AppIcon::person, theme::AppIcon::chevronRight);
+  entry->setObjectName(QStringLiteral("meAccountSettings"));
+  entry->setTappable(true);
+  QObject::connect(entry, &core::SettingsTile::tapped, page, [] {
+    if (core::Router* router = core::Router::root()) router->toNamed(QStringLiteral("/settings"));
+  });
+  if (auto* column = qobject_cast<QVBoxLayout*>(page->layout()))
+    column->insertWidget(1, core::settingsCard({entry}, page));
+  return page;
 }
 
 QWidget* buildSystemTab(HomeController&) {
