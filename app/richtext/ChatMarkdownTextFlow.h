@@ -67,7 +67,6 @@ private:
     int position = 0; // in the document
     QSizeF size;
     bool centred = true;
-    qreal xHeight = 0;
   };
 
   ChatMarkdownTextFlow();
