@@ -1,7 +1,6 @@
 #include "richtext/ChatMarkdownTextFlow.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,7 +88,6 @@ ChatMarkdownTextFlow::ChatMarkdownTextFlow(const ChatMarkdownSpans& spans,
       Object object;
       object.position = cursor.position();
       object.centred = span.embed->centred;
-      object.xHeight = QFontMetricsF(format.font()).xHeight();
       format.setObjectType(kObjectType);
       format.setProperty(kObjectIndex, int(objects_.size()));
       format.setVerticalAlignment(object.centred ? QTextCharFormat::AlignMiddle
@@ -287,10 +285,13 @@ QRectF ChatMarkdownTextFlow::objectRect(int object) const {
   if (!line.isValid()) return {};
   const QPointF at = layout->position();
   const qreal x = at.x() + line.cursorToX(offset);
-  const qreal baseline = at.y() + line.y() + line.ascent();
-  // The toolkit stands a centred object around half the x-height, any other one on the baseline.
-  const qreal ascent = o.centred ? (o.size.height() + o.xHeight / 2) / 2 : o.size.height();
-  return QRectF(x, baseline - ascent, o.size.width(), o.size.height());
+  // Where the toolkit draws it: a centred object in the middle of its line, any other one on the
+  // line's bottom. The line grows to hold either, so neither reaches into the line above.
+  const qreal lineHeight = line.ascent() + line.descent() +
+                           (line.leadingIncluded() ? qMax<qreal>(0, line.leading()) : 0);
+  const qreal room = lineHeight - o.size.height();
+  const qreal top = at.y() + line.y() + (o.centred ? room / 2 : room);
+  return QRectF(x, top, o.size.width(), o.size.height());
 }
 
 QString ChatMarkdownTextFlow::plainText() const {

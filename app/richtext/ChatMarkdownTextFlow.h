@@ -83,7 +83,6 @@ private:
     int position = 0; // in the document
     QSizeF size;
     bool centred = true;
-    qreal xHeight = 0;
     QString text; // what a copy takes for it
   };
 

@@ -459,6 +459,16 @@ private Q_SLOTS:
     QVERIFY(labelled);
     QVERIFY(QString::fromStdString((*labelled)["payload"]["content"].get<std::string>())
                 .startsWith(QStringLiteral("[Thinking](yorb://card/thinking?d=")));
+    // Each card is one unread message of the chat, and its preview, in the session list.
+    const auto listed =
+        yorb::test::httpCall(nam_, "GET", svc_->apiUrl("/sessions/list"), std::nullopt,
+                             QString::fromStdString(tokenOf(DevService::alice())));
+    QCOMPARE(listed.status, 200);
+    json writer;
+    for (const json& entry : listed.body["data"]["list"])
+      if (entry.value("session_id", "") == "s_writer") writer = entry;
+    QVERIFY2(writer.is_object(), listed.body.dump().c_str());
+    QCOMPARE(writer.value("unread", json()), json(2));
     for (const json& bad : {json{{"user_id", aliceId},
                                  {"session_id", "s_alice_bob"},
                                  {"kind", "thinking"},

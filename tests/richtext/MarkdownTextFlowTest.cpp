@@ -4,9 +4,13 @@
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextObjectInterface>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -28,6 +32,39 @@ ChatMarkdownSpan objectSpan(bool centred) {
   span.embed->centred = centred;
   return span;
 }
+
+// The object type the flow gave its embedded elements.
+int objectTypeOf(const QTextDocument& doc) {
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (const int type = it.fragment().charFormat().objectType(); type != QTextFormat::NoObject)
+        return type;
+  return QTextFormat::NoObject;
+}
+
+// Stands in for the flow's own object handler: the same sizes, and it records where the document
+// layout draws each object.
+class DrawnObjects : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+public:
+  explicit DrawnObjects(const ChatMarkdownTextFlow& flow) : flow_(flow) {}
+  QSizeF intrinsicSize(QTextDocument* doc, int position, const QTextFormat&) override {
+    return flow_.objectSize(indexAt(doc, position));
+  }
+  void drawObject(QPainter*, const QRectF& rect, QTextDocument* doc, int position,
+                  const QTextFormat&) override {
+    drawn.insert(indexAt(doc, position), rect);
+  }
+  QHash<int, QRectF> drawn;
+
+private:
+  // Objects are numbered in document order.
+  static int indexAt(QTextDocument* doc, int position) {
+    return int(doc->toPlainText().left(position).count(QChar::ObjectReplacementCharacter));
+  }
+  const ChatMarkdownTextFlow& flow_;
+};
 
 } // namespace
 
@@ -56,6 +93,60 @@ private Q_SLOTS:
     QVERIFY(high >= 120);
     QVERIFY(high > low);
     QCOMPARE(flow.objectRect(0).size(), QSizeF(50, 120));
+  }
+
+  // An embedded widget stands exactly where the text layout made room for its object: a card
+  // after a line of text, alone in its paragraph or between words never covers the text above it.
+  void objectsStandWhereTheLayoutDrawsThem_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("centred");
+    QTest::addColumn<QSizeF>("size");
+    const QString line = QStringLiteral("Indexing now: ");
+    const QString wrapped = QStringLiteral("Indexing now, the notes folder first and then the "
+                                           "drafts, which takes a while: ");
+    for (const bool centred : {false, true}) {
+      const char* how = centred ? "centred" : "on the bottom";
+      for (const QSizeF& size : {QSizeF(260, 90), QSizeF(24, 8)}) {
+        const char* kind = size.height() > 20 ? "tall" : "small";
+        QTest::addRow("%s %s, alone", kind, how) << QString() << centred << size;
+        QTest::addRow("%s %s, after text", kind, how) << line << centred << size;
+        QTest::addRow("%s %s, after wrapped text", kind, how) << wrapped << centred << size;
+      }
+    }
+  }
+  void objectsStandWhereTheLayoutDrawsThem() {
+    QFETCH(QString, before);
+    QFETCH(bool, centred);
+    QFETCH(QSizeF, size);
+    ChatMarkdownSpans spans;
+    if (!before.isEmpty()) spans << textSpan(before);
+    spans << objectSpan(centred) << textSpan(QStringLiteral(" done"));
+    ChatMarkdownTextFlow flow(spans, sheet().body);
+    flow.setObjectSize(0, size);
+    const qreal height = flow.layout(320);
+    const QRectF placed = flow.objectRect(0);
+    QCOMPARE(placed.size(), size);
+    // Within the flow: the toolkit may start a line of one object a pixel high (its leading is -1).
+    QVERIFY2(
+        placed.top() >= -1.5 && placed.bottom() <= height + 1.5,
+        qPrintable(
+            QStringLiteral("%1..%2 in %3").arg(placed.top()).arg(placed.bottom()).arg(height)));
+
+    DrawnObjects drawn(flow);
+    const int type = objectTypeOf(*flow.document());
+    QVERIFY(type != QTextFormat::NoObject);
+    flow.document()->documentLayout()->registerHandler(type, &drawn);
+    QImage canvas(320, int(height) + 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    flow.paint(painter, QPointF(0, 0), QRectF(0, 0, 320, height + 1));
+    QVERIFY(drawn.drawn.contains(0));
+    const QRectF where = drawn.drawn.value(0);
+    QVERIFY2(qAbs(where.top() - placed.top()) < 0.5 && qAbs(where.left() - placed.left()) < 0.5,
+             qPrintable(QStringLiteral("drawn at %1,%2, placed at %3,%4")
+                            .arg(where.left())
+                            .arg(where.top())
+                            .arg(placed.left())
+                            .arg(placed.top())));
   }
 
   void linesBreakAtTheWidthAndOnlyThere() {

@@ -684,8 +684,8 @@ void registerMessageCommands(DevContext& context) {
     for (const QString& member : context.state.membersOfSession(sessionId)) {
       Json pushed = message;
       pushed["inbox_seq"] = book->nextInboxSeq(context.state, member);
+      // Keeping it in the inbox also notes it in the member's session entry (unread, preview).
       book->inbox.keep(member, QStringLiteral("push_msg"), pushed);
-      context.state.noteSessionMessage(member, message);
       SocketSelector selector;
       selector.userId = member;
       delivered += context.hub.inject(

@@ -16,6 +16,20 @@
 
 namespace yorb::cards {
 
+namespace {
+constexpr const char* kLightSurfaceProperty = "yorbCardLightSurface";
+} // namespace
+
+const theme::Theme& cardThemeOf(const QWidget* widget) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (w->property(kLightSurfaceProperty).toBool()) return theme::Theme::light();
+  return core::themeOf(widget);
+}
+
+void setCardLightSurface(QWidget* host) {
+  host->setProperty(kLightSurfaceProperty, true);
+}
+
 QFont cardFont(qreal size, int weight, qreal letterSpacing, bool monospace) {
   theme::TextStyle style;
   style.size = size;
@@ -243,10 +257,10 @@ ChatAgentInteractionResultBanner::ChatAgentInteractionResultBanner(
     const QString& title, qreal textScale, const QColor& defaultAccent,
     ChatAgentInteractionResultTone tone, const QString& detail, QWidget* parent)
     : ChatCardPanel(QColor(), QColor(), 10, QMargins(10, 10, 10, 10), parent),
-      tone_(toneColor(tone, defaultAccent, core::themeOf(parent))) {
+      tone_(toneColor(tone, defaultAccent, cardThemeOf(parent))) {
   setObjectName(QStringLiteral("chat_agent_interaction_result_banner"));
   setColors(theme::withOpacity(tone_, 0.08), theme::withOpacity(tone_, 0.18));
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   column()->addWidget(
       new ChatCardText(title, cardFont(cardtext::kBody * textScale, 600), tone_, 1.3));
   const QString trimmed = text::trimmed(detail);
@@ -265,7 +279,7 @@ ChatCardLabeledBlock::ChatCardLabeledBlock(const QString& label, const QString& 
                                            const QFont& bodyFont, const QColor& bodyColor,
                                            qreal bodyLineHeight, QWidget* parent)
     : ChatCardPanel(QColor(), Qt::transparent, 10, QMargins(10, 10, 10, 10), parent) {
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   setColors(theme::withOpacity(t.colors.surface, 0.58), Qt::transparent);
   // The caption keeps its size whatever the text scale.
   column()->addWidget(
@@ -292,7 +306,7 @@ ChatCardCountBadge::ChatCardCountBadge(int count, const QFont& font, const QColo
 ChatCardNumberedList::ChatCardNumberedList(const QList<ChatToolExecutionCard>& children,
                                            qreal textScale, QWidget* parent)
     : QWidget(parent) {
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(5);

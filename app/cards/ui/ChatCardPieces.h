@@ -20,6 +20,13 @@ class QBoxLayout;
 
 namespace yorb::cards {
 
+// The theme a card view draws in: the application's, or the light one for a card standing on a
+// light surface whatever the theme (a card link inside a message's white bubble), so that its
+// texts and accents stay readable there.
+const theme::Theme& cardThemeOf(const QWidget* widget);
+// Makes every card view inside `host` draw for a light surface.
+void setCardLightSurface(QWidget* host);
+
 // A font of the card text sizes: `size` already multiplied by the text scale.
 QFont cardFont(qreal size, int weight = 400, qreal letterSpacing = 0, bool monospace = false);
 

@@ -1,6 +1,7 @@
 #include "cards/ui/ChatInteractiveCardPanel.h"
 
 #include "cards/OpenSessionLink.h"
+#include "cards/ui/ChatCardPieces.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/theme/Theme.h"
@@ -36,7 +37,7 @@ QString decisionLabel(const QString& word) {
 
 ChatInteractiveCardPanel::ChatInteractiveCardPanel(Inputs inputs, QWidget* parent)
     : QFrame(parent), in_(std::move(inputs)), scale_(in_.textScale) {
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   const ChatMessageCard& card_ = in_.card;
   text_ = t.colors.onSurface;
   muted_ = theme::withOpacity(text_, 0.64);
@@ -123,7 +124,7 @@ ChatInteractiveCardPanel::ChatInteractiveCardPanel(Inputs inputs, QWidget* paren
 
 void ChatInteractiveCardPanel::addDetail(const QString& text) {
   if (text::isBlank(text)) return;
-  const theme::Theme& t = core::themeOf(this);
+  const theme::Theme& t = cardThemeOf(this);
   auto* label = new QLabel(text);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -141,7 +142,7 @@ void ChatInteractiveCardPanel::addButton(const QString& label, const QString& va
   if (!row) {
     row = new QHBoxLayout;
     row->setObjectName(QStringLiteral("chat_message_card_actions"));
-    row->setSpacing(core::themeOf(this).spacing.s);
+    row->setSpacing(cardThemeOf(this).spacing.s);
     // Buttons keep their own width, from the left.
     row->addStretch(1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
@@ -153,7 +154,7 @@ void ChatInteractiveCardPanel::addButton(const QString& label, const QString& va
   QFont font = button->font();
   font.setPixelSize(qRound(13 * scale_));
   button->setFont(font);
-  const QColor fg = primary ? core::themeOf(this).colors.onPrimary : accent_;
+  const QColor fg = primary ? cardThemeOf(this).colors.onPrimary : accent_;
   const QColor bg = primary ? accent_ : Qt::transparent;
   // The height goes in the style sheet: it would override a fixed height set here.
   const int inner = qRound(30 * scale_) - 2;
@@ -258,7 +259,7 @@ void ChatInteractiveCardPanel::showStatus(const QString& text, bool error) {
 void ChatInteractiveCardPanel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const qreal radius = core::themeOf(this).radii.card;
+  const qreal radius = cardThemeOf(this).radii.card;
   const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(border_, 1));
   p.setBrush(fill_);

@@ -1,12 +1,14 @@
 #include "cards/ui/ChatMessageCardView.h"
 
 #include "cards/ChatCardActionSink.h"
+#include "cards/ui/ChatCardPieces.h"
 #include "cards/ui/ChatInteractiveCardPanel.h"
 #include "cards/ui/ChatShareCardViews.h"
 #include "cards/ui/ChatStatusCardViews.h"
 #include "cards/ui/ChatThinkingCardView.h"
 #include "cards/ui/ChatToolExecutionCardView.h"
 #include "core/text/TextTrim.h"
+#include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
 #include <QEvent>
@@ -57,6 +59,7 @@ ChatMessageCardView::ChatMessageCardView(ChatMessageCard card,
 void ChatMessageCardView::build() {
   setObjectName(QStringLiteral("chat_message_card_host"));
   setAttribute(Qt::WA_TranslucentBackground);
+  if (in_.lightSurface) setCardLightSurface(this);
   const ChatMessageCard& card = *in_.card;
   const bool own = in_.own;
   const qreal scale = in_.textScale;
@@ -201,8 +204,12 @@ core::Task<ChatMessageCardActionResult> ChatMessageCardView::acceptAction() {
 void ChatMessageCardView::install() {
   richtext::ChatMarkdownEmbedFactory::shared().card =
       [](const ChatMessageCard& card, const richtext::ChatMarkdownCardContext& context,
-         const richtext::ChatMarkdownStyleSheet&) -> QWidget* {
-    return new ChatMessageCardView(card, context);
+         const richtext::ChatMarkdownStyleSheet& sheet) -> QWidget* {
+    ChatMessageCardViewInputs in =
+        ChatMessageCardViewInputs::fromContext(card, context, false, 1.0);
+    // The text's own colour tells the surface: dark text stands on a light bubble.
+    in.lightSurface = sheet.textColor.isValid() && sheet.textColor.lightnessF() < 0.5;
+    return new ChatMessageCardView(std::move(in));
   };
 }
 

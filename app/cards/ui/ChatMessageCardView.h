@@ -42,6 +42,9 @@ struct ChatMessageCardViewInputs {
   std::function<void()> browse;
   // Whether an agent sent the card's message (sender type 2): only then are actions bound.
   bool postedByAgent = false;
+  // The card stands on a light surface (a card link in a message's white bubble): its colours are
+  // the light theme's whatever the application shows.
+  bool lightSurface = false;
 
   // The inputs the chat's card sink behind a card context gives: none of the callbacks without a
   // sink or a message id (a table cell, a text outside a chat).

@@ -20,7 +20,7 @@ namespace yorb::cards {
 namespace {
 
 QColor defaultAccent(const QWidget* parent, bool own) {
-  return cardAccentColor(ChatCardAccentRole::standard, core::themeOf(parent), own);
+  return cardAccentColor(ChatCardAccentRole::standard, cardThemeOf(parent), own);
 }
 
 void paintFeedback(QPainter& p, const QRectF& r, qreal radius, const QColor& base, bool hovered,
@@ -108,7 +108,7 @@ ChatUserProfileCardView::ChatUserProfileCardView(const ChatUserProfileCard& card
   setObjectName(QStringLiteral("chat_message_card_user_profile"));
   setAttribute(Qt::WA_Hover, bool(open_));
   if (open_) setCursor(Qt::PointingHandCursor);
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   const QColor a = accent();
   column()->addWidget(
       new ChatCardText(i18n::tr(u"chat_message_card_user_profile_label"),
@@ -222,10 +222,10 @@ void ChatCardProgressBar::paintEvent(QPaintEvent*) {
 
 ChatProgressCardView::ChatProgressCardView(const ChatProgressCard& card, bool own, qreal scale,
                                            QWidget* parent)
-    : ChatCardStatusFrame(cardAccentColor(progressAccentRole(card), core::themeOf(parent), own),
-                          240, 360, parent) {
+    : ChatCardStatusFrame(cardAccentColor(progressAccentRole(card), cardThemeOf(parent), own), 240,
+                          360, parent) {
   setObjectName(QStringLiteral("chat_message_card_progress"));
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   const QColor a = accent();
   const std::optional<int> percent = progressPercent(card);
   auto* row = new QHBoxLayout;

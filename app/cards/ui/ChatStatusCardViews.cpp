@@ -14,7 +14,7 @@ namespace yorb::cards {
 namespace {
 
 QColor onSurface(const QWidget* w, qreal opacity = 1.0) {
-  return theme::withOpacity(core::themeOf(w).colors.onSurface, opacity);
+  return theme::withOpacity(cardThemeOf(w).colors.onSurface, opacity);
 }
 
 QFont labelFont(qreal scale) {
@@ -48,7 +48,7 @@ QString ChatAgentStatusCardView::categoryLabel(const QString& category) {
 
 ChatAgentStatusCardView::ChatAgentStatusCardView(const ChatAgentStatusCard& card, bool own,
                                                  qreal scale, QWidget* parent)
-    : ChatCardStatusFrame(accentColor(card, own, core::themeOf(parent)), 240, 360, parent),
+    : ChatCardStatusFrame(accentColor(card, own, cardThemeOf(parent)), 240, 360, parent),
       icon_(agentStatusLook(card.status).icon) {
   setObjectName(QStringLiteral("chat_message_card_agent_status"));
   const QColor a = accent();
@@ -101,9 +101,9 @@ QString ChatEggInstallStatusCardView::stepLabel(const QString& step) {
 
 ChatEggInstallStatusCardView::ChatEggInstallStatusCardView(const ChatEggInstallStatusCard& card,
                                                            bool own, qreal scale, QWidget* parent)
-    : ChatCardStatusFrame(accentColor(card, own, core::themeOf(parent)), 240, 360, parent) {
+    : ChatCardStatusFrame(accentColor(card, own, cardThemeOf(parent)), 240, 360, parent) {
   setObjectName(QStringLiteral("chat_message_card_egg_install_status"));
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   const QColor a = accent();
   const QFont metaFont = cardFont(cardtext::kLabel * scale);
   // A bold label in the accent, then its value.
@@ -184,10 +184,10 @@ QString ChatExecStatusCardView::decisionLabel(const QString& decision) {
 
 ChatExecStatusCardView::ChatExecStatusCardView(const ChatExecStatusCard& card, bool own,
                                                qreal scale, QWidget* parent)
-    : ChatCardStatusFrame(accentColor(card, own, core::themeOf(parent)), 240, 360, parent),
+    : ChatCardStatusFrame(accentColor(card, own, cardThemeOf(parent)), 240, 360, parent),
       icon_(execStatusLook(card.status).icon), chips_(execStatusChips(card)) {
   setObjectName(QStringLiteral("chat_message_card_exec_status"));
-  const theme::Theme& t = core::themeOf(parent);
+  const theme::Theme& t = cardThemeOf(parent);
   const QColor a = accent();
   auto* header = new QHBoxLayout;
   header->setSpacing(10);

@@ -19,7 +19,7 @@ constexpr int kDurationMs = 160;
 } // namespace
 
 ChatThinkingCardView::ChatThinkingCardView(ChatThinkingCard card, qreal textScale, QWidget* parent)
-    : ChatCardToggleView(core::themeOf(parent).colors.primary, 0, kMaxWidth, kDurationMs, parent),
+    : ChatCardToggleView(cardThemeOf(parent).colors.primary, 0, kMaxWidth, kDurationMs, parent),
       card_(std::move(card)), scale_(textScale) {
   setObjectName(QStringLiteral("chat_message_card_thinking"));
   auto& registry = core::ServiceRegistry::instance();
@@ -45,7 +45,7 @@ void ChatThinkingCardView::toggle() {
 }
 
 QWidget* ChatThinkingCardView::buildContent() {
-  const theme::Theme& t = core::themeOf(this);
+  const theme::Theme& t = cardThemeOf(this);
   const QColor accent = this->accent();
   const bool folded = collapsed();
   auto* content = new QWidget;

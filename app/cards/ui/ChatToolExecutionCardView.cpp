@@ -17,7 +17,7 @@ constexpr int kMinWidth = 220;
 constexpr int kMaxWidth = 360;
 
 QColor defaultAccent(QWidget* parent, bool own) {
-  return cardAccentColor(ChatCardAccentRole::standard, core::themeOf(parent), own);
+  return cardAccentColor(ChatCardAccentRole::standard, cardThemeOf(parent), own);
 }
 
 // The icon tile, the label and, where the card folds, the hint with its chevron.
@@ -62,7 +62,7 @@ void ChatToolExecutionCardView::toggle() {
 }
 
 QWidget* ChatToolExecutionCardView::buildContent() {
-  const theme::Theme& t = core::themeOf(this);
+  const theme::Theme& t = cardThemeOf(this);
   const bool hasDetails = toolHasDetails(card_);
   const bool open = hasDetails && expanded_;
   auto* content = new QWidget;
@@ -114,7 +114,7 @@ void ChatToolExecutionGroupCardView::toggle() {
 }
 
 QWidget* ChatToolExecutionGroupCardView::buildContent() {
-  const theme::Theme& t = core::themeOf(this);
+  const theme::Theme& t = cardThemeOf(this);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(12, 10, 12, 10);

@@ -246,9 +246,13 @@ void MessageBubbleBody::rebuild() {
     std::optional<cards::ChatMessageCard> shown = card;
     if (!shown && s.showsThinkingCard())
       shown = cards::ChatMessageCard(cards::ChatThinkingCard{s.displayedText()});
-    if (shown)
-      content = new cards::ChatMessageCardView(
-          cards::ChatMessageCardViewInputs::fromContext(*shown, context, in_.body.self, scale));
+    if (shown) {
+      auto hostInputs =
+          cards::ChatMessageCardViewInputs::fromContext(*shown, context, in_.body.self, scale);
+      // In the white box the card draws for white, whatever the theme.
+      hostInputs.lightSurface = !bare;
+      content = new cards::ChatMessageCardView(std::move(hostInputs));
+    }
     if (!content) content = buildTextContent(t);
     column->addWidget(content);
     const auto* view = qobject_cast<richtext::ChatMarkdownAstView*>(content);

@@ -15,6 +15,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
+#include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
 #include <QGridLayout>
@@ -282,6 +283,111 @@ private Q_SLOTS:
                                 look.dark)
                    .isEmpty());
     }
+  }
+
+  // A card link inside a longer reply stands below the text before it, and the bubble ends
+  // where the card does: its own paragraph, or the end of the text's line.
+  void aCardInsideAReplyStandsClearOfItsText_data() {
+    QTest::addColumn<QString>("text");
+    const QString link = QStringLiteral("[Indexing](yorb://card/tool_execution?summary_text="
+                                        "Indexed+the+notes&detail_text=42+files)");
+    QTest::newRow("own paragraph") << QStringLiteral("Indexing now:\n\n") + link;
+    QTest::newRow("after the text") << QStringLiteral("Indexing now: ") + link;
+  }
+  void aCardInsideAReplyStandsClearOfItsText() {
+    QFETCH(QString, text);
+    ChatMessageCardView::install();
+    test::applyScreenLook({});
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    chat::MessageBubbleBodyInputs in;
+    in.body.messageId = QStringLiteral("own-msg");
+    in.body.displayText = text;
+    in.body.self = true;
+    in.cardContext.actionHandler = &sink_;
+    auto* bubble = new chat::MessageBubbleBody(
+        in, [](QString) -> core::Task<std::optional<im::MessageModel>> { co_return std::nullopt; });
+    column->addWidget(bubble);
+    column->addStretch(1);
+    page.resize(480, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* card = page.findChild<ChatMessageCardView*>();
+    auto* view = page.findChild<richtext::ChatMarkdownAstView*>();
+    QVERIFY(card && view);
+    QTRY_VERIFY(card->isVisible() && card->height() > 0);
+    QWidget* box = bubble->box();
+    const QRect cardRect(card->mapTo(box, QPoint(0, 0)), card->size());
+    // The card stands inside the flow that holds it, and below a paragraph of text before it.
+    QRect cardFlow;
+    QRect textFlow;
+    for (const auto& e : view->laidElements()) {
+      if (e.kind != richtext::ChatMarkdownElement::Kind::richText) continue;
+      const QRect r(view->mapTo(box, e.rect.topLeft().toPoint()), e.rect.size().toSize());
+      if (e.text.contains(QChar::ObjectReplacementCharacter)) cardFlow = r;
+      if (e.text.startsWith(u"Indexing now:")) textFlow = r;
+    }
+    QVERIFY(!cardFlow.isEmpty() && !textFlow.isEmpty());
+    QVERIFY2(cardRect.top() >= cardFlow.top() && cardRect.bottom() <= cardFlow.bottom() + 1,
+             qPrintable(QStringLiteral("card %1..%2 in its flow %3..%4")
+                            .arg(cardRect.top())
+                            .arg(cardRect.bottom())
+                            .arg(cardFlow.top())
+                            .arg(cardFlow.bottom())));
+    if (textFlow != cardFlow) QVERIFY(cardRect.top() > textFlow.bottom());
+    // Below the card only the box's own padding.
+    QVERIFY2(qAbs(box->height() - cardRect.bottom() - 1 - 12) <= 1,
+             qPrintable(QStringLiteral("card ends at %1 in a box of %2")
+                            .arg(cardRect.bottom() + 1)
+                            .arg(box->height())));
+    QVERIFY(!test::grabScreen(&page, QStringLiteral("cards"),
+                              QStringLiteral("card-in-reply-") +
+                                  QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'),
+                              QSize(480, qMax(160, box->height() + 16)), false)
+                 .isEmpty());
+    richtext::ChatMarkdownEmbedFactory::shared() = richtext::ChatMarkdownEmbedFactory::defaults();
+  }
+
+  // A card link in a message's white bubble keeps the colours it has on white when the
+  // application is dark, so its texts and accents stay readable there.
+  void aCardInAWhiteBubbleDrawsForWhiteInTheDarkTheme_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("self");
+    QTest::newRow("inside an own reply")
+        << QStringLiteral("Indexing now:\n\n[Indexing](yorb://card/tool_execution?summary_text="
+                          "Indexed+the+notes&detail_text=42+files)")
+        << true;
+    QTest::newRow("a person's conversation card") << kConversation << false;
+  }
+  void aCardInAWhiteBubbleDrawsForWhiteInTheDarkTheme() {
+    QFETCH(QString, text);
+    QFETCH(bool, self);
+    ChatMessageCardView::install();
+    QList<QImage> looks;
+    for (const bool dark : {false, true}) {
+      test::ScreenLook look;
+      look.dark = dark;
+      test::applyScreenLook(look);
+      chat::MessageBubbleBodyInputs in;
+      in.body.messageId = QStringLiteral("own-msg");
+      in.body.displayText = text;
+      in.body.self = self;
+      chat::MessageBubbleBody bubble(
+          in,
+          [](QString) -> core::Task<std::optional<im::MessageModel>> { co_return std::nullopt; });
+      bubble.resize(480, bubble.heightForWidth(480) > 0 ? bubble.heightForWidth(480) : 300);
+      bubble.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+      auto* card = bubble.findChild<ChatMessageCardView*>();
+      QVERIFY(card);
+      QTRY_VERIFY(card->height() > 0);
+      looks << card->grab().toImage();
+    }
+    test::applyScreenLook({});
+    QCOMPARE(looks[1].size(), looks[0].size());
+    QVERIFY(looks[1] == looks[0]);
+    richtext::ChatMarkdownEmbedFactory::shared() = richtext::ChatMarkdownEmbedFactory::defaults();
   }
 
   // Card messages in the chat's bubbles: the agent's acting, the person's and the user's own
