@@ -1,6 +1,8 @@
 #include "conversations/ui/ConversationsTabBuild.h"
 
 #include "agents/AgentService.h"
+#include "agents/AgentsTabController.h"
+#include "agents/ui/AgentsTabPage.h"
 #include "calls/CallController.h"
 #include "chat/ChatNavigation.h"
 #include "conversations/ConversationItemActions.h"
@@ -58,6 +60,12 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
     hooks.hasNoAgents = [agents] {
       return agents && agents->loaded.value() && agents->agents.value().isEmpty() &&
              agents->sharedAgents.value().isEmpty();
+    };
+  if (const QPointer<agents::AgentsTabController> tab =
+          registry.find<agents::AgentsTabController>())
+    hooks.buildQuickEntry = [tab](QWidget* parent) -> QWidget* {
+      auto* button = new agents::AgentQuickEntryButton(tab.data(), parent);
+      return button;
     };
   if (const QPointer<calls::CallController> calls = registry.isRegistered<calls::CallController>()
                                                         ? registry.find<calls::CallController>()
