@@ -231,6 +231,24 @@ void drawWrapped(QPainter& p, const QRectF& box, const QString& text, int lines,
 
 } // namespace
 
+// Paints the tile's tag and badge over its avatar.
+class TileOverlay : public QWidget {
+public:
+  explicit TileOverlay(AgentTile* tile) : QWidget(tile), tile_(tile) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    tile_->paintOverlay(p);
+  }
+
+private:
+  AgentTile* tile_;
+};
+
 // ---- AgentTile -------------------------------------------------------------------------------
 
 AgentTile::AgentTile(Agent agent, int index, bool online, QString providerLabel, QWidget* parent)
@@ -248,7 +266,9 @@ AgentTile::AgentTile(Agent agent, int index, bool online, QString providerLabel,
   auto* avatar = new core::LetterAvatar(config, this);
   avatar->setGeometry(0, 0, kTile, kTile);
   avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-  avatar->lower();
+  // The tag and the badge lie over the avatar, so they are painted by a child above it.
+  overlay_ = new TileOverlay(this);
+  overlay_->setGeometry(0, 0, kTile, kTile);
   hold_.setSingleShot(true);
   hold_.setInterval(kHoldMs);
   connect(&hold_, &QTimer::timeout, this, [this] {
@@ -264,16 +284,12 @@ QSize AgentTile::sizeHint() const {
 void AgentTile::setOnline(bool online) {
   if (online == online_) return;
   online_ = online;
-  update(QRect(0, 0, kTile, 24));
+  overlay_->update();
 }
 
-void AgentTile::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+void AgentTile::paintOverlay(QPainter& p) {
   const theme::Theme& t = core::themeOf(this);
   if (dragging_) p.setOpacity(0.3);
-  // The avatar child paints below; the tag, badge and name are drawn over the tile, so the
-  // avatar is repainted by a child paint event of its own and these go on top in a second pass.
   const QString label = providerLabel_;
   const bool dot = agent_.providerType == kAgentApiAgent;
   theme::TextStyle tagStyle =
@@ -327,6 +343,13 @@ void AgentTile::paintEvent(QPaintEvent*) {
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, main);
   }
+}
+
+void AgentTile::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+  const theme::Theme& t = core::themeOf(this);
+  if (dragging_) p.setOpacity(0.3);
   theme::TextStyle nameStyle =
       t.text.bodyLarge.withSize(11).withWeight(500).withColor(t.colors.onSurface);
   p.setFont(t.font(nameStyle));
@@ -387,10 +410,12 @@ void AgentTile::startDrag() {
   drag->setHotSpot(QPoint(kTile / 2, kTile / 2));
   dragging_ = true;
   update();
+  overlay_->update();
   drag->exec(Qt::MoveAction);
   if (self) {
     self->dragging_ = false;
     self->update();
+    self->overlay_->update();
   }
 }
 
@@ -424,16 +449,18 @@ void AgentTile::dropEvent(QDropEvent* event) {
 
 // ---- AgentQuickEntryButton ------------------------------------------------------------------
 
-AgentQuickEntryButton::AgentQuickEntryButton(AgentsTabController* controller, QWidget* parent)
-    : QPushButton(i18n::tr(u"ai_agent_quick_entry"), parent), controller_(controller) {
+AgentQuickEntryButton::AgentQuickEntryButton(std::function<AgentsTabController*()> controller,
+                                             QWidget* parent)
+    : QPushButton(i18n::tr(u"ai_agent_quick_entry"), parent), controller_(std::move(controller)) {
   setObjectName(QStringLiteral("agent-quick-access-button"));
   setProperty("variant", QStringLiteral("filled"));
   setMinimumHeight(40);
   setCursor(Qt::PointingHandCursor);
   setIcon(core::glyphIcon(theme::AppIcon::smartToy, 20, core::themeOf(this).colors.onPrimary));
   connect(this, &QPushButton::clicked, this, [this] {
-    if (!controller_) return;
-    auto opening = controller_->openQuickSetup();
+    AgentsTabController* tab = controller_ ? controller_() : nullptr;
+    if (!tab) return;
+    auto opening = tab->openQuickSetup();
     Q_UNUSED(opening);
   });
 }
@@ -650,7 +677,8 @@ QWidget* AgentsTabPage::buildBody() {
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     column->addWidget(hint);
-    auto* quick = new AgentQuickEntryButton(controller_, body);
+    auto* quick = new AgentQuickEntryButton(
+        [tab = controller_]() -> AgentsTabController* { return tab.data(); }, body);
     column->addWidget(quick, 0, Qt::AlignHCenter);
     column->addStretch(2);
     return body;
@@ -733,7 +761,7 @@ core::Task<void> AgentsTabPage::runActionSheet(Agent agent) {
   state.own = controller_->isOwnAgent(agent);
   state.online = controller_->isAgentOnline(agent);
   state.providerLabel = controller_->providerLabel(agent);
-  const bool shareEnabled = flags_ && flags_->isEnabled(u"agent_share");
+  const bool shareEnabled = onShare && flags_ && flags_->isEnabled(u"agent_share");
   state.actions = agentSheetActions(state.own, agent.providerType, shareEnabled);
   auto choosing = chooseAgentAction(this, std::move(state));
   const std::optional<AgentSheetAction> chosen = co_await std::move(choosing);

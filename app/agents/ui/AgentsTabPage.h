@@ -21,6 +21,7 @@
 #include <vector>
 
 class QMimeData;
+class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -31,7 +32,6 @@ class IconButton;
 } // namespace yorb::core
 
 namespace yorb::agents {
-
 
 inline constexpr const char* kAgentMimeType = "application/x-yorb-agent-id";
 
@@ -50,6 +50,8 @@ public:
   bool showsInsertionBar() const { return hovered_; }
   // Repaints the dot only.
   void setOnline(bool online);
+  // The provider tag (with the presence dot) and the main badge, over the avatar.
+  void paintOverlay(QPainter& p);
 
   std::function<void()> onTap;
   // The id of the agent dropped on this tile, and this tile's index.
@@ -79,6 +81,7 @@ private:
   bool dragging_ = false;
   bool pressed_ = false;
   QTimer hold_;
+  QWidget* overlay_;
 };
 
 // The filled "quick add agent" button (at most 66 % of the window wide) that starts the quick
@@ -86,11 +89,13 @@ private:
 class AgentQuickEntryButton : public QPushButton {
   Q_OBJECT
 public:
-  AgentQuickEntryButton(AgentsTabController* controller, QWidget* parent = nullptr);
+  // `controller` is asked at each press: the tab's controller may come after the button.
+  AgentQuickEntryButton(std::function<AgentsTabController*()> controller,
+                        QWidget* parent = nullptr);
   QSize sizeHint() const override;
 
 private:
-  QPointer<AgentsTabController> controller_;
+  std::function<AgentsTabController*()> controller_;
 };
 
 class AgentsTabPage : public QWidget {

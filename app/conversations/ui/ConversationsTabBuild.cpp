@@ -61,12 +61,11 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
       return agents && agents->loaded.value() && agents->agents.value().isEmpty() &&
              agents->sharedAgents.value().isEmpty();
     };
-  if (const QPointer<agents::AgentsTabController> tab =
-          registry.find<agents::AgentsTabController>())
-    hooks.buildQuickEntry = [tab](QWidget* parent) -> QWidget* {
-      auto* button = new agents::AgentQuickEntryButton(tab.data(), parent);
-      return button;
-    };
+  // The tab controller is looked up at the press: it may be registered after this page.
+  hooks.buildQuickEntry = [&registry](QWidget* parent) -> QWidget* {
+    return new agents::AgentQuickEntryButton(
+        [&registry] { return registry.find<agents::AgentsTabController>(); }, parent);
+  };
   if (const QPointer<calls::CallController> calls = registry.isRegistered<calls::CallController>()
                                                         ? registry.find<calls::CallController>()
                                                         : nullptr)
