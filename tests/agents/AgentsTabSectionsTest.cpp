@@ -33,9 +33,10 @@ QString shape(const QList<AgentsCategorySection>& sections) {
   QStringList parts;
   for (const AgentsCategorySection& s : sections) {
     QStringList ids;
-    for (const Agent& a : s.agents) ids << a.id;
-    QString part = (s.uncategorized ? QStringLiteral("?") : s.categoryId) + u'{' + ids.join(u',') +
-                   u'}';
+    for (const Agent& a : s.agents)
+      ids << a.id;
+    QString part =
+        (s.uncategorized ? QStringLiteral("?") : s.categoryId) + u'{' + ids.join(u',') + u'}';
     if (!s.children.isEmpty()) part += u'[' + shape(s.children) + u']';
     parts << part;
   }
@@ -85,7 +86,8 @@ private Q_SLOTS:
     QStringList got;
     for (const AgentsHostSection& h : hosts) {
       QStringList ids;
-      for (const Agent& a : h.agents) ids << a.id;
+      for (const Agent& a : h.agents)
+        ids << a.id;
       got << h.hostname + u':' + ids.join(u',');
     }
     QCOMPARE(got, (QStringList{"beta:a,d", "alpha:c", ":b,e"}));
@@ -105,9 +107,8 @@ private Q_SLOTS:
         << true << qint64(3) << false
         << QList<A>{A::newChat, A::profile, A::configure, A::scopes, A::connectionSecurity};
     QTest::newRow("own API, flag")
-        << true << qint64(3) << true
-        << QList<A>{A::newChat, A::profile, A::configure, A::share, A::scopes,
-                    A::connectionSecurity};
+        << true << qint64(3) << true << QList<A>{A::newChat, A::profile, A::configure,
+                                                 A::share,   A::scopes,  A::connectionSecurity};
   }
   void sheetActions() {
     QFETCH(bool, own);

@@ -337,8 +337,9 @@ void AgentTile::paintOverlay(QPainter& p) {
     p.drawPath(path);
     QFont f = t.font(t.text.bodyLarge.withSize(9).withWeight(700));
     const QString main = i18n::tr(u"ai_agent_status_main");
+    // Scaled down until the text fits the badge.
     const qreal w = QFontMetricsF(f).horizontalAdvance(main);
-    if (w > 16) f.setPointSizeF(f.pointSizeF() * 16 / w);
+    if (w > 16) f.setPixelSize(std::max(4, int(9 * 16 / w)));
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(badge, Qt::AlignCenter, main);
@@ -731,7 +732,7 @@ void AgentsTabPage::rebuild() {
   ++rebuilds_;
   const int mode = controller_ && controller_->viewMode.value() == 1 ? 1 : 0;
   viewSwitch_->setIcon(
-      mode == 1 ? theme::AppIcon::category : theme::AppIcon::computer,
+      mode == 1 ? theme::AppIcon::folder : theme::AppIcon::computer,
       i18n::tr(mode == 1 ? u"ai_agents_view_by_category" : u"ai_agents_view_by_host"));
   const int keep = scrollByMode_[mode];
   shownMode_ = -1; // the old body's scroll changes while it goes are not this view's
