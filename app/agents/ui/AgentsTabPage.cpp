@@ -663,7 +663,7 @@ QWidget* AgentsTabPage::buildBody() {
   if (all.isEmpty()) {
     body->setObjectName(QStringLiteral("agentsEmpty"));
     column->addStretch(1);
-    auto* icon = new core::IconView(theme::AppIcon::smartToyOutline, 56, body);
+    auto* icon = new core::IconView(theme::AppIcon::smartToy, 56, body);
     icon->setColor(core::themeOf(this).colors.primary);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new core::ThemedLabel(

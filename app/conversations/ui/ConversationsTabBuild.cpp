@@ -17,6 +17,9 @@
 #include "im/ImService.h"
 
 #include <QPointer>
+#include <QPropertyNotifier>
+
+#include <vector>
 
 namespace yorb::conversations {
 
@@ -74,6 +77,20 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
     };
   auto* page = new ConversationsTabPage(registry, *im, *list, home, std::move(hooks));
   const QPointer<ConversationsTabPage> guard = page;
+  // The quick agent entry shows only while the user has no agent, so it follows the agent lists.
+  if (agents::AgentService* agentLists = registry.find<agents::AgentService>()) {
+    struct AgentWatch : QObject {
+      std::vector<QPropertyNotifier> notifiers;
+    };
+    auto* watch = new AgentWatch;
+    watch->setParent(page);
+    const auto refresh = [guard] {
+      if (guard) guard->updateEmptyState();
+    };
+    watch->notifiers.push_back(agentLists->loaded.addNotifier(refresh));
+    watch->notifiers.push_back(agentLists->agents.addNotifier(refresh));
+    watch->notifiers.push_back(agentLists->sharedAgents.addNotifier(refresh));
+  }
   ConversationItemActions::Environment env;
   env.confirmDelete = [guard] { return confirmDeleteConversationLocally(guard); };
   // The tile actions live as long as the page that shows the tiles.
