@@ -31,6 +31,21 @@ QString readNameAndParent(const HttpCall& call, QString* name, QString* parent) 
 
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book) {
   DevRouteTable& routes = context.http.routes();
+  // An account's seed may hold its categories ("agent_categories"), each with its id, name and
+  // parent ("0" when absent).
+  for (const DevAccount& account : context.state.accounts()) {
+    const Json seeded = account.seedEntry.value("agent_categories", Json::array());
+    if (!seeded.is_array()) continue;
+    for (const Json& entry : seeded) {
+      if (!entry.is_object() || jsonText(entry, "id").trimmed().isEmpty()) continue;
+      Json made{{"parent_id", "0"},
+                {"sort_order", 0},
+                {"created_at", 1766000000000},
+                {"updated_at", 1766000000000}};
+      made.update(entry);
+      book->categories[account.id].push_back(std::move(made));
+    }
+  }
   const auto signedIn = [&context](auto handler) {
     return [&context, handler](const HttpCall& call) {
       HttpReply rejection;

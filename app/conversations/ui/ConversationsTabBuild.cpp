@@ -1,6 +1,8 @@
 #include "conversations/ui/ConversationsTabBuild.h"
 
 #include "agents/AgentService.h"
+#include "agents/AgentsTabController.h"
+#include "agents/ui/AgentsTabPage.h"
 #include "calls/CallController.h"
 #include "chat/ChatNavigation.h"
 #include "conversations/ConversationItemActions.h"
@@ -15,6 +17,9 @@
 #include "im/ImService.h"
 
 #include <QPointer>
+#include <QPropertyNotifier>
+
+#include <vector>
 
 namespace yorb::conversations {
 
@@ -59,6 +64,11 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
       return agents && agents->loaded.value() && agents->agents.value().isEmpty() &&
              agents->sharedAgents.value().isEmpty();
     };
+  // The tab controller is looked up at the press: it may be registered after this page.
+  hooks.buildQuickEntry = [&registry](QWidget* parent) -> QWidget* {
+    return new agents::AgentQuickEntryButton(
+        [&registry] { return registry.find<agents::AgentsTabController>(); }, parent);
+  };
   if (const QPointer<calls::CallController> calls = registry.isRegistered<calls::CallController>()
                                                         ? registry.find<calls::CallController>()
                                                         : nullptr)
@@ -67,6 +77,20 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
     };
   auto* page = new ConversationsTabPage(registry, *im, *list, home, std::move(hooks));
   const QPointer<ConversationsTabPage> guard = page;
+  // The quick agent entry shows only while the user has no agent, so it follows the agent lists.
+  if (agents::AgentService* agentLists = registry.find<agents::AgentService>()) {
+    struct AgentWatch : QObject {
+      std::vector<QPropertyNotifier> notifiers;
+    };
+    auto* watch = new AgentWatch;
+    watch->setParent(page);
+    const auto refresh = [guard] {
+      if (guard) guard->updateEmptyState();
+    };
+    watch->notifiers.push_back(agentLists->loaded.addNotifier(refresh));
+    watch->notifiers.push_back(agentLists->agents.addNotifier(refresh));
+    watch->notifiers.push_back(agentLists->sharedAgents.addNotifier(refresh));
+  }
   ConversationItemActions::Environment env;
   env.confirmDelete = [guard] { return confirmDeleteConversationLocally(guard); };
   // The tile actions live as long as the page that shows the tiles.

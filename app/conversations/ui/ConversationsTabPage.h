@@ -88,6 +88,9 @@ public:
   ConversationTileTexts& texts() { return *texts_; }
   bool showsEmptyState() const;
 
+  // Shows or hides the empty state and the quick agent entry; also when the agent lists change.
+  void updateEmptyState();
+
 protected:
   void showEvent(QShowEvent*) override;
   void paintEvent(QPaintEvent*) override;
@@ -97,7 +100,6 @@ private:
   QWidget* buildSearchHeader();
   QWidget* buildEmptyState();
   void onItemsChanged();
-  void updateEmptyState();
   void animateScrollTo(qreal target, std::function<void()> then);
   void correctScrollTo(const QString& key);
 

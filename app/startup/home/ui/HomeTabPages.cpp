@@ -1,6 +1,7 @@
 #include "startup/home/ui/HomeTabPages.h"
 
 #include "agents/AgentsTabController.h"
+#include "agents/ui/AgentsTabPage.h"
 #include "conversations/ui/ConversationsTabBuild.h"
 #include "conversations/ui/ConversationsTabPage.h"
 #include "core/i18n/Translations.h"
@@ -71,32 +72,15 @@ static core::Task<std::optional<QString>> askTextOver(QPointer<QWidget> context,
 }
 
 QWidget* buildAgentsTab(HomeController&, core::ServiceRegistry& registry) {
-  auto* page =
-      new PlaceholderPage(QStringLiteral("agents tab"),
-                          i18n::tr(core::homeTabLabelKey(core::HomeTab::agents)), QString(), false);
-  core::PageAppBar* bar = page->appBar();
-  auto* manage =
-      new core::IconButton(theme::AppIcon::category, i18n::tr(u"ai_agent_category_manage"), bar);
-  manage->setObjectName(QStringLiteral("agentsCategoryManage"));
-  // The button takes the place that balances the (hidden) back arrow.
-  if (auto* row = qobject_cast<QHBoxLayout*>(bar->layout()))
-    if (QLayoutItem* balance = row->itemAt(2); balance && balance->widget()) {
-      QWidget* old = balance->widget();
-      delete row->replaceWidget(old, manage);
-      old->hide();
-    }
-  QObject::connect(manage, &QAbstractButton::clicked, page, [] {
-    if (core::Router* router = core::Router::root())
-      router->toNamed(QStringLiteral("/agent/categories"));
-  });
+  auto* tab = registry.find<agents::AgentsTabController>();
+  if (!tab) return placeholderTab(core::HomeTab::agents, "agents tab");
+  auto* page = new agents::AgentsTabPage(registry);
   // The tab's controller starts with its page and from then on reloads the lists whenever the
   // shell switches to this tab.
-  if (auto* tab = registry.find<agents::AgentsTabController>()) {
-    QPointer<QWidget> context = page;
-    tab->askText = [context](QString title, QString hint, QString initialText) {
-      return askTextOver(context, std::move(title), std::move(hint), std::move(initialText));
-    };
-  }
+  QPointer<QWidget> context = page;
+  tab->askText = [context](QString title, QString hint, QString initialText) {
+    return askTextOver(context, std::move(title), std::move(hint), std::move(initialText));
+  };
   return page;
 }
 
