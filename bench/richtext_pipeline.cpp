@@ -3,8 +3,8 @@
 //  - PrepareCold: the whole preparation (repair, parse, tree, validation, features) of each key
 //    text, as a message seen for the first time;
 //  - FromMemoryCache: the memory cache's hit, which every rebuilt bubble pays;
-//  - FromPayload: decoding each message's stored payload, what a database hit costs besides the
-//    read;
+//  - FromPayload: decoding each message's stored payload (its UTF-8 bytes, as the row's read
+//    gives them), what a database hit costs besides the read;
 //  - FromDatabase: warmUpFromCache over a real database file (1024 stored rows, windows of 80
 //    messages), read, refresh and decode included;
 //  - CmarkGfm: cmark-gfm (tables, strikethrough, autolinks, task lists) parsing the same texts.
@@ -172,13 +172,18 @@ void BM_FromMemoryCache(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * texts.size());
 }
 
+// A payload as the render cache's read gives it: its stored bytes, with the reader's room.
+QByteArray storedPayload(const ChatMarkdownPrepared& prepared) {
+  return ChatMarkdownPrepared::paddedPayload(prepared.toPayloadUtf8().toStdString());
+}
+
 void BM_FromPayload(benchmark::State& state) {
-  QStringList payloads;
+  QList<QByteArray> payloads;
   for (const QString& t : keyTexts())
-    payloads << quietPipeline().prepare(t)->toPayloadJson();
+    payloads << storedPayload(*quietPipeline().prepare(t));
   for (auto _ : state)
-    for (const QString& payload : payloads)
-      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJson(payload));
+    for (const QByteArray& payload : payloads)
+      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadUtf8(payload));
   state.SetItemsProcessed(state.iterations() * payloads.size());
 }
 
@@ -202,7 +207,7 @@ void BM_FromDatabase(benchmark::State& state) {
     if (stored.size() == MarkdownRenderCache::kMaxRows) break;
     if (stored.contains(t)) continue;
     stored << t;
-    rows.push_back({markdownRenderCacheKey(t), t, quietPipeline().prepare(t)->toPayloadJson()});
+    rows.push_back({markdownRenderCacheKey(t), t, quietPipeline().prepare(t)->toPayloadUtf8()});
   }
   awaitResult(MarkdownRenderCache::writeRows(std::move(rows)));
   int loaded = 0;
@@ -309,24 +314,24 @@ template <class F> double bestOfFiveMs(F&& pass) {
 
 void printCacheReadRatio() {
   const QStringList& texts = megabyteOfReplies();
-  QStringList payloads;
+  QList<QByteArray> payloads;
   qint64 textBytes = 0;
   qint64 payloadBytes = 0;
   for (const QString& t : texts) {
-    payloads << quietPipeline().prepare(t)->toPayloadJson();
+    payloads << storedPayload(*quietPipeline().prepare(t));
     textBytes += t.toUtf8().size();
-    payloadBytes += payloads.back().toUtf8().size();
+    payloadBytes += payloads.back().size();
   }
   const double parse = bestOfFiveMs([&] {
     for (const QString& t : texts)
       benchmark::DoNotOptimize(ChatMarkdownParser::parse(t));
   });
   const double read = bestOfFiveMs([&] {
-    for (const QString& p : payloads)
-      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJson(p));
+    for (const QByteArray& p : payloads)
+      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadUtf8(p));
   });
   const double treeRead = bestOfFiveMs([&] {
-    for (const QString& p : payloads)
+    for (const QByteArray& p : payloads)
       benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJsonTree(p.toStdString()));
   });
   std::printf("\n%lld replies, %lld KB of text, %lld KB of payloads: parse %.2f ms, cache read "

@@ -6,7 +6,9 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownPayloadReader.h"
 #include "richtext/ChatMarkdownPrepared.h"
+#include "richtext/ChatMarkdownWrittenPayloadReader.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -47,12 +49,24 @@ void renderCachePayload(const std::uint8_t* data, std::size_t size) {
     YORB_FUZZ_CHECK(samePrepared(*direct, tree), "simdjson reads a payload as the tree reader does",
                     QString::fromStdString(bytes));
   }
-  // The stored column is text: what reaches the reader went through QString.
+  if (const auto written = readWrittenPayload(bytes)) {
+    YORB_FUZZ_CHECK(samePrepared(*written, tree),
+                    "the written form's reader reads a payload as the tree reader does",
+                    QString::fromStdString(bytes));
+  }
+  // The column's bytes are read as they are; they must read as their text always did.
   const QString payload = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
   const ChatMarkdownPreparedPtr read = ChatMarkdownPrepared::fromPayloadJson(payload);
   YORB_FUZZ_CHECK(
       samePrepared(read, ChatMarkdownPrepared::fromPayloadJsonTree(payload.toStdString())),
       "a stored payload reads as the tree reader reads it");
+  YORB_FUZZ_CHECK(
+      samePrepared(ChatMarkdownPrepared::fromPayloadUtf8(QByteArray::fromStdString(bytes)), read),
+      "stored bytes read as their text does");
+  YORB_FUZZ_CHECK(
+      samePrepared(
+          ChatMarkdownPrepared::fromPayloadUtf8(ChatMarkdownPrepared::paddedPayload(bytes)), read),
+      "stored bytes read in place as their text does");
   if (!read) return;
   const QString written = read->toPayloadJson();
   YORB_FUZZ_CHECK(written.toStdString() == treePayload(*read),

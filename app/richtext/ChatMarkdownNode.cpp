@@ -1,13 +1,18 @@
 #include "richtext/ChatMarkdownNode.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace yorb::richtext {
 
 namespace {
 
-constexpr std::array<const char*, kChatMarkdownNodeTypeCount> kTypeNames = {
+// Views, so that reading a stored type compares lengths before bytes rather than measuring
+// every name.
+constexpr std::array<std::string_view, kChatMarkdownNodeTypeCount> kTypeNames = {
     "document",   "heading",     "paragraph",   "thematicBreak", "blockquote",    "list",
     "listItem",   "taskItem",    "codeBlock",   "table",         "tableHead",     "tableBody",
     "tableRow",   "tableCell",   "mathBlock",   "mermaidBlock",  "htmlBlockText", "footnoteDef",
@@ -20,12 +25,29 @@ constexpr std::array<const char*, kChatMarkdownNodeTypeCount> kTypeNames = {
 
 const char* nodeTypeName(ChatMarkdownNodeType type) noexcept {
   const auto index = std::size_t(type);
-  return index < kTypeNames.size() ? kTypeNames[index] : "unknown";
+  // Each view is a whole literal, so its data ends in a NUL.
+  return index < kTypeNames.size() ? kTypeNames[index].data() : "unknown";
 }
 
+namespace {
+
+// The names by their first letter (all are lower-case ASCII): a stored tree names a type per
+// node, and at most a handful of names share a letter.
+constexpr std::array<std::uint64_t, 26> kNamesByLetter = [] {
+  std::array<std::uint64_t, 26> masks{};
+  for (std::size_t i = 0; i < kTypeNames.size(); ++i)
+    masks[std::size_t(kTypeNames[i][0] - 'a')] |= std::uint64_t(1) << i;
+  return masks;
+}();
+static_assert(kChatMarkdownNodeTypeCount <= 64);
+
+} // namespace
+
 std::optional<ChatMarkdownNodeType> nodeTypeFromName(std::string_view name) noexcept {
-  for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
-    if (name == kTypeNames[i]) return ChatMarkdownNodeType(i);
+  if (name.empty() || name[0] < 'a' || name[0] > 'z') return std::nullopt;
+  for (std::uint64_t m = kNamesByLetter[std::size_t(name[0] - 'a')]; m != 0; m &= m - 1) {
+    const int i = std::countr_zero(m);
+    if (name == kTypeNames[std::size_t(i)]) return ChatMarkdownNodeType(i);
   }
   return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #include "richtext/ChatMarkdownPayloadReader.h"
 
-#include "core/text/Utf8Text.h"
 #include "richtext/ChatMarkdownDocumentCodec.h"
+#include "richtext/ChatMarkdownPayloadParts.h"
+#include "richtext/ChatMarkdownWrittenPayloadReader.h"
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -28,24 +29,6 @@ simdjson::dom::object objectOf(element e) {
 }
 simdjson::dom::array arrayOf(element e) {
   return e.get_array().value_unsafe();
-}
-
-bool isAscii(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
-// text::fromUtf8Exact, without its decoder for the common all-ASCII text.
-QString exactText(std::string_view s) {
-  if (isAscii(s)) return QString::fromLatin1(s.data(), qsizetype(s.size()));
-  return text::fromUtf8Exact(s);
-}
-
-// QString::fromStdString, as the tree reader reads the payload's own texts.
-QString plainText(std::string_view s) {
-  if (isAscii(s)) return QString::fromLatin1(s.data(), qsizetype(s.size()));
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // The tree of a value, for the few readings that take a value's JSON text: rare, and the text
@@ -92,7 +75,7 @@ bool isNull(const element* e) {
 QVariant variantOf(element e) {
   switch (e.type()) {
   case element_type::STRING:
-    return exactText(e.get_string().value_unsafe());
+    return payloadExactText(e.get_string().value_unsafe());
   case element_type::BOOL:
     return e.get_bool().value_unsafe();
   case element_type::INT64:
@@ -114,7 +97,7 @@ QVariant variantOf(element e) {
   case element_type::OBJECT: {
     QVariantMap out;
     for (const auto field : objectOf(e))
-      out.insert(exactText(field.key), variantOf(field.value));
+      out.insert(payloadExactText(field.key), variantOf(field.value));
     return out;
   }
   case element_type::NULL_VALUE:
@@ -162,38 +145,6 @@ std::optional<ChatMarkdownSourceRange> readSourceRange(const element* e) {
   return ChatMarkdownSourceRange{*s, *en};
 }
 
-// The keys the tree builder writes, shared rather than allocated for every node.
-QString attrKey(std::string_view key) {
-  static const QString known[] = {
-      QStringLiteral("text"),
-      QStringLiteral("level"),
-      QStringLiteral("ordered"),
-      QStringLiteral("start"),
-      QStringLiteral("containsTaskItems"),
-      QStringLiteral("checked"),
-      QStringLiteral("language"),
-      QStringLiteral("align"),
-      QStringLiteral("tex"),
-      QStringLiteral("tag"),
-      QStringLiteral("id"),
-      QStringLiteral("href"),
-      QStringLiteral("title"),
-      QStringLiteral("src"),
-      QStringLiteral("alt"),
-      QStringLiteral("width"),
-      QStringLiteral("poster"),
-      QStringLiteral("label"),
-  };
-  for (const QString& k : known) {
-    if (std::size_t(k.size()) != key.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < key.size() && same; ++i)
-      same = k[qsizetype(i)].unicode() == static_cast<unsigned char>(key[i]);
-    if (same) return k;
-  }
-  return exactText(key);
-}
-
 // The fields of one node object; a repeated key leaves its last value.
 struct NodeFields {
   std::optional<element> type;
@@ -233,37 +184,20 @@ ChatMarkdownNode nodeOf(const NodeFields& f, ChatMarkdownNode::Children children
 
   ChatMarkdownAttrList attrs;
   if (f.attrs && f.attrs->type() == element_type::OBJECT) {
-    for (const auto field : objectOf(*f.attrs)) {
-      QString key = attrKey(field.key);
-      QVariant value = variantOf(field.value);
-      bool replaced = false;
-      for (ChatMarkdownAttr& a : attrs) {
-        if (a.first == key) {
-          a.second = std::move(value);
-          replaced = true;
-          break;
-        }
-      }
-      if (!replaced) attrs.emplace_back(std::move(key), std::move(value));
-    }
+    for (const auto field : objectOf(*f.attrs))
+      putPayloadAttr(attrs, payloadAttrKey(field.key), variantOf(field.value));
   }
   const bool normalized = !(f.normalized && f.normalized->type() == element_type::BOOL &&
                             !f.normalized->get_bool().value_unsafe());
   std::optional<QString> fallbackReason;
   if (f.fallbackReason && !isNull(&*f.fallbackReason)) {
     fallbackReason = f.fallbackReason->type() == element_type::STRING
-                         ? exactText(f.fallbackReason->get_string().value_unsafe())
-                         : exactText(dumpOf(*f.fallbackReason));
+                         ? payloadExactText(f.fallbackReason->get_string().value_unsafe())
+                         : payloadExactText(dumpOf(*f.fallbackReason));
   }
-  std::optional<ChatMarkdownSourceRange> range =
-      readSourceRange(f.sourceRange ? &*f.sourceRange : nullptr);
-  if (normalized && !range && !fallbackReason)
-    return ChatMarkdownNode::withAttrs(type, std::move(children), std::move(attrs));
-  QVariantMap map;
-  for (ChatMarkdownAttr& a : attrs)
-    map.insert(a.first, std::move(a.second));
-  return ChatMarkdownNode(type, std::move(children), std::move(map), range, normalized,
-                          std::move(fallbackReason));
+  return payloadNode(type, std::move(children), std::move(attrs), normalized,
+                     readSourceRange(f.sourceRange ? &*f.sourceRange : nullptr),
+                     std::move(fallbackReason));
 }
 
 // ChatMarkdownDocumentCodec::nodeFromJson over the parsed text, with its own stack: trees nested
@@ -319,8 +253,8 @@ ChatMarkdownSemantics semanticsOf(element object) {
 // The tree reader's textOf: a string as it is, anything else as its JSON text.
 QString textOf(element e) {
   if (e.type() == element_type::NULL_VALUE) return {};
-  if (e.type() == element_type::STRING) return plainText(e.get_string().value_unsafe());
-  return plainText(dumpOf(e));
+  if (e.type() == element_type::STRING) return payloadPlainText(e.get_string().value_unsafe());
+  return payloadPlainText(dumpOf(e));
 }
 
 ChatMarkdownPreparedPtr preparedOf(element root) {
@@ -367,6 +301,7 @@ constexpr std::size_t kKeptParserBytes = 4 << 20;
 static_assert(kPayloadReadPadding >= simdjson::SIMDJSON_PADDING);
 
 std::optional<ChatMarkdownPreparedPtr> readPreparedPayload(std::string_view utf8, bool padded) {
+  if (std::optional<ChatMarkdownPreparedPtr> written = readWrittenPayload(utf8)) return written;
   thread_local simdjson::dom::parser kept;
   std::optional<simdjson::dom::parser> own;
   simdjson::dom::parser* parser = &kept;

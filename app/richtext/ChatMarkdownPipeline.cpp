@@ -264,7 +264,7 @@ core::Task<core::Outcome<int>> ChatMarkdownPipeline::warmUpFromCache(QStringList
     for (const MarkdownRenderCacheRow& row : rows) {
       const auto key = keyTextOf.constFind(row.cacheKey);
       if (key == keyTextOf.cend() || row.normalizedText != *key) continue;
-      ChatMarkdownPreparedPtr prepared = ChatMarkdownPrepared::fromPayloadJson(row.payload);
+      ChatMarkdownPreparedPtr prepared = ChatMarkdownPrepared::fromPayloadUtf8(row.payload);
       // A text the normaliser changes is never loaded: its stored value would show other text.
       if (!prepared || prepared->normalizedText() != *key) continue;
       out.emplace_back(*key, std::move(prepared));

@@ -39,25 +39,29 @@ ChatMarkdownPrepared::plain(QString originalText, QString normalizedText,
       std::move(validation));
 }
 
-QString ChatMarkdownPrepared::toPayloadJson() const {
-  // Written straight to text: the ordered tree cost more than the whole preparation did.
+namespace {
+
+// Written straight to text: the ordered tree cost more than the whole preparation did.
+std::string payloadText(const QString& originalText, const QString& normalizedText,
+                        bool useMarkdown, const std::optional<ChatMarkdownDocument>& document,
+                        const std::optional<ChatMarkdownSemantics>& semantics) {
   std::string out;
-  out.reserve(std::size_t(normalizedText_.size()) * 12 + 256);
+  out.reserve(std::size_t(normalizedText.size()) * 12 + 256);
   out += R"({"version":1,"original_text":)";
-  appendJsonString(originalText_.toStdString(), out);
+  appendJsonString(originalText.toStdString(), out);
   out += R"(,"normalized_text":)";
-  appendJsonString(normalizedText_.toStdString(), out);
-  out += shouldUseMarkdown_ ? R"(,"should_use_markdown":true,"document":)"
-                            : R"(,"should_use_markdown":false,"document":)";
-  if (document_)
-    ChatMarkdownDocumentCodec::appendNodeJson(*document_, out);
+  appendJsonString(normalizedText.toStdString(), out);
+  out += useMarkdown ? R"(,"should_use_markdown":true,"document":)"
+                     : R"(,"should_use_markdown":false,"document":)";
+  if (document)
+    ChatMarkdownDocumentCodec::appendNodeJson(*document, out);
   else
     out += "null";
   out += R"(,"semantics":)";
-  if (semantics_) {
+  if (semantics) {
     out += R"({"features":[)";
     bool first = true;
-    for (ChatMarkdownFeature f : *semantics_) {
+    for (ChatMarkdownFeature f : *semantics) {
       if (!first) out += ',';
       first = false;
       out += '"';
@@ -69,7 +73,19 @@ QString ChatMarkdownPrepared::toPayloadJson() const {
     out += "null";
   }
   out += '}';
-  return QString::fromStdString(out);
+  return out;
+}
+
+} // namespace
+
+QString ChatMarkdownPrepared::toPayloadJson() const {
+  return QString::fromStdString(
+      payloadText(originalText_, normalizedText_, shouldUseMarkdown_, document_, semantics_));
+}
+
+QByteArray ChatMarkdownPrepared::toPayloadUtf8() const {
+  return QByteArray::fromStdString(
+      payloadText(originalText_, normalizedText_, shouldUseMarkdown_, document_, semantics_));
 }
 
 ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJson(const QString& payload) {
@@ -80,6 +96,21 @@ ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJson(const QString& pay
   const std::string_view text(utf8.constData(), std::size_t(size));
   if (std::optional<ChatMarkdownPreparedPtr> read = readPreparedPayload(text, true)) return *read;
   return fromPayloadJsonTree(std::string(text));
+}
+
+ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadUtf8(const QByteArray& utf8) {
+  const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
+  // Bytes past the size and within the capacity are allocated, which is all simdjson needs.
+  const bool padded = utf8.capacity() - utf8.size() >= qsizetype(kPayloadReadPadding);
+  if (std::optional<ChatMarkdownPreparedPtr> read = readPreparedPayload(text, padded)) return *read;
+  return fromPayloadJson(QString::fromUtf8(utf8));
+}
+
+QByteArray ChatMarkdownPrepared::paddedPayload(std::string_view utf8) {
+  QByteArray out;
+  out.reserve(qsizetype(utf8.size() + kPayloadReadPadding));
+  out.append(utf8.data(), qsizetype(utf8.size()));
+  return out;
 }
 
 ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJsonTree(const std::string& payload) {

@@ -4,11 +4,13 @@
 #include "richtext/ChatMarkdownSemantics.h"
 #include "richtext/ChatMarkdownValidator.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace yorb::richtext {
 
@@ -42,9 +44,18 @@ public:
   // The stored form (version 1): version, original_text, normalized_text, should_use_markdown,
   // document, semantics, in this order; the report is not stored.
   QString toPayloadJson() const;
+  // The same text as the UTF-8 bytes the render cache stores.
+  QByteArray toPayloadUtf8() const;
   // Nothing for a payload that does not decode, is no object or has no normalised text. Safe on
   // any thread.
   static ChatMarkdownPreparedPtr fromPayloadJson(const QString& payload);
+  // The same reading over the stored UTF-8 bytes, without a detour through UTF-16: a payload is
+  // about twelve times its text. Read in place when the bytes have the room paddedPayload gives
+  // them, else copied once. Bytes the fast reader refuses (invalid UTF-8 among them) are read as
+  // their QString was.
+  static ChatMarkdownPreparedPtr fromPayloadUtf8(const QByteArray& utf8);
+  // `utf8` with room after its end, so that fromPayloadUtf8 reads it where it is.
+  static QByteArray paddedPayload(std::string_view utf8);
   // The same reading through a whole JSON tree: slower, but it takes what simdjson refuses
   // (integers past 64 bits, a byte order mark) the way the payload was always read.
   static ChatMarkdownPreparedPtr fromPayloadJsonTree(const std::string& payloadUtf8);

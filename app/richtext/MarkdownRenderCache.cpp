@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <string>
+#include <string_view>
 
 namespace yorb::richtext {
 
@@ -31,9 +32,17 @@ std::string placeholders(int first, int count) {
   return out;
 }
 
+bool isBlankUtf8(const QByteArray& utf8) {
+  // A payload opens with a brace: only an odd one needs decoding to be judged.
+  if (!utf8.isEmpty() && static_cast<unsigned char>(utf8.front()) > 0x20 &&
+      static_cast<unsigned char>(utf8.front()) < 0x80)
+    return false;
+  return text::isBlank(QString::fromUtf8(utf8));
+}
+
 bool isUsable(const MarkdownRenderCacheRow& row) {
   return !text::isBlank(row.cacheKey) && !text::isBlank(row.normalizedText) &&
-         !text::isBlank(row.payload);
+         !isBlankUtf8(row.payload);
 }
 
 } // namespace
@@ -50,7 +59,7 @@ void MarkdownRenderCache::ensureTable(SqliteDatabase& db) {
 void MarkdownRenderCache::persistPrepared(const QString& keyText,
                                           const ChatMarkdownPrepared& prepared) {
   std::vector<MarkdownRenderCacheRow> rows{
-      {markdownRenderCacheKey(keyText), keyText, prepared.toPayloadJson()}};
+      {markdownRenderCacheKey(keyText), keyText, prepared.toPayloadUtf8()}};
   // Not awaited: the run goes on by itself and frees itself when the write has ended.
   writeRows(std::move(rows));
 }
@@ -81,7 +90,7 @@ void MarkdownRenderCache::upsertAndTrim(SqliteDatabase& db,
   for (const MarkdownRenderCacheRow& row : rows) {
     insert.bind(1, row.cacheKey)
         .bind(2, row.normalizedText)
-        .bind(3, row.payload)
+        .bind(3, std::string_view(row.payload.constData(), std::size_t(row.payload.size())))
         .bind(4, std::int64_t(now));
     insert.run();
     insert.reset();
@@ -123,7 +132,7 @@ MarkdownRenderCache::readRows(QStringList keys) {
         select.bind(i + 1, wanted[i]);
       while (select.step()) {
         MarkdownRenderCacheRow row{select.columnQString(0), select.columnQString(1),
-                                   select.columnQString(2)};
+                                   ChatMarkdownPrepared::paddedPayload(select.columnTextView(2))};
         if (row.cacheKey.isEmpty() || row.normalizedText.isEmpty() || row.payload.isEmpty())
           continue;
         rows.push_back(std::move(row));

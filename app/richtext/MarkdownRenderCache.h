@@ -3,6 +3,7 @@
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +18,12 @@ namespace yorb::richtext {
 class ChatMarkdownPrepared;
 
 // One stored prepared text: the row key, the key text (the `normalized_text` column, which
-// despite its name holds the text that was prepared) and the payload JSON.
+// despite its name holds the text that was prepared) and the payload JSON as its UTF-8 bytes,
+// which is how the column holds it.
 struct MarkdownRenderCacheRow {
   QString cacheKey;
   QString normalizedText;
-  QString payload;
+  QByteArray payload;
   friend bool operator==(const MarkdownRenderCacheRow&, const MarkdownRenderCacheRow&) = default;
 };
 
@@ -53,7 +55,8 @@ public:
   static void evictOldest(store::SqliteDatabase& db, qint64 count);
 
   // The rows found for the keys (trimmed, blank and repeated ones dropped), in the database's
-  // order, with their `updated_at` refreshed; empty when no user database is open.
+  // order, with their `updated_at` refreshed; empty when no user database is open. Payloads come
+  // with the room ChatMarkdownPrepared::fromPayloadUtf8 reads them in.
   static core::Task<core::Outcome<std::vector<MarkdownRenderCacheRow>>> readRows(QStringList keys);
 };
 

@@ -6,6 +6,7 @@
 #include "richtext/ChatMarkdownPayloadReader.h"
 #include "richtext/ChatMarkdownPipeline.h"
 #include "richtext/ChatMarkdownSections.h"
+#include "richtext/ChatMarkdownWrittenPayloadReader.h"
 
 #include <QtTest/QtTest>
 
@@ -399,7 +400,8 @@ private Q_SLOTS:
         << true;
     QString deep = QStringLiteral("{\"type\":\"codeBlock\"}");
     for (int i = 0; i < 1500; ++i)
-      deep = QStringLiteral("{\"type\":\"blockquote\",\"children\":[") + deep + QStringLiteral("]}");
+      deep =
+          QStringLiteral("{\"type\":\"blockquote\",\"children\":[") + deep + QStringLiteral("]}");
     QTest::newRow("1500 levels deep") << doc.arg(deep) << true;
     QTest::newRow("not JSON") << QStringLiteral("{\"normalized_text\":\"n\"") << false;
     QTest::newRow("not an object") << QStringLiteral("[\"n\"]") << true;
@@ -420,6 +422,52 @@ private Q_SLOTS:
     const ChatMarkdownPreparedPtr tree = ChatMarkdownPrepared::fromPayloadJsonTree(utf8);
     QVERIFY(samePrepared(ChatMarkdownPrepared::fromPayloadJson(payload), tree));
     if (read) QVERIFY(samePrepared(*read, tree));
+  }
+
+  // The writer's own form is read by the reader made for it, as the general reader reads it;
+  // anything else is left to the general reader.
+  void writtenPayloads_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("written");
+    const QByteArray base =
+        ChatMarkdownPipeline::shared()
+            .prepare(QStringLiteral("# T\n\n**b** `c` [l](u \"t\")\n\n- [x] \u00e9 \"q\"\n\n"
+                                    "```py\na\\tb\n```"))
+            ->toPayloadUtf8();
+    const auto with = [&base](const char* from, const char* to) {
+      QByteArray p = base;
+      return p.replace(from, to);
+    };
+    QTest::newRow("as written") << base << true;
+    QTest::newRow("upper-case escape") << with("\\n", "\\u000A") << true;
+    QTest::newRow("range and reason")
+        << with(R"("source_range":null,"normalized":true,"fallback_reason":null})",
+                R"("source_range":{"start":-3,"end":7},"normalized":false,"fallback_reason":"r"})")
+        << true;
+    QTest::newRow("white space") << with("\"version\":1", "\"version\": 1") << false;
+    QTest::newRow("another version") << with("\"version\":1", "\"version\":2") << false;
+    QTest::newRow("minus zero") << with("\"level\":1", "\"level\":-0") << false;
+    QTest::newRow("19 digits") << with("\"level\":1", "\"level\":1000000000000000000") << false;
+    QTest::newRow("a fraction") << with("\"level\":1", "\"level\":1.0") << false;
+    QTest::newRow("a surrogate pair") << with("\\\"q\\\"", "\\ud83d\\ude00") << false;
+    QTest::newRow("a trailing comma") << with("}],\"attrs\"", "},],\"attrs\"") << false;
+    QTest::newRow("text after the end") << base + " " << false;
+    QTest::newRow("malformed UTF-8") << with("\xc3\xa9", "\xc3") << false;
+  }
+  void writtenPayloads() {
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, written);
+    const std::string utf8 = payload.toStdString();
+    const std::optional<ChatMarkdownPreparedPtr> read = readWrittenPayload(utf8);
+    QCOMPARE(read.has_value(), written);
+    const ChatMarkdownPreparedPtr tree = ChatMarkdownPrepared::fromPayloadJsonTree(utf8);
+    if (read) QVERIFY(samePrepared(*read, tree));
+    // Stored bytes read as their text always read, copied or in place.
+    const ChatMarkdownPreparedPtr asText =
+        ChatMarkdownPrepared::fromPayloadJson(QString::fromUtf8(payload));
+    QVERIFY(samePrepared(ChatMarkdownPrepared::fromPayloadUtf8(payload), asText));
+    QVERIFY(samePrepared(
+        ChatMarkdownPrepared::fromPayloadUtf8(ChatMarkdownPrepared::paddedPayload(utf8)), asText));
   }
 
   // A tree nested many thousand deep goes through its payload and back.

@@ -17,7 +17,7 @@ using yorb::test::awaitTask;
 
 namespace {
 
-MarkdownRenderCacheRow row(const QString& keyText, const QString& payload = "{\"p\":1}") {
+MarkdownRenderCacheRow row(const QString& keyText, const QByteArray& payload = "{\"p\":1}") {
   return {markdownRenderCacheKey(keyText), keyText, payload};
 }
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
     MarkdownRenderCache::persistPrepared(changed, *writer.prepare(changed));
     // A row whose `normalized_text` column is not its key text.
     QVERIFY(write(
-        {{markdownRenderCacheKey("stolen"), "other", writer.prepare("stolen")->toPayloadJson()}}));
+        {{markdownRenderCacheKey("stolen"), "other", writer.prepare("stolen")->toPayloadUtf8()}}));
     QTRY_COMPARE_WITH_TIMEOUT(rowCount(), qint64(5), 5000);
 
     ChatMarkdownPipeline reader([](const QString&, const ChatMarkdownPrepared&) {});

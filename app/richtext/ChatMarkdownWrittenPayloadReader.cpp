@@ -1,0 +1,448 @@
+#include "richtext/ChatMarkdownWrittenPayloadReader.h"
+
+#include "richtext/ChatMarkdownPayloadParts.h"
+
+#include <simdjson.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace yorb::richtext {
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// The high bit of each byte of `word` that is a quote, a backslash or a control character; exact
+// up to the lowest one, which is all that is asked of it.
+constexpr std::uint64_t specialBytes(std::uint64_t word) noexcept {
+  const std::uint64_t quotes = word ^ (kOnes * '"');
+  const std::uint64_t backslashes = word ^ (kOnes * '\\');
+  return (((word - kOnes * 0x20) & ~word) | ((quotes - kOnes) & ~quotes) |
+          ((backslashes - kOnes) & ~backslashes)) &
+         kHighs;
+}
+
+bool isPlain(char c) noexcept {
+  return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+}
+
+// The first quote, backslash or control character from `p` on, or `end`: texts of code blocks
+// and whole messages are long, so they are looked through eight bytes at a time. The bytes looked
+// at (and some after them) are or-ed into `seen`, which tells whether all were ASCII.
+const char* skipPlain(const char* p, const char* end, std::uint64_t& seen) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      seen |= word;
+      if (const std::uint64_t special = specialBytes(word))
+        return p + (std::countr_zero(special) >> 3);
+    }
+  }
+  for (; p != end && isPlain(*p); ++p)
+    seen |= static_cast<unsigned char>(*p);
+  return p;
+}
+
+// A string as read: its unescaped bytes (in the text itself, or in a buffer that the next string
+// reuses), its escaped bytes between the quotes, and whether the unescaped bytes are all ASCII
+// (false may also mean it was not looked into).
+struct Text {
+  std::string_view bytes;
+  std::string_view raw;
+  bool ascii = true;
+};
+
+QString exactText(const Text& t) {
+  if (t.ascii) return QString::fromLatin1(t.bytes.data(), qsizetype(t.bytes.size()));
+  return payloadExactText(t.bytes);
+}
+
+QString plainText(const Text& t) {
+  if (t.ascii) return QString::fromLatin1(t.bytes.data(), qsizetype(t.bytes.size()));
+  return payloadPlainText(t.bytes);
+}
+
+// The text being read and the place reached; each step either matches and moves on or refuses,
+// leaving the rest to the general reader.
+class Cursor {
+public:
+  // `scratch` holds unescaped strings; kept by the caller, so that its room is reused.
+  Cursor(std::string_view text, std::string& scratch)
+      : p_(text.data()), end_(text.data() + text.size()), scratch_(scratch) {}
+
+  bool atEnd() const noexcept { return p_ == end_; }
+  bool peek(char c) const noexcept { return p_ != end_ && *p_ == c; }
+  void skip() noexcept { ++p_; }
+  const char* position() const noexcept { return p_; }
+
+  // Of a length known when compiled, so that the comparison is a few loads.
+  template <std::size_t N> bool literal(const char (&s)[N]) noexcept {
+    constexpr std::size_t n = N - 1;
+    if (std::size_t(end_ - p_) < n || std::memcmp(p_, s, n) != 0) return false;
+    p_ += n;
+    return true;
+  }
+  // Back to a place this cursor has been, when a shortcut does not fit.
+  void rewind(const char* to) noexcept { p_ = to; }
+
+  // true, false
+  bool boolean(bool& out) noexcept {
+    if (literal("true")) {
+      out = true;
+      return true;
+    }
+    out = false;
+    return literal("false");
+  }
+
+  // An integer as the writer writes one: an optional minus, no leading zero, at most 18 digits
+  // (so that it fits), no fraction or exponent. "-0" is refused: simdjson reads it as a double.
+  bool integer(qint64& out) noexcept {
+    const bool negative = peek('-');
+    if (negative) ++p_;
+    const char* first = p_;
+    std::int64_t value = 0;
+    const auto isDigit = [this] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
+    while (isDigit() && p_ - first < 18) {
+      value = value * 10 + (*p_ - '0');
+      ++p_;
+    }
+    const std::ptrdiff_t digits = p_ - first;
+    if (digits == 0 || isDigit() || (*first == '0' && (digits > 1 || negative))) return false;
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    out = negative ? -value : value;
+    return true;
+  }
+
+  // A string; refused when it holds malformed UTF-8, as the general reader refuses it.
+  bool string(Text& out) {
+    if (!peek('"')) return false;
+    const char* start = ++p_;
+    std::uint64_t seen = 0;
+    bool escapedBeyondAscii = false;
+    p_ = skipPlain(p_, end_, seen);
+    if (peek('"')) {
+      out.bytes = std::string_view(start, std::size_t(p_ - start));
+    } else {
+      scratch_.assign(start, p_);
+      while (true) {
+        if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+        if (*p_ == '"') break;
+        if (*p_ != '\\') {
+          const char* run = p_;
+          p_ = skipPlain(p_, end_, seen);
+          scratch_.append(run, p_);
+          continue;
+        }
+        if (++p_ == end_) return false;
+        switch (*p_++) {
+        case '"':
+          scratch_ += '"';
+          break;
+        case '\\':
+          scratch_ += '\\';
+          break;
+        case '/':
+          scratch_ += '/';
+          break;
+        case 'b':
+          scratch_ += '\b';
+          break;
+        case 'f':
+          scratch_ += '\f';
+          break;
+        case 'n':
+          scratch_ += '\n';
+          break;
+        case 'r':
+          scratch_ += '\r';
+          break;
+        case 't':
+          scratch_ += '\t';
+          break;
+        case 'u':
+          if (!unicodeEscape(escapedBeyondAscii)) return false;
+          break;
+        default:
+          return false;
+        }
+      }
+      out.bytes = scratch_;
+    }
+    out.raw = std::string_view(start, std::size_t(p_ - start));
+    ++p_;
+    // Everything outside strings is matched as ASCII, so checking the strings that are not
+    // checks the whole text.
+    if (seen & kHighs) {
+      if (!simdjson::validate_utf8(out.raw.data(), out.raw.size())) return false;
+      out.ascii = false;
+    } else {
+      out.ascii = !escapedBeyondAscii;
+    }
+    return true;
+  }
+
+private:
+  // The four digits after "\u", as UTF-8; surrogate halves are left to the general reader.
+  bool unicodeEscape(bool& beyondAscii) {
+    if (end_ - p_ < 4) return false;
+    unsigned code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = *p_++;
+      code <<= 4;
+      if (h >= '0' && h <= '9')
+        code |= unsigned(h - '0');
+      else if (h >= 'a' && h <= 'f')
+        code |= unsigned(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F')
+        code |= unsigned(h - 'A' + 10);
+      else
+        return false;
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    beyondAscii = beyondAscii || code >= 0x80;
+    if (code < 0x80) {
+      scratch_ += char(code);
+    } else if (code < 0x800) {
+      scratch_ += char(0xC0 | (code >> 6));
+      scratch_ += char(0x80 | (code & 0x3F));
+    } else {
+      scratch_ += char(0xE0 | (code >> 12));
+      scratch_ += char(0x80 | ((code >> 6) & 0x3F));
+      scratch_ += char(0x80 | (code & 0x3F));
+    }
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  std::string& scratch_;
+};
+
+// A text value without copying the text's data once more (Qt 6.4's QVariant takes no QString&&).
+QVariant textValue(QString text) {
+  QVariant value{QString()};
+  *static_cast<QString*>(value.data()) = std::move(text);
+  return value;
+}
+
+// An attribute's value: text, a boolean, null or an integer; lists, maps and other numbers are
+// left to the general reader.
+bool readAttrValue(Cursor& in, QVariant& out) {
+  if (in.peek('"')) {
+    Text text;
+    if (!in.string(text)) return false;
+    out = textValue(exactText(text));
+    return true;
+  }
+  if (in.peek('t') || in.peek('f')) {
+    bool b = false;
+    if (!in.boolean(b)) return false;
+    out = QVariant(b);
+    return true;
+  }
+  if (in.literal("null")) {
+    out = QVariant();
+    return true;
+  }
+  qint64 n = 0;
+  if (!in.integer(n)) return false;
+  out = QVariant(n);
+  return true;
+}
+
+// What follows the attributes of nearly every node.
+constexpr char kPlainEnd[] = R"(,"source_range":null,"normalized":true,"fallback_reason":null})";
+
+// `{"type":"NAME","children":[`
+bool readNodeHead(Cursor& in, ChatMarkdownNodeType& type) {
+  Text name;
+  if (!in.literal(R"({"type":)") || !in.string(name) || !in.literal(R"(,"children":[)"))
+    return false;
+  type = nodeTypeFromName(name.bytes).value_or(ChatMarkdownNodeType::unknown);
+  return true;
+}
+
+// A text node in its usual form, read in one go; nothing (and the cursor where it was) for any
+// other node.
+std::optional<ChatMarkdownNode> readPlainTextNode(Cursor& in) {
+  const char* start = in.position();
+  Text text;
+  if (in.literal(R"({"type":"text","children":[],"attrs":{"text":)") && in.string(text) &&
+      in.literal("}") && in.literal(kPlainEnd)) {
+    ChatMarkdownAttrList attrs;
+    attrs.emplace_back(payloadAttrKey("text"), textValue(exactText(text)));
+    return ChatMarkdownNode::withAttrs(ChatMarkdownNodeType::text, {}, std::move(attrs));
+  }
+  in.rewind(start);
+  return std::nullopt;
+}
+
+// After the children's `]`: `,"attrs":{...},"source_range":...,"normalized":...,
+// "fallback_reason":...}`, then the node.
+std::optional<ChatMarkdownNode> readNodeTail(Cursor& in, ChatMarkdownNodeType type,
+                                             ChatMarkdownNode::Children children) {
+  ChatMarkdownAttrList attrs;
+  if (!in.literal(R"(,"attrs":{})")) {
+    if (!in.literal(R"(,"attrs":{)")) return std::nullopt;
+    while (true) {
+      QString name;
+      if (in.literal(R"("text":)")) {
+        name = payloadAttrKey("text");
+      } else {
+        Text key;
+        if (!in.string(key) || !in.literal(":")) return std::nullopt;
+        name = payloadAttrKey(key.bytes);
+      }
+      QVariant value;
+      if (!readAttrValue(in, value)) return std::nullopt;
+      putPayloadAttr(attrs, std::move(name), std::move(value));
+      if (in.literal("}")) break;
+      if (!in.literal(",")) return std::nullopt;
+    }
+  }
+  if (in.literal(kPlainEnd))
+    return payloadNode(type, std::move(children), std::move(attrs), true, std::nullopt,
+                       std::nullopt);
+  if (!in.literal(R"(,"source_range":)")) return std::nullopt;
+  std::optional<ChatMarkdownSourceRange> range;
+  if (!in.literal("null")) {
+    qint64 start = 0;
+    qint64 end = 0;
+    if (!in.literal(R"({"start":)") || !in.integer(start) || !in.literal(R"(,"end":)") ||
+        !in.integer(end) || !in.literal("}"))
+      return std::nullopt;
+    range = ChatMarkdownSourceRange{start, end};
+  }
+  bool normalized = true;
+  if (!in.literal(R"(,"normalized":)") || !in.boolean(normalized) ||
+      !in.literal(R"(,"fallback_reason":)"))
+    return std::nullopt;
+  std::optional<QString> fallbackReason;
+  if (!in.literal("null")) {
+    Text reason;
+    if (!in.string(reason)) return std::nullopt;
+    fallbackReason = exactText(reason);
+  }
+  if (!in.literal("}")) return std::nullopt;
+  return payloadNode(type, std::move(children), std::move(attrs), normalized, range,
+                     std::move(fallbackReason));
+}
+
+// A node and all below it, with a stack of its own: trees nested many thousand deep must not
+// exhaust the call stack. The children of all open nodes wait in one list, so that each node's
+// list is allocated once, at its size.
+std::optional<ChatMarkdownNode> readNode(Cursor& in) {
+  struct Open {
+    ChatMarkdownNodeType type;
+    std::size_t firstChild;
+  };
+  std::vector<Open> open;
+  std::vector<ChatMarkdownNode> waiting;
+  ChatMarkdownNodeType type = ChatMarkdownNodeType::unknown;
+  if (!readNodeHead(in, type)) return std::nullopt;
+  open.push_back({type, 0});
+  while (true) {
+    if (!in.peek(']')) {
+      std::optional<ChatMarkdownNode> text = readPlainTextNode(in);
+      if (!text) {
+        if (!readNodeHead(in, type)) return std::nullopt;
+        open.push_back({type, waiting.size()});
+        continue;
+      }
+      waiting.push_back(std::move(*text));
+    } else {
+      in.skip();
+      const Open node = open.back();
+      open.pop_back();
+      const auto first = waiting.begin() + std::ptrdiff_t(node.firstChild);
+      ChatMarkdownNode::Children children(std::make_move_iterator(first),
+                                          std::make_move_iterator(waiting.end()));
+      waiting.erase(first, waiting.end());
+      std::optional<ChatMarkdownNode> built = readNodeTail(in, node.type, std::move(children));
+      if (!built) return std::nullopt;
+      if (open.empty()) return built;
+      waiting.push_back(std::move(*built));
+    }
+    // Another child follows a comma, and nothing but a child does.
+    if (in.peek(',')) {
+      in.skip();
+      if (!in.peek('{')) return std::nullopt;
+    } else if (!in.peek(']')) {
+      return std::nullopt;
+    }
+  }
+}
+
+// `{"features":["name",...]}`
+bool readSemantics(Cursor& in, ChatMarkdownSemantics& out) {
+  if (!in.literal(R"({"features":[)")) return false;
+  if (!in.peek(']')) {
+    while (true) {
+      Text name;
+      if (!in.string(name)) return false;
+      if (const auto f = featureFromName(name.bytes)) out = out.with(*f);
+      if (in.peek(']')) break;
+      if (!in.literal(",")) return false;
+    }
+  }
+  return in.literal("]}");
+}
+
+} // namespace
+
+std::optional<ChatMarkdownPreparedPtr> readWrittenPayload(std::string_view utf8) {
+  thread_local std::string scratch;
+  // A text of a message's size is kept; the room of a rare larger one goes back with it.
+  constexpr std::size_t kKeptScratch = 1 << 20;
+  struct Trim {
+    ~Trim() {
+      if (scratch.capacity() > kKeptScratch) std::string().swap(scratch);
+    }
+  } trim;
+  Cursor in(utf8, scratch);
+  if (!in.literal(R"({"version":1,"original_text":)")) return std::nullopt;
+  std::optional<QString> originalText;
+  std::string_view originalRaw;
+  if (!in.literal("null")) {
+    Text text;
+    if (!in.string(text)) return std::nullopt;
+    originalText = plainText(text);
+    originalRaw = text.raw;
+  }
+  Text normalized;
+  if (!in.literal(R"(,"normalized_text":)") || !in.string(normalized)) return std::nullopt;
+  // Most texts need no repair: both are then one text, shared rather than made twice.
+  const QString normalizedText =
+      originalText && originalRaw == normalized.raw ? *originalText : plainText(normalized);
+  bool useMarkdown = false;
+  if (!in.literal(R"(,"should_use_markdown":)") || !in.boolean(useMarkdown) ||
+      !in.literal(R"(,"document":)"))
+    return std::nullopt;
+  std::optional<ChatMarkdownDocument> document;
+  if (!in.literal("null")) {
+    const std::optional<ChatMarkdownNode> root = readNode(in);
+    if (!root) return std::nullopt;
+    document = ChatMarkdownDocument::of(*root);
+  }
+  if (!in.literal(R"(,"semantics":)")) return std::nullopt;
+  std::optional<ChatMarkdownSemantics> semantics;
+  if (!in.literal("null")) {
+    ChatMarkdownSemantics features;
+    if (!readSemantics(in, features)) return std::nullopt;
+    semantics = features;
+  }
+  if (!in.literal("}") || !in.atEnd()) return std::nullopt;
+  if (normalizedText.isEmpty()) return ChatMarkdownPreparedPtr();
+  return std::make_shared<const ChatMarkdownPrepared>(
+      originalText ? *originalText : normalizedText, normalizedText, useMarkdown,
+      std::move(document), std::move(semantics), std::nullopt);
+}
+
+} // namespace yorb::richtext
