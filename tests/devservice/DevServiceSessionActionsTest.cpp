@@ -1,6 +1,7 @@
 // The stand-in's session actions: mute, pin, rename, create and open_latest over REST, and the
 // history-reset exchange on the socket.
 #include "DevService.h"
+#include "DevServiceSignIn.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
 
@@ -28,11 +29,7 @@ class DevServiceSessionActionsTest : public QObject {
   QString token_;
 
   QString tokenOf(const DevSeedAccount& account) {
-    const auto login = httpPostJson(nam_, svc_->apiUrl("/auth/login"),
-                                    json{{"account", account.username.toStdString()},
-                                         {"password", account.password.toStdString()}});
-    return QString::fromStdString(
-        login.body.value("data", json::object()).value("access_token", ""));
+    return yorb::test::signInToken(nam_, *svc_, account);
   }
   bool connectAs(const DevSeedAccount& account, FrameSocket& ws) {
     const QString token = tokenOf(account);

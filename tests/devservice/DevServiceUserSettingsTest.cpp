@@ -1,6 +1,7 @@
 // The stand-in's user settings: GET gives the whole object (no preferred_language before the user
 // chose one), PUT takes exactly one member of a known shape and answers the whole object.
 #include "DevService.h"
+#include "DevServiceSignIn.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
 
@@ -9,7 +10,6 @@
 using nlohmann::json;
 using yorb::test::DevService;
 using yorb::test::httpCall;
-using yorb::test::httpPostJson;
 
 class DevServiceUserSettingsTest : public QObject {
   Q_OBJECT
@@ -27,11 +27,7 @@ private Q_SLOTS:
   void init() {
     svc_ = std::make_unique<DevService>();
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
-    const auto login = httpPostJson(nam_, svc_->apiUrl("/auth/login"),
-                                    json{{"account", DevService::alice().username.toStdString()},
-                                         {"password", DevService::alice().password.toStdString()}});
-    token_ =
-        QString::fromStdString(login.body.value("data", json::object()).value("access_token", ""));
+    token_ = yorb::test::signInToken(nam_, *svc_, DevService::alice());
     QVERIFY(!token_.isEmpty());
   }
   void cleanup() { svc_.reset(); }

@@ -1,3 +1,4 @@
+#include "DemoDiagramConversation.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 
@@ -27,96 +28,18 @@
 using namespace yorb;
 using namespace yorb::diagrams;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct DemoMessage {
-  QString sender;
-  QString text;   // before the diagram
-  QString source; // inside the mermaid fence
-};
-
-// The messages of the demo conversation "Diagram review" of the development service's seed.
-QList<DemoMessage> demoMessages() {
-  QFile file(QStringLiteral(YORB_SOURCE_DIR "/tools/devservice/demo-seed.json"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray raw = file.readAll();
-  const auto seed = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size());
-  QList<DemoMessage> out;
-  static const QRegularExpression fence(u"^(.*?)```mermaid\\n(.*?)\\n?```\\s*$"_s,
-                                        QRegularExpression::DotMatchesEverythingOption);
-  for (const auto& account : seed.at("accounts"))
-    for (const auto& session : account.value("sessions", nlohmann::json::array())) {
-      if (session.value("session_id", "") != "s_demo_diagrams") continue;
-      for (const auto& m : session.at("messages")) {
-        const QString content = QString::fromStdString(m.at("content").get<std::string>());
-        const auto match = fence.match(content);
-        if (!match.hasMatch()) continue;
-        out.push_back({m.at("sender_id").get<std::string>() == "100001" ? u"Demo User"_s : u"Ada"_s,
-                       match.captured(1).trimmed(), match.captured(2)});
-      }
-    }
-  return out;
-}
-
-// A column of chat messages, each a sender line, its text and its diagram block.
-class DemoPage : public QWidget {
-public:
-  DemoPage(const QList<DemoMessage>& messages) {
-    setObjectName(u"demoPage"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
-    const theme::Theme& t = core::themeOf(this);
-    for (const DemoMessage& m : messages) {
-      auto* item = new QVBoxLayout;
-      item->setSpacing(6);
-      auto* sender = new QLabel(m.sender);
-      core::applyTextStyle(sender, t.text.labelMedium.withColor(t.palette.secondaryText));
-      auto* text = new QLabel(m.text);
-      text->setWordWrap(true);
-      core::applyTextStyle(text, t.text.bodyMedium);
-      auto* block = new ChatMermaidBlockView(m.source);
-      blocks << block;
-      item->addWidget(sender);
-      item->addWidget(text);
-      item->addWidget(block);
-      column->addLayout(item);
-    }
-    column->addStretch(1);
-  }
-  QList<ChatMermaidBlockView*> blocks;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), core::themeOf(this).palette.background);
-  }
-};
-
-const QList<QSize> kSizes{{1280, 800}, {700, 800}};
-
-} // namespace
+using test::DemoMessage;
+using test::demoMessages;
+using test::demoOfKinds;
+using test::DemoPage;
 
 class ChatMermaidBlockScreensTest : public QObject {
   Q_OBJECT
 
   void grabAll(const QString& name, const std::function<QList<DemoMessage>()>& pick,
                const std::function<void(DemoPage*)>& prepare = {}) {
-    for (const test::ScreenLook& look : test::allScreenLooks()) {
-      test::applyScreenLook(look);
-      for (const QSize& size : kSizes) {
-        DemoPage page(pick());
-        core::OverlayHost::install(&page);
-        page.resize(size);
-        page.show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-        if (prepare) prepare(&page);
-        const QString path =
-            test::grabScreen(&page, u"diagrams"_s, test::screenName(name, look), size, look.dark);
-        QVERIFY2(!path.isEmpty(), qPrintable(name));
-      }
-    }
+    test::grabDemoScreens<DemoPage>(
+        name, [&] { return std::make_unique<DemoPage>(pick()); }, prepare);
   }
 
 private Q_SLOTS:

@@ -1,3 +1,4 @@
+#include "DemoDiagramConversation.h"
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -37,67 +38,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ChartMessage {
-  QString sender;
-  QString content; // the whole message text, the diagram fence included
-};
+using ChartMessage = test::DemoMessage;
+using ChartPage = test::DemoMarkdownPage;
 
 // The chart messages of the demo conversation "Diagram review": the block diagram, the pie,
 // the quadrant chart, the radar chart and the packet diagram, in that order.
 QList<ChartMessage> chartMessages() {
-  QFile file(QStringLiteral(YORB_SOURCE_DIR "/tools/devservice/demo-seed.json"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray raw = file.readAll();
-  const auto seed = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size());
-  QList<ChartMessage> out;
-  for (const auto& account : seed.at("accounts"))
-    for (const auto& session : account.value("sessions", nlohmann::json::array())) {
-      if (session.value("session_id", "") != "s_demo_diagrams") continue;
-      for (const auto& m : session.at("messages")) {
-        const int id = std::stoi(m.at("msg_id").get<std::string>());
-        if (id < 900101 || id > 900105) continue;
-        out.push_back({m.at("sender_id").get<std::string>() == "100001" ? u"Demo User"_s : u"Ada"_s,
-                       QString::fromStdString(m.at("content").get<std::string>())});
-      }
-    }
-  return out;
+  return test::demoMessagesById(900101, 900105);
 }
-
-// A column of chat messages as the chat shows them: a sender line and the message's rich text,
-// whose diagram fence becomes a diagram block.
-class ChartPage : public QWidget {
-public:
-  explicit ChartPage(const QList<ChartMessage>& messages) {
-    setObjectName(u"chartPage"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
-    const theme::Theme& t = core::themeOf(this);
-    for (const ChartMessage& m : messages) {
-      auto* sender = new QLabel(m.sender);
-      core::applyTextStyle(sender, t.text.labelMedium.withColor(t.palette.secondaryText));
-      column->addWidget(sender);
-      auto* text = new richtext::ChatMarkdownText(m.content);
-      column->addWidget(text);
-    }
-    column->addStretch(1);
-  }
-  QList<ChatMermaidBlockView*> blocks() const { return findChildren<ChatMermaidBlockView*>(); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), core::themeOf(this).palette.background);
-  }
-};
 
 void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QApplication::processEvents();
-  }
+  test::settleDemoPage();
 }
-
-const QList<QSize> kSizes{{1280, 800}, {700, 800}};
 
 } // namespace
 
@@ -106,21 +58,12 @@ class ChatMermaidChartScreensTest : public QObject {
 
   void grabAll(const QString& name, int index,
                const std::function<void(ChartPage*)>& prepare = {}) {
-    for (const test::ScreenLook& look : test::allScreenLooks()) {
-      test::applyScreenLook(look);
-      for (const QSize& size : kSizes) {
-        ChartPage page(chartMessages().mid(index, 1));
-        core::OverlayHost::install(&page);
-        page.resize(size);
-        page.show();
-        settle();
-        QCOMPARE(page.blocks().size(), 1);
-        if (prepare) prepare(&page);
-        const QString path =
-            test::grabScreen(&page, u"diagrams"_s, test::screenName(name, look), size, look.dark);
-        QVERIFY2(!path.isEmpty(), qPrintable(name));
-      }
-    }
+    const std::function<void(ChartPage*)> check = [&](ChartPage* page) {
+      QCOMPARE(page->blocks().size(), 1);
+      if (prepare) prepare(page);
+    };
+    test::grabDemoScreens<ChartPage>(
+        name, [&] { return std::make_unique<ChartPage>(chartMessages().mid(index, 1)); }, check, 3);
   }
 
 private Q_SLOTS:

@@ -1,3 +1,4 @@
+#include "DemoDiagramConversation.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 
@@ -30,66 +31,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct FlowMessage {
-  QString sender;
-  QString content;
-};
+using FlowMessage = test::DemoMessage;
+using FlowPage = test::DemoMarkdownPage;
 
 // The sankey, treemap and XY chart messages of the demo conversation "Diagram review": the
 // sankey, the treemap, then the XY charts of 3, 8 (horizontal) and 20 bars and the one of a line
 // series only.
 QList<FlowMessage> flowMessages() {
-  QFile file(QStringLiteral(YORB_SOURCE_DIR "/tools/devservice/demo-seed.json"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray raw = file.readAll();
-  const auto seed = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size());
-  QList<FlowMessage> out;
-  for (const auto& account : seed.at("accounts"))
-    for (const auto& session : account.value("sessions", nlohmann::json::array())) {
-      if (session.value("session_id", "") != "s_demo_diagrams") continue;
-      for (const auto& m : session.at("messages")) {
-        const int id = std::stoi(m.at("msg_id").get<std::string>());
-        if (id < 901101 || id > 901106) continue;
-        out.push_back({m.at("sender_id").get<std::string>() == "100001" ? u"Demo User"_s : u"Ada"_s,
-                       QString::fromStdString(m.at("content").get<std::string>())});
-      }
-    }
-  return out;
+  return test::demoMessagesById(901101, 901106);
 }
-
-// Chat messages as the chat shows them: a sender line and the message's rich text.
-class FlowPage : public QWidget {
-public:
-  explicit FlowPage(const QList<FlowMessage>& messages) {
-    setObjectName(u"flowPage"_s);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
-    const theme::Theme& t = core::themeOf(this);
-    for (const FlowMessage& m : messages) {
-      auto* sender = new QLabel(m.sender);
-      core::applyTextStyle(sender, t.text.labelMedium.withColor(t.palette.secondaryText));
-      column->addWidget(sender);
-      column->addWidget(new richtext::ChatMarkdownText(m.content));
-    }
-    column->addStretch(1);
-  }
-  QList<ChatMermaidBlockView*> blocks() const { return findChildren<ChatMermaidBlockView*>(); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), core::themeOf(this).palette.background);
-  }
-};
 
 void settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QApplication::processEvents();
-  }
+  test::settleDemoPage();
 }
-
-const QList<QSize> kSizes{{1280, 800}, {700, 800}};
 
 // Moves the pointer through the window to `pos` in `widget`, as a user's mouse does.
 void pointAt(QWidget* widget, QPointF pos) {
@@ -104,20 +58,11 @@ class ChatMermaidFlowChartScreensTest : public QObject {
   Q_OBJECT
 
   void grabAll(const QString& name, int index) {
-    for (const test::ScreenLook& look : test::allScreenLooks()) {
-      test::applyScreenLook(look);
-      for (const QSize& size : kSizes) {
-        FlowPage page(flowMessages().mid(index, 1));
-        core::OverlayHost::install(&page);
-        page.resize(size);
-        page.show();
-        settle();
-        QCOMPARE(page.blocks().size(), 1);
-        const QString path =
-            test::grabScreen(&page, u"diagrams"_s, test::screenName(name, look), size, look.dark);
-        QVERIFY2(!path.isEmpty(), qPrintable(name));
-      }
-    }
+    const std::function<void(FlowPage*)> check = [](FlowPage* page) {
+      QCOMPARE(page->blocks().size(), 1);
+    };
+    test::grabDemoScreens<FlowPage>(
+        name, [&] { return std::make_unique<FlowPage>(flowMessages().mid(index, 1)); }, check, 3);
   }
 
 private Q_SLOTS:

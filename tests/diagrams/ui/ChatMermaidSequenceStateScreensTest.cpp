@@ -1,3 +1,4 @@
+#include "DemoDiagramConversation.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 #include "UserPointer.h"
@@ -29,66 +30,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct SeedMessage {
-  QString sender;
-  QString text;
-  QString source;
-};
+using SeedMessage = test::DemoMessage;
+using SeedPage = test::DemoPage;
 
 // The sequence and state diagrams of the demo conversation "Diagram review", in seed order.
 QList<SeedMessage> seedDiagrams() {
-  QFile file(QStringLiteral(YORB_SOURCE_DIR "/tools/devservice/demo-seed.json"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray raw = file.readAll();
-  const auto seed = nlohmann::json::parse(raw.constData(), raw.constData() + raw.size());
-  static const QRegularExpression fence(u"^(.*?)```mermaid\\n(.*?)\\n?```\\s*$"_s,
-                                        QRegularExpression::DotMatchesEverythingOption);
   QList<SeedMessage> out;
-  for (const auto& account : seed.at("accounts"))
-    for (const auto& session : account.value("sessions", nlohmann::json::array())) {
-      if (session.value("session_id", "") != "s_demo_diagrams") continue;
-      for (const auto& m : session.at("messages")) {
-        const auto match = fence.match(QString::fromStdString(m.at("content").get<std::string>()));
-        if (!match.hasMatch()) continue;
-        const QString source = match.captured(2);
-        const QString head = source.trimmed().section(u'\n', 0, 0).trimmed();
-        if (head != u"sequenceDiagram"_s && !head.startsWith(u"stateDiagram"_s)) continue;
-        out.push_back({m.at("sender_id").get<std::string>() == "100001" ? u"Demo User"_s : u"Ada"_s,
-                       match.captured(1).trimmed(), source});
-      }
-    }
+  for (const SeedMessage& m : test::demoMessages()) {
+    const QString head = m.source.trimmed().section(u'\n', 0, 0).trimmed();
+    if (head == u"sequenceDiagram"_s || head.startsWith(u"stateDiagram"_s)) out << m;
+  }
   return out;
 }
-
-class SeedPage : public QWidget {
-public:
-  explicit SeedPage(const QList<SeedMessage>& messages) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(20);
-    const theme::Theme& t = core::themeOf(this);
-    for (const SeedMessage& m : messages) {
-      auto* sender = new QLabel(m.sender);
-      core::applyTextStyle(sender, t.text.labelMedium.withColor(t.palette.secondaryText));
-      auto* text = new QLabel(m.text);
-      core::applyTextStyle(text, t.text.bodyMedium);
-      auto* block = new ChatMermaidBlockView(m.source);
-      blocks << block;
-      column->addWidget(sender);
-      column->addWidget(text);
-      column->addWidget(block);
-    }
-    column->addStretch(1);
-  }
-  QList<ChatMermaidBlockView*> blocks;
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(rect(), core::themeOf(this).palette.background);
-  }
-};
-
-const QList<QSize> kSizes{{1280, 800}, {700, 800}};
 
 } // namespace
 
@@ -96,21 +49,8 @@ class ChatMermaidSequenceStateScreensTest : public QObject {
   Q_OBJECT
 
   void grabAll(const QString& name, const std::function<void(SeedPage*)>& prepare = {}) {
-    for (const test::ScreenLook& look : test::allScreenLooks()) {
-      test::applyScreenLook(look);
-      for (const QSize& size : kSizes) {
-        SeedPage page(seedDiagrams());
-        core::OverlayHost::install(&page);
-        page.resize(size);
-        page.show();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-        if (prepare) prepare(&page);
-        const QString path =
-            test::grabScreen(&page, u"diagrams"_s, test::screenName(name, look), size, look.dark);
-        QVERIFY2(!path.isEmpty(), qPrintable(name));
-      }
-    }
+    test::grabDemoScreens<SeedPage>(
+        name, [] { return std::make_unique<SeedPage>(seedDiagrams()); }, prepare);
   }
 
 private Q_SLOTS:
