@@ -26,6 +26,8 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
+
 using namespace yorb;
 using namespace yorb::test;
 using auth::AuthService;
@@ -37,6 +39,10 @@ using store::LocalDb;
 namespace {
 
 const qint64 kNow = QDateTime::currentMSecsSinceEpoch();
+// The busy group's last message: ten minutes ago, or less just after midnight, so that it is
+// always today's and its tile shows a time of day rather than a weekday.
+const qint64 kTeamAgo = std::min<qint64>(
+    600'000, QDateTime::fromMSecsSinceEpoch(kNow).time().msecsSinceStartOfDay() / 2);
 
 // alice: a pinned chat with bob, a busy group with unread messages, a quiet older group.
 QByteArray seed() {
@@ -55,7 +61,7 @@ QByteArray seed() {
                                        Json{{"session_id", "g_team"},
                                             {"type", "group"},
                                             {"title", "Team"},
-                                            {"updated_at", kNow - 600'000},
+                                            {"updated_at", kNow - kTeamAgo},
                                             {"unread_count", 4},
                                             {"last_message", "the build is green"}},
                                        Json{{"session_id", "g_old"},
@@ -170,7 +176,7 @@ private Q_SLOTS:
     QCOMPARE(team->preview(), QStringLiteral("the build is green"));
     QCOMPARE(team->badgeText(), QStringLiteral("4"));
     QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("4"));
-    QCOMPARE(team->timeLabel(), QDateTime::fromMSecsSinceEpoch(kNow - 600'000).toString("HH:mm"));
+    QCOMPARE(team->timeLabel(), QDateTime::fromMSecsSinceEpoch(kNow - kTeamAgo).toString("HH:mm"));
     QVERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002"))->item()->pinned);
     for (const ScreenLook& look : allScreenLooks()) {
       applyScreenLook(look);
