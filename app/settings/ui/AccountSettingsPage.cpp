@@ -53,6 +53,24 @@ QString chatBackgroundColorLabel(quint32 argb) {
 
 // --- choice handlers ---
 
+namespace {
+
+// The service's answer to a choice: the sheet closes when it was stored, else the failure toast.
+void finishChoice(bool stored, const ChatChoiceContext& context, const QString& failureKey) {
+  if (stored)
+    context.closeSheet();
+  else
+    context.toastError(failureKey);
+}
+
+// A chosen agent id, trimmed; none for "no agent".
+std::optional<QString> chosenAgentId(const QString& chosen) {
+  const QString id = chosen.trimmed();
+  return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+} // namespace
+
 core::Task<void> selectAllowGroupInvite(UserSettingsService* service, bool marked, bool chosen,
                                         ChatChoiceContext context) {
   if (marked == chosen) {
@@ -60,10 +78,8 @@ core::Task<void> selectAllowGroupInvite(UserSettingsService* service, bool marke
     co_return;
   }
   core::Task<bool> updating = service->updateAllowGroupInvite(chosen);
-  if (co_await updating)
-    context.closeSheet();
-  else
-    context.toastError(QStringLiteral("settings_chat_allow_group_invite_save_failed"));
+  const bool stored = co_await updating;
+  finishChoice(stored, context, QStringLiteral("settings_chat_allow_group_invite_save_failed"));
 }
 
 core::Task<void> selectFriendAddSetting(UserSettingsService* service, int marked, int chosen,
@@ -73,10 +89,8 @@ core::Task<void> selectFriendAddSetting(UserSettingsService* service, int marked
     co_return;
   }
   core::Task<bool> updating = service->updateFriendAddSetting(chosen);
-  if (co_await updating)
-    context.closeSheet();
-  else
-    context.toastError(QStringLiteral("settings_chat_friend_add_save_failed"));
+  const bool stored = co_await updating;
+  finishChoice(stored, context, QStringLiteral("settings_chat_friend_add_save_failed"));
 }
 
 core::Task<void> selectDefaultAgent(UserSettingsService* service, QString marked, QString chosen,
@@ -92,35 +106,23 @@ core::Task<void> selectDefaultAgent(UserSettingsService* service, QString marked
         context.confirm(i18n::tr(u"settings_chat_default_agent_confirm_message"));
     if (!co_await asking) co_return;
   }
-  std::optional<QString> id;
-  if (!chosen.isEmpty()) id = chosen;
-  core::Task<bool> updating = service->updateAutoDelegateAgentId(id);
-  if (co_await updating)
-    context.closeSheet();
-  else
-    context.toastError(QStringLiteral("settings_chat_default_agent_save_failed"));
+  core::Task<bool> updating = service->updateAutoDelegateAgentId(chosenAgentId(chosen));
+  const bool stored = co_await updating;
+  finishChoice(stored, context, QStringLiteral("settings_chat_default_agent_save_failed"));
 }
 
 core::Task<void> selectVoiceBrainAgent(UserSettingsService* service, QString chosen,
                                        ChatChoiceContext context) {
-  std::optional<QString> id;
-  if (!chosen.trimmed().isEmpty()) id = chosen.trimmed();
-  core::Task<bool> updating = service->updateVoiceBrainAgentId(id);
-  if (co_await updating)
-    context.closeSheet();
-  else
-    context.toastError(QStringLiteral("settings_chat_voice_brain_save_failed"));
+  core::Task<bool> updating = service->updateVoiceBrainAgentId(chosenAgentId(chosen));
+  const bool stored = co_await updating;
+  finishChoice(stored, context, QStringLiteral("settings_chat_voice_brain_save_failed"));
 }
 
 core::Task<void> selectVoiceDefaultAgent(UserSettingsService* service, QString chosen,
                                          ChatChoiceContext context) {
-  std::optional<QString> id;
-  if (!chosen.trimmed().isEmpty()) id = chosen.trimmed();
-  core::Task<bool> updating = service->updateVoiceAutoDelegateAgentId(id);
-  if (co_await updating)
-    context.closeSheet();
-  else
-    context.toastError(QStringLiteral("settings_chat_voice_default_agent_save_failed"));
+  core::Task<bool> updating = service->updateVoiceAutoDelegateAgentId(chosenAgentId(chosen));
+  const bool stored = co_await updating;
+  finishChoice(stored, context, QStringLiteral("settings_chat_voice_default_agent_save_failed"));
 }
 
 core::Task<void> setVoiceBrainRealtime(UserSettingsService* service, bool realtime,
