@@ -36,15 +36,16 @@ struct ChatMarkdownElement {
   std::vector<ChatMarkdownElement> children;
   std::vector<int> gaps; // column: the gap above each child (0 for the first)
 
-  ChatMarkdownSpans spans;                // richText
-  ChatMarkdownTextStyle style;            // richText: the paragraph's own style; marker/label style
-  QString marker;                         // itemRow: the text marker; footnoteRow: the label
-  std::optional<bool> checkbox;           // itemRow of a task item: ticked or empty
-  int indent = 0;                         // indent
-  QString text;                           // codeBlock, mermaid: the code; mathBlock: the formula
-  QString language;                       // codeBlock
-  ChatMarkdownNode node;                  // table: the table node
-  std::optional<ChatMarkdownEmbed> media; // image, video, audio
+  ChatMarkdownSpans spans;     // richText
+  ChatMarkdownTextStyle style; // richText: the paragraph's own style; marker/label style
+  Qt::Alignment alignment = Qt::AlignLeft; // richText: how its lines stand (table cells)
+  QString marker;                          // itemRow: the text marker; footnoteRow: the label
+  std::optional<bool> checkbox;            // itemRow of a task item: ticked or empty
+  int indent = 0;                          // indent
+  QString text;                            // codeBlock, mermaid: the code; mathBlock: the formula
+  QString language;                        // codeBlock
+  ChatMarkdownNode node;                   // table: the table node
+  std::optional<ChatMarkdownEmbed> media;  // image, video, audio
 
   static ChatMarkdownElement ofKind(Kind kind) {
     ChatMarkdownElement e;

@@ -179,6 +179,15 @@ qreal ChatMarkdownTextFlow::layout(qreal width) {
   return height_;
 }
 
+void ChatMarkdownTextFlow::setAlignment(Qt::Alignment alignment) {
+  QTextCursor all(doc_.get());
+  all.select(QTextCursor::Document);
+  QTextBlockFormat format;
+  format.setAlignment(alignment);
+  all.mergeBlockFormat(format);
+  width_ = -1;
+}
+
 qreal ChatMarkdownTextFlow::idealWidth() {
   if (empty_) return 0;
   if (ideal_) return *ideal_;

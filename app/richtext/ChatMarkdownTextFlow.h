@@ -47,6 +47,9 @@ public:
   QSizeF objectSize(int object) const;
   bool objectCentred(int object) const;
 
+  // How the lines stand in the laid-out width (a table cell's alignment); left by default.
+  void setAlignment(Qt::Alignment alignment);
+
   // Lays the flow out at `width` (nothing when laid out at that width already); the height.
   qreal layout(qreal width);
   qreal height() const { return height_; }

@@ -24,9 +24,11 @@ QStringList outputDirectoryCandidates();
 void setOutputDirectoryProvider(std::function<QStringList()> provider);
 
 // Writes `bytes` as `fileName` into the first candidate folder that takes it, creating the folder
-// when missing and replacing a file of that name; the file is on disk when this returns. A
-// folder that fails is passed over for the next; when all fail, the last error is the result.
-// The name is not made unique here: callers put the time into their names.
+// when missing; the file is on disk when this returns and the result carries the path written.
+// An existing file is never replaced: a taken name gets the first free "name(n).ext"
+// (uniqueFilePath), since names may come from message content and two saves may share a
+// millisecond. A name that is empty, only dots or holds a path separator is refused. A folder
+// that fails is passed over for the next; when all fail, the last error is the result.
 core::Outcome<SavedFileResult> writeToOutputDirectory(const QByteArray& bytes,
                                                       const QString& fileName);
 core::Outcome<SavedFileResult> writeToOutputDirectoryIn(const QStringList& candidates,

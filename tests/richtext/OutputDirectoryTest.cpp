@@ -63,13 +63,31 @@ private Q_SLOTS:
     QCOMPARE(readAll(expected), QByteArray("png bytes"));
   }
 
-  void existingFileIsReplacedWhole() {
-    const QStringList dirs{at(u"replace"_s)};
-    QVERIFY(writeToOutputDirectoryIn(dirs, "a much longer first version", u"x.png"_s).ok());
+  // Two saves of one name (the same millisecond, or a name taken from message content) keep
+  // both files; the result names the file really written.
+  void takenNameGetsTheFirstFreeNumber() {
+    const QStringList dirs{at(u"keep"_s)};
+    QVERIFY(writeToOutputDirectoryIn(dirs, "first", u"x.png"_s).ok());
     const auto second = writeToOutputDirectoryIn(dirs, "second", u"x.png"_s);
-    QVERIFY(second.ok());
+    const auto third = writeToOutputDirectoryIn(dirs, "third", u"x.png"_s);
+    QVERIFY(second.ok() && third.ok());
+    QCOMPARE(second.value().path, QDir::cleanPath(at(u"keep/x(1).png"_s)));
+    QCOMPARE(third.value().path, QDir::cleanPath(at(u"keep/x(2).png"_s)));
+    QCOMPARE(readAll(at(u"keep/x.png"_s)), QByteArray("first"));
     QCOMPARE(readAll(second.value().path), QByteArray("second"));
-    QCOMPARE(QDir(dirs.first()).entryList(QDir::Files), QStringList{u"x.png"_s});
+    QCOMPARE(QDir(dirs.first()).entryList(QDir::Files).size(), 3);
+  }
+
+  // A link under the name is never written through.
+  void linkUnderTheNameIsLeftAlone() {
+    const QStringList dirs{at(u"links"_s)};
+    QVERIFY(QDir().mkpath(dirs.first()));
+    const QString target = at(u"outside.png"_s);
+    QVERIFY(QFile::link(target, at(u"links/l.png"_s)));
+    const auto result = writeToOutputDirectoryIn(dirs, "bytes", u"l.png"_s);
+    QVERIFY(result.ok());
+    QCOMPARE(result.value().path, QDir::cleanPath(at(u"links/l(1).png"_s)));
+    QVERIFY(!QFile::exists(target));
   }
 
   // A name never leads out of the output folder.
@@ -79,6 +97,8 @@ private Q_SLOTS:
     QTest::newRow("sub-folder") << u"a/b.png"_s;
     QTest::newRow("backslash") << u"a\\b.png"_s;
     QTest::newRow("dot-dot") << u".."_s;
+    QTest::newRow("dot") << u"."_s;
+    QTest::newRow("only dots") << u"..."_s;
     QTest::newRow("empty") << QString();
   }
   void namesThatArePathsAreRefused() {

@@ -453,6 +453,7 @@ std::unique_ptr<Box> ChatMarkdownAstView::realiseFlow(const ChatMarkdownElement&
                            : QString());
   }
   auto flow = std::make_unique<ChatMarkdownTextFlow>(spans, element.style);
+  if (element.alignment != Qt::AlignLeft) flow->setAlignment(element.alignment);
   for (int i = 0; i < objectTexts.size(); ++i)
     flow->setObjectText(i, objectTexts[i]);
   return std::make_unique<FlowBox>(std::move(flow), std::move(objects));

@@ -10,6 +10,7 @@
 #include "richtext/ui/ChatMarkdownImage.h"
 #include "richtext/ui/ChatMathBlock.h"
 #include "richtext/ui/ChatTextSelection.h"
+#include "richtext/ui/MarkdownTableBlock.h"
 #include "richtext/ui/TexFormulaView.h"
 
 #include <QPainter>
@@ -22,8 +23,8 @@ namespace {
 
 using T = ChatMarkdownNodeType;
 
-// A decorated box holding one unwrapped flow in the code style: the least a table block needs
-// before its own element exists. Wider text is clipped at the box's edge.
+// A decorated box holding one unwrapped flow in the code style: the least a diagram needs before
+// its own element exists. Wider text is clipped at the box's edge.
 class SourceBox : public QWidget, public SelectableFlowSource {
 public:
   SourceBox(const QString& text, const ChatMarkdownStyleSheet& sheet, QWidget* parent = nullptr)
@@ -65,23 +66,6 @@ private:
   std::unique_ptr<ChatMarkdownTextFlow> flow_;
   qreal height_ = 0;
 };
-
-// The rows of a table node as text: cells joined by a bar, the header underlined by a rule.
-QString tableText(const ChatMarkdownNode& table) {
-  QStringList lines;
-  for (const ChatMarkdownNode& section : table.children()) {
-    for (const ChatMarkdownNode& row : section.children()) {
-      if (row.type() != T::tableRow) continue;
-      QStringList cells;
-      for (const ChatMarkdownNode& cell : row.children())
-        cells.append(ChatMarkdownInlineBuilder::plainTextOfNodes(cell.children()).simplified());
-      lines.append(cells.join(QStringLiteral(" │ ")));
-    }
-    if (section.type() == T::tableHead && !lines.isEmpty())
-      lines.append(QString(qMax<qsizetype>(3, lines.last().size()), QChar(0x2500)));
-  }
-  return lines.join(u'\n');
-}
 
 // A rounded box of a fixed size with a centred glyph and an optional caption.
 class PlaceholderBox : public QWidget {
@@ -143,7 +127,7 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
     return new SourceBox(source, sheet);
   };
   f.table = [](const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new SourceBox(tableText(table), sheet);
+    return new MarkdownTableBlock(table, sheet);
   };
   f.mathBlock = [](const QString& tex, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
     return new ChatMathBlock(tex, sheet);

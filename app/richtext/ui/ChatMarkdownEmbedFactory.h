@@ -1,10 +1,10 @@
 #pragma once
 
-// The elements the native renderer delegates to. Each is a replaceable hook: the table block,
-// the formula blocks, the diagram view, the media elements and the card host view plug their own
-// builders in here, and until they do the defaults below draw the least the renderer needs (a
-// table or a diagram as its source in monospace, a formula typeset, a plain poster for a video, a
-// label for audio, a chip for a card).
+// The elements the native renderer delegates to. Each is a replaceable hook: the diagram view,
+// the media elements and the card host view plug their own builders in here, and until they do
+// the defaults below draw the least the renderer needs (a diagram as its source in monospace, a
+// plain poster for a video, a label for audio, a chip for a card); tables and formulas get their
+// blocks.
 
 #include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"

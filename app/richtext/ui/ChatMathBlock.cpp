@@ -4,21 +4,19 @@
 
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
-#include "core/theme/AppIcons.h"
 #include "core/ui/CustomToast.h"
 #include "core/ui/ToastOverlay.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/LatexEnvironments.h"
 #include "richtext/OutputDirectory.h"
+#include "richtext/ui/BlockDownloadButton.h"
 #include "richtext/ui/ExportBoundaryPng.h"
 #include "richtext/ui/FullScreenPreviewDialog.h"
 #include "richtext/ui/TexFormulaView.h"
 
 #include <QDateTime>
-#include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -34,22 +32,7 @@ constexpr int kPadding = 12;
 constexpr int kHeaderGap = 8;
 constexpr int kAreaPadding = 8;
 constexpr int kButtonSize = 24;
-constexpr int kIconSize = 14;
 const QColor kPreviewBackground(0xFF, 0xFC, 0xF5);
-// The icon font's "file_download" glyph.
-constexpr char16_t kDownloadGlyph = 0xE2C4;
-
-QIcon downloadIcon(const QColor& color) {
-  QPixmap pm(kIconSize * 2, kIconSize * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setFont(theme::iconFont(kIconSize));
-  p.setPen(color);
-  p.drawText(QRectF(0, 0, kIconSize, kIconSize), Qt::AlignCenter, QString(QChar(kDownloadGlyph)));
-  return QIcon(pm);
-}
 
 qreal luminance(const QColor& c) {
   const auto channel = [](qreal v) {
@@ -144,18 +127,9 @@ ChatMathBlock::ChatMathBlock(const QString& tex, const ChatMarkdownStyleSheet& s
                               .arg(c->blue())
                               .arg(c->alpha()));
 
-  download_ = new QToolButton(this);
+  download_ = makeBlockDownloadButton(sheet_.codeText.color.value_or(QColor(0x2A, 0x22, 0x14)),
+                                      i18n::tr(u"chat_math_download"), this);
   download_->setObjectName(QStringLiteral("mathDownload"));
-  download_->setFixedSize(kButtonSize, kButtonSize);
-  download_->setAutoRaise(true);
-  download_->setCursor(Qt::PointingHandCursor);
-  download_->setToolTip(i18n::tr(u"chat_math_download"));
-  QColor ink = sheet_.codeText.color.value_or(QColor(0x2A, 0x22, 0x14));
-  ink.setAlphaF(ink.alphaF() * 0.86f);
-  download_->setIcon(downloadIcon(ink));
-  download_->setIconSize(QSize(kIconSize, kIconSize));
-  download_->setStyleSheet(QStringLiteral("QToolButton{padding:0;border:none;border-radius:12px;}"
-                                          "QToolButton:hover{background:rgba(127,127,127,40);}"));
   connect(download_, &QToolButton::clicked, this, [this] { exportFormula(); });
 
   scroll_ = new QScrollArea(this);

@@ -272,6 +272,34 @@ private Q_SLOTS:
     QCOMPARE(log.count(u"Failed to save mermaid diagram image: "_s), saved ? 0 : 1);
   }
 
+  // A save whose name is taken (another save in the same millisecond) keeps the file there.
+  void savingUnderATakenNameKeepsBothFiles() {
+    QTemporaryDir dir;
+    richtext::setOutputDirectoryProvider([&dir] { return QStringList{dir.path()}; });
+    ChatMermaidBlockView* block = show(kFlow);
+    // Every name the next seconds' saves can take is taken already.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    constexpr int kTaken = 3000;
+    for (int i = 0; i < kTaken; ++i) {
+      QFile taken(dir.filePath(ChatMermaidBlockView::diagramFileName(now + i)));
+      QVERIFY(taken.open(QIODevice::WriteOnly) && taken.write("first") == 5);
+    }
+    QStringList written;
+    for (int i = 0; i < 2; ++i) {
+      const auto result =
+          test::awaitTask(ChatMermaidBlockView::saveDiagramPng(QPointer<QWidget>(block), "png"));
+      QVERIFY(result && *result);
+      QVERIFY(lastToast());
+      written << QFileInfo(lastToast()->text.section(u": "_s, 1)).fileName();
+    }
+    QVERIFY2(written[0].endsWith(u"(1).png"_s), qPrintable(written[0]));
+    QVERIFY(written[1] != written[0] && written[1].contains(u"("_s));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), kTaken + 2);
+    QFile first(dir.filePath(ChatMermaidBlockView::diagramFileName(now)));
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray("first"));
+  }
+
   void exportBoundaryResults_data() {
     QTest::addColumn<QString>("boundary"); // none, draws, fails
     QTest::addColumn<bool>("blockGoes");
