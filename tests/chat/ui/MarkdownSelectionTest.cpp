@@ -137,10 +137,8 @@ private Q_SLOTS:
     QVERIFY(para.flow && table.flow && para.flow != table.flow);
     QVERIFY(
         test::dragAsUser(para.owner, pointOf(para, from), pointOf(table, ada + 3), table.owner));
-    const QString expected = QStringLiteral("several words here.\n") +
-                             table.flow->textBetween(0, ada) + QStringLiteral("Ada");
-    QCOMPARE(area->selectedText(), expected);
-    QVERIFY(expected.contains(QStringLiteral("Name")));
+    // Each cell is a flow of its own: the header cells lie between the paragraph and "Ada".
+    QCOMPARE(area->selectedText(), QStringLiteral("several words here.\nName\nRole\nAda"));
     QCOMPARE(body->selection()->notifier()->status(), MessageSelectionStatus::uncollapsed);
     // The press started a selection: the message's own press handling never saw it.
     QCOMPARE(holder_->presses, 0);
