@@ -123,6 +123,18 @@ private Q_SLOTS:
     QVERIFY(!qrLoginLinkRegion("yorb://auth/qr-login?sid=a&qt=b&rg=%20"));
   }
 
+  // The region of the application's base: by host; both regions on one host name none.
+  void baseUrlRegions() {
+    http::setRegionEndpoints(http::AppRegion::cn, {"https://API.cn.example/v1", {}});
+    http::setRegionEndpoints(http::AppRegion::global, {"https://api.global.example/v1", {}});
+    QCOMPARE(regionOfBaseUrl("https://api.cn.example:8443/v1"), std::optional(http::AppRegion::cn));
+    QCOMPARE(regionOfBaseUrl("https://api.global.example/v1"),
+             std::optional(http::AppRegion::global));
+    QVERIFY(!regionOfBaseUrl("https://elsewhere.example/v1"));
+    http::setRegionEndpoints(http::AppRegion::global, {"https://api.cn.example/v1", {}});
+    QVERIFY(!regionOfBaseUrl("https://api.cn.example/v1"));
+  }
+
   // The whole road: the panel's code scanned here, confirmed, and the other device may sign in.
   void confirmLetsTheOtherDeviceIn_data() {
     QTest::addColumn<bool>("approve");
