@@ -38,6 +38,12 @@ QrStatusResult QrStatusResult::fromJson(const json::Json& data) {
   return r;
 }
 
+QrLoginScanResult QrLoginScanResult::fromJson(const json::Json& data) {
+  QrLoginScanResult r;
+  r.qrSessionId = textOf(data, "qr_session_id");
+  return r;
+}
+
 QrLoginService::QrLoginService(QObject* parent)
     : QObject(parent),
       client_(new http::HttpClient(http::HttpClientOptions::serviceDefaults(), this)) {}
@@ -74,6 +80,33 @@ Task<http::ApiResult<QrStatusResult>> QrLoginService::status(QString sessionId, 
       co_await client_->get(QStringLiteral("/auth/qr/status"), std::move(query));
   if (!result.ok()) co_return Result::fromHttpError(fallback, result.error());
   co_return Result::fromResponse(fallback, &QrStatusResult::fromJson, result.response().data);
+}
+
+Task<http::ApiResult<QrLoginScanResult>> QrLoginService::scan(QString rawPayload) {
+  co_await core::bindTo(this);
+  using Result = ApiResult<QrLoginScanResult>;
+  const QString fallback = i18n::tr(u"login_qr_scan_failed");
+  const QString payload = text::trimmed(rawPayload);
+  if (payload.isEmpty()) co_return Result::failure(fallback, kInvalidInputCode, 400);
+  http::JsonBody body = http::JsonBody::object();
+  body["raw_payload"] = payload.toStdString();
+  const http::HttpResult result = co_await client_->post(QStringLiteral("/auth/qr/scan"), body);
+  if (!result.ok()) co_return Result::fromHttpError(fallback, result.error());
+  co_return Result::fromResponse(fallback, &QrLoginScanResult::fromJson, result.response().data);
+}
+
+Task<http::ApiResult<>> QrLoginService::confirm(bool approve, QString qrSessionId) {
+  co_await core::bindTo(this);
+  using Result = http::ApiResult<>;
+  const QString fallback = i18n::tr(u"login_qr_confirm_failed");
+  const QString session = text::trimmed(qrSessionId);
+  if (session.isEmpty()) co_return Result::failure(fallback, kInvalidInputCode, 400);
+  http::JsonBody body = http::JsonBody::object();
+  body["qr_session_id"] = session.toStdString();
+  body["approve"] = approve;
+  const http::HttpResult result = co_await client_->post(QStringLiteral("/auth/qr/confirm"), body);
+  if (!result.ok()) co_return Result::fromHttpError(fallback, result.error());
+  co_return Result::fromVoidResponse(fallback, result.response().data);
 }
 
 } // namespace yorb::auth

@@ -1,8 +1,9 @@
 #pragma once
 
-// QrLoginService: the REST calls of a QR sign-in on this desktop: a new short-lived QR session
-// and its status. Registered as "QrLoginService" among the deferred services; its client follows
-// the region's base URL and carries the token and the locale header once bound to AuthService.
+// QrLoginService: the REST calls of a QR sign-in: on this desktop a new short-lived QR session and
+// its status; on a signed-in device the scan of another device's code and the answer to it.
+// Registered as "QrLoginService" among the deferred services; its client follows the region's base
+// URL and carries the token and the locale header once bound to AuthService.
 
 #include "core/async/Task.h"
 #include "core/http/ApiResult.h"
@@ -38,6 +39,13 @@ struct QrStatusResult {
   static QrStatusResult fromJson(const json::Json& data);
 };
 
+// What the service says about a scanned login code.
+struct QrLoginScanResult {
+  QString qrSessionId;
+
+  static QrLoginScanResult fromJson(const json::Json& data);
+};
+
 class QrLoginService : public QObject {
   Q_OBJECT
 public:
@@ -55,6 +63,10 @@ public:
   virtual core::Task<ApiResult<QrCreateResult>> create();
   // GET "/auth/qr/status"; without a session id or poll token no request is made.
   virtual core::Task<ApiResult<QrStatusResult>> status(QString sessionId, QString pollToken);
+  // POST "/auth/qr/scan" with the whole scanned text; a blank text is refused without a request.
+  virtual core::Task<ApiResult<QrLoginScanResult>> scan(QString rawPayload);
+  // POST "/auth/qr/confirm": lets the other device sign in (approve) or refuses it.
+  virtual core::Task<http::ApiResult<>> confirm(bool approve, QString qrSessionId);
 
 private:
   http::HttpClient* client_;

@@ -1,8 +1,10 @@
 #pragma once
 
-// FriendQrService: resolves a friend code into the user behind it ("/friends/qr/resolve/<code>").
+// FriendQrService: resolves a friend code into the user behind it ("/friends/qr/resolve/<code>")
+// and fetches the signed-in user's own code ("/friends/qr").
 // Its client is bound to the signed-in session when the service is registered.
 
+#include "conversations/QrOwnCodes.h"
 #include "conversations/QrResolveResults.h"
 #include "core/async/Task.h"
 #include "core/http/HttpClient.h"
@@ -22,6 +24,8 @@ public:
   // A blank code gives invalidCode without a request; the code goes into the path as one
   // percent-encoded segment.
   core::Task<FriendQrResolveResult> resolveCodeDetailed(QString code);
+  // None for a refusal or an error.
+  core::Task<std::optional<MyQrCode>> fetchMyQrCode();
 
   http::HttpClient& httpClient() { return client_; }
 

@@ -15,6 +15,7 @@ using test::DevService;
 using Json = nlohmann::json;
 
 Q_DECLARE_METATYPE(yorb::conversations::GroupQrErrorType)
+Q_DECLARE_METATYPE(nlohmann::json)
 
 class QrResolveTest : public QObject {
   Q_OBJECT
@@ -27,6 +28,9 @@ class QrResolveTest : public QObject {
                                                   {"type", "group"},
                                                   {"title", "Launch team"},
                                                   {"qr_code", "team/a b"}});
+    doc["accounts"][0]["expired_qr_codes"] = Json::array({"old-team"});
+    doc["accounts"][1]["sessions"].push_back(
+        Json{{"session_id", "s_club"}, {"type", "group"}, {"title", "Club"}, {"qr_code", "club"}});
     return QByteArray::fromStdString(doc.dump());
   }
 
@@ -139,6 +143,120 @@ private Q_SLOTS:
     }
     QTEST(*read.errorType, "type");
     QTEST(read.message, "message");
+  }
+
+  // What the service answers for a group code, as the invitation's error types read it.
+  void groupResolveFailures_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<Json>("failure"); // scripted for the resolve; null: none
+    QTest::addColumn<GroupQrErrorType>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("seeded expired code")
+        << "old-team" << Json() << GroupQrErrorType::invalidCode << "<invalid>";
+    QTest::newRow("10004 with msg")
+        << "club" << Json{{"status", 404}, {"code", 10004}, {"msg", "expired"}}
+        << GroupQrErrorType::invalidCode << "<invalid>";
+    QTest::newRow("10001 with msg")
+        << "club" << Json{{"status", 403}, {"code", 10001}, {"msg", "who?"}}
+        << GroupQrErrorType::unauthorized << "who?";
+    QTest::newRow("403 without body") << "club" << Json{{"status", 403}, {"body", ""}}
+                                      << GroupQrErrorType::unauthorized << "<unauthorized>";
+    QTest::newRow("500 with a success body")
+        << "club" << Json{{"status", 500}, {"body", "{\"code\":0,\"data\":{}}"}}
+        << GroupQrErrorType::server << "<unknown>";
+    QTest::newRow("not JSON") << "club" << Json{{"status", 200}, {"body", "<html>"}}
+                              << GroupQrErrorType::unknown << "<unknown>";
+  }
+  void groupResolveFailures() {
+    QFETCH(QString, code);
+    QFETCH(Json, failure);
+    if (!failure.is_null())
+      QVERIFY(svc_->failNext(QStringLiteral("/sessions/group/qr/resolve/") + code, failure));
+    GroupQrService groups;
+    groups.bindClient(auth_->binder());
+    const auto read = test::finish(groups.resolveCodeDetailed(code));
+    QVERIFY(read && !read->info);
+    QTEST(*read->errorType, "type");
+    QTEST(read->message, "message");
+  }
+
+  // The own codes come with their share links; a group's only for its members.
+  void ownCodes() {
+    FriendQrService friends;
+    friends.bindClient(auth_->binder());
+    const auto mine = test::finish(friends.fetchMyQrCode());
+    QVERIFY(mine && *mine);
+    QCOMPARE((*mine)->shareUrl, "yorb://share/u/" + DevService::alice().username);
+    GroupQrService groups;
+    groups.bindClient(auth_->binder());
+    const auto team = test::finish(groups.fetchGroupQrCode(QStringLiteral(" s_team ")));
+    QVERIFY(team && *team);
+    QCOMPARE((*team)->code, QStringLiteral("team/a b"));
+    QCOMPARE((*team)->shareUrl, QStringLiteral("yorb://share/g/team%2Fa%20b"));
+    QVERIFY(!*test::finish(groups.fetchGroupQrCode(QStringLiteral("s_club"))));
+    svc_->request("POST", QStringLiteral("/_control/requests/clear"));
+    QVERIFY(!*test::finish(groups.fetchGroupQrCode(QStringLiteral("  "))));
+    QCOMPARE(svc_->requests().size(), std::size_t(0));
+  }
+
+  // The group reader takes a text "0"; the own-code reader wants the number 0.
+  void ownCodeReaders() {
+    const Json textZero = Json::parse("{\"code\":\"0\",\"data\":{\"share_url\":\" u \"}}");
+    QVERIFY(parseGroupQrResponse(textZero));
+    QCOMPARE(GroupQrCode::fromJson(*parseGroupQrResponse(textZero)).shareUrl, QStringLiteral("u"));
+    QVERIFY(!parseMyQrResponse(textZero));
+    const Json numberZero = Json::parse("{\"code\":0,\"data\":{\"share_url\":\"u\"}}");
+    QVERIFY(parseMyQrResponse(numberZero));
+    QVERIFY(!parseMyQrResponse(Json::parse("{\"code\":0,\"data\":[]}")));
+    QVERIFY(!parseGroupQrResponse(Json::parse("[0]")));
+  }
+
+  void joinByCode() {
+    GroupQrService groups;
+    groups.bindClient(auth_->binder());
+    QCOMPARE(test::finish(groups.resolveCodeDetailed(QStringLiteral("club")))->info->isMember,
+             false);
+    const auto joined = test::finish(groups.joinByCodeDetailed(QStringLiteral(" club ")));
+    QVERIFY(joined && joined->ok());
+    QCOMPARE(joined->group->sessionId, QStringLiteral("s_club"));
+    QCOMPARE(joined->group->groupName, QStringLiteral("Club"));
+    const auto after = test::finish(groups.resolveCodeDetailed(QStringLiteral("club")));
+    QVERIFY(after->info->isMember);
+    QCOMPARE(after->info->memberCount, 2);
+
+    const auto expired = test::finish(groups.joinByCodeDetailed(QStringLiteral("old-team")));
+    QCOMPARE(expired->error, QStringLiteral("<invalid>"));
+    QVERIFY(svc_->failNext(QStringLiteral("/sessions/group/join_by_qr"),
+                           Json{{"status", 403}, {"body", ""}}));
+    QCOMPARE(test::finish(groups.joinByCodeDetailed(QStringLiteral("club")))->error,
+             QStringLiteral("<unauthorized>"));
+    svc_->request("POST", QStringLiteral("/_control/requests/clear"));
+    const auto blank = test::finish(groups.joinByCodeDetailed(QStringLiteral("   ")));
+    QCOMPARE(blank->error, QStringLiteral("<invalid>"));
+    QCOMPARE(svc_->requests().size(), std::size_t(0));
+  }
+
+  void joinReplies_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("joined") << QByteArray("{\"code\":0,\"data\":{\"session_id\":\"s\"}}") << 200
+                            << "";
+    QTest::newRow("not an object") << QByteArray("\"x\"") << 200 << "<unknown>";
+    QTest::newRow("10004 ignores msg")
+        << QByteArray("{\"code\":10004,\"msg\":\"m\"}") << 200 << "<invalid>";
+    QTest::newRow("403 falls back to unauthorized")
+        << QByteArray("{\"code\":7}") << 403 << "<unauthorized>";
+    QTest::newRow("msg wins") << QByteArray("{\"code\":7,\"msg\":\" full \"}") << 200 << "full";
+    QTest::newRow("code 0 without data") << QByteArray("{\"code\":0}") << 200 << "<unknown>";
+  }
+  void joinReplies() {
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    const GroupQrResult read =
+        GroupQrService::parseJoinResponse(Json::parse(body.toStdString()), status);
+    QTEST(read.error, "error");
+    QCOMPARE(read.ok(), read.error.isEmpty());
   }
 
   // An HTTP error whose body reads as a success falls back to the status.

@@ -51,7 +51,8 @@ class DeepLinkServiceTest : public QObject {
   std::shared_ptr<FakeLinkSource> source_;
   std::unique_ptr<DeepLinkService> links_;
 
-  void start(std::optional<QString> initial = std::nullopt, int initialDelayMs = 0) {
+  void start(std::optional<QString> initial = std::nullopt, int initialDelayMs = 0,
+             QString site = QStringLiteral("https://Share.Example/")) {
     source_ = std::make_shared<FakeLinkSource>(clock_.get(), std::move(initial), initialDelayMs);
     DeepLinkService::Environment env;
     env.isLoggedIn = QBindable<bool>(&signedIn_);
@@ -64,7 +65,7 @@ class DeepLinkServiceTest : public QObject {
       opened_ << route + ' ' + parts.join(',');
     };
     env.source = source_;
-    env.shareSiteUrl = QStringLiteral("https://Share.Example/");
+    env.shareSiteUrl = site;
     env.timers = clock_.get();
     links_ = std::make_unique<DeepLinkService>(std::move(env));
     links_->init();
@@ -220,6 +221,71 @@ private Q_SLOTS:
     QCOMPARE(resolved_, (QStringList{"u:bob", "g:team"}));
     QCOMPARE(opened_.size(), 2);
     QVERIFY(opened_[1].startsWith("/group-invite"));
+    QVERIFY(links_->pendingLink().isEmpty());
+  }
+
+  // A scanned text is acted on only as a link of the share site's two bases.
+  void scannedLinks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<DeepLinkScanStatus>("status");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("trailing slash") << "https://h/u/bob/" << DeepLinkScanStatus::handled << "u:bob";
+    QTest::newRow("group") << " https://h/g/team " << DeepLinkScanStatus::handled << "g:team";
+    QTest::newRow("http scheme") << "http://h/u/bob" << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("upper-case host") << "https://H/u/bob" << DeepLinkScanStatus::handled << "u:bob";
+    QTest::newRow("upper-case path") << "https://h/U/bob" << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("two extra segments")
+        << "https://h/u/bob/more" << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("explicit port")
+        << "https://h:443/u/bob" << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("plain text") << "hello there" << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("other site") << "https://evil.example/u/bob" << DeepLinkScanStatus::unsupported
+                                << "";
+    QTest::newRow("script") << "javascript:alert(1)" << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("blank") << "   " << DeepLinkScanStatus::unsupported << "";
+    QTest::newRow("expired") << "https://h/u/nobody" << DeepLinkScanStatus::invalidCode
+                             << "u:nobody";
+  }
+  void scannedLinks() {
+    QFETCH(QString, text);
+    QFETCH(QString, resolved);
+    start(std::nullopt, 0, QStringLiteral("https://h"));
+    const auto result = yorb::test::finish(links_->handleScannedLink(text));
+    QVERIFY(result);
+    QTEST(result->status, "status");
+    QCOMPARE(resolved_.join(','), resolved);
+    QCOMPARE(opened_.size(), result->status == DeepLinkScanStatus::handled ? 1 : 0);
+    QVERIFY(links_->pendingLink().isEmpty());
+  }
+
+  // Scanned while signed out, the link waits; signing in opens it, and nothing is left to open.
+  void scanWhileSignedOutOpensAfterSignIn() {
+    signedIn_ = false;
+    start(std::nullopt, 0, QStringLiteral("https://h/"));
+    const auto queued = yorb::test::finish(links_->handleScannedLink("https://h/u/bob"));
+    QCOMPARE(queued->status, DeepLinkScanStatus::queued);
+    QVERIFY(resolved_.isEmpty());
+    signedIn_ = true;
+    QCOMPARE(opened_.size(), 1);
+    QVERIFY(opened_[0].startsWith("/account-info"));
+    QCOMPARE(yorb::test::finish(links_->processPendingLink())->status,
+             DeepLinkScanStatus::unsupported);
+  }
+
+  // A scan of the link that the processing after sign-in still resolves shares that resolve:
+  // one request, one page, and the scan learns that it was handled.
+  void overlappingProcessingsShareOneResolve() {
+    resolveMs_ = 100;
+    start(std::nullopt, 0, QStringLiteral("https://h"));
+    source_->deliver(QStringLiteral("https://h/u/bob"));
+    QVERIFY(links_->isBusy());
+    yorb::core::Task<DeepLinkScanResult> scan = links_->handleScannedLink("https://h/u/bob/");
+    QVERIFY(!scan.isFinished());
+    clock_->advance(100);
+    const auto result = yorb::test::finish(scan);
+    QCOMPARE(result->status, DeepLinkScanStatus::handled);
+    QCOMPARE(resolved_, QStringList{"u:bob"});
+    QCOMPARE(opened_.size(), 1);
     QVERIFY(links_->pendingLink().isEmpty());
   }
 

@@ -59,6 +59,7 @@ constexpr int kInvalidInput = 10003;
 constexpr int kInvalidQrCode = 10004;
 constexpr int kCaptchaRequired = 10010;
 constexpr int kCaptchaIncorrect = 10011;
+constexpr int kQrOtherRegion = 10011; // a login QR code of the other region
 constexpr int kCodeInvalid = 10012;
 constexpr int kAccountExists = 10013;
 constexpr int kNoAccount = 10014;

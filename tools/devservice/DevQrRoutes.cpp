@@ -1,8 +1,12 @@
 // QR sign-in: a desktop asks for a code, another signed-in device scans and confirms (or
-// cancels) it (here: the control API), and the desktop exchanges its session for a grant, once.
+// cancels) it (through "/auth/qr/scan" and "/auth/qr/confirm", or here the control API), and the
+// desktop exchanges its session for a grant, once. A code names the service's region ("rg"); a
+// scanned code of the other region is refused with 10011, an expired or unknown one with 10004.
 #include "DevContext.h"
 
 #include <QDateTime>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QUuid>
 
 #include <memory>
@@ -68,21 +72,30 @@ HttpReply scannedBy(DevContext& context, QrSessions& sessions, const HttpCall& c
   return HttpReply::ok();
 }
 
+HttpReply invalidCode(const QString& msg) {
+  return HttpReply::fail(400, codes::kInvalidQrCode, msg);
+}
+
+bool isOpen(const QrSession& session) {
+  return session.status == QLatin1String("pending_scan") ||
+         session.status == QLatin1String("scanned");
+}
+
 } // namespace
 
 void registerQrRoutes(DevContext& context) {
   DevRouteTable& routes = context.http.routes();
   auto sessions = std::make_shared<QrSessions>();
 
-  routes.add("POST", kApi + "/auth/qr/create", [sessions](const HttpCall&) {
+  routes.add("POST", kApi + "/auth/qr/create", [&context, sessions](const HttpCall&) {
     const QString id = newId();
     QrSession session;
     session.pollToken = newId();
     session.qrToken = newId();
     session.expiresAtMs = nowMs() + kQrLifetimeS * 1000;
     sessions->insert(id, session);
-    const QString text =
-        QStringLiteral("yorb://auth/qr-login?sid=") + id + QStringLiteral("&qt=") + session.qrToken;
+    const QString text = QStringLiteral("yorb://auth/qr-login?sid=") + id + QStringLiteral("&qt=") +
+                         session.qrToken + QStringLiteral("&rg=") + context.state.region();
     return HttpReply::ok(Json{{"qr_session_id", toStd(id)},
                               {"poll_token", toStd(session.pollToken)},
                               {"qr_text", toStd(text)},
@@ -118,6 +131,51 @@ void registerQrRoutes(DevContext& context) {
     if (!account) return invalid(QStringLiteral("unknown account"));
     session->status = QStringLiteral("consumed");
     return HttpReply::ok(grantJson(context, context.state.mintTokens(account->id), *account));
+  });
+
+  // A signed-in device read a login code: the whole text names the session, its QR token and the
+  // region. The scanner is remembered, and only it may answer.
+  routes.add("POST", kApi + "/auth/qr/scan", [&context, sessions](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* caller = context.authorize(call, &rejection);
+    if (!caller) return rejection;
+    const QUrl link(jsonText(call.json, "raw_payload").trimmed());
+    const QUrlQuery query(link);
+    if (link.scheme() != QLatin1String("yorb") || link.host() != QLatin1String("auth") ||
+        link.path() != QLatin1String("/qr-login"))
+      return invalidCode(QStringLiteral("not a login qr code"));
+    const QString region = query.queryItemValue(QStringLiteral("rg")).trimmed().toLower();
+    if (!region.isEmpty() && region != context.state.region().toLower())
+      return HttpReply::fail(400, codes::kQrOtherRegion,
+                             QStringLiteral("qr code of another region"));
+    const auto it = sessions->find(query.queryItemValue(QStringLiteral("sid")).trimmed());
+    if (it == sessions->end() ||
+        it->qrToken != query.queryItemValue(QStringLiteral("qt")).trimmed())
+      return invalidCode(QStringLiteral("invalid or expired qr code"));
+    if (it->expiresAtMs <= nowMs()) it->status = QStringLiteral("expired");
+    if (!isOpen(*it)) return invalidCode(QStringLiteral("qr session is ") + it->status);
+    it->status = QStringLiteral("scanned");
+    it->userId = caller->id;
+    return HttpReply::ok(Json{{"qr_session_id", toStd(it.key())},
+                              {"status", "scanned"},
+                              {"expires_in", qMax<qint64>(0, (it->expiresAtMs - nowMs()) / 1000)}});
+  });
+
+  routes.add("POST", kApi + "/auth/qr/confirm", [&context, sessions](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* caller = context.authorize(call, &rejection);
+    if (!caller) return rejection;
+    const auto it = sessions->find(jsonText(call.json, "qr_session_id").trimmed());
+    const auto approve = call.json.find("approve");
+    if (approve == call.json.end() || !approve->is_boolean())
+      return invalid(QStringLiteral("approve must be a boolean"));
+    if (it == sessions->end() || it->userId != caller->id)
+      return invalid(QStringLiteral("qr session was not scanned by this user"));
+    if (it->expiresAtMs <= nowMs()) it->status = QStringLiteral("expired");
+    if (it->status != QLatin1String("scanned"))
+      return invalidCode(QStringLiteral("qr session is ") + it->status);
+    it->status = approve->get<bool>() ? QStringLiteral("confirmed") : QStringLiteral("canceled");
+    return HttpReply::ok();
   });
 
   // What a signed-in phone does with the code: "scan" shows who scanned it, "confirm" (scanning

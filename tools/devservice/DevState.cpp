@@ -190,6 +190,14 @@ Json* DevState::sessionEntryOf(const QString& userId, const QString& sessionId) 
   return nullptr;
 }
 
+bool DevState::addSessionEntry(const QString& userId, const Json& entry) {
+  DevAccount* account = mutableById(userId);
+  const QString sessionId = jsonText(entry, "session_id").trimmed();
+  if (!account || sessionId.isEmpty() || sessionEntryOf(userId, sessionId)) return false;
+  account->sessions.push_back(entry);
+  return true;
+}
+
 namespace {
 
 // An entry is written either as a stored row or as the service lists it; a change goes to the key

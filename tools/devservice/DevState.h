@@ -50,6 +50,9 @@ public:
   // The user's own entry of the session, as the session reads list it; null when the user is not
   // a member.
   Json* sessionEntryOf(const QString& userId, const QString& sessionId);
+  // Makes the user a member: `entry` (an object with a session_id) joins the user's sessions.
+  // False for an unknown user or one who is a member already.
+  bool addSessionEntry(const QString& userId, const Json& entry);
   // A message reached a member of its session: the member's entry takes its preview and time, and
   // a message of someone else counts as unread there. Nothing for a user who is not a member.
   void noteSessionMessage(const QString& userId, const Json& message);

@@ -132,56 +132,107 @@ bool DeepLinkService::parsePendingLink(const QUrl& uri) {
 
 Task<DeepLinkScanResult> DeepLinkService::processPendingLink() {
   co_await bindTo(this);
+  const PendingLink taken = pending_;
+  if (busy_ && signedIn() && !taken.isEmpty() && taken == inFlight_) {
+    // The same link is being resolved already: its outcome is this processing's too.
+    Task<DeepLinkScanResult> shared = inFlightRun_;
+    const DeepLinkScanResult result = co_await shared;
+    co_return result;
+  }
   if (busy_ || !signedIn()) {
     const DeepLinkScanResult queued = resultOf(DeepLinkScanStatus::queued);
     Q_EMIT linkProcessed(queued);
     co_return queued;
   }
-  const PendingLink taken = pending_;
   DeepLinkScanResult result;
   if (taken.isEmpty()) {
     pending_ = {};
     result = resultOf(DeepLinkScanStatus::unsupported);
   } else {
     busy_ = true;
-    Task<DeepLinkScanResult> opening = openPending(taken);
+    inFlight_ = taken;
+    inFlightRun_ = openPending(taken);
+    Task<DeepLinkScanResult> opening = inFlightRun_;
     result = co_await opening;
     busy_ = false;
-    // A newer link that came meanwhile stays pending and is opened next.
-    if (pending_ == taken) pending_ = {};
+    inFlight_ = {};
+    inFlightRun_ = {};
   }
   writeLog(kLogPrefix + QStringLiteral("link processed: ") + enumText(result.status) +
            (result.message.isEmpty() ? QString() : QStringLiteral(" ") + result.message));
   Q_EMIT linkProcessed(result);
+  // A newer link that came meanwhile stayed pending and is opened next.
   if (!pending_.isEmpty() && signedIn()) processPendingLink();
   co_return result;
 }
 
-Task<DeepLinkScanResult> DeepLinkService::openPending(PendingLink link) {
+Task<DeepLinkScanResult> DeepLinkService::handleScannedLink(QString text) {
   co_await bindTo(this);
-  const QString code = text::trimmed(link.code);
-  const QString unknownError = i18n::tr(u"common_unknown_error");
-  if (link.type == PendingLinkType::friend_) {
-    if (!env_.resolveFriend) co_return resultOf(DeepLinkScanStatus::resolveFailed, unknownError);
-    Task<LinkLookup<FriendLinkInfo>> resolving = env_.resolveFriend(code);
-    const LinkLookup<FriendLinkInfo> lookup = co_await resolving;
-    if (!lookup.info) {
-      if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
-      co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
-    }
-    const FriendLinkInfo& user = *lookup.info;
-    if (text::trimmed(user.userId).isEmpty()) co_return resultOf(DeepLinkScanStatus::invalidCode);
-    openRoute(QString::fromLatin1(kAccountInfoRoute),
-              {{QStringLiteral("peer_id"), user.userId},
-               {QStringLiteral("peer_type"), QStringLiteral("1")},
-               {QStringLiteral("nickname"), user.nickname},
-               {QStringLiteral("username"), user.username},
-               {QStringLiteral("avatar_url"), user.avatarUrl}});
-    co_return resultOf(DeepLinkScanStatus::handled);
+  const QString trimmed = text::trimmed(text);
+  if (trimmed.isEmpty()) co_return resultOf(DeepLinkScanStatus::unsupported);
+  const QUrl url(trimmed, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty()) co_return resultOf(DeepLinkScanStatus::unsupported);
+  if (!parsePendingLink(url)) co_return resultOf(DeepLinkScanStatus::unsupported);
+  if (!signedIn()) co_return resultOf(DeepLinkScanStatus::queued);
+  Task<DeepLinkScanResult> processing = processPendingLink();
+  co_return co_await processing;
+}
+
+Task<DeepLinkScanResult> DeepLinkService::openPending(PendingLink link) {
+  if (link.type == PendingLinkType::friend_) return openFriendLink(link.code);
+  return openGroupLink(link.code);
+}
+
+void DeepLinkService::releasePending(const PendingLink& link) {
+  if (pending_.type == link.type && text::trimmed(pending_.code) == text::trimmed(link.code))
+    pending_ = {};
+}
+
+Task<DeepLinkScanResult> DeepLinkService::openFriendLink(QString code) {
+  co_await bindTo(this);
+  const QString trimmed = text::trimmed(code);
+  const PendingLink link{PendingLinkType::friend_, trimmed};
+  if (trimmed.isEmpty()) {
+    releasePending(link);
+    co_return resultOf(DeepLinkScanStatus::unsupported);
   }
-  if (!env_.resolveGroup) co_return resultOf(DeepLinkScanStatus::resolveFailed, unknownError);
-  Task<LinkLookup<GroupLinkInfo>> resolving = env_.resolveGroup(code);
+  if (!env_.resolveFriend) {
+    releasePending(link);
+    co_return resultOf(DeepLinkScanStatus::resolveFailed, i18n::tr(u"common_unknown_error"));
+  }
+  Task<LinkLookup<FriendLinkInfo>> resolving = env_.resolveFriend(trimmed);
+  const LinkLookup<FriendLinkInfo> lookup = co_await resolving;
+  releasePending(link);
+  if (!lookup.info) {
+    if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
+    co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
+  }
+  const FriendLinkInfo& user = *lookup.info;
+  if (text::trimmed(user.userId).isEmpty()) co_return resultOf(DeepLinkScanStatus::invalidCode);
+  openRoute(QString::fromLatin1(kAccountInfoRoute),
+            {{QStringLiteral("peer_id"), user.userId},
+             {QStringLiteral("peer_type"), QStringLiteral("1")},
+             {QStringLiteral("nickname"), user.nickname},
+             {QStringLiteral("username"), user.username},
+             {QStringLiteral("avatar_url"), user.avatarUrl}});
+  co_return resultOf(DeepLinkScanStatus::handled);
+}
+
+Task<DeepLinkScanResult> DeepLinkService::openGroupLink(QString code) {
+  co_await bindTo(this);
+  const QString trimmed = text::trimmed(code);
+  const PendingLink link{PendingLinkType::group, trimmed};
+  if (trimmed.isEmpty()) {
+    releasePending(link);
+    co_return resultOf(DeepLinkScanStatus::unsupported);
+  }
+  if (!env_.resolveGroup) {
+    releasePending(link);
+    co_return resultOf(DeepLinkScanStatus::resolveFailed, i18n::tr(u"common_unknown_error"));
+  }
+  Task<LinkLookup<GroupLinkInfo>> resolving = env_.resolveGroup(trimmed);
   const LinkLookup<GroupLinkInfo> lookup = co_await resolving;
+  releasePending(link);
   if (!lookup.info) {
     if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
     co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);

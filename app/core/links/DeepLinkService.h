@@ -3,7 +3,9 @@
 // DeepLinkService: the share links the operating system opens with the application. A user link
 // (the share site + "/u/" + code) opens that user's account page, a group link ("/g/" + code) the
 // group's invitation page, once somebody is signed in: a link that arrives while signed out, or
-// while another link is being resolved, waits as the pending link. Other links are ignored.
+// while another link is being resolved, waits as the pending link. Other links are ignored. A
+// processing that starts while the same link still resolves shares that resolve, so the page
+// opens once.
 
 #include "core/async/Task.h"
 #include "core/async/TimerSource.h"
@@ -93,6 +95,13 @@ public:
   // pending link as it was.
   bool parsePendingLink(const QUrl& uri);
   Task<DeepLinkScanResult> processPendingLink();
+  // A scanned text: only a user or group link of the share site is acted on (the text is never
+  // opened as an address); signed out it waits as the pending link (queued).
+  Task<DeepLinkScanResult> handleScannedLink(QString text);
+  // Resolve the code and open the account or invitation page. Every outcome empties the pending
+  // link (once the resolve has answered, before the page opens) unless a newer one came meanwhile.
+  Task<DeepLinkScanResult> openFriendLink(QString code);
+  Task<DeepLinkScanResult> openGroupLink(QString code);
 
   // A base with a scheme and a host, else none.
   static std::optional<QUrl> parseShareBaseUrl(const QString& text);
@@ -114,6 +123,8 @@ Q_SIGNALS:
 private:
   bool signedIn() const;
   Task<DeepLinkScanResult> openPending(PendingLink link);
+  // Clears the pending link when it is still `link`.
+  void releasePending(const PendingLink& link);
   void openRoute(const QString& route, const QVariantMap& arguments);
 
   Environment env_;
@@ -121,6 +132,10 @@ private:
   std::optional<QUrl> groupShareBaseUrl_;
   PendingLink pending_;
   bool busy_ = false;
+  // The link being resolved and its run, which a processing of the same link awaits instead of
+  // resolving it again.
+  PendingLink inFlight_;
+  Task<DeepLinkScanResult> inFlightRun_;
   QPropertyNotifier signedInFollower_;
 };
 

@@ -22,6 +22,7 @@
 #include "auth/RegisterController.h"
 #include "auth/ResetPasswordController.h"
 #include "chat/ChatBinding.h"
+#include "chat/ChatNavigation.h"
 #include "chat/PrivateSessionOpening.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/ContactsController.h"
@@ -165,7 +166,8 @@ void phoneLoginBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<conversations::QrScanActions>(registry);
+  registry.lazyPut<conversations::QrScanActions>(
+      [&registry] { return new conversations::QrScanActions(registry); });
   registry.lazyPut<HomeController>([&registry] { return new HomeController(registry); });
   avatarCropperOnce(registry);
   registry.lazyPut<agents::AgentsTabController>(
@@ -207,8 +209,13 @@ void groupInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
   lazy<contacts::GroupInfoController>(registry);
 }
 
-void groupInviteBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<contacts::GroupInviteController>(registry);
+void groupInviteBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  registry.lazyPut<contacts::GroupInviteController>([arguments = route.arguments.toMap()] {
+    return new contacts::GroupInviteController(
+        arguments, [](const QString& sessionId, const QString& title, const QString& type) {
+          chat::openChatPage(sessionId, title, type);
+        });
+  });
 }
 
 void reportBinding(ServiceRegistry& registry, const RouteInstance&) {

@@ -47,9 +47,13 @@ private Q_SLOTS:
   void rowsOpenTheirPages_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("page");
-    QTest::newRow("scan QR code") << 0 << "/scan-qr";
-    QTest::newRow("add friend") << 1 << "/add-friend";
-    QTest::newRow("new group") << 2 << "/new-group";
+    QTest::addColumn<QString>("pageObject");
+    QTest::newRow("scan QR code") << 0 << "/scan-qr"
+                                  << "userQrScannerView";
+    QTest::newRow("add friend") << 1 << "/add-friend"
+                                << "placeholder:/add-friend";
+    QTest::newRow("new group") << 2 << "/new-group"
+                               << "placeholder:/new-group";
   }
   void rowsOpenTheirPages() {
     QFETCH(int, row);
@@ -87,7 +91,7 @@ private Q_SLOTS:
     QTRY_VERIFY(clicked);
     QTRY_COMPARE(router.currentRouteName(), page);
     QVERIFY(view.currentPage());
-    QCOMPARE(view.currentPage()->objectName(), QStringLiteral("placeholder:") + page);
+    QTEST(view.currentPage()->objectName(), "pageObject");
   }
 };
 

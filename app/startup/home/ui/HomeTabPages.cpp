@@ -2,8 +2,10 @@
 
 #include "agents/AgentsTabController.h"
 #include "agents/ui/AgentsTabPage.h"
+#include "conversations/QrScanActions.h"
 #include "conversations/ui/ConversationsTabBuild.h"
 #include "conversations/ui/ConversationsTabPage.h"
+#include "conversations/ui/UserQrScannerView.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
 #include "core/ui/IconButton.h"
@@ -26,19 +28,25 @@ QWidget* placeholderTab(core::HomeTab tab, const char* name) {
                              QString(), false);
 }
 
-// The add menu's rows open their pages: named pages until the scanner and the friend and group
-// screens are built.
-void openAddMenuRow(conversations::ConversationsMenuAction action) {
+// The add menu's rows: the scan entry runs the scanner's flow; the others open named pages until
+// the friend and group screens are built.
+void openAddMenuRow(core::ServiceRegistry& registry,
+                    conversations::ConversationsMenuAction action) {
   using conversations::ConversationsMenuAction;
+  if (action == ConversationsMenuAction::scanUserQr) {
+    if (auto* scan = registry.find<conversations::QrScanActions>()) {
+      conversations::installQrScannerScreens(*scan);
+      scan->scanQrCode();
+    }
+    return;
+  }
   core::Router* router = core::Router::root();
   if (!router) return;
   QString name;
   QString title;
   switch (action) {
   case ConversationsMenuAction::scanUserQr:
-    name = QStringLiteral("/scan-qr");
-    title = i18n::tr(u"conversations_scan_user_qr");
-    break;
+    return;
   case ConversationsMenuAction::addFriend:
     name = QStringLiteral("/add-friend");
     title = i18n::tr(u"contacts_add_friend");
@@ -59,7 +67,9 @@ void openAddMenuRow(conversations::ConversationsMenuAction action) {
 QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry) {
   if (QWidget* page = conversations::buildConversationsTabPage(registry, &home)) {
     if (auto* tab = qobject_cast<conversations::ConversationsTabPage*>(page))
-      tab->setOnMenuAction(openAddMenuRow);
+      tab->setOnMenuAction([&registry](conversations::ConversationsMenuAction action) {
+        openAddMenuRow(registry, action);
+      });
     return page;
   }
   return placeholderTab(core::HomeTab::conversations, "conversations tab");
