@@ -138,7 +138,8 @@ private Q_SLOTS:
     QVERIFY(
         test::dragAsUser(para.owner, pointOf(para, from), pointOf(table, ada + 3), table.owner));
     // Each cell is a flow of its own: the header cells lie between the paragraph and "Ada".
-    QCOMPARE(area->selectedText(), QStringLiteral("several words here.\nName\nRole\nAda"));
+    const QString expected = QStringLiteral("several words here.\nName\nRole\nAda");
+    QCOMPARE(area->selectedText(), expected);
     QCOMPARE(body->selection()->notifier()->status(), MessageSelectionStatus::uncollapsed);
     // The press started a selection: the message's own press handling never saw it.
     QCOMPARE(holder_->presses, 0);
