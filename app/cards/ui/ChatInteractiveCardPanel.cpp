@@ -1,5 +1,6 @@
 #include "cards/ui/ChatInteractiveCardPanel.h"
 
+#include "cards/AgentPairingCardState.h"
 #include "cards/AgentQuestionCardState.h"
 #include "cards/ExecApprovalCardState.h"
 #include "cards/OpenSessionCardState.h"
@@ -151,7 +152,9 @@ void ChatInteractiveCardPanel::press(const QString& value) {
   if (auto* question = qobject_cast<AgentQuestionCardState*>(state)) {
     const auto* card = in_.card.as<ChatAgentQuestionCard>();
     if (card->isUrlMode()) {
-      if (value == card->acceptUri().text())
+      if (value == u"open_url")
+        question->openUrl();
+      else if (value == card->acceptUri().text())
         question->acceptUrl();
       else
         question->cancelUrl();
@@ -167,6 +170,10 @@ void ChatInteractiveCardPanel::press(const QString& value) {
   }
   if (auto* open = qobject_cast<OpenSessionCardState*>(state)) {
     open->submitDirectory();
+    return;
+  }
+  if (auto* pairing = qobject_cast<AgentPairingCardState*>(state)) {
+    pairing->copyPairingCode();
     return;
   }
   submit(value);
@@ -191,6 +198,10 @@ void ChatInteractiveCardPanel::followState() {
       done_ = true;
       setBusy(true);
     }
+    return;
+  }
+  if (auto* pairing = qobject_cast<AgentPairingCardState*>(state)) {
+    if (pairing->copied()) showStatus(i18n::tr(u"chat_message_card_agent_pairing_copied"), false);
     return;
   }
   QString error;
@@ -282,6 +293,12 @@ void ChatInteractiveCardPanel::buildActions() {
       addButton(decisionLabel(word), word, word == approval->allowedDecisions.first());
   } else if (const auto* question = card_.as<ChatAgentQuestionCard>()) {
     if (question->isUrlMode()) {
+      // Opening the page sends nothing; only a state can do it.
+      if (!text::isBlank(question->url) && qobject_cast<AgentQuestionCardState*>(in_.state))
+        addButton(text::isBlank(question->openUrlLabel)
+                      ? i18n::tr(u"chat_message_card_agent_question_open_url")
+                      : text::trimmed(question->openUrlLabel),
+                  QStringLiteral("open_url"), false);
       if (const CardBuildResult accept = question->acceptUri(); accept.ok())
         addButton(i18n::tr(u"chat_message_card_agent_question_done"), accept.text(), true);
       if (const CardBuildResult cancel = question->cancelUri(); cancel.ok())
@@ -305,6 +322,10 @@ void ChatInteractiveCardPanel::buildActions() {
     addButton(i18n::tr(u"chat_message_card_agent_open_session_use"), QString(), true);
   } else if (card_.as<ChatCallOwnerCard>()) {
     addButton(i18n::tr(u"chat_message_card_call_owner_accept"), QStringLiteral("accept"), true);
+  } else if (const auto* pairing = card_.as<ChatAgentPairingCard>();
+             pairing && !text::isBlank(pairing->pairingCode) &&
+             qobject_cast<AgentPairingCardState*>(in_.state)) {
+    addButton(i18n::tr(u"chat_message_card_agent_pairing_copy"), QStringLiteral("copy"), true);
   }
 }
 

@@ -13,8 +13,11 @@
 #include "cards/OpenSessionCardState.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "core/i18n/Translations.h"
+#include "core/links/LinkOpener.h"
 #include "core/ui/ModalRoute.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,9 +55,9 @@ ChatMessageCard cardOf(const QString& link) {
 
 const QString kOpen = QStringLiteral("yorb://card/agent_open_session?card_instance_id=host-c1"
                                      "&summary_text=Pick+a+folder&initial_cwd=%2Fsrv");
-const QString kApproval =
-    QStringLiteral("yorb://card/exec_approval?approval_id=a1&approval_slug=s1&command=rm+-rf+build&host=dev-box"
-                   "&expires_in_seconds=3&allowed_decisions=allow,deny");
+const QString kApproval = QStringLiteral(
+    "yorb://card/exec_approval?approval_id=a1&approval_slug=s1&command=rm+-rf+build&host=dev-box"
+    "&expires_in_seconds=3&allowed_decisions=allow,deny");
 
 core::ModalRoute* openRoute() {
   const QList<QWidget*> entries = core::OverlayHost::root()->entries();
@@ -123,6 +126,42 @@ private Q_SLOTS:
     for (QPushButton* b : view->actionButtons())
       QVERIFY(!b->isEnabled());
     QVERIFY(sink_->actions.isEmpty());
+  }
+
+  void aPairingCodeIsCopiedAndAWebStepsPageOpens() {
+    auto pairing = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/agent_pairing?pairing_code=482913&command_hint=pair")));
+    QCOMPARE(pairing->actionButtons().size(), 1);
+    QGuiApplication::clipboard()->clear();
+    pairing->actionButtons().at(0)->click();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("482913"));
+    QTRY_COMPARE(pairing->statusLabel()->text(),
+                 QStringLiteral("chat_message_card_agent_pairing_copied"));
+
+    QList<QUrl> opened;
+    bool opens = true;
+    core::setUrlLauncher([&](const QUrl& url) {
+      opened << url;
+      return opens;
+    });
+    auto web = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/agent_question?d=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(
+                   QStringLiteral("{\"request_id\":\"r9\",\"mode\":\"url\",\"url\":\"https://"
+                                  "example.org/login\",\"questions\":[]}")))));
+    QCOMPARE(web->actionButtons().size(), 3);
+    QPushButton* open = web->actionButtons().at(0);
+    QCOMPARE(open->text(), QStringLiteral("chat_message_card_agent_question_open_url"));
+    open->click();
+    QTRY_COMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/login"))});
+    QVERIFY(!web->statusLabel()->isVisibleTo(web.get()));
+    // A page that does not open says so; nothing is sent either way.
+    opens = false;
+    open->click();
+    QTRY_COMPARE(web->statusLabel()->text(),
+                 QStringLiteral("chat_message_card_agent_question_open_url_failed"));
+    QVERIFY(sink_->actions.isEmpty());
+    core::setUrlLauncher({});
   }
 
   void aDenyIsAskedForFirst() {
