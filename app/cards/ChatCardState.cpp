@@ -73,9 +73,13 @@ void ChatCardState::scheduleTick(quint64 generation) {
   });
 }
 
+QString ChatCardFocusReporter::elementKey(const QString& label) const {
+  return binding_ ? label + u'#' + binding_->id : label;
+}
+
 void ChatCardFocusReporter::start(std::optional<ChatCardManagedInput> binding) {
   binding_ = std::move(binding);
-  if (binding_ && binding_->registerAnchor) binding_->registerAnchor(rootKey_);
+  if (binding_ && binding_->registerAnchor) binding_->registerAnchor(elementKey(rootKey_));
 }
 
 bool ChatCardFocusReporter::rebind(std::optional<ChatCardManagedInput> binding) {
@@ -86,13 +90,13 @@ bool ChatCardFocusReporter::rebind(std::optional<ChatCardManagedInput> binding) 
   }
   release();
   binding_ = std::move(binding);
-  if (binding_ && binding_->registerAnchor) binding_->registerAnchor(rootKey_);
+  if (binding_ && binding_->registerAnchor) binding_->registerAnchor(elementKey(rootKey_));
   return true;
 }
 
 void ChatCardFocusReporter::report(bool focused, const QString& target) {
   if (!binding_) return;
-  const QString shown = focused ? target : rootKey_;
+  const QString shown = elementKey(focused ? target : rootKey_);
   if (lastTarget_ != shown) {
     lastTarget_ = shown;
     if (binding_->setRevealTarget) binding_->setRevealTarget(shown);

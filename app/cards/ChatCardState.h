@@ -74,6 +74,9 @@ public:
 
   const QString& rootKey() const { return rootKey_; }
   const std::optional<ChatCardManagedInput>& binding() const { return binding_; }
+  // The key the chat finds a part of the card by: its label, "#" and the binding's message id,
+  // so the same part of two cards never shares a key.
+  QString elementKey(const QString& label) const;
 
   // On start: registers the root key with the binding, if any.
   void start(std::optional<ChatCardManagedInput> binding);

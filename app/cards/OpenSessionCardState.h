@@ -47,6 +47,9 @@ public:
   bool reopened() const { return local_.reopened; }
   const QString& errorText() const { return errorText_; }
   bool inputFocused() const { return focused_; }
+  // The keys the chat finds the card and its field by.
+  QString rootElementKey() const { return focus_.elementKey(rootKey()); }
+  QString inputElementKey() const { return focus_.elementKey(inputTargetKey()); }
   bool hasBrowse() const { return bool(in_.browse); }
   OpenSessionCardValues values() const { return OpenSessionCardValues::of(in_.card, local_); }
 

@@ -604,18 +604,18 @@ private Q_SLOTS:
     state->setInputFocused(true);
     state->setInputFocused(false);
     QCOMPARE(chat.calls,
-             (QStringList{"m1 register chat_agent_open_session_card_root",
-                          "m1 target chat_agent_open_session_card_input_target", "m1 focused",
-                          "m1 target chat_agent_open_session_card_root", "m1 blurred"}));
+             (QStringList{"m1 register chat_agent_open_session_card_root#m1",
+                          "m1 target chat_agent_open_session_card_input_target#m1", "m1 focused",
+                          "m1 target chat_agent_open_session_card_root#m1", "m1 blurred"}));
     chat.calls.clear();
     // Another message's binding: the old one lets go, the new one learns where the card is.
     state->setInputFocused(true);
     chat.calls.clear();
     state->update({openCard("c-focus"), action_.bound(), chat.binding("m2"), {}});
-    QCOMPARE(
-        chat.calls,
-        (QStringList{"m1 blurred", "m1 unregister", "m2 register chat_agent_open_session_card_root",
-                     "m2 target chat_agent_open_session_card_input_target", "m2 focused"}));
+    QCOMPARE(chat.calls,
+             (QStringList{"m1 blurred", "m1 unregister",
+                          "m2 register chat_agent_open_session_card_root#m2",
+                          "m2 target chat_agent_open_session_card_input_target#m2", "m2 focused"}));
     chat.calls.clear();
     state->end();
     QCOMPARE(chat.calls, (QStringList{"m2 blurred", "m2 unregister"}));
@@ -634,9 +634,10 @@ private Q_SLOTS:
     state.start();
     state.setInputFocused(2, true);
     state.setInputFocused(1, true);
-    QCOMPARE(chat.calls, (QStringList{"m1 register chat_agent_question_card_root",
-                                      "m1 target chat_agent_question_input_target_2", "m1 focused",
-                                      "m1 target chat_agent_question_input_target_1"}));
+    QCOMPARE(chat.calls,
+             (QStringList{"m1 register chat_agent_question_card_root#m1",
+                          "m1 target chat_agent_question_input_target_2#m1", "m1 focused",
+                          "m1 target chat_agent_question_input_target_1#m1"}));
   }
 
   // ---- Voice call

@@ -315,6 +315,9 @@ void ChatInteractiveCardPanel::buildActions() {
     if (state) {
       connect(directory_, &QLineEdit::textChanged, state, &OpenSessionCardState::setDirectory);
       directory_->installEventFilter(this);
+      // The chat keeps the focused field in view by these keys.
+      setProperty("chatCardElementKey", state->rootElementKey());
+      directory_->setProperty("chatCardElementKey", state->inputElementKey());
     }
     directory_->setObjectName(QStringLiteral("chat_message_card_directory"));
     directory_->setPlaceholderText(i18n::tr(u"chat_message_card_agent_status_text_choose_folder"));
