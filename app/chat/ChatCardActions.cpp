@@ -44,6 +44,31 @@ bool ChatCardActions::cardActsFor(const QString& messageId) const {
   return handler_.postedByAgent(messageId);
 }
 
+bool ChatCardActions::cardFromChatAgent(const QString& messageId) const {
+  const QString id = text::trimmed(messageId);
+  if (id.isEmpty() || !c_.isPrivateAgentChat()) return false;
+  const auto message = shownMessage(id);
+  if (!message || message->senderType != 2) return false;
+  im::ImService* im = c_.chatService();
+  const auto session = im ? im->findSession(c_.sessionId()) : std::nullopt;
+  const QString peer = session ? text::trimmed(session->peerId) : QString();
+  return !peer.isEmpty() && text::trimmed(message->senderId) == peer;
+}
+
+std::optional<cards::ChatCardManagedInput>
+ChatCardActions::managedInputFor(const QString& messageId) {
+  const QString id = text::trimmed(messageId);
+  if (id.isEmpty()) return std::nullopt;
+  const ChatManagedInputBinding binding = c_.managedInputBinding(id);
+  cards::ChatCardManagedInput input;
+  input.id = id;
+  input.registerAnchor = binding.registered;
+  input.unregister = binding.disposed;
+  input.setRevealTarget = binding.keyChanged;
+  input.setFocused = binding.focusChanged;
+  return input;
+}
+
 QString ChatCardActions::sessionId() const {
   return c_.sessionId();
 }

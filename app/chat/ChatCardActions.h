@@ -5,6 +5,7 @@
 // answered approvals; this part only forwards.
 
 #include "cards/ChatCardActionSink.h"
+#include "cards/ChatCardStateStore.h"
 #include "chat/ChatActionHandler.h"
 
 #include <QObject>
@@ -25,6 +26,9 @@ public:
   core::Task<void> openCard(cards::ChatMessageCard card) override;
   bool isApprovalSubmitted(const QString& approvalId) const override;
   bool cardActsFor(const QString& messageId) const override;
+  bool cardFromChatAgent(const QString& messageId) const override;
+  cards::ChatCardStateStore* cardStates() override { return &states_; }
+  std::optional<cards::ChatCardManagedInput> managedInputFor(const QString& messageId) override;
 
   // ChatActionHost
   QString sessionId() const override;
@@ -44,6 +48,7 @@ public:
 private:
   ChatController& c_;
   ChatActionHandler handler_;
+  cards::ChatCardStateStore states_{this};
 };
 
 } // namespace yorb::chat

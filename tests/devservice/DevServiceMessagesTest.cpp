@@ -239,6 +239,7 @@ private Q_SLOTS:
     QTest::newRow("approval") << "please Approve the push"
                               << QStringList{"yorb://card/exec_approval?approval_id=",
                                              "&command=git%20push", "&host=demo-workstation",
+                                             "&expires_in_seconds=30",
                                              "&allowed_decisions=allow,allow-always,deny"};
   }
   void theDemoReplyShowsTheRenderer() {
@@ -266,16 +267,24 @@ private Q_SLOTS:
 
   void anExecDecisionIsAnsweredWithAStatusCard_data() {
     QTest::addColumn<QString>("decision");
+    QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("summary");
     QTest::newRow("deny") << "deny"
+                          << "resolved-deny"
                           << "summary=Exec%20approval%20denied.";
     QTest::newRow("allow") << "allow"
+                           << "resolved-allow-once"
                            << "summary=Exec%20approval%20allowed%20once.";
-    QTest::newRow("other word") << "allow-rule%3A3"
-                                << "summary=Exec%20approval%20submitted.";
+    QTest::newRow("always") << "allow-always"
+                            << "resolved-allow-always"
+                            << "summary=Exec%20approval%20allowed%20always.";
+    QTest::newRow("rule") << "allow-rule%3A3"
+                          << "resolved-allow-rule"
+                          << "summary=Exec%20approval%20submitted.";
   }
   void anExecDecisionIsAnsweredWithAStatusCard() {
     QFETCH(QString, decision);
+    QFETCH(QString, status);
     QFETCH(QString, summary);
     FrameSocket alice;
     QVERIFY(connectAs(DevService::alice(), alice));
@@ -290,9 +299,10 @@ private Q_SLOTS:
     QCOMPARE(p["sender_id"], json("a_writer"));
     QCOMPARE(p["sender_type"], json(2));
     const QString content = QString::fromStdString(p.value("content", ""));
-    QVERIFY2(content.startsWith("yorb://card/agent_status?category=exec_approval&status=ok&"),
+    QVERIFY2(content.startsWith("yorb://card/exec_status?status=" + status + "&"),
              qPrintable(content));
-    QVERIFY2(content.contains(summary) && content.endsWith("&reference_id=a%201"),
+    QVERIFY2(content.contains(summary) && content.contains("&approval_id=a%201&") &&
+                 content.endsWith("&approval_command_id=s1"),
              qPrintable(content));
     // Instead of a streamed answer.
     QVERIFY(!alice.waitFor("stream_chunk", 300));

@@ -9,7 +9,7 @@
 // `stream_finish` (or `stream_error` when the reply script says so), its run announced before with
 // `agent_output_status` "running" and after with "completed" (or "failed"), and the sender told
 // how far the message got (`agent_delivery_status` queued, received, streaming, then responded or
-// failed); an exec decision is answered at once with an `agent_status` card instead; a message
+// failed); an exec decision is answered at once with an `exec_status` card instead; a message
 // sent while the agent answers waits in the agent's queue (see DevAgentQueue);
 // `agent_output_get` answers with the session's run in progress, if any. Every inbox entry is kept,
 // so `pull_sync` answers with what came after the client's number, in pages of `pull_sync_resp`.
@@ -145,9 +145,20 @@ std::optional<QString> execDecisionAnswer(const QString& content) {
                           : decision == u"allow-always"
                               ? QStringLiteral("Exec approval allowed always.")
                               : QStringLiteral("Exec approval submitted.");
+  // The resolution's status word, as the agent's exec status card reports it.
+  const QString status = decision == u"deny"           ? QStringLiteral("resolved-deny")
+                         : decision == u"allow-always" ? QStringLiteral("resolved-allow-always")
+                         : decision.startsWith(u"allow-rule:")
+                             ? QStringLiteral("resolved-allow-rule")
+                             : QStringLiteral("resolved-allow-once");
   const auto enc = [](const QString& v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
-  return QStringLiteral("yorb://card/agent_status?category=exec_approval&status=ok&summary=") +
-         enc(summary) + QStringLiteral("&reference_id=") + enc(id);
+  QString card = QStringLiteral("yorb://card/exec_status?status=") + status +
+                 QStringLiteral("&summary=") + enc(summary) + QStringLiteral("&approval_id=") +
+                 enc(id) + QStringLiteral("&decision=") + enc(decision);
+  if (const QString command = fields.value(QStringLiteral("approval_command_id"));
+      !command.isEmpty())
+    card += QStringLiteral("&approval_command_id=") + enc(command);
+  return card;
 }
 
 // The agent's reply in pieces of at most `chunkChars` characters (never splitting a surrogate
@@ -177,7 +188,7 @@ QStringList demoReplyPieces(const QString& asked, qint64 approvalNumber) {
             QStringLiteral("&approval_slug=") + id + QStringLiteral("&approval_command_id=cmd-") +
             id + QStringLiteral("&command=") + enc("git push origin main") +
             QStringLiteral("&host=demo-workstation&cwd=") + enc("/home/demo/projects/yorb") +
-            QStringLiteral("&allowed_decisions=allow,allow-always,deny")};
+            QStringLiteral("&expires_in_seconds=30&allowed_decisions=allow,allow-always,deny")};
   }
   QString quoted = asked.simplified();
   if (quoted.size() > 80) quoted = quoted.left(79) + QChar(0x2026);

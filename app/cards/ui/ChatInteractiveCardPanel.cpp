@@ -1,5 +1,9 @@
 #include "cards/ui/ChatInteractiveCardPanel.h"
 
+#include "cards/AgentPairingCardState.h"
+#include "cards/AgentQuestionCardState.h"
+#include "cards/ExecApprovalCardState.h"
+#include "cards/OpenSessionCardState.h"
 #include "cards/OpenSessionLink.h"
 #include "cards/ui/ChatCardPieces.h"
 #include "core/i18n/Translations.h"
@@ -99,6 +103,18 @@ ChatInteractiveCardPanel::ChatInteractiveCardPanel(Inputs inputs, QWidget* paren
     note->setPalette(np);
     column->addWidget(note);
   }
+  if (card_.as<ChatExecApprovalCard>() && qobject_cast<ExecApprovalCardState*>(in_.state)) {
+    countdown_ = new QLabel;
+    countdown_->setObjectName(QStringLiteral("chat_message_card_countdown"));
+    QFont countdownFont = t.font(t.text.bodySmall);
+    countdownFont.setPixelSize(qRound(12 * scale_));
+    countdown_->setFont(countdownFont);
+    QPalette cp = countdown_->palette();
+    cp.setColor(QPalette::WindowText, muted_);
+    countdown_->setPalette(cp);
+    countdown_->hide();
+    column->addWidget(countdown_);
+  }
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("chat_message_card_status"));
   status_->setWordWrap(true);
@@ -120,6 +136,88 @@ ChatInteractiveCardPanel::ChatInteractiveCardPanel(Inputs inputs, QWidget* paren
                  false);
     }
   }
+  if (in_.state) {
+    connect(in_.state, &ChatCardState::changed, this, &ChatInteractiveCardPanel::followState);
+    followState();
+  }
+}
+
+void ChatInteractiveCardPanel::press(const QString& value) {
+  ChatCardState* state = in_.state.data();
+  if (auto* approval = qobject_cast<ExecApprovalCardState*>(state)) {
+    // Deny and allow-always ask first; the state runs the action through submit().
+    if (!done_) approval->chooseDecision(value);
+    return;
+  }
+  if (auto* question = qobject_cast<AgentQuestionCardState*>(state)) {
+    const auto* card = in_.card.as<ChatAgentQuestionCard>();
+    if (card->isUrlMode()) {
+      if (value == u"open_url")
+        question->openUrl();
+      else if (value == card->acceptUri().text())
+        question->acceptUrl();
+      else
+        question->cancelUrl();
+    } else {
+      // The button carries its reply link; the state builds it again from the option.
+      for (const QString& option : card->questions.constFirst().options)
+        if (card->quickReplyUri(option).text() == value) {
+          question->submitQuickReply(option);
+          break;
+        }
+    }
+    return;
+  }
+  if (auto* open = qobject_cast<OpenSessionCardState*>(state)) {
+    open->submitDirectory();
+    return;
+  }
+  if (auto* pairing = qobject_cast<AgentPairingCardState*>(state)) {
+    pairing->copyPairingCode();
+    return;
+  }
+  submit(value);
+}
+
+// What the state tells that the panel shows: the approval's countdown and expiry, and the errors
+// the state found before anything was sent.
+void ChatInteractiveCardPanel::followState() {
+  ChatCardState* state = in_.state.data();
+  if (auto* approval = qobject_cast<ExecApprovalCardState*>(state)) {
+    const auto remaining = approval->remainingSeconds();
+    const bool resolved = approval->card().resolvedStatus.has_value();
+    if (countdown_) {
+      countdown_->setVisible(remaining.has_value() && !resolved);
+      if (remaining)
+        countdown_->setText(approval->isExpired()
+                                ? i18n::tr(u"chat_message_card_exec_approval_expired")
+                                : i18n::tr(u"chat_message_card_exec_approval_expires_in") +
+                                      QStringLiteral(": ") + QString::number(*remaining) + u's');
+    }
+    if (approval->isExpired() && !done_) {
+      done_ = true;
+      setBusy(true);
+    }
+    return;
+  }
+  if (auto* pairing = qobject_cast<AgentPairingCardState*>(state)) {
+    if (pairing->copied()) showStatus(i18n::tr(u"chat_message_card_agent_pairing_copied"), false);
+    return;
+  }
+  QString error;
+  if (auto* question = qobject_cast<AgentQuestionCardState*>(state))
+    error = question->errorText();
+  else if (auto* open = qobject_cast<OpenSessionCardState*>(state))
+    error = open->errorText();
+  if (!error.isEmpty() && !status_->isVisible()) showStatus(error, true);
+}
+
+bool ChatInteractiveCardPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == directory_ &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (auto* open = qobject_cast<OpenSessionCardState*>(in_.state.data()))
+      open->setInputFocused(event->type() == QEvent::FocusIn);
+  return QFrame::eventFilter(watched, event);
 }
 
 void ChatInteractiveCardPanel::addDetail(const QString& text) {
@@ -168,6 +266,10 @@ void ChatInteractiveCardPanel::addButton(const QString& label, const QString& va
                                  QString::number(inner)));
   // The directory of an open-session card is read when the button is pressed.
   connect(button, &QPushButton::clicked, this, [this, value] {
+    if (in_.state) {
+      press(value);
+      return;
+    }
     QString text = value;
     if (const auto* open = in_.card.as<ChatAgentOpenSessionCard>()) {
       const CardBuildResult link =
@@ -191,6 +293,12 @@ void ChatInteractiveCardPanel::buildActions() {
       addButton(decisionLabel(word), word, word == approval->allowedDecisions.first());
   } else if (const auto* question = card_.as<ChatAgentQuestionCard>()) {
     if (question->isUrlMode()) {
+      // Opening the page sends nothing; only a state can do it.
+      if (!text::isBlank(question->url) && qobject_cast<AgentQuestionCardState*>(in_.state))
+        addButton(text::isBlank(question->openUrlLabel)
+                      ? i18n::tr(u"chat_message_card_agent_question_open_url")
+                      : text::trimmed(question->openUrlLabel),
+                  QStringLiteral("open_url"), false);
       if (const CardBuildResult accept = question->acceptUri(); accept.ok())
         addButton(i18n::tr(u"chat_message_card_agent_question_done"), accept.text(), true);
       if (const CardBuildResult cancel = question->cancelUri(); cancel.ok())
@@ -201,13 +309,26 @@ void ChatInteractiveCardPanel::buildActions() {
           addButton(option, reply.text(), false);
     }
   } else if (const auto* open = card_.as<ChatAgentOpenSessionCard>()) {
-    directory_ = new QLineEdit(open->initialCwd);
+    auto* state = qobject_cast<OpenSessionCardState*>(in_.state.data());
+    // The state keeps what was typed across a rebuilt view.
+    directory_ = new QLineEdit(state ? state->directory() : open->initialCwd);
+    if (state) {
+      connect(directory_, &QLineEdit::textChanged, state, &OpenSessionCardState::setDirectory);
+      directory_->installEventFilter(this);
+      // The chat keeps the focused field in view by these keys.
+      setProperty("chatCardElementKey", state->rootElementKey());
+      directory_->setProperty("chatCardElementKey", state->inputElementKey());
+    }
     directory_->setObjectName(QStringLiteral("chat_message_card_directory"));
     directory_->setPlaceholderText(i18n::tr(u"chat_message_card_agent_status_text_choose_folder"));
     static_cast<QVBoxLayout*>(layout())->addWidget(directory_);
     addButton(i18n::tr(u"chat_message_card_agent_open_session_use"), QString(), true);
   } else if (card_.as<ChatCallOwnerCard>()) {
     addButton(i18n::tr(u"chat_message_card_call_owner_accept"), QStringLiteral("accept"), true);
+  } else if (const auto* pairing = card_.as<ChatAgentPairingCard>();
+             pairing && !text::isBlank(pairing->pairingCode) &&
+             qobject_cast<AgentPairingCardState*>(in_.state)) {
+    addButton(i18n::tr(u"chat_message_card_agent_pairing_copy"), QStringLiteral("copy"), true);
   }
 }
 

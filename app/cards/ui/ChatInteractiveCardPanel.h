@@ -12,6 +12,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -20,6 +21,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace yorb::cards {
+
+class ChatCardState;
 
 class ChatInteractiveCardPanel : public QFrame {
   Q_OBJECT
@@ -34,6 +37,8 @@ public:
     BoundAction action; // null: read-only
     bool alreadySubmitted = false;
     std::function<bool()> answeredNow; // whether the approval was answered meanwhile
+    // The card's state: the controls go through it, and it tells the countdown and its errors.
+    QPointer<ChatCardState> state;
   };
 
   explicit ChatInteractiveCardPanel(Inputs inputs, QWidget* parent = nullptr);
@@ -43,12 +48,14 @@ public:
   QList<QPushButton*> actionButtons() const { return buttons_; }
   QLineEdit* directoryInput() const { return directory_; }
   QLabel* statusLabel() const { return status_; }
+  QLabel* countdownLabel() const { return countdown_; }
 
   // Runs the bound action with the text and shows the outcome; ignored without one or once done.
   core::Task<ChatMessageCardActionResult> submit(QString value);
 
 protected:
   void paintEvent(QPaintEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void addDetail(const QString& text);
@@ -56,6 +63,8 @@ private:
   void buildActions();
   void setBusy(bool busy);
   void showStatus(const QString& text, bool error);
+  void press(const QString& value);
+  void followState();
 
   Inputs in_;
   qreal scale_ = 1;
@@ -71,6 +80,7 @@ private:
   QList<QPushButton*> buttons_;
   QLineEdit* directory_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* countdown_ = nullptr;
 };
 
 } // namespace yorb::cards

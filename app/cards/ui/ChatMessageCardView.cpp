@@ -1,17 +1,24 @@
 #include "cards/ui/ChatMessageCardView.h"
 
+#include "cards/AgentPairingCardState.h"
+#include "cards/AgentQuestionCardState.h"
 #include "cards/ChatCardActionSink.h"
+#include "cards/ExecApprovalCardState.h"
+#include "cards/OpenSessionCardState.h"
 #include "cards/ui/ChatCardPieces.h"
 #include "cards/ui/ChatInteractiveCardPanel.h"
 #include "cards/ui/ChatShareCardViews.h"
 #include "cards/ui/ChatStatusCardViews.h"
 #include "cards/ui/ChatThinkingCardView.h"
 #include "cards/ui/ChatToolExecutionCardView.h"
+#include "core/links/LinkOpener.h"
 #include "core/text/TextTrim.h"
+#include "core/ui/StandardDialogs.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
 #include <QEvent>
+#include <QTimer>
 
 namespace yorb::cards {
 
@@ -28,6 +35,9 @@ ChatMessageCardViewInputs::fromContext(ChatMessageCard card,
   ChatCardActionSink* sink = cardActionSinkOf(sinkObject.data());
   if (!sink || in.messageId.isEmpty()) return in;
   in.postedByAgent = sink->cardActsFor(in.messageId);
+  in.fromChatAgent = in.postedByAgent && sink->cardFromChatAgent(in.messageId);
+  in.states = sink->cardStates();
+  in.managedInput = sink->managedInputFor(in.messageId);
   const ChatMessageCard shown = *in.card;
   in.open = [sinkObject, sink, shown] {
     if (sinkObject) sink->openCard(shown);
@@ -44,6 +54,35 @@ ChatMessageCardViewInputs::fromContext(ChatMessageCard card,
   };
   return in;
 }
+
+namespace {
+
+// Free coroutines with their arguments by value: a state keeps these callbacks across views, so
+// nothing they wait on may live in a lambda that a newer view replaces.
+core::Task<ChatMessageCardActionResult> runThroughPanel(QPointer<ChatInteractiveCardPanel> panel,
+                                                        QString value) {
+  if (!panel) co_return ChatMessageCardActionResult::ignored();
+  auto submit = panel->submit(std::move(value));
+  co_return co_await std::move(submit);
+}
+
+core::Task<bool> confirmOver(QPointer<QWidget> context, ExecApprovalConfirmRequest request) {
+  if (!context) co_return false;
+  core::ConfirmDialogOptions options;
+  options.destructive = request.destructive;
+  options.confirmText = request.confirmText;
+  options.cancelText = request.cancelText;
+  auto ask = core::showConfirmDialog(context.data(), request.message, request.title, options);
+  co_return co_await std::move(ask);
+}
+
+core::Task<ChatMessageCardActionResult> acceptThrough(QPointer<ChatMessageCardView> view) {
+  if (!view) co_return ChatMessageCardActionResult::ignored();
+  auto accept = view->acceptAction();
+  co_return co_await std::move(accept);
+}
+
+} // namespace
 
 ChatMessageCardView::ChatMessageCardView(ChatMessageCardViewInputs inputs, QWidget* parent)
     : QWidget(parent), in_(std::move(inputs)) {
@@ -75,8 +114,9 @@ void ChatMessageCardView::build() {
   std::function<void()> open = in_.open;
   const auto panel = [&] {
     ChatInteractiveCardPanel::Inputs p{
-        card, scale, bool(in_.action) && !in_.messageId.isEmpty(), boundAction_, alreadySubmitted_,
-        {}};
+        card, scale,  bool(in_.action) && !in_.messageId.isEmpty(), boundAction_, alreadySubmitted_,
+        {},   nullptr};
+    if (boundAction_) p.state = state_ = attachState();
     if (const auto* approval = card.as<ChatExecApprovalCard>(); approval && in_.approvalQuery) {
       const auto query = in_.approvalQuery;
       const QString id = approval->approvalId;
@@ -130,6 +170,96 @@ void ChatMessageCardView::build() {
   setSizePolicy(view_->sizePolicy());
   // The view's own size changes (a fold, a rebuild) reach whoever measures the host.
   view_->installEventFilter(this);
+}
+
+ChatCardState* ChatMessageCardView::attachState() {
+  const ChatMessageCard& card = *in_.card;
+  ChatCardStateStore* store = in_.states.data();
+  const QString key = store && !in_.messageId.isEmpty()
+                          ? ChatCardStateStore::keyFor(in_.messageId, int(card.type()))
+                          : QString();
+  if (key.isEmpty()) store = nullptr;
+  const CardStateClock clock = store ? store->clock() : CardStateClock::system();
+  // The outcome shows on the panel, which runs the bound action.
+  QPointer<ChatMessageCardView> self(this);
+  const ChatCardState::BoundAction action = [self](QString value) {
+    return runThroughPanel(self ? QPointer(self->panel_) : nullptr, std::move(value));
+  };
+  ChatCardState* state = nullptr;
+  bool fresh = false;
+  const auto take = [&]<class S>(S* found, auto inputs, auto make) {
+    if (found) {
+      found->update(std::move(inputs));
+      state = found;
+    } else {
+      state = make(std::move(inputs));
+      fresh = true;
+    }
+  };
+  switch (card.type()) {
+  case ChatMessageCardType::execApproval: {
+    ExecApprovalCardState::Inputs inputs{*card.as<ChatExecApprovalCard>(), alreadySubmitted_,
+                                         action, [self](ExecApprovalConfirmRequest request) {
+                                           return confirmOver(QPointer<QWidget>(self.data()),
+                                                              std::move(request));
+                                         }};
+    take(store ? store->find<ExecApprovalCardState>(key) : nullptr, std::move(inputs),
+         [&](ExecApprovalCardState::Inputs in) {
+           auto* s = new ExecApprovalCardState(std::move(in), clock, this);
+           s->start();
+           return s;
+         });
+    break;
+  }
+  case ChatMessageCardType::agentQuestion: {
+    AgentQuestionCardState::Inputs inputs{
+        *card.as<ChatAgentQuestionCard>(), action, in_.managedInput,
+        [](QString url) { return core::openLinkWithSafetyCheck(std::move(url)); }};
+    take(store ? store->find<AgentQuestionCardState>(key) : nullptr, std::move(inputs),
+         [&](AgentQuestionCardState::Inputs in) {
+           auto* s = new AgentQuestionCardState(std::move(in), clock, this);
+           s->start();
+           return s;
+         });
+    break;
+  }
+  case ChatMessageCardType::agentOpenSession: {
+    OpenSessionCardState::Inputs inputs{
+        *card.as<ChatAgentOpenSessionCard>(), action, in_.managedInput, {}};
+    take(store ? store->find<OpenSessionCardState>(key) : nullptr, std::move(inputs),
+         [&](OpenSessionCardState::Inputs in) {
+           auto* s = new OpenSessionCardState(std::move(in), clock, this);
+           s->start();
+           return s;
+         });
+    break;
+  }
+  case ChatMessageCardType::agentPairing: {
+    take(store ? store->find<AgentPairingCardState>(key) : nullptr,
+         *card.as<ChatAgentPairingCard>(), [&](ChatAgentPairingCard in) {
+           return new AgentPairingCardState(std::move(in), {}, clock, this);
+         });
+    break;
+  }
+  case ChatMessageCardType::callOwner: {
+    CallOwnerCardState::Inputs inputs{*card.as<ChatCallOwnerCard>(), in_.own, in_.fromChatAgent,
+                                      [self] { return acceptThrough(self); }};
+    take(store ? store->find<CallOwnerCardState>(key) : nullptr, std::move(inputs),
+         [&](CallOwnerCardState::Inputs in) {
+           return new CallOwnerCardState(std::move(in), clock, this);
+         });
+    if (fresh) {
+      // Once the card has been on screen for a frame.
+      auto* call = static_cast<CallOwnerCardState*>(state);
+      QTimer::singleShot(0, call, [call] { call->autoAcceptRecent(); });
+    }
+    break;
+  }
+  default:
+    return nullptr;
+  }
+  if (store) store->hold(key, state, this);
+  return state;
 }
 
 bool ChatMessageCardView::eventFilter(QObject* watched, QEvent* event) {

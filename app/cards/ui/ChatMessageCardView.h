@@ -8,6 +8,7 @@
 // from anyone else the acting kinds show read-only. The host keeps no state of its own.
 
 #include "cards/ChatCardManagedInput.h"
+#include "cards/ChatCardStateStore.h"
 #include "core/async/Task.h"
 #include "records/cards/ChatMessageCard.h"
 #include "records/cards/ChatMessageCardAction.h"
@@ -42,6 +43,10 @@ struct ChatMessageCardViewInputs {
   std::function<void()> browse;
   // Whether an agent sent the card's message (sender type 2): only then are actions bound.
   bool postedByAgent = false;
+  // Whether the chat's own agent peer sent it: only then does a call card accept by itself.
+  bool fromChatAgent = false;
+  // Where the chat keeps its card states; without one the view keeps its own.
+  QPointer<ChatCardStateStore> states;
   // The card stands on a light surface (a card link in a message's white bubble): its colours are
   // the light theme's whatever the application shows.
   bool lightSurface = false;
@@ -71,6 +76,8 @@ public:
   bool hasBoundAction() const { return bool(boundAction_); }
   // The already-submitted flag an exec approval view gets.
   bool alreadySubmitted() const { return alreadySubmitted_; }
+  // The state behind an acting card that can act, or null.
+  ChatCardState* state() const { return state_; }
 
   // The acting kinds' panel: whether it shows controls, or shows an acting card read-only.
   bool actionable() const;
@@ -100,6 +107,7 @@ protected:
 
 private:
   void build();
+  ChatCardState* attachState();
   int viewWidth(int width) const;
 
   ChatMessageCardViewInputs in_;
@@ -107,6 +115,7 @@ private:
   bool alreadySubmitted_ = false;
   QWidget* view_ = nullptr;
   ChatInteractiveCardPanel* panel_ = nullptr;
+  QPointer<ChatCardState> state_;
 };
 
 } // namespace yorb::cards

@@ -91,8 +91,16 @@ std::optional<ChatViewportBox> ChatListScrollSurface::rowBox(const QString& iden
   return ChatViewportBox{extent->top() - pixels(), double(extent->height())};
 }
 
-std::optional<ChatViewportBox> ChatListScrollSurface::inputBox(const QString&) const {
-  // The list draws no card text fields yet.
+std::optional<ChatViewportBox> ChatListScrollSurface::inputBox(const QString& elementKey) const {
+  // A card in a row tags its parts with the keys it registered.
+  if (elementKey.isEmpty()) return std::nullopt;
+  QWidget* viewport = list_->viewport();
+  const QList<QWidget*> widgets = viewport->findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    if (!w->isVisible() || w->property("chatCardElementKey").toString() != elementKey) continue;
+    const QPoint at = w->mapTo(viewport, QPoint(0, 0));
+    return ChatViewportBox{double(at.y()), double(w->height())};
+  }
   return std::nullopt;
 }
 

@@ -162,14 +162,14 @@ private Q_SLOTS:
     QCOMPARE(valuesOf(*view), (QStringList{"allow", "allow-always", "deny"}));
     // A failed send: the toast's text shows inline and the card can be tried again.
     sink_.next = ChatMessageCardActionResult::failed(QStringLiteral("Could not send."));
-    view->actionButtons().at(2)->click();
+    view->actionButtons().at(0)->click();
     QTRY_COMPARE(sink_.actions.size(), 1);
-    QCOMPARE(sink_.actions[0].value, QStringLiteral("deny"));
+    QCOMPARE(sink_.actions[0].value, QStringLiteral("allow"));
     QCOMPARE(sink_.actions[0].messageId, QStringLiteral("agent-msg"));
     QCOMPARE(sink_.actions[0].card, cardOf(kApproval));
     QTRY_VERIFY(view->statusLabel()->isVisibleTo(view.get()));
     QCOMPARE(view->statusLabel()->text(), QStringLiteral("Could not send."));
-    QVERIFY(view->actionButtons().at(2)->isEnabled());
+    QVERIFY(view->actionButtons().at(0)->isEnabled());
     // A quiet failure shows the card's own text.
     sink_.next = ChatMessageCardActionResult::failed();
     awaitTask(view->runAction(QStringLiteral("deny")));

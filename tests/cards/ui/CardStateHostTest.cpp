@@ -1,0 +1,199 @@
+// The card host and the chat's card states: a view built anew for the same message finds the
+// state its predecessor left (the typed directory, the countdown), the state ends with the last
+// view, an approval's countdown and expiry show on the card, and a deny is asked for first in a
+// dialog over the window.
+#include "FakeTimerSource.h"
+#include "OverlayHostWindow.h"
+#include "TestRegistry.h"
+#include "UserPointer.h"
+
+#include "cards/ChatCardActionSink.h"
+#include "cards/ChatCardStateStore.h"
+#include "cards/ExecApprovalCardState.h"
+#include "cards/OpenSessionCardState.h"
+#include "cards/ui/ChatMessageCardView.h"
+#include "core/i18n/Translations.h"
+#include "core/links/LinkOpener.h"
+#include "core/ui/ModalRoute.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using namespace yorb::cards;
+
+namespace {
+
+constexpr qint64 kEpoch = 1766200000000;
+
+// The chat's side with a state store on a fake clock.
+class StoreSink : public QObject, public ChatCardActionSink {
+public:
+  ChatCardStateStore store;
+  QList<ChatMessageCardAction> actions;
+
+  core::Task<ChatMessageCardActionResult> performCardAction(ChatMessageCardAction a) override {
+    actions.append(a);
+    co_return ChatMessageCardActionResult::submitted();
+  }
+  core::Task<void> openCard(ChatMessageCard) override { co_return; }
+  bool isApprovalSubmitted(const QString&) const override { return false; }
+  bool cardActsFor(const QString& messageId) const override { return messageId == u"agent-msg"; }
+  ChatCardStateStore* cardStates() override { return &store; }
+};
+
+ChatMessageCard cardOf(const QString& link) {
+  const auto card = ChatMessageCard::fromUri(link);
+  if (!card) qFatal("not a card link: %s", qPrintable(link));
+  return *card;
+}
+
+const QString kOpen = QStringLiteral("yorb://card/agent_open_session?card_instance_id=host-c1"
+                                     "&summary_text=Pick+a+folder&initial_cwd=%2Fsrv");
+const QString kApproval = QStringLiteral(
+    "yorb://card/exec_approval?approval_id=a1&approval_slug=s1&command=rm+-rf+build&host=dev-box"
+    "&expires_in_seconds=3&allowed_decisions=allow,deny");
+
+core::ModalRoute* openRoute() {
+  const QList<QWidget*> entries = core::OverlayHost::root()->entries();
+  return entries.isEmpty() ? nullptr : qobject_cast<core::ModalRoute*>(entries.last());
+}
+
+} // namespace
+
+class CardStateHostTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::FakeTimerSource> timers_;
+  std::unique_ptr<StoreSink> sink_;
+
+  ChatMessageCardView* viewOf(const QString& link, QWidget* parent = nullptr) {
+    richtext::ChatMarkdownCardContext context;
+    context.actionHandler = sink_.get();
+    context.messageId = QStringLiteral("agent-msg");
+    return new ChatMessageCardView(cardOf(link), context, parent);
+  }
+
+private Q_SLOTS:
+  void init() {
+    i18n::setTranslationTable({});
+    timers_ = std::make_unique<test::FakeTimerSource>();
+    sink_ = std::make_unique<StoreSink>();
+    test::FakeTimerSource* timers = timers_.get();
+    sink_->store.setClock({[timers] { return kEpoch + timers->now(); }, timers});
+  }
+  void cleanup() { sink_.reset(); }
+
+  void aRebuiltViewKeepsTheStateOfItsCard() {
+    auto first = std::unique_ptr<ChatMessageCardView>(viewOf(kOpen));
+    auto* state = qobject_cast<OpenSessionCardState*>(first->state());
+    QVERIFY(state);
+    first->directoryInput()->setText(QStringLiteral("/home/me/typed"));
+    QCOMPARE(state->directory(), QStringLiteral("/home/me/typed"));
+    // The row builds its card anew before the old one goes.
+    auto second = std::unique_ptr<ChatMessageCardView>(viewOf(kOpen));
+    QCOMPARE(second->state(), state);
+    QCOMPARE(second->directoryInput()->text(), QStringLiteral("/home/me/typed"));
+    first.reset();
+    QCOMPARE(sink_->store.size(), 1);
+    QPointer<ChatCardState> kept(state);
+    second.reset();
+    QCOMPARE(sink_->store.size(), 0);
+    QVERIFY(kept && !kept->isShown());
+    QTRY_VERIFY(!kept);
+    // The typed path outlives the state: a new view shows it again.
+    auto third = std::unique_ptr<ChatMessageCardView>(viewOf(kOpen));
+    QCOMPARE(third->directoryInput()->text(), QStringLiteral("/home/me/typed"));
+  }
+
+  void theCountdownShowsOnTheCardAndEndsIt() {
+    auto view = std::unique_ptr<ChatMessageCardView>(viewOf(kApproval));
+    auto* countdown = view->findChild<QLabel*>(QStringLiteral("chat_message_card_countdown"));
+    QVERIFY(countdown);
+    QCOMPARE(countdown->text(), QStringLiteral("chat_message_card_exec_approval_expires_in: 3s"));
+    timers_->advance(1000);
+    // Rebuilt in between: the countdown goes on from where it was.
+    view.reset(viewOf(kApproval));
+    countdown = view->findChild<QLabel*>(QStringLiteral("chat_message_card_countdown"));
+    QCOMPARE(countdown->text(), QStringLiteral("chat_message_card_exec_approval_expires_in: 2s"));
+    timers_->advance(2000);
+    QCOMPARE(countdown->text(), QStringLiteral("chat_message_card_exec_approval_expired"));
+    for (QPushButton* b : view->actionButtons())
+      QVERIFY(!b->isEnabled());
+    QVERIFY(sink_->actions.isEmpty());
+  }
+
+  void aPairingCodeIsCopiedAndAWebStepsPageOpens() {
+    auto pairing = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/agent_pairing?pairing_code=482913&command_hint=pair")));
+    QCOMPARE(pairing->actionButtons().size(), 1);
+    QGuiApplication::clipboard()->clear();
+    pairing->actionButtons().at(0)->click();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("482913"));
+    QTRY_COMPARE(pairing->statusLabel()->text(),
+                 QStringLiteral("chat_message_card_agent_pairing_copied"));
+
+    QList<QUrl> opened;
+    bool opens = true;
+    core::setUrlLauncher([&](const QUrl& url) {
+      opened << url;
+      return opens;
+    });
+    auto web = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/agent_question?d=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(
+                   QStringLiteral("{\"request_id\":\"r9\",\"mode\":\"url\",\"url\":\"https://"
+                                  "example.org/login\",\"questions\":[]}")))));
+    QCOMPARE(web->actionButtons().size(), 3);
+    QPushButton* open = web->actionButtons().at(0);
+    QCOMPARE(open->text(), QStringLiteral("chat_message_card_agent_question_open_url"));
+    open->click();
+    QTRY_COMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/login"))});
+    QVERIFY(!web->statusLabel()->isVisibleTo(web.get()));
+    // A page that does not open says so; nothing is sent either way.
+    opens = false;
+    open->click();
+    QTRY_COMPARE(web->statusLabel()->text(),
+                 QStringLiteral("chat_message_card_agent_question_open_url_failed"));
+    QVERIFY(sink_->actions.isEmpty());
+    core::setUrlLauncher({});
+  }
+
+  void aDenyIsAskedForFirst() {
+    const auto window = test::overlayHostWindow({480, 640});
+    auto* view = viewOf(kApproval, window.get());
+    static_cast<QVBoxLayout*>(window->layout())->insertWidget(1, view);
+    window->layout()->activate();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QPushButton* deny = view->actionButtons().at(1);
+    QCOMPARE(deny->property("actionValue").toString(), QStringLiteral("deny"));
+
+    QVERIFY(test::clickAsUser(deny));
+    QTRY_VERIFY(openRoute());
+    auto* cancel = openRoute()->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    QCOMPARE(cancel->text(), QStringLiteral("chat_message_card_exec_approval_confirm_cancel"));
+    QVERIFY(test::clickAsUser(cancel));
+    QTRY_VERIFY(!openRoute());
+    QVERIFY(sink_->actions.isEmpty());
+
+    QVERIFY(test::clickAsUser(deny));
+    QTRY_VERIFY(openRoute());
+    auto* confirm = openRoute()->findChild<QPushButton*>(QStringLiteral("confirmButton"));
+    QCOMPARE(confirm->text(), QStringLiteral("chat_message_card_exec_approval_confirm_continue"));
+    QVERIFY(confirm->property("destructive").toBool());
+    QVERIFY(test::clickAsUser(confirm));
+    QTRY_COMPARE(sink_->actions.size(), 1);
+    QCOMPARE(sink_->actions[0].value, QStringLiteral("deny"));
+    QTRY_COMPARE(view->statusLabel()->text(), QStringLiteral("chat_message_card_action_submitted"));
+    QVERIFY(qobject_cast<ExecApprovalCardState*>(view->state())->busy());
+  }
+};
+
+YORB_TEST(CardStateHostTest)
+#include "CardStateHostTest.moc"
