@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QPushButton;
 
 namespace yorb::core {
@@ -23,9 +24,14 @@ class IconButton;
 class LetterAvatar;
 } // namespace yorb::core
 
+namespace yorb::agentrun {
+struct AgentToolbarItem;
+}
+
 namespace yorb::chat {
 
 class ChatController;
+class CountdownRing;
 
 class ChatAppBar : public QWidget {
   Q_OBJECT
@@ -43,6 +49,8 @@ public:
   core::IconButton* delegationButton() const { return delegation_; }
   // Shown while the session's agent toolbar offers its queue; opens the agent queue sheet.
   QAbstractButton* queueButton() const { return queue_; }
+  // The rate-limit rings of the session's agent toolbar, in its order; a tap opens the usage card.
+  QList<CountdownRing*> usageRings() const;
   // What the menu button opens, one at a time (the chat menu); none: menuRequested only.
   void setChatMenuOpener(std::function<core::Task<void>()> open) { openMenu_ = std::move(open); }
   // The header's dismiss-focus action, also handed to the composer area.
@@ -65,6 +73,8 @@ private:
   void refreshActions();
   void pressMenu();
   void openQueueSheet();
+  void refreshUsageRings(const QList<agentrun::AgentToolbarItem>& items);
+  void openUsageCard(const QString& itemId);
 
   ChatController& c_;
   QWidget* normal_;
@@ -77,6 +87,9 @@ private:
   core::IconButton* listen_ = nullptr;
   core::IconButton* delegation_;
   QAbstractButton* queue_;
+  QWidget* usageRings_;
+  QHBoxLayout* usageRingRow_;
+  QStringList usageRingKeys_; // what the shown rings were built from
   core::IconButton* menu_;
   std::function<core::Task<void>()> openMenu_;
   core::ElidedLabel* selectedTitle_;
