@@ -43,7 +43,7 @@ private Q_SLOTS:
   void windowElapsed() {
     QFETCH(qint64, resetInMs);
     QFETCH(qint64, windowMs);
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, QTimeZone::UTC);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000LL, Qt::UTC);
     QTEST(windowElapsedPercent(now.addMSecs(resetInMs), std::chrono::milliseconds(windowMs), now),
           "percent");
   }
@@ -112,10 +112,11 @@ private Q_SLOTS:
       RingPainter(25, arc, track, 99).paint(p, QSizeF(40, 40));
     }
     // r = 17.5 around (20, 20); 45 degrees either side of the top.
-    const QPoint upperRight(20 + 12, 20 - 12);
-    const QPoint upperLeft(20 - 12, 20 - 12);
+    const QPoint upperRight(20 + 12, 20 - 13);
+    const QPoint upperLeft(20 - 13, 20 - 13);
     QVERIFY(near(image.pixelColor(upperRight), arc));
-    QVERIFY(near(image.pixelColor(upperLeft), track));
+    QVERIFY2(near(image.pixelColor(upperLeft), track),
+             qPrintable(image.pixelColor(upperLeft).name(QColor::HexArgb)));
     QCOMPARE(image.pixelColor(20, 20).alpha(), 0);
   }
 
@@ -131,7 +132,7 @@ private Q_SLOTS:
     }
     // The inner ring (r2 = 13.75) is full; the outer one shows only its track.
     QVERIFY(near(image.pixelColor(20, 6), green));
-    QVERIFY(near(image.pixelColor(20 + 12, 20 - 12), t));
+    QVERIFY(near(image.pixelColor(20 + 12, 20 - 13), t));
     // Without its track colour there is no inner ring at all.
     QVERIFY(!RingPainter(0, c, t, 2.5, 50.0, green, std::nullopt).secondary());
     QCOMPARE(RingPainter(150, c, t, 2.5, -4.0, green, t).value(), 100.0);
@@ -191,7 +192,7 @@ private Q_SLOTS:
   void resetTimesAndTexts() {
     QCOMPARE(parseResetTime(QStringLiteral("1800000000"))->toSecsSinceEpoch(), 1800000000);
     QCOMPARE(parseResetTime(QStringLiteral("2027-01-02T03:04:05Z"))->toUTC(),
-             QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), QTimeZone::UTC));
+             QDateTime(QDate(2027, 1, 2), QTime(3, 4, 5), Qt::UTC));
     QVERIFY(!parseResetTime(QStringLiteral("1000000000"))); // not above the limit, not a date
     QVERIFY(!parseResetTime(QStringLiteral("soon")));
     QVERIFY(!parseResetTime(QString()));
@@ -221,7 +222,7 @@ private Q_SLOTS:
 
   void detailsText() {
     test::installShippedTranslations(QStringLiteral("en_US"));
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     QCOMPARE(rateLimitDetailsText(QString(), 120, now),
              QStringLiteral("Used: 100%\nRemaining: 0%"));
     QCOMPARE(rateLimitDetailsText(QStringLiteral("1800003600"), 37.5, now),

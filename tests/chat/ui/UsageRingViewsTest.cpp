@@ -115,7 +115,7 @@ private Q_SLOTS:
   // The inner ring follows the window once a minute, not in between.
   void timedRingRebuildsEveryMinute() {
     test::FakeTimerSource timers;
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, QTimeZone::UTC);
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     auto ring = std::make_unique<TimedUsageRing>(
         QStringLiteral("5h"), 42.56, Qt::red, 30, now.addSecs(3600), 5h, nullptr,
         [&now] { return now; }, &timers);
@@ -200,8 +200,8 @@ private Q_SLOTS:
         sheet.setAutoFillBackground(true);
         const theme::Theme& t = core::themeOf(&sheet);
         auto* column = new QVBoxLayout(&sheet);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->setSpacing(16);
+        column->setContentsMargins(24, 20, 24, 20);
+        column->setSpacing(10);
 
         column->addWidget(caption(QStringLiteral("CountdownRing / TimedUsageRing"), &sheet));
         auto* rings = new QGridLayout;
@@ -236,7 +236,9 @@ private Q_SLOTS:
         rings->setColumnStretch(c, 1);
         column->addLayout(rings);
 
-        auto* middle = new QHBoxLayout;
+        // Narrow: the card above the mosaics and badges.
+        auto* middle =
+            new QBoxLayout(size.width() < 900 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
         middle->setSpacing(24);
         auto* card = new UsageDetailCard(
             zh ? QStringLiteral("5 小时用量") : QStringLiteral("5-hour usage limit"), 42.56,

@@ -184,7 +184,7 @@ private Q_SLOTS:
     QVERIFY(banner->bodyLabel()->isHidden());
     QVERIFY(test::clickAsUser(banner, banner->cardRect().center()));
     QVERIFY(!notifications->current());
-    QTRY_COMPARE_WITH_TIMEOUT(router.currentRouteName(), QStringLiteral("/chat"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(router.current() && router.current()->path == u"/chat", 3000);
     const QVariantMap arguments = router.current()->arguments.toMap();
     QCOMPARE(arguments.value("session_id").toString(), QStringLiteral("g9"));
     QCOMPARE(arguments.value("title").toString(), QStringLiteral("Launch team"));
