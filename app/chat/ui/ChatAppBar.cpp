@@ -6,6 +6,7 @@
 #include "chat/ChatPageRules.h"
 #include "chat/ToolbarProgressItems.h"
 #include "chat/ui/CountdownRing.h"
+#include "chat/ui/PresenceBadge.h"
 #include "chat/ui/UsageDetailCard.h"
 #include "core/appearance/ChatFontSizeService.h"
 #include "core/flags/FeatureFlagService.h"
@@ -17,6 +18,7 @@
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
+#include "im/sessions/AgentPresenceStore.h"
 #include "im/sessions/SessionListModel.h"
 
 #include <QEvent>
@@ -109,7 +111,15 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
       },
       titleArea_);
   subtitle_ = new core::ElidedLabel({}, {}, titleArea_);
-  texts->addWidget(title_);
+  // An agent chat's title carries the agent mark, green while the agent is online.
+  auto* titleLine = new QHBoxLayout;
+  titleLine->setContentsMargins(0, 0, 0, 0);
+  titleLine->setSpacing(0);
+  presence_ = new PresenceBadge(false, false, 16, std::nullopt, titleArea_);
+  presence_->setObjectName(QStringLiteral("chat_title_presence"));
+  titleLine->addWidget(presence_, 0, Qt::AlignVCenter);
+  titleLine->addWidget(title_, 1);
+  texts->addLayout(titleLine);
   texts->addWidget(subtitle_);
   texts->addStretch();
   titleRow->addLayout(texts, 1);
@@ -197,6 +207,7 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
     notifiers_.push_back(im->bindableDelegateStates().addNotifier([this] { refreshActions(); }));
     notifiers_.push_back(im->bindableToolbarSnapshots().addNotifier([this] { refreshActions(); }));
     notifiers_.push_back(im->bindableIsConnected().addNotifier(update));
+    notifiers_.push_back(im->agentPresence().agentPresenceRevision.addNotifier(update));
     connect(&im->sessionList(), &im::SessionListModel::changed, this, update);
   }
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] {
@@ -320,6 +331,11 @@ void ChatAppBar::refresh() {
       i18n::tr(u"chat_forward_selected_count",
                {{QStringLiteral("count"), QString::number(c_.selectedCount())}}));
   title_->setText(c_.chatTitle());
+  im::ImService* im = c_.chatService();
+  const bool agent = c_.isPrivateAgentChat();
+  const std::optional<im::SessionModel> session =
+      agent && im ? im->findSession(c_.sessionId()) : std::nullopt;
+  presence_->setPresence(agent, session && im->isAgentOnline(session->peerId.trimmed()));
   const QString subtitle = c_.headerSubtitle();
   subtitle_->setText(subtitle);
   subtitle_->setVisible(c_.isGroup() && !subtitle.isEmpty());

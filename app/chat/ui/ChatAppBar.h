@@ -32,6 +32,7 @@ namespace yorb::chat {
 
 class ChatController;
 class CountdownRing;
+class PresenceBadge;
 
 class ChatAppBar : public QWidget {
   Q_OBJECT
@@ -58,6 +59,7 @@ public:
   core::IconButton* backButton() const { return back_; }
   QWidget* titleArea() const { return titleArea_; }
   core::LetterAvatar* avatar() const { return avatar_; }
+  PresenceBadge* presenceBadge() const { return presence_; }
 
 Q_SIGNALS:
   void menuRequested();
@@ -84,6 +86,7 @@ private:
   QWidget* titleArea_;
   core::ElidedLabel* title_;
   core::ElidedLabel* subtitle_;
+  PresenceBadge* presence_;
   core::IconButton* listen_ = nullptr;
   core::IconButton* delegation_;
   QAbstractButton* queue_;
