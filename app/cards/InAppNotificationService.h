@@ -20,6 +20,8 @@ struct InAppNotification {
   QString messageId;
   QString title;
   QString body;
+  // The kind of session, as the chat route takes it.
+  QString sessionType;
 
   bool operator==(const InAppNotification&) const = default;
 };

@@ -284,6 +284,7 @@ core::Task<void> ChatController::attachRemoteFiles() {
   if (agentId.isEmpty() || agentId == u"0" || !router) co_return;
   co_await core::bindTo(this);
   const QVariantMap arguments{{QStringLiteral("agent_id"), agentId},
+                              {QStringLiteral("session_id"), sessionId_},
                               {QStringLiteral("multiple"), true},
                               {QStringLiteral("last_path_key"),
                                QStringLiteral("remote_file_picker_last_path_attach_") + agentId}};

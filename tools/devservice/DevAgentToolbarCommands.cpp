@@ -1,5 +1,6 @@
 // The agent toolbar and the agent session bindings on the chat socket. `agent_toolbar_get` answers
-// with the session's toolbar (a stop button and the queue button of the session's agent);
+// with the session's toolbar (a stop button, the queue button of the session's agent and its two
+// rate limits, the five-hour one resetting in two hours, the seven-day one in three days);
 // `agent_toolbar_action` is acknowledged and followed by an `agent_toolbar_sync` of the next
 // revision. `agent_session_bindings_list` and `agent_session_bind` answer with the request's seq:
 // the agent's working sessions bound so far, and the chat bound by a bind (the request's own).
@@ -42,27 +43,47 @@ bool isMember(const DevState& state, const QString& userId, const QString& sessi
 }
 
 Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 revision) {
-  return Json{{"session_id", toStd(sessionId)},
-              {"agent_id", toStd(agentId)},
-              {"toolbar_id", "agent-toolbar:demo:v1"},
-              {"revision", revision},
-              {"visible", true},
-              {"updated_at", nowMs()},
-              {"items",
-               {{{"item_id", "stop_output"},
-                 {"kind", "button"},
-                 {"action_id", "stop_output"},
-                 {"label", "Stop"},
-                 {"icon", "stop"},
-                 {"variant", "danger"}},
-                {{"item_id", "show_queue"},
-                 {"kind", "button"},
-                 {"action_id", "show_queue"},
-                 {"label", "Queue"},
-                 {"icon", "queue"},
-                 {"variant", "neutral"},
-                 {"badge_text", ""}}}},
-              {"library_skills", Json::array()}};
+  return Json{
+      {"session_id", toStd(sessionId)},
+      {"agent_id", toStd(agentId)},
+      {"toolbar_id", "agent-toolbar:demo:v1"},
+      {"revision", revision},
+      {"visible", true},
+      {"updated_at", nowMs()},
+      {"items",
+       {{{"item_id", "stop_output"},
+         {"kind", "button"},
+         {"action_id", "stop_output"},
+         {"label", "Stop"},
+         {"icon", "stop"},
+         {"variant", "danger"}},
+        {{"item_id", "show_queue"},
+         {"kind", "button"},
+         {"action_id", "show_queue"},
+         {"label", "Queue"},
+         {"icon", "queue"},
+         {"variant", "neutral"},
+         {"badge_text", ""}},
+        {{"item_id", "rate_limit_5h"},
+         {"kind", "progress"},
+         {"local_action", "get_rate_limits"},
+         {"center_text", "5h"},
+         {"percent", 42.56},
+         {"variant", "neutral"},
+         {"tooltip", "5-hour limit"},
+         {"progress_desc", "5-hour usage limit"},
+         {"progress_detail",
+          toStd(QDateTime::currentDateTimeUtc().addSecs(2 * 3600).toString(Qt::ISODate))}},
+        {{"item_id", "rate_limit_7d"},
+         {"kind", "progress"},
+         {"local_action", "get_rate_limits"},
+         {"center_text", "7d"},
+         {"percent", 12},
+         {"variant", "neutral"},
+         {"tooltip", "7-day limit"},
+         {"progress_desc", "7-day usage limit"},
+         {"progress_detail", std::to_string(QDateTime::currentSecsSinceEpoch() + 3 * 24 * 3600)}}}},
+      {"library_skills", Json::array()}};
 }
 
 } // namespace

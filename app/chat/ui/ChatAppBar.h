@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QPushButton;
 
 namespace yorb::core {
@@ -23,9 +24,15 @@ class IconButton;
 class LetterAvatar;
 } // namespace yorb::core
 
+namespace yorb::agentrun {
+struct AgentToolbarItem;
+}
+
 namespace yorb::chat {
 
 class ChatController;
+class CountdownRing;
+class PresenceBadge;
 
 class ChatAppBar : public QWidget {
   Q_OBJECT
@@ -43,6 +50,8 @@ public:
   core::IconButton* delegationButton() const { return delegation_; }
   // Shown while the session's agent toolbar offers its queue; opens the agent queue sheet.
   QAbstractButton* queueButton() const { return queue_; }
+  // The rate-limit rings of the session's agent toolbar, in its order; a tap opens the usage card.
+  QList<CountdownRing*> usageRings() const;
   // What the menu button opens, one at a time (the chat menu); none: menuRequested only.
   void setChatMenuOpener(std::function<core::Task<void>()> open) { openMenu_ = std::move(open); }
   // The header's dismiss-focus action, also handed to the composer area.
@@ -50,6 +59,7 @@ public:
   core::IconButton* backButton() const { return back_; }
   QWidget* titleArea() const { return titleArea_; }
   core::LetterAvatar* avatar() const { return avatar_; }
+  PresenceBadge* presenceBadge() const { return presence_; }
 
 Q_SIGNALS:
   void menuRequested();
@@ -65,6 +75,8 @@ private:
   void refreshActions();
   void pressMenu();
   void openQueueSheet();
+  void refreshUsageRings(const QList<agentrun::AgentToolbarItem>& items);
+  void openUsageCard(const QString& itemId);
 
   ChatController& c_;
   QWidget* normal_;
@@ -74,9 +86,13 @@ private:
   QWidget* titleArea_;
   core::ElidedLabel* title_;
   core::ElidedLabel* subtitle_;
+  PresenceBadge* presence_;
   core::IconButton* listen_ = nullptr;
   core::IconButton* delegation_;
   QAbstractButton* queue_;
+  QWidget* usageRings_;
+  QHBoxLayout* usageRingRow_;
+  QStringList usageRingKeys_; // what the shown rings were built from
   core::IconButton* menu_;
   std::function<core::Task<void>()> openMenu_;
   core::ElidedLabel* selectedTitle_;

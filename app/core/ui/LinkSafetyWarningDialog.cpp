@@ -65,8 +65,9 @@ LinkSafetyWarningDialog::standardContent(const QString& link, const LinkSafetyVe
   c.icon = theme::AppIcon::warning;
   c.title = i18n::tr(u"link_safety_warning_title");
   c.body = i18n::tr(u"link_safety_warning_body");
-  c.first = {i18n::tr(u"link_safety_back"), false};
-  c.second = {i18n::tr(u"link_safety_proceed"), true};
+  // Going on is the quiet choice; going back is the filled one.
+  c.first = {i18n::tr(u"link_safety_proceed"), true};
+  c.second = {i18n::tr(u"link_safety_back"), false};
   return c;
 }
 

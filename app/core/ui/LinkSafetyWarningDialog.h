@@ -44,7 +44,7 @@ public:
   static constexpr QRgb kAmber800 = 0xFFFF8F00;
 
   // The warning as the link opener shows it: amber, the warning sign, the translated texts,
-  // back (false) as the quiet action and proceed (true) as the filled one.
+  // proceed (true) as the quiet action and back (false) as the filled one.
   static Content standardContent(const QString& link, const LinkSafetyVerdict& verdict);
 
   LinkSafetyWarningDialog(Content content, std::function<void(bool)> close,

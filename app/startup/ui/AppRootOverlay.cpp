@@ -112,7 +112,7 @@ AppRootOverlay::AppRootOverlay(QWidget* page, core::ServiceRegistry& registry, Q
         if (!notifications_) return;
         const std::optional<cards::InAppNotification> current = notifications_->current();
         notifications_->dismiss();
-        if (current) chat::openChatPage(current->sessionId, current->title);
+        if (current) chat::openChatPage(current->sessionId, current->title, current->sessionType);
       },
       [this] {
         if (notifications_) notifications_->dismiss();
@@ -240,8 +240,9 @@ void AppRootOverlay::place() {
   }
   if (layout_.notificationTop) {
     const QMargins m = chat::InAppNotificationBanner::shadowMargins();
-    notification_->setGeometry(side - m.left(), *layout_.notificationTop - m.top(),
-                               width() - 2 * side + m.left() + m.right(), notification_->height());
+    const int w = width() - 2 * side + m.left() + m.right();
+    notification_->setGeometry(side - m.left(), *layout_.notificationTop - m.top(), w,
+                               notification_->heightForWidth(w));
     notification_->show();
     notification_->raise();
   } else {

@@ -14,6 +14,7 @@
 #include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
+#include "chat/ui/RemoteFilePickerPage.h"
 #include "contacts/FriendService.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
@@ -150,7 +151,7 @@ QWidget* agentContextPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* remoteFilePickerPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return chat::RemoteFilePickerPage::forRoute(r);
 }
 
 QWidget* changePasswordPage(const RouteInstance& r) {

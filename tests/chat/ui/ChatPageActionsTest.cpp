@@ -19,7 +19,9 @@
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
+#include "chat/ui/CountdownRing.h"
 #include "chat/ui/MessageBubbleBody.h"
+#include "chat/ui/UsageDetailCard.h"
 #include "core/async/Awaiters.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
@@ -30,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -269,6 +272,62 @@ private Q_SLOTS:
       return static_cast<agentrun::AgentQueueSheet*>(nullptr);
     };
     QTRY_VERIFY(sheet() && sheet()->isVisible());
+  }
+
+  // The toolbar's rate-limit items show as rings in the header; a tap opens the usage card.
+  void rateLimitRingsOpenTheUsageCard() {
+    openWith(0);
+    PageWindow window(*f_->c);
+    shown(window);
+    QVERIFY(window.page->appBar()->usageRings().isEmpty());
+    const QString reset = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
+    f_->h.im->applyAgentToolbarSnapshot(Json{{"session_id", "s1"},
+                                             {"agent_id", "a7"},
+                                             {"toolbar_id", "t"},
+                                             {"revision", 1},
+                                             {"visible", true},
+                                             {"items",
+                                              {{{"item_id", "rate_limit_5h"},
+                                                {"kind", "progress"},
+                                                {"local_action", "get_rate_limits"},
+                                                {"center_text", "5h"},
+                                                {"percent", 42.56},
+                                                {"progress_desc", "5-hour usage limit"},
+                                                {"progress_detail", reset.toStdString()}},
+                                               {{"item_id", "ctx"},
+                                                {"kind", "progress"},
+                                                {"local_action", "thread_compact"},
+                                                {"center_text", "压缩"},
+                                                {"percent", 30}},
+                                               {{"item_id", "rate_limit_7d"},
+                                                {"kind", "progress"},
+                                                {"local_action", "get_rate_limits"},
+                                                {"center_text", "7d"},
+                                                {"percent", 12},
+                                                {"disabled", true}}}}});
+    const QList<chat::CountdownRing*> rings = window.page->appBar()->usageRings();
+    QCOMPARE(rings.size(), 2);
+    // The five-hour ring knows its window: an hour before the reset, 80 % of it has passed.
+    auto* timed = qobject_cast<chat::TimedUsageRing*>(rings[0]);
+    QVERIFY(timed);
+    QVERIFY(qAbs(*timed->secondaryValue() - 80) < 0.1);
+    QVERIFY(!qobject_cast<chat::TimedUsageRing*>(rings[1])); // no reset time: a plain ring
+    QVERIFY(rings[1]->isDisabledRing());
+    QVERIFY(clickAsUser(rings[1]));
+    QVERIFY(!core::OverlayHost::root() || core::OverlayHost::root()->entries().isEmpty());
+    QVERIFY(clickAsUser(rings[0]));
+    const auto card = [] {
+      core::OverlayHost* overlay = core::OverlayHost::root();
+      if (overlay)
+        for (QWidget* e : overlay->entries())
+          if (auto* found = e->findChild<chat::UsageDetailCard*>()) return found;
+      return static_cast<chat::UsageDetailCard*>(nullptr);
+    };
+    QTRY_VERIFY(card() && card()->isVisible());
+    QCOMPARE(card()->figureText(), QStringLiteral("42.6"));
+    QCOMPARE(card()->titleLabel()->text(), QStringLiteral("5-hour usage limit"));
+    QVERIFY(card()->descriptionLabel()->text().contains(QStringLiteral("42.6%")));
+    qobject_cast<core::ModalRoute*>(core::OverlayHost::root()->entries().last())->dismiss();
   }
 
   void droppedFilesAreStaged() {

@@ -89,16 +89,18 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(openDialog(), 2000);
     LinkSafetyWarningDialog* dialog = openDialog();
     QCOMPARE(dialog->hostLabel()->text(), QStringLiteral("a.example"));
-    QCOMPARE(dialog->firstButton()->text(), i18n::tr(u"link_safety_back"));
-    QCOMPARE(dialog->secondButton()->text(), i18n::tr(u"link_safety_proceed"));
+    // Proceed is the quiet text button, back the filled one in amber.
+    QCOMPARE(dialog->firstButton()->text(), i18n::tr(u"link_safety_proceed"));
+    QCOMPARE(dialog->secondButton()->text(), i18n::tr(u"link_safety_back"));
+    QVERIFY(dialog->secondButton()->styleSheet().contains(QStringLiteral("#ff8f00")));
     for (QPushButton* button : {dialog->firstButton(), dialog->secondButton()})
       QCOMPARE(button->height(), 40);
     // A click beside the dialog does not close it.
     auto* route = qobject_cast<core::ModalRoute*>(core::OverlayHost::root()->entries().last());
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!shown.isFinished());
-    if (press == u"back") QTest::mouseClick(dialog->firstButton(), Qt::LeftButton);
-    if (press == u"proceed") QTest::mouseClick(dialog->secondButton(), Qt::LeftButton);
+    if (press == u"back") QTest::mouseClick(dialog->secondButton(), Qt::LeftButton);
+    if (press == u"proceed") QTest::mouseClick(dialog->firstButton(), Qt::LeftButton);
     if (press == u"escape")
       QTest::keyClick(route->findChild<core::DialogShortcuts*>(), Qt::Key_Escape);
     const std::optional<bool> answer = test::awaitTask(shown, 3000);
@@ -119,7 +121,7 @@ private Q_SLOTS:
             root.get(), QStringLiteral("core"),
             test::screenName(QStringLiteral("link_safety_warning"), look), size, look.dark);
         QVERIFY(!path.isEmpty());
-        QTest::mouseClick(openDialog()->firstButton(), Qt::LeftButton);
+        QTest::mouseClick(openDialog()->secondButton(), Qt::LeftButton);
         QVERIFY(test::awaitTask(shown, 3000));
       }
     }

@@ -3,6 +3,7 @@
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "WiredChatService.h"
 #include "auth/AuthService.h"
@@ -158,9 +159,38 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.banner()), 2000);
     QCOMPARE(overlay.notificationBanner()->geometry().top() + shadow, 60);
 
-    QTest::mouseClick(overlay.notificationBanner()->closeButton(), Qt::LeftButton);
+    // A swipe across it takes it away without opening anything.
+    chat::InAppNotificationBanner* banner = overlay.notificationBanner();
+    const QPoint middle = banner->cardRect().center();
+    QVERIFY(test::dragAsUser(banner, middle, middle + QPoint(200, 0)));
     QVERIFY(!notifications->current());
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.notificationBanner()), 2000);
+  }
+
+  // A tap on the banner takes it away and opens the chat it is about, of its kind.
+  void aTapOpensItsChat() {
+    QVERIFY(signIn());
+    auto* notifications = registry_->put(new cards::InAppNotificationService);
+    core::Router router(*registry_, startup::appRoutes());
+    core::Router::setRoot(&router);
+    auto* view = new core::RouterView(router);
+    startup::AppRootOverlay overlay(view, *registry_);
+    router.toNamed(QStringLiteral("/home"));
+    overlay.resize(1000, 700);
+    overlay.show();
+    notifications->show({"g9", "", "Launch team", "", "group"});
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.notificationBanner()), 3000);
+    chat::InAppNotificationBanner* banner = overlay.notificationBanner();
+    QVERIFY(banner->bodyLabel()->isHidden());
+    QVERIFY(test::clickAsUser(banner, banner->cardRect().center()));
+    QVERIFY(!notifications->current());
+    QTRY_VERIFY_WITH_TIMEOUT(router.current() && router.current()->path == u"/chat", 3000);
+    const QVariantMap arguments = router.current()->arguments.toMap();
+    QCOMPARE(arguments.value("session_id").toString(), QStringLiteral("g9"));
+    QCOMPARE(arguments.value("title").toString(), QStringLiteral("Launch team"));
+    QCOMPARE(arguments.value("type").toString(), QStringLiteral("group"));
+    router.pop();
+    core::Router::setRoot(nullptr);
   }
 
   void callPanelCoversEverything() {
