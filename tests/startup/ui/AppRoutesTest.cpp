@@ -230,7 +230,7 @@ private Q_SLOTS:
     auto* create = app.registry.find<agents::AgentCreateController>();
     QVERIFY(create && create->openAgentSetup);
     QCOMPARE(create->localEndpoint, QStringLiteral("http://127.0.0.1:11434"));
-    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpoint,
+    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpointController.text(),
              create->localEndpoint);
 
     // A name the router refuses yields none at once; parameters reach the route as its query.
