@@ -66,8 +66,8 @@ enum class AgentEditorResult { saved, deleted };
 
 // The translation key of the value's message.
 inline QString agentEditorResultMessageKey(AgentEditorResult result) {
-  return result == AgentEditorResult::deleted ? YORB_TR_KEY("ai_agents_delete_success")
-                                              : YORB_TR_KEY("common_save_success");
+  return result == AgentEditorResult::deleted ? YORB_TR_KEY("ai_agent_deleted")
+                                              : YORB_TR_KEY("ai_agent_saved");
 }
 
 } // namespace yorb::agents

@@ -2,6 +2,7 @@
 
 #include "core/io/FileCache.h"
 #include "core/log/Log.h"
+#include "core/text/TextTrim.h"
 #include "store/LocalDb.h"
 
 #include <QSet>
@@ -37,19 +38,26 @@ void UserImageCacheManager::install() {
   core::NetworkImageLoader::setCurrentProvider([] { return current(); });
 }
 
-QString evictCachedImages(const QString& userId, const QStringList& urls) {
-  const QString id = userId.trimmed();
-  if (id.isEmpty()) return {};
+QStringList trimmedUnique(const QStringList& texts) {
+  QStringList out;
   QSet<QString> seen;
-  core::NetworkImageLoader* cache = nullptr;
-  for (const QString& raw : urls) {
-    const QString url = raw.trimmed();
-    if (url.isEmpty() || seen.contains(url)) continue;
-    seen.insert(url);
-    if (!cache) cache = UserImageCacheManager::forUser(id);
-    cache->evict(QUrl(url));
+  for (const QString& raw : texts) {
+    const QString text = text::trimmed(raw);
+    if (text.isEmpty() || seen.contains(text)) continue;
+    seen.insert(text);
+    out << text;
   }
-  return cache ? cache->fileCache()->openError() : QString();
+  return out;
+}
+
+QString evictCachedImages(const QString& userId, const QStringList& urls) {
+  const QString id = text::trimmed(userId);
+  const QStringList unique = trimmedUnique(urls);
+  if (id.isEmpty() || unique.isEmpty()) return {};
+  core::NetworkImageLoader* cache = UserImageCacheManager::forUser(id);
+  for (const QString& url : unique)
+    cache->evict(QUrl(url));
+  return cache->fileCache()->openError();
 }
 
 void UserImageCacheManager::evictAvatar(const QString& newUrl, const QString& oldUrl,

@@ -33,6 +33,9 @@ public:
   static void evictAvatar(const QString& newUrl, const QString& oldUrl, const QString& userId);
 };
 
+// The texts trimmed, without empty ones and later repeats (compared exactly), in their order.
+QStringList trimmedUnique(const QStringList& texts);
+
 // Removes each URL (trimmed; empty ones and repeats dropped) from the user's file cache and from
 // the decoded images in memory. Nothing when the trimmed user id is empty. Gives the failure,
 // empty when there was none.

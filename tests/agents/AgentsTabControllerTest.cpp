@@ -165,7 +165,7 @@ private Q_SLOTS:
     tab.showEditorResult(QVariant::fromValue(agents::AgentEditorResult::deleted));
     tab.showEditorResult(QVariant(QStringLiteral("saved")));
     tab.showEditorResult(QVariant());
-    QCOMPARE(shown, (QList<QVariantList>{{QStringLiteral("ai_agents_delete_success"), false}}));
+    QCOMPARE(shown, (QList<QVariantList>{{QStringLiteral("ai_agent_deleted"), false}}));
   }
 };
 

@@ -77,6 +77,36 @@ private Q_SLOTS:
     QCOMPARE(call(svc, "GET", "/agents/shared-with-me", bob).body["data"]["list"].size(), 0u);
   }
 
+  // The full agent-API key is answered once, by the create or the rotation that made it; a voice
+  // API key is never answered, only its hint.
+  void secretsAreAnsweredOnce() {
+    DevService svc;
+    QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
+    const QString alice = tokenOf(svc, DevService::alice());
+    const json created = call(svc, "POST", "/agents/create", alice,
+                              json{{"agent_name", "Relay"}, {"provider_type", 3}})
+                             .body["data"];
+    const std::string id = created["id"];
+    const std::string first = created["api_key"];
+    const auto path = QString::fromStdString("/agents/" + id);
+    QVERIFY(!call(svc, "GET", path, alice).body["data"].contains("api_key"));
+    QVERIFY(!call(svc, "GET", "/agents/list", alice).body["data"]["list"][0].contains("api_key"));
+    const json rotated = call(svc, "POST", path + "/api/key/rotate", alice).body["data"];
+    QVERIFY(rotated["api_key"] != first);
+    QCOMPARE(rotated["api_key_hint"],
+             json("..." + rotated["api_key"].get<std::string>().substr(
+                              rotated["api_key"].get<std::string>().size() - 4)));
+    QVERIFY(!call(svc, "GET", path, alice).body["data"].contains("api_key"));
+
+    const json voiced =
+        call(svc, "PUT", path, alice, json{{"voice_api_key", " vk-secret-7788 "}}).body["data"];
+    QCOMPARE(voiced["voice_api_key_hint"], json("...7788"));
+    QVERIFY(!voiced.contains("voice_api_key"));
+    // Without a new key the hint stays.
+    const json kept = call(svc, "PUT", path, alice, json{{"agent_name", "Relay 2"}}).body["data"];
+    QCOMPARE(kept["voice_api_key_hint"], json("...7788"));
+  }
+
   void categoriesArePerUser() {
     DevService svc;
     QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));

@@ -2,6 +2,7 @@
 
 #include "DevJson.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,6 +12,13 @@
 
 namespace yorb::devservice {
 
+// The picture last uploaded for an agent, served at its versioned URL.
+struct DevAgentAvatar {
+  QString version;
+  QString fileName;
+  QByteArray bytes;
+};
+
 // The agents, shares, connection rules, scopes and agent categories of every account, in memory.
 // Agents are kept as the objects the service hands out.
 struct DevAgentBook {
@@ -19,6 +27,9 @@ struct DevAgentBook {
   QHash<QString, std::vector<Json>> ipRules;    // agent id -> rules
   QHash<QString, QStringList> scopes;           // agent id -> granted scopes
   QHash<QString, std::vector<Json>> categories; // user id -> categories
+  QHash<QString, QString> apiKeys;              // agent id -> full agent-API key
+  QHash<QString, QString> voiceKeys;            // agent id -> voice API key
+  QHash<QString, DevAgentAvatar> avatars;       // agent id -> its picture
   qint64 nextId = 1;
 
   Json* find(const QString& agentId);

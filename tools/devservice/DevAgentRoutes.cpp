@@ -56,10 +56,27 @@ HttpReply notFound() {
   return HttpReply::fail(404, 40004, QStringLiteral("agent not found"));
 }
 
-void rotateKey(Json& agent, DevAgentBook& book) {
+// A new agent-API key. The stored agent keeps only its hint: the full key is answered once, by
+// the create or the rotation that made it (withKey).
+QString rotateKey(Json& agent, DevAgentBook& book) {
   const QString key = QStringLiteral("yak_%1%2").arg(nowMs()).arg(book.nextId++);
-  agent["api_key"] = toStd(key);
+  agent.erase("api_key");
   agent["api_key_hint"] = toStd(QStringLiteral("...") + key.right(4));
+  book.apiKeys.insert(jsonText(agent, "id"), key);
+  return key;
+}
+
+Json withKey(Json agent, const QString& key) {
+  agent["api_key"] = toStd(key);
+  return agent;
+}
+
+// A voice API key is kept out of the agent; the agent shows its hint.
+void applyVoiceKey(Json& agent, const Json& body, DevAgentBook& book) {
+  const QString key = jsonText(body, "voice_api_key").trimmed();
+  if (key.isEmpty()) return;
+  book.voiceKeys.insert(jsonText(agent, "id"), key);
+  agent["voice_api_key_hint"] = toStd(QStringLiteral("...") + key.right(4));
 }
 
 QString applyFields(Json& agent, const Json& body) {
@@ -101,16 +118,40 @@ Json installGuides() {
                          {"copy_template", "Connect to {{api_endpoint}} with {{api_key}}"}}})}};
 }
 
-// The multipart part named "file": its file name, or none.
-std::optional<QString> uploadedFileName(const HttpCall& call) {
-  if (!call.header("Content-Type").startsWith("multipart/form-data")) return std::nullopt;
+struct UploadedFile {
+  QString name;
+  QByteArray bytes;
+};
+
+// The multipart part named "file": its file name and bytes, or none.
+std::optional<UploadedFile> uploadedFile(const HttpCall& call) {
+  const QByteArray type = call.header("Content-Type");
+  if (!type.startsWith("multipart/form-data")) return std::nullopt;
+  const qsizetype at = type.indexOf("boundary=");
+  if (at < 0) return std::nullopt;
+  QByteArray boundary = type.mid(at + 9).trimmed();
+  if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
+    boundary = boundary.mid(1, boundary.size() - 2);
+  if (boundary.isEmpty()) return std::nullopt;
+  const QByteArray delimiter = "--" + boundary;
   static const QRegularExpression disposition(
       QStringLiteral(
           "Content-Disposition:\\s*form-data;\\s*name=\"file\";\\s*filename=\"([^\"]*)\""),
       QRegularExpression::CaseInsensitiveOption);
-  const auto match = disposition.match(QString::fromUtf8(call.body));
-  if (!match.hasMatch()) return std::nullopt;
-  return match.captured(1);
+  for (qsizetype from = call.body.indexOf(delimiter); from >= 0;) {
+    const qsizetype next = call.body.indexOf(delimiter, from + delimiter.size());
+    if (next < 0) break;
+    const QByteArray part = call.body.mid(from + delimiter.size(), next - from - delimiter.size());
+    from = next;
+    const qsizetype headerEnd = part.indexOf("\r\n\r\n");
+    if (headerEnd < 0) continue;
+    const auto match = disposition.match(QString::fromUtf8(part.left(headerEnd)));
+    if (!match.hasMatch()) continue;
+    QByteArray bytes = part.mid(headerEnd + 4);
+    if (bytes.endsWith("\r\n")) bytes.chop(2);
+    return UploadedFile{match.captured(1), bytes};
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -210,12 +251,14 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
                           {"updated_at", nowMs()}};
                const QString error = applyFields(agent, call.json);
                if (!error.isEmpty()) return invalid(error);
+               applyVoiceKey(agent, call.json, *book);
+               QString key;
                if (agent["provider_type"] == 3) {
                  agent["api_endpoint"] = "wss://agents.yorb.test/v1/agent-api";
-                 rotateKey(agent, *book);
+                 key = rotateKey(agent, *book);
                }
                book->agents.push_back(agent);
-               return HttpReply::ok(agent);
+               return HttpReply::ok(key.isEmpty() ? agent : withKey(agent, key));
              }));
   routes.add("PUT", kApi + "/batch-sort",
              signedIn([book](const HttpCall& call, const DevAccount& account) {
@@ -247,11 +290,12 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
         return HttpReply::ok(*agent);
       }));
   routes.add("PUT", kApi + "/{id}",
-             ownAgent([](const HttpCall& call, const DevAccount&, Json& agent) {
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json& agent) {
                if (!call.hasJsonObject()) return invalid(QStringLiteral("body must be an object"));
                Json changed = agent;
                const QString error = applyFields(changed, call.json);
                if (!error.isEmpty()) return invalid(error);
+               applyVoiceKey(changed, call.json, *book);
                changed["updated_at"] = nowMs();
                agent = changed;
                return HttpReply::ok(agent);
@@ -269,8 +313,8 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
              ownAgent([book](const HttpCall&, const DevAccount&, Json& agent) {
                if (agent.value("provider_type", 0) != 3)
                  return invalid(QStringLiteral("only agent-API agents have a key"));
-               rotateKey(agent, *book);
-               return HttpReply::ok(agent);
+               const QString key = rotateKey(agent, *book);
+               return HttpReply::ok(withKey(agent, key));
              }));
   routes.add("PUT", kApi + "/{id}/context",
              ownAgent([](const HttpCall& call, const DevAccount&, Json& agent) {
@@ -281,15 +325,33 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
                agent["context_file"] = *text;
                return HttpReply::ok();
              }));
+  // The picture is kept and served at a new URL for every upload, so a cached old one is never
+  // mistaken for it.
   routes.add("POST", kApi + "/{id}/avatar",
-             ownAgent([](const HttpCall& call, const DevAccount&, Json& agent) {
-               const std::optional<QString> name = uploadedFileName(call);
-               if (!name || name->isEmpty()) return invalid(QStringLiteral("file is required"));
+             ownAgent([book, &context](const HttpCall& call, const DevAccount&, Json& agent) {
+               const std::optional<UploadedFile> file = uploadedFile(call);
+               if (!file || file->name.isEmpty() || file->bytes.isEmpty())
+                 return invalid(QStringLiteral("file is required"));
+               const QString id = jsonText(agent, "id");
+               const QString version = QString::number(book->nextId++);
+               const QString name = QString::fromLatin1(QUrl::toPercentEncoding(file->name));
+               book->avatars.insert(id, DevAgentAvatar{version, file->name, file->bytes});
                agent["profile"]["avatar_url"] =
-                   toStd(QStringLiteral("https://files.yorb.test/avatars/%1/%2")
-                             .arg(jsonText(agent, "id"), *name));
+                   toStd(QStringLiteral("http://127.0.0.1:%1/agent-avatars/%2/%3/%4")
+                             .arg(context.port)
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(id)), version, name));
                return HttpReply::ok(agent);
              }));
+  routes.add("GET", QStringLiteral("/agent-avatars/{id}/{version}/{name}"),
+             [book](const HttpCall& call) {
+               const auto it = book->avatars.constFind(param(call, "id"));
+               if (it == book->avatars.constEnd() || it->version != param(call, "version"))
+                 return HttpReply::fail(404, 404, QStringLiteral("no such avatar"));
+               HttpReply reply;
+               reply.body = it->bytes;
+               reply.contentType = it->bytes.startsWith("\x89PNG") ? "image/png" : "image/jpeg";
+               return reply;
+             });
 
   // Sharing.
   routes.add("GET", kApi + "/{id}/shares",

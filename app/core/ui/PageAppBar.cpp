@@ -23,14 +23,25 @@ PageAppBar::PageAppBar(const QString& title, bool showBack, QWidget* parent) : Q
     if (Router* router = Router::root()) router->pop();
   });
   // The title stays centred: the right keeps the room the back button takes on the left.
-  auto* balance = new QWidget(this);
-  balance->setFixedSize(back_->sizeHint());
+  balance_ = new QWidget(this);
+  balance_->setFixedSize(back_->sizeHint());
   title_ = new ElidedLabel(
       title, [](const theme::Theme& th) { return th.text.titleLarge; }, this);
   title_->setAlignment(Qt::AlignCenter);
   row->addWidget(back_);
   row->addWidget(title_, 1);
-  row->addWidget(balance);
+  row->addWidget(balance_);
+}
+
+void PageAppBar::setTrailing(QWidget* widget) {
+  if (!widget) return;
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  balance_->hide();
+  row->removeWidget(balance_);
+  widget->setParent(this);
+  row->addWidget(widget);
+  // The title keeps the middle: the back button's side takes as much room as the action.
+  row->insertSpacing(1, qMax(0, widget->sizeHint().width() - back_->sizeHint().width()));
 }
 
 void PageAppBar::paintEvent(QPaintEvent*) {

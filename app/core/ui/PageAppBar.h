@@ -16,6 +16,9 @@ public:
   PageAppBar(const QString& title, bool showBack, QWidget* parent = nullptr);
 
   IconButton* backButton() const { return back_; }
+  // Puts `widget` (an action of the page) at the bar's end, where the room that balances the back
+  // button was.
+  void setTrailing(QWidget* widget);
   ElidedLabel* titleLabel() const { return title_; }
 
 protected:
@@ -24,6 +27,7 @@ protected:
 private:
   IconButton* back_;
   ElidedLabel* title_;
+  QWidget* balance_;
 };
 
 } // namespace yorb::core

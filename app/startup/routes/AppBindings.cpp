@@ -21,12 +21,14 @@
 #include "auth/QrLoginController.h"
 #include "auth/RegisterController.h"
 #include "auth/ResetPasswordController.h"
+#include "calls/CallControllerRegistration.h"
 #include "chat/ChatBinding.h"
 #include "chat/ChatNavigation.h"
 #include "chat/PrivateSessionOpening.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/ContactsController.h"
 #include "contacts/FriendRequestsController.h"
+#include "contacts/FriendService.h"
 #include "contacts/GroupInfoController.h"
 #include "contacts/GroupInviteController.h"
 #include "contacts/ReportController.h"
@@ -36,6 +38,7 @@
 #include "conversations/QrScanActions.h"
 #include "conversations/SessionFavoritesController.h"
 #include "conversations/UserSessionFavoriteService.h"
+#include "core/flags/FeatureFlagService.h"
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/RouteDefinition.h"
@@ -111,6 +114,48 @@ agents::AgentsTabController* makeAgentsTabController(ServiceRegistry& registry) 
   controller->showToast = ops.showToast;
   controller->ensurePrivateSession = ops.ensurePrivateSession;
   return controller;
+}
+
+core::Task<void> loadFriendsOf(QPointer<contacts::FriendService> service) {
+  if (!service) co_return;
+  core::Task<void> loading = service->loadFriends();
+  co_await loading;
+}
+
+// The friend service's list for the agent screens' mention tools; nothing without one.
+agents::AgentFriendSource agentFriendSource(ServiceRegistry& registry) {
+  agents::AgentFriendSource source;
+  if (!registry.isRegistered<contacts::FriendService>()) return source;
+  QPointer<contacts::FriendService> service = registry.find<contacts::FriendService>();
+  if (!service) return source;
+  source.friends = [service]() -> QList<contacts::Friend> {
+    return service ? service->friends.items() : QList<contacts::Friend>();
+  };
+  source.loadFriends = [service] { return loadFriendsOf(service); };
+  source.watch = [service](QObject* context, std::function<void()> onChange) {
+    if (!service || !context) return;
+    QAbstractItemModel* model = &service->friends;
+    QObject::connect(model, &QAbstractItemModel::modelReset, context, [onChange] { onChange(); });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, context,
+                     [onChange] { onChange(); });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, context, [onChange] { onChange(); });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, [onChange] { onChange(); });
+    QObject::connect(model, &QAbstractItemModel::rowsMoved, context, [onChange] { onChange(); });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, context, [onChange] { onChange(); });
+  };
+  return source;
+}
+
+// The registered call controller's direct AI call, its frames sent through the chat socket.
+core::Task<void> startDirectAiCall(ServiceRegistry& registry, QString agentId, QString agentName) {
+  if (!registry.isRegistered<calls::CallController>() || !registry.isRegistered<im::ImService>())
+    co_return;
+  calls::CallController* controller = registry.find<calls::CallController>();
+  im::ImService* chat = registry.find<im::ImService>();
+  if (!controller || !chat) co_return;
+  core::Task<void> calling = controller->startDirectAiCall(std::move(agentId), std::move(agentName),
+                                                           calls::chatCallFrameSender(*chat));
+  co_await calling;
 }
 
 template <class T> void agentPage(ServiceRegistry& registry, std::function<void(T&)> give = {}) {
@@ -242,17 +287,27 @@ void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
       [&registry] { return new auth::AccountSwitchController(registry); });
 }
 
-void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
+void agentBinding(ServiceRegistry& registry, const RouteInstance& route) {
   avatarCropperOnce(registry);
   // Registered already when the home shell made it; then this registration is ignored.
   registry.lazyPut<agents::AgentsTabController>(
       [&registry] { return makeAgentsTabController(registry); });
-  agentPage<agents::AgentEditController>(registry, [&registry](agents::AgentEditController& c) {
-    const agents::AgentPageOperations ops = agentPageOperations(registry);
-    c.showToast = ops.showToast;
-    c.closeWithResult = ops.closeWithResult;
-    c.avatarCropper = registry.find<auth::AvatarCropperService>();
-  });
+  const QVariant arguments = route.arguments;
+  agentPage<agents::AgentEditController>(
+      registry, [&registry, arguments](agents::AgentEditController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.showToast = ops.showToast;
+        c.closeWithResult = ops.closeWithResult;
+        c.copyTextToClipboard = ops.copyTextToClipboard;
+        c.avatarCropper = registry.find<auth::AvatarCropperService>();
+        c.friends = agentFriendSource(registry);
+        if (registry.isRegistered<core::FeatureFlagService>())
+          c.featureFlags = registry.find<core::FeatureFlagService>();
+        c.startDirectAiCall = [&registry](QString agentId, QString agentName) {
+          return startDirectAiCall(registry, std::move(agentId), std::move(agentName));
+        };
+        c.onInit(arguments);
+      });
   agentPage<agents::AgentCreateController>(registry, [&registry](agents::AgentCreateController& c) {
     const agents::AgentPageOperations ops = agentPageOperations(registry);
     c.openAgentSetup = ops.openAgentSetup;

@@ -1,6 +1,8 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "agents/AgentEditController.h"
 #include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentEditPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/ui/AccountSwitcherPage.h"
 #include "auth/ui/AgreementPages.h"
@@ -20,9 +22,13 @@
 #include "conversations/SessionFavoritesController.h"
 #include "conversations/ui/FavoritesPage.h"
 #include "conversations/ui/LocalSearchPage.h"
+#include "core/i18n/Translations.h"
+#include "core/links/LinkOpener.h"
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/ui/ActionSheet.h"
+#include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
 #include "settings/ui/AccountSettingsPage.h"
 #include "startup/home/ui/HomeShellPage.h"
@@ -128,8 +134,35 @@ QWidget* webhooksPage(const RouteInstance& r) {
 QWidget* agentCreatePage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
+// The desktop's pickers, sheets and link opening for the agent editor.
+void installAgentEditSurface(agents::AgentEditController& controller) {
+  agents::AgentEditSurface& surface = controller.surface;
+  surface.chooseAvatarSource = []() -> core::Task<std::optional<bool>> {
+    auto chosen = std::make_shared<std::optional<bool>>();
+    QList<core::ActionSheetItem> items{{i18n::tr(u"profile_avatar_pick_gallery"),
+                                        theme::AppIcon::photoLibrary,
+                                        [chosen] { *chosen = false; }},
+                                       {i18n::tr(u"profile_avatar_pick_camera"),
+                                        theme::AppIcon::camera, [chosen] { *chosen = true; }}};
+    core::Task<void> showing = core::showActionSheet(nullptr, std::move(items));
+    co_await showing;
+    co_return *chosen;
+  };
+  surface.pickImage = [](bool camera) { return chat::HardwareFacade::pickImage(camera); };
+  surface.windowContext = []() -> QObject* {
+    core::OverlayHost* host = core::OverlayHost::root();
+    return host ? host->rootWidget() : nullptr;
+  };
+  surface.openLink = [](QString url) { return core::openLinkWithSafetyCheck(std::move(url)); };
+}
+
 QWidget* agentEditPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::AgentEditController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentEditController>();
+  if (!controller) return placeholderRoutePage(r);
+  installAgentEditSurface(*controller);
+  return new agents::AgentEditPage(*controller);
 }
 QWidget* agentSetupPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

@@ -11,16 +11,19 @@
 #include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentCategoryFormSheet.h"
+#include "agents/ui/AgentEditPage.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
 #include "chat/ui/ChatPage.h"
 #include "contacts/ReportService.h"
+#include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
 #include "startup/SplashController.h"
@@ -230,7 +233,7 @@ private Q_SLOTS:
     auto* create = app.registry.find<agents::AgentCreateController>();
     QVERIFY(create && create->openAgentSetup);
     QCOMPARE(create->localEndpoint, QStringLiteral("http://127.0.0.1:11434"));
-    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpoint,
+    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpointController.text(),
              create->localEndpoint);
 
     // A name the router refuses yields none at once; parameters reach the route as its query.
@@ -280,6 +283,45 @@ private Q_SLOTS:
     QTRY_VERIFY(test::pointerReaches(page->addButton()));
     QVERIFY(test::clickAsUser(page->addButton()));
     QTRY_VERIFY(app.view.findChild<agents::AgentCategoryFormSheet*>());
+  }
+
+  // What an own agent's Configure runs opens "/agent/edit" for that agent: the page edits it, the
+  // introduction's expand button opens the editor and its insert button the id picker, and the
+  // saved result reaches the tab as its toast.
+  void agentEditorOpensForTheAgent() {
+    App app;
+    core::OverlayHost::install(&app.view);
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* tab = app.registry.find<agents::AgentsTabController>();
+    QStringList toasts;
+    tab->showToast = [&toasts](QString text, bool) { toasts << text; };
+    agents::Agent agent;
+    agent.id = QStringLiteral("a1");
+    agent.agentName = QStringLiteral("Scout");
+    agent.introduction = QStringLiteral("Finds things");
+    auto opening = tab->openEdit(agent);
+    agents::AgentEditPage* page = nullptr;
+    QTRY_VERIFY((page = app.view.findChild<agents::AgentEditPage*>()));
+    QCOMPARE(app.router.currentRouteName(), QStringLiteral("/agent/edit"));
+    agents::AgentEditController& editor = page->controller();
+    QVERIFY(editor.isEditing);
+    QCOMPARE(editor.persistedAgentId.value_or(QString()), QStringLiteral("a1"));
+    QCOMPARE(editor.profile.nameController.text(), QStringLiteral("Scout"));
+    QVERIFY(editor.surface.pickImage && editor.surface.openLink && editor.closeWithResult);
+    auto* expand = page->findChild<QWidget*>(QStringLiteral("agent_introduction_expand_button"));
+    QTRY_VERIFY(test::pointerReaches(expand));
+    QVERIFY(test::clickAsUser(expand));
+    QWidget* insert = nullptr;
+    QTRY_VERIFY(
+        (insert = app.view.findChild<QWidget*>(QStringLiteral("agent_insert_id_button_expanded"))));
+    QTRY_VERIFY(test::pointerReaches(insert));
+    QVERIFY(test::clickAsUser(insert));
+    QTRY_VERIFY(app.view.findChild<QWidget*>(QStringLiteral("idPickerSheet")));
+    for (core::ModalRoute* route : app.view.findChildren<core::ModalRoute*>())
+      route->dismiss();
+    editor.close(agents::AgentEditorResult::saved);
+    QTRY_VERIFY(opening.isFinished());
+    QCOMPARE(toasts, QStringList{i18n::tr(u"ai_agent_saved")});
   }
 
   void recreatedServicesStayForTheNextVisit() {
