@@ -181,6 +181,37 @@ private Q_SLOTS:
     QTRY_VERIFY(!openRoute());
   }
 
+  // Paging away from the video pauses it and keeps its controls; paging back plays it again.
+  void pagingAwayPausesTheVideo() {
+    QWidget root;
+    core::OverlayHost::install(&root);
+    root.resize(900, 600);
+    const QList<ChatAttachment> media = {
+        ChatAttachment{QStringLiteral("http://127.0.0.1:1/media/a.png"), QStringLiteral("image"),
+                       QStringLiteral("a.png"), QStringLiteral("image/png")},
+        ChatAttachment{kClip, QStringLiteral("video"), QStringLiteral("harbour-walk.mp4"),
+                       QStringLiteral("video/mp4")}};
+    auto* gallery = new ImageGalleryView(media, 1, {}, &root);
+    gallery->fitWindow(root.size());
+    root.show();
+    root.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&root));
+    auto* page = qobject_cast<ChatVideoPage*>(gallery->currentPage());
+    QVERIFY(page);
+    QTRY_VERIFY(page->view());
+    FakeMediaController* player = lastOf(MediaControllerUse::playback);
+    player->settle(true);
+    QVERIFY(player->playing);
+    gallery->setFocus();
+    QTest::keyClick(root.windowHandle(), Qt::Key_Left);
+    QCOMPARE(gallery->currentIndex(), 0);
+    QVERIFY(!player->playing);
+    QVERIFY(page->view()->state().controlsVisible());
+    QTest::keyClick(root.windowHandle(), Qt::Key_Right);
+    QCOMPARE(gallery->currentIndex(), 1);
+    QVERIFY(player->playing);
+  }
+
   // The audio row of a message: plays, pauses, and starts again from 0 after the end.
   void audioRowPlays() {
     auto* player = new AudioMessagePlayer(QUrl(kVoice), QStringLiteral("Voice note"), false);
