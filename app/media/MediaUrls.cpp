@@ -35,6 +35,28 @@ bool isTailnetHttpsUrl(const QUrl& url) {
   return !host.isEmpty() && core::TailnetHttpOverrides::isTailnetHost(host);
 }
 
+namespace {
+
+TailnetMediaRewriter& tailnetRewriter() {
+  static TailnetMediaRewriter rewriter;
+  return rewriter;
+}
+
+} // namespace
+
+void setTailnetMediaRewriter(TailnetMediaRewriter rewriter) {
+  tailnetRewriter() = std::move(rewriter);
+}
+
+core::Task<core::Outcome<QUrl>> rewriteTailnetMediaUrl(QUrl url) {
+  if (!isTailnetHttpsUrl(url)) co_return core::Outcome<QUrl>::success(std::move(url));
+  const TailnetMediaRewriter rewriter = tailnetRewriter();
+  if (!rewriter)
+    co_return core::Outcome<QUrl>::failure(QStringLiteral("no tailnet media proxy is available"));
+  core::Task<core::Outcome<QUrl>> rewritten = rewriter(std::move(url));
+  co_return co_await rewritten;
+}
+
 MediaSource videoSourceFor(const QUrl& url, const QString& cachedPath) {
   if (!cachedPath.isEmpty())
     return {QUrl::fromLocalFile(QFileInfo(cachedPath).absoluteFilePath()), true};

@@ -2,9 +2,13 @@
 
 // The small URL helpers the media players, viewers and caches share.
 
+#include "core/async/Outcome.h"
+#include "core/async/Task.h"
+
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace yorb::chat {
@@ -19,6 +23,13 @@ QString mediaCacheExtension(const QUrl& url);
 
 // An https URL whose host is a tailnet address: the media that must go through the local proxy.
 bool isTailnetHttpsUrl(const QUrl& url);
+
+// The address a player opens for `url`: the local proxy's URL for a tailnet https URL (the
+// platform player does not trust the tailnet's certificates), `url` itself otherwise. The proxy
+// lives with the chat screen, which installs the rewriter; without one a tailnet URL fails.
+core::Task<core::Outcome<QUrl>> rewriteTailnetMediaUrl(QUrl url);
+using TailnetMediaRewriter = std::function<core::Task<core::Outcome<QUrl>>(QUrl url)>;
+void setTailnetMediaRewriter(TailnetMediaRewriter rewriter);
 
 // Where a player takes its media from: a cached local file, or the network URL as it is (no
 // extra request headers).

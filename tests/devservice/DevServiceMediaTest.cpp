@@ -2,6 +2,9 @@
 #include "TestRegistry.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest/QtTest>
 
 using nlohmann::json;
@@ -50,6 +53,49 @@ private Q_SLOTS:
 
     const json log = svc.request("GET", "/_control/requests?path=%2Fmedia%2Fclip.mp4").data();
     QCOMPARE(log.size(), size_t(1));
+  }
+
+  // A player seeking in a stream asks for a byte range: it gets that part (206) with where it
+  // lies; a range it cannot have, or none, gets the whole file.
+  void byteRanges_data() {
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::newRow("closed") << QByteArray("bytes=10-19") << 206 << 10 << 10
+                            << QByteArray("bytes 10-19/1000");
+    QTest::newRow("open") << QByteArray("bytes=990-") << 206 << 990 << 10
+                          << QByteArray("bytes 990-999/1000");
+    QTest::newRow("past the end clipped")
+        << QByteArray("bytes=995-5000") << 206 << 995 << 5 << QByteArray("bytes 995-999/1000");
+    QTest::newRow("outside") << QByteArray("bytes=1000-") << 200 << 0 << 1000 << QByteArray();
+    QTest::newRow("several") << QByteArray("bytes=0-1,5-6") << 200 << 0 << 1000 << QByteArray();
+    QTest::newRow("none") << QByteArray() << 200 << 0 << 1000 << QByteArray();
+  }
+  void byteRanges() {
+    QFETCH(QByteArray, range);
+    QFETCH(int, status);
+    QFETCH(int, first);
+    QFETCH(int, length);
+    QFETCH(QByteArray, contentRange);
+    DevService svc;
+    QVERIFY2(svc.isRunning(), qPrintable(svc.errorString()));
+    QVERIFY(svc.request("POST", "/_control/media", json{{"name", "v.mp4"}, {"size", 1000}}).ok());
+    QNetworkAccessManager network;
+    QNetworkRequest request(svc.baseUrl().resolved(QUrl(QStringLiteral("/media/v.mp4"))));
+    if (!range.isEmpty()) request.setRawHeader("Range", range);
+    QNetworkReply* reply = network.get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    QCOMPARE(reply->readAll(), generated(1000).mid(first, length));
+    QCOMPARE(reply->rawHeader("Content-Range"), contentRange);
+    QCOMPARE(reply->rawHeader("Accept-Ranges"), QByteArray("bytes"));
+    reply->deleteLater();
   }
 
   void scriptedFailures_data() {

@@ -84,7 +84,18 @@ private Q_SLOTS:
     const auto picture = svc_->request("GET", QStringLiteral("/media/harbour-walk.png"));
     QCOMPARE(picture.status, 200);
     QCOMPARE(QImage::fromData(picture.raw).size(), QSize(1600, 1067));
-    QCOMPARE(svc_->request("GET", QStringLiteral("/media/harbour-walk.mp4")).raw.size(), 262144);
+    // The clip and the voice note are the real files beside the tests, so players decode them.
+    for (const char* name : {"harbour-walk.mp4", "harbour-voice.m4a"}) {
+      const QString fixture = QString::fromUtf8(name) == u"harbour-walk.mp4"
+                                  ? QStringLiteral("harbour-clip.mp4")
+                                  : QStringLiteral("harbour-voice.m4a");
+      QFile file(QStringLiteral(YORB_SOURCE_DIR "/tests/fixtures/media/") + fixture);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const auto served = svc_->request("GET", QStringLiteral("/media/") + QString::fromUtf8(name));
+      QCOMPARE(served.status, 200);
+      QCOMPARE(served.raw, file.readAll());
+    }
+
     QCOMPARE(svc_->request("GET", QStringLiteral("/media/nothing.png")).status, 404);
   }
 

@@ -1,3 +1,4 @@
+#include "FakeMediaController.h"
 #include "TestRegistry.h"
 
 #include <QtTest/QtTest>
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
   qputenv("YORB_TEST_RUN", "1");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   TestApplication app(argc, argv);
+  // No test decodes media unless it asks for the platform player.
+  yorb::test::installFailingMediaControllers();
 #ifdef YORB_TEST_WIDGETS
   // Markdown views draw diagrams as the application's do.
   yorb::diagrams::ChatMermaidBlockView::install();

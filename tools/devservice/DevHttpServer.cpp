@@ -74,6 +74,15 @@ Json maskPasswords(Json value) {
 
 void writeReply(QHttpServerResponder& responder, const HttpReply& reply,
                 QTcpSocket* socket = nullptr) {
+  if (!reply.headers.isEmpty() && !reply.truncateAt) {
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    for (const auto& [name, value] : reply.headers)
+      responder.writeHeader(name, value);
+    responder.writeBody(reply.body);
+    return;
+  }
   if (!reply.truncateAt || !socket) {
     responder.write(reply.body, {{"Content-Type", reply.contentType}},
                     static_cast<QHttpServerResponder::StatusCode>(reply.status));

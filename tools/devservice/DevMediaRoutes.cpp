@@ -10,6 +10,8 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +19,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace yorb::devservice {
 
@@ -90,6 +94,24 @@ QByteArray generatedMediaBytes(qint64 size) {
   return bytes;
 }
 
+namespace {
+
+// The one range of a "bytes=first-last" or "bytes=first-" header inside `total` bytes; none for
+// no header, several ranges or one outside the file (the whole file is answered then).
+std::optional<std::pair<qint64, qint64>> byteRange(const QByteArray& header, qint64 total) {
+  if (!header.startsWith("bytes=") || header.contains(',')) return std::nullopt;
+  const QList<QByteArray> parts = header.mid(6).trimmed().split('-');
+  if (parts.size() != 2 || parts[0].isEmpty()) return std::nullopt;
+  bool okFirst = false;
+  const qint64 first = parts[0].toLongLong(&okFirst);
+  bool okLast = true;
+  const qint64 last = parts[1].isEmpty() ? total - 1 : parts[1].toLongLong(&okLast);
+  if (!okFirst || !okLast || first < 0 || first >= total || last < first) return std::nullopt;
+  return std::make_pair(first, std::min(last, total - 1));
+}
+
+} // namespace
+
 void registerMediaRoutes(DevContext& context) {
   auto files = std::make_shared<QHash<QString, MediaFile>>();
   DevRouteTable& routes = context.http.routes();
@@ -113,6 +135,17 @@ void registerMediaRoutes(DevContext& context) {
         continue;
       }
       file.bytes = drawPicturePng(width, height, from, to);
+    } else if (const QString path = jsonText(entry, "file"); !path.isEmpty()) {
+      // A file beside the seed (a real clip the players can decode).
+      QFile source(QDir(context.state.seedDirectory()).filePath(path));
+      if (!source.exists())
+        source.setFileName(QDir(QStringLiteral(YORB_DEVSERVICE_DIR)).filePath(path));
+      if (QDir::isAbsolutePath(path) || !source.open(QIODevice::ReadOnly) ||
+          source.size() > kMaxGeneratedBytes) {
+        qWarning("seed media: %s cannot read the file %s", qPrintable(name), qPrintable(path));
+        continue;
+      }
+      file.bytes = source.readAll();
     } else {
       const auto size = entry.find("size");
       if (size == entry.end() || !size->is_number_integer() || size->get<qint64>() < 0 ||
@@ -253,8 +286,21 @@ void registerMediaRoutes(DevContext& context) {
     const auto it = files->constFind(call.params.value(QStringLiteral("name")));
     if (it == files->constEnd()) return HttpReply::fail(404, 404, QStringLiteral("no such media"));
     HttpReply reply;
-    reply.body = it->bytes;
     reply.contentType = it->contentType;
+    reply.headers.append(qMakePair(QByteArray("Accept-Ranges"), QByteArray("bytes")));
+    const qint64 total = it->bytes.size();
+    const std::optional<std::pair<qint64, qint64>> range = byteRange(call.header("Range"), total);
+    if (!range) {
+      reply.body = it->bytes;
+      return reply;
+    }
+    // A player seeking in a stream asks for the part it needs.
+    reply.status = 206;
+    reply.body = it->bytes.mid(range->first, range->second - range->first + 1);
+    reply.headers.append(qMakePair(QByteArray("Content-Range"),
+                                   QByteArray("bytes ") + QByteArray::number(range->first) + '-' +
+                                       QByteArray::number(range->second) + '/' +
+                                       QByteArray::number(total)));
     return reply;
   });
 }

@@ -40,6 +40,8 @@ struct HttpReply {
   // Set by a scripted failure: the full length is announced, this many bytes are sent, and the
   // connection is closed.
   std::optional<qint64> truncateAt;
+  // More headers of the reply (Content-Type and Content-Length are written anyway).
+  QList<QPair<QByteArray, QByteArray>> headers;
 
   static HttpReply json(int status, const Json& value);
   static HttpReply ok(Json data = nullptr) {

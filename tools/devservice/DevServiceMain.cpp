@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
                  qPrintable(error));
     return 2;
   }
+
+  state->setSeedDirectory(QFileInfo(seedFile.fileName()).absolutePath());
 
   DevSocketHub hub;
   DevHttpServer http(hub);

@@ -1,5 +1,6 @@
 #include "chat/ui/MessageAttachmentList.h"
 
+#include "chat/composer/ui/ChatVideoPoster.h"
 #include "chat/composer/ui/ImageGalleryView.h"
 #include "chat/ui/MessageContentViews.h"
 #include "core/i18n/Translations.h"
@@ -184,8 +185,10 @@ ChatAttachmentTile::ChatAttachmentTile(ChatAttachment attachment, QList<ChatAtta
       loadImage(*url);
     }
   } else if (attachment_.isVideo()) {
-    // The poster's first frame comes with the video player; until then its placeholder.
-    showContent(new VideoPlayOverlay(placeholder(theme::AppIcon::videocam, true)));
+    // The video's first frame under the play mark; its placeholder until the frame is there.
+    auto* poster = new ChatVideoPoster(core::parseAllowedLinkUri(attachment_.mediaUrl),
+                                       placeholder(theme::AppIcon::videocam, true), kTileRadius);
+    showContent(new VideoPlayOverlay(poster));
   } else {
     showContent(placeholder(theme::AppIcon::description, false));
   }

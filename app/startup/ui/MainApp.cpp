@@ -2,6 +2,7 @@
 
 #include "auth/AuthService.h"
 #include "cards/ui/ChatMessageCardView.h"
+#include "chat/composer/ui/ChatMediaPlayers.h"
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/i18n/SupportedLanguages.h"
 #include "core/log/Log.h"
@@ -19,9 +20,9 @@
 #include "startup/StartupContext.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/ui/AccountScreens.h"
-#include "startup/ui/CallScreens.h"
 #include "startup/ui/AppRootOverlay.h"
 #include "startup/ui/AppRoutes.h"
+#include "startup/ui/CallScreens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -63,6 +64,7 @@ MainApp::MainApp(StartupContext& context, std::optional<i18n::AppLocale> locale,
   installCallScreens(context_.registry());
   cards::ChatMessageCardView::install();
   diagrams::ChatMermaidBlockView::install();
+  chat::installChatMediaPlayers();
 
   const QString error = router_->toNamed(initialRoute);
   if (!error.isEmpty()) {
