@@ -3,8 +3,11 @@
 // upload, followed by the clearing of the composer, the refocus and the scroll to the new message.
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
+#include "chat/ChatMentionDelegate.h"
 #include "chat/ChatSendRules.h"
+#include "chat/ChatSessionLink.h"
 #include "chat/ChatViewportDelegate.h"
+#include "chat/composer/ChatComposerState.h"
 #include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
 #include "core/text/TextTrim.h"
@@ -108,6 +111,12 @@ bool ChatComposerDelegate::send() {
     replyId = target->msgId;
   std::optional<QStringList> visibleTo;
   if (!c_.visibleToSelection_.value().isEmpty()) visibleTo = c_.visibleToSelection_.value();
+  // In a group, a message that mentions exactly one agent the user knows goes to that agent.
+  if (c_.isGroup() && !text.isEmpty()) {
+    const QString target = c_.mentions().mentionedAgentTarget(text);
+    c_.composerState().setGroupTargetAgentId(target);
+    c_.sessions_->setGroupTargetAgent(c_.sessionId_, target);
+  }
   const bool audit = c_.isTurnAuditOn();
   const std::optional<nlohmann::json> payload = text.isEmpty() ? std::nullopt : c_.mentionPayload();
   const QString wireText = text.isEmpty() ? QString() : c_.encodeMentions(text);

@@ -7,6 +7,7 @@
 #include "chat/ChatControllerWorker.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatMarkdownWarmup.h"
+#include "chat/ChatMentionDelegate.h"
 #include "chat/ChatQueueEditDelegate.h"
 #include "chat/ChatSessionLink.h"
 #include "chat/ChatStatusLineDelegate.h"

@@ -17,6 +17,7 @@
 #include "chat/ChatSendRules.h"
 #include "chat/ChatViewportTypes.h"
 #include "chat/ComposerEditing.h"
+#include "chat/MentionTokens.h"
 #include "chat/MessageForwardRules.h"
 #include "chat/composer/ChatPendingAttachment.h"
 #include "core/async/Task.h"
@@ -72,6 +73,7 @@ class ChatAttachmentDelegate;
 class ChatCardActions;
 class ChatComposerDelegate;
 class ChatForwardDelegate;
+class ChatMentionDelegate;
 class ChatQueueEditDelegate;
 class ChatComposerState;
 class ChatSessionLink;
@@ -415,6 +417,14 @@ public:
   std::optional<nlohmann::json> mentionPayload() const;
   QString encodeMentions(const QString& text) const;
   void resetMentions();
+  // Mentions (ChatMentionDelegate): a picked suggestion row, and a mention of a given person
+  // inserted at the caret (a message's sender).
+  void pickMentionSuggestion(const nlohmann::json& candidate);
+  void mentionMember(bool senderIsSelf, const QString& id, const QString& fallbackName,
+                     qint64 memberType);
+  const QList<MentionEntry>& mentionEntries() const { return mentionEntries_; }
+  int mentionAnchor() const { return mentionAnchor_; }
+  QBindable<QString> bindableMentionQuery() { return &mentionQuery_; }
   void uploadAndSendAttachments(ChatAttachmentSend send);
 
   // Parts, created on first use.
@@ -426,6 +436,7 @@ public:
   ChatNamesDelegate& names() const;
   ChatStatusLineDelegate& statusLine() const;
   ChatQueueEditDelegate& queueEdit() const;
+  ChatMentionDelegate& mentions() const;
 
   im::ImService* chatService() const;
   core::ServiceRegistry& registry() const { return *registry_; }
@@ -457,6 +468,7 @@ private:
   friend class ChatAttachmentDelegate;
   friend class ChatForwardDelegate;
   friend class ChatCardActions;
+  friend class ChatMentionDelegate;
 
   // The draft text last saved, shared with writes still under way, which compare against it.
   using LatestDraft = std::shared_ptr<std::optional<QString>>;
@@ -487,6 +499,7 @@ private:
   ChatCardActions* cardActions_ = nullptr; // a child object
   QSet<QString> answeredApprovals_;
   mutable std::unique_ptr<ChatQueueEditDelegate> queueEdit_;
+  mutable std::unique_ptr<ChatMentionDelegate> mentions_;
 
   const ComposerKeyboardConfig keyboardConfig_{};
 
@@ -532,6 +545,9 @@ private:
   core::Observable<QStringList> visibleToSelection_;
   QHash<QString, std::shared_ptr<core::Observable<bool>>> visibleToChosen_;
   core::Observable<bool> visibleToPickerOpen_{false};
+  QList<MentionEntry> mentionEntries_;
+  int mentionAnchor_ = -1; // the active "@" of the input, -1 while none is typed
+  core::Observable<QString> mentionQuery_;
 
   // Viewport (what the entry sequence resets).
   bool pinnedToBottom_ = true;

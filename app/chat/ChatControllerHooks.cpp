@@ -1,5 +1,5 @@
 // Operations of the chat controller whose bodies belong to its other parts: the group detail,
-// delegation and the agent target, mentions, selection and approvals. Until those parts exist
+// delegation and the agent target, selection and approvals. Until those parts exist
 // they do nothing (or answer as a chat without them would), so that the lifecycle and the composer
 // can name them already. The turn audit, the upload of staged attachments, the viewport's
 // scrolling and intents forward to their parts.
@@ -18,7 +18,6 @@ void ChatController::pruneAnsweredApprovals() {}
 void ChatController::clearSelectionFlags() {}
 void ChatController::onComposerFocusChanged() {}
 void ChatController::syncMentionedAgentTarget() {}
-void ChatController::updateMentionSuggestions() {}
 void ChatController::onMemberRevisionChanged() {}
 void ChatController::requestUnknownProfiles() {}
 
@@ -29,13 +28,6 @@ QString ChatController::speakBlockReason() const {
 bool ChatController::isTurnAuditOn() const {
   return forwarding().auditExtraNow(sessionId_, std::nullopt).has_value();
 }
-std::optional<nlohmann::json> ChatController::mentionPayload() const {
-  return std::nullopt;
-}
-QString ChatController::encodeMentions(const QString& text) const {
-  return text;
-}
-void ChatController::resetMentions() {}
 void ChatController::uploadAndSendAttachments(ChatAttachmentSend send) {
   ChatComposerDelegate::AttachmentSend upload;
   upload.staged = std::move(send.attachments);

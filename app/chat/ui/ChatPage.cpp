@@ -12,6 +12,8 @@
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatComposerArea.h"
 #include "chat/composer/ui/ComposerSectionViews.h"
+#include "chat/composer/ui/ComposerTextField.h"
+#include "chat/composer/ui/ExpandedComposer.h"
 #include "chat/composer/ui/StagedAttachmentStrip.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatListScrollSurface.h"
@@ -182,6 +184,15 @@ void ChatPage::connectComposer() {
   hooks.pasteFromClipboard = [c] { c->attachments().pasteFromClipboard(); };
   hooks.startVoiceCall = [c] { c->cardActions().startVoiceCall(); };
   hooks.requestAgentVoiceCall = [c] { c->cardActions().requestAgentVoiceCall(); };
+  hooks.applyMentionCandidate = [c](const nlohmann::json& candidate) {
+    c->pickMentionSuggestion(candidate);
+  };
+  QPointer<ComposerTextField> inlineField = composer_->textField();
+  hooks.openExpandedEditor = [c, inlineField] {
+    if (!inlineField) return;
+    auto opening = openExpandedComposer(*c, inlineField, composerFontScale());
+    Q_UNUSED(opening);
+  };
   QPointer<ChatPage> self = this;
   hooks.forwardSelectedMessages = [self, c](const QList<im::MessageModel>& messages, bool merged) {
     if (!self) return;

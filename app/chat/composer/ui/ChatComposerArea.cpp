@@ -5,6 +5,7 @@
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatAttachmentMenuPanel.h"
 #include "chat/composer/ui/ChatForwardBar.h"
+#include "chat/composer/ui/ComposerMentionList.h"
 #include "chat/composer/ui/ComposerSectionViews.h"
 #include "chat/composer/ui/ComposerTextField.h"
 #include "core/flags/FeatureFlagService.h"
@@ -207,6 +208,7 @@ ChatComposerArea::ChatComposerArea(ChatController& controller, std::function<voi
   toolbarHost_->hide();
   toolbarHost_->installEventFilter(this);
   column->addWidget(toolbarHost_);
+  column->addWidget(new ComposerMentionList(c_, composerFontScale(), column_));
 
   inputArea_ = new InputAreaFrame(column_);
   inputArea_->setObjectName(QStringLiteral("chat_input_area_container"));

@@ -3,11 +3,15 @@
 #include "chat/ChatController.h"
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ComposerKeyHandler.h"
+#include "chat/composer/ui/ComposerContextMenu.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,7 +42,7 @@ ComposerTextField::ComposerTextField(ChatController& controller, QWidget* parent
   setPlaceholderText(i18n::tr(u"chat_send_placeholder"));
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     pushValue();
-    refitHeight();
+    if (!suspended_) refitHeight();
   });
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { pushValue(); });
   connect(&c_.composerText(), &ComposerTextController::valueChanged, this, [this] { pullValue(); });
@@ -51,6 +55,10 @@ ComposerTextField::ComposerTextField(ChatController& controller, QWidget* parent
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] { restyle(); });
   restyle();
   pullValue();
+}
+
+ComposerTextField::~ComposerTextField() {
+  Q_EMIT retiring();
 }
 
 void ComposerTextField::setFontScale(double scale) {
@@ -134,6 +142,14 @@ void ComposerTextField::keyPressEvent(QKeyEvent* e) {
   QPlainTextEdit::keyPressEvent(e);
 }
 
+void ComposerTextField::contextMenuEvent(QContextMenuEvent* e) {
+  QPointer<ChatController> controller = &c_;
+  composerContextMenu(this, [controller] {
+    if (controller) controller->composerState().pasteFromClipboard();
+  })->popup(e->globalPos());
+  e->accept();
+}
+
 void ComposerTextField::keyReleaseEvent(QKeyEvent* e) {
   ChatComposerState& state = c_.composerState();
   handleComposerKey(composerKeyInput(*e), state.keyState(), state);
@@ -159,8 +175,21 @@ void ComposerTextField::focusOutEvent(QFocusEvent* e) {
   c_.composerFocus().setHasFocus(false);
 }
 
+void ComposerTextField::setSuspended(bool suspended) {
+  if (suspended_ == suspended) return;
+  if (suspended) {
+    suspended_ = true;
+    return;
+  }
+  // The other editor laid the shared document out at its own width and font.
+  setDocument(document());
+  suspended_ = false;
+  restyle();
+  pullValue();
+}
+
 void ComposerTextField::pushValue() {
-  if (syncing_) return;
+  if (syncing_ || suspended_) return;
   const QTextCursor cursor = textCursor();
   TextEditingValue v = c_.composerText().value();
   v.text = toPlainText();
@@ -172,7 +201,7 @@ void ComposerTextField::pushValue() {
 }
 
 void ComposerTextField::pullValue() {
-  if (syncing_) return;
+  if (syncing_ || suspended_) return;
   const TextEditingValue& v = c_.composerText().value();
   syncing_ = true;
   if (toPlainText() != v.text) setPlainText(v.text);
