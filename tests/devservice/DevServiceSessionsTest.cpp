@@ -178,10 +178,10 @@ private Q_SLOTS:
     auto refused = get("/sessions/detail?session_id=s_demo_team", demo_);
     QCOMPARE(refused.status, 404);
     QCOMPARE(refused.body["code"], json(4004));
+    // Removed, the user no longer has the group.
     QVERIFY(control(json{{"session_id", "s_demo_team"}, {"remove_member_id", "100001"}}).ok());
-    refused = get("/sessions/detail?session_id=s_demo_team", demo_);
-    QCOMPARE(refused.status, 403);
-    QCOMPARE(refused.body["code"], json(4003));
+    QCOMPARE(get("/sessions/detail?session_id=s_demo_team", demo_).status, 404);
+    QVERIFY(!idsOf(get("/sessions/list", demo_).body["data"]["list"]).contains("s_demo_team"));
   }
 
   void failuresAreScriptable() {

@@ -120,7 +120,10 @@ void registerGroupControlRoutes(DevContext& context) {
       if (member.is_object()) applyMember(*entry, member);
       if (!removed.isEmpty()) {
         removeMember(*entry, removed);
-        if (removed == holder) (*entry)["detail_code"] = 4003;
+        if (removed == holder) {
+          (*entry)["detail_code"] = 4003;
+          (*entry)["removed"] = true;
+        }
       }
       if (detailCode) (*entry)["detail_code"] = *detailCode;
     }

@@ -88,7 +88,8 @@ std::vector<DevSession> sessionsOf(const DevAccount& account) {
   std::vector<DevSession> out;
   qint64 version = 0;
   for (const Json& entry : account.sessions) {
-    if (!entry.is_object()) continue;
+    // A group that removed the user is no longer among the user's sessions.
+    if (!entry.is_object() || boolOf(pick(entry, {"removed"}))) continue;
     DevSession s;
     s.entry = entry;
     s.wire = wireOf(entry);
