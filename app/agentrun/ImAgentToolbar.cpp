@@ -137,22 +137,24 @@ void ImAgentToolbar::sendAgentToolbarAction(const QString& event, const AgentToo
 void ImAgentToolbar::setGroupTargetAgent(const QString& sessionId, const QString& agentId) {
   const QString id = text::trimmed(sessionId);
   if (id.isEmpty()) return;
+  const std::optional<im::SessionModel> session = im_.findSession(id);
+  if (!session || text::trimmed(session->type).toLower() != u"group") return;
   const QString agent = text::trimmed(agentId);
   ImAgentRunState& runs = state_.agentRuns;
   QHash<QString, QString> targets = runs.groupTargetAgents.value();
+  // Every keystroke sets the target again: only a change asks for a toolbar.
+  if (text::trimmed(targets.value(id)) == agent) return;
   if (agent.isEmpty()) {
-    if (targets.remove(id) > 0) runs.groupTargetAgents = std::move(targets);
+    targets.remove(id);
+    runs.groupTargetAgents = std::move(targets);
+    // The toolbar snapshot is the session's binding to its agent; it goes with the target.
     QHash<QString, AgentToolbarSnapshot> snapshots = runs.toolbarSnapshots.value();
     if (snapshots.remove(id) > 0) runs.toolbarSnapshots = std::move(snapshots);
     clearPendingToolbarAction(id);
     return;
   }
-  const std::optional<im::SessionModel> session = im_.findSession(id);
-  if (!session || text::trimmed(session->type).toLower() != u"group") return;
-  if (targets.value(id) != agent) {
-    targets.insert(id, agent);
-    runs.groupTargetAgents = std::move(targets);
-  }
+  targets.insert(id, agent);
+  runs.groupTargetAgents = std::move(targets);
   im_.requestAgentToolbar(id);
 }
 

@@ -3,10 +3,12 @@
 #include "agents/AgentService.h"
 #include "calls/CallController.h"
 #include "calls/CallControllerRegistration.h"
+#include "cards/CardControlMessages.h"
 #include "chat/ChatController.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatNavigation.h"
 #include "chat/PrivateSessionOpening.h"
+#include "chat/composer/ChatComposerState.h"
 #include "chat/composer/RecentBoundDirectoryStore.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
@@ -14,6 +16,7 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
+#include "records/cards/ChatMessageCard.h"
 
 namespace yorb::chat {
 
@@ -147,14 +150,19 @@ void ChatCardActions::rememberBoundDirectory(const QString& path) {
     remember(path);
     return;
   }
-  // Kept for the chat's agent with its host, so the card can offer it again there.
-  const QString agentId = c_.forwarding().auditAgentIdFor(c_.sessionId());
-  if (agentId.isEmpty()) return;
-  QString hostname;
-  if (c_.agentService_)
-    for (const agents::Agent& agent : c_.agentService_->allAgents())
-      if (text::trimmed(agent.id) == agentId) hostname = agent.hostname;
-  RecentBoundDirectoryStore::instance().remember(agentId, hostname, path);
+  const QString p = text::trimmed(path);
+  if (p.isEmpty()) return;
+  // Kept for the chat's agent with its host, so the card can offer it again there: a group's
+  // mentioned agent, a private chat's agent peer; a group without one keeps nothing.
+  QString agentId;
+  if (c_.isGroup()) {
+    agentId = text::trimmed(c_.composerState().groupTargetAgentId());
+  } else if (im::ImService* im = c_.chatService()) {
+    if (const auto session = im->findSession(c_.sessionId()); session && session->peerType == 2)
+      agentId = text::trimmed(session->peerId);
+  }
+  if (agentId.isEmpty() || agentId == u"0") return;
+  RecentBoundDirectoryStore::instance().remember(agentId, c_.agentHostName(agentId), p);
 }
 
 void ChatCardActions::openChatPage(const QString& sessionId, const QString& title,
@@ -214,6 +222,34 @@ bool ChatController::beginApprovalSubmit(const cards::ChatExecApprovalCard& card
   }
   answeredApprovals_.insert(id);
   return true;
+}
+
+void ChatController::markApprovalSubmitted(const cards::ChatExecApprovalCard& card) {
+  const QString id = text::trimmed(card.approvalId);
+  if (!id.isEmpty()) answeredApprovals_.insert(id);
+}
+
+void ChatController::pruneAnsweredApprovals() {
+  if (answeredApprovals_.isEmpty() || !im_) return;
+  // An approval that reached its end is answered for good; a later card for the same id (a new
+  // request) may be answered again.
+  for (const im::MessageModel& message : im_->openMessages().items()) {
+    const std::optional<cards::ChatMessageCard> card =
+        cards::ChatMessageCard::fromMessageText(message.content);
+    const cards::ChatExecStatusCard* status =
+        card ? card->as<cards::ChatExecStatusCard>() : nullptr;
+    if (!status || !cards::isTerminalApprovalState(text::trimmed(status->status))) continue;
+    const QString id = text::trimmed(status->approvalId);
+    if (!id.isEmpty()) answeredApprovals_.remove(id);
+  }
+}
+
+QString ChatController::agentHostName(const QString& agentId) const {
+  const QString id = text::trimmed(agentId);
+  if (id.isEmpty() || !agentService_) return {};
+  for (const agents::Agent& agent : agentService_->agents.value())
+    if (text::trimmed(agent.id) == id) return text::trimmed(agent.hostname);
+  return {};
 }
 
 void ChatController::releaseApprovalSubmit(const cards::ChatExecApprovalCard& card) {

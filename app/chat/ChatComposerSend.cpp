@@ -1,6 +1,7 @@
 // The send of the composer: whether what was typed and staged may go, in a fixed order of checks,
 // and then one text message through the chat service, or the staged attachments through their
 // upload, followed by the clearing of the composer, the refocus and the scroll to the new message.
+#include "chat/ChatAgentDelegate.h"
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMentionDelegate.h"
@@ -113,9 +114,7 @@ bool ChatComposerDelegate::send() {
   if (!c_.visibleToSelection_.value().isEmpty()) visibleTo = c_.visibleToSelection_.value();
   // In a group, a message that mentions exactly one agent the user knows goes to that agent.
   if (c_.isGroup() && !text.isEmpty()) {
-    const QString target = c_.mentions().mentionedAgentTarget(text);
-    c_.composerState().setGroupTargetAgentId(target);
-    c_.sessions_->setGroupTargetAgent(c_.sessionId_, target);
+    c_.agent().applyMentionedTarget(c_.mentions().mentionedMemberIds(text));
   }
   const bool audit = c_.isTurnAuditOn();
   const std::optional<nlohmann::json> payload = text.isEmpty() ? std::nullopt : c_.mentionPayload();

@@ -2,10 +2,12 @@
 
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "chat/ChatAgentDelegate.h"
 #include "chat/ChatAttachmentDelegate.h"
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatControllerWorker.h"
 #include "chat/ChatForwardDelegate.h"
+#include "chat/ChatGroupDelegate.h"
 #include "chat/ChatMarkdownWarmup.h"
 #include "chat/ChatMentionDelegate.h"
 #include "chat/ChatQueueEditDelegate.h"
@@ -55,14 +57,13 @@ core::Task<std::shared_ptr<core::Preferences>> openPreferences(QPointer<im::ImSe
   co_return im ? im->preferences() : std::shared_ptr<core::Preferences>();
 }
 
-core::Task<std::optional<nlohmann::json>> registrySessionDetail(core::ServiceRegistry* registry,
-                                                                QString sessionId) {
-  if (!registry->isRegistered<im::SessionService>()) co_return std::nullopt;
+core::Task<im::SessionDetailResult> registrySessionDetail(core::ServiceRegistry* registry,
+                                                          QString sessionId) {
+  if (!registry->isRegistered<im::SessionService>()) co_return im::SessionDetailResult{};
   QPointer<im::SessionService> service = registry->find<im::SessionService>();
-  if (!service) co_return std::nullopt;
+  if (!service) co_return im::SessionDetailResult{};
   core::Task<im::SessionDetailResult> fetch = im::fetchSessionDetail(*service, sessionId);
-  const im::SessionDetailResult result = co_await fetch;
-  co_return result.data;
+  co_return co_await fetch;
 }
 
 } // namespace
@@ -163,6 +164,16 @@ ChatStatusLineDelegate& ChatController::statusLine() const {
   return *statusLine_;
 }
 
+ChatGroupDelegate& ChatController::group() const {
+  if (!group_) group_ = std::make_unique<ChatGroupDelegate>(const_cast<ChatController&>(*this));
+  return *group_;
+}
+
+ChatAgentDelegate& ChatController::agent() const {
+  if (!agent_) agent_ = std::make_unique<ChatAgentDelegate>(const_cast<ChatController&>(*this));
+  return *agent_;
+}
+
 std::optional<auth::AuthUser> ChatController::currentUser() const {
   return currentUser_ ? currentUser_() : std::nullopt;
 }
@@ -173,10 +184,12 @@ QString ChatController::myUserId() const {
 }
 
 QString ChatController::boundAgentId() const {
-  if (!im_) return {};
-  const im::ImDelegateStates& states = im_->delegateStates();
-  const auto it = states.constFind(sessionId_);
-  return it == states.cend() ? QString() : text::trimmed(it->agentId);
+  return agent().boundAgentId();
+}
+
+QString ChatController::setSessionType(const QString& raw) {
+  sessionType_ = normalizeChatSessionType(raw);
+  return sessionType_.value();
 }
 
 // ---- Lifecycle

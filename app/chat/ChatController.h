@@ -25,6 +25,7 @@
 #include "core/views/SessionMember.h"
 #include "im/connection/ImLifecycleObserver.h"
 #include "im/connection/ImScheduler.h"
+#include "im/sessions/SessionSnapshot.h"
 #include "records/AuthUser.h"
 #include "records/MessageModel.h"
 #include "records/cards/ChatMessageCardAction.h"
@@ -72,8 +73,10 @@ struct ChatForwardTarget;
 class ChatAttachmentDelegate;
 class ChatCardActions;
 class ChatComposerDelegate;
+class ChatAgentDelegate;
 class ChatForwardDelegate;
 class ChatMentionDelegate;
+class ChatGroupDelegate;
 class ChatQueueEditDelegate;
 class ChatComposerState;
 class ChatSessionLink;
@@ -103,9 +106,8 @@ public:
     KeyboardHeightSource* keyboard = nullptr;   // the desktop's (reports nothing)
     // The signed-in user; none: the registry's AuthService, else the chat service's user id.
     std::function<std::optional<auth::AuthUser>()> currentUser;
-    // The data map of the session's detail, none on failure; none: the registry's
-    // SessionService.
-    std::function<core::Task<std::optional<nlohmann::json>>(QString sessionId)> sessionDetail;
+    // The session's detail read; none: the registry's SessionService.
+    std::function<core::Task<im::SessionDetailResult>(QString sessionId)> sessionDetail;
     richtext::ChatMarkdownPipeline* markdown = nullptr; // the process-wide one
     // What the card actions reach of the other areas; empty members: the defaults noted.
     // The extra data of an outgoing message with the turn audit mark (none: unchanged).
@@ -142,6 +144,8 @@ public:
   QString tag() const { return chatControllerTag(sessionId_); }
   QString sessionType() const { return sessionType_.value(); }
   QBindable<QString> bindableSessionType() { return &sessionType_; }
+  // Stores the normalised type and returns it.
+  QString setSessionType(const QString& raw);
   const QList<core::SessionMember>& initialGroupAvatarMembers() const {
     return initialGroupAvatarMembers_;
   }
@@ -305,6 +309,32 @@ public:
     return findMember(id, 1);
   }
 
+  // The group part (ChatGroupDelegate): settings of the detail, permissions and removal.
+  ChatGroupDelegate& group() const;
+  bool allMembersMuted() const { return allMembersMuted_.value(); }
+  QBindable<bool> bindableAllMembersMuted() { return &allMembersMuted_; }
+  bool allowMemberInvite() const { return allowMemberInvite_.value(); }
+  QBindable<bool> bindableAllowMemberInvite() { return &allowMemberInvite_; }
+  qint64 memberInviteThreshold() const { return memberInviteThreshold_.value(); }
+  QBindable<qint64> bindableMemberInviteThreshold() { return &memberInviteThreshold_; }
+  // The signed-in user's nickname inside this group; empty when not a member.
+  QString myGroupNickname() const;
+  // What the side menu showed after its last failed add-members attempt.
+  const QString& lastAddMembersError() const { return lastAddMembersError_; }
+  void setLastAddMembersError(const QString& text) { lastAddMembersError_ = text; }
+
+  // The agent part (ChatAgentDelegate): the targeted agent, delegation settings, turn audit.
+  ChatAgentDelegate& agent() const;
+  // Empty when the chat targets no agent.
+  QString targetAgentId() const;
+  core::Observable<bool>& auditSwitch() const;
+  qint64 maxConsecutiveReplies() const { return maxConsecutiveReplies_.value(); }
+  QBindable<qint64> bindableMaxConsecutiveReplies() { return &maxConsecutiveReplies_; }
+  // The delegation panel's local edit, kept until the service reports that value.
+  void editMaxConsecutiveReplies(qint64 value);
+  bool maxRepliesEdited() const { return maxRepliesEdited_.value(); }
+  QBindable<bool> bindableMaxRepliesEdited() { return &maxRepliesEdited_; }
+
   // Names (ChatNamesDelegate).
   QString memberDisplayName(const nlohmann::json& member) const;
   QString senderDisplayName(bool isGroup, bool isSelf, const QString& senderId,
@@ -383,14 +413,15 @@ public:
 
   // Operations whose bodies come with the chat's other parts (ChatControllerHooks.cpp).
   void syncDelegationSettings();
-  void refreshGroupInfo(bool force);
+  core::Task<void> refreshGroupInfo(bool force = false);
   void resetGroupState();
   void applyVisitorInfo(const std::optional<QVariantMap>& info);
   void refreshPeerName(bool fetchMissing = true);
   void refreshPeerAvatar(bool fetchMissing = true);
   // Member-derived state is recomputed; the sender rows of the changed ids (every sender's
   // without a set) are rebuilt.
-  void onMembersChanged(const std::optional<QStringList>& changedIds = std::nullopt);
+  void onMembersChanged(const std::optional<QStringList>& changedIds = std::nullopt,
+                        bool refreshList = false);
   QStringList friendsChanged();
   QStringList senderNamesChanged();
   void pruneAnsweredApprovals();
@@ -402,6 +433,7 @@ public:
   void syncMentionedAgentTarget();
   void updateMentionSuggestions();
   void onMemberRevisionChanged();
+  void onRemovalRevisionChanged();
   void requestUnknownProfiles();
   void requestScrollToBottom(bool force = false, bool animated = false,
                              bool markUserIntent = false);
@@ -453,7 +485,10 @@ public:
   bool isApprovalSubmitted(const QString& approvalId) const;
   // False for an empty id, and (with the normal toast) for one already answered.
   bool beginApprovalSubmit(const cards::ChatExecApprovalCard& card);
+  void markApprovalSubmitted(const cards::ChatExecApprovalCard& card);
   void releaseApprovalSubmit(const cards::ChatExecApprovalCard& card);
+  // The trimmed host name of one of the user's own agents; empty when there is none.
+  QString agentHostName(const QString& agentId) const;
   im::ImScheduler& scheduler() const { return *scheduler_; }
 
 Q_SIGNALS:
@@ -469,6 +504,8 @@ private:
   friend class ChatForwardDelegate;
   friend class ChatCardActions;
   friend class ChatMentionDelegate;
+  friend class ChatGroupDelegate;
+  friend class ChatAgentDelegate;
 
   // The draft text last saved, shared with writes still under way, which compare against it.
   using LatestDraft = std::shared_ptr<std::optional<QString>>;
@@ -500,6 +537,8 @@ private:
   QSet<QString> answeredApprovals_;
   mutable std::unique_ptr<ChatQueueEditDelegate> queueEdit_;
   mutable std::unique_ptr<ChatMentionDelegate> mentions_;
+  mutable std::unique_ptr<ChatGroupDelegate> group_;
+  mutable std::unique_ptr<ChatAgentDelegate> agent_;
 
   const ComposerKeyboardConfig keyboardConfig_{};
 
@@ -590,6 +629,18 @@ private:
   QSet<QString> agentMemberIds_;
   core::Observable<qint64> memberCount_{0};
   QHash<QString, QString> memberDisplayNames_;
+  core::Observable<bool> allMembersMuted_{false};
+  core::Observable<bool> allowMemberInvite_{false};
+  core::Observable<qint64> memberInviteThreshold_{0};
+  qint64 memberRevisionSeen_ = 0;
+  qint64 removalRevisionSeen_ = 0;
+  bool removalHandled_ = false;
+  QString lastAddMembersError_;
+
+  // Agent target and delegation.
+  mutable QString cachedPrivateTarget_; // kept once found, for the controller's life
+  core::Observable<qint64> maxConsecutiveReplies_{10};
+  core::Observable<bool> maxRepliesEdited_{false};
   core::Observable<QString> peerName_;
   core::Observable<QString> peerUserId_;
   core::Observable<QString> peerAvatar_;
@@ -599,7 +650,7 @@ private:
   QHash<QString, NameSnapshot> friendSnapshots_;
   QHash<QString, qint64> senderRevisions_;
   std::function<std::optional<auth::AuthUser>()> currentUser_;
-  std::function<core::Task<std::optional<nlohmann::json>>(QString)> sessionDetail_;
+  std::function<core::Task<im::SessionDetailResult>(QString)> sessionDetail_;
 
   // Timers.
   im::ImTimer insetSettleTimer_;

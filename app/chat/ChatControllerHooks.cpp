@@ -1,33 +1,60 @@
-// Operations of the chat controller whose bodies belong to its other parts: the group detail,
-// delegation and the agent target, selection and approvals. Until those parts exist
-// they do nothing (or answer as a chat without them would), so that the lifecycle and the composer
-// can name them already. The turn audit, the upload of staged attachments, the viewport's
-// scrolling and intents forward to their parts.
+// Operations of the chat controller that forward to its parts (group, agent target, turn audit,
+// upload of staged attachments, the viewport's scrolling and intents), and those whose parts do
+// not exist yet, which answer as a chat without them would.
+#include "chat/ChatAgentDelegate.h"
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatForwardDelegate.h"
+#include "chat/ChatGroupDelegate.h"
+#include "chat/ChatMentionDelegate.h"
 #include "chat/ChatViewportDelegate.h"
 #include "core/log/Log.h"
 
 namespace yorb::chat {
 
-void ChatController::syncDelegationSettings() {}
-void ChatController::refreshGroupInfo(bool) {}
-void ChatController::applyVisitorInfo(const std::optional<QVariantMap>&) {}
-void ChatController::pruneAnsweredApprovals() {}
-void ChatController::clearSelectionFlags() {}
-void ChatController::onComposerFocusChanged() {}
-void ChatController::syncMentionedAgentTarget() {}
-void ChatController::onMemberRevisionChanged() {}
-void ChatController::requestUnknownProfiles() {}
-
-// "" (I may send) until the group part knows mutes.
+void ChatController::syncDelegationSettings() {
+  agent().syncDelegationSettings();
+}
+core::Task<void> ChatController::refreshGroupInfo(bool force) {
+  return group().refreshGroupInfo(force);
+}
+void ChatController::applyVisitorInfo(const std::optional<QVariantMap>& info) {
+  if (!info) {
+    setVisitorInfo(false, {});
+    return;
+  }
+  setVisitorInfo(true, *info);
+}
+void ChatController::onMemberRevisionChanged() {
+  group().onMemberRevisionChanged();
+}
+void ChatController::onRemovalRevisionChanged() {
+  group().onRemovalRevisionChanged();
+}
 QString ChatController::speakBlockReason() const {
-  return {};
+  return group().speakBlockReason();
+}
+QString ChatController::targetAgentId() const {
+  return agent().targetAgentId();
+}
+core::Observable<bool>& ChatController::auditSwitch() const {
+  return agent().auditSwitch();
 }
 bool ChatController::isTurnAuditOn() const {
-  return forwarding().auditExtraNow(sessionId_, std::nullopt).has_value();
+  return agent().isTurnAuditOn();
 }
+void ChatController::editMaxConsecutiveReplies(qint64 value) {
+  maxConsecutiveReplies_ = value;
+  maxRepliesEdited_ = true;
+}
+// The target follows the mentions as they are typed.
+void ChatController::syncMentionedAgentTarget() {
+  if (isGroup()) agent().applyMentionedTarget(mentions().mentionedMemberIds(composerText().text()));
+}
+
+void ChatController::clearSelectionFlags() {}
+void ChatController::onComposerFocusChanged() {}
+void ChatController::requestUnknownProfiles() {}
 void ChatController::uploadAndSendAttachments(ChatAttachmentSend send) {
   ChatComposerDelegate::AttachmentSend upload;
   upload.staged = std::move(send.attachments);

@@ -135,14 +135,10 @@ QString ChatForwardDelegate::auditAgentIdFor(const QString& sessionId) const {
   const QString id = text::trimmed(sessionId);
   im::ImService* im = c_.chatService();
   if (id.isEmpty() || !im) return {};
-  if (id == text::trimmed(c_.sessionId())) {
-    // The open chat's target agent: its bound agent, the agent a group addresses, else its peer.
-    const QString bound = c_.boundAgentId();
-    if (!bound.isEmpty()) return bound;
-    if (c_.isGroup()) return text::trimmed(im->toolbarTargetAgentId(id));
-  }
+  if (id == text::trimmed(c_.sessionId())) return c_.targetAgentId();
   const auto session = im->findSession(id);
-  if (!session || session->type == u"group" || session->peerType != 2) return {};
+  if (!session || text::trimmed(session->type).toLower() != u"private" || session->peerType != 2)
+    return {};
   return text::trimmed(session->peerId);
 }
 

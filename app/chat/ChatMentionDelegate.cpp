@@ -220,15 +220,6 @@ std::optional<Json> ChatMentionDelegate::mentionPayload(const QString& text) con
   return payload;
 }
 
-QString ChatMentionDelegate::mentionedAgentTarget(const QString& text) const {
-  if (!c_.isGroup()) return {};
-  QSet<QString> known;
-  if (const agents::AgentService* service = c_.agentService_)
-    for (const agents::Agent& agent : service->allAgents())
-      known.insert(text::trimmed(agent.id));
-  return chat::mentionedAgentTarget(mentionedMemberIds(text), c_.agentMemberIds(), known);
-}
-
 void ChatMentionDelegate::resetMentions() {
   closeMentionPicker();
   c_.mentionAnchor_ = -1;

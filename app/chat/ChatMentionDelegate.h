@@ -47,9 +47,6 @@ public:
   // {"mention_all": true, "mention_user_ids": [...]} with what the text mentions, or none (also
   // outside groups).
   std::optional<nlohmann::json> mentionPayload(const QString& text) const;
-  // The agent member the text addresses when it mentions exactly one id and that is an agent
-  // the user knows; else empty.
-  QString mentionedAgentTarget(const QString& text) const;
   void resetMentions();
 
 private:

@@ -94,18 +94,44 @@ std::optional<nlohmann::json> ChatController::findMember(const QString& id,
   return std::nullopt;
 }
 
-void ChatController::onMembersChanged(const std::optional<QStringList>& changedIds) {
+void ChatController::onMembersChanged(const std::optional<QStringList>& changedIds,
+                                      bool refreshList) {
   names().bumpSenderRevisions(changedIds);
   agentMemberIds_.clear();
   for (const nlohmann::json& member : members_.value())
     if (memberTypeOf(member) == 2) agentMemberIds_.insert(memberIdOf(member));
   agentMemberIds_.remove(QString());
   if (members_.value().isEmpty()) return;
+  // Observers redraw from the same list (a member's names changed elsewhere).
+  if (refreshList) members_.bindingData().notifyObservers(&members_);
+  // A member who left can no longer be among those a message is shown to.
+  QSet<QString> ids;
+  for (const nlohmann::json& member : members_.value()) {
+    const QString id = memberIdOf(member);
+    if (!id.isEmpty()) ids.insert(id);
+  }
+  QStringList kept;
+  for (const QString& selected : visibleToSelection_.value()) {
+    const QString id = text::trimmed(selected);
+    if (ids.contains(id)) {
+      kept << selected;
+    } else if (!id.isEmpty()) {
+      visibleToChosen(id) = false;
+    }
+  }
+  if (kept.size() != visibleToSelection_.value().size()) visibleToSelection_ = kept;
+  for (auto it = visibleToChosen_.begin(); it != visibleToChosen_.end();) {
+    if (!ids.contains(it.key()) && !(*it)->value())
+      it = visibleToChosen_.erase(it);
+    else
+      ++it;
+  }
   memberDisplayNames_.clear();
   for (const nlohmann::json& member : members_.value()) {
     const QString id = memberIdOf(member);
     if (!id.isEmpty()) memberDisplayNames_.insert(id, names().memberDisplayName(member));
   }
+  updateMentionSuggestions();
   syncMentionedAgentTarget();
 }
 
@@ -114,7 +140,18 @@ void ChatController::resetGroupState() {
   initialGroupAvatarMembers_.clear();
   members_ = QList<nlohmann::json>();
   agentMemberIds_.clear();
+  allMembersMuted_ = false;
+  allowMemberInvite_ = false;
+  memberInviteThreshold_ = 0;
   memberDisplayNames_.clear();
+}
+
+QString ChatController::myGroupNickname() const {
+  const std::optional<nlohmann::json> me = findUserMember(myUserId());
+  if (!me) return {};
+  const nlohmann::json& nickname = json::field(*me, "group_nickname");
+  return nickname.is_string() ? text::trimmed(QString::fromStdString(nickname.get<std::string>()))
+                              : QString();
 }
 
 } // namespace yorb::chat

@@ -432,8 +432,9 @@ core::Task<void> ChatNamesDelegate::probePrivatePeerId() {
   if (c_.isGroup() || c_.probingPeer_ || c_.sessionId_.isEmpty() || !c_.sessionDetail_) co_return;
   QPointer<ChatController> self = &c_;
   c_.probingPeer_ = true;
-  core::Task<std::optional<Json>> fetch = c_.sessionDetail_(c_.sessionId_);
-  const std::optional<Json> data = co_await fetch;
+  core::Task<im::SessionDetailResult> fetch = c_.sessionDetail_(c_.sessionId_);
+  const im::SessionDetailResult result = co_await fetch;
+  const std::optional<Json>& data = result.data;
   if (!self) co_return;
   self->probingPeer_ = false;
   if (self->closed_ || !data || !data->is_object()) co_return;

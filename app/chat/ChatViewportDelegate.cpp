@@ -4,6 +4,7 @@
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatControllerWorker.h"
+#include "chat/ChatGroupDelegate.h"
 #include "chat/ChatSessionLink.h"
 #include "contacts/FriendService.h"
 #include "core/appearance/ChatBackgroundService.h"
@@ -238,7 +239,8 @@ void ChatViewportDelegate::installWorkers() {
   workers[3]->notifiers.push_back(
       im.bindableDelegateStates().addNotifier(guarded([this] { c_.syncDelegationSettings(); })));
 
-  // 5: member revisions of this session (the revision seen now is not acted on).
+  // 5 and 6: member and removal revisions of this session (those seen now are not acted on).
+  c_.group().noteRevisionsSeen();
   workers[5] = make();
   workers[5]->connections.push_back(
       QObject::connect(&im, &im::ImService::groupMembersRevisionChanged, &c_,
@@ -246,6 +248,10 @@ void ChatViewportDelegate::installWorkers() {
                            const QString& session, qint64) {
                          if (text::trimmed(session) == id) fn();
                        }));
+
+  workers[6] = make();
+  workers[6]->notifiers.push_back(im.bindableSessionRemovalRevisions().addNotifier(
+      guarded([this] { c_.onRemovalRevisionChanged(); })));
 
   // 7: the session list.
   workers[7] = make();

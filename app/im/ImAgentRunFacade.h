@@ -88,6 +88,12 @@ public:
   // The session's stored snapshot while it still applies (a group's chosen agent, an agent or
   // visitor chat, or a session not listed); none otherwise.
   std::optional<agentrun::AgentToolbarSnapshot> toolbarSnapshotFor(const QString& sessionId) const;
+  // The agent the session is bound to, as its toolbar snapshot names it, under the same rules: a
+  // group's only while that agent is the chosen one, a private chat's only for an agent peer or a
+  // visitor; none for an empty id or none stored.
+  std::optional<agentrun::AgentToolbarSnapshot> sessionBoundAgent(const QString& sessionId) const {
+    return toolbarSnapshotFor(sessionId);
+  }
 
   // ---- Delivery statuses (agentrun/ImAgentDelivery) --------------------------------------------
   // Delivery statuses of the user's messages to agents; each completes once stored.

@@ -298,8 +298,13 @@ public:
   }
   // Records the reason and raises the session's removal revision.
   void recordSessionRevocation(const QString& sessionId, const QString& reason);
+  // Empty for an empty id or when none is recorded.
   QString sessionRemovalReason(const QString& sessionId) const {
-    return state_->sessions.sessionRemovalReasons.value(sessionId);
+    return state_->sessions.sessionRemovalReasons.value(sessionId.trimmed());
+  }
+  // 0 for an empty id or when the service never dropped the session.
+  qint64 sessionRemovalRevision(const QString& sessionId) const {
+    return state_->sessions.sessionRemovalRevisions.value().value(sessionId.trimmed());
   }
   const QHash<QString, qint64>& sessionRemovalRevisions() const {
     return state_->sessions.sessionRemovalRevisions.value();

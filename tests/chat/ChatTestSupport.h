@@ -114,6 +114,9 @@ struct ChatFixture {
   std::optional<auth::AuthUser> user;
   // The session detail's data map; none: no detail.
   std::function<std::optional<Json>(const QString& sessionId)> detail;
+  // The service code every detail read answers with (no data unless 0), and the reads so far.
+  qint64 detailCode = 0;
+  int detailReads = 0;
   // Prepares texts in memory only.
   richtext::ChatMarkdownPipeline markdown{
       [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
@@ -152,8 +155,12 @@ struct ChatFixture {
     c->onReady();
     return *c;
   }
-  static core::Task<std::optional<Json>> detailOf(ChatFixture* self, QString id) {
-    co_return self->detail ? self->detail(id) : std::nullopt;
+  static core::Task<im::SessionDetailResult> detailOf(ChatFixture* self, QString id) {
+    im::SessionDetailResult result;
+    result.code = self->detailCode;
+    if (self->detail && self->detailCode == 0) result.data = self->detail(id);
+    ++self->detailReads;
+    co_return result;
   }
   chat::ChatController& openAs(const QString& type,
                                const QString& sessionId = QStringLiteral("s1")) {

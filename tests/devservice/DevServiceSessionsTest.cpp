@@ -122,7 +122,7 @@ private Q_SLOTS:
     QTest::newRow("private") << "session_id=s_demo_ada" << false << 200
                              << QStringList{"100001", "100002"};
     QTest::newRow("group") << "session_id=%20s_demo_team" << false << 200
-                           << QStringList{"100001", "100002", "a_writer"};
+                           << QStringList{"100001", "100002", "a_writer", "a_notes"};
     QTest::newRow("unknown") << "session_id=nope" << false << 404 << QStringList{};
     QTest::newRow("not a member") << "session_id=s_demo_ada" << true << 404 << QStringList{};
     QTest::newRow("no id") << "session_id=%20" << false << 400 << QStringList{};
@@ -145,6 +145,54 @@ private Q_SLOTS:
     } else {
       QCOMPARE(reply.body["code"], json(10003));
     }
+  }
+
+  // The seeded group's detail carries roles, mutes and invite settings; the group control route
+  // changes them, removes a member and scripts the detail's answer code.
+  void theGroupDetailFollowsItsControlRoute() {
+    const auto member = [](const json& data, const char* id) {
+      for (const json& m : data["members"])
+        if (m.value("member_id", "") == id) return m;
+      return json();
+    };
+    json data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
+    QCOMPARE(data["member_count"], json(4));
+    QCOMPARE(data["allow_member_invite"], json(true));
+    QCOMPARE(data["member_invite_threshold"], json(50));
+    QCOMPARE(data["all_members_muted"], json(false));
+    QCOMPARE(member(data, "100001")["role"], json(2));
+    QCOMPARE(member(data, "a_writer")["member_type"], json(2));
+
+    const auto control = [this](const json& body) {
+      return svc_->request("POST", "/_control/group", body);
+    };
+    QVERIFY(control(json{{"session_id", "s_demo_team"},
+                         {"settings", {{"all_members_muted", true}}},
+                         {"member", {{"member_id", "100001"}, {"is_speak_muted", true}}}})
+                .ok());
+    data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
+    QCOMPARE(data["all_members_muted"], json(true));
+    QCOMPARE(member(data, "100001")["is_speak_muted"], json(true));
+
+    QCOMPARE(control(json{{"session_id", "s_demo_team"}, {"settings", {{"colour", 1}}}}).status,
+             400);
+    QCOMPARE(control(json{{"session_id", "s_demo_team"}, {"member", {{"role", 3}}}}).status, 400);
+    QCOMPARE(control(json{{"session_id", "nope"}}).status, 400);
+    QCOMPARE(control(json{{"session_id", "s_demo_team"}, {"detail_code", 5}}).status, 400);
+
+    QVERIFY(control(json{{"session_id", "s_demo_team"}, {"remove_member_id", "a_notes"}}).ok());
+    data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
+    QCOMPARE(data["member_count"], json(3));
+    QVERIFY(member(data, "a_notes").is_null());
+
+    QVERIFY(control(json{{"session_id", "s_demo_team"}, {"detail_code", 4004}}).ok());
+    auto refused = get("/sessions/detail?session_id=s_demo_team", demo_);
+    QCOMPARE(refused.status, 404);
+    QCOMPARE(refused.body["code"], json(4004));
+    // Removed, the user no longer has the group.
+    QVERIFY(control(json{{"session_id", "s_demo_team"}, {"remove_member_id", "100001"}}).ok());
+    QCOMPARE(get("/sessions/detail?session_id=s_demo_team", demo_).status, 404);
+    QVERIFY(!idsOf(get("/sessions/list", demo_).body["data"]["list"]).contains("s_demo_team"));
   }
 
   void failuresAreScriptable() {

@@ -34,6 +34,8 @@ void registerQrRoutes(DevContext& context);
 void registerFeatureRoutes(DevContext& context);
 void registerUpdateFeedRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
+// Changes to a seeded group: settings, one member, a removal, the detail's answer code.
+void registerGroupControlRoutes(DevContext& context);
 void registerMediaRoutes(DevContext& context);
 void registerLinkRoutes(DevContext& context);
 // The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.

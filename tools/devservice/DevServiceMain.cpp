@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
   registerUpdateFeedRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
+  registerGroupControlRoutes(context);
   const auto agents = std::make_shared<DevAgentBook>();
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);

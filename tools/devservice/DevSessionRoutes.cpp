@@ -88,7 +88,8 @@ std::vector<DevSession> sessionsOf(const DevAccount& account) {
   std::vector<DevSession> out;
   qint64 version = 0;
   for (const Json& entry : account.sessions) {
-    if (!entry.is_object()) continue;
+    // A group that removed the user is no longer among the user's sessions.
+    if (!entry.is_object() || boolOf(pick(entry, {"removed"}))) continue;
     DevSession s;
     s.entry = entry;
     s.wire = wireOf(entry);
@@ -306,8 +307,22 @@ void registerSessionRoutes(DevContext& context) {
       return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("session_id is required"));
     for (const DevSession& s : sessionsOf(*account)) {
       if (s.id != id) continue;
+      // A group that dropped the user (or was told to answer so) refuses its detail.
+      if (const qint64 code = intOf(pick(s.entry, {"detail_code"})); code == 4003 || code == 4004)
+        return HttpReply::fail(code == 4003 ? 403 : 404, int(code),
+                               code == 4003 ? QStringLiteral("not a member of this session")
+                                            : QStringLiteral("session not found"));
       Json detail = s.wire;
       detail["members"] = membersOf(s, *account);
+      if (isGroup(s.entry)) {
+        const Json& count = pick(s.entry, {"member_count"});
+        detail["member_count"] = count.is_null() ? qint64(detail["members"].size()) : intOf(count);
+        detail["all_members_muted"] = boolOf(pick(s.entry, {"all_members_muted"}));
+        detail["allow_member_invite"] = boolOf(pick(s.entry, {"allow_member_invite"}));
+        detail["member_invite_threshold"] = intOf(pick(s.entry, {"member_invite_threshold"}));
+      }
+      if (const Json& visitor = pick(s.entry, {"visitor_info"}); visitor.is_object())
+        detail["visitor_info"] = visitor;
       return HttpReply::ok(std::move(detail));
     }
     // Not the user's session: 404 without a code of the service's own, which the client reads as

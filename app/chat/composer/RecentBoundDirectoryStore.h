@@ -52,4 +52,9 @@ private:
   Clock clock_;
 };
 
+// Trimmed, then "/" and "\\" dropped from the end while more than one character is left.
+inline QString trimTrailingPathSeparators(const QString& path) {
+  return RecentBoundDirectoryStore::normalizedPath(path);
+}
+
 } // namespace yorb::chat
