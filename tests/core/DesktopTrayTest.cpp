@@ -93,8 +93,9 @@ private Q_SLOTS:
     QTest::newRow("Chinese") << QByteArray("zh_CN.UTF-8") << "zh_CN" << chinese << chinese;
     QTest::newRow("English chosen on a Chinese system")
         << QByteArray("zh_CN.UTF-8") << "en_US" << chinese << english;
-    QTest::newRow("German, with English texts")
-        << QByteArray("de_DE.UTF-8") << "de_DE" << english << english;
+    // A German system starts in English (the built-in texts) and takes German once installed.
+    const QStringList german{"Hauptfenster anzeigen", "Nach Updates suchen", "", "Yorb beenden"};
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << "de_DE" << english << german;
   }
   void menuSpeaksTheInstalledLanguage() {
     QFETCH(QByteArray, system);
