@@ -28,6 +28,11 @@ StorageCleanupSteps StorageCleanupSteps::forRegistry(core::ServiceRegistry& regi
       if (!im) co_return core::Outcome<void>::success();
       co_return co_await im->reloadUserState();
     };
+    // Started, not awaited: the socket's own retry policy takes it from there.
+    steps.reconnectChat = [im]() -> core::Task<void> {
+      if (im) core::Task<void> connecting = im->connect();
+      co_return;
+    };
   }
   if (QPointer<contacts::FriendService> friends = registry.find<contacts::FriendService>()) {
     steps.resetFriends = [friends] {
@@ -124,6 +129,10 @@ core::Task<void> StoragePageState::clearLocal() {
         core::Outcome<void> reloaded = co_await reloading;
         if (!reloaded.ok())
           co_return failed(QStringLiteral("reloadUserState"), reloaded.error().message);
+      }
+      if (steps.reconnectChat) {
+        core::Task<void> reconnecting = steps.reconnectChat();
+        co_await reconnecting;
       }
     }
   }

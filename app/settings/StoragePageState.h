@@ -29,6 +29,8 @@ struct StorageCleanupSteps {
   std::function<core::Task<void>()> resetChatForLogout;
   std::function<core::Task<core::Outcome<bool>>(QString)> switchUser;
   std::function<core::Task<core::Outcome<void>>()> reloadUserState;
+  // The reset disconnected the chat socket; the user stays signed in, so it connects again.
+  std::function<core::Task<void>()> reconnectChat;
   std::function<void()> resetFriends;
   std::function<core::Task<void>()> loadFriends;
   std::function<core::Task<void>()> loadFriendRequests;

@@ -48,6 +48,10 @@ StorageCleanupSteps recordingSteps(QStringList& calls, const QString& failAt = {
       co_return core::Outcome<void>::failure(QStringLiteral("offline"));
     co_return core::Outcome<void>::success();
   };
+  steps.reconnectChat = [log]() -> core::Task<void> {
+    log->append(QStringLiteral("reconnect"));
+    co_return;
+  };
   steps.resetFriends = [log] { log->append(QStringLiteral("resetFriends")); };
   steps.loadFriends = [log]() -> core::Task<void> {
     co_await core::delay(0);
@@ -94,9 +98,10 @@ private Q_SLOTS:
     QCOMPARE(calls,
              (QStringList{QStringLiteral("recreateSchema"), QStringLiteral("resetForLogout"),
                           QStringLiteral("switchUser:u1"), QStringLiteral("reloadUserState"),
-                          QStringLiteral("resetFriends"), QStringLiteral("loadFriends"),
-                          QStringLiteral("loadFriendRequests"), QStringLiteral("resetAgents"),
-                          QStringLiteral("refreshAgents"), QStringLiteral("tableCounts")}));
+                          QStringLiteral("reconnect"), QStringLiteral("resetFriends"),
+                          QStringLiteral("loadFriends"), QStringLiteral("loadFriendRequests"),
+                          QStringLiteral("resetAgents"), QStringLiteral("refreshAgents"),
+                          QStringLiteral("tableCounts")}));
     QCOMPARE(state.summary().sessions, qint64(4));
     QVERIFY(!state.busy());
     QCOMPARE(toasts.size(), 1);
