@@ -56,6 +56,10 @@ void registerSessionActions(DevContext& context);
 void registerFavoriteRoutes(DevContext& context);
 // The agent notification preferences of each user ("/notification-prefs").
 void registerNotificationPrefRoutes(DevContext& context);
+// The signed-in devices of each user ("/devices/sessions").
+void registerDeviceRoutes(DevContext& context);
+// Incoming webhooks ("/api/webhooks", "/api/sessions/{id}/webhooks") and their URLs.
+void registerWebhookRoutes(DevContext& context);
 // The user's server-kept chat settings and preferred language ("/users/settings").
 void registerUserSettingsRoutes(DevContext& context);
 // Friend and group codes of share links and QR codes, resolved.

@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
   registerLinkRoutes(context);
   registerReadAndPresenceCommands(context);
   registerNotificationPrefRoutes(context);
+  registerDeviceRoutes(context);
+  registerWebhookRoutes(context);
   registerUserSettingsRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);

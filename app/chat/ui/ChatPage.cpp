@@ -116,6 +116,16 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   connect(appBar_, &ChatAppBar::avatarTapped, this, [this] {
     if (openChatInfo_) openChatInfo_();
   });
+  // The chat's menu: its webhooks entry opens the chat's incoming webhooks.
+  connect(appBar_, &ChatAppBar::menuRequested, this, [this] {
+    if (!openWebhooks_) return;
+    QPointer<ChatPage> self(this);
+    QList<core::ActionSheetItem> items{
+        {i18n::tr(u"chat_webhook_manage"), theme::AppIcon::share, [self] {
+           if (self && self->openWebhooks_) self->openWebhooks_(self->c_.sessionId());
+         }}};
+    core::Task<void> showing = core::showActionSheet(this, std::move(items));
+  });
 
   composer_ = new ChatComposerArea(
       c_, [this] { c_.dismissComposerFocus(); }, this);

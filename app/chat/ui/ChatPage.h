@@ -48,6 +48,10 @@ public:
   void setOpenSenderProfile(std::function<void(const im::MessageModel&)> open) {
     openSenderProfile_ = std::move(open);
   }
+  // The chat's incoming webhooks (the menu's webhooks entry, shown only when this is set).
+  void setOpenWebhooks(std::function<void(const QString& sessionId)> open) {
+    openWebhooks_ = std::move(open);
+  }
   // The turn's audit detail (an own message's audit badge).
   void setOpenTurnAuditDetail(std::function<void(const im::MessageModel&)> open) {
     openTurnAuditDetail_ = std::move(open);
@@ -78,6 +82,7 @@ private:
   QWidget* tapCatcher_;
   QWidget* dropOverlay_;
   std::function<void()> openChatInfo_;
+  std::function<void(const QString&)> openWebhooks_;
   std::function<void(const im::MessageModel&)> openSenderProfile_;
   std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
   ChatComposerArea* composer_;

@@ -578,8 +578,15 @@ void AccountSettingsPage::rebuild() {
   devices->setTrailingWidget(trailingValue({}, false, nullptr, true, devices));
   connect(devices, &SettingsTile::tapped, this,
           [] { openRoute(QStringLiteral("/settings/devices")); });
+  // The me tab's storage entry is not built yet; until then the page is reached from here.
+  auto* storage = tile(QStringLiteral("settingsStorage"), i18n::tr(u"me_storage"),
+                       i18n::tr(u"storage_clear_local_subtitle"), AppIcon::folder, parent);
+  storage->setTappable(true);
+  storage->setTrailingWidget(trailingValue({}, false, nullptr, true, storage));
+  connect(storage, &SettingsTile::tapped, this,
+          [] { openRoute(QStringLiteral("/settings/storage")); });
   column_->addWidget(group(i18n::tr(u"settings_general"),
-                           core::settingsCard({phoneRow, devices}, parent), parent));
+                           core::settingsCard({phoneRow, devices, storage}, parent), parent));
 
   // External integrations.
   auto* widgets = tile(QStringLiteral("settingsWidgetSites"), i18n::tr(u"settings_widget_sites"),

@@ -4,6 +4,7 @@
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentEditPage.h"
 #include "auth/AccountSwitchController.h"
+#include "auth/AuthService.h"
 #include "auth/ui/AccountSwitcherPage.h"
 #include "auth/ui/AgreementPages.h"
 #include "auth/ui/ChangePasswordPage.h"
@@ -13,6 +14,7 @@
 #include "auth/ui/ResetPasswordPage.h"
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"
+#include "chat/ChatNavigation.h"
 #include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
@@ -31,10 +33,16 @@
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
 #include "settings/ui/AccountSettingsPage.h"
+#include "settings/ui/DevicesPage.h"
+#include "settings/ui/SessionWebhooksDialog.h"
+#include "settings/ui/StoragePage.h"
+#include "settings/ui/WebhookIntegrationsPage.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
 #include "startup/ui/SplashPage.h"
+
+#include <QPointer>
 
 namespace yorb::startup {
 
@@ -59,6 +67,13 @@ QWidget* localSearchPage(const RouteInstance& r) {
       registry.isRegistered<contacts::FriendService>() ? registry.find<contacts::FriendService>()
                                                        : nullptr);
 }
+// Hands a page's own client to AuthService for the base URL, the token and the locale header.
+std::function<void(http::HttpClient*)> authBinder(core::ServiceRegistry& registry) {
+  QPointer<auth::AuthService> auth = registry.find<auth::AuthService>();
+  return [auth](http::HttpClient* client) {
+    if (auth) auth->bindHttpClient(client);
+  };
+}
 QWidget* chatPage(const RouteInstance& r) {
   // The desktop's pickers, unless something (a test) installed its own first.
   if (!chat::AttachmentSources::current().pickFiles)
@@ -66,8 +81,13 @@ QWidget* chatPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
   if (const std::optional<QString> tag = chat::ChatBinding::controllerTag(r))
     if (registry.isRegistered<chat::ChatController>(*tag))
-      if (auto* controller = registry.find<chat::ChatController>(*tag))
-        return new chat::ChatPage(*controller);
+      if (auto* controller = registry.find<chat::ChatController>(*tag)) {
+        auto* page = new chat::ChatPage(*controller);
+        page->setOpenWebhooks([page, bind = authBinder(registry)](const QString& sessionId) {
+          core::Task<void> showing = settings::showSessionWebhooksDialog(page, sessionId, bind);
+        });
+        return page;
+      }
   return placeholderChatPage(r);
 }
 QWidget* accountInfoPage(const RouteInstance& r) {
@@ -108,10 +128,12 @@ QWidget* privacyPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* storagePage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  return new settings::StoragePage(settings::StorageCleanupSteps::forRegistry(registry));
 }
 QWidget* devicesPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  return new settings::DeviceManagementPage(registry, authBinder(registry));
 }
 QWidget* accountSwitcherPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -129,7 +151,11 @@ QWidget* widgetSitesPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* webhooksPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  return new settings::WebhookIntegrationsPage(authBinder(registry), [](QString id, QString title,
+                                                                        QString type) {
+    core::Task<void> opening = chat::openChatPage(std::move(id), std::move(title), std::move(type));
+  });
 }
 QWidget* agentCreatePage(const RouteInstance& r) {
   return placeholderRoutePage(r);
