@@ -62,8 +62,10 @@ public:
     row->addWidget(new core::ThemedLabel(
                        name, [](const theme::Theme& t) { return t.text.bodyLarge; }, this),
                    1);
-    for (QWidget* child : findChildren<QWidget*>())
+    for (QWidget* child : findChildren<QWidget*>()) {
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
+      child->setForegroundRole(QPalette::WindowText);
+    }
   }
   QSize sizeHint() const override { return layout()->sizeHint(); }
 
@@ -136,9 +138,12 @@ AgentShareSheet::AgentShareSheet(Agent agent, AgentService* agents, AgentShareDi
   noticeBox->addWidget(notice);
   column->addLayout(noticeBox);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
+  auto* divider = new QWidget(this);
   divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
+  QPalette line = divider->palette();
+  line.setColor(QPalette::Window, theme::withOpacity(t.colors.outline, 0.3));
+  divider->setPalette(line);
   column->addWidget(divider);
 
   auto* listHolder = new QWidget(this);

@@ -126,6 +126,10 @@ public:
   std::function<bool(const QString& id, const QString& parentId)> acceptsCategory;
   std::function<void(const QString& id, const QString& parentId)> onCategoryDrop;
   bool showsInsertionLine() const { return categoryHover_; }
+  void setCategoryHover(bool on) {
+    categoryHover_ = on;
+    setProperty("insertionLine", on); // what a test of the drop rules reads
+  }
 
   void enableCategoryDrag() {
     hold_.setSingleShot(true);
@@ -252,7 +256,7 @@ protected:
         event->ignore();
         return;
       }
-      categoryHover_ = true;
+      setCategoryHover(true);
       update();
       event->acceptProposedAction();
       return;
@@ -274,13 +278,13 @@ protected:
   }
   void dragLeaveEvent(QDragLeaveEvent*) override {
     hover_ = false;
-    categoryHover_ = false;
+    setCategoryHover(false);
     update();
   }
   void dropEvent(QDropEvent* event) override {
     const bool wasCategoryHover = categoryHover_;
     hover_ = false;
-    categoryHover_ = false;
+    setCategoryHover(false);
     update();
     if (const auto dragged = draggedCategory(event->mimeData())) {
       if (!wasCategoryHover || !onCategoryDrop) return;
