@@ -12,6 +12,7 @@
 #include "im/sessions/AgentPresenceStore.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace yorb::agents {
 
@@ -139,6 +140,20 @@ void AgentsTabController::saveViewMode(int value) {
   const std::shared_ptr<core::Preferences> store = preferenceStore();
   if (!store || !store->setInt(QLatin1String(kViewModeKey), value))
     core::writeLog(QStringLiteral("⚠️ [AgentsTab] The view mode could not be stored"));
+}
+
+int AgentsTabController::storedScroll(int mode) const {
+  const std::shared_ptr<core::Preferences> store = preferenceStore();
+  if (!store) return 0;
+  const qint64 value =
+      store->getInt(QLatin1String(mode == 1 ? kHostScrollKey : kCategoryScrollKey)).value_or(0);
+  return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+void AgentsTabController::storeScroll(int mode, int value) {
+  // Batched: the position changes with every step of the wheel.
+  if (const std::shared_ptr<core::Preferences> store = preferenceStore())
+    store->setIntBatched(QLatin1String(mode == 1 ? kHostScrollKey : kCategoryScrollKey), value);
 }
 
 // ---- Display questions -------------------------------------------------------------------------

@@ -59,6 +59,9 @@ public:
   using PreferencesSource = std::function<core::Preferences::Opened()>;
 
   static constexpr const char* kViewModeKey = "agents_view_mode";
+  // Each view's scroll position.
+  static constexpr const char* kCategoryScrollKey = "home_agents_scroll";
+  static constexpr const char* kHostScrollKey = "home_agents_hostname_scroll";
 
   // The agent, category, chat and auth services are looked up in `registry` now.
   explicit AgentsTabController(core::ServiceRegistry& registry,
@@ -88,6 +91,9 @@ public:
   void loadViewMode();
   void toggleViewMode();
   void saveViewMode(int value);
+  // The stored scroll position of a view (0 when none), and storing one.
+  int storedScroll(int mode) const;
+  void storeScroll(int mode, int value);
 
   bool isOwnAgent(const Agent& agent) const;
   bool isAgentOnline(const Agent& agent) const;

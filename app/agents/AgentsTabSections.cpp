@@ -111,4 +111,52 @@ QList<AgentSheetAction> agentSheetActions(bool own, qint64 providerType, bool sh
   return out;
 }
 
+namespace {
+
+const AgentsCategorySection* findSection(const QList<AgentsCategorySection>& level,
+                                         const QString& id) {
+  for (const AgentsCategorySection& s : level) {
+    if (s.categoryId == id && !s.uncategorized) return &s;
+    if (const AgentsCategorySection* found = findSection(s.children, id)) return found;
+  }
+  return nullptr;
+}
+
+QStringList levelIds(const QList<AgentsCategorySection>& level) {
+  QStringList ids;
+  for (const AgentsCategorySection& s : level)
+    if (!s.uncategorized) ids << s.categoryId;
+  return ids;
+}
+
+} // namespace
+
+CategoryDrop categoryDropOn(const QList<AgentsCategorySection>& sections, const QString& targetId,
+                            const QString& draggedId, const QString& draggedParentId) {
+  const AgentsCategorySection* target = findSection(sections, targetId);
+  const AgentsCategorySection* dragged = findSection(sections, draggedId);
+  if (!target || !dragged) return {};
+  // The dragged category itself or any section below it.
+  if (findSection({*dragged}, targetId)) return {};
+  const QString targetParent = target->parentId.isEmpty() ? QStringLiteral("0") : target->parentId;
+  const QString fromParent = draggedParentId.isEmpty() ? QStringLiteral("0") : draggedParentId;
+  const AgentsCategorySection* parent =
+      targetParent == u"0" ? nullptr : findSection(sections, targetParent);
+  if (targetParent != u"0" && !parent) return {};
+  QStringList level = levelIds(parent ? parent->children : sections);
+  CategoryDrop drop;
+  if (fromParent == targetParent) {
+    level.removeAll(draggedId);
+    drop.kind = CategoryDrop::Kind::reorder;
+    level.insert(level.indexOf(targetId) + 1, draggedId);
+    drop.order = level;
+    return drop;
+  }
+  drop.kind = CategoryDrop::Kind::move;
+  drop.parentId = targetParent;
+  // At the top level: right after the target; below a parent: its last child.
+  drop.index = targetParent == u"0" ? int(level.indexOf(targetId)) + 1 : int(level.size());
+  return drop;
+}
+
 } // namespace yorb::agents

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace yorb::agents {
 
@@ -38,6 +39,27 @@ QList<AgentsCategorySection> buildCategorySections(const QList<Agent>& agents,
 
 // The hosts in the order they first occur, then the agents without a host.
 QList<AgentsHostSection> buildHostSections(const QList<Agent>& agents);
+
+// A dragged category: its tree node and its parent's id ("0" for a top-level category).
+struct CategoryDragData {
+  AgentCategoryNode node;
+  QString parentId;
+};
+
+// What a category dropped on a section does: a new order of one level of the tree, a move under
+// another parent at `index`, or nothing.
+struct CategoryDrop {
+  enum class Kind { none, reorder, move };
+  Kind kind = Kind::none;
+  QStringList order; // reorder: the level's ids in their new order
+  QString parentId;  // move: the new parent ("0" for the top level)
+  int index = 0;     // move: the place among the new parent's children
+};
+
+// Refuses the uncategorized section, the dragged category's own section and every section inside
+// its subtree (the tree stays free of cycles). `sections` are the view's top-level sections.
+CategoryDrop categoryDropOn(const QList<AgentsCategorySection>& sections, const QString& targetId,
+                            const QString& draggedId, const QString& draggedParentId);
 
 } // namespace yorb::agents
 

@@ -116,6 +116,70 @@ private Q_SLOTS:
     QFETCH(bool, share);
     QTEST(agentSheetActions(own, type, share), "actions");
   }
+
+  // Tree: 1 { 11, 12 { 121 } }, 2, 3 { 31 }; and one uncategorized agent.
+  void categoryDrops_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("drop"); // "-", "order:a,b" or "move:parent:index"
+    QTest::newRow("onto its own section") << "2"
+                                          << "2"
+                                          << "0"
+                                          << "-";
+    QTest::newRow("into its own subtree") << "121"
+                                          << "1"
+                                          << "0"
+                                          << "-";
+    QTest::newRow("onto its own child") << "11"
+                                        << "1"
+                                        << "0"
+                                        << "-";
+    QTest::newRow("onto the uncategorized section") << "0"
+                                                    << "2"
+                                                    << "0"
+                                                    << "-";
+    QTest::newRow("top-level after the last") << "3"
+                                              << "1"
+                                              << "0"
+                                              << "order:2,3,1";
+    QTest::newRow("top-level after the first") << "1"
+                                               << "3"
+                                               << "0"
+                                               << "order:1,3,2";
+    QTest::newRow("nested to the top level") << "2"
+                                             << "121"
+                                             << "12"
+                                             << "move:0:2";
+    QTest::newRow("siblings reordered") << "12"
+                                        << "11"
+                                        << "1"
+                                        << "order:12,11";
+    QTest::newRow("nested to another parent") << "31"
+                                              << "11"
+                                              << "1"
+                                              << "move:3:1";
+    QTest::newRow("top-level below another") << "11"
+                                             << "2"
+                                             << "0"
+                                             << "move:1:2";
+  }
+  void categoryDrops() {
+    QFETCH(QString, target);
+    QFETCH(QString, dragged);
+    QFETCH(QString, parent);
+    const QList<AgentsCategorySection> sections = buildCategorySections(
+        {agent("a", "")},
+        {category("1", "0"), category("11", "1"), category("12", "1", 1), category("121", "12"),
+         category("2", "0", 1), category("3", "0", 2), category("31", "3")});
+    const CategoryDrop drop = categoryDropOn(sections, target, dragged, parent);
+    QString got = QStringLiteral("-");
+    if (drop.kind == CategoryDrop::Kind::reorder)
+      got = QStringLiteral("order:") + drop.order.join(u',');
+    else if (drop.kind == CategoryDrop::Kind::move)
+      got = QStringLiteral("move:%1:%2").arg(drop.parentId).arg(drop.index);
+    QTEST(got, "drop");
+  }
 };
 
 YORB_TEST(AgentsTabSectionsTest)

@@ -6,12 +6,17 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
+#include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace yorb::agents {
@@ -96,6 +101,61 @@ private:
   theme::AppIcon icon_;
 };
 
+// The whole introduction, over the sheet; a tap beside it, its button or Enter closes it.
+core::Task<void> showIntroduction(QPointer<QWidget> context, QString name, QString intro) {
+  core::DialogActionsBuilder actions = [](core::DialogContext& ctx) -> QList<QPushButton*> {
+    core::ModalRoute* route = ctx.route();
+    auto* ok = new QPushButton(i18n::tr(u"common_confirm"));
+    ok->setObjectName(QStringLiteral("agentIntroConfirm"));
+    QObject::connect(ok, &QPushButton::clicked, route, [route] { route->pop(std::any(true)); });
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+      auto* enter = new QShortcut(QKeySequence(key), route);
+      enter->setContext(Qt::WidgetWithChildrenShortcut);
+      QObject::connect(enter, &QShortcut::activated, route,
+                       [route] { route->pop(std::any(true)); });
+    }
+    return {ok};
+  };
+  core::DialogContentBuilder content = [intro](core::DialogContext&) -> QWidget* {
+    auto* text = new QLabel(intro);
+    text->setObjectName(QStringLiteral("agentIntroText"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return text;
+  };
+  if (!context) co_return;
+  auto showing = core::showAppDialog<bool>(actions, content, context, name);
+  co_await std::move(showing);
+}
+
+// The introduction's two lines; a tap opens the whole text.
+class IntroLabel : public core::ThemedLabel {
+public:
+  IntroLabel(QString name, const QString& intro, QWidget* parent)
+      : core::ThemedLabel(
+            intro,
+            [](const theme::Theme& th) {
+              return th.text.bodyLarge.withSize(13).withColor(th.palette.secondaryText);
+            },
+            parent),
+        name_(std::move(name)), intro_(intro) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+      return core::ThemedLabel::mouseReleaseEvent(event);
+    event->accept();
+    auto showing = showIntroduction(this, name_, intro_);
+    Q_UNUSED(showing);
+  }
+
+private:
+  QString name_;
+  QString intro_;
+};
+
 struct ActionLook {
   theme::AppIcon icon;
   const char16_t* label;
@@ -158,12 +218,7 @@ core::Task<std::optional<AgentSheetAction>> chooseAgentAction(const QWidget* con
 
     const QString intro = text::trimmed(state.agent.introduction);
     if (!intro.isEmpty()) {
-      auto* label = new core::ThemedLabel(
-          intro,
-          [](const theme::Theme& th) {
-            return th.text.bodyLarge.withSize(13).withColor(th.palette.secondaryText);
-          },
-          body);
+      auto* label = new IntroLabel(state.agent.agentName, intro, body);
       label->setObjectName(QStringLiteral("agentSheetIntro"));
       label->setWordWrap(true);
       label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);

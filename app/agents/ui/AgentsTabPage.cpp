@@ -119,9 +119,93 @@ public:
   std::optional<QString> agentTarget;
   std::function<void(const QString& agentId)> onAgentDrop;
   std::function<bool(const QString& agentId)> acceptsAgent;
+  // A category section: its header is dragged after a held press and renamed by a double click;
+  // the box takes the categories that `acceptsCategory` allows.
+  std::optional<CategoryDragData> category;
+  std::function<void()> onRename;
+  std::function<bool(const QString& id, const QString& parentId)> acceptsCategory;
+  std::function<void(const QString& id, const QString& parentId)> onCategoryDrop;
+  bool showsInsertionLine() const { return categoryHover_; }
+  void setCategoryHover(bool on) {
+    categoryHover_ = on;
+    setProperty("insertionLine", on); // what a test of the drop rules reads
+  }
+
+  void enableCategoryDrag() {
+    hold_.setSingleShot(true);
+    hold_.setInterval(AgentTile::kHoldMs);
+    QObject::connect(&hold_, &QTimer::timeout, this, [this] { startCategoryDrag(); });
+  }
 
 protected:
   int headerHeight() const { return nested_ ? 18 : 22; }
+  bool onHeader(const QPointF& at) const { return at.y() >= 0 && at.y() < headerHeight() + 2; }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (category && event->button() == Qt::LeftButton && onHeader(event->position())) {
+      hold_.start();
+      event->accept();
+      return;
+    }
+    QWidget::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    hold_.stop();
+    QWidget::mouseReleaseEvent(event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (category && onRename && event->button() == Qt::LeftButton && onHeader(event->position())) {
+      hold_.stop();
+      event->accept();
+      onRename();
+      return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+  }
+
+  void startCategoryDrag() {
+    if (!category) return;
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kCategoryMimeType),
+                  (category->node.category.id + u'\n' + category->parentId).toUtf8());
+    QPointer<SectionBox> self = this;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    // A raised chip: the category icon and the name.
+    const theme::Theme& t = core::themeOf(this);
+    const QFont font = t.font(t.text.bodyLarge.withSize(13).withWeight(600));
+    const QFontMetrics fm(font);
+    const int w = std::min(280, fm.horizontalAdvance(title_) + 44);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image(QSize(w + 6, 36) * dpr);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(theme::withOpacity(t.colors.shadow, 0.25));
+      p.drawRoundedRect(QRectF(3, 4, w, 30), 15, 15);
+      p.setBrush(t.colors.surface);
+      p.drawRoundedRect(QRectF(1, 1, w, 30), 15, 15);
+      core::paintIcon(p, QRectF(10, 8, 16, 16),
+                      nested_ ? theme::AppIcon::subdirectoryArrowRight : theme::AppIcon::folder, 16,
+                      t.colors.primary);
+      p.setFont(font);
+      p.setPen(t.colors.onSurface);
+      p.drawText(QRectF(32, 1, w - 38, 30), Qt::AlignVCenter | Qt::AlignLeft,
+                 fm.elidedText(title_, Qt::ElideRight, w - 38));
+    }
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(w / 2, 16));
+    dragging_ = true;
+    update();
+    drag->exec(Qt::MoveAction);
+    if (self) {
+      self->dragging_ = false;
+      self->update();
+    }
+  }
 
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -133,13 +217,21 @@ protected:
                   hover_ ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box, 10, 10);
+    if (categoryHover_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(kInsertionBar));
+      p.drawRoundedRect(QRectF(8, height() - 3, width() - 16, 3), 1.5, 1.5);
+    }
     if (title_.isEmpty() && !hostIcon_) return;
+    // The header left behind by a dragged category.
+    if (dragging_) p.setOpacity(0.4);
     theme::TextStyle style =
         (nested_ ? t.text.bodyLarge.withSize(12) : t.text.bodyLarge.withSize(13))
             .withWeight(600)
             .withColor(t.colors.onSurface);
     p.setFont(t.font(style));
-    const int icon = hostIcon_ ? 16 : 0;
+    const bool handle = category.has_value() && !dragging_;
+    const int icon = hostIcon_ || handle ? 16 : 0;
     const QString text =
         p.fontMetrics().elidedText(title_, Qt::ElideRight, std::max(0, width() - 64 - icon));
     const int textWidth = p.fontMetrics().horizontalAdvance(text);
@@ -147,9 +239,10 @@ protected:
     const QRectF chipRect((width() - chip) / 2.0, 0, chip, headerHeight());
     p.fillRect(chipRect, t.colors.surface);
     qreal x = chipRect.left() + 6;
-    if (hostIcon_) {
+    if (hostIcon_ || handle) {
       core::paintIcon(p, QRectF(x, (headerHeight() - icon) / 2.0, icon, icon),
-                      theme::AppIcon::computer, icon, t.colors.primary);
+                      hostIcon_ ? theme::AppIcon::computer : theme::AppIcon::moreVertical, icon,
+                      hostIcon_ ? t.colors.primary : t.palette.secondaryText);
       x += icon + 4;
     }
     p.setPen(style.color);
@@ -157,6 +250,17 @@ protected:
   }
 
   void dragEnterEvent(QDragEnterEvent* event) override {
+    if (const auto dragged = draggedCategory(event->mimeData())) {
+      // Refused while it hovers: its own section, one inside its subtree, the uncategorized one.
+      if (!acceptsCategory || !acceptsCategory(dragged->first, dragged->second)) {
+        event->ignore();
+        return;
+      }
+      setCategoryHover(true);
+      update();
+      event->acceptProposedAction();
+      return;
+    }
     const QString id = draggedId(event->mimeData());
     if (!agentTarget || id.isEmpty() || (acceptsAgent && !acceptsAgent(id))) {
       event->ignore();
@@ -167,15 +271,27 @@ protected:
     event->acceptProposedAction();
   }
   void dragMoveEvent(QDragMoveEvent* event) override {
-    if (hover_) event->acceptProposedAction();
+    if (hover_ || categoryHover_)
+      event->acceptProposedAction();
+    else
+      event->ignore();
   }
   void dragLeaveEvent(QDragLeaveEvent*) override {
     hover_ = false;
+    setCategoryHover(false);
     update();
   }
   void dropEvent(QDropEvent* event) override {
+    const bool wasCategoryHover = categoryHover_;
     hover_ = false;
+    setCategoryHover(false);
     update();
+    if (const auto dragged = draggedCategory(event->mimeData())) {
+      if (!wasCategoryHover || !onCategoryDrop) return;
+      event->acceptProposedAction();
+      onCategoryDrop(dragged->first, dragged->second);
+      return;
+    }
     const QString id = draggedId(event->mimeData());
     if (id.isEmpty() || !onAgentDrop) return;
     event->acceptProposedAction();
@@ -183,6 +299,13 @@ protected:
   }
 
 private:
+  static std::optional<std::pair<QString, QString>> draggedCategory(const QMimeData* data) {
+    if (!data || !data->hasFormat(QLatin1String(kCategoryMimeType))) return std::nullopt;
+    const QStringList parts =
+        QString::fromUtf8(data->data(QLatin1String(kCategoryMimeType))).split(u'\n');
+    if (parts.size() != 2 || parts[0].isEmpty()) return std::nullopt;
+    return std::make_pair(parts[0], parts[1]);
+  }
   static QString draggedId(const QMimeData* data) {
     if (!data || !data->hasFormat(QLatin1String(kAgentMimeType))) return {};
     return QString::fromUtf8(data->data(QLatin1String(kAgentMimeType)));
@@ -192,6 +315,9 @@ private:
   bool hostIcon_;
   bool nested_;
   bool hover_ = false;
+  bool categoryHover_ = false;
+  bool dragging_ = false;
+  QTimer hold_;
   QVBoxLayout* column_;
 };
 
@@ -546,7 +672,9 @@ AgentsTabPage::AgentsTabPage(core::ServiceRegistry& registry, QWidget* parent)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(scroll_, 1);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (shownMode_ == 0 || shownMode_ == 1) scrollByMode_[shownMode_] = value;
+    if (shownMode_ != 0 && shownMode_ != 1) return;
+    scrollByMode_[shownMode_] = value;
+    if (controller_) controller_->storeScroll(shownMode_, value);
   });
 
   // One rebuild per turn of the loop, whatever changed.
@@ -562,6 +690,10 @@ AgentsTabPage::AgentsTabPage(core::ServiceRegistry& registry, QWidget* parent)
     }
     if (AgentCategoryService* service = controller_->categoryService())
       notifiers_.push_back(service->categories.addNotifier(schedule));
+  }
+  if (controller_) {
+    scrollByMode_[0] = controller_->storedScroll(0);
+    scrollByMode_[1] = controller_->storedScroll(1);
   }
   if (auto* im = registry.find<im::ImService>())
     notifiers_.push_back(
@@ -628,6 +760,28 @@ void AgentsTabPage::dropOnSection(const QString& draggedId, const QString& categ
   if (!agent || !controller_) return;
   auto moving = controller_->moveAgentToCategory(*agent, categoryId);
   Q_UNUSED(moving);
+}
+
+QList<AgentsCategorySection> AgentsTabPage::categorySections() const {
+  AgentService* service = controller_ ? controller_->agentService() : nullptr;
+  AgentCategoryService* categories = controller_ ? controller_->categoryService() : nullptr;
+  if (!service) return {};
+  return buildCategorySections(allTabAgents(service->agents.value(), service->sharedAgents.value()),
+                               categories ? categories->categories.value()
+                                          : QList<AgentCategory>());
+}
+
+void AgentsTabPage::dropCategory(const QString& targetId, const QString& draggedId,
+                                 const QString& parentId) {
+  if (!controller_) return;
+  const CategoryDrop drop = categoryDropOn(categorySections(), targetId, draggedId, parentId);
+  if (drop.kind == CategoryDrop::Kind::reorder) {
+    auto reordering = controller_->reorderCategories(drop.order);
+    Q_UNUSED(reordering);
+  } else if (drop.kind == CategoryDrop::Kind::move) {
+    auto moving = controller_->moveCategory(draggedId, drop.parentId, drop.index);
+    Q_UNUSED(moving);
+  }
 }
 
 QWidget* AgentsTabPage::buildTiles(const QList<Agent>& agents, const QString& categoryId,
@@ -697,14 +851,32 @@ QWidget* AgentsTabPage::buildBody() {
       column->addWidget(box);
     }
   } else {
-    AgentCategoryService* categories = controller_->categoryService();
-    const QList<AgentsCategorySection> sections = buildCategorySections(
-        all, categories ? categories->categories.value() : QList<AgentCategory>());
+    const QList<AgentsCategorySection> sections = categorySections();
     std::function<QWidget*(const AgentsCategorySection&, bool, QWidget*)> build =
         [&](const AgentsCategorySection& s, bool nested, QWidget* parent) -> QWidget* {
       auto* box = new SectionBox(s.uncategorized ? i18n::tr(u"ai_agents_uncategorized") : s.title,
                                  false, nested, parent);
       box->setObjectName(QStringLiteral("agentsSection_") + s.categoryId);
+      if (!s.uncategorized) {
+        const QString id = s.categoryId;
+        const QString name = s.title;
+        box->category =
+            CategoryDragData{s.node, s.parentId.isEmpty() ? QStringLiteral("0") : s.parentId};
+        box->enableCategoryDrag();
+        box->onRename = [this, id, name] {
+          if (!controller_) return;
+          auto renaming = controller_->promptRenameCategory(id, name);
+          Q_UNUSED(renaming);
+        };
+        box->acceptsCategory = [this, id](const QString& dragged, const QString& parent) {
+          return categoryDropOn(categorySections(), id, dragged, parent).kind !=
+                 CategoryDrop::Kind::none;
+        };
+        box->onCategoryDrop = [this, id](const QString& dragged, const QString& parent) {
+          dropCategory(id, dragged, parent);
+        };
+        box->setAcceptDrops(true);
+      }
       if (!s.agents.isEmpty())
         box->column()->addWidget(buildTiles(s.agents, s.categoryId, false, nested ? 6 : 8, box));
       for (const AgentsCategorySection& child : s.children)
@@ -741,11 +913,11 @@ void AgentsTabPage::rebuild() {
     old->deleteLater();
   }
   scroll_->setWidget(buildBody());
-  shownMode_ = mode;
-  QPointer<QScrollArea> area = scroll_;
-  // The new body has its height only after the layout has run.
-  QTimer::singleShot(0, this, [area, keep] {
-    if (area) area->verticalScrollBar()->setValue(keep);
+  // The new body has its height only after the layout has run; until the position is restored,
+  // the moves of the bar are the layout's, not the user's.
+  QTimer::singleShot(0, this, [this, keep, mode] {
+    scroll_->verticalScrollBar()->setValue(keep);
+    shownMode_ = mode;
   });
 }
 

@@ -8,6 +8,7 @@
 // when the lists or the view change; presence repaints the tiles' dots alone.
 
 #include "agents/AgentsTabController.h"
+#include "agents/AgentsTabSections.h"
 #include "core/async/Task.h"
 #include "records/Agent.h"
 
@@ -34,6 +35,8 @@ class IconButton;
 namespace yorb::agents {
 
 inline constexpr const char* kAgentMimeType = "application/x-yorb-agent-id";
+// A dragged category: its id and its parent's id ("0" at the top level), one per line.
+inline constexpr const char* kCategoryMimeType = "application/x-yorb-agent-category";
 
 // One agent of the tab: the 64-pixel avatar with the provider tag (and, for agent-API agents, the
 // presence dot) and the main badge, the name under it. A tap or a held press; a drop target for
@@ -128,6 +131,8 @@ private:
   std::optional<Agent> agentById(const QString& id) const;
   void dropOnTile(const QString& draggedId, const QString& categoryId, int index);
   void dropOnSection(const QString& draggedId, const QString& categoryId);
+  QList<AgentsCategorySection> categorySections() const;
+  void dropCategory(const QString& targetId, const QString& draggedId, const QString& parentId);
 
   QPointer<AgentsTabController> controller_;
   QPointer<core::FeatureFlagService> flags_;

@@ -9,6 +9,7 @@
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentService.h"
 #include "agents/AgentsTabController.h"
+#include "agents/ui/AgentShareSheet.h"
 #include "agents/ui/AgentsTabPage.h"
 #include "core/prefs/Preferences.h"
 #include "core/registry/ServiceRegistry.h"
@@ -18,6 +19,9 @@
 #include "im/ImState.h"
 
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -198,6 +202,125 @@ private Q_SLOTS:
     QTRY_VERIFY(!tile("a1")->online());
     QCoreApplication::processEvents();
     QCOMPARE(page_->rebuilds(), rebuilds);
+  }
+
+  // A category over a section: its own section, a section of its subtree and the uncategorized
+  // one refuse it (no line); another section takes it with the insertion line.
+  void categoryHoverRules_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("its own section") << "c1"
+                                     << "0"
+                                     << "c1" << false;
+    QTest::newRow("its own child") << "c1"
+                                   << "0"
+                                   << "c2" << false;
+    QTest::newRow("the uncategorized section") << "c4"
+                                               << "0"
+                                               << "0" << false;
+    QTest::newRow("another top-level section") << "c4"
+                                               << "0"
+                                               << "c1" << true;
+    QTest::newRow("a sibling") << "c3"
+                               << "c1"
+                               << "c2" << true;
+  }
+  void categoryHoverRules() {
+    QFETCH(QString, dragged);
+    QFETCH(QString, parent);
+    QFETCH(QString, section);
+    QFETCH(bool, accepted);
+    seed();
+    showPage();
+    QWidget* box = nullptr;
+    QTRY_VERIFY((box = page_->findChild<QWidget*>(QStringLiteral("agentsSection_") + section)));
+    QMimeData data;
+    data.setData(QLatin1String(agents::kCategoryMimeType), (dragged + u'\n' + parent).toUtf8());
+    QDragEnterEvent enter(QPoint(20, 30), Qt::MoveAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(box, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QCOMPARE(box->property("insertionLine").toBool(), accepted);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(box, &leave);
+    QVERIFY(!box->property("insertionLine").toBool());
+  }
+
+  // A double click on a nested header asks for the category's new name.
+  void headerDoubleClickRenames() {
+    seed();
+    QStringList asked;
+    tab_->askText = [&asked](QString, QString,
+                             QString initial) -> core::Task<std::optional<QString>> {
+      asked << initial;
+      co_return std::nullopt;
+    };
+    showPage();
+    QWidget* box = nullptr;
+    QTRY_VERIFY((box = page_->findChild<QWidget*>(QStringLiteral("agentsSection_c3"))));
+    QVERIFY(test::doubleClickAsUser(box, QPoint(box->width() / 2, 8)));
+    QTRY_COMPARE(asked, QStringList{QStringLiteral("Research")});
+    // The body of the box is no header.
+    QVERIFY(test::doubleClickAsUser(box, QPoint(box->width() / 2, box->height() - 6)));
+    QCoreApplication::processEvents();
+    QCOMPARE(asked.size(), 1);
+  }
+
+  // Each view's scroll position is stored and comes back with the next page.
+  void scrollPositionsAreStored() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prefs.json"));
+    tab_->preferences = [file] { return core::Preferences::openFile(file); };
+    QList<Agent> many;
+    for (int i = 0; i < 200; ++i)
+      many << agent(QStringLiteral("m%1").arg(i).toLatin1().constData(), "Many", 1, "0");
+    agents_->agents = many;
+    showPage(QSize(700, 500));
+    auto* scroll = page_->findChild<QScrollArea*>(QStringLiteral("agentsScroll"));
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 300);
+    QTest::qWait(0);
+    // As the bar's thumb dragged down: a wheel sent from a test stops at the tile under it.
+    scroll->verticalScrollBar()->setValue(300);
+    const int kept = scroll->verticalScrollBar()->value();
+    window_.reset();
+    showPage(QSize(700, 500));
+    scroll = page_->findChild<QScrollArea*>(QStringLiteral("agentsScroll"));
+    QTRY_COMPARE(scroll->verticalScrollBar()->value(), kept);
+    QCOMPARE(tab_->storedScroll(1), 0);
+  }
+
+  // The share sheet with nobody shared, and its picker over two friends.
+  void shareScreens() {
+    agents::AgentShareDirectory directory;
+    directory.friends = [] {
+      contacts::Friend ada;
+      ada.userId = QStringLiteral("100002");
+      ada.nickname = QStringLiteral("Ada");
+      contacts::Friend blank;
+      blank.userId = QStringLiteral("100007");
+      return QList<contacts::Friend>{ada, blank};
+    };
+    const Agent shared = agent("a1", "Claude on the studio", 3, "c2");
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
+      test::applyScreenLook(look);
+      for (const QSize size : {QSize(1280, 800), QSize(700, 800)}) {
+        showPage(size);
+        auto opening = agents::openAgentShareSheet(page_, shared, agents_, directory);
+        QTRY_VERIFY(onOverlay(QStringLiteral("agentShareEmpty")));
+        QVERIFY(!test::grabScreen(window_.get(), "agents",
+                                  test::screenName(QStringLiteral("agent-share-sheet"), look), size,
+                                  look.dark)
+                     .isEmpty());
+        QVERIFY(test::clickAsUser(onOverlay(QStringLiteral("agentShareAdd"))));
+        QTRY_VERIFY(onOverlay(QStringLiteral("shareFriend_100007")));
+        QVERIFY(!test::grabScreen(window_.get(), "agents",
+                                  test::screenName(QStringLiteral("agent-share-picker"), look),
+                                  size, look.dark)
+                     .isEmpty());
+        window_.reset();
+      }
+    }
   }
 
   void screens() {

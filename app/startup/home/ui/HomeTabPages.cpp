@@ -1,7 +1,11 @@
 #include "startup/home/ui/HomeTabPages.h"
 
+#include "agents/AgentService.h"
 #include "agents/AgentsTabController.h"
+#include "agents/ui/AgentShareSheet.h"
 #include "agents/ui/AgentsTabPage.h"
+#include "contacts/FriendService.h"
+#include "conversations/ConversationListController.h"
 #include "conversations/QrScanActions.h"
 #include "conversations/ui/ConversationsTabBuild.h"
 #include "conversations/ui/ConversationsTabPage.h"
@@ -75,10 +79,40 @@ QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& regi
   return placeholderTab(core::HomeTab::conversations, "conversations tab");
 }
 
+static core::Task<void> fetchProfilesOf(QPointer<contacts::FriendService> service,
+                                        QStringList ids) {
+  if (!service) co_return;
+  auto fetching = service->fetchUserProfilesBatch(std::move(ids));
+  co_await std::move(fetching);
+}
+
 static core::Task<std::optional<QString>> askTextOver(QPointer<QWidget> context, QString title,
                                                       QString hint, QString initialText) {
   auto asking = core::showTextInputDialog(context.data(), hint, initialText, title);
   co_return co_await std::move(asking);
+}
+
+// The friend service's names and avatars for an agent's share sheet; empty without one.
+static agents::AgentShareDirectory agentShareDirectory(core::ServiceRegistry& registry) {
+  agents::AgentShareDirectory directory;
+  if (!registry.isRegistered<contacts::FriendService>()) return directory;
+  QPointer<contacts::FriendService> service = registry.find<contacts::FriendService>();
+  if (!service) return directory;
+  directory.friends = [service]() -> QList<contacts::Friend> {
+    return service ? service->friends.items() : QList<contacts::Friend>();
+  };
+  directory.displayName = [service](const QString& id) -> QString {
+    if (!service) return {};
+    return conversations::ConversationListController::userDisplayName(*service, id)
+        .value_or(QString());
+  };
+  directory.avatarUrl = [service](const QString& id) -> QString {
+    return service ? service->avatarUrlFor(id).value_or(QString()) : QString();
+  };
+  directory.fetchProfiles = [service](QStringList ids) -> core::Task<void> {
+    return fetchProfilesOf(service, std::move(ids));
+  };
+  return directory;
 }
 
 QWidget* buildAgentsTab(HomeController&, core::ServiceRegistry& registry) {
@@ -90,6 +124,12 @@ QWidget* buildAgentsTab(HomeController&, core::ServiceRegistry& registry) {
   QPointer<QWidget> context = page;
   tab->askText = [context](QString title, QString hint, QString initialText) {
     return askTextOver(context, std::move(title), std::move(hint), std::move(initialText));
+  };
+  page->onShare = [context, &registry](const agents::Agent& agent) {
+    if (!context) return;
+    auto sharing = agents::openAgentShareSheet(
+        context, agent, registry.find<agents::AgentService>(), agentShareDirectory(registry));
+    Q_UNUSED(sharing);
   };
   return page;
 }
