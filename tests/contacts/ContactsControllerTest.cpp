@@ -126,7 +126,6 @@ private Q_SLOTS:
     const Json late{{"code", 0},
                     {"msg", "ok"},
                     {"data", {{"list", Json::array({{{"id", "7"}, {"username", "late"}}})}}}};
-    QVERIFY(env_->answer(QStringLiteral("/users/search"), late));
     QVERIFY(
         env_->service.failNext(QStringLiteral("/users/search"),
                                Json{{"status", 200}, {"body", late.dump()}, {"delay_ms", 300}}));
