@@ -183,7 +183,8 @@ void FriendRequestsPage::rebuild() {
       accept->setFixedSize(68, 34);
       accept->setStyleSheet(QStringLiteral("QPushButton { background: #1F9D63; color: white; "
                                            "border: none; border-radius: 8px; padding: 0px; "
-                                           "font-weight: 600; min-width: 0px; }"
+                                           "font-weight: 600; min-width: 68px; max-width: 68px; "
+                                           "min-height: 34px; max-height: 34px; }"
                                            "QPushButton:disabled { background: #801F9D63; }"));
       if (busy) {
         auto* ring = new core::CircularProgressIndicator(14, 2, accept);
@@ -193,7 +194,9 @@ void FriendRequestsPage::rebuild() {
       auto* reject = new QPushButton(i18n::tr(u"friend_reject"));
       reject->setObjectName(QStringLiteral("requestReject"));
       reject->setFixedSize(68, 34);
-      reject->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; min-width: 0px; }"));
+      reject->setStyleSheet(
+          QStringLiteral("QPushButton { padding: 0px; min-width: 68px; max-width: 68px; "
+                         "min-height: 34px; max-height: 34px; }"));
       accept->setEnabled(!busy);
       reject->setEnabled(!busy);
       const FriendRequest request = r;
