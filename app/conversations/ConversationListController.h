@@ -238,6 +238,25 @@ public:
   qint64 peerRevision() const { return peerRevision_.value(); }
   QBindable<qint64> bindablePeerRevision() { return &peerRevision_; }
 
+  // ---- An item's sessions and new sessions with its peer (ConversationPeerSessions.cpp)
+  // Makes a private session with the peer and opens its chat: title, peer id, peer type; gives
+  // its id, none when that failed.
+  using PrivateSessionStarter =
+      std::function<core::Task<std::optional<QString>>(QString, QString, qint64)>;
+  struct ItemPeer {
+    QString peerId;
+    qint64 peerType = 0;
+  };
+  // The live sessions of the item (every visitor session for the visitor item), else the item's
+  // own; newest first.
+  QList<im::SessionModel> sessionsOfItem(const ConversationListItem& item) const;
+  // The person or agent at the other end of a private session; a person's id may come from the
+  // session's detail, and is remembered then.
+  core::Task<std::optional<ItemPeer>> resolveItemPeer(im::SessionModel session);
+  // Another private session with the item's peer, opened; a failure is toasted.
+  core::Task<void> startNewPeerSession(ConversationListItem item, QString title,
+                                       PrivateSessionStarter start);
+
   // ---- Names and avatars of members (ConversationMemberNames.cpp)
   QString memberDisplayName(const ConversationMember& member) const;
   QString memberAvatarUrl(const ConversationMember& member) const;

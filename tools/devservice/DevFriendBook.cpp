@@ -42,8 +42,15 @@ void DevFriendBook::seed(const DevAccount& owner) {
   for (const Json& entry : requests.is_array() ? requests : Json::array()) {
     const QString from = jsonText(entry, "from_user_id").trimmed();
     if (!account(from) || from == owner.id) continue;
+    // A seeded request may already be handled (1 accepted, 2 rejected, 3 refused by the service).
+    const Json status = entry.value("status", Json(0));
+    const qint64 seededStatus =
+        status.is_number_integer() && status.get<qint64>() >= 0 && status.get<qint64>() <= 3
+            ? status.get<qint64>()
+            : 0;
     requests_.push_back(Request{QStringLiteral("fr_%1").arg(nextRequestId_++), from, owner.id,
-                                jsonText(entry, "message"), 0, nowMs()});
+                                jsonText(entry, "message"), static_cast<int>(seededStatus),
+                                nowMs()});
     record(owner.id,
            Json{{"event", "friend_request_received"}, {"request", requestJson(requests_.back())}});
   }

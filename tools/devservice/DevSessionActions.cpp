@@ -143,6 +143,31 @@ void registerSessionActions(DevContext& context) {
   routes.add("POST", kApi + "/open_latest",
              [peerSession](const HttpCall& call) { return peerSession(call, false); });
 
+  // A new group holds only its creator; the members the body names are not invited here.
+  routes.add("POST", kApi + "/create_group", [&context, book](const HttpCall& call) {
+    HttpReply rejection;
+    const DevAccount* account = context.authorize(call, &rejection);
+    if (!account) return rejection;
+    if (!call.hasJsonObject())
+      return HttpReply::fail(400, codes::kInvalidInput, QStringLiteral("body must be an object"));
+    const QString name = jsonText(call.json, "name").trimmed();
+    const auto ids = call.json.find("member_ids");
+    const auto types = call.json.find("member_types");
+    if (name.isEmpty() || ids == call.json.end() || !ids->is_array() || types == call.json.end() ||
+        !types->is_array() || ids->size() != types->size())
+      return HttpReply::fail(400, codes::kInvalidInput,
+                             QStringLiteral("name, member_ids and member_types are required"));
+    const QString id = QStringLiteral("s_dev_group_%1").arg(++book->nextCreated);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    context.state.addSessionEntry(account->id, Json{{"session_id", toStd(id)},
+                                                    {"title", toStd(name)},
+                                                    {"type", "group"},
+                                                    {"updated_at", now},
+                                                    {"unread_count", 0},
+                                                    {"messages", Json::array()}});
+    return HttpReply::ok(Json{{"session_id", toStd(id)}});
+  });
+
   DevSocketHub& hub = context.hub;
   hub.addCommand(QStringLiteral("session_history_reset"), [&context, book](SocketClient& client,
                                                                            const Json& frame) {

@@ -5,6 +5,7 @@
 #include "agents/ui/AgentsTabPage.h"
 #include "calls/CallController.h"
 #include "chat/ChatNavigation.h"
+#include "chat/PrivateSessionOpening.h"
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPropertyNotifier>
 
+#include <memory>
 #include <vector>
 
 namespace yorb::conversations {
@@ -93,8 +95,22 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
   }
   ConversationItemActions::Environment env;
   env.confirmDelete = [guard] { return confirmDeleteConversationLocally(guard); };
+  // The sheet's new-session button: another private session with the item's peer, opened.
+  QPointer<ConversationListController> listGuard = list;
+  auto actionsSlot = std::make_shared<QPointer<ConversationItemActions>>();
+  core::ServiceRegistry* services = &registry;
+  env.startNewSession = [listGuard, actionsSlot, services](const ConversationListItem& item) {
+    if (!listGuard || !*actionsSlot) return;
+    const QString title = (*actionsSlot)->itemDisplayTitle(item);
+    ConversationListController::PrivateSessionStarter start =
+        [services](QString name, QString peerId, qint64 peerType) {
+          return chat::ensurePrivateSession(std::move(name), std::move(peerId), peerType, services);
+        };
+    listGuard->startNewPeerSession(item, title, std::move(start));
+  };
   // The tile actions live as long as the page that shows the tiles.
   auto* actions = new ConversationItemActions(*list, *im, page->texts(), std::move(env));
+  *actionsSlot = actions;
   QObject::connect(page, &QObject::destroyed, [actions] { delete actions; });
   page->setOpenTile([guard, actions](const ConversationItemPtr& item) {
     if (!guard || !item) return;

@@ -61,6 +61,8 @@ public:
   // The session id the service gives for the peer (its `code` must be the number 0), or none.
   core::Task<std::optional<QString>> createSession(QString peerId, qint64 peerType) const;
   core::Task<std::optional<QString>> openLatestSession(QString peerId, qint64 peerType) const;
+  // A group holding only the user; none for a blank name (without a request) or a refusal.
+  core::Task<std::optional<QString>> createGroupSession(QString name) const;
 
   // A limit below 1 is sent as 20, above 100 as 100; a before-id that is none, blank or "0" asks
   // for the newest messages.

@@ -36,15 +36,13 @@ core::Task<http::HttpResult> postJson(QPointer<SessionService> service, QString 
   co_return co_await std::move(request);
 }
 
-// The create and open-latest requests: same rules, their own log prefix.
-core::Task<std::optional<QString>> peerSessionRequest(QPointer<SessionService> service,
-                                                      QString path, QString prefix, QString peerId,
-                                                      qint64 peerType) {
+// The create, open-latest and create-group requests: same rules, their own log prefix.
+core::Task<std::optional<QString>> sessionIdRequest(QPointer<SessionService> service, QString path,
+                                                    QString prefix, http::JsonBody body) {
   if (!service || !service->httpClient()) {
     core::writeLog(prefix + QStringLiteral(" unexpected error: HTTP client is not ready"));
     co_return std::nullopt;
   }
-  http::JsonBody body{{"peer_id", peerId.toStdString()}, {"peer_type", peerType}};
   auto post = postJson(service, path, std::move(body));
   const http::HttpResult result = co_await std::move(post);
   if (!result.ok()) {
@@ -71,6 +69,13 @@ core::Task<std::optional<QString>> peerSessionRequest(QPointer<SessionService> s
     co_return std::nullopt;
   }
   co_return QString::fromStdString(id.get<std::string>());
+}
+
+core::Task<std::optional<QString>> peerSessionRequest(QPointer<SessionService> service,
+                                                      QString path, QString prefix, QString peerId,
+                                                      qint64 peerType) {
+  http::JsonBody body{{"peer_id", peerId.toStdString()}, {"peer_type", peerType}};
+  return sessionIdRequest(service, std::move(path), std::move(prefix), std::move(body));
 }
 
 } // namespace
@@ -152,6 +157,17 @@ core::Task<std::optional<QString>> ApiService::openLatestSession(QString peerId,
                                                                  qint64 peerType) const {
   return peerSessionRequest(service_, QStringLiteral("/sessions/open_latest"),
                             QStringLiteral("Open latest session"), std::move(peerId), peerType);
+}
+
+core::Task<std::optional<QString>> ApiService::createGroupSession(QString name) const {
+  const QString trimmed = text::trimmed(name);
+  if (trimmed.isEmpty()) co_return std::nullopt;
+  http::JsonBody body{{"name", trimmed.toStdString()},
+                      {"member_ids", http::JsonBody::array()},
+                      {"member_types", http::JsonBody::array()}};
+  auto request = sessionIdRequest(service_, QStringLiteral("/sessions/create_group"),
+                                  QStringLiteral("Create group session"), std::move(body));
+  co_return co_await std::move(request);
 }
 
 core::Task<SessionMuteResult> requestSetSessionMuted(SessionService& service, QString sessionId,

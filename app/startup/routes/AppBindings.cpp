@@ -116,6 +116,26 @@ agents::AgentsTabController* makeAgentsTabController(ServiceRegistry& registry) 
   return controller;
 }
 
+// The contacts tab's controller with the operations that need no screen; the tab fills in its
+// dialogs when it is built.
+contacts::ContactsController* makeContactsController(ServiceRegistry& registry) {
+  contacts::ContactsController::Environment env;
+  env.showToast = [](QString text, bool isError) { core::requestToast(text, isError); };
+  env.ensurePrivateSession = [&registry](QString title, QString peerId, qint64 peerType) {
+    return chat::ensurePrivateSession(std::move(title), std::move(peerId), peerType, &registry);
+  };
+  env.openChat = [](QString sessionId, QString title, QString type) {
+    chat::openChatPage(std::move(sessionId), std::move(title), std::move(type));
+  };
+  env.openRoute = [](QString name, QVariantMap parameters, QVariantMap arguments) {
+    QMap<QString, QString> query;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+      query.insert(it.key(), it.value().toString());
+    agents::openNamedRouteOnRoot(std::move(name), arguments, std::move(query));
+  };
+  return new contacts::ContactsController(registry, std::move(env));
+}
+
 core::Task<void> loadFriendsOf(QPointer<contacts::FriendService> service) {
   if (!service) co_return;
   core::Task<void> loading = service->loadFriends();
@@ -220,7 +240,8 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
   lazy<agents::EggsPondController>(registry);
   registry.lazyPut<settings::MePageController>(
       [&registry] { return new settings::MePageController(registry); });
-  lazy<contacts::ContactsController>(registry);
+  registry.lazyPut<contacts::ContactsController>(
+      [&registry] { return makeContactsController(registry); });
   registry.lazyPut<conversations::ConversationListController>(
       [&registry]() -> conversations::ConversationListController* {
         im::ImService* chat = registry.find<im::ImService>();
@@ -270,7 +291,13 @@ void reportBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void friendRequestsBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<contacts::FriendRequestsController>(registry);
+  registry.lazyPut<contacts::FriendRequestsController>([&registry] {
+    contacts::FriendService* friends = registry.isRegistered<contacts::FriendService>()
+                                           ? registry.find<contacts::FriendService>()
+                                           : nullptr;
+    return new contacts::FriendRequestsController(
+        friends, [](QString text, bool isError) { core::requestToast(text, isError); });
+  });
 }
 
 void favoritesBinding(ServiceRegistry& registry, const RouteInstance&) {

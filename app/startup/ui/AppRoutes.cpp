@@ -19,7 +19,9 @@
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/RemoteFilePickerPage.h"
+#include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ui/FriendRequestsPage.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
 #include "conversations/ui/FavoritesPage.h"
@@ -103,6 +105,10 @@ QWidget* reportPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* friendRequestsPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (registry.isRegistered<contacts::FriendRequestsController>())
+    if (auto* controller = registry.find<contacts::FriendRequestsController>())
+      return new contacts::FriendRequestsPage(*controller);
   return placeholderRoutePage(r);
 }
 QWidget* favoritesPage(const RouteInstance& r) {

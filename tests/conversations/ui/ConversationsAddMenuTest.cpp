@@ -9,6 +9,7 @@
 #include "conversations/ui/ConversationsTabPage.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
+#include "core/ui/OverlayHost.h"
 #include "startup/ui/AppRoutes.h"
 
 #include <QApplication>
@@ -50,10 +51,11 @@ private Q_SLOTS:
     QTest::addColumn<QString>("pageObject");
     QTest::newRow("scan QR code") << 0 << "/scan-qr"
                                   << "userQrScannerView";
-    QTest::newRow("add friend") << 1 << "/add-friend"
-                                << "placeholder:/add-friend";
-    QTest::newRow("new group") << 2 << "/new-group"
-                               << "placeholder:/new-group";
+    // The friend and group rows open their dialogs over the home route.
+    QTest::newRow("add friend") << 1 << "/home"
+                                << "addFriendDialog";
+    QTest::newRow("new group") << 2 << "/home"
+                               << "newGroupDialog";
   }
   void rowsOpenTheirPages() {
     QFETCH(int, row);
@@ -66,6 +68,7 @@ private Q_SLOTS:
     view.resize(1280, 800);
     router.toNamed(QStringLiteral("/home"));
     view.show();
+    core::OverlayHost::install(&view);
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* tab = view.findChild<conversations::ConversationsTabPage*>();
     QVERIFY(tab);
@@ -91,7 +94,13 @@ private Q_SLOTS:
     QTRY_VERIFY(clicked);
     QTRY_COMPARE(router.currentRouteName(), page);
     QVERIFY(view.currentPage());
-    QTEST(view.currentPage()->objectName(), "pageObject");
+    QFETCH(QString, pageObject);
+    if (page == u"/home") {
+      QTRY_VERIFY(view.findChild<QWidget*>(pageObject));
+      QVERIFY(view.findChild<QWidget*>(pageObject)->isVisible());
+      return;
+    }
+    QCOMPARE(view.currentPage()->objectName(), pageObject);
   }
 };
 

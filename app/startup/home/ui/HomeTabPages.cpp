@@ -4,7 +4,10 @@
 #include "agents/AgentsTabController.h"
 #include "agents/ui/AgentShareSheet.h"
 #include "agents/ui/AgentsTabPage.h"
+#include "contacts/ContactsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ui/ContactDialogs.h"
+#include "contacts/ui/ContactsPage.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/QrScanActions.h"
 #include "conversations/ui/ConversationsTabBuild.h"
@@ -32,38 +35,47 @@ QWidget* placeholderTab(core::HomeTab tab, const char* name) {
                              QString(), false);
 }
 
-// The add menu's rows: the scan entry runs the scanner's flow; the others open named pages until
-// the friend and group screens are built.
+core::Task<void> scanWith(core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<conversations::QrScanActions>()) co_return;
+  QPointer<conversations::QrScanActions> scan = registry.find<conversations::QrScanActions>();
+  if (!scan) co_return;
+  conversations::installQrScannerScreens(*scan);
+  core::Task<void> scanning = scan->scanQrCode();
+  co_await scanning;
+}
+
+// The home route's contacts controller with the operations that need screens filled in.
+contacts::ContactsController* contactsController(core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<contacts::ContactsController>()) return nullptr;
+  contacts::ContactsController* controller = registry.find<contacts::ContactsController>();
+  if (!controller) return nullptr;
+  contacts::ContactsController::Environment& env = controller->environment();
+  if (!env.confirmDestructive)
+    env.confirmDestructive = [](QString title, QString message) {
+      core::ConfirmDialogOptions options;
+      options.destructive = true;
+      return core::showConfirmDialog(nullptr, message, title, options);
+    };
+  if (!env.closeDialog) env.closeDialog = [] { contacts::closeOpenContactsDialog(); };
+  if (!env.scanQrCode) env.scanQrCode = [&registry] { return scanWith(registry); };
+  return controller;
+}
+
+// The add menu's rows: the scan entry runs the scanner's flow, the others open the contacts
+// dialogs over the conversations tab.
 void openAddMenuRow(core::ServiceRegistry& registry,
                     conversations::ConversationsMenuAction action) {
   using conversations::ConversationsMenuAction;
   if (action == ConversationsMenuAction::scanUserQr) {
-    if (auto* scan = registry.find<conversations::QrScanActions>()) {
-      conversations::installQrScannerScreens(*scan);
-      scan->scanQrCode();
-    }
+    scanWith(registry);
     return;
   }
-  core::Router* router = core::Router::root();
-  if (!router) return;
-  QString name;
-  QString title;
-  switch (action) {
-  case ConversationsMenuAction::scanUserQr:
-    return;
-  case ConversationsMenuAction::addFriend:
-    name = QStringLiteral("/add-friend");
-    title = i18n::tr(u"contacts_add_friend");
-    break;
-  case ConversationsMenuAction::newGroup:
-    name = QStringLiteral("/new-group");
-    title = i18n::tr(u"contacts_new_group");
-    break;
-  }
-  core::RoutePageBuilder page = [name, title](const core::RouteInstance&) -> QWidget* {
-    return new PlaceholderPage(name, title, QString(), true);
-  };
-  router->pushPage(std::move(page), core::RouteTransition::rightToLeft, true, name);
+  contacts::ContactsController* controller = contactsController(registry);
+  if (!controller) return;
+  if (action == ConversationsMenuAction::addFriend)
+    contacts::openAddFriendDialog(nullptr, *controller);
+  else
+    contacts::openNewGroupDialog(nullptr, *controller);
 }
 
 } // namespace
@@ -138,7 +150,9 @@ QWidget* buildEggsPondTab(HomeController&) {
   return placeholderTab(core::HomeTab::eggsPond, "eggs pond tab");
 }
 
-QWidget* buildContactsTab(HomeController&) {
+QWidget* buildContactsTab(HomeController&, core::ServiceRegistry& registry) {
+  if (contacts::ContactsController* controller = contactsController(registry))
+    return new contacts::ContactsPage(*controller);
   return placeholderTab(core::HomeTab::contacts, "contacts page");
 }
 
@@ -171,7 +185,7 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
   case core::HomeTab::eggsPond:
     return buildEggsPondTab(home);
   case core::HomeTab::contacts:
-    return buildContactsTab(home);
+    return buildContactsTab(home, registry);
   case core::HomeTab::settings:
     return buildMeTab(home);
   case core::HomeTab::system:

@@ -18,7 +18,7 @@ class HomeController;
 QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildAgentsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildEggsPondTab(HomeController& home);
-QWidget* buildContactsTab(HomeController& home);
+QWidget* buildContactsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildMeTab(HomeController& home);
 QWidget* buildSystemTab(HomeController& home);
 
