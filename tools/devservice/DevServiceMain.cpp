@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
   registerReadAndPresenceCommands(context);
   registerNotificationPrefRoutes(context);
   registerUserSettingsRoutes(context);
+  registerWidgetSiteRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
   registerAgentToolbarCommands(context);
