@@ -77,7 +77,8 @@ void registerWidgetSiteRoutes(DevContext& context) {
     const DevAccount* account = context.authorize(call, &rejection);
     if (!account) return rejection;
     const int status = call.query.queryItemValue(QStringLiteral("status")).toInt();
-    const int limit = qBound(1, call.query.queryItemValue(QStringLiteral("limit")).toInt(), 100);
+    const QString asked = call.query.queryItemValue(QStringLiteral("limit"));
+    const int limit = asked.isEmpty() ? 20 : qBound(1, asked.toInt(), 100);
     const int offset = qMax(0, call.query.queryItemValue(QStringLiteral("offset")).toInt());
     Json items = Json::array();
     int skipped = 0, total = 0;

@@ -36,9 +36,11 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(core::themeOf(this).colors.surfaceContainer);
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
+    const theme::Theme& theme = core::themeOf(this);
+    // A hairline keeps the box apart from a sheet of the same colour.
+    p.setPen(QPen(theme.colors.outlineVariant, 1));
+    p.setBrush(theme.colors.surfaceContainer);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
   }
 };
 
