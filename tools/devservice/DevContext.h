@@ -62,6 +62,8 @@ void registerDeviceRoutes(DevContext& context);
 void registerWebhookRoutes(DevContext& context);
 // The user's server-kept chat settings and preferred language ("/users/settings").
 void registerUserSettingsRoutes(DevContext& context);
+// The web chat widget sites ("/widget/sites/"), seeded from an account's "widget_sites".
+void registerWidgetSiteRoutes(DevContext& context);
 // Friend and group codes of share links and QR codes, resolved.
 void registerShareCodeRoutes(DevContext& context);
 // Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,

@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   registerDeviceRoutes(context);
   registerWebhookRoutes(context);
   registerUserSettingsRoutes(context);
+  registerWidgetSiteRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
   registerAgentToolbarCommands(context);

@@ -34,11 +34,13 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
+#include "im/sessions/SessionService.h"
 #include "settings/ui/AccountSettingsPage.h"
 #include "settings/ui/DevicesPage.h"
 #include "settings/ui/SessionWebhooksDialog.h"
 #include "settings/ui/StoragePage.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
+#include "settings/ui/WidgetSitesPage.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -154,7 +156,8 @@ QWidget* aboutPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* widgetSitesPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  return new settings::WidgetSitesPage(registry.find<im::SessionService>());
 }
 QWidget* webhooksPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
