@@ -2,6 +2,7 @@
 
 #include "cards/ChatCardStatusTables.h"
 #include "core/i18n/Translations.h"
+#include "core/links/LinkOpener.h"
 #include "core/text/TextTrim.h"
 
 #include <QCryptographicHash>
@@ -239,10 +240,13 @@ void ChatAgentQuestionCardView::rebuild() {
                                   : text::trimmed(card_.openUrlLabel);
     QPushButton* open =
         makeButton(openLabel, QStringLiteral("chat_message_card_agent_question_open_url"), false);
-    // Opening needs the link check of the chat, which only a state has.
-    open->setEnabled(!locked && acting);
-    connect(open, &QPushButton::clicked, this, [state] {
-      if (state) state->openUrl();
+    // A card that cannot answer still opens its page, through the same link check.
+    const QString url = text::trimmed(card_.url);
+    connect(open, &QPushButton::clicked, this, [state, acting, url] {
+      if (state)
+        state->openUrl();
+      else if (!acting)
+        core::openLinkWithSafetyCheck(url);
     });
     row->addWidget(open);
     if (interactive) {

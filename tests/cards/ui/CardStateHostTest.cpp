@@ -7,15 +7,20 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "cards/AgentQuestionCardState.h"
 #include "cards/ChatCardActionSink.h"
 #include "cards/ChatCardStateStore.h"
 #include "cards/ExecApprovalCardState.h"
 #include "cards/OpenSessionCardState.h"
+#include "cards/ui/ChatAgentPairingCardView.h"
+#include "cards/ui/ChatAgentQuestionCardView.h"
+#include "cards/ui/ChatCallOwnerCardView.h"
 #include "cards/ui/ChatCardPieces.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "core/i18n/Translations.h"
 #include "core/links/LinkOpener.h"
 #include "core/ui/ModalRoute.h"
+#include "core/ui/ThemeScope.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -175,6 +180,82 @@ private Q_SLOTS:
                  QStringLiteral("chat_message_card_agent_question_open_url_failed"));
     QVERIFY(sink_->actions.isEmpty());
     core::setUrlLauncher({});
+  }
+
+  // A rule decision is labelled and keyed by its number, and sends the word as the card gave it.
+  void aRuleDecisionKeepsItsWord() {
+    auto view = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/exec_approval?approval_id=a1&approval_slug=s1&command=ls"
+                              "&host=h&allowed_decisions=allow-rule:007,allow-rule:x")));
+    QCOMPARE(view->actionButtons().size(), 1);
+    QPushButton* rule = view->actionButtons().at(0);
+    QCOMPARE(rule->objectName(), QStringLiteral("chat_message_card_exec_approval_allow_rule_7"));
+    rule->click();
+    QTRY_COMPARE(sink_->actions.size(), 1);
+    QCOMPARE(sink_->actions[0].value, QStringLiteral("allow-rule:007"));
+  }
+
+  // The chips of a multi-select question and its field say the same: taps write the options in
+  // the card's order, typing selects the parts that are options exactly.
+  void chipsAndTheFieldAgree() {
+    auto view = std::unique_ptr<ChatMessageCardView>(viewOf(
+        QStringLiteral("yorb://card/agent_question?d=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+            R"({"request_id":"r-multi","questions":[{"index":1,"header":"Targets","prompt":"Which?","options":["A","B","C"],"multi_select":true}]})")))));
+    const auto chip = [&](const char* option) {
+      return view->findChild<QPushButton*>(
+          ChatAgentQuestionCardView::chipKey(1, QString::fromLatin1(option)));
+    };
+    QPlainTextEdit* field = view->findChild<QPlainTextEdit*>(
+        QStringLiteral("chat_message_card_agent_question_input_1"));
+    QVERIFY(field && chip("A") && chip("C"));
+    chip("C")->click();
+    chip("A")->click();
+    QCOMPARE(field->toPlainText(), QStringLiteral("A, C"));
+    QVERIFY(chip("A")->isChecked() && !chip("B")->isChecked() && chip("C")->isChecked());
+    field->setPlainText(QStringLiteral("c, A, x"));
+    QVERIFY(chip("A")->isChecked() && !chip("B")->isChecked() && !chip("C")->isChecked());
+    auto* state = qobject_cast<AgentQuestionCardState*>(view->state());
+    QCOMPARE(state->selectedOptions(1), QStringList{"A"});
+    QCOMPARE(state->answer(1), QStringLiteral("c, A, x"));
+  }
+
+  // The countdown turns to the error colour for its last minute and locks the card at the
+  // deadline.
+  void theQuestionCountdownWarnsInItsLastMinute() {
+    i18n::setTranslationTable({{QStringLiteral("chat_message_card_agent_question_countdown"),
+                                QStringLiteral("@time left")}});
+    const QString json = QStringLiteral(R"({"request_id":"r-late","expires_at":%1,)"
+                                        R"("questions":[{"header":"Branch","prompt":"Which?","options":["main"]}]})")
+                             .arg(kEpoch + 61000);
+    auto view = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/agent_question?d=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(json))));
+    const QColor error = core::themeOf(view.get()).colors.error;
+    const auto countdown = [&] {
+      return view->findChild<QLabel*>(QStringLiteral("chat_message_card_agent_question_countdown"));
+    };
+    QCOMPARE(countdown()->text(), QStringLiteral("01:01 left"));
+    QVERIFY(countdown()->palette().color(QPalette::WindowText) != error);
+    timers_->advance(1000);
+    QCOMPARE(countdown()->text(), QStringLiteral("01:00 left"));
+    QCOMPARE(countdown()->palette().color(QPalette::WindowText), error);
+    timers_->advance(60000);
+    QVERIFY(!countdown());
+    QVERIFY(view->findChild<QLabel*>(QStringLiteral("chat_message_card_agent_question_expired")));
+    for (QPushButton* b : view->actionButtons())
+      QVERIFY(!b->isEnabled());
+    QVERIFY(!view->findChild<QPlainTextEdit*>()->isEnabled());
+  }
+
+  void pairingAndCallTexts() {
+    const auto pairing = *cardOf(QStringLiteral("yorb://card/agent_pairing?pairing_code=42"))
+                              .as<ChatAgentPairingCard>();
+    QCOMPARE(ChatAgentPairingCardView::commandLine(pairing),
+             QStringLiteral("chat_message_card_agent_pairing_command: /yorb access pair <code>"));
+    QCOMPARE(ChatCallOwnerCardView::requestText({QStringLiteral(" Writer "), {}, 0}),
+             QStringLiteral("Writer 请求与你语音通话"));
+    QCOMPARE(ChatCallOwnerCardView::requestText({}), QStringLiteral("请求与你语音通话"));
   }
 
   void aDenyIsAskedForFirst() {
