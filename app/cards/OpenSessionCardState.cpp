@@ -52,6 +52,8 @@ void OpenSessionCardState::setDirectory(const QString& text) {
   if (text == directory_) return;
   directory_ = text;
   saveOpenSessionDraft(in_.card.cardInstanceId, text);
+  // A new path answers the complaint about the old one.
+  errorText_.clear();
   Q_EMIT changed();
 }
 

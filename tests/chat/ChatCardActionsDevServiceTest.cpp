@@ -149,10 +149,12 @@ private Q_SLOTS:
       return std::make_unique<ChatMessageCardView>(card, context);
     };
 
-    // The user's own copy of the card: no controls, and nothing goes out when asked directly.
+    // The user's own copy of the card: its decisions locked, and nothing goes out when asked
+    // directly.
     const auto inert = viewFor(ownCopy);
     QVERIFY(inert->readOnly());
-    QVERIFY(inert->actionButtons().isEmpty());
+    for (QPushButton* b : inert->actionButtons())
+      QVERIFY(!b->isEnabled());
     const auto ignored =
         awaitTask(chat.performCardAction({card, QStringLiteral("allow"), ownCopy}));
     QCOMPARE(ignored, std::optional(yorb::cards::ChatMessageCardActionResult::ignored()));
@@ -167,8 +169,8 @@ private Q_SLOTS:
         QStringList{
             "[[exec-approval-resolution|approval_id=a1|approval_command_id=s1|decision=allow]]"},
         10000);
-    QTRY_COMPARE(acting->statusLabel()->text(),
-                 QStringLiteral("chat_message_card_action_submitted"));
+    // On its way: every decision locked until the agent's status arrives.
+    QTRY_VERIFY(!acting->actionButtons().at(0)->isEnabled());
     QVERIFY(chat.isApprovalSubmitted(QStringLiteral("a1")));
     QTRY_VERIFY_WITH_TIMEOUT(agentAnswered(), 10000);
     // A second answer to the approval is ignored with the normal toast.
@@ -259,7 +261,7 @@ private Q_SLOTS:
       return entries.isEmpty() ? nullptr : qobject_cast<yorb::core::ModalRoute*>(entries.last());
     };
     QPushButton* deny = view->actionButtons().at(2);
-    QCOMPARE(deny->property("actionValue").toString(), QStringLiteral("deny"));
+    QCOMPARE(deny->property("decision").toString(), QStringLiteral("deny"));
     QVERIFY(clickAsUser(deny));
     QTRY_VERIFY(route_());
     QVERIFY(clickAsUser(route_()->findChild<QPushButton*>(QStringLiteral("cancelButton"))));

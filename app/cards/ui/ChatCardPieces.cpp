@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -382,6 +383,27 @@ QSize ChatCardFlowRow::minimumSizeHint() const {
 
 void ChatCardFlowRow::resizeEvent(QResizeEvent*) {
   place(width(), true);
+}
+
+// ChatCardProgressCircle
+
+ChatCardProgressCircle::ChatCardProgressCircle(QColor color, int size, QWidget* parent)
+    : QWidget(parent), color_(std::move(color)) {
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* timer = new QTimer(this);
+  connect(timer, &QTimer::timeout, this, [this] {
+    angle_ = (angle_ + 30) % 360;
+    update();
+  });
+  timer->start(80);
+}
+
+void ChatCardProgressCircle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color_, 2, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -angle_ * 16, 270 * 16);
 }
 
 } // namespace yorb::cards

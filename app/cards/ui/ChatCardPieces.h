@@ -206,6 +206,20 @@ private:
   QStringList numbers_;
 };
 
+// A small turning arc: a button's or a row's sign that something is on its way.
+class ChatCardProgressCircle : public QWidget {
+  Q_OBJECT
+public:
+  ChatCardProgressCircle(QColor color, int size, QWidget* parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  QColor color_;
+  int angle_ = 0;
+};
+
 // Children laid out left to right, wrapping onto further lines.
 class ChatCardFlowRow : public QWidget {
   Q_OBJECT

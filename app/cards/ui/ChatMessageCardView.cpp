@@ -5,22 +5,49 @@
 #include "cards/ChatCardActionSink.h"
 #include "cards/ExecApprovalCardState.h"
 #include "cards/OpenSessionCardState.h"
+#include "cards/ui/ChatAgentOpenSessionCardView.h"
+#include "cards/ui/ChatAgentPairingCardView.h"
+#include "cards/ui/ChatAgentQuestionCardView.h"
+#include "cards/ui/ChatCallOwnerCardView.h"
 #include "cards/ui/ChatCardPieces.h"
-#include "cards/ui/ChatInteractiveCardPanel.h"
+#include "cards/ui/ChatExecApprovalCardView.h"
 #include "cards/ui/ChatShareCardViews.h"
 #include "cards/ui/ChatStatusCardViews.h"
 #include "cards/ui/ChatThinkingCardView.h"
 #include "cards/ui/ChatToolExecutionCardView.h"
+#include "core/async/Awaiters.h"
+#include "core/i18n/Translations.h"
 #include "core/links/LinkOpener.h"
 #include "core/text/TextTrim.h"
 #include "core/ui/StandardDialogs.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QTimer>
 
 namespace yorb::cards {
+
+namespace {
+
+// The directory picker an open-session card browses with: the local file dialog stands in for
+// the agent host's own file browser.
+core::Task<OpenSessionCardState::BrowseResult> browseLocalDirectory() {
+  QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setWindowTitle(i18n::tr(u"chat_message_card_agent_open_session_browse"));
+  dialog->open();
+  const std::optional<int> answer = co_await core::awaitSignal(dialog.data(), &QDialog::finished);
+  if (!dialog || answer.value_or(QDialog::Rejected) != QDialog::Accepted)
+    co_return OpenSessionCardState::BrowseResult{true, {}};
+  co_return OpenSessionCardState::BrowseResult{true, dialog->selectedFiles().value(0)};
+}
+
+} // namespace
 
 ChatMessageCardViewInputs
 ChatMessageCardViewInputs::fromContext(ChatMessageCard card,
@@ -48,6 +75,7 @@ ChatMessageCardViewInputs::fromContext(ChatMessageCard card,
     auto perform = sink->performCardAction(std::move(action));
     co_return co_await std::move(perform);
   };
+  in.browse = [] { return browseLocalDirectory(); };
   in.approvalQuery = [sinkObject, sink](const QString& approvalId) {
     const QString id = text::trimmed(approvalId);
     return sinkObject && !id.isEmpty() && sink->isApprovalSubmitted(id);
@@ -59,11 +87,11 @@ namespace {
 
 // Free coroutines with their arguments by value: a state keeps these callbacks across views, so
 // nothing they wait on may live in a lambda that a newer view replaces.
-core::Task<ChatMessageCardActionResult> runThroughPanel(QPointer<ChatInteractiveCardPanel> panel,
-                                                        QString value) {
-  if (!panel) co_return ChatMessageCardActionResult::ignored();
-  auto submit = panel->submit(std::move(value));
-  co_return co_await std::move(submit);
+core::Task<ChatMessageCardActionResult> runThroughHost(QPointer<ChatMessageCardView> view,
+                                                       QString value) {
+  if (!view) co_return ChatMessageCardActionResult::ignored();
+  auto run = view->runAction(std::move(value));
+  co_return co_await std::move(run);
 }
 
 core::Task<bool> confirmOver(QPointer<QWidget> context, ExecApprovalConfirmRequest request) {
@@ -112,19 +140,6 @@ void ChatMessageCardView::build() {
     };
   }
   std::function<void()> open = in_.open;
-  const auto panel = [&] {
-    ChatInteractiveCardPanel::Inputs p{
-        card, scale,  bool(in_.action) && !in_.messageId.isEmpty(), boundAction_, alreadySubmitted_,
-        {},   nullptr};
-    if (boundAction_) p.state = state_ = attachState();
-    if (const auto* approval = card.as<ChatExecApprovalCard>(); approval && in_.approvalQuery) {
-      const auto query = in_.approvalQuery;
-      const QString id = approval->approvalId;
-      p.answeredNow = [query, id] { return query(id); };
-    }
-    panel_ = new ChatInteractiveCardPanel(std::move(p), this);
-    return panel_;
-  };
   switch (card.type()) {
   case ChatMessageCardType::userProfile:
     view_ = new ChatUserProfileCardView(*card.as<ChatUserProfileCard>(), own, scale, open, this);
@@ -132,11 +147,19 @@ void ChatMessageCardView::build() {
   case ChatMessageCardType::conversation:
     view_ = new ChatConversationCardView(*card.as<ChatConversationCard>(), own, scale, open, this);
     break;
-  case ChatMessageCardType::execApproval:
-    alreadySubmitted_ =
-        in_.approvalQuery && in_.approvalQuery(card.as<ChatExecApprovalCard>()->approvalId);
-    view_ = panel();
+  case ChatMessageCardType::execApproval: {
+    const auto* approval = card.as<ChatExecApprovalCard>();
+    alreadySubmitted_ = in_.approvalQuery && in_.approvalQuery(approval->approvalId);
+    ChatExecApprovalCardView::Inputs v{*approval, own, scale, {}, nullptr};
+    if (in_.approvalQuery) {
+      const auto query = in_.approvalQuery;
+      const QString id = approval->approvalId;
+      v.submitting = [query, id] { return query(id); };
+    }
+    if (boundAction_) v.state = qobject_cast<ExecApprovalCardState*>(state_ = attachState());
+    view_ = execApproval_ = new ChatExecApprovalCardView(std::move(v), this);
     break;
+  }
   case ChatMessageCardType::execStatus:
     view_ = new ChatExecStatusCardView(*card.as<ChatExecStatusCard>(), own, scale, this);
     break;
@@ -155,11 +178,36 @@ void ChatMessageCardView::build() {
     view_ = new ChatAgentStatusCardView(*card.as<ChatAgentStatusCard>(), own, scale, this);
     break;
   case ChatMessageCardType::agentQuestion:
-  case ChatMessageCardType::agentPairing:
-  case ChatMessageCardType::agentOpenSession:
-  case ChatMessageCardType::callOwner:
-    view_ = panel();
+    if (boundAction_) state_ = attachState();
+    view_ = question_ =
+        new ChatAgentQuestionCardView(*card.as<ChatAgentQuestionCard>(), own, scale,
+                                      qobject_cast<AgentQuestionCardState*>(state_), this);
     break;
+  case ChatMessageCardType::agentOpenSession:
+    if (boundAction_) state_ = attachState();
+    view_ = openSession_ =
+        new ChatAgentOpenSessionCardView(*card.as<ChatAgentOpenSessionCard>(), own, scale,
+                                         qobject_cast<OpenSessionCardState*>(state_), this);
+    break;
+  case ChatMessageCardType::agentPairing: {
+    // Copying the code needs no action of the chat: every pairing card can copy.
+    state_ = attachState();
+    pairing_ = new ChatAgentPairingCardView(*card.as<ChatAgentPairingCard>(), own, scale,
+                                            qobject_cast<AgentPairingCardState*>(state_), this);
+    view_ = pairing_;
+    break;
+  }
+  case ChatMessageCardType::callOwner: {
+    std::function<void()> accept;
+    if (boundAction_) {
+      state_ = attachState();
+      QPointer<ChatMessageCardView> self(this);
+      accept = [self] { acceptThrough(self); };
+    }
+    view_ = callOwner_ =
+        new ChatCallOwnerCardView(*card.as<ChatCallOwnerCard>(), own, scale, accept, this);
+    break;
+  }
   case ChatMessageCardType::thinking:
     view_ = new ChatThinkingCardView(*card.as<ChatThinkingCard>(), scale, this);
     break;
@@ -180,10 +228,10 @@ ChatCardState* ChatMessageCardView::attachState() {
                           : QString();
   if (key.isEmpty()) store = nullptr;
   const CardStateClock clock = store ? store->clock() : CardStateClock::system();
-  // The outcome shows on the panel, which runs the bound action.
+  // The host runs the bound action; the state shows its outcome.
   QPointer<ChatMessageCardView> self(this);
   const ChatCardState::BoundAction action = [self](QString value) {
-    return runThroughPanel(self ? QPointer(self->panel_) : nullptr, std::move(value));
+    return runThroughHost(self, std::move(value));
   };
   ChatCardState* state = nullptr;
   bool fresh = false;
@@ -224,8 +272,8 @@ ChatCardState* ChatMessageCardView::attachState() {
     break;
   }
   case ChatMessageCardType::agentOpenSession: {
-    OpenSessionCardState::Inputs inputs{
-        *card.as<ChatAgentOpenSessionCard>(), action, in_.managedInput, {}};
+    OpenSessionCardState::Inputs inputs{*card.as<ChatAgentOpenSessionCard>(), action,
+                                        in_.managedInput, in_.browse};
     take(store ? store->find<OpenSessionCardState>(key) : nullptr, std::move(inputs),
          [&](OpenSessionCardState::Inputs in) {
            auto* s = new OpenSessionCardState(std::move(in), clock, this);
@@ -296,31 +344,40 @@ void ChatMessageCardView::resizeEvent(QResizeEvent*) {
 }
 
 bool ChatMessageCardView::actionable() const {
-  return panel_ && panel_->actionable();
+  if (pairing_) return pairing_->copyButton() && bool(boundAction_);
+  return (execApproval_ || callOwner_ || question_ || openSession_) && bool(boundAction_);
 }
 
 bool ChatMessageCardView::readOnly() const {
-  return panel_ && panel_->readOnly();
+  if (execApproval_ || callOwner_ || pairing_ || question_ || openSession_)
+    return !boundAction_ && bool(in_.action) && !in_.messageId.isEmpty();
+  return false;
 }
 
 QList<QPushButton*> ChatMessageCardView::actionButtons() const {
-  return panel_ ? panel_->actionButtons() : QList<QPushButton*>{};
+  if (execApproval_) return execApproval_->decisionButtons();
+  if (question_) return question_->buttons();
+  if (openSession_) {
+    QList<QPushButton*> buttons;
+    if (openSession_->submitButton()) buttons.append(openSession_->submitButton());
+    if (openSession_->browseButton()) buttons.append(openSession_->browseButton());
+    return buttons;
+  }
+  if (callOwner_)
+    return callOwner_->acceptButton() ? QList<QPushButton*>{callOwner_->acceptButton()}
+                                      : QList<QPushButton*>{};
+  if (pairing_)
+    return pairing_->copyButton() ? QList<QPushButton*>{pairing_->copyButton()}
+                                  : QList<QPushButton*>{};
+  return {};
 }
 
-QLineEdit* ChatMessageCardView::directoryInput() const {
-  return panel_ ? panel_->directoryInput() : nullptr;
-}
-
-QLabel* ChatMessageCardView::statusLabel() const {
-  return panel_ ? panel_->statusLabel() : nullptr;
+QPlainTextEdit* ChatMessageCardView::directoryField() const {
+  return openSession_ ? openSession_->directoryInput() : nullptr;
 }
 
 core::Task<ChatMessageCardActionResult> ChatMessageCardView::runAction(QString value) {
   co_await core::bindTo(this);
-  if (panel_) {
-    auto submit = panel_->submit(std::move(value));
-    co_return co_await std::move(submit);
-  }
   if (!boundAction_) co_return ChatMessageCardActionResult::ignored();
   auto run = boundAction_(std::move(value));
   co_return co_await std::move(run);

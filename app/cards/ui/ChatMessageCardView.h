@@ -9,6 +9,7 @@
 
 #include "cards/ChatCardManagedInput.h"
 #include "cards/ChatCardStateStore.h"
+#include "cards/OpenSessionCardState.h"
 #include "core/async/Task.h"
 #include "records/cards/ChatMessageCard.h"
 #include "records/cards/ChatMessageCardAction.h"
@@ -20,13 +21,16 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace yorb::cards {
 
-class ChatInteractiveCardPanel;
+class ChatAgentOpenSessionCardView;
+class ChatAgentPairingCardView;
+class ChatAgentQuestionCardView;
+class ChatCallOwnerCardView;
+class ChatExecApprovalCardView;
 
 struct ChatMessageCardViewInputs {
   using ActionCallback =
@@ -40,7 +44,8 @@ struct ChatMessageCardViewInputs {
   ActionCallback action;
   std::optional<ChatCardManagedInput> managedInput;
   std::function<bool(const QString& approvalId)> approvalQuery;
-  std::function<void()> browse;
+  // Lets the user pick a directory for an open-session card; null: no browse button.
+  OpenSessionCardState::Browse browse;
   // Whether an agent sent the card's message (sender type 2): only then are actions bound.
   bool postedByAgent = false;
   // Whether the chat's own agent peer sent it: only then does a call card accept by itself.
@@ -79,12 +84,12 @@ public:
   // The state behind an acting card that can act, or null.
   ChatCardState* state() const { return state_; }
 
-  // The acting kinds' panel: whether it shows controls, or shows an acting card read-only.
+  // The acting kinds: whether the view shows controls, or shows an acting card read-only.
   bool actionable() const;
   bool readOnly() const;
   QList<QPushButton*> actionButtons() const;
-  QLineEdit* directoryInput() const;
-  QLabel* statusLabel() const;
+  // The directory field of an open-session card.
+  QPlainTextEdit* directoryField() const;
 
   // The bound action: the card, the text and the message id handed to the action callback, and
   // its result unchanged; ignored when no action is bound.
@@ -114,7 +119,11 @@ private:
   std::function<core::Task<ChatMessageCardActionResult>(QString)> boundAction_;
   bool alreadySubmitted_ = false;
   QWidget* view_ = nullptr;
-  ChatInteractiveCardPanel* panel_ = nullptr;
+  ChatExecApprovalCardView* execApproval_ = nullptr;
+  ChatAgentPairingCardView* pairing_ = nullptr;
+  ChatCallOwnerCardView* callOwner_ = nullptr;
+  ChatAgentQuestionCardView* question_ = nullptr;
+  ChatAgentOpenSessionCardView* openSession_ = nullptr;
   QPointer<ChatCardState> state_;
 };
 

@@ -7,19 +7,26 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "cards/AgentQuestionCardState.h"
 #include "cards/ChatCardActionSink.h"
 #include "cards/ChatCardStateStore.h"
 #include "cards/ExecApprovalCardState.h"
 #include "cards/OpenSessionCardState.h"
+#include "cards/ui/ChatAgentPairingCardView.h"
+#include "cards/ui/ChatAgentQuestionCardView.h"
+#include "cards/ui/ChatCallOwnerCardView.h"
+#include "cards/ui/ChatCardPieces.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "core/i18n/Translations.h"
 #include "core/links/LinkOpener.h"
 #include "core/ui/ModalRoute.h"
+#include "core/ui/ThemeScope.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -64,6 +71,14 @@ core::ModalRoute* openRoute() {
   return entries.isEmpty() ? nullptr : qobject_cast<core::ModalRoute*>(entries.last());
 }
 
+// The text of a card element found by its key, or empty.
+QString textOf(const QWidget& view, const QString& key) {
+  if (auto* t = view.findChild<ChatCardText*>(key)) return t->text();
+  if (auto* p = view.findChild<QWidget*>(key))
+    if (auto* l = p->findChild<QLabel*>()) return l->text();
+  return {};
+}
+
 } // namespace
 
 class CardStateHostTest : public QObject {
@@ -93,12 +108,12 @@ private Q_SLOTS:
     auto first = std::unique_ptr<ChatMessageCardView>(viewOf(kOpen));
     auto* state = qobject_cast<OpenSessionCardState*>(first->state());
     QVERIFY(state);
-    first->directoryInput()->setText(QStringLiteral("/home/me/typed"));
+    first->directoryField()->setPlainText(QStringLiteral("/home/me/typed"));
     QCOMPARE(state->directory(), QStringLiteral("/home/me/typed"));
     // The row builds its card anew before the old one goes.
     auto second = std::unique_ptr<ChatMessageCardView>(viewOf(kOpen));
     QCOMPARE(second->state(), state);
-    QCOMPARE(second->directoryInput()->text(), QStringLiteral("/home/me/typed"));
+    QCOMPARE(second->directoryField()->toPlainText(), QStringLiteral("/home/me/typed"));
     first.reset();
     QCOMPARE(sink_->store.size(), 1);
     QPointer<ChatCardState> kept(state);
@@ -108,23 +123,25 @@ private Q_SLOTS:
     QTRY_VERIFY(!kept);
     // The typed path outlives the state: a new view shows it again.
     auto third = std::unique_ptr<ChatMessageCardView>(viewOf(kOpen));
-    QCOMPARE(third->directoryInput()->text(), QStringLiteral("/home/me/typed"));
+    QCOMPARE(third->directoryField()->toPlainText(), QStringLiteral("/home/me/typed"));
   }
 
   void theCountdownShowsOnTheCardAndEndsIt() {
     auto view = std::unique_ptr<ChatMessageCardView>(viewOf(kApproval));
-    auto* countdown = view->findChild<QLabel*>(QStringLiteral("chat_message_card_countdown"));
-    QVERIFY(countdown);
-    QCOMPARE(countdown->text(), QStringLiteral("chat_message_card_exec_approval_expires_in: 3s"));
+    const QString pill = QStringLiteral("chat_message_card_exec_approval_expires_in");
+    QCOMPARE(textOf(*view, pill), QStringLiteral("chat_message_card_exec_approval_expires_in: 3s"));
     timers_->advance(1000);
     // Rebuilt in between: the countdown goes on from where it was.
     view.reset(viewOf(kApproval));
-    countdown = view->findChild<QLabel*>(QStringLiteral("chat_message_card_countdown"));
-    QCOMPARE(countdown->text(), QStringLiteral("chat_message_card_exec_approval_expires_in: 2s"));
+    QCOMPARE(textOf(*view, pill), QStringLiteral("chat_message_card_exec_approval_expires_in: 2s"));
     timers_->advance(2000);
-    QCOMPARE(countdown->text(), QStringLiteral("chat_message_card_exec_approval_expired"));
-    for (QPushButton* b : view->actionButtons())
-      QVERIFY(!b->isEnabled());
+    // Expired: the pill stays at 0s, the chip and the hint say so, the decisions are gone.
+    QCOMPARE(textOf(*view, pill), QStringLiteral("chat_message_card_exec_approval_expires_in: 0s"));
+    QCOMPARE(textOf(*view, QStringLiteral("chat_message_card_exec_approval_state")),
+             QStringLiteral("chat_message_card_exec_approval_expired"));
+    QVERIFY(
+        view->findChild<QWidget*>(QStringLiteral("chat_message_card_exec_approval_expired_hint")));
+    QVERIFY(view->actionButtons().isEmpty());
     QVERIFY(sink_->actions.isEmpty());
   }
 
@@ -135,8 +152,8 @@ private Q_SLOTS:
     QGuiApplication::clipboard()->clear();
     pairing->actionButtons().at(0)->click();
     QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("482913"));
-    QTRY_COMPARE(pairing->statusLabel()->text(),
-                 QStringLiteral("chat_message_card_agent_pairing_copied"));
+    QTRY_VERIFY(pairing->actionButtons().at(0)->text().endsWith(
+        QStringLiteral("chat_message_card_agent_pairing_copied")));
 
     QList<QUrl> opened;
     bool opens = true;
@@ -154,14 +171,91 @@ private Q_SLOTS:
     QCOMPARE(open->text(), QStringLiteral("chat_message_card_agent_question_open_url"));
     open->click();
     QTRY_COMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/login"))});
-    QVERIFY(!web->statusLabel()->isVisibleTo(web.get()));
+    const QString error = QStringLiteral("chat_message_card_agent_question_submit_error");
+    QVERIFY(textOf(*web, error).isEmpty());
     // A page that does not open says so; nothing is sent either way.
     opens = false;
     open->click();
-    QTRY_COMPARE(web->statusLabel()->text(),
+    QTRY_COMPARE(textOf(*web, error),
                  QStringLiteral("chat_message_card_agent_question_open_url_failed"));
     QVERIFY(sink_->actions.isEmpty());
     core::setUrlLauncher({});
+  }
+
+  // A rule decision is labelled and keyed by its number, and sends the word as the card gave it.
+  void aRuleDecisionKeepsItsWord() {
+    auto view = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/exec_approval?approval_id=a1&approval_slug=s1&command=ls"
+                              "&host=h&allowed_decisions=allow-rule:007,allow-rule:x")));
+    QCOMPARE(view->actionButtons().size(), 1);
+    QPushButton* rule = view->actionButtons().at(0);
+    QCOMPARE(rule->objectName(), QStringLiteral("chat_message_card_exec_approval_allow_rule_7"));
+    rule->click();
+    QTRY_COMPARE(sink_->actions.size(), 1);
+    QCOMPARE(sink_->actions[0].value, QStringLiteral("allow-rule:007"));
+  }
+
+  // The chips of a multi-select question and its field say the same: taps write the options in
+  // the card's order, typing selects the parts that are options exactly.
+  void chipsAndTheFieldAgree() {
+    auto view = std::unique_ptr<ChatMessageCardView>(viewOf(
+        QStringLiteral("yorb://card/agent_question?d=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
+            R"({"request_id":"r-multi","questions":[{"index":1,"header":"Targets","prompt":"Which?","options":["A","B","C"],"multi_select":true}]})")))));
+    const auto chip = [&](const char* option) {
+      return view->findChild<QPushButton*>(
+          ChatAgentQuestionCardView::chipKey(1, QString::fromLatin1(option)));
+    };
+    QPlainTextEdit* field = view->findChild<QPlainTextEdit*>(
+        QStringLiteral("chat_message_card_agent_question_input_1"));
+    QVERIFY(field && chip("A") && chip("C"));
+    chip("C")->click();
+    chip("A")->click();
+    QCOMPARE(field->toPlainText(), QStringLiteral("A, C"));
+    QVERIFY(chip("A")->isChecked() && !chip("B")->isChecked() && chip("C")->isChecked());
+    field->setPlainText(QStringLiteral("c, A, x"));
+    QVERIFY(chip("A")->isChecked() && !chip("B")->isChecked() && !chip("C")->isChecked());
+    auto* state = qobject_cast<AgentQuestionCardState*>(view->state());
+    QCOMPARE(state->selectedOptions(1), QStringList{"A"});
+    QCOMPARE(state->answer(1), QStringLiteral("c, A, x"));
+  }
+
+  // The countdown turns to the error colour for its last minute and locks the card at the
+  // deadline.
+  void theQuestionCountdownWarnsInItsLastMinute() {
+    i18n::setTranslationTable({{QStringLiteral("chat_message_card_agent_question_countdown"),
+                                QStringLiteral("@time left")}});
+    const QString json = QStringLiteral(R"({"request_id":"r-late","expires_at":%1,)"
+                                        R"("questions":[{"header":"Branch","prompt":"Which?","options":["main"]}]})")
+                             .arg(kEpoch + 61000);
+    auto view = std::unique_ptr<ChatMessageCardView>(
+        viewOf(QStringLiteral("yorb://card/agent_question?d=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(json))));
+    const QColor error = core::themeOf(view.get()).colors.error;
+    const auto countdown = [&] {
+      return view->findChild<QLabel*>(QStringLiteral("chat_message_card_agent_question_countdown"));
+    };
+    QCOMPARE(countdown()->text(), QStringLiteral("01:01 left"));
+    QVERIFY(countdown()->palette().color(QPalette::WindowText) != error);
+    timers_->advance(1000);
+    QCOMPARE(countdown()->text(), QStringLiteral("01:00 left"));
+    QCOMPARE(countdown()->palette().color(QPalette::WindowText), error);
+    timers_->advance(60000);
+    QVERIFY(!countdown());
+    QVERIFY(view->findChild<QLabel*>(QStringLiteral("chat_message_card_agent_question_expired")));
+    for (QPushButton* b : view->actionButtons())
+      QVERIFY(!b->isEnabled());
+    QVERIFY(!view->findChild<QPlainTextEdit*>()->isEnabled());
+  }
+
+  void pairingAndCallTexts() {
+    const auto pairing = *cardOf(QStringLiteral("yorb://card/agent_pairing?pairing_code=42"))
+                              .as<ChatAgentPairingCard>();
+    QCOMPARE(ChatAgentPairingCardView::commandLine(pairing),
+             QStringLiteral("chat_message_card_agent_pairing_command: /yorb access pair <code>"));
+    QCOMPARE(ChatCallOwnerCardView::requestText({QStringLiteral(" Writer "), {}, 0}),
+             QStringLiteral("Writer 请求与你语音通话"));
+    QCOMPARE(ChatCallOwnerCardView::requestText({}), QStringLiteral("请求与你语音通话"));
   }
 
   void aDenyIsAskedForFirst() {
@@ -172,7 +266,7 @@ private Q_SLOTS:
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QPushButton* deny = view->actionButtons().at(1);
-    QCOMPARE(deny->property("actionValue").toString(), QStringLiteral("deny"));
+    QCOMPARE(deny->property("decision").toString(), QStringLiteral("deny"));
 
     QVERIFY(test::clickAsUser(deny));
     QTRY_VERIFY(openRoute());
@@ -190,7 +284,8 @@ private Q_SLOTS:
     QVERIFY(test::clickAsUser(confirm));
     QTRY_COMPARE(sink_->actions.size(), 1);
     QCOMPARE(sink_->actions[0].value, QStringLiteral("deny"));
-    QTRY_COMPARE(view->statusLabel()->text(), QStringLiteral("chat_message_card_action_submitted"));
+    QTRY_COMPARE(textOf(*view, QStringLiteral("chat_message_card_exec_approval_state")),
+                 QStringLiteral("chat_message_card_exec_approval_submitting"));
     QVERIFY(qobject_cast<ExecApprovalCardState*>(view->state())->busy());
   }
 };

@@ -11,7 +11,6 @@
 #include "cards/ChatCardPalette.h"
 #include "cards/ChatCardStatusTables.h"
 #include "cards/ui/ChatCardPieces.h"
-#include "cards/ui/ChatInteractiveCardPanel.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "cards/ui/ChatShareCardViews.h"
 #include "cards/ui/ChatStatusCardViews.h"
@@ -139,11 +138,11 @@ private Q_SLOTS:
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("view");
     const char* const views[] = {"ChatUserProfileCardView",      "ChatConversationCardView",
-                                 "ChatInteractiveCardPanel",     "ChatExecStatusCardView",
+                                 "ChatExecApprovalCardView",     "ChatExecStatusCardView",
                                  "ChatToolExecutionCardView",    "ChatToolExecutionGroupCardView",
                                  "ChatEggInstallStatusCardView", "ChatAgentStatusCardView",
-                                 "ChatInteractiveCardPanel",     "ChatInteractiveCardPanel",
-                                 "ChatInteractiveCardPanel",     "ChatInteractiveCardPanel",
+                                 "ChatAgentQuestionCardView",    "ChatAgentPairingCardView",
+                                 "ChatAgentOpenSessionCardView", "ChatCallOwnerCardView",
                                  "ChatThinkingCardView",         "ChatProgressCardView"};
     static_assert(std::size(views) == chatMessageCardTypeCount);
     for (int i = 0; i < chatMessageCardTypeCount; ++i)
@@ -171,7 +170,9 @@ private Q_SLOTS:
           everyKind().at(11)}) {
       ChatMessageCardView none(rec.inputs(card, true, false));
       QVERIFY(!none.hasBoundAction());
-      QVERIFY(none.actionButtons().isEmpty());
+      // At most the approval's decisions, locked.
+      for (QPushButton* b : none.actionButtons())
+        QVERIFY(!b->isEnabled());
       ChatMessageCardView person(rec.inputs(card, false));
       QVERIFY(!person.hasBoundAction());
       QVERIFY(person.readOnly());

@@ -9,6 +9,7 @@
 #include "cards/AgentQuestionReply.h"
 #include "cards/ChatCardActionSink.h"
 #include "cards/OpenSessionLink.h"
+#include "cards/ui/ChatCardPieces.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "chat/ui/MessageBubbleBody.h"
 #include "core/i18n/Translations.h"
@@ -18,9 +19,11 @@
 #include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -91,8 +94,16 @@ ChatMessageCardView* viewOf(const QString& link, RecordingSink* sink, const QStr
 QStringList valuesOf(const ChatMessageCardView& view) {
   QStringList out;
   for (QPushButton* b : view.actionButtons())
-    out << b->property("actionValue").toString();
+    out << b->property("decision").toString();
   return out;
+}
+
+// The text of a card element found by its key, or empty.
+QString textOf(const QWidget& view, const QString& key) {
+  if (auto* t = view.findChild<ChatCardText*>(key)) return t->text();
+  if (auto* p = view.findChild<QWidget*>(key))
+    if (auto* l = p->findChild<QLabel*>()) return l->text();
+  return {};
 }
 
 } // namespace
@@ -121,18 +132,21 @@ private Q_SLOTS:
     QTest::addColumn<int>("buttons");
     QTest::newRow("approval from an agent")
         << kApproval << "agent-msg" << true << true << false << 3;
+    // An approval that cannot be decided here shows its decisions locked.
     QTest::newRow("approval from a person")
-        << kApproval << "person-msg" << true << false << true << 0;
+        << kApproval << "person-msg" << true << false << true << 3;
     QTest::newRow("approval without a message id")
-        << kApproval << "" << true << false << false << 0;
+        << kApproval << "" << true << false << false << 3;
     QTest::newRow("approval outside a chat")
-        << kApproval << "agent-msg" << false << false << false << 0;
+        << kApproval << "agent-msg" << false << false << false << 3;
+    // Two quick replies and the submit.
     QTest::newRow("question from an agent")
-        << questionLink() << "agent-msg" << true << true << false << 2;
+        << questionLink() << "agent-msg" << true << true << false << 3;
     QTest::newRow("question from a person")
         << questionLink() << "person-msg" << true << false << true << 0;
+    // Submit and browse.
     QTest::newRow("open session from an agent")
-        << kOpen << "agent-msg" << true << true << false << 1;
+        << kOpen << "agent-msg" << true << true << false << 2;
     QTest::newRow("call from a person") << kCall << "person-msg" << true << false << true << 0;
     QTest::newRow("conversation from a person: no acting kind")
         << kConversation << "person-msg" << true << false << false << 0;
@@ -145,10 +159,9 @@ private Q_SLOTS:
     QTEST(view->actionable(), "actionable");
     QTEST(view->readOnly(), "readOnly");
     QTEST(int(view->actionButtons().size()), "buttons");
-    QFETCH(bool, readOnly);
-    QCOMPARE(view->findChild<QLabel*>(QStringLiteral("chat_message_card_read_only")) != nullptr,
-             readOnly);
-    QCOMPARE(view->directoryInput() != nullptr, view->actionable() && link == kOpen);
+    for (QPushButton* b : view->actionButtons())
+      QCOMPARE(b->isEnabled(), view->actionable());
+    QCOMPARE(view->directoryField() != nullptr, view->actionable() && link == kOpen);
     // A read-only card hands nothing to the chat, whatever asks it to.
     if (!view->actionable()) {
       QCOMPARE(awaitTask(view->runAction(QStringLiteral("deny"))),
@@ -157,52 +170,63 @@ private Q_SLOTS:
     }
   }
 
-  void aControlHandsItsTextToTheChatAndShowsTheOutcome() {
+  void aDecisionHandsItsWordToTheChatAndShowsTheOutcome() {
     std::unique_ptr<ChatMessageCardView> view(viewOf(kApproval, &sink_, "agent-msg"));
+    const QString error = QStringLiteral("chat_message_card_exec_approval_submit_error");
+    const QString chip = QStringLiteral("chat_message_card_exec_approval_state");
     QCOMPARE(valuesOf(*view), (QStringList{"allow", "allow-always", "deny"}));
-    // A failed send: the toast's text shows inline and the card can be tried again.
+    // A failed send: the toast's text shows under the buttons and the card can be tried again.
     sink_.next = ChatMessageCardActionResult::failed(QStringLiteral("Could not send."));
     view->actionButtons().at(0)->click();
     QTRY_COMPARE(sink_.actions.size(), 1);
     QCOMPARE(sink_.actions[0].value, QStringLiteral("allow"));
     QCOMPARE(sink_.actions[0].messageId, QStringLiteral("agent-msg"));
     QCOMPARE(sink_.actions[0].card, cardOf(kApproval));
-    QTRY_VERIFY(view->statusLabel()->isVisibleTo(view.get()));
-    QCOMPARE(view->statusLabel()->text(), QStringLiteral("Could not send."));
+    QTRY_COMPARE(textOf(*view, error), QStringLiteral("Could not send."));
     QVERIFY(view->actionButtons().at(0)->isEnabled());
     // A quiet failure shows the card's own text.
     sink_.next = ChatMessageCardActionResult::failed();
-    awaitTask(view->runAction(QStringLiteral("deny")));
-    QCOMPARE(view->statusLabel()->text(), QStringLiteral("chat_message_card_action_failed"));
+    view->actionButtons().at(0)->click();
+    QTRY_COMPARE(textOf(*view, error),
+                 QStringLiteral("chat_message_card_exec_approval_submit_failed"));
     sink_.next = ChatMessageCardActionResult::submitted();
     view->actionButtons().at(0)->click();
     QTRY_COMPARE(sink_.actions.size(), 3);
-    QTRY_COMPARE(view->statusLabel()->text(), QStringLiteral("chat_message_card_action_submitted"));
+    // On its way: locked, the allow button turning, until the agent's status arrives.
+    QTRY_COMPARE(textOf(*view, chip), QStringLiteral("chat_message_card_exec_approval_submitting"));
     for (QPushButton* b : view->actionButtons())
       QVERIFY(!b->isEnabled());
-    // Sent once: the card hands nothing more on.
-    awaitTask(view->runAction(QStringLiteral("deny")));
-    QCOMPARE(sink_.actions.size(), 3);
+    QVERIFY(view->actionButtons().at(0)->findChild<QWidget*>(
+        QStringLiteral("chat_message_card_exec_approval_progress")));
+    QVERIFY(textOf(*view, error).isEmpty());
 
-    // An approval this chat answered before comes up answered.
+    // An approval this chat answered before comes up locked.
     sink_.answered = {QStringLiteral("a1")};
     std::unique_ptr<ChatMessageCardView> again(viewOf(kApproval, &sink_, "agent-msg"));
     QVERIFY(!again->actionButtons().at(0)->isEnabled());
-    QVERIFY(again->statusLabel()->isVisibleTo(again.get()));
-    // So does one that a later status of the list resolved, with that status's summary.
+    QCOMPARE(textOf(*again, chip), QStringLiteral("chat_message_card_exec_approval_submitting"));
+    // One that a later status resolved shows the outcome instead of the buttons.
     sink_.answered.clear();
-    ChatMessageCard resolvedCard = cardOf(kApproval);
-    ChatExecApprovalCard resolved = *resolvedCard.as<ChatExecApprovalCard>();
+    ChatExecApprovalCard resolved = *cardOf(kApproval).as<ChatExecApprovalCard>();
     resolved.resolvedStatus = ChatExecStatusCard{};
+    resolved.resolvedStatus->status = QStringLiteral("resolved-deny");
+    resolved.resolvedStatus->decision = QStringLiteral("deny");
     resolved.resolvedStatus->summary = QStringLiteral("Denied on another device");
     richtext::ChatMarkdownCardContext context;
     context.actionHandler = &sink_;
     context.messageId = QStringLiteral("agent-msg");
     ChatMessageCardView answered(ChatMessageCard(resolved), context);
-    QVERIFY(!answered.actionButtons().at(2)->isEnabled());
-    QCOMPARE(answered.statusLabel()->text(), QStringLiteral("Denied on another device"));
-    QCOMPARE(awaitTask(answered.runAction(QStringLiteral("deny"))),
-             std::optional(ChatMessageCardActionResult::ignored()));
+    QVERIFY(answered.actionButtons().isEmpty());
+    QCOMPARE(textOf(answered, chip), QStringLiteral("chat_message_card_exec_status_resolved_deny"));
+    auto* result =
+        answered.findChild<QWidget*>(QStringLiteral("chat_message_card_exec_approval_result"));
+    QVERIFY(result);
+    QStringList lines;
+    for (ChatCardText* t : result->findChildren<ChatCardText*>())
+      lines << t->text();
+    QCOMPARE(lines, (QStringList{"chat_message_card_exec_approval_result",
+                                 "chat_message_card_exec_status_resolved_deny",
+                                 "Denied on another device"}));
   }
 
   void eachActingKindSendsItsOwnText() {
@@ -212,6 +236,8 @@ private Q_SLOTS:
     QCOMPARE(sink_.actions.last().value, QStringLiteral("accept"));
 
     std::unique_ptr<ChatMessageCardView> question(viewOf(questionLink(), &sink_, "agent-msg"));
+    QCOMPARE(question->actionButtons().at(1)->objectName(),
+             QStringLiteral("chat_message_card_agent_question_option_dev"));
     question->actionButtons().at(1)->click();
     QTRY_COMPARE(sink_.actions.size(), 2);
     const auto reply = AgentQuestionReply::parse(sink_.actions.last().value);
@@ -219,13 +245,14 @@ private Q_SLOTS:
     QCOMPARE(reply->value, QStringLiteral("dev"));
 
     std::unique_ptr<ChatMessageCardView> open(viewOf(kOpen, &sink_, "agent-msg"));
-    QCOMPARE(open->directoryInput()->text(), QStringLiteral("/srv"));
+    QCOMPARE(open->directoryField()->toPlainText(), QStringLiteral("/srv"));
     // No directory: nothing is sent, the card says why.
-    open->directoryInput()->setText(QStringLiteral("  "));
+    open->directoryField()->setPlainText(QStringLiteral("  "));
     open->actionButtons().at(0)->click();
     QCOMPARE(sink_.actions.size(), 2);
-    QVERIFY(open->statusLabel()->isVisibleTo(open.get()));
-    open->directoryInput()->setText(QStringLiteral("/srv/app"));
+    QTRY_COMPARE(textOf(*open, QStringLiteral("chat_message_card_agent_open_session_submit_error")),
+                 QStringLiteral("chat_message_card_agent_open_session_submit_invalid"));
+    open->directoryField()->setPlainText(QStringLiteral("/srv/app"));
     open->actionButtons().at(0)->click();
     QTRY_COMPARE(sink_.actions.size(), 3);
     const auto link = OpenSessionLink::parse(sink_.actions.last().value);
@@ -283,6 +310,135 @@ private Q_SLOTS:
                                 look.dark)
                    .isEmpty());
     }
+  }
+
+  // Every acting card in each of its states, as the chat shows an agent's card.
+  void cardStateScreens() {
+    const auto context = [this] {
+      richtext::ChatMarkdownCardContext c;
+      c.actionHandler = &sink_;
+      c.messageId = QStringLiteral("agent-msg");
+      return c;
+    };
+    int placed = 0;
+    int columns = 1;
+    const auto add = [&](QWidget* page, QGridLayout* grid, const ChatMessageCard& card) {
+      auto* view = new ChatMessageCardView(card, context(), page);
+      view->setFixedWidth(340);
+      grid->addWidget(view, placed / columns, placed % columns, Qt::AlignTop | Qt::AlignLeft);
+      ++placed;
+    };
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
+      test::applyScreenLook(look);
+      for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
+        for (int pageNo = 0; pageNo < 3; ++pageNo) {
+          sink_.answered.clear();
+          QWidget page;
+          page.setAutoFillBackground(true);
+          QPalette pal = page.palette();
+          pal.setColor(QPalette::Window, core::themeOf(&page).palette.background);
+          page.setPalette(pal);
+          auto* column = new QVBoxLayout(&page);
+          column->setContentsMargins(16, 16, 16, 16);
+          auto* flow = new QGridLayout;
+          flow->setSpacing(12);
+          placed = 0;
+          columns = size.width() >= 1000 ? 3 : 1;
+          column->addLayout(flow);
+          column->addStretch(1);
+          const ChatExecApprovalCard open = *cardOf(kApproval).as<ChatExecApprovalCard>();
+          if (pageNo == 0) {
+            ChatExecApprovalCard rich = open;
+            rich.nodeId = QStringLiteral("node-7");
+            rich.warningText = QStringLiteral("Deletes the build directory.");
+            rich.expiresInSeconds = 120;
+            rich.allowedDecisions = {"allow-once", "allow-always", "allow-rule:007", "deny"};
+            add(&page, flow, rich);
+            ChatExecApprovalCard busy = open;
+            busy.approvalId = QStringLiteral("a-busy");
+            sink_.answered = {QStringLiteral("a-busy")};
+            add(&page, flow, busy);
+            ChatExecApprovalCard expired = open;
+            expired.approvalId = QStringLiteral("a-expired");
+            expired.expiresAtMs = 1;
+            add(&page, flow, expired);
+            ChatExecApprovalCard resolved = open;
+            resolved.approvalId = QStringLiteral("a-resolved");
+            resolved.resolvedStatus = ChatExecStatusCard{};
+            resolved.resolvedStatus->status = QStringLiteral("resolved-allow-once");
+            resolved.resolvedStatus->decision = QStringLiteral("allow-once");
+            resolved.resolvedStatus->resolvedById = QStringLiteral("1001");
+            resolved.resolvedStatus->summary = QStringLiteral("Allowed once");
+            resolved.liveStatus = ChatExecStatusCard{};
+            resolved.liveStatus->status = QStringLiteral("running");
+            resolved.liveStatus->summary = QStringLiteral("Running rm -rf build");
+            add(&page, flow, resolved);
+          } else if (pageNo == 1) {
+            ChatAgentQuestionCard form = *cardOf(questionLink()).as<ChatAgentQuestionCard>();
+            form.expiresAt = QDateTime::currentMSecsSinceEpoch() + 3725000;
+            add(&page, flow, form);
+            ChatAgentQuestionCard multi = form;
+            multi.requestId = QStringLiteral("r-multi");
+            multi.expiresAt = QDateTime::currentMSecsSinceEpoch() + 45000;
+            multi.questions = {{1, "Targets", "Which targets?", {}, {"A", "B", "C"}, true},
+                               {2, "Note", "Anything else?", {}, {}, false}};
+            add(&page, flow, multi);
+            ChatAgentQuestionCard answered = form;
+            answered.requestId = QStringLiteral("r-answered");
+            answered.submittedAnswer = QStringLiteral("dev");
+            add(&page, flow, answered);
+            ChatAgentQuestionCard failed = answered;
+            failed.requestId = QStringLiteral("r-failed");
+            failed.statusCard =
+                ChatAgentStatusCard{QStringLiteral("question"), QStringLiteral("error"),
+                                    QStringLiteral("Branch dev is locked")};
+            add(&page, flow, failed);
+            ChatAgentQuestionCard web;
+            web.requestId = QStringLiteral("r-web");
+            web.mode = QStringLiteral("url");
+            web.message = QStringLiteral("Sign in to continue.");
+            web.url = QStringLiteral("https://example.org/login");
+            add(&page, flow, web);
+            ChatAgentQuestionCard late = form;
+            late.requestId = QStringLiteral("r-late");
+            late.expiresAt = 1;
+            add(&page, flow, late);
+          } else {
+            const ChatAgentOpenSessionCard session = *cardOf(kOpen).as<ChatAgentOpenSessionCard>();
+            add(&page, flow, session);
+            ChatAgentOpenSessionCard submitted = session;
+            submitted.cardInstanceId = QStringLiteral("c-sent");
+            submitted.submittedPath = QStringLiteral("/srv/app");
+            add(&page, flow, submitted);
+            ChatAgentOpenSessionCard bound = submitted;
+            bound.cardInstanceId = QStringLiteral("c-bound");
+            bound.statusCard =
+                ChatAgentStatusCard{QStringLiteral("session"), QStringLiteral("success"),
+                                    QStringLiteral("Session opened in /srv/app")};
+            add(&page, flow, bound);
+            ChatAgentOpenSessionCard refused = submitted;
+            refused.cardInstanceId = QStringLiteral("c-refused");
+            refused.statusCard =
+                ChatAgentStatusCard{QStringLiteral("session"), QStringLiteral("error"),
+                                    QStringLiteral("No such directory")};
+            add(&page, flow, refused);
+            add(&page, flow,
+                ChatAgentPairingCard{QStringLiteral("482913"),
+                                     QStringLiteral("Run this on the host."),
+                                     QStringLiteral("/yorb access pair <code>")});
+            add(&page, flow, ChatCallOwnerCard{QStringLiteral("Writer"), QStringLiteral("s1"), 0});
+            add(&page, flow, ChatCallOwnerCard{{}, QStringLiteral("s1"), 0});
+          }
+          static const char* const names[] = {"card-states-approval", "card-states-question",
+                                              "card-states-session"};
+          QVERIFY(!test::grabScreen(&page, QStringLiteral("cards"),
+                                    test::screenName(QLatin1String(names[pageNo]), look), size,
+                                    look.dark)
+                       .isEmpty());
+        }
+      }
+    }
+    sink_.answered.clear();
   }
 
   // A card link inside a longer reply stands below the text before it, and the bubble ends
