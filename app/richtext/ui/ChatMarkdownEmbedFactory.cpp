@@ -7,6 +7,7 @@
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatMarkdownCodeBlock.h"
+#include "richtext/ui/ChatMarkdownFallbackView.h"
 #include "richtext/ui/ChatMarkdownImage.h"
 #include "richtext/ui/ChatMarkdownVideo.h"
 #include "richtext/ui/ChatMathBlock.h"
@@ -151,9 +152,8 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
                               card.summaryLabel());
   };
   f.fallbackMarkdown = [](const QString& text, const ChatMarkdownStyleSheet& sheet,
-                          const ChatMarkdownCardContext&) -> QWidget* {
-    return new ChatMarkdownAstView(
-        ChatMarkdownTextFlow::fromMarkdown(text, sheet.body, sheet.link));
+                          const ChatMarkdownCardContext& context) -> QWidget* {
+    return buildFallbackMarkdownView(text, sheet, context);
   };
   return f;
 }
