@@ -8,6 +8,7 @@
 
 #include "core/i18n/Translations.h"
 #include "core/images/NetworkImageLoader.h"
+#include "core/links/LinkOpener.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CustomToast.h"
 #include "core/ui/ModalRoute.h"
@@ -227,6 +228,31 @@ private Q_SLOTS:
     QApplication::clipboard()->clear();
     QVERIFY(test::clickAsUser(blocks.front()->copyButton()));
     QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("let total = 1 + 2;"));
+  }
+
+  // A picture inside a link follows the link through the link check; it opens no preview.
+  void linkedPictureFollowsItsLink() {
+    QList<QUrl> launched;
+    core::setUrlLauncher([&launched](const QUrl& url) {
+      launched << url;
+      return true;
+    });
+    const auto window = test::overlayHostWindow(QSize(700, 600));
+    ChatMarkdownViewInputs in = ChatMarkdownViewInputs::of(
+        *prepared(QStringLiteral("see [![pic](%1)](https://example.com/a)")
+                      .arg(mediaUrl(QStringLiteral("a%20b.JPG")))));
+    in.document.reset();
+    auto* view = new ChatMarkdownView(in);
+    window->layout()->addWidget(view);
+    QCOMPARE(view->mode(), ChatMarkdownRenderMode::fallbackMarkdownWidget);
+    const auto images = embedded<ChatMarkdownImage>(view);
+    QCOMPARE(images.size(), 1);
+    QTRY_VERIFY(images.front()->isVisible() && images.front()->height() > 0);
+    QVERIFY(test::clickAsUser(images.front()));
+    QTRY_COMPARE_WITH_TIMEOUT(launched.size(), 1, 5000);
+    QCOMPARE(launched.front(), QUrl(QStringLiteral("https://example.com/a")));
+    QVERIFY(!openRoute());
+    core::setUrlLauncher({});
   }
 
   void mediaAndFallbackScreens() {
