@@ -46,6 +46,10 @@ private Q_SLOTS:
     QCOMPARE(svc.request("GET", "/media/a.txt").raw, QByteArray("hello"));
     QCOMPARE(svc.request("GET", "/media/b.png").raw, QByteArray("\x00\xff", 2));
     QCOMPARE(svc.request("GET", "/media/missing.mp4").status, 404);
+    // A stored name may hold spaces; its URL carries them escaped.
+    QVERIFY(
+        svc.request("POST", "/_control/media", json{{"name", "a b.JPG"}, {"text", "jpg"}}).ok());
+    QCOMPARE(svc.request("GET", "/media/a%20b.JPG").raw, QByteArray("jpg"));
     QCOMPARE(svc.request("POST", "/_control/media", json{{"name", "../x"}, {"size", 1}}).status,
              400);
     QCOMPARE(svc.request("POST", "/_control/media", json{{"name", "x.mp4"}, {"size", -1}}).status,

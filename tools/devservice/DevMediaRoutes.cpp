@@ -36,7 +36,8 @@ constexpr qint64 kMaxGeneratedBytes = qint64(256) << 20;
 bool isMediaName(const QString& name) {
   if (name.isEmpty() || name.size() > 100 || name.startsWith(u'.')) return false;
   for (const QChar c : name) {
-    if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-') return false;
+    // Spaces are allowed: stored names keep them, and their URLs carry them as "%20".
+    if (!c.isLetterOrNumber() && c != u'.' && c != u'_' && c != u'-' && c != u' ') return false;
   }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/i18n/Translations.h"
 #include "core/images/NetworkImageLoader.h"
+#include "core/images/RemoteImageBytes.h"
 #include "core/log/Log.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/CustomToast.h"
@@ -117,14 +118,23 @@ void ChatImageView::settled() {
   }
 }
 
+core::Task<core::ImageBytesResult> ChatImageView::loadBytes(QUrl url,
+                                                            core::NetworkImageLoader* cache) {
+  if (cache) {
+    core::Task<core::ImageBytesResult> cached = cache->loadBytes(url);
+    core::ImageBytesResult bytes = co_await cached;
+    if (bytes.ok()) co_return bytes;
+    core::writeLog(QStringLiteral("ChatImageView.loadBytes: cache failed: ") + bytes.error);
+  }
+  core::Task<core::ImageBytesResult> fetched = core::fetchRemoteImageBytes(url);
+  co_return co_await fetched;
+}
+
 core::Task<bool> ChatImageView::save() {
   const QUrl url = url_;
+  // The cache is process-wide and outlives this view.
   core::NetworkImageLoader* cache = cache_;
-  if (!cache) {
-    core::showToast(i18n::tr(u"chat_image_save_failed"), true);
-    co_return false;
-  }
-  core::Task<core::ImageBytesResult> loading = cache->loadBytes(url);
+  core::Task<core::ImageBytesResult> loading = loadBytes(url, cache);
   const core::ImageBytesResult bytes = co_await loading;
   if (!bytes.ok()) {
     core::writeLog(QStringLiteral("ChatImageView.save failed: ") + bytes.error);

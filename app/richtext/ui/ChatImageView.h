@@ -29,6 +29,8 @@ public:
   // Writes the image's file into the downloads folder under chatImageFileName and tells the user
   // where it went, or that it failed. Whether it was written.
   core::Task<bool> save();
+  // The image's file: from `cache` (downloaded into it when absent), else fetched past it.
+  static core::Task<core::ImageBytesResult> loadBytes(QUrl url, core::NetworkImageLoader* cache);
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -18,6 +18,40 @@ using LaidElement = ChatMarkdownAstView::LaidElement;
 
 namespace {
 
+// An element inside a link (a picture): a tap on it follows the link instead of its own action.
+class LinkTap : public QObject {
+public:
+  LinkTap(QWidget* widget, QString link) : QObject(widget), link_(std::move(link)) {
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+      return pressed_;
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!pressed_ || mouse->button() != Qt::LeftButton) return false;
+      pressed_ = false;
+      auto* widget = static_cast<QWidget*>(watched);
+      if (widget->rect().contains(mouse->position().toPoint()))
+        ChatMarkdownAstView::openLink(link_);
+      return true;
+    }
+    default:
+      return false;
+    }
+  }
+
+private:
+  QString link_;
+  bool pressed_ = false;
+};
+
 constexpr qreal kQuoteBar = 3;
 constexpr qreal kQuotePadding = 12;
 constexpr qreal kFootnoteColumn = 20;
@@ -444,6 +478,7 @@ std::unique_ptr<Box> ChatMarkdownAstView::realiseFlow(const ChatMarkdownElement&
       continue;
     }
     widget->setParent(this);
+    if (!span.linkTarget.isEmpty()) new LinkTap(widget, span.linkTarget);
     embedded_.append(widget);
     objects.append(widget);
     spans.append(span);

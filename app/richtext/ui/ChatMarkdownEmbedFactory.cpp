@@ -7,7 +7,9 @@
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatMarkdownCodeBlock.h"
+#include "richtext/ui/ChatMarkdownFallbackView.h"
 #include "richtext/ui/ChatMarkdownImage.h"
+#include "richtext/ui/ChatMarkdownVideo.h"
 #include "richtext/ui/ChatMathBlock.h"
 #include "richtext/ui/ChatTextSelection.h"
 #include "richtext/ui/MarkdownTableBlock.h"
@@ -110,11 +112,6 @@ private:
   QString caption_;
 };
 
-QSize videoSize(std::optional<double> width) {
-  const double w = std::clamp(width.value_or(280.0), 120.0, 640.0);
-  return {int(std::round(w)), int(std::round(w * 9 / 16))};
-}
-
 } // namespace
 
 ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
@@ -139,8 +136,7 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
     return new ChatMarkdownImage(image.src, image.alt, isInline);
   };
   f.video = [](const ChatMarkdownEmbed& video) -> QWidget* {
-    return new PlaceholderBox(videoSize(video.width), QColor(0x20, 0x24, 0x2C), Qt::white,
-                              theme::AppIcon::preview, QString());
+    return new ChatMarkdownVideo(video.src, video.width, video.poster);
   };
   f.audio = [](const ChatMarkdownEmbed& audio, bool) -> QWidget* {
     const QString title =
@@ -156,9 +152,8 @@ ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
                               card.summaryLabel());
   };
   f.fallbackMarkdown = [](const QString& text, const ChatMarkdownStyleSheet& sheet,
-                          const ChatMarkdownCardContext&) -> QWidget* {
-    return new ChatMarkdownAstView(
-        ChatMarkdownTextFlow::fromMarkdown(text, sheet.body, sheet.link));
+                          const ChatMarkdownCardContext& context) -> QWidget* {
+    return buildFallbackMarkdownView(text, sheet, context);
   };
   return f;
 }

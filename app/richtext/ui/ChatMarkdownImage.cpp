@@ -1,10 +1,14 @@
 #include "richtext/ui/ChatMarkdownImage.h"
 
 #include "core/theme/AppIcons.h"
+#include "core/ui/RootDialog.h"
 #include "media/MediaUrls.h"
 #include "media/UserImageCacheManager.h"
+#include "richtext/ui/ChatImageView.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -17,6 +21,7 @@ namespace {
 
 const QColor kBoxFill(0, 0, 0, 17);
 const QColor kIconColor(0x9E, 0x9E, 0x9E);
+const QColor kPreviewBarrier(0, 0, 0, 235); // black at 92 %
 
 } // namespace
 
@@ -35,10 +40,12 @@ ChatMarkdownImage::ChatMarkdownImage(const QString& src, const QString& alt, boo
     return;
   }
   url_ = *url;
+  loader_ = loader ? loader : chat::UserImageCacheManager::current();
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
   setAccessibleName(alt);
-  slot_.request(loader ? loader : chat::UserImageCacheManager::current(), url_, {}, this,
-                [this] { settled(); });
+  setAccessibleDescription(QStringLiteral("image button"));
+  slot_.request(loader_, url_, {}, this, [this] { settled(); });
   updatePolicy();
 }
 
@@ -50,6 +57,46 @@ void ChatMarkdownImage::setImage(const QImage& image) {
   slot_.clear();
   preview_ = image;
   settled();
+}
+
+void ChatMarkdownImage::openPreview() {
+  if (text_) return;
+  core::RootDialogOptions options;
+  options.barrierColor = kPreviewBarrier;
+  options.barrierDismissible = false;
+  core::DialogBuilder builder = [url = url_, alt = alt_,
+                                 loader = loader_](core::DialogContext& ctx) -> QWidget* {
+    core::ModalRoute* route = ctx.route();
+    auto* view = new ChatImageView(url, alt, loader, [route] { route->dismiss(); });
+    view->fitWindow(ctx.windowSize());
+    return view;
+  };
+  // Runs on its own; the dialog outlives this thumbnail when the list scrolls it away.
+  core::showRootDialog<bool>(this, std::move(builder), options);
+}
+
+void ChatMarkdownImage::mousePressEvent(QMouseEvent* event) {
+  if (text_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_ = true;
+  event->accept();
+}
+
+void ChatMarkdownImage::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->pos());
+  pressed_ = false;
+  if (!click) return QWidget::mouseReleaseEvent(event);
+  event->accept();
+  openPreview();
+}
+
+void ChatMarkdownImage::keyPressEvent(QKeyEvent* event) {
+  if (!text_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                 event->key() == Qt::Key_Space)) {
+    event->accept();
+    openPreview();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ChatMarkdownImage::settled() {

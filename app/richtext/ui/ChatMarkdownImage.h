@@ -35,6 +35,8 @@ public:
   QString shownText() const;
   // Shows this picture as if it had loaded (previews and tests).
   void setImage(const QImage& image);
+  // Opens the picture full screen in ChatImageView, with its save action; nothing for a text.
+  void openPreview();
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -42,6 +44,9 @@ public:
 
 protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -52,6 +57,8 @@ private:
 
   QUrl url_;
   QString alt_;
+  core::NetworkImageLoader* loader_ = nullptr;
+  bool pressed_ = false;
   bool inline_ = false;
   QLabel* text_ = nullptr;
   core::NetworkImageSlot slot_;

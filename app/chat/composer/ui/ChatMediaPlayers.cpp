@@ -6,6 +6,7 @@
 #include "chat/composer/ui/ImageGalleryView.h"
 #include "media/MediaUrls.h"
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
+#include "richtext/ui/ChatMarkdownVideo.h"
 
 namespace yorb::chat {
 
@@ -20,6 +21,9 @@ void installChatMediaPlayers() {
                                                           bool isInline) -> QWidget* {
     return makeAudioMessagePlayer(audio.src, audio.title, isInline);
   };
+  // A video of a message text opens without a title, playing at once.
+  richtext::ChatMarkdownVideo::setPageOpener(
+      [](QWidget* from, const QUrl& url) { openChatVideoPage(from, url, QString()); });
 }
 
 } // namespace yorb::chat
