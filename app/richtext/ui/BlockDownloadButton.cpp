@@ -1,6 +1,11 @@
 #include "richtext/ui/BlockDownloadButton.h"
 
+#include "core/i18n/Translations.h"
+#include "core/log/Log.h"
 #include "core/theme/AppIcons.h"
+#include "core/ui/CustomToast.h"
+#include "core/ui/ToastOverlay.h"
+#include "richtext/OutputDirectory.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -42,6 +47,20 @@ QToolButton* makeBlockDownloadButton(QColor ink, const QString& toolTip, QWidget
   button->setStyleSheet(QStringLiteral("QToolButton{padding:0;border:none;border-radius:12px;}"
                                        "QToolButton:hover{background:rgba(127,127,127,40);}"));
   return button;
+}
+
+core::Task<bool> saveBlockImage(QPointer<QWidget> block, QByteArray bytes, QString fileName,
+                                BlockImageSaveTexts texts) {
+  const core::Outcome<SavedFileResult> saved = writeToOutputDirectory(bytes, fileName);
+  if (!saved.ok()) {
+    core::writeLog(QStringLiteral("Failed to save ") + texts.logSubject + QStringLiteral(": ") +
+                   saved.error().message);
+    if (block) core::showToast(i18n::tr(texts.failedKey), true);
+    co_return false;
+  }
+  if (!block) co_return false;
+  core::showToast(i18n::tr(texts.savedKey, {{QStringLiteral("path"), saved.value().path}}), false);
+  co_return true;
 }
 
 } // namespace yorb::richtext

@@ -240,17 +240,10 @@ QString ChatMathBlock::formulaFileName(qint64 msecsSinceEpoch) {
 }
 
 core::Task<bool> ChatMathBlock::saveMathFormulaImage(QPointer<QWidget> block, QByteArray bytes) {
-  const QString name = formulaFileName(QDateTime::currentMSecsSinceEpoch());
-  const core::Outcome<SavedFileResult> saved = writeToOutputDirectory(bytes, name);
-  if (!saved.ok()) {
-    core::writeLog(QStringLiteral("Failed to save math formula image: ") + saved.error().message);
-    if (block) core::showToast(i18n::tr(u"chat_math_save_failed"), true);
-    co_return false;
-  }
-  if (!block) co_return false;
-  core::showToast(i18n::tr(u"chat_math_saved", {{QStringLiteral("path"), saved.value().path}}),
-                  false);
-  co_return true;
+  return saveBlockImage(
+      std::move(block), std::move(bytes), formulaFileName(QDateTime::currentMSecsSinceEpoch()),
+      {QStringLiteral("math formula image"), QStringLiteral("chat_math_save_failed"),
+       QStringLiteral("chat_math_saved")});
 }
 
 core::Task<void> ChatMathBlock::exportFormula() {

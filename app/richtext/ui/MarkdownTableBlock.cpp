@@ -500,17 +500,10 @@ QString MarkdownTableBlock::tableFileName(qint64 msecsSinceEpoch) {
 
 core::Task<bool> MarkdownTableBlock::saveMarkdownTableImage(QPointer<QWidget> block,
                                                             QByteArray bytes) {
-  const QString name = tableFileName(QDateTime::currentMSecsSinceEpoch());
-  const core::Outcome<SavedFileResult> saved = writeToOutputDirectory(bytes, name);
-  if (!saved.ok()) {
-    core::writeLog(QStringLiteral("Failed to save markdown table image: ") + saved.error().message);
-    if (block) core::showToast(i18n::tr(u"chat_table_save_failed"), true);
-    co_return false;
-  }
-  if (!block) co_return false;
-  core::showToast(i18n::tr(u"chat_table_saved", {{QStringLiteral("path"), saved.value().path}}),
-                  false);
-  co_return true;
+  return saveBlockImage(
+      std::move(block), std::move(bytes), tableFileName(QDateTime::currentMSecsSinceEpoch()),
+      {QStringLiteral("markdown table image"), QStringLiteral("chat_table_save_failed"),
+       QStringLiteral("chat_table_saved")});
 }
 
 core::Task<void> MarkdownTableBlock::exportTable() {
