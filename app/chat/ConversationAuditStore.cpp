@@ -75,4 +75,11 @@ void ConversationAuditStore::setEnabled(const QString& agentId, const QString& u
                    QStringLiteral(": the preference store is unavailable"));
 }
 
+core::Task<void> ConversationAuditStore::toggleEnabled(QString agentId, QString userId) {
+  co_await core::bindTo(this);
+  if (!preferenceKey(agentId, userId)) co_return;
+  co_await isEnabled(agentId, userId);
+  setEnabled(agentId, userId, !observeEnabled(agentId, userId).value());
+}
+
 } // namespace yorb::chat

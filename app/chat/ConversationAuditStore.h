@@ -44,6 +44,8 @@ public:
   core::Task<bool> isEnabled(QString agentId, QString userId);
   // Sets and stores the switch of the pair; nothing without a key.
   void setEnabled(const QString& agentId, const QString& userId, bool enabled);
+  // Once the switch's load is done, sets it to the opposite of its value; nothing without a key.
+  core::Task<void> toggleEnabled(QString agentId, QString userId);
 
 private:
   void startLoad(const QString& key, core::Observable<bool>& value);
