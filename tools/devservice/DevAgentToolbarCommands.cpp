@@ -72,6 +72,7 @@ Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 re
         {{"item_id", "show_queue"},
          {"kind", "button"},
          {"action_id", "show_queue"},
+         {"local_action", "show_queue"},
          {"label", "Queue"},
          {"icon", "queue"},
          {"variant", "neutral"},

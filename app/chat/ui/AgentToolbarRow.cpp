@@ -16,7 +16,6 @@
 
 #include <QDateTime>
 #include <QEvent>
-#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -25,6 +24,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -233,7 +233,12 @@ AgentToolbarRow::AgentToolbarRow(ChatController& controller, QWidget* parent)
 AgentToolbarRow::~AgentToolbarRow() = default;
 
 QWidget* AgentToolbarRow::itemView(const QString& itemId) const {
-  return strip_->findChild<QWidget*>(QStringLiteral("chat_agent_toolbar_item_") + itemId);
+  // Only the current groups: the ones replaced by a rebuild are still being deleted.
+  for (QWidget* group : groups_)
+    if (auto* found =
+            group->findChild<QWidget*>(QStringLiteral("chat_agent_toolbar_item_") + itemId))
+      return found;
+  return nullptr;
 }
 
 qreal AgentToolbarRow::windowWidth() const {
@@ -462,9 +467,6 @@ void AgentToolbarRow::openSelect(ToolbarItemButton* button) {
     connect(action, &QAction::triggered, this, [pick, id = option.optionId] { pick(id); });
   }
   menu_ = menu;
-  connect(menu, &QObject::destroyed, this, [this, menu] {
-    if (menu_ == menu) menu_ = nullptr;
-  });
   menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 

@@ -9,6 +9,8 @@
 #include "chat/AgentToolbarItems.h"
 
 #include <QAbstractButton>
+#include <QMenu>
+#include <QPointer>
 #include <QPropertyNotifier>
 #include <QWidget>
 
@@ -16,7 +18,6 @@
 #include <vector>
 
 class QHBoxLayout;
-class QMenu;
 class QScrollArea;
 class QVariantAnimation;
 
@@ -104,7 +105,7 @@ private:
   ToolbarLayoutMetrics builtMetrics_;
   bool builtBusy_ = false;
   QString auditKey_;
-  QMenu* menu_ = nullptr;
+  QPointer<QMenu> menu_;
   QWidget* watchedWindow_ = nullptr;
   std::vector<QPropertyNotifier> notifiers_;
   std::optional<QPropertyNotifier> auditNotifier_;

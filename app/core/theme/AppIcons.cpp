@@ -66,7 +66,7 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::smartToyOutline, 0xE4A2, {}},
     IconRow{AppIcon::personAdd, 0xE7FE, {}},
     IconRow{AppIcon::groupAdd, 0xE7F0, {}},
-    IconRow{AppIcon::qrCodeScanner, 0xF206, {}},
+    IconRow{AppIcon::qrCodeScanner, 0xF206, {0xF206}},
     IconRow{AppIcon::send, 0xE163, {}},
     IconRow{AppIcon::addCircleOutline, 0xE148, {}},
     IconRow{AppIcon::folderOpen, 0xE2C8, {}},

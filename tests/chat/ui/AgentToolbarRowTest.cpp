@@ -187,7 +187,7 @@ private Q_SLOTS:
     QVERIFY(row);
     QVERIFY(clickAsUser(row->itemView(QStringLiteral("stop_output"))));
     QTRY_COMPARE(actions().size(), std::size_t(1));
-    const Json& payload = actions()[0]["payload"];
+    const Json payload = actions()[0]["payload"];
     QCOMPARE(payload["event"], Json("click"));
     QCOMPARE(payload["item_id"], Json("stop_output"));
     QCOMPARE(payload["option_id"], Json(""));
@@ -198,10 +198,8 @@ private Q_SLOTS:
         qobject_cast<chat::ToolbarItemButton*>(row->itemView(QStringLiteral("stop_output")));
     QVERIFY(stop->item().loading && stop->isInactive() && !stop->isEnabled());
     QVERIFY(!clickAsUser(stop) || actions().size() == 1);
-    f_->h.im->handleAgentToolbarActionAck(Json{{"session_id", "s1"},
-                                               {"client_action_id", id.toStdString()},
-                                               {"accepted", false},
-                                               {"code", "busy"}});
+    // The session's next snapshot ends the pending mark.
+    f_->h.im->applyAgentToolbarSnapshot(demoToolbar(2));
     row->rebuildNow();
     stop = qobject_cast<chat::ToolbarItemButton*>(row->itemView(QStringLiteral("stop_output")));
     QVERIFY(!stop->item().loading && stop->isEnabled());
