@@ -65,13 +65,37 @@ QString formatResetDuration(std::chrono::milliseconds duration) {
   return unit(totalSeconds, u"time_unit_second");
 }
 
-QString rateLimitDetailsText(const QString& progressDetail, qreal percent, const QDateTime& now) {
+namespace {
+
+QStringList usageLines(qreal percent) {
   const qreal used = clampPercent(percent);
   const qreal remaining = clampPercent(100 - used);
-  QStringList lines{i18n::tr(u"rate_limit_used") + QStringLiteral(": ") + formatUsagePercent(used) +
-                        u'%',
-                    i18n::tr(u"rate_limit_remaining") + QStringLiteral(": ") +
-                        formatUsagePercent(remaining) + u'%'};
+  return {i18n::tr(u"rate_limit_used") + QStringLiteral(": ") + formatUsagePercent(used) + u'%',
+          i18n::tr(u"rate_limit_remaining") + QStringLiteral(": ") + formatUsagePercent(remaining) +
+              u'%'};
+}
+
+} // namespace
+
+QString threadCompactConfirmTitle(const agentrun::AgentToolbarItem& item) {
+  const QString title = item.confirmTitle.trimmed();
+  return title.isEmpty() ? i18n::tr(u"chat_toolbar_thread_compact_confirm_title") : title;
+}
+
+QString threadCompactConfirmBody(const agentrun::AgentToolbarItem& item) {
+  const QString text = item.confirmText.trimmed();
+  if (!text.isEmpty()) return text;
+  const QStringList lines{i18n::tr(u"chat_toolbar_thread_compact_confirm_intro"),
+                          QString(),
+                          i18n::tr(u"chat_toolbar_thread_compact_confirm_usage"),
+                          usageLines(item.percent).join(u'\n'),
+                          QString(),
+                          i18n::tr(u"chat_toolbar_thread_compact_confirm_continue")};
+  return lines.join(u'\n');
+}
+
+QString rateLimitDetailsText(const QString& progressDetail, qreal percent, const QDateTime& now) {
+  QStringList lines = usageLines(percent);
   if (!progressDetail.isEmpty())
     if (const std::optional<QDateTime> at = parseResetTime(progressDetail)) {
       if (*at < now)

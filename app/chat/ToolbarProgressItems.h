@@ -29,6 +29,11 @@ QString progressCenterText(const QString& centerText, qreal percent);
 // to 24 whole hours, days and hours beyond, minutes or seconds below an hour.
 QString formatResetDuration(std::chrono::milliseconds duration);
 
+// The compaction ring's confirmation: the item's own title and text, else the translated title
+// and a text of the thread's usage.
+QString threadCompactConfirmTitle(const agentrun::AgentToolbarItem& item);
+QString threadCompactConfirmBody(const agentrun::AgentToolbarItem& item);
+
 // The usage card's explanation: the used and remaining shares and, when the detail is a reset
 // time, when the limit resets (or that it already has).
 QString rateLimitDetailsText(const QString& progressDetail, qreal percent, const QDateTime& now);

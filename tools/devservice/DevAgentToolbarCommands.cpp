@@ -1,9 +1,10 @@
 // The agent toolbar and the agent session bindings on the chat socket. `agent_toolbar_get` answers
-// with the session's toolbar (a stop button, the queue button of the session's agent and its two
-// rate limits, the five-hour one resetting in two hours, the seven-day one in three days);
-// `agent_toolbar_action` is acknowledged and followed by an `agent_toolbar_sync` of the next
-// revision. `agent_session_bindings_list` and `agent_session_bind` answer with the request's seq:
-// the agent's working sessions bound so far, and the chat bound by a bind (the request's own).
+// with the session's toolbar (a stop button, the queue button of the session's agent, a model
+// select of ten options and its two rate limits, the five-hour one resetting in two hours, the
+// seven-day one in three days); `agent_toolbar_action` is acknowledged and followed by an
+// `agent_toolbar_sync` of the next revision, in which a "select" has made its option the value.
+// `agent_session_bindings_list` and `agent_session_bind` answer with the request's seq: the agent's
+// working sessions bound so far, and the chat bound by a bind (the request's own).
 #include "DevContext.h"
 #include "DevFrames.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 struct DevToolbarBook {
   QHash<QString, qint64> revisions; // session id -> toolbar revision
+  QHash<QString, QString> models;   // session id -> the chosen model option
   // agent id -> its working sessions, as the binding list gives them
   QHash<QString, Json> bindings;
 };
@@ -42,7 +44,17 @@ bool isMember(const DevState& state, const QString& userId, const QString& sessi
   return state.membersOfSession(sessionId).contains(userId);
 }
 
-Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 revision) {
+Json modelOptions() {
+  Json options = Json::array();
+  const char* names[] = {"gpt-5",   "gpt-5-mini",   "gpt-5-nano", "o4-mini",       "o3",
+                         "gpt-4.1", "gpt-4.1-mini", "codex-mini", "claude-sonnet", "local-llama"};
+  for (const char* name : names)
+    options.push_back({{"option_id", name}, {"label", name}});
+  return options;
+}
+
+Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 revision,
+                     const QString& model) {
   return Json{
       {"session_id", toStd(sessionId)},
       {"agent_id", toStd(agentId)},
@@ -60,10 +72,20 @@ Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 re
         {{"item_id", "show_queue"},
          {"kind", "button"},
          {"action_id", "show_queue"},
+         {"local_action", "show_queue"},
          {"label", "Queue"},
          {"icon", "queue"},
          {"variant", "neutral"},
          {"badge_text", ""}},
+        {{"item_id", "model"},
+         {"group_id", "session"},
+         {"kind", "select"},
+         {"action_id", "select_model"},
+         {"label", "Model"},
+         {"icon", "cpu"},
+         {"tooltip", "Model"},
+         {"value", toStd(model.isEmpty() ? QStringLiteral("gpt-5") : model)},
+         {"options", modelOptions()}},
         {{"item_id", "rate_limit_5h"},
          {"kind", "progress"},
          {"local_action", "get_rate_limits"},
@@ -103,7 +125,8 @@ void registerAgentToolbarCommands(DevContext& context) {
     if (revision == 0) revision = 1;
     context.hub.send(client,
                      replyFrame("agent_toolbar_get_resp", frame,
-                                {{"snapshot", toolbarSnapshot(sessionId, agentId, revision)}}));
+                                {{"snapshot", toolbarSnapshot(sessionId, agentId, revision,
+                                                              book->models.value(sessionId))}}));
   });
 
   hub.addCommand(QStringLiteral("agent_toolbar_action"), [&context, book](SocketClient& client,
@@ -122,10 +145,13 @@ void registerAgentToolbarCommands(DevContext& context) {
     }
     context.hub.send(client, replyFrame("agent_toolbar_action_ack", frame, ack));
     if (!known) return;
+    if (jsonText(payload, "event") == u"select" && jsonText(payload, "item_id") == u"model")
+      book->models[sessionId] = jsonText(payload, "option_id").trimmed();
     const qint64 revision = ++book->revisions[sessionId];
     context.hub.send(client, Json{{"cmd", "agent_toolbar_sync"},
                                   {"seq", nowMs()},
-                                  {"payload", toolbarSnapshot(sessionId, agentId, revision)}});
+                                  {"payload", toolbarSnapshot(sessionId, agentId, revision,
+                                                              book->models.value(sessionId))}});
   });
 
   hub.addCommand(QStringLiteral("agent_session_bindings_list"),

@@ -1,5 +1,6 @@
 // Session actions and history resets. REST: mute, pin and rename one of the user's sessions,
-// create (or find) the private session with a peer, open the latest one. Socket:
+// create (or find) the private session with a peer, open the latest one; ban or close a site
+// visitor's session ("/widget/sessions/ban" and "/close", the session marked so). Socket:
 // `session_history_reset` records a deletion (acknowledged, and told to the user's other sockets
 // as `session_history_reset_sync`); `session_history_resets_query` lists the user's deletions.
 #include "DevContext.h"
@@ -73,6 +74,21 @@ QString seededPrivateSession(const DevAccount& account, const QString& peerId) {
 void registerSessionActions(DevContext& context) {
   auto book = std::make_shared<DevSessionActionBook>();
   DevRouteTable& routes = context.http.routes();
+
+  for (const char* action : {"ban", "close"}) {
+    const std::string what = action;
+    routes.add("POST", QStringLiteral("/v1/widget/sessions/") + QString::fromLatin1(action),
+               [&context, book, what](const HttpCall& call) {
+                 HttpReply rejection;
+                 const DevAccount* account = context.authorize(call, &rejection);
+                 if (!account) return rejection;
+                 QString id;
+                 if (auto reply = checkSession(context, *account, call, *book, &id)) return *reply;
+                 if (Json* entry = context.state.sessionEntryOf(account->id, id))
+                   (*entry)[what == "ban" ? "visitor_banned" : "visitor_closed"] = true;
+                 return HttpReply::ok(Json{{"session_id", toStd(id)}});
+               });
+  }
 
   routes.add("POST", kApi + "/mute", [&context, book](const HttpCall& call) {
     HttpReply rejection;

@@ -1,13 +1,9 @@
 #include "chat/ui/ChatAppBar.h"
 
-#include "agentrun/ui/AgentQueueSheet.h"
 #include "calls/CallController.h"
 #include "chat/ChatController.h"
 #include "chat/ChatPageRules.h"
-#include "chat/ToolbarProgressItems.h"
-#include "chat/ui/CountdownRing.h"
 #include "chat/ui/PresenceBadge.h"
-#include "chat/ui/UsageDetailCard.h"
 #include "core/appearance/ChatFontSizeService.h"
 #include "core/flags/FeatureFlagService.h"
 #include "core/i18n/Translations.h"
@@ -34,35 +30,6 @@ namespace {
 
 const QColor kOnline(0x1F, 0x9D, 0x63);
 const QColor kOffline(0xD6, 0x49, 0x49);
-constexpr char16_t kQueueGlyph = 0xE03C; // Material Icons "queue"
-constexpr qreal kUsageRingDiameter = 30;
-
-// The toolbar's rate-limit items, the ones a ring stands for in the header.
-QList<agentrun::AgentToolbarItem>
-rateLimitItems(const std::optional<agentrun::AgentToolbarSnapshot>& toolbar) {
-  QList<agentrun::AgentToolbarItem> out;
-  if (!toolbar || !toolbar->visible) return out;
-  for (const agentrun::AgentToolbarItem& item : toolbar->items)
-    if (item.kind == u"progress" && item.localAction == u"get_rate_limits") out << item;
-  return out;
-}
-
-// What a ring is built from: equal keys draw the same ring.
-QString usageRingKey(const agentrun::AgentToolbarItem& item) {
-  return QStringList{item.itemId,         item.centerText, QString::number(item.percent, 'g', 10),
-                     item.progressDetail, item.variant,    QString::number(int(item.disabled)),
-                     item.tooltip}
-      .join(u'\x1f');
-}
-
-// The chat may have closed while the sheet stayed open: then no edit starts.
-core::Task<bool> startQueueEditIn(QPointer<ChatController> controller,
-                                  agentrun::AgentQueueEvent event) {
-  if (!controller) co_return false;
-  core::Task<bool> started = controller->startQueueEdit(std::move(event));
-  co_return co_await started;
-}
-
 double textScale() {
   core::ServiceRegistry& registry = core::ServiceRegistry::instance();
   if (registry.isRegistered<core::ChatFontSizeService>())
@@ -155,22 +122,6 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
   connect(delegation_, &core::IconButton::clicked, this,
           [this] { c_.setDelegationPanelOpen(!c_.delegationPanelOpen()); });
   row->addWidget(delegation_);
-  // The agent toolbar's queue item, until the toolbar row carries it.
-  auto* queue = new agentrun::QueueIconButton(QString(QChar(kQueueGlyph)),
-                                              i18n::tr(u"chat_queue_title"), 22, normal_);
-  queue->setFixedSize(40, 40);
-  queue->setObjectName(QStringLiteral("chat_agent_queue_entry"));
-  queue_ = queue;
-  connect(queue_, &QAbstractButton::clicked, this, &ChatAppBar::openQueueSheet);
-  // The agent toolbar's rate-limit rings, until the toolbar row carries them.
-  usageRings_ = new QWidget(normal_);
-  usageRings_->setObjectName(QStringLiteral("chat_usage_rings"));
-  usageRingRow_ = new QHBoxLayout(usageRings_);
-  usageRingRow_->setContentsMargins(4, 0, 4, 0);
-  usageRingRow_->setSpacing(6);
-  usageRings_->hide();
-  row->addWidget(usageRings_);
-  row->addWidget(queue_);
   menu_ = new core::IconButton(theme::AppIcon::moreVertical, i18n::tr(u"chat_menu"), normal_);
   connect(menu_, &core::IconButton::clicked, this, &ChatAppBar::pressMenu);
   row->addWidget(menu_);
@@ -205,7 +156,6 @@ ChatAppBar::ChatAppBar(ChatController& controller, QWidget* parent)
   notifiers_.push_back(c_.bindableDelegationPanelOpen().addNotifier([this] { refreshActions(); }));
   if (im::ImService* im = c_.chatService()) {
     notifiers_.push_back(im->bindableDelegateStates().addNotifier([this] { refreshActions(); }));
-    notifiers_.push_back(im->bindableToolbarSnapshots().addNotifier([this] { refreshActions(); }));
     notifiers_.push_back(im->bindableIsConnected().addNotifier(update));
     notifiers_.push_back(im->agentPresence().agentPresenceRevision.addNotifier(update));
     connect(&im->sessionList(), &im::SessionListModel::changed, this, update);
@@ -229,70 +179,8 @@ void ChatAppBar::refreshActions() {
   im::ImService* im = c_.chatService();
   const bool delegated = im && im->delegateStates().contains(c_.sessionId());
   delegation_->setVisible(delegated);
-  const std::optional<agentrun::AgentToolbarSnapshot> toolbar =
-      im ? im->toolbarSnapshotFor(c_.sessionId()) : std::nullopt;
-  const agentrun::AgentToolbarItem* queueItem =
-      toolbar && toolbar->visible ? toolbar->item(QStringLiteral("show_queue")) : nullptr;
-  queue_->setVisible(queueItem != nullptr);
-  if (queueItem && !queueItem->label.trimmed().isEmpty())
-    queue_->setToolTip(queueItem->label.trimmed());
-  refreshUsageRings(rateLimitItems(toolbar));
   const QColor primary = core::themeOf(this).colors.primary;
   delegation_->setIconColor(c_.delegationPanelOpen() ? primary : theme::withOpacity(primary, 0.55));
-}
-
-QList<CountdownRing*> ChatAppBar::usageRings() const {
-  return usageRings_->findChildren<CountdownRing*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-void ChatAppBar::refreshUsageRings(const QList<agentrun::AgentToolbarItem>& items) {
-  QStringList keys;
-  for (const agentrun::AgentToolbarItem& item : items)
-    keys << usageRingKey(item);
-  if (keys == usageRingKeys_) return;
-  usageRingKeys_ = keys;
-  for (CountdownRing* ring : usageRings())
-    delete ring;
-  const QColor color = core::themeOf(this).colors.primary;
-  for (const agentrun::AgentToolbarItem& item : items) {
-    const QString label = progressCenterText(item.centerText, item.percent);
-    const std::optional<std::chrono::milliseconds> window = rateLimitWindowOf(item);
-    const std::optional<QDateTime> reset =
-        window ? parseResetTime(item.progressDetail) : std::nullopt;
-    CountdownRing* ring =
-        reset ? new TimedUsageRing(label, item.percent, color, kUsageRingDiameter, *reset, *window,
-                                   usageRings_)
-              : new CountdownRing(label, item.percent, color, kUsageRingDiameter, usageRings_);
-    ring->setObjectName(QStringLiteral("chat_agent_toolbar_item_") + item.itemId);
-    ring->setDisabledRing(item.disabled);
-    if (!item.tooltip.trimmed().isEmpty()) ring->setToolTip(item.tooltip.trimmed());
-    const QString id = item.itemId;
-    ring->setTapAction([this, id] { openUsageCard(id); });
-    usageRingRow_->addWidget(ring);
-  }
-  usageRings_->setVisible(!items.isEmpty());
-}
-
-void ChatAppBar::openUsageCard(const QString& itemId) {
-  im::ImService* im = c_.chatService();
-  const std::optional<agentrun::AgentToolbarSnapshot> toolbar =
-      im ? im->toolbarSnapshotFor(c_.sessionId()) : std::nullopt;
-  const agentrun::AgentToolbarItem* item = toolbar ? toolbar->item(itemId) : nullptr;
-  if (!item) return;
-  showUsageDetailSheet(
-      this, i18n::tr(item->progressDesc), item->percent,
-      rateLimitDetailsText(item->progressDetail, item->percent, QDateTime::currentDateTime()),
-      core::themeOf(this).colors.primary);
-}
-
-void ChatAppBar::openQueueSheet() {
-  im::ImService* im = c_.chatService();
-  if (!im) return;
-  QPointer<ChatController> controller(&c_);
-  agentrun::showAgentQueueSheet(
-      this,
-      [controller](agentrun::AgentQueueEvent event) { return startQueueEditIn(controller, event); },
-      *im, c_.sessionId());
 }
 
 void ChatAppBar::dismissComposerFocus() {

@@ -24,14 +24,9 @@ class IconButton;
 class LetterAvatar;
 } // namespace yorb::core
 
-namespace yorb::agentrun {
-struct AgentToolbarItem;
-}
-
 namespace yorb::chat {
 
 class ChatController;
-class CountdownRing;
 class PresenceBadge;
 
 class ChatAppBar : public QWidget {
@@ -48,10 +43,6 @@ public:
   // Null when the build found no call controller or the voice-call feature off.
   core::IconButton* listenButton() const { return listen_; }
   core::IconButton* delegationButton() const { return delegation_; }
-  // Shown while the session's agent toolbar offers its queue; opens the agent queue sheet.
-  QAbstractButton* queueButton() const { return queue_; }
-  // The rate-limit rings of the session's agent toolbar, in its order; a tap opens the usage card.
-  QList<CountdownRing*> usageRings() const;
   // What the menu button opens, one at a time (the chat menu); none: menuRequested only.
   void setChatMenuOpener(std::function<core::Task<void>()> open) { openMenu_ = std::move(open); }
   // The header's dismiss-focus action, also handed to the composer area.
@@ -74,9 +65,6 @@ private:
   void refresh();
   void refreshActions();
   void pressMenu();
-  void openQueueSheet();
-  void refreshUsageRings(const QList<agentrun::AgentToolbarItem>& items);
-  void openUsageCard(const QString& itemId);
 
   ChatController& c_;
   QWidget* normal_;
@@ -89,10 +77,6 @@ private:
   PresenceBadge* presence_;
   core::IconButton* listen_ = nullptr;
   core::IconButton* delegation_;
-  QAbstractButton* queue_;
-  QWidget* usageRings_;
-  QHBoxLayout* usageRingRow_;
-  QStringList usageRingKeys_; // what the shown rings were built from
   core::IconButton* menu_;
   std::function<core::Task<void>()> openMenu_;
   core::ElidedLabel* selectedTitle_;

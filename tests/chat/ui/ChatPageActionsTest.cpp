@@ -15,6 +15,7 @@
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatComposerArea.h"
 #include "chat/composer/ui/ComposerTextField.h"
+#include "chat/ui/AgentToolbarRow.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
@@ -249,8 +250,8 @@ private Q_SLOTS:
     openWith(0);
     PageWindow window(*f_->c);
     shown(window);
-    QAbstractButton* entry = window.page->appBar()->queueButton();
-    QVERIFY(!entry->isVisible());
+    auto* row = window.page->findChild<chat::AgentToolbarRow*>();
+    QVERIFY(row && !row->isVisible());
     f_->h.im->applyAgentToolbarSnapshot(Json{{"session_id", "s1"},
                                              {"agent_id", "a7"},
                                              {"toolbar_id", "t"},
@@ -260,9 +261,17 @@ private Q_SLOTS:
                                               {{{"item_id", "show_queue"},
                                                 {"kind", "button"},
                                                 {"action_id", "show_queue"},
+                                                {"local_action", "show_queue"},
+                                                {"badge_text", "Queue"},
                                                 {"label", "Queue"}}}}});
-    QVERIFY(entry->isVisible());
-    QCOMPARE(entry->toolTip(), QStringLiteral("Queue"));
+    row->rebuildNow();
+    QVERIFY(row->isVisible());
+    auto* entry =
+        qobject_cast<chat::ToolbarItemButton*>(row->itemView(QStringLiteral("show_queue")));
+    QVERIFY(entry && entry->isVisible());
+    // The queue's count stands in for the label; the badge is not shown.
+    QCOMPARE(entry->labelText(), QStringLiteral("0"));
+    QVERIFY(entry->secondaryText().isEmpty());
     QVERIFY(clickAsUser(entry));
     const auto sheet = [] {
       core::OverlayHost* overlay = core::OverlayHost::root();
@@ -274,12 +283,13 @@ private Q_SLOTS:
     QTRY_VERIFY(sheet() && sheet()->isVisible());
   }
 
-  // The toolbar's rate-limit items show as rings in the header; a tap opens the usage card.
+  // The toolbar's progress items show as rings in the row; a rate limit's tap opens the usage card.
   void rateLimitRingsOpenTheUsageCard() {
     openWith(0);
     PageWindow window(*f_->c);
     shown(window);
-    QVERIFY(window.page->appBar()->usageRings().isEmpty());
+    auto* row = window.page->findChild<chat::AgentToolbarRow*>();
+    QVERIFY(row && row->groups().isEmpty());
     const QString reset = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
     f_->h.im->applyAgentToolbarSnapshot(Json{{"session_id", "s1"},
                                              {"agent_id", "a7"},
@@ -305,8 +315,15 @@ private Q_SLOTS:
                                                 {"center_text", "7d"},
                                                 {"percent", 12},
                                                 {"disabled", true}}}}});
-    const QList<chat::CountdownRing*> rings = window.page->appBar()->usageRings();
-    QCOMPARE(rings.size(), 2);
+    row->rebuildNow();
+    const QList<chat::CountdownRing*> rings = {
+        qobject_cast<chat::CountdownRing*>(row->itemView(QStringLiteral("rate_limit_5h"))),
+        qobject_cast<chat::CountdownRing*>(row->itemView(QStringLiteral("rate_limit_7d")))};
+    QVERIFY(rings[0] && rings[1]);
+    auto* compact = qobject_cast<chat::CountdownRing*>(row->itemView(QStringLiteral("ctx")));
+    QVERIFY(compact);
+    QCOMPARE(compact->label(), QStringLiteral("30"));
+    QCOMPARE(compact->diameter(), row->metrics().rowHeight);
     // The five-hour ring knows its window: an hour before the reset, 80 % of it has passed.
     auto* timed = qobject_cast<chat::TimedUsageRing*>(rings[0]);
     QVERIFY(timed);

@@ -8,6 +8,7 @@
 #include "chat/composer/ui/ComposerMentionList.h"
 #include "chat/composer/ui/ComposerSectionViews.h"
 #include "chat/composer/ui/ComposerTextField.h"
+#include "chat/ui/AgentToolbarRow.h"
 #include "core/flags/FeatureFlagService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
@@ -208,6 +209,8 @@ ChatComposerArea::ChatComposerArea(ChatController& controller, std::function<voi
   toolbarHost_->hide();
   toolbarHost_->installEventFilter(this);
   column->addWidget(toolbarHost_);
+  // The row shows and hides the host itself, by what the session's toolbar holds.
+  toolbarColumn->addWidget(new AgentToolbarRow(c_, toolbarHost_));
   column->addWidget(new ComposerMentionList(c_, composerFontScale(), column_));
 
   inputArea_ = new InputAreaFrame(column_);
