@@ -71,6 +71,11 @@ const core::ToastEntry* lastToast() {
   const auto& q = core::CustomToast::instance().queue();
   return q.isEmpty() ? nullptr : &q.last();
 }
+// Toast keys only grow; counting the queue misses a new toast while an older one expires.
+qint64 lastToastKey() {
+  const core::ToastEntry* last = lastToast();
+  return last ? qint64(last->key) : -1;
+}
 
 class Gate : public QObject {
   Q_OBJECT
@@ -235,9 +240,9 @@ private Q_SLOTS:
     QTRY_VERIFY(test::pointerReaches(second->saveButton()));
 
     // The download: the file under its own name, and a toast that says where.
-    const qsizetype toasts = core::CustomToast::instance().queue().size();
+    const qint64 toastBefore = lastToastKey();
     QVERIFY(test::clickAsUser(second->saveButton()));
-    QTRY_VERIFY_WITH_TIMEOUT(core::CustomToast::instance().queue().size() > toasts, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lastToastKey() > toastBefore, 10000);
     const QString prefix =
         i18n::tr(u"chat_image_saved", {{QStringLiteral("path"), QStringLiteral("|")}})
             .section(u'|', 0, 0);
@@ -283,9 +288,9 @@ private Q_SLOTS:
     auto* label = view->findChild<QLabel*>(QStringLiteral("chat_image_view_failure_label"));
     QVERIFY(label && label->isVisible());
     QCOMPARE(label->text(), QStringLiteral("missing.png"));
-    const qsizetype toasts = core::CustomToast::instance().queue().size();
+    const qint64 toastBefore = lastToastKey();
     QVERIFY(test::clickAsUser(view->saveButton()));
-    QTRY_VERIFY_WITH_TIMEOUT(core::CustomToast::instance().queue().size() > toasts, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lastToastKey() > toastBefore, 10000);
     QCOMPARE(lastToast()->text, i18n::tr(u"chat_image_save_failed"));
     QVERIFY(lastToast()->isError);
     QTest::keyClick(view, Qt::Key_Escape);
