@@ -2,6 +2,7 @@
 
 #include "contacts/ContactsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ui/ContactLabels.h"
 #include "contacts/ui/ContactWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
@@ -40,21 +41,8 @@ QPointer<core::ModalRoute>& openDialogRoute() {
   return route;
 }
 
-QColor faded(QColor color, qreal alpha) {
-  color.setAlphaF(alpha);
-  return color;
-}
-
 ThemedLabel* dialogLabel(const QString& text, qreal size, int weight, qreal alpha = 1.0) {
-  auto* l = new ThemedLabel(text, [size, weight, alpha](const Theme& t) {
-    theme::TextStyle style = t.text.bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.color = faded(t.palette.text, alpha);
-    return style;
-  });
-  l->setTextFormat(Qt::PlainText);
-  return l;
+  return contactLabel(text, size, weight, alpha);
 }
 
 class DialogHairline : public QWidget {
@@ -178,13 +166,13 @@ private:
       layout->addLayout(names, 1);
       if (controller_.isAlreadyFriend(hit)) {
         const QColor text = core::themeOf(this).palette.text;
-        auto* chip =
-            new StatusChip(i18n::tr(u"friend_already_friend"), faded(text, 0.72), faded(text, 0.1));
+        auto* chip = new StatusChip(i18n::tr(u"friend_already_friend"), fadedColor(text, 0.72),
+                                    fadedColor(text, 0.1));
         chip->setObjectName(QStringLiteral("resultAlreadyFriend"));
         layout->addWidget(chip);
       } else if (sent.contains(hit.username)) {
         auto* chip = new StatusChip(i18n::tr(u"friend_request_sent"), kContactsGreen,
-                                    faded(kContactsGreen, 0.10));
+                                    fadedColor(kContactsGreen, 0.10));
         chip->setObjectName(QStringLiteral("resultRequestSent"));
         layout->addWidget(chip);
       } else {

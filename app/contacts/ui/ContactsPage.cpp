@@ -3,6 +3,7 @@
 #include "contacts/ContactsController.h"
 #include "contacts/FriendService.h"
 #include "contacts/ui/ContactDialogs.h"
+#include "contacts/ui/ContactLabels.h"
 #include "contacts/ui/ContactWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
@@ -35,21 +36,8 @@ using core::ThemedLabel;
 using theme::AppIcon;
 using theme::Theme;
 
-QColor faded(QColor color, qreal alpha) {
-  color.setAlphaF(alpha);
-  return color;
-}
-
 ThemedLabel* label(const QString& text, qreal size, int weight, qreal alpha = 1.0) {
-  auto* l = new ThemedLabel(text, [size, weight, alpha](const Theme& t) {
-    theme::TextStyle style = t.text.bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.color = faded(t.palette.text, alpha);
-    return style;
-  });
-  l->setTextFormat(Qt::PlainText);
-  return l;
+  return contactLabel(text, size, weight, alpha);
 }
 
 // A row that runs its action on a press anywhere in it, or on Enter or Space.
@@ -79,7 +67,7 @@ protected:
   void paintEvent(QPaintEvent*) override {
     if (!underMouse()) return;
     QPainter p(this);
-    p.fillRect(rect(), faded(core::themeOf(this).palette.text, 0.04));
+    p.fillRect(rect(), fadedColor(core::themeOf(this).palette.text, 0.04));
   }
 
 private:
@@ -104,7 +92,7 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(faded(color_, 0.12));
+    p.setBrush(fadedColor(color_, 0.12));
     p.drawRoundedRect(QRectF(rect()), 12, 12);
   }
 
@@ -427,13 +415,13 @@ void ContactsPage::rebuildResults() {
     layout->addWidget(namesColumn(name, hit.username, 500), 1);
     if (controller_.isAlreadyFriend(hit)) {
       auto* chip = new StatusChip(i18n::tr(u"friend_already_friend"),
-                                  faded(core::themeOf(this).palette.text, 0.72),
-                                  faded(core::themeOf(this).palette.text, 0.10));
+                                  fadedColor(core::themeOf(this).palette.text, 0.72),
+                                  fadedColor(core::themeOf(this).palette.text, 0.10));
       chip->setObjectName(QStringLiteral("resultAlreadyFriend"));
       layout->addWidget(chip);
     } else if (sent.contains(hit.username)) {
       auto* chip = new StatusChip(i18n::tr(u"friend_request_sent"), kContactsGreen,
-                                  faded(kContactsGreen, 0.10));
+                                  fadedColor(kContactsGreen, 0.10));
       chip->setObjectName(QStringLiteral("resultRequestSent"));
       layout->addWidget(chip);
     } else {

@@ -2,6 +2,7 @@
 
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ui/ContactLabels.h"
 #include "contacts/ui/ContactWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
@@ -30,21 +31,8 @@ using core::ThemedLabel;
 using theme::AppIcon;
 using theme::Theme;
 
-QColor faded(QColor color, qreal alpha) {
-  color.setAlphaF(alpha);
-  return color;
-}
-
 ThemedLabel* requestLabel(const QString& text, qreal size, int weight, qreal alpha = 1.0) {
-  auto* l = new ThemedLabel(text, [size, weight, alpha](const Theme& t) {
-    theme::TextStyle style = t.text.bodyMedium;
-    style.size = size;
-    style.weight = weight;
-    style.color = faded(t.palette.text, alpha);
-    return style;
-  });
-  l->setTextFormat(Qt::PlainText);
-  return l;
+  return contactLabel(text, size, weight, alpha);
 }
 
 // The rounded card of one request.
@@ -112,7 +100,7 @@ FriendRequestsPage::FriendRequestsPage(FriendRequestsController& controller, QWi
   auto* emptyLayout = new QVBoxLayout(empty);
   emptyLayout->setContentsMargins(24, 96, 24, 24);
   auto* icon = new core::IconView(AppIcon::personAdd, 44);
-  icon->setColor(faded(QColor(0x88, 0x88, 0x88), 0.3));
+  icon->setColor(fadedColor(QColor(0x88, 0x88, 0x88), 0.3));
   emptyLayout->addWidget(icon, 0, Qt::AlignHCenter);
   auto* text = requestLabel(i18n::tr(u"friend_requests_empty"), 14, 400, 0.6);
   text->setAlignment(Qt::AlignCenter);
@@ -170,9 +158,9 @@ void FriendRequestsPage::rebuild() {
       const bool accepted = r.status == kFriendRequestAccepted;
       const QColor text = core::themeOf(this).palette.text;
       auto* chip = accepted ? new StatusChip(i18n::tr(u"friend_accepted"), kContactsGreen,
-                                             faded(kContactsGreen, 0.12))
-                            : new StatusChip(i18n::tr(u"friend_rejected"), faded(text, 0.72),
-                                             faded(text, 0.10));
+                                             fadedColor(kContactsGreen, 0.12))
+                            : new StatusChip(i18n::tr(u"friend_rejected"), fadedColor(text, 0.72),
+                                             fadedColor(text, 0.10));
       chip->setObjectName(accepted ? QStringLiteral("requestAcceptedChip")
                                    : QStringLiteral("requestRejectedChip"));
       layout->addWidget(chip);
