@@ -437,7 +437,7 @@ private Q_SLOTS:
              QStringLiteral("group"));
   }
 
-  void anAgentsApprovalCardRaisesTheBanner_data() {
+  void someoneElsesApprovalCardRaisesTheBanner_data() {
     QTest::addColumn<QString>("openSession");
     QTest::addColumn<QString>("senderId");
     QTest::addColumn<qint64>("senderType");
@@ -447,11 +447,11 @@ private Q_SLOTS:
     QTest::newRow("an agent, session open") << "s"
                                             << "a_writer" << qint64(2) << false;
     QTest::newRow("a person posted it") << "other"
-                                        << "1002" << qint64(1) << false;
+                                        << "1002" << qint64(1) << true;
     QTest::newRow("the user's own") << "other"
                                     << "1001" << qint64(2) << false;
   }
-  void anAgentsApprovalCardRaisesTheBanner() {
+  void someoneElsesApprovalCardRaisesTheBanner() {
     QFETCH(QString, openSession);
     QFETCH(QString, senderId);
     QFETCH(qint64, senderType);

@@ -40,6 +40,20 @@ bool clickAsUser(QWidget* widget, QPoint pos, Qt::MouseButton button) {
   return true;
 }
 
+bool tapAsUser(QWidget* widget, QPoint pos) {
+  QWindow* window = nullptr;
+  QPoint at;
+  if (!locate(widget, pos, &window, &at)) {
+    qWarning("tapAsUser: the widget is not in a shown window at that point");
+    return false;
+  }
+  static QPointingDevice* const screen = QTest::createTouchDevice();
+  QTest::touchEvent(window, screen).press(0, at);
+  QTest::touchEvent(window, screen).release(0, at);
+  QCoreApplication::processEvents();
+  return true;
+}
+
 bool doubleClickAsUser(QWidget* widget, QPoint pos) {
   QWindow* window = nullptr;
   QPoint at;

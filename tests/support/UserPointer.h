@@ -18,6 +18,11 @@ namespace yorb::test {
 [[nodiscard]] bool clickAsUser(QWidget* widget, QPoint pos = {},
                                Qt::MouseButton button = Qt::LeftButton);
 
+// A finger's tap at `pos` (the centre when null) on a touch screen, through the window: where no
+// widget takes touches, the window system's mouse events follow, marked as coming from the touch
+// screen.
+[[nodiscard]] bool tapAsUser(QWidget* widget, QPoint pos = {});
+
 // A double click at `pos` (the centre when null), as the window system sends it.
 [[nodiscard]] bool doubleClickAsUser(QWidget* widget, QPoint pos = {});
 

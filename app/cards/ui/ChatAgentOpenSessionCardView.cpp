@@ -30,6 +30,7 @@ ChatAgentOpenSessionCardView::ChatAgentOpenSessionCardView(const ChatAgentOpenSe
                           240, 360, parent),
       card_(card), scale_(textScale), state_(std::move(state)) {
   setObjectName(QStringLiteral("chat_message_card_agent_open_session"));
+  releaseFocusOnTouchOutside(this);
   if (state_) {
     setProperty("chatCardElementKey", state_->rootElementKey());
     connect(state_, &ChatCardState::changed, this, &ChatAgentOpenSessionCardView::follow);

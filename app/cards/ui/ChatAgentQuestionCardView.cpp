@@ -93,6 +93,7 @@ ChatAgentQuestionCardView::ChatAgentQuestionCardView(const ChatAgentQuestionCard
                           240, 360, parent),
       card_(card), scale_(textScale), state_(std::move(state)) {
   setObjectName(QStringLiteral("chat_message_card_agent_question"));
+  releaseFocusOnTouchOutside(this);
   if (state_) connect(state_, &ChatCardState::changed, this, &ChatAgentQuestionCardView::follow);
   follow();
 }

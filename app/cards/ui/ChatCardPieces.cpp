@@ -6,8 +6,10 @@
 #include "core/ui/IconView.h"
 #include "core/ui/ThemeScope.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointerEvent>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTimer>
@@ -19,7 +21,47 @@ namespace yorb::cards {
 
 namespace {
 constexpr const char* kLightSurfaceProperty = "yorbCardLightSurface";
+
+// Watches every press of the application; lives as long as its card.
+class TouchOutsideFocusRelease : public QObject {
+public:
+  explicit TouchOutsideFocusRelease(QWidget* card) : QObject(card), card_(card) {
+    qApp->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    // A second quick tap arrives as a double click.
+    if (type != QEvent::TouchBegin && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::TabletPress)
+      return false;
+    if (!watched->isWidgetType()) return false;
+    const auto* pointer = static_cast<QPointerEvent*>(event);
+    const QPointingDevice* device = pointer->pointingDevice();
+    if (!device || device->type() == QInputDevice::DeviceType::Mouse ||
+        device->type() == QInputDevice::DeviceType::TouchPad || pointer->points().isEmpty())
+      return false;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !card_->isAncestorOf(focused)) return false;
+    // An unaccepted press travels up to the window, so the place pressed decides, not the
+    // receiver.
+    const QPoint at =
+        card_->mapFromGlobal(pointer->points().constFirst().globalPosition().toPoint());
+    if (static_cast<QWidget*>(watched)->window() == card_->window() && card_->rect().contains(at))
+      return false;
+    focused->clearFocus();
+    return false;
+  }
+
+private:
+  QWidget* card_;
+};
 } // namespace
+
+void releaseFocusOnTouchOutside(QWidget* card) {
+  new TouchOutsideFocusRelease(card);
+}
 
 const theme::Theme& cardThemeOf(const QWidget* widget) {
   for (const QWidget* w = widget; w; w = w->parentWidget())

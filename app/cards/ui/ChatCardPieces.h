@@ -27,6 +27,11 @@ const theme::Theme& cardThemeOf(const QWidget* widget);
 // Makes every card view inside `host` draw for a light surface.
 void setCardLightSurface(QWidget* host);
 
+// A card and its inputs are one tap region: a touch or pen press outside `card` takes the keyboard
+// focus from the input inside it that holds it. A mouse press leaves the focus alone, as a click
+// elsewhere on a desktop does not end typing.
+void releaseFocusOnTouchOutside(QWidget* card);
+
 // A font of the card text sizes: `size` already multiplied by the text scale.
 QFont cardFont(qreal size, int weight = 400, qreal letterSpacing = 0, bool monospace = false);
 

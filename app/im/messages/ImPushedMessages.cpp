@@ -238,7 +238,7 @@ void ImPushedMessages::clearSenderComposing(const QString& sessionId, const QStr
 void ImPushedMessages::notifyApprovalIfDue(const MessageModel& record, const QString& sessionType) {
   const QString sessionId = text::trimmed(record.sessionId);
   if (sessionId.isEmpty() || im_.isOpenSession(sessionId) || im_.isOwnUser(record.senderId)) return;
-  if (!mayRaiseApprovalBanner(record.content, record.senderType)) return;
+  if (!mayRaiseApprovalBanner(record.content)) return;
   const auto card = cards::parseMessageCard(record.content);
   if (!card) return;
   if (const auto* approval = card->as<cards::ChatExecApprovalCard>())

@@ -63,8 +63,8 @@ Json withoutMalformedOptionalFields(Json message) {
   return message;
 }
 
-bool mayRaiseApprovalBanner(const QString& content, qint64 senderType) {
-  return senderType == 2 && content.contains(u"yorb://card/exec_approval");
+bool mayRaiseApprovalBanner(const QString& content) {
+  return content.contains(u"yorb://card/exec_approval");
 }
 
 } // namespace yorb::im

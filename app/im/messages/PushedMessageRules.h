@@ -36,8 +36,8 @@ QString senderKindName(qint64 senderType);
 // (JSON text of an object becomes the object). Those fields then read as absent.
 json::Json withoutMalformedOptionalFields(json::Json message);
 
-// A pushed message is an approval request the banner may announce: an agent (sender type 2)
-// posted an exec-approval card link.
-bool mayRaiseApprovalBanner(const QString& content, qint64 senderType);
+// A pushed message is an approval request the banner may announce: it carries an exec-approval
+// card link. Whether its sender is someone else is the caller's test.
+bool mayRaiseApprovalBanner(const QString& content);
 
 } // namespace yorb::im

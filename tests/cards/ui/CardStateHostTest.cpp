@@ -12,6 +12,7 @@
 #include "cards/ChatCardStateStore.h"
 #include "cards/ExecApprovalCardState.h"
 #include "cards/OpenSessionCardState.h"
+#include "cards/ui/ChatAgentOpenSessionCardView.h"
 #include "cards/ui/ChatAgentPairingCardView.h"
 #include "cards/ui/ChatAgentQuestionCardView.h"
 #include "cards/ui/ChatCallOwnerCardView.h"
@@ -126,6 +127,33 @@ private Q_SLOTS:
     QCOMPARE(third->directoryField()->toPlainText(), QStringLiteral("/home/me/typed"));
   }
 
+  // A finger touching down outside a card takes the focus from its field; a touch on the card
+  // and a mouse click outside it leave the focus where it is.
+  void aTouchOutsideTheCardEndsTyping() {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    ChatMessageCardView* view = viewOf(kOpen, &window);
+    column->addWidget(view);
+    auto* outside = new QWidget(&window);
+    outside->setMinimumSize(240, 80);
+    column->addWidget(outside);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QPlainTextEdit* field = view->directoryField();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QVERIFY(test::clickAsUser(outside));
+    QVERIFY(field->hasFocus());
+    auto* card = view->findChild<ChatAgentOpenSessionCardView*>();
+    QVERIFY(card);
+    QVERIFY(test::tapAsUser(card, QPoint(6, 6)));
+    QVERIFY(field->hasFocus());
+    QVERIFY(test::tapAsUser(outside));
+    QVERIFY(!field->hasFocus());
+  }
+
   void theCountdownShowsOnTheCardAndEndsIt() {
     auto view = std::unique_ptr<ChatMessageCardView>(viewOf(kApproval));
     const QString pill = QStringLiteral("chat_message_card_exec_approval_expires_in");
@@ -225,9 +253,10 @@ private Q_SLOTS:
   void theQuestionCountdownWarnsInItsLastMinute() {
     i18n::setTranslationTable({{QStringLiteral("chat_message_card_agent_question_countdown"),
                                 QStringLiteral("@time left")}});
-    const QString json = QStringLiteral(R"({"request_id":"r-late","expires_at":%1,)"
-                                        R"("questions":[{"header":"Branch","prompt":"Which?","options":["main"]}]})")
-                             .arg(kEpoch + 61000);
+    const QString json =
+        QStringLiteral(R"({"request_id":"r-late","expires_at":%1,)"
+                       R"("questions":[{"header":"Branch","prompt":"Which?","options":["main"]}]})")
+            .arg(kEpoch + 61000);
     auto view = std::unique_ptr<ChatMessageCardView>(
         viewOf(QStringLiteral("yorb://card/agent_question?d=") +
                QString::fromLatin1(QUrl::toPercentEncoding(json))));
