@@ -142,6 +142,10 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(list->senderNameAt(int(firstPage) - 1), QStringLiteral("Writer"),
                               10000);
     QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    // The agent holds its answer back well past this test, so her message stays the newest row
+    // however slowly the machine runs.
+    svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                  Json{{"delay_ms", 60000}});
     // A message whose acknowledgement has not come back shows as sending under her bubble.
     svc_->request("POST", QStringLiteral("/_control/messages/send_script"),
                   Json{{"mode", "drop_ack"}, {"count", 1}});
