@@ -10,6 +10,7 @@
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "records/MessageModel.h"
+#include "records/SessionModel.h"
 #include "records/cards/ChatMessageCardAction.h"
 
 #include <QObject>
@@ -97,6 +98,42 @@ public:
                                                                         ChatMessageActionUi ui);
   // The side menu's share entry: the open conversation as a card to a chosen target.
   static core::Task<void> shareConversation(ChatMessageActionUi ui, ChatController& chat);
+
+  // The account and group info pages from the open chat (ChatProfileNavigation.cpp). Their
+  // arguments carry what the chat knows of the person, so the page shows it before loading.
+  struct AccountInfoArguments {
+    QString groupKey; // "private:<peer type>:<peer id>", or "session:<session id>"
+    QString sessionId;
+    QString peerId;
+    qint64 peerType = 1; // 1 a person, 2 an agent
+    QString nickname;
+    QString username;
+    QString avatarUrl;
+    QString title;
+  };
+  // "/account-info" with group_key, session_id, peer_id and peer_type as its query and, with
+  // them, nickname, username, avatar_url and title as its arguments.
+  static void openAccountInfo(ChatController& chat, const AccountInfoArguments& info);
+  // The header's avatar: the group's info page, else the peer's account info.
+  static void openChatInfo(ChatController& chat);
+  // A message's sender: an agent's page, the peer's (as the header) in a private chat, else the
+  // person's account info within the group (or one's own).
+  static void openSenderProfile(ChatController& chat, bool isSelf, const QString& avatarUrl,
+                                const QString& senderId, const QString& senderName,
+                                qint64 senderType);
+  static void openAgentProfile(ChatController& chat, const QString& avatarUrl,
+                               const QString& agentId, const QString& name);
+  static void openUserProfileCard(ChatController& chat, const cards::ChatUserProfileCard& card);
+  // openSenderProfile with the name and avatar the message's row shows.
+  static void openMessageSender(ChatController& chat, const im::MessageModel& message);
+  // The avatar of one of my own agents; empty when none.
+  static QString agentAvatarUrl(const ChatController& chat, const QString& agentId);
+  // The first of my own agents whose session is this one; empty when none.
+  static QString agentIdForSession(const ChatController& chat, const QString& sessionId);
+  // The peer of a private chat: the user of a person's chat, the agent of an agent's.
+  static QString privatePeerId(const ChatController& chat,
+                               const std::optional<im::SessionModel>& session, qint64 peerType,
+                               const QString& sessionId);
 
 private:
   // Sends the text to the open session with the audit extra and no local announcement; false

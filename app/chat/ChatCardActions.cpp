@@ -180,10 +180,7 @@ void ChatCardActions::openUserProfile(const cards::ChatUserProfileCard& card) {
     open(card);
     return;
   }
-  const QString userId = text::trimmed(card.userId);
-  // One's own card has no chat to open.
-  if (userId == c_.myUserId()) return;
-  ensurePrivateSession(card.displayName(), userId, card.peerType == 2 ? 2 : 1, c_.registry_);
+  ChatActionHandler::openUserProfileCard(c_, card);
 }
 
 } // namespace yorb::chat

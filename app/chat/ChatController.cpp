@@ -14,6 +14,7 @@
 #include "chat/ChatSessionLink.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "chat/ChatViewportDelegate.h"
+#include "chat/ForwardTargetProvider.h"
 #include "chat/composer/ChatComposerState.h"
 #include "contacts/FriendService.h"
 #include "core/log/Log.h"

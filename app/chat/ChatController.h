@@ -75,6 +75,7 @@ class ChatCardActions;
 class ChatComposerDelegate;
 class ChatAgentDelegate;
 class ChatForwardDelegate;
+class ForwardTargetProvider;
 class ChatMentionDelegate;
 class ChatGroupDelegate;
 class ChatQueueEditDelegate;
@@ -121,8 +122,10 @@ public:
     std::function<void(QString path)> rememberBoundDirectory;
     // Opens a chat (none: the chat route).
     std::function<void(QString sessionId, QString title, QString type)> openChat;
-    // Opens the user of a profile card (none: the private chat with that user).
+    // Opens the user of a profile card (none: that user's account info page).
     std::function<void(const cards::ChatUserProfileCard& card)> openUserProfile;
+    // Pushes a named route, query included (none: the root router's).
+    std::function<void(QString name, QVariantMap arguments)> openRoute;
   };
 
   ChatController();
@@ -374,15 +377,24 @@ public:
   QString visitorName() const;
   QString visitorEmail() const;
   QString visitorLastPageUrl() const;
-  // Selection of messages for forwarding (the multi-select part fills the set).
+  // Multi-select for forwarding (ChatForwardDelegate): the mode, the set of selected message keys
+  // and one flag per key, so that a row follows its own flag only.
   QBindable<bool> bindableSelectionMode() { return &selectionMode_; }
   bool selectionMode() const { return selectionMode_.value(); }
   QBindable<qint64> bindableSelectedCount() { return &selectedCount_; }
   qint64 selectedCount() const { return selectedCount_.value(); }
-  void enterSelectionMode();
+  QBindable<QSet<QString>> bindableSelectedKeys() { return &selectedKeys_; }
+  const QSet<QString>& selectedKeys() const { return selectedKeys_.value(); }
+  // Starts the selection with this message alone; nothing for a message that cannot be forwarded.
+  void enterSelectionMode(const im::MessageModel& message);
   void exitSelectionMode();
-  bool isSelected(const QString& messageKey) const { return selectedKeys_.contains(messageKey); }
-  void toggleSelected(const QString& messageKey);
+  // Selects or unselects a forwardable message; unselecting the last one ends the selection.
+  void toggleSelected(const im::MessageModel& message);
+  // The key's flag (made false on first use); a binding that reads it follows that flag.
+  bool isSelected(const QString& messageKey) const { return selectedFlag(messageKey).value(); }
+  core::Observable<bool>& selectedFlag(const QString& messageKey) const;
+  // Drops what left the open list from the selection (run by every rebuild of the view).
+  void pruneSelection();
   // Files dragged over the page (the drop overlay shows while set) and the delegation panel.
   QBindable<bool> bindableFilesDraggedOver() { return &filesDraggedOver_; }
   bool filesDraggedOver() const { return filesDraggedOver_.value(); }
@@ -396,6 +408,7 @@ public:
   ChatForwardDelegate& forwarding() const;
   bool canForwardMessage(const im::MessageModel& message) const;
   QList<im::MessageModel> selectedMessages() const;
+  // Every listed session with an id, newest activity first (ForwardTargetProvider).
   QList<ChatForwardTarget> forwardTargets() const;
   core::Task<int> forwardMessages(QList<im::MessageModel> messages, ChatForwardMode mode,
                                   QString targetSessionId);
@@ -403,6 +416,8 @@ public:
   core::Task<std::optional<nlohmann::json>> applyAuditExtra(QString targetSessionId,
                                                             std::optional<nlohmann::json> extra);
   QString auditAgentIdFor(const QString& sessionId) const;
+  // Pushes a named route from the chat (the account and group info pages).
+  void openRoute(const QString& name, const QVariantMap& arguments);
   // Asks the service to revoke the message (removed here once accepted); afterwards, accepted or
   // not, a non-empty re-edit text becomes the revoked text the chat offers back.
   core::Task<void> revokeMessage(QString msgId, QString reeditText);
@@ -506,6 +521,7 @@ private:
   friend class ChatMentionDelegate;
   friend class ChatGroupDelegate;
   friend class ChatAgentDelegate;
+  friend class ChatActionHandler;
 
   // The draft text last saved, shared with writes still under way, which compare against it.
   using LatestDraft = std::shared_ptr<std::optional<QString>>;
@@ -533,6 +549,7 @@ private:
   mutable std::unique_ptr<ChatNamesDelegate> names_;
   mutable std::unique_ptr<ChatStatusLineDelegate> statusLine_;
   mutable std::unique_ptr<ChatForwardDelegate> forwarding_;
+  mutable std::unique_ptr<ForwardTargetProvider> forwardTargetProvider_;
   ChatCardActions* cardActions_ = nullptr; // a child object
   QSet<QString> answeredApprovals_;
   mutable std::unique_ptr<ChatQueueEditDelegate> queueEdit_;
@@ -621,7 +638,8 @@ private:
   core::Observable<bool> filesDraggedOver_{false};
   core::Observable<bool> delegationPanelOpen_{false};
   core::Observable<qint64> selectedCount_{0};
-  QSet<QString> selectedKeys_;
+  core::Observable<QSet<QString>> selectedKeys_;
+  mutable QHash<QString, std::shared_ptr<core::Observable<bool>>> selectedFlags_;
   core::Observable<QString> revokedText_;
 
   // Members and names.

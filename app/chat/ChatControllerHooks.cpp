@@ -52,7 +52,6 @@ void ChatController::syncMentionedAgentTarget() {
   if (isGroup()) agent().applyMentionedTarget(mentions().mentionedMemberIds(composerText().text()));
 }
 
-void ChatController::clearSelectionFlags() {}
 void ChatController::onComposerFocusChanged() {}
 void ChatController::requestUnknownProfiles() {}
 void ChatController::uploadAndSendAttachments(ChatAttachmentSend send) {

@@ -3,6 +3,7 @@
 #include "agents/AgentService.h"
 #include "cards/CardMessageBuilders.h"
 #include "chat/ChatController.h"
+#include "chat/ChatMentionDelegate.h"
 #include "chat/ConversationAuditStore.h"
 #include "chat/MessageRowLabels.h"
 #include "chat/composer/ComposerRules.h"
@@ -19,17 +20,6 @@
 
 namespace yorb::chat {
 
-namespace {
-
-void sortByCreatedAt(QList<im::MessageModel>& messages) {
-  std::stable_sort(messages.begin(), messages.end(),
-                   [](const im::MessageModel& a, const im::MessageModel& b) {
-                     return a.createdAt < b.createdAt;
-                   });
-}
-
-} // namespace
-
 bool isConversationAuditFeatureOn(core::ServiceRegistry& registry) {
   if (!registry.isRegistered<core::FeatureFlagService>()) return false;
   const auto* flags = registry.find<core::FeatureFlagService>();
@@ -44,83 +34,79 @@ bool ChatForwardDelegate::canForward(const im::MessageModel& message) const {
 
 QList<im::MessageModel> ChatForwardDelegate::selectedMessages() const {
   return selectedForwardableMessages(
-      c_.messageView().messages, c_.selectedKeys_,
+      c_.messageView().messages, c_.selectedKeys_.value(),
       [this](const im::MessageModel& message) { return canForward(message); });
 }
 
-QList<ChatForwardTarget> ChatForwardDelegate::forwardTargets() const {
-  QList<ChatForwardTarget> targets;
-  im::ImService* im = c_.chatService();
-  if (!im) return targets;
-  for (const im::SessionModel& session : im->sessionList().items()) {
-    const QString id = text::trimmed(session.sessionId);
-    if (id.isEmpty()) continue;
-    ChatForwardTarget target;
-    target.sessionId = id;
-    target.title = forwardTargetTitle(session);
-    target.avatarUrl = forwardTargetAvatarUrl(session);
-    target.avatarKey = forwardTargetAvatarKey(session);
-    target.subtitle = text::trimmed(richtext::previewText(session.lastMessage));
-    target.isGroup = session.type == u"group";
-    target.lastActivityAt = session.activityTime();
-    target.peerId = session.peerId;
-    target.peerType = session.peerType;
-    target.peerNickname = session.peerNickname;
-    targets << target;
-  }
-  std::stable_sort(targets.begin(), targets.end(),
-                   [](const ChatForwardTarget& a, const ChatForwardTarget& b) {
-                     return a.lastActivityAt > b.lastActivityAt;
-                   });
-  return targets;
+// ---- Selection
+
+void ChatForwardDelegate::setSelectedKeys(QSet<QString> keys) {
+  c_.selectedCount_ = keys.size();
+  c_.selectedKeys_ = std::move(keys);
 }
 
-// As the conversation list names a session: a private one after its peer, an untitled one by
-// the translated placeholder rather than its id.
-QString ChatForwardDelegate::forwardTargetTitle(const im::SessionModel& session) const {
-  const QString id = text::trimmed(session.sessionId);
-  if (session.type != u"private") {
-    const QString title = c_.chatService() ? text::trimmed(c_.chatService()->sessionDisplayTitle(
-                                                 session.sessionId, session.title, session.type))
-                                           : QString();
-    return title.isEmpty() ? id : title;
-  }
-  for (const QString& name : {session.peerNickname, session.peerUsername})
-    if (!text::trimmed(name).isEmpty()) return text::trimmed(name);
-  const QString peer = text::trimmed(session.peerId);
-  if (session.peerType != 2 && !peer.isEmpty() && c_.friendService_) {
-    const QString name = text::trimmed(c_.friendService_->displayNameOf(peer).value_or(QString()));
-    if (!name.isEmpty()) return name;
-  }
-  if (session.peerType == 2) {
-    const QString title = text::trimmed(richtext::previewTitleText(session.title));
-    if (!title.isEmpty() && title != id) return title;
-  }
-  return i18n::tr(u"conversations_thread_untitled");
+void ChatForwardDelegate::enterSelectionMode(const im::MessageModel& message) {
+  if (!canForward(message)) return;
+  const QString key = im::messageIdentityKey(message);
+  c_.clearSelectionFlags();
+  c_.selectionMode_ = true;
+  setSelectedKeys({key});
+  c_.selectedFlag(key) = true;
+  c_.mentions().closeMentionPicker();
+  c_.cancelReply();
+  c_.dismissComposerFocus();
 }
 
-QString ChatForwardDelegate::forwardTargetAvatarUrl(const im::SessionModel& session) const {
-  if (session.type == u"group") return {};
-  const QString peer = text::trimmed(session.peerId);
-  if (session.peerType == 2) {
-    if (const agents::AgentService* service = c_.agentService_)
-      for (const agents::Agent& agent : service->agents.value())
-        if (agent.id == peer) return agent.profile.avatarUrl;
-    return {};
-  }
-  if (!c_.friendService_) return {};
-  return c_.friendService_->avatarUrlFor(peer.isEmpty() ? session.sessionId : peer)
-      .value_or(QString());
+void ChatForwardDelegate::exitSelectionMode() {
+  c_.clearSelectionFlags();
+  setSelectedKeys({});
+  c_.selectionMode_ = false;
 }
 
-QString ChatForwardDelegate::forwardTargetAvatarKey(const im::SessionModel& session) const {
-  const QString id = text::trimmed(session.sessionId);
-  if (session.type == u"private") {
-    const QString peer = text::trimmed(session.peerId);
-    if (peer.isEmpty()) return id;
-    return session.peerType == 2 ? QStringLiteral("agent:") + peer : peer;
+void ChatForwardDelegate::toggleSelection(const im::MessageModel& message) {
+  if (!canForward(message)) return;
+  const QString key = im::messageIdentityKey(message);
+  QSet<QString> keys = c_.selectedKeys_.value();
+  if (keys.remove(key)) {
+    c_.selectedFlag(key) = false;
+  } else {
+    keys.insert(key);
+    c_.selectedFlag(key) = true;
   }
-  return id.isEmpty() ? session.title : id;
+  const bool any = !keys.isEmpty();
+  setSelectedKeys(std::move(keys));
+  c_.selectionMode_ = any;
+}
+
+void ChatForwardDelegate::pruneSelection() {
+  if (c_.selectedKeys_.value().isEmpty() && c_.selectedFlags_.isEmpty()) return;
+  const QHash<QString, qsizetype>& listed = c_.messageView().indexByKey;
+  QSet<QString> keys = c_.selectedKeys_.value();
+  bool changed = false;
+  for (auto it = keys.begin(); it != keys.end();) {
+    if (listed.contains(*it)) {
+      ++it;
+      continue;
+    }
+    if (const auto flag = c_.selectedFlags_.value(*it); flag && flag->value()) *flag = false;
+    it = keys.erase(it);
+    changed = true;
+  }
+  for (auto it = c_.selectedFlags_.begin(); it != c_.selectedFlags_.end();) {
+    if (!listed.contains(it.key()) && !(*it)->value())
+      it = c_.selectedFlags_.erase(it);
+    else
+      ++it;
+  }
+  const bool any = !keys.isEmpty();
+  if (changed) setSelectedKeys(std::move(keys));
+  if (!any) c_.selectionMode_ = false;
+}
+
+ForwardTranscriptEntry ChatForwardDelegate::transcriptItem(const im::MessageModel& message) const {
+  const bool self = isSelfMessage(message, c_.myUserId());
+  return {c_.senderDisplayName(c_.isGroup(), self, message.senderId, message.senderType),
+          forwardText(message), message.createdAt};
 }
 
 QString ChatForwardDelegate::forwardText(const im::MessageModel& message) const {
@@ -165,7 +151,7 @@ core::Task<int> ChatForwardDelegate::forward(QList<im::MessageModel> messages, C
   QList<im::MessageModel> list;
   for (const im::MessageModel& message : messages)
     if (canForward(message)) list << message;
-  sortByCreatedAt(list);
+  std::stable_sort(list.begin(), list.end(), &ChatForwardDelegate::compareByTime);
   if (list.isEmpty()) co_return 0;
   // Ends with the controller; the copies sent by then stay sent.
   co_await core::bindTo(&c_);
@@ -183,21 +169,16 @@ core::Task<int> ChatForwardDelegate::forward(QList<im::MessageModel> messages, C
       im::SendMessageOptions options;
       options.extra = std::move(extra);
       options.notify = announce;
-      auto insert = im->insertLocalStub(content, target, std::move(options));
-      co_await std::move(insert);
+      auto send = im->sendMessage(content, target, std::move(options));
+      co_await std::move(send);
       ++count;
     }
     co_return count;
   }
 
   QList<ForwardTranscriptEntry> entries;
-  const QString me = c_.myUserId();
-  for (const im::MessageModel& message : list) {
-    const bool self = isSelfMessage(message, me);
-    entries << ForwardTranscriptEntry{
-        c_.senderDisplayName(c_.isGroup(), self, message.senderId, message.senderType),
-        forwardText(message), message.createdAt};
-  }
+  for (const im::MessageModel& message : list)
+    entries << transcriptItem(message);
   const QString transcript = formatForwardTranscript(
       i18n::tr(u"chat_forward_empty_content"), entries, i18n::tr(u"chat_forward_sender"),
       i18n::tr(u"chat_forward_time"), i18n::tr(u"chat_forward_merged_header"));

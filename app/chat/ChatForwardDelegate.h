@@ -1,9 +1,9 @@
 #pragma once
 
-// ChatForwardDelegate: the forwarding part of ChatController. It forwards messages of the open
-// chat to another session (separate copies or one merged transcript) and the open conversation as
-// a card, lists the forward targets, picks the selected messages and adds the turn audit mark to
-// the extra data of these messages. It keeps no state of its own.
+// ChatForwardDelegate: the multi-select and forwarding part of ChatController. It keeps the chat's
+// selection mode and selected messages (the state lives in the controller), forwards messages of
+// the open chat to another session (separate copies or one merged transcript) and the open
+// conversation as a card, and adds the turn audit mark to the extra data of these messages.
 
 #include "chat/ChatMessageActionUi.h"
 #include "chat/MessageForwardRules.h"
@@ -33,8 +33,19 @@ public:
   bool canForward(const im::MessageModel& message) const;
   // The forwardable messages of the open list whose identity key is selected, oldest first.
   QList<im::MessageModel> selectedMessages() const;
-  // Every listed session with an id (the open one included), newest activity first.
-  QList<ChatForwardTarget> forwardTargets() const;
+  // Selection: entering starts with the message alone (closing the mention suggestions, the
+  // reply and the composer's focus); toggling off the last one, or pruning away every selected
+  // message, ends it.
+  void enterSelectionMode(const im::MessageModel& message);
+  void exitSelectionMode();
+  void toggleSelection(const im::MessageModel& message);
+  void pruneSelection();
+  // One message of a merged transcript: its sender as the chat names it, its text with mentions
+  // neutralised, its time.
+  ForwardTranscriptEntry transcriptItem(const im::MessageModel& message) const;
+  static bool compareByTime(const im::MessageModel& a, const im::MessageModel& b) {
+    return a.createdAt < b.createdAt;
+  }
   // The number of messages forwarded to the target: 0 for an empty target or nothing to forward.
   core::Task<int> forward(QList<im::MessageModel> messages, ChatForwardMode mode,
                           QString targetSessionId);
@@ -55,9 +66,7 @@ public:
   QString auditAgentIdFor(const QString& sessionId) const;
 
 private:
-  QString forwardTargetTitle(const im::SessionModel& session) const;
-  QString forwardTargetAvatarUrl(const im::SessionModel& session) const;
-  QString forwardTargetAvatarKey(const im::SessionModel& session) const;
+  void setSelectedKeys(QSet<QString> keys);
   // The text a forwarded copy carries.
   QString forwardText(const im::MessageModel& message) const;
   // Forwarded copies are not announced, except in the open session, where they must show at once.

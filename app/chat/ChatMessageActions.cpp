@@ -1,12 +1,16 @@
 // The actions on single messages of the open chat: the message menu and its dispatch, the revoke
 // with its confirmation, copying, forwarding with its target choice and feedback, and sharing the
 // open conversation as a card.
+#include "agents/AgentService.h"
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatController.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatPageRules.h"
+#include "chat/ForwardTargetProvider.h"
+#include "contacts/FriendService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "im/ImService.h"
@@ -77,12 +81,9 @@ core::Task<void> ChatActionHandler::showMessageMenu(ChatMessageActionUi ui,
     co_await std::move(forward);
     break;
   }
-  case ChatMessageMenuAction::selectMultiple: {
-    chat.enterSelectionMode();
-    const QString key = im::messageIdentityKey(message);
-    if (!chat.isSelected(key)) chat.toggleSelected(key);
+  case ChatMessageMenuAction::selectMultiple:
+    chat.enterSelectionMode(message);
     break;
-  }
   case ChatMessageMenuAction::copy: {
     const QString text = cards::cardPlainTextFromMessage(message.content).value_or(message.content);
     auto copy = copyText(ui, text);
@@ -219,7 +220,46 @@ QList<im::MessageModel> ChatController::selectedMessages() const {
 }
 
 QList<ChatForwardTarget> ChatController::forwardTargets() const {
-  return forwarding().forwardTargets();
+  if (!forwardTargetProvider_)
+    forwardTargetProvider_ = std::make_unique<ForwardTargetProvider>(
+        im_.data(), friendService_.data(), agentService_.data());
+  return forwardTargetProvider_->targets();
+}
+
+void ChatController::enterSelectionMode(const im::MessageModel& message) {
+  forwarding().enterSelectionMode(message);
+}
+
+void ChatController::exitSelectionMode() {
+  forwarding().exitSelectionMode();
+}
+
+void ChatController::toggleSelected(const im::MessageModel& message) {
+  forwarding().toggleSelection(message);
+}
+
+void ChatController::pruneSelection() {
+  forwarding().pruneSelection();
+}
+
+core::Observable<bool>& ChatController::selectedFlag(const QString& messageKey) const {
+  auto it = selectedFlags_.find(messageKey);
+  if (it == selectedFlags_.end())
+    it = selectedFlags_.insert(messageKey, std::make_shared<core::Observable<bool>>(false));
+  return **it;
+}
+
+void ChatController::clearSelectionFlags() {
+  for (const auto& flag : std::as_const(selectedFlags_))
+    if (flag->value()) *flag = false;
+}
+
+void ChatController::openRoute(const QString& name, const QVariantMap& arguments) {
+  if (env_.openRoute) {
+    env_.openRoute(name, arguments);
+    return;
+  }
+  if (core::Router* router = core::Router::root()) router->toNamed(name, arguments);
 }
 
 core::Task<int> ChatController::forwardMessages(QList<im::MessageModel> messages,

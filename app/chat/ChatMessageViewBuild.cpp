@@ -18,6 +18,8 @@ void ChatController::rebuildMessageView() {
   const QList<im::MessageModel> messages =
       im_ ? im_->openMessages().items() : QList<im::MessageModel>();
   messageView_ = buildChatMessageView(messages, myUserId(), cardResolver_);
+  // Before the view is announced, so that no row is drawn for a selection already gone.
+  pruneSelection();
   ++plainViewCounter_;
   messageViewRevision_ = messageViewRevision_.value() + 1;
   for (auto it = messageKeys_.begin(); it != messageKeys_.end();)

@@ -118,20 +118,4 @@ QString ChatController::visitorLastPageUrl() const {
   return infoText(visitorInfo_.value(), "last_page_url");
 }
 
-void ChatController::enterSelectionMode() {
-  cancelReply();
-  selectionMode_ = true;
-}
-
-void ChatController::exitSelectionMode() {
-  selectedKeys_.clear();
-  selectedCount_ = 0;
-  selectionMode_ = false;
-}
-
-void ChatController::toggleSelected(const QString& messageKey) {
-  if (!selectedKeys_.remove(messageKey)) selectedKeys_.insert(messageKey);
-  selectedCount_ = selectedKeys_.size();
-}
-
 } // namespace yorb::chat

@@ -30,8 +30,9 @@ struct ChatForwardTarget {
   QString peerId;
   qint64 peerType = 0;
   QString peerNickname;
-  QString avatarKey; // picks the letter avatar's colour
-  QString subtitle;  // the last message's one-line preview
+  QString avatarKey;   // picks the letter avatar's colour
+  QString lastMessage; // as the session list keeps it
+  QString subtitle;    // the last message's one-line preview
 };
 
 // False for a local group event (type 3), a reply still streaming, a message still sending and a

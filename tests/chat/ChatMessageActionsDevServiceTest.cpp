@@ -8,10 +8,12 @@
 
 #include "auth/AuthService.h"
 #include "chat/ChatActionHandler.h"
+#include "chat/ChatForwardDelegate.h"
 #include "core/i18n/Translations.h"
 #include "im/sessions/SessionService.h"
 #include "store/LocalDb.h"
 
+#include <QDateTime>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -81,8 +83,22 @@ private Q_SLOTS:
   void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
-    QVERIFY2(loop_.start(), qPrintable(loop_.error()));
-    i18n::setTranslationTable({{"chat_forward_queued", "queued @count"}});
+    // A second conversation of alice's to forward to.
+    const Json carol{{"session_id", "s_alice_carol"},
+                     {"type", "private"},
+                     {"peer_id", "1003"},
+                     {"peer_type", 1},
+                     {"peer_nickname", "Carol"},
+                     {"updated_at", 1766200000000},
+                     {"last_message", "see you"},
+                     {"last_message_time", 1766200000000}};
+    QVERIFY2(loop_.start(DevService::seedWithSession(carol, QStringLiteral("1001"))),
+             qPrintable(loop_.error()));
+    i18n::setTranslationTable({{"chat_forward_queued", "queued @count"},
+                               {"chat_forward_merged_header", "Chat history"},
+                               {"chat_forward_sender", "Sender"},
+                               {"chat_forward_time", "Time"},
+                               {"chat_forward_empty_content", "[No text]"}});
     svc_ = loop_.service.get();
     clock_ = loop_.clock;
     auth_ = loop_.auth;
@@ -157,6 +173,87 @@ private Q_SLOTS:
     const Json& payload = frames[0]["frame"]["payload"];
     QCOMPARE(payload["content"], Json(copy.toStdString()));
     QCOMPARE(payload["extra"], (Json{{"k", "v"}}));
+  }
+
+  // Three of bob's messages selected and forwarded to carol's conversation: merged, carol's
+  // conversation gets one message with the transcript; one by one, each text with "@" + digits
+  // neutralised and without the original send's mentions, delegate origin and audit.
+  void theSelectionForwardedMergedAndOneByOne() {
+    chat::ChatController& c = openChat(QStringLiteral("s_alice_bob"));
+    const char* const texts[] = {"first", "ping @4242 now", "third"};
+    for (const char* text : texts) {
+      const Json pushed{{"session_id", "s_alice_bob"},
+                        {"session_type", 1},
+                        {"sender_id", "1002"},
+                        {"sender_type", 1},
+                        {"msg_type", 1},
+                        {"content", text},
+                        {"extra",
+                         {{"mention_user_ids", {"4242"}},
+                          {"delegate_origin", "agent"},
+                          {"audit", {{"enabled", true}, {"scope", "turn"}}},
+                          {"k", "v"}}}};
+      QVERIFY(svc_->request("POST", QStringLiteral("/_control/messages/push"),
+                            Json{{"user_id", "1001"}, {"message", pushed}})
+                  .ok());
+      QTRY_VERIFY_WITH_TIMEOUT(shown(QString::fromUtf8(text)).has_value(), 10000);
+    }
+    c.rebuildMessageView();
+    QList<im::MessageModel> messages;
+    for (const char* text : texts)
+      messages << *shown(QString::fromUtf8(text));
+    c.enterSelectionMode(messages[1]);
+    c.toggleSelected(messages[2]);
+    c.toggleSelected(messages[0]);
+    QCOMPARE(c.selectedCount(), 3);
+
+    chat::ChatMessageActionUi ui;
+    QStringList offered;
+    ui.pickTarget = [&offered](QList<chat::ChatForwardTarget> targets)
+        -> core::Task<std::optional<chat::ChatForwardTarget>> {
+      for (const chat::ChatForwardTarget& t : targets)
+        offered << t.sessionId;
+      for (const chat::ChatForwardTarget& t : targets)
+        if (t.sessionId == u"s_alice_carol") co_return t;
+      co_return std::nullopt;
+    };
+    const auto toCarol = [this] {
+      QList<Json> out;
+      for (const Json& f : svc_->receivedFrames(QStringLiteral("send_msg")))
+        if (f["frame"]["payload"].value("session_id", "") == "s_alice_carol")
+          out << f["frame"]["payload"];
+      return out;
+    };
+    ToastCapture toasts;
+    QVERIFY(
+        finish(c.forwarding().forwardSelectedMessages(ui, chat::ChatForwardMode::merged), 10000));
+    QCOMPARE(offered, (QStringList{"s_alice_bob", "s_alice_carol"}));
+    QTRY_COMPARE_WITH_TIMEOUT(toCarol().size(), 1, 10000);
+    const auto when = [](const im::MessageModel& m) {
+      return QDateTime::fromMSecsSinceEpoch(m.createdAt)
+          .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
+    const QString transcript =
+        QStringLiteral("[Chat history]\n\n1. Sender: bob\nTime: ") + when(messages[0]) +
+        QStringLiteral("\nfirst\n\n---\n\n2. Sender: bob\nTime: ") + when(messages[1]) +
+        QStringLiteral("\nping \uFF204242 now\n\n---\n\n3. Sender: bob\nTime: ") +
+        when(messages[2]) + QStringLiteral("\nthird");
+    QCOMPARE(QString::fromStdString(toCarol()[0].value("content", "")), transcript);
+    QVERIFY(!toCarol()[0].contains("extra") || !toCarol()[0]["extra"].contains("audit"));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{"queued 3", false}));
+    QVERIFY(!c.selectionMode());
+
+    QVERIFY(finish(chat::ChatActionHandler::forwardMessages(false, ui, c, messages,
+                                                            chat::ChatForwardMode::separate),
+                   10000));
+    QTRY_COMPARE_WITH_TIMEOUT(toCarol().size(), 4, 10000);
+    QStringList contents;
+    for (qsizetype i = 1; i < 4; ++i) {
+      contents << QString::fromStdString(toCarol()[i].value("content", ""));
+      QCOMPARE(toCarol()[i]["extra"], (Json{{"k", "v"}}));
+    }
+    QCOMPARE(contents, (QStringList{"first", QStringLiteral("ping \uFF204242 now"), "third"}));
   }
 };
 

@@ -83,8 +83,11 @@ class ChatMessageActionsTest : public QObject {
     return out;
   }
   void select(chat::ChatController& c, const im::MessageModel& m) {
-    c.enterSelectionMode();
-    c.toggleSelected(im::messageIdentityKey(m));
+    c.rebuildMessageView();
+    if (c.selectionMode())
+      c.toggleSelected(m);
+    else
+      c.enterSelectionMode(m);
   }
   void forwardSelected(chat::ChatController& c, ChatForwardMode mode) {
     QVERIFY(finish(c.forwarding().forwardSelectedMessages(ui(), mode)));

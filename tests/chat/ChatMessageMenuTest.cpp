@@ -92,7 +92,11 @@ private Q_SLOTS:
     QFETCH(QString, expected);
     openAsMe();
     f_->add(message);
-    if (selecting) f_->c->enterSelectionMode();
+    if (selecting) {
+      f_->c->rebuildMessageView();
+      f_->c->enterSelectionMode(message);
+      QVERIFY(f_->c->selectionMode());
+    }
     QVERIFY(chat::messageMenuFlags(*f_->c, 0) == flagsOf(expected));
     QVERIFY(chat::messageMenuFlags(*f_->c, 5) == ChatMessageMenuFlags{});
   }

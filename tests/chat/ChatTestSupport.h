@@ -121,6 +121,8 @@ struct ChatFixture {
   richtext::ChatMarkdownPipeline markdown{
       [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
   std::unique_ptr<chat::ChatController> c;
+  // The routes the chat pushed (name with query, arguments).
+  QList<std::pair<QString, QVariantMap>> openedRoutes;
 
   ChatFixture() { chat::ChatDraftMemory::resetForTesting(); }
   ~ChatFixture() {
@@ -146,6 +148,9 @@ struct ChatFixture {
     env.markdown = &markdown;
     if (user) env.currentUser = [this] { return user; };
     env.sessionDetail = [this](QString id) { return detailOf(this, id); };
+    env.openRoute = [this](QString name, QVariantMap arguments) {
+      openedRoutes.append({std::move(name), std::move(arguments)});
+    };
     c = std::make_unique<chat::ChatController>(std::move(env));
     return *c;
   }

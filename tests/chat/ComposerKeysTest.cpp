@@ -236,10 +236,10 @@ private Q_SLOTS:
     add(QStringLiteral("2"), 2000, QStringLiteral("sending"));
     add(QStringLiteral("3"), 3000, QStringLiteral("success"));
     f_->c->rebuildMessageView();
-    f_->c->enterSelectionMode();
-    f_->c->toggleSelected(QStringLiteral("m:3"));
-    f_->c->toggleSelected(QStringLiteral("m:2"));
-    f_->c->toggleSelected(QStringLiteral("m:1"));
+    const auto& shown = f_->c->messageView().messages;
+    f_->c->enterSelectionMode(shown.at(2));
+    f_->c->toggleSelected(shown.at(1));
+    f_->c->toggleSelected(shown.at(0));
     state().forwardSelected(true);
     QCOMPARE(forwards, 1);
     QCOMPARE(forwarded, (QStringList{"1", "3"}));

@@ -137,11 +137,13 @@ bool ChatComposerState::send() {
 }
 
 void ChatComposerState::forwardSelected(bool merged) {
-  if (c_.selectedCount() < 1) {
+  // A selected message may have stopped being forwardable (it is streaming again, say).
+  QList<im::MessageModel> messages = selectedMessages();
+  if (messages.isEmpty()) {
     core::requestToast(i18n::tr(u"chat_forward_select_hint"), false);
     return;
   }
-  if (hooks.forwardSelectedMessages) hooks.forwardSelectedMessages(selectedMessages(), merged);
+  if (hooks.forwardSelectedMessages) hooks.forwardSelectedMessages(messages, merged);
 }
 
 QList<im::MessageModel> ChatComposerState::selectedMessages() const {

@@ -310,6 +310,7 @@ void ChatMessageListView::applySelectionMode() {
     marks_->raise();
     marks_->update();
   }
+  subscribeSelectionFlags();
   viewport()->update();
 }
 

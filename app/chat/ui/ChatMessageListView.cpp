@@ -76,10 +76,6 @@ ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* pa
     viewport()->update();
   });
   notifiers_.push_back(c_.bindableSelectionMode().addNotifier([this] { applySelectionMode(); }));
-  notifiers_.push_back(c_.bindableSelectedCount().addNotifier([this] {
-    viewport()->update();
-    if (marks_) marks_->update();
-  }));
   marks_ = new SelectionMarksLayer(viewport(), [this](QPainter& p) { paintSelectionMarks(p); });
   rebuildRows();
 }
@@ -189,6 +185,7 @@ void ChatMessageListView::rebuildRows() {
   rows_ = std::move(rows);
   cache_ = std::move(cache);
   relayout();
+  subscribeSelectionFlags();
   if (!view.isEmpty()) c_.warmUpMarkdown(view.messages);
 }
 
@@ -422,7 +419,7 @@ void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
     const int index = messageIndexAt(event->position().toPoint());
     for (const auto& row : rows_)
       if (row->kind == Row::Kind::bubble && row->index == index && row->canForward) {
-        c_.toggleSelected(row->key);
+        c_.toggleSelected(c_.messageView().messages.at(index));
         return;
       }
   }
@@ -436,7 +433,7 @@ void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event) {
   if (c_.selectionMode()) {
     for (const auto& row : rows_)
       if (row->kind == Row::Kind::bubble && row->index == index && row->canForward)
-        c_.toggleSelected(row->key);
+        c_.toggleSelected(c_.messageView().messages.at(index));
     return;
   }
   Q_EMIT menuRequested(index, event->globalPos());
@@ -594,6 +591,31 @@ void ChatMessageListView::paintSelectionMarks(QPainter& p) {
     if (row.kind != Row::Kind::bubble || !row.canForward || row.height <= 0) continue;
     paintSelectableMessageRowCheck(p, row.frame.translated(kPadSide, tops_[i] - offset), row.self,
                                    c_.isSelected(row.key), accent);
+  }
+}
+
+void ChatMessageListView::subscribeSelectionFlags() {
+  selectionNotifiers_.clear();
+  if (!c_.selectionMode()) return;
+  for (const auto& row : rows_) {
+    if (row->kind != Row::Kind::bubble || !row->canForward) continue;
+    const QString key = row->key;
+    selectionNotifiers_.push_back(
+        c_.selectedFlag(key).addNotifier([this, key] { repaintMessageRow(key); }));
+  }
+}
+
+void ChatMessageListView::repaintMessageRow(const QString& key) {
+  const int offset = verticalScrollBar()->value();
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = *rows_[i];
+    if (row.kind != Row::Kind::bubble || row.key != key) continue;
+    // The row with the check mark that reaches above its frame.
+    const QRect area = row.frame.translated(kPadSide, tops_[i] - offset).toAlignedRect();
+    const QRect dirty = area.adjusted(-2, -12, 2, 2);
+    viewport()->update(dirty);
+    if (marks_) marks_->update(dirty);
+    return;
   }
 }
 

@@ -98,6 +98,9 @@ private:
   void recomputeTops();
   void evictBodies();
   void applySelectionMode();
+  // In selection mode each forwardable row follows its own selected flag and repaints alone.
+  void subscribeSelectionFlags();
+  void repaintMessageRow(const QString& key);
   void updateScrollRange();
   double fontScale() const;
 
@@ -117,6 +120,7 @@ private:
   QHash<QString, std::shared_ptr<BodySlot>> bodies_; // by message key
   QWidget* marks_ = nullptr;                         // the selection marks above the bodies
   std::vector<QPropertyNotifier> notifiers_;
+  std::vector<QPropertyNotifier> selectionNotifiers_;
 };
 
 } // namespace yorb::chat

@@ -9,6 +9,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/ModalRoute.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
@@ -18,12 +19,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,8 +36,6 @@ namespace {
 
 constexpr int kAvatarSize = 42;
 constexpr int kRowHeight = 60;
-constexpr int kChromeHeight = 150; // the panel's title, margins and actions
-constexpr int kPanelSide = 24;     // the alert panel's side margin
 
 // One target: its avatar, the title over the last message's preview, and the selection mark.
 class ForwardTargetRow : public QAbstractButton {
@@ -118,69 +116,104 @@ private:
   bool selected_ = false;
 };
 
-// The search field over the targets it filters; a tap selects a row, the confirm button gives
-// the selected target back.
+// The sheet's content: the drag handle, the header, the search field over the targets it filters,
+// and the confirm button, which gives the selected target back while the filter shows it.
 class ForwardTargetPicker : public QWidget {
 public:
-  ForwardTargetPicker(QList<ChatForwardTarget> targets, QPushButton* confirm)
-      : targets_(std::move(targets)), confirm_(confirm), search_(new QLineEdit(this)),
-        empty_(new QLabel(i18n::tr(u"conversations_no_match"), this)) {
+  ForwardTargetPicker(QList<ChatForwardTarget> targets, core::ModalRoute* route)
+      : targets_(std::move(targets)), route_(route), search_(new QLineEdit(this)),
+        scroll_(new QScrollArea(this)),
+        empty_(new QLabel(i18n::tr(u"conversations_no_match"), this)),
+        confirm_(new QPushButton(i18n::tr(u"common_confirm"), this)) {
     setObjectName(QStringLiteral("forwardTargetPicker"));
     const theme::Theme& t = core::currentDialogTheme();
+    auto* column = new QVBoxLayout(this);
+    // With the frame's 8 above and below: the handle 10 from the top, confirm 10 from the bottom.
+    column->setContentsMargins(0, 2, 0, 2);
+    column->setSpacing(0);
+    column->addWidget(core::buildSheetDragHandle(route));
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(kSide, 0, kSide, 0);
+    header->setSpacing(8);
+    auto* icon = new core::IconView(theme::AppIcon::forward, 18, this);
+    icon->setColor(t.colors.onSurface);
+    header->addWidget(icon);
+    auto* title = new core::ElidedLabel(
+        i18n::tr(u"chat_forward_pick_target"),
+        [](const theme::Theme& th) { return th.text.titleMedium.withSize(15).withWeight(600); },
+        this);
+    title->setObjectName(QStringLiteral("forwardTargetTitle"));
+    header->addWidget(title, 1);
+    column->addLayout(header);
+    column->addSpacing(t.spacing.m);
+
     search_->setObjectName(QStringLiteral("forwardTargetSearch"));
     search_->setPlaceholderText(i18n::tr(u"conversations_search"));
-    search_->addAction(glyph(theme::AppIcon::search, 20, t.palette.secondaryText),
+    search_->addAction(core::glyphIcon(theme::AppIcon::search, 20, t.palette.secondaryText),
                        QLineEdit::LeadingPosition);
     search_->setMinimumHeight(40);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { filter(q); });
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(kSide, 0, kSide, 0);
+    searchRow->addWidget(search_);
+    column->addLayout(searchRow);
+    column->addSpacing(t.spacing.s);
 
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("forwardTargetList"));
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(kSide - 12, 0, kSide - 12, 0);
+    rows->setSpacing(0);
     for (int i = 0; i < targets_.size(); ++i) {
       auto* row = new ForwardTargetRow(targets_.at(i), list);
       connect(row, &QAbstractButton::clicked, this, [this, i] { select(i); });
-      column->addWidget(row);
+      rows->addWidget(row);
       rows_ << row;
     }
-    column->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("forwardTargetScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
+    rows->addStretch(1);
+    scroll_->setObjectName(QStringLiteral("forwardTargetScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(list);
+    scroll_->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
 
     empty_->setObjectName(QStringLiteral("forwardTargetEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
     core::applyTextStyle(empty_,
                          t.text.bodyMedium.withColor(theme::withOpacity(t.colors.onSurface, 0.7)));
+    column->addWidget(empty_, 1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(t.spacing.s);
-    layout->addWidget(search_);
-    layout->addWidget(scroll, 1);
-    layout->addWidget(empty_, 1);
+    confirm_->setObjectName(QStringLiteral("forwardTargetConfirm"));
+    confirm_->setProperty("variant", QStringLiteral("filled"));
+    confirm_->setCursor(Qt::PointingHandCursor);
+    confirm_->setMinimumHeight(44);
+    confirm_->setEnabled(false);
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+      const int index = chosen();
+      if (index >= 0 && route_) route_->pop(index);
+    });
+    auto* confirmRow = new QHBoxLayout;
+    confirmRow->setContentsMargins(kSide, t.spacing.s, kSide, 0);
+    confirmRow->addWidget(confirm_);
+    column->addLayout(confirmRow);
     filter(QString());
   }
 
   QLineEdit* search() const { return search_; }
-  // The chosen target's index in the list given, or -1.
+  // The first shown target whose id is the selected one, as its index in the list given; -1.
   int chosen() const {
     for (int i = 0; i < rows_.size(); ++i)
-      if (rows_[i]->isVisible() && targets_[i].sessionId == selectedId_) return i;
+      if (!rows_[i]->isHidden() && !selectedId_.isEmpty() && targets_[i].sessionId == selectedId_)
+        return i;
     return -1;
   }
 
 private:
-  static QIcon glyph(theme::AppIcon icon, qreal size, const QColor& color) {
-    return core::glyphIcon(icon, size, color);
-  }
+  static constexpr int kSide = 16;
 
   // A target shows when its title or its last message's preview holds the query; a selection
   // the filter hides is dropped.
@@ -192,13 +225,13 @@ private:
       const ChatForwardTarget& target = targets_.at(i);
       const bool shown = q.isEmpty() || rows_[i]->text().toLower().contains(q) ||
                          target.subtitle.toLower().contains(q);
-      rows_[i]->setVisible(shown);
+      rows_[i]->setHidden(!shown);
       any = any || shown;
       if (shown && target.sessionId == selectedId_) selectedShown = true;
     }
     if (!selectedShown) setSelectedId(QString());
-    empty_->setVisible(!any);
-    if (QWidget* scroll = findChild<QScrollArea*>()) scroll->setVisible(any);
+    empty_->setHidden(any);
+    scroll_->setHidden(!any);
   }
 
   void select(int index) { setSelectedId(targets_.at(index).sessionId); }
@@ -207,60 +240,76 @@ private:
     selectedId_ = id;
     for (int i = 0; i < rows_.size(); ++i)
       rows_[i]->setSelected(!id.isEmpty() && targets_[i].sessionId == id);
-    if (confirm_) confirm_->setEnabled(chosen() >= 0);
+    confirm_->setEnabled(chosen() >= 0);
   }
 
   QList<ChatForwardTarget> targets_;
-  QPointer<QPushButton> confirm_;
+  QPointer<core::ModalRoute> route_;
   QLineEdit* search_;
+  QScrollArea* scroll_;
   QLabel* empty_;
+  QPushButton* confirm_;
   QList<ForwardTargetRow*> rows_;
   QString selectedId_;
+};
+
+// Holds the sheet at the bottom, at most 420 wide and 78 % of the window tall; a press beside it
+// is a press on the barrier and dismisses the sheet.
+class ForwardTargetSheetHolder : public QWidget, public core::WindowFitting {
+public:
+  ForwardTargetSheetHolder(core::BottomSheetPanel* panel, core::ModalRoute* route)
+      : panel_(panel), route_(route) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch();
+    row->addWidget(panel);
+    row->addStretch();
+  }
+
+  void fitWindow(QSize window) override {
+    panel_->setFixedSize(qMin(window.width(), kForwardTargetSheetMaxWidth),
+                         qMax(0, int(window.height() * kForwardTargetSheetHeightFraction)));
+    core::invalidateLayouts(this);
+  }
+  bool hasHeightForWidth() const override { return false; }
+  QSize sizeHint() const override { return {panel_->width(), panel_->height()}; }
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!panel_->geometry().contains(event->position().toPoint())) {
+      if (route_) route_->dismiss();
+      return;
+    }
+    QWidget::mousePressEvent(event);
+  }
+
+private:
+  core::BottomSheetPanel* panel_;
+  QPointer<core::ModalRoute> route_;
 };
 
 } // namespace
 
 core::Task<std::optional<ChatForwardTarget>>
 showForwardTargetSheet(const QWidget* context, QList<ChatForwardTarget> targets) {
-  const QSize window = core::windowSizeOf(context);
-  core::DialogBuilder builder = [targets, window](core::DialogContext& ctx) -> QWidget* {
+  core::DialogBuilder builder = [targets](core::DialogContext& ctx) -> QWidget* {
     core::ModalRoute* route = ctx.route();
-    auto* panel = new core::DialogPanel(core::DialogPanel::Style::alert);
+    auto* picker = new ForwardTargetPicker(targets, route);
+    auto* panel = new core::BottomSheetPanel(picker, nullptr);
     panel->setObjectName(QStringLiteral("forwardTargetSheet"));
-    panel->setTitle(i18n::tr(u"chat_forward_target_title"));
-    QPushButton* cancel = core::makeDialogButton(i18n::tr(u"common_cancel"), false);
-    cancel->setObjectName(QStringLiteral("forwardTargetCancel"));
-    QPushButton* confirm = core::makeDialogButton(i18n::tr(u"common_confirm"), false);
-    confirm->setObjectName(QStringLiteral("forwardTargetConfirm"));
-    confirm->setProperty("variant", QStringLiteral("filled"));
-    confirm->style()->unpolish(confirm);
-    confirm->style()->polish(confirm);
-    confirm->setEnabled(false);
-    auto* picker = new ForwardTargetPicker(targets, confirm);
-    // As tall as the window allows up to 78 % of it, never taller than its rows need.
-    const int wanted = int(targets.size()) * kRowHeight + 56;
-    const int room = std::max(int(window.height() * 0.78) - kChromeHeight, 2 * kRowHeight + 56);
-    picker->setFixedHeight(std::min(wanted, room));
-    // The full width the sheet may take, less the panel's sides.
-    picker->setFixedWidth(
-        std::max(std::min(window.width() - 32, kForwardTargetSheetMaxWidth) - 2 * kPanelSide, 200));
-    panel->setContent(picker, false);
-    panel->setMaximumWidth(kForwardTargetSheetMaxWidth);
-    panel->addAction(cancel);
-    panel->addAction(confirm);
-    QObject::connect(cancel, &QPushButton::clicked, route, [route] { route->dismiss(); });
-    QObject::connect(confirm, &QPushButton::clicked, route, [route, picker] {
-      const int chosen = picker->chosen();
-      if (chosen >= 0) route->pop(chosen);
-    });
-    QTimer::singleShot(0, picker->search(), [field = QPointer<QLineEdit>(picker->search())] {
-      if (field) field->setFocus();
-    });
-    return core::dialogKeyboardShortcuts(
-        panel, [route] { route->dismiss(); }, {}, true);
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(core::buildBottomSheetFrame(route, picker, 1.0));
+    route->setInitialFocus(picker->search());
+    return new ForwardTargetSheetHolder(panel, route);
   };
-  auto shown = core::showRootDialog<int>(context, std::move(builder));
-  const std::optional<int> chosen = co_await std::move(shown);
+  core::ModalRoute* route =
+      core::openRootRoute(context, builder, {}, core::ModalRoute::Placement::bottom);
+  if (!route) co_return std::nullopt;
+  auto closing = core::awaitRouteResult(route);
+  const std::optional<std::any> result = co_await std::move(closing);
+  const std::optional<int> chosen = core::routeResultAs<int>(result);
   if (!chosen || *chosen < 0 || *chosen >= targets.size()) co_return std::nullopt;
   co_return targets.at(*chosen);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The forward target sheet: the sessions a message may be forwarded to, one row each (a group or
-// person icon and the title), in a scrolling dialog at most 420 logical pixels wide; and the
-// screen side of the message actions, which the chat page hands to them.
+// The forward target sheet: a bottom sheet at most 420 logical pixels wide and 78 % of the window
+// tall, with a search field over the conversations a message may be forwarded to (avatar, title,
+// last message) and a confirm button for the selected one; and the screen side of the message
+// actions, which the chat page hands to them.
 
 #include "chat/ChatMessageActionUi.h"
 #include "core/async/Task.h"
@@ -16,8 +17,9 @@ class QWidget;
 namespace yorb::chat {
 
 inline constexpr int kForwardTargetSheetMaxWidth = 420;
+inline constexpr double kForwardTargetSheetHeightFraction = 0.78;
 
-// The chosen target; none when dismissed (Escape, a click beside it) or no row was chosen.
+// The chosen target; none when dismissed (Escape, a press beside the sheet).
 core::Task<std::optional<ChatForwardTarget>>
 showForwardTargetSheet(const QWidget* context, QList<ChatForwardTarget> targets);
 

@@ -12,6 +12,7 @@
 #include "auth/ui/PhoneLoginPage.h"
 #include "auth/ui/RegisterPage.h"
 #include "auth/ui/ResetPasswordPage.h"
+#include "chat/ChatActionHandler.h"
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
@@ -87,6 +88,13 @@ QWidget* chatPage(const RouteInstance& r) {
     if (registry.isRegistered<chat::ChatController>(*tag))
       if (auto* controller = registry.find<chat::ChatController>(*tag)) {
         auto* page = new chat::ChatPage(*controller);
+        QPointer<chat::ChatController> chat(controller);
+        page->setOpenChatInfo([chat] {
+          if (chat) chat::ChatActionHandler::openChatInfo(*chat);
+        });
+        page->setOpenSenderProfile([chat](const im::MessageModel& message) {
+          if (chat) chat::ChatActionHandler::openMessageSender(*chat, message);
+        });
         page->setOpenWebhooks([page, bind = authBinder(registry)](const QString& sessionId) {
           core::Task<void> showing = settings::showSessionWebhooksDialog(page, sessionId, bind);
         });

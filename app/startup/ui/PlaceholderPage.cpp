@@ -12,6 +12,8 @@
 #include "core/ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -53,6 +55,18 @@ PlaceholderPage::PlaceholderPage(const QString& name, const QString& title, cons
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
   body->addWidget(note);
+  // What the page was opened with, for the pages still to come.
+  details_ = new core::ThemedLabel(
+      QString(),
+      [](const theme::Theme& th) { return th.text.bodySmall.withColor(th.palette.secondaryText); },
+      this);
+  details_->setObjectName(QStringLiteral("placeholderArguments"));
+  details_->setAlignment(Qt::AlignCenter);
+  details_->setWordWrap(true);
+  details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  details_->hide();
+  body->addSpacing(t.spacing.m);
+  body->addWidget(details_);
   body->addStretch(1);
   column->addLayout(body, 1);
 }
@@ -61,8 +75,38 @@ void PlaceholderPage::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(rect(), core::themeOf(this).palette.background);
 }
 
+namespace {
+
+// "key: value" per line, sorted by key: the route's arguments, then the query parameters that
+// the arguments do not repeat.
+QString argumentLines(const core::RouteInstance& route) {
+  QMap<QString, QString> entries;
+  for (auto it = route.parameters.cbegin(); it != route.parameters.cend(); ++it)
+    entries.insert(it.key(), it.value());
+  const QVariantMap arguments = route.arguments.toMap();
+  for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
+    entries.insert(it.key(), it.value().toString());
+  QStringList lines;
+  for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+    lines << it.key() + QStringLiteral(": ") + it.value();
+  return lines.join(u'\n');
+}
+
+} // namespace
+
+QString PlaceholderPage::details() const {
+  return details_->text();
+}
+
+void PlaceholderPage::setDetails(const QString& text) {
+  details_->setText(text);
+  details_->setVisible(!text.isEmpty());
+}
+
 QWidget* placeholderRoutePage(const core::RouteInstance& route) {
-  return new PlaceholderPage(route.path, route.path, QString(), true);
+  auto* page = new PlaceholderPage(route.path, route.path, QString(), true);
+  page->setDetails(argumentLines(route));
+  return page;
 }
 
 QWidget* placeholderChatPage(const core::RouteInstance& route) {

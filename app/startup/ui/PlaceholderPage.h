@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace yorb::core {
 struct RouteInstance;
 class PageAppBar;
@@ -22,6 +24,9 @@ public:
 
   QString pageName() const { return name_; }
   core::PageAppBar* appBar() const { return bar_; }
+  // Lines under the note (a route's arguments); hidden while empty.
+  void setDetails(const QString& text);
+  QString details() const;
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -29,6 +34,7 @@ protected:
 private:
   QString name_;
   core::PageAppBar* bar_;
+  QLabel* details_ = nullptr;
 };
 
 // The placeholder of a route: titled with the route's path, with a back button.

@@ -191,19 +191,31 @@ private Q_SLOTS:
     chat::MessageBubbleBody* body = list->bodyAt(5);
     QVERIFY(body);
     QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
-    f_->c->enterSelectionMode();
+    const auto& messages = f_->c->messageView().messages;
+    f_->c->enterSelectionMode(messages.at(4));
+    QCOMPARE(f_->c->selectedCount(), 1);
     // The bodies let the taps through to the list, which toggles the message.
     QVERIFY(body->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QString key = im::messageIdentityKey(messages.at(5));
     const QPoint at = body->box()->mapTo(list->viewport(), body->box()->rect().center());
     QVERIFY(clickAsUser(list->viewport(), at));
-    QCOMPARE(f_->c->selectedCount(), 1);
+    QCOMPARE(f_->c->selectedCount(), 2);
+    QVERIFY(f_->c->isSelected(key));
     QVERIFY(page.appBar()->isSelectionForm());
     QVERIFY(clickAsUser(list->viewport(), at));
-    QCOMPARE(f_->c->selectedCount(), 0);
-    // A tap beside every bubble selects nothing.
+    QCOMPARE(f_->c->selectedCount(), 1);
+    QVERIFY(!f_->c->isSelected(key));
+    // A tap beside every bubble changes nothing.
     QVERIFY(clickAsUser(list->viewport(), QPoint(list->width() / 2, 2)));
-    QCOMPARE(f_->c->selectedCount(), 0);
+    QCOMPARE(f_->c->selectedCount(), 1);
     QVERIFY(!page.handleBack());
+    QVERIFY(!f_->c->selectionMode());
+    QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Tapping the only selected message off ends the selection.
+    f_->c->enterSelectionMode(messages.at(5));
+    QVERIFY(clickAsUser(list->viewport(), at));
+    QVERIFY(!f_->c->selectionMode());
+    QVERIFY(!page.appBar()->isSelectionForm());
     QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
   }
 
@@ -558,11 +570,10 @@ private Q_SLOTS:
       {
         chat::ChatPage page(*f_->c);
         shown(page);
-        f_->c->enterSelectionMode();
         const auto& messages = f_->c->messageView().messages;
-        f_->c->toggleSelected(im::messageIdentityKey(messages.at(6)));
-        f_->c->toggleSelected(im::messageIdentityKey(messages.at(7)));
-        for (const QSize size : {QSize(1280, 800), QSize(700, 800)})
+        f_->c->enterSelectionMode(messages.at(6));
+        f_->c->toggleSelected(messages.at(7));
+        for (const QSize size : {QSize(1280, 800), QSize(600, 800)})
           QVERIFY(!grabScreen(&page, QStringLiteral("chat"), screenName("chat-selection", look),
                               size, look.dark)
                        .isEmpty());

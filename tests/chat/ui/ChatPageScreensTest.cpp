@@ -192,8 +192,14 @@ private Q_SLOTS:
 
   void backInSelectionModeStays() {
     f_->open();
+    im::MessageModel m;
+    m.msgId = QStringLiteral("1");
+    m.senderId = QStringLiteral("7");
+    m.content = QStringLiteral("hello");
+    f_->add(m);
+    f_->c->rebuildMessageView();
     chat::ChatPage page(*f_->c);
-    f_->c->enterSelectionMode();
+    f_->c->enterSelectionMode(m);
     QVERIFY(page.appBar()->isSelectionForm());
     // One cancel button on the page while selecting: the forward bar's.
     int cancels = 0;

@@ -113,6 +113,17 @@ class ComposerAreaScreensTest : public QObject {
     f_->open();
   }
 
+  // A text message of another user in the open list, shown in the view.
+  im::MessageModel addText(const char* id) {
+    im::MessageModel m;
+    m.msgId = QString::fromLatin1(id);
+    m.senderId = QStringLiteral("7");
+    m.content = QStringLiteral("Message ") + m.msgId;
+    f_->add(m);
+    f_->c->rebuildMessageView();
+    return m;
+  }
+
   // Sets the screen's state on a freshly opened chat.
   void prepare(const QString& screen, bool chinese) {
     if (screen == u"menu-private") {
@@ -163,9 +174,8 @@ class ComposerAreaScreensTest : public QObject {
     }
     if (screen == u"drop") state().setDragHover(true);
     if (screen == u"forward") {
-      f_->c->enterSelectionMode();
-      f_->c->toggleSelected(QStringLiteral("m:1"));
-      f_->c->toggleSelected(QStringLiteral("m:2"));
+      f_->c->enterSelectionMode(addText("1"));
+      f_->c->toggleSelected(addText("2"));
     }
   }
 
@@ -286,20 +296,30 @@ private Q_SLOTS:
     QCOMPARE(panel.sizeHint().height(), fixedHeight);
   }
 
-  void forwardBarWithNothingSelected() {
+  // The bar stands in for the composer while messages are selected and counts them; it goes
+  // when the last one is unselected, and its cancel ends the selection.
+  void forwardBarFollowsTheSelection() {
     f_->open();
     chat::ChatComposerArea area(*f_->c, {});
-    f_->c->enterSelectionMode();
+    const im::MessageModel first = addText("1");
+    const im::MessageModel second = addText("2");
+    f_->c->enterSelectionMode(first);
     QVERIFY(area.forwardBar()->isVisibleTo(&area));
     QVERIFY(!area.textField()->isVisibleTo(&area));
-    QVERIFY(!area.forwardBar()->mergeButton()->isEnabled());
-    QVERIFY(!area.forwardBar()->separateButton()->isEnabled());
-    f_->c->toggleSelected(QStringLiteral("m:1"));
     QVERIFY(area.forwardBar()->mergeButton()->isEnabled());
+    QVERIFY(area.forwardBar()->separateButton()->isEnabled());
+    f_->c->toggleSelected(second);
     QCOMPARE(area.forwardBar()->countLabel()->text(),
-             i18n::tr(u"chat_forward_selected_count", {{"count", "1"}}));
+             i18n::tr(u"chat_forward_selected_count", {{"count", "2"}}));
+    f_->c->toggleSelected(first);
+    f_->c->toggleSelected(second);
+    QVERIFY(!f_->c->selectionMode());
+    QVERIFY(!area.forwardBar()->isVisibleTo(&area));
+    QVERIFY(area.textField()->isVisibleTo(&area));
+    f_->c->enterSelectionMode(second);
     area.forwardBar()->cancelButton()->click();
     QVERIFY(!f_->c->selectionMode());
+    QCOMPARE(f_->c->selectedCount(), 0);
     QVERIFY(area.textField()->isVisibleTo(&area));
   }
 

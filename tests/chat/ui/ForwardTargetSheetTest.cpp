@@ -1,7 +1,7 @@
-// The forward target sheet: a search field over one row per target (avatar, title, last message),
-// a tap selects a row and the confirm button gives it back, cancel and Escape give none; it never
-// grows wider than 420. Pressed and typed as a user does; grabbed light and dark, English and
-// Chinese, wide and compact.
+// The forward target sheet: a bottom sheet with a search field over one row per target (avatar,
+// title, last message); a tap selects a row and the confirm button gives it back, a press beside
+// the sheet and Escape give none; it is never wider than 420 and 78 % of the window tall. Pressed
+// and typed as a user does; grabbed light and dark, English and Chinese, wide and narrow.
 #include "OverlayHostWindow.h"
 #include "ScreenGallery.h"
 #include "TestAwait.h"
@@ -66,7 +66,13 @@ private Q_SLOTS:
     auto window = test::overlayHostWindow(QSize(1280, 800));
     auto shown = chat::showForwardTargetSheet(window.get(), targets());
     QTRY_VERIFY(sheet());
-    QVERIFY(sheet()->width() <= chat::kForwardTargetSheetMaxWidth);
+    QTRY_VERIFY(sheet()->isVisible());
+    QCOMPARE(sheet()->width(), chat::kForwardTargetSheetMaxWidth);
+    QCOMPARE(sheet()->height(), int(800 * chat::kForwardTargetSheetHeightFraction));
+    // Along the bottom edge, centred.
+    const QRect onWindow(sheet()->mapTo(window.get(), QPoint(0, 0)), sheet()->size());
+    QCOMPARE(onWindow.bottom(), 799);
+    QCOMPARE(onWindow.left(), (1280 - chat::kForwardTargetSheetMaxWidth) / 2);
     auto* confirm = sheet()->findChild<QPushButton*>(QStringLiteral("forwardTargetConfirm"));
     QVERIFY(confirm && !confirm->isEnabled());
     auto* row = sheet()->findChild<QAbstractButton*>(QStringLiteral("forwardTarget_s_bob"));
@@ -110,12 +116,27 @@ private Q_SLOTS:
     auto* empty = sheet()->findChild<QLabel*>(QStringLiteral("forwardTargetEmpty"));
     QVERIFY(empty && empty->isVisible());
     QCOMPARE(empty->text(), i18n::tr(u"conversations_no_match"));
-    auto* cancel = sheet()->findChild<QPushButton*>(QStringLiteral("forwardTargetCancel"));
-    QVERIFY(cancel);
-    QVERIFY(test::clickAsUser(cancel));
+    QVERIFY(!confirm->isEnabled());
+    // A press on the dimmed page beside the sheet dismisses it.
+    QVERIFY(test::clickAsUser(window.get(), QPoint(40, 40)));
     const auto chosen = test::finish(shown);
     QVERIFY(chosen);
     QVERIFY(!*chosen);
+  }
+
+  void withoutTargetsNothingCanBeConfirmed() {
+    auto window = test::overlayHostWindow(QSize(600, 800));
+    auto shown = chat::showForwardTargetSheet(window.get(), {});
+    QTRY_VERIFY(sheet());
+    auto* empty = sheet()->findChild<QLabel*>(QStringLiteral("forwardTargetEmpty"));
+    QVERIFY(empty && empty->isVisibleTo(sheet()));
+    auto* confirm = sheet()->findChild<QPushButton*>(QStringLiteral("forwardTargetConfirm"));
+    QVERIFY(confirm && !confirm->isEnabled());
+    QCOMPARE(sheet()->width(), 420);
+    QTest::keyClick(sheet()->window()->focusWidget() ? sheet()->window()->focusWidget() : sheet(),
+                    Qt::Key_Escape);
+    const auto chosen = test::finish(shown);
+    QVERIFY(chosen && !*chosen);
   }
 
   void escapeGivesNone() {
@@ -132,7 +153,7 @@ private Q_SLOTS:
   void screens() {
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);
-      for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+      for (const QSize size : {QSize(1280, 800), QSize(600, 800), QSize(380, 700)}) {
         auto window = test::overlayHostWindow(size);
         auto shown = chat::showForwardTargetSheet(window.get(), targets());
         QTRY_VERIFY(sheet());

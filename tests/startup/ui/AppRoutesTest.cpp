@@ -16,6 +16,7 @@
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
+#include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatPage.h"
 #include "contacts/ReportService.h"
 #include "core/i18n/Translations.h"
@@ -23,6 +24,7 @@
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/LetterAvatar.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
@@ -193,6 +195,36 @@ private Q_SLOTS:
     QVERIFY(!stale);
     QCOMPARE(app.registry.find<chat::ChatController>(QStringLiteral("chat:s3"))->tag(),
              QStringLiteral("chat:s3"));
+  }
+
+  // The chat header's avatar opens the group's info page, which (until it is built) names what
+  // it was opened with; back returns to the chat.
+  void chatHeaderAvatarOpensTheInfoPage() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    chat::openChatPage(QStringLiteral("g1"), QStringLiteral("Team"), "group");
+    auto* page = qobject_cast<chat::ChatPage*>(app.view.currentPage());
+    if (!page) page = app.view.currentPage()->findChild<chat::ChatPage*>();
+    QVERIFY(page);
+    QTRY_VERIFY(test::pointerReaches(page->appBar()->avatar()));
+    QVERIFY(test::clickAsUser(page->appBar()->avatar()));
+    QTRY_COMPARE(app.router.currentRouteName(), QStringLiteral("/group-info?session_id=g1"));
+    QCOMPARE(app.router.current()->arguments.toMap(),
+             (QVariantMap{{"session_id", "g1"}, {"title", "Team"}}));
+    QWidget* info = app.view.currentPage();
+    auto* details = info->findChild<QLabel*>(QStringLiteral("placeholderArguments"));
+    if (!details && info->objectName() != u"placeholderArguments")
+      details =
+          info->parentWidget()
+              ? info->parentWidget()->findChild<QLabel*>(QStringLiteral("placeholderArguments"))
+              : nullptr;
+    QVERIFY(details);
+    QCOMPARE(details->text(), QStringLiteral("session_id: g1\ntitle: Team"));
+    QVERIFY(!test::grabScreen(app.view.window(), "startup", "placeholder-group-info",
+                              QSize(600, 800), false)
+                 .isEmpty());
+    QVERIFY(app.router.pop());
+    QCOMPARE(app.router.current()->path, QStringLiteral("/chat"));
   }
 
   // "/" makes a new splash controller each time it opens; with nobody signed in it moves on to
