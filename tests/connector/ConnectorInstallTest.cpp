@@ -149,6 +149,17 @@ private Q_SLOTS:
     QVERIFY(read > 100);
   }
 
+  // The machine's own shell and programs: Node.js 18 or newer with npm is part of the developer
+  // setup, so the npm clients' check passes for real.
+  void realMachinePassesTheNpmCheck() {
+    ConnectorController::Setup setup;
+    setup.endpoints = f_->controller->endpoints();
+    ConnectorController controller(std::move(setup));
+    const auto checked = finish(controller.checkDependencies(QStringLiteral("codex")));
+    QVERIFY(checked);
+    QCOMPARE(describe(*checked), QStringLiteral("ok"));
+  }
+
   void installCommandStreamsIntoTheLog_data() {
     QTest::addColumn<QStringList>("chunks");
     QTest::addColumn<int>("exitCode");
