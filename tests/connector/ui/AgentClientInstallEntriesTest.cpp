@@ -48,6 +48,8 @@ private Q_SLOTS:
         entries->findChild<core::SettingsTile*>(QStringLiteral("agentClientInstall_gemini"));
     QCOMPARE(row->title(), QStringLiteral("Gemini"));
 
+    // The row is laid out once the event loop turns.
+    QTRY_VERIFY(test::pointerReaches(row));
     QVERIFY(test::clickAsUser(row));
     QPushButton* start = nullptr;
     QTRY_VERIFY(
