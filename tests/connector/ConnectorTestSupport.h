@@ -33,13 +33,28 @@ namespace yorb::test {
 // which parameter were used.
 inline void useConnectorKeyTexts() {
   i18n::TranslationTable table;
-  for (const char* key :
-       {"system_add_failed", "system_auto_restart_failed", "system_auto_restart_success",
-        "system_connection_failed", "system_connector_not_installed", "system_disk_full",
-        "system_install_brew_then_node", "system_install_dependency",
-        "system_install_done_verifying", "system_network_failed", "system_node_no_brew",
-        "system_node_not_found", "system_package_not_found", "system_npm_unavailable",
-        "system_install_request_failed"})
+  for (const char* key : {"system_add_failed",
+                          "system_auto_restart_failed",
+                          "system_auto_restart_success",
+                          "system_connection_failed",
+                          "system_connector_not_installed",
+                          "system_disk_full",
+                          "system_install_brew_then_node",
+                          "system_install_dependency",
+                          "system_install_done_verifying",
+                          "system_network_failed",
+                          "system_node_no_brew",
+                          "system_node_not_found",
+                          "system_package_not_found",
+                          "system_npm_unavailable",
+                          "system_install_request_failed",
+                          "system_curl_not_found",
+                          "system_go_no_brew",
+                          "system_go_not_found",
+                          "system_install_brew_then_go",
+                          "system_node_upgrade_hint",
+                          "system_npm_install_hint",
+                          "system_npm_not_found"})
     table.insert(QString::fromLatin1(key), QLatin1Char('<') + QLatin1String(key) + u'>');
   table.insert(QStringLiteral("system_executing"), QStringLiteral("<system_executing @name>"));
   table.insert(QStringLiteral("system_install_timeout_seconds"),
@@ -52,6 +67,8 @@ inline void useConnectorKeyTexts() {
                QStringLiteral("<system_probe_failed @error>"));
   table.insert(QStringLiteral("system_node_too_old"),
                QStringLiteral("<system_node_too_old @version>"));
+  table.insert(QStringLiteral("system_node_version_low"),
+               QStringLiteral("<system_node_version_low @version>"));
   table.insert(QStringLiteral("system_upgrade_refused"),
                QStringLiteral("<system_upgrade_refused @status>"));
   i18n::setTranslationTable(table);

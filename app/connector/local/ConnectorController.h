@@ -153,14 +153,21 @@ public:
   core::Task<bool> installConnectorPackage();
   // Node.js 18 or newer with npm, as the start-up check sees it.
   core::Task<DependencyCheckResult> checkNodeVersion();
+  // The prerequisites of the client type `clientId` by its install method; a client the
+  // installer table does not know passes.
+  core::Task<DependencyCheckResult> checkDependencies(QString clientId);
   core::Task<bool> hasHomebrew();
+  // Offer a Homebrew command only where Homebrew is present; otherwise only a hint.
   core::Task<DependencyCheckResult> nodeMissingResult();
+  core::Task<DependencyCheckResult> goMissingResult();
   static QString classifyInstallError(const QString& output, const QString& label);
 
 private:
   core::Task<bool> startConnector();
   core::Task<void> connectorWatchdog();
   core::Task<void> refreshThenEnsureReady();
+  // Node.js 18 or newer with npm, for a client installed through npm.
+  core::Task<DependencyCheckResult> checkNpmPrerequisites();
   void scheduleHealthTick();
   QDateTime now() const;
   // One request to an absolute URL; `acceptEveryStatus` makes every status a response.

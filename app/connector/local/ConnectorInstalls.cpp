@@ -1,5 +1,8 @@
-// Installs run through the login shell, and the prerequisite check of the start-up guarantee.
+// Installs run through the login shell, and the prerequisite checks: of a client before the
+// connector installs it, and of the start-up guarantee.
 #include "connector/local/ConnectorController.h"
+
+#include "connector/local/AgentClientInstallers.h"
 
 #include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
@@ -14,11 +17,6 @@ constexpr int kHomebrewCheckMs = 3000;
 constexpr int kMaxErrorLine = 100;
 constexpr int kConnectorInstallSeconds = 120;
 constexpr int kDependencyInstallSeconds = 180;
-
-// Homebrew's own installer, as its site gives it.
-const QString kHomebrewInstaller =
-    QStringLiteral("/bin/bash -c \"$(curl -fsSL "
-                   "https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)\"");
 
 // The integer before the first "." of a printed version ("v16.20.2" gives 16); 0 when none.
 int majorVersion(const QString& printed) {
@@ -112,15 +110,83 @@ core::Task<bool> ConnectorController::hasHomebrew() {
   co_return outcome.ok() && outcome.value().exitCode == 0;
 }
 
+// Without a package manager only the hint is offered: the application never runs an installer
+// that it downloads and pipes into a shell.
 core::Task<DependencyCheckResult> ConnectorController::nodeMissingResult() {
   co_await core::bindTo(this);
   const bool brew = co_await hasHomebrew();
   if (brew)
     co_return DependencyCheckResult{false, i18n::tr(u"system_node_not_found"),
                                     QStringLiteral("brew install node"), std::nullopt};
-  co_return DependencyCheckResult{false, i18n::tr(u"system_node_no_brew"),
-                                  kHomebrewInstaller + QStringLiteral(" && brew install node"),
+  co_return DependencyCheckResult{false, i18n::tr(u"system_node_no_brew"), std::nullopt,
                                   i18n::tr(u"system_install_brew_then_node")};
+}
+
+core::Task<DependencyCheckResult> ConnectorController::goMissingResult() {
+  co_await core::bindTo(this);
+  const bool brew = co_await hasHomebrew();
+  if (brew)
+    co_return DependencyCheckResult{false, i18n::tr(u"system_go_not_found"),
+                                    QStringLiteral("brew install go"), std::nullopt};
+  co_return DependencyCheckResult{false, i18n::tr(u"system_go_no_brew"), std::nullopt,
+                                  i18n::tr(u"system_install_brew_then_go")};
+}
+
+core::Task<DependencyCheckResult> ConnectorController::checkDependencies(QString clientId) {
+  co_await core::bindTo(this);
+  const AgentClientInstaller* installer = agentClientInstaller(clientId);
+  if (!installer) co_return DependencyCheckResult::passed();
+  switch (installer->method) {
+  case InstallMethod::npm: {
+    const DependencyCheckResult node = co_await checkNpmPrerequisites();
+    co_return node;
+  }
+  case InstallMethod::go: {
+    const ProcessOutcome go = co_await runShell(QStringLiteral("go version"));
+    if (go.ok() && go.value().exitCode == 0) co_return DependencyCheckResult::passed();
+    const DependencyCheckResult missing = co_await goMissingResult();
+    co_return missing;
+  }
+  case InstallMethod::script: {
+    const ProcessOutcome curl = co_await runShell(QStringLiteral("curl --version"));
+    if (!curl.ok())
+      co_return DependencyCheckResult{false, i18n::tr(u"system_curl_not_found"), std::nullopt,
+                                      std::nullopt};
+    if (curl.value().exitCode == 0) co_return DependencyCheckResult::passed();
+    co_return DependencyCheckResult{false, i18n::tr(u"system_curl_not_found"),
+                                    QStringLiteral("brew install curl"), std::nullopt};
+  }
+  case InstallMethod::manual:
+    break;
+  }
+  co_return DependencyCheckResult::passed();
+}
+
+core::Task<DependencyCheckResult> ConnectorController::checkNpmPrerequisites() {
+  co_await core::bindTo(this);
+  const ProcessOutcome node = co_await runShell(QStringLiteral("node --version"));
+  if (!node.ok() || node.value().exitCode != 0) {
+    const DependencyCheckResult missing = co_await nodeMissingResult();
+    co_return missing;
+  }
+  const QString printed = node.value().standardOutput.trimmed();
+  const QString low = i18n::tr(u"system_node_version_low", {{QStringLiteral("version"), printed}});
+  if (majorVersion(printed) < 18) {
+    const bool brew = co_await hasHomebrew();
+    if (brew)
+      co_return DependencyCheckResult{false, low, QStringLiteral("brew upgrade node"),
+                                      std::nullopt};
+    co_return DependencyCheckResult{false, low, std::nullopt,
+                                    i18n::tr(u"system_node_upgrade_hint")};
+  }
+  const ProcessOutcome npm = co_await runShell(QStringLiteral("npm --version"));
+  if (!npm.ok()) {
+    const DependencyCheckResult missing = co_await nodeMissingResult();
+    co_return missing;
+  }
+  if (npm.value().exitCode == 0) co_return DependencyCheckResult::passed();
+  co_return DependencyCheckResult{false, i18n::tr(u"system_npm_not_found"), std::nullopt,
+                                  i18n::tr(u"system_npm_install_hint")};
 }
 
 core::Task<DependencyCheckResult> ConnectorController::checkNodeVersion() {

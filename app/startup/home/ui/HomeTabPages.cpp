@@ -4,6 +4,8 @@
 #include "agents/AgentsTabController.h"
 #include "agents/ui/AgentShareSheet.h"
 #include "agents/ui/AgentsTabPage.h"
+#include "connector/local/ConnectorController.h"
+#include "connector/ui/AgentClientInstallEntries.h"
 #include "contacts/ContactsController.h"
 #include "contacts/FriendService.h"
 #include "contacts/ui/ContactDialogs.h"
@@ -171,8 +173,16 @@ QWidget* buildMeTab(HomeController&) {
   return page;
 }
 
-QWidget* buildSystemTab(HomeController&) {
-  return placeholderTab(core::HomeTab::system, "system page");
+QWidget* buildSystemTab(HomeController&, core::ServiceRegistry& registry) {
+  QWidget* page = placeholderTab(core::HomeTab::system, "system page");
+  // Until the system page is built, the clients the connector lacks sit right under the bar,
+  // each opening its install dialog.
+  if (registry.isRegistered<connector::ConnectorController>()) {
+    auto* entries =
+        new connector::AgentClientInstallEntries(registry.find<connector::ConnectorController>());
+    if (auto* column = qobject_cast<QVBoxLayout*>(page->layout())) column->insertWidget(1, entries);
+  }
+  return page;
 }
 
 QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
@@ -189,7 +199,7 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
   case core::HomeTab::settings:
     return buildMeTab(home);
   case core::HomeTab::system:
-    return buildSystemTab(home);
+    return buildSystemTab(home, registry);
   }
   return buildConversationsTab(home, registry);
 }

@@ -20,7 +20,7 @@ QWidget* buildAgentsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildEggsPondTab(HomeController& home);
 QWidget* buildContactsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildMeTab(HomeController& home);
-QWidget* buildSystemTab(HomeController& home);
+QWidget* buildSystemTab(HomeController& home, core::ServiceRegistry& registry);
 
 // The page of a tab.
 QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home, core::ServiceRegistry& registry);
