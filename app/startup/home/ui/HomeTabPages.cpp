@@ -172,7 +172,20 @@ QWidget* buildMeTab(HomeController&) {
 }
 
 QWidget* buildSystemTab(HomeController&) {
-  return placeholderTab(core::HomeTab::system, "system page");
+  QWidget* page = placeholderTab(core::HomeTab::system, "system page");
+  // Until the system page has its providers tab, the relay gateway opens from an entry here.
+  auto* entry =
+      new core::SettingsTile(i18n::tr(u"gateway_relay_title"), i18n::tr(u"gateway_relay_subtitle"),
+                             theme::AppIcon::dataUsage, theme::AppIcon::chevronRight);
+  entry->setObjectName(QStringLiteral("systemRelayGateway"));
+  entry->setTappable(true);
+  QObject::connect(entry, &core::SettingsTile::tapped, page, [] {
+    if (core::Router* router = core::Router::root())
+      router->toNamed(QStringLiteral("/system/relay-gateway"));
+  });
+  if (auto* column = qobject_cast<QVBoxLayout*>(page->layout()))
+    column->insertWidget(1, core::settingsCard({entry}, page));
+  return page;
 }
 
 QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
