@@ -62,20 +62,28 @@ GatewayBook seededBook() {
   map["o4-mini"] = nullptr;
   map["kimi-k2"] = "deepseek-chat";
   book.settings = OrderedJson{{"default_model", "claude-sonnet-4-5"}, {"model_map", map}};
+  // The demo connector's two agents (one marked supported only as text) and one the connector
+  // does not run.
   book.agents = Json::array({
-      Json{{"agent_id", "local-claude-1"},
-           {"agent_name", "Claude on this Mac"},
+      Json{{"agent_id", "ag_demo_claude"},
+           {"agent_name", "Claude on this computer"},
            {"client_type", "claude"},
            {"supported", true},
            {"configured", true},
            {"relay_model", "claude-sonnet-4-5"}},
-      Json{{"agent_id", "local-codex-1"},
+      Json{{"agent_id", "ag_demo_codex"},
            {"agent_name", "Codex helper"},
            {"client_type", "codex"},
            {"supported", "true"},
            {"configured", false},
            {"relay_model", nullptr}},
       "not an agent",
+      Json{{"agent_id", "ag_cloud_qwen"},
+           {"agent_name", "Qwen elsewhere"},
+           {"client_type", "qwen"},
+           {"supported", true},
+           {"configured", true},
+           {"relay_model", "deepseek-chat"}},
   });
   book.ledger = Json::array({
       Json{{"provider", "anthropic"},

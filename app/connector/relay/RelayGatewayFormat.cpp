@@ -94,8 +94,8 @@ const std::array<RelaySuggestionGroup, 2>& relaySuggestions() {
 
 const std::array<PaymentChannel, 2>& paymentChannels() {
   static const std::array<PaymentChannel, 2> channels{{
-      {"alipay", u"gateway_relay_channel_alipay", "CNY", u"\u00a5"},
-      {"paypal", u"gateway_relay_channel_paypal", "USD", u"$"},
+      {"alipay", YORB_TR_KEY("gateway_relay_channel_alipay"), "CNY", u"\u00a5"},
+      {"paypal", YORB_TR_KEY("gateway_relay_channel_paypal"), "USD", u"$"},
   }};
   return channels;
 }

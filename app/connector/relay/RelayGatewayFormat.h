@@ -49,7 +49,7 @@ const std::array<RelaySuggestionGroup, 2>& relaySuggestions();
 
 struct PaymentChannel {
   const char* id;
-  const char16_t* labelKey;
+  QString labelKey;
   const char* currency;
   const char16_t* symbol;
 };

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -328,6 +329,12 @@ AddMappingForm::AddMappingForm(const QList<GatewayModel>& models, QWidget* paren
   column->addWidget(target_);
 }
 
+// The field takes the focus once the dialog's keyboard layer has taken it, so typing goes there.
+void AddMappingForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QTimer::singleShot(0, client_, [field = client_] { field->setFocus(Qt::OtherFocusReason); });
+}
+
 std::optional<QPair<QString, QString>> AddMappingForm::result() const {
   const QString client = text::trimmed(client_->text());
   const QString target = target_->currentData().toString();
@@ -437,6 +444,11 @@ void TopupForm::showChannel(int index) {
   hint_->setText(currency == u"USD" ? i18n::tr(u"gateway_relay_amount_usd_hint")
                                     : i18n::tr(u"gateway_relay_amount_fx_hint",
                                                {{QStringLiteral("currency"), currency}}));
+}
+
+void TopupForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QTimer::singleShot(0, amount_, [field = amount_] { field->setFocus(Qt::OtherFocusReason); });
 }
 
 void TopupForm::setActions(QPushButton* cancel, QPushButton* pay) {

@@ -96,6 +96,9 @@ public:
   // The pair to add, or none with the incomplete toast shown.
   std::optional<QPair<QString, QString>> result() const;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   QLineEdit* client_;
   QComboBox* target_;
@@ -126,6 +129,9 @@ public:
 
 Q_SIGNALS:
   void ordered(const GatewayTopupOrder& order);
+
+protected:
+  void showEvent(QShowEvent* event) override;
 
 private:
   void showChannel(int index);

@@ -241,8 +241,9 @@ RelayGatewayPage::RelayGatewayPage(GatewayRelayService* service, ConnectorContro
   auto* tabRow = new QHBoxLayout;
   tabRow->setContentsMargins(12, 8, 12, 0);
   tabRow->setSpacing(0);
-  const char16_t* labels[] = {u"gateway_relay_tab_settings", u"gateway_relay_tab_ledger",
-                              u"gateway_relay_tab_topups"};
+  const QString labels[] = {YORB_TR_KEY("gateway_relay_tab_settings"),
+                            YORB_TR_KEY("gateway_relay_tab_ledger"),
+                            YORB_TR_KEY("gateway_relay_tab_topups")};
   for (int i = 0; i < 3; ++i) {
     auto* tab = new RelayTabButton(i18n::tr(labels[i]), this);
     tab->setObjectName(QStringLiteral("relayTab%1").arg(i));

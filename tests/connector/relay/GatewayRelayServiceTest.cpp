@@ -51,10 +51,11 @@ private Q_SLOTS:
     // Objects only; the text true is not supported.
     const auto agents = test::finish(service_.listAgents());
     QVERIFY(agents);
-    QCOMPARE(agents->size(), 2);
+    QCOMPARE(agents->size(), 3);
     QVERIFY(agents->at(0).supported);
     QVERIFY(!agents->at(1).supported);
     QCOMPARE(agents->at(1).relayModel, QString());
+    QCOMPARE(agents->at(2).agentId, QStringLiteral("ag_cloud_qwen"));
 
     const auto wallet = test::finish(service_.getWallet());
     QVERIFY(wallet && *wallet);
@@ -164,15 +165,15 @@ private Q_SLOTS:
   }
 
   void credentialBodiesAndRefusals() {
-    const QString path = QStringLiteral("/gateway/agents/local-claude-1/relay-credential");
+    const QString path = QStringLiteral("/gateway/agents/ag_demo_claude/relay-credential");
     env_.clearRequests();
     auto plain =
-        test::finish(service_.reissueRelayCredential(QStringLiteral("local-claude-1"), {}));
+        test::finish(service_.reissueRelayCredential(QStringLiteral("ag_demo_claude"), {}));
     QVERIFY(plain && *plain);
     QVERIFY(!(*plain)->virtualKey.isEmpty());
     QVERIFY(!(*plain)->anthropicBaseUrl.isEmpty());
     auto withModel = test::finish(
-        service_.reissueRelayCredential(QStringLiteral("local-claude-1"), QStringLiteral("gpt-5")));
+        service_.reissueRelayCredential(QStringLiteral("ag_demo_claude"), QStringLiteral("gpt-5")));
     QVERIFY(withModel && *withModel);
     const Json sent = env_.requests(path);
     QCOMPARE(sent.size(), size_t(2));
@@ -182,7 +183,7 @@ private Q_SLOTS:
     QVERIFY(env_.service.failNext(
         path, Json{{"status", 403}, {"code", 40301}, {"msg", "wallet balance too low"}}));
     auto refused =
-        test::finish(service_.reissueRelayCredential(QStringLiteral("local-claude-1"), {}));
+        test::finish(service_.reissueRelayCredential(QStringLiteral("ag_demo_claude"), {}));
     QVERIFY(refused && !*refused);
     QCOMPARE(service_.lastCredentialError(),
              std::optional<QString>(QStringLiteral("wallet balance too low")));
@@ -190,19 +191,19 @@ private Q_SLOTS:
     // A refusal without a message leaves none; the next call cleared the old one first.
     QVERIFY(env_.service.failNext(path, Json{{"status", 500}, {"body", "oops"}}));
     auto failed =
-        test::finish(service_.reissueRelayCredential(QStringLiteral("local-claude-1"), {}));
+        test::finish(service_.reissueRelayCredential(QStringLiteral("ag_demo_claude"), {}));
     QVERIFY(failed && !*failed);
     QCOMPARE(service_.lastCredentialError(), std::nullopt);
 
     // 200 with another code and a message counts as a refusal too.
     QVERIFY(env_.service.failNext(path, Json{{"code", 7}, {"msg", "relay disabled"}}));
     auto coded =
-        test::finish(service_.reissueRelayCredential(QStringLiteral("local-claude-1"), {}));
+        test::finish(service_.reissueRelayCredential(QStringLiteral("ag_demo_claude"), {}));
     QVERIFY(coded && !*coded);
     QCOMPARE(service_.lastCredentialError(),
              std::optional<QString>(QStringLiteral("relay disabled")));
     auto again =
-        test::finish(service_.reissueRelayCredential(QStringLiteral("local-claude-1"), {}));
+        test::finish(service_.reissueRelayCredential(QStringLiteral("ag_demo_claude"), {}));
     QVERIFY(again && *again);
     QCOMPARE(service_.lastCredentialError(), std::nullopt);
   }
@@ -216,7 +217,7 @@ private Q_SLOTS:
     const Json sent = env_.requests(QStringLiteral("/gateway/agents/..%2Fwallet/provider"));
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent[0]["method"], "POST");
-    auto known = test::finish(service_.setAgentProvider(QStringLiteral("local-codex-1")));
+    auto known = test::finish(service_.setAgentProvider(QStringLiteral("ag_demo_codex")));
     QVERIFY(known && *known);
   }
 

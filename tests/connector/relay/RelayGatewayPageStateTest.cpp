@@ -1,12 +1,14 @@
 // The relay gateway page's state against the local service: the full load, the settings' saves
 // (sent only when something changes, shown only once confirmed), the list reloads of the inner
 // tabs, the top-up submit and the opening of the payment page.
+#include "ConnectorStandIn.h"
 #include "ShippedTranslations.h"
 #include "SignedInDevService.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
+#include "connector/local/ConnectorController.h"
 #include "connector/relay/GatewayRelayService.h"
 #include "connector/relay/RelayGatewayFormat.h"
 #include "connector/relay/RelayGatewayPageState.h"
@@ -40,10 +42,32 @@ private Q_SLOTS:
     QVERIFY(state.relaySettings());
     QCOMPARE(state.ledger().size(), 3);
     QCOMPARE(state.topups().size(), 2);
-    // Without the connector: only the supported agent, unfiltered, and the connector offline.
-    QCOMPARE(state.gatewayAgents().size(), 1);
+    // Without the connector: the supported agents, unfiltered, and the connector offline.
+    QCOMPARE(state.gatewayAgents().size(), 2);
     QVERIFY(!state.relayAgentNames());
     QVERIFY(!state.localAgentNames());
+  }
+
+  // With the connector: its agents by id, its relay names, and only the gateway's supported
+  // agents that it runs.
+  void loadsTheConnectorsAgentsToo() {
+    test::ConnectorStandIn standIn(
+        Json{{"agents", Json::array({Json{{"name", "demo-claude"}, {"agentId", "ag_demo_claude"}},
+                                     Json{{"name", "demo-codex"}, {"agentId", "ag_demo_codex"}},
+                                     Json{{"name", ""}, {"agentId", "ag_cloud_qwen"}}})},
+             {"relay_agents", Json::array({"demo-claude"})}});
+    QVERIFY(standIn.isRunning());
+    ConnectorController::Setup setup;
+    setup.endpoints = ConnectorEndpoints::onPorts(standIn.healthPort(), standIn.apiPort());
+    ConnectorController connector(std::move(setup));
+    RelayGatewayPageState state(&service_, &connector);
+    QVERIFY(test::finish(state.loadAll()));
+    QVERIFY(state.localAgentNames());
+    QCOMPARE(*state.localAgentNames(), (QHash<QString, QString>{{"ag_demo_claude", "demo-claude"},
+                                                                {"ag_demo_codex", "demo-codex"}}));
+    QCOMPARE(state.relayAgentNames(), std::optional(QSet<QString>{"demo-claude"}));
+    QCOMPARE(state.gatewayAgents().size(), 1);
+    QCOMPARE(state.gatewayAgents()[0].agentId, QStringLiteral("ag_demo_claude"));
   }
 
   void failedLoadShowsTheEmptyStates() {

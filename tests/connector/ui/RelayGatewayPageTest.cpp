@@ -133,6 +133,7 @@ private Q_SLOTS:
     QVERIFY(clickAsUser(w.page->addMappingButton()));
     QTRY_VERIFY(w.find<AddMappingForm>(QStringLiteral("addMappingForm")));
     auto* form = w.find<AddMappingForm>(QStringLiteral("addMappingForm"));
+    QTRY_COMPARE(QApplication::focusWidget(), form->clientField());
     QCOMPARE(form->targetBox()->count(), 6);
     QCOMPARE(form->chips().size(), 6);
     QCOMPARE(form->chips()[0]->text(), QStringLiteral("claude-opus-4-8"));
@@ -216,6 +217,8 @@ private Q_SLOTS:
     QVERIFY(clickAsUser(w.page->topupButton()));
     QTRY_VERIFY(w.find<TopupForm>(QStringLiteral("topupForm")));
     auto* form = w.find<TopupForm>(QStringLiteral("topupForm"));
+    // Typing goes straight into the amount.
+    QTRY_COMPARE(QApplication::focusWidget(), form->amountField());
     QCOMPARE(form->amountLabel()->text(),
              i18n::tr(u"gateway_relay_amount_label", {{"currency", "CNY"}}));
     QCOMPARE(form->symbolLabel()->text(), QStringLiteral("\u00a5"));
