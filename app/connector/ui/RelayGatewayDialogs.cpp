@@ -394,6 +394,8 @@ TopupForm::TopupForm(GatewayRelayService* service, QWidget* parent)
     connect(segment, &QAbstractButton::clicked, this, [this, i] {
       state_->selectChannel(i);
       showChannel(state_->channelIndex());
+      // The amount comes next: typing goes on there.
+      amount_->setFocus(Qt::OtherFocusReason);
     });
     segmentRow->addWidget(segment, 1);
     segments_.append(segment);
