@@ -51,6 +51,14 @@ void styleFilled(QPushButton* button, const Theme& t) {
                t.colors.onSurfaceVariant.name()));
 }
 
+// The last action of a dialog: the actions row sits 12 px closer to the edge than the content,
+// which a text button's own padding hides and a filled one would show.
+void styleFilledLastAction(QPushButton* button, const Theme& t) {
+  styleFilled(button, t);
+  button->setStyleSheet(button->styleSheet() +
+                        QStringLiteral("QPushButton { margin-right: 12px; }"));
+}
+
 void styleText(QPushButton* button, const Theme& t) {
   button->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
@@ -108,6 +116,14 @@ QPushButton* relayFilledButton(const QString& label, QWidget* parent) {
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(40);
   keepStyled(button, styleFilled);
+  return button;
+}
+
+QPushButton* relayDialogFilledButton(const QString& label, QWidget* parent) {
+  auto* button = new QPushButton(label, parent);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setMinimumHeight(40);
+  keepStyled(button, styleFilledLastAction);
   return button;
 }
 
@@ -359,7 +375,7 @@ showAddMappingDialog(const QWidget* context, QList<GatewayModel> models) {
     cancel->setObjectName(QStringLiteral("addMappingCancel"));
     core::ModalRoute* route = ctx.route();
     QObject::connect(cancel, &QPushButton::clicked, cancel, [route] { route->dismiss(); });
-    QPushButton* add = relayFilledButton(i18n::tr(u"gateway_relay_add"));
+    QPushButton* add = relayDialogFilledButton(i18n::tr(u"gateway_relay_add"));
     add->setObjectName(QStringLiteral("addMappingAdd"));
     QObject::connect(add, &QPushButton::clicked, add, [route, form] {
       if (!*form) return;
@@ -469,7 +485,7 @@ void TopupForm::showSubmitting(bool submitting) {
   pay_->setEnabled(!submitting);
   pay_->setText(submitting ? QString() : i18n::tr(u"gateway_relay_go_pay"));
   if (spinner_) {
-    spinner_->move((pay_->width() - spinner_->width()) / 2,
+    spinner_->move((pay_->width() - 12 - spinner_->width()) / 2,
                    (pay_->height() - spinner_->height()) / 2);
     spinner_->setVisible(submitting);
   }
@@ -499,7 +515,7 @@ core::Task<std::optional<GatewayTopupOrder>> showTopupDialog(const QWidget* cont
     cancel->setObjectName(QStringLiteral("topupCancel"));
     core::ModalRoute* route = ctx.route();
     QObject::connect(cancel, &QPushButton::clicked, cancel, [route] { route->dismiss(); });
-    QPushButton* pay = relayFilledButton(i18n::tr(u"gateway_relay_go_pay"));
+    QPushButton* pay = relayDialogFilledButton(i18n::tr(u"gateway_relay_go_pay"));
     pay->setObjectName(QStringLiteral("topupPay"));
     pay->setMinimumWidth(112);
     if (*form) {

@@ -155,5 +155,7 @@ core::Task<std::optional<GatewayTopupOrder>> showTopupDialog(const QWidget* cont
 // A button filled with the primary colour, and a quiet text button in it.
 QPushButton* relayFilledButton(const QString& label, QWidget* parent = nullptr);
 QPushButton* relayTextButton(const QString& label, QWidget* parent = nullptr);
+// The filled button as a dialog's last action.
+QPushButton* relayDialogFilledButton(const QString& label, QWidget* parent = nullptr);
 
 } // namespace yorb::connector
