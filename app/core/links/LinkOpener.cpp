@@ -38,6 +38,10 @@ void setUrlLauncher(UrlLauncher launcher) {
   installedLauncher() = std::move(launcher);
 }
 
+bool launchExternalUrl(const QUrl& url) {
+  return launch(url);
+}
+
 void setLinkSafetyWarningPresenter(LinkSafetyWarningPresenter presenter) {
   installedPresenter() = std::move(presenter);
 }

@@ -25,6 +25,9 @@ using LinkSafetyWarningPresenter =
 // The system's URL launcher by default (none during test runs: a test must not start a browser);
 // an empty launcher restores the default.
 void setUrlLauncher(UrlLauncher launcher);
+// Hands a URL straight to the installed launcher (the system's by default), without the link
+// check: for addresses the service itself handed out, such as a payment page. True when opened.
+bool launchExternalUrl(const QUrl& url);
 // The root interface installs the warning dialog; without one a suspicious link stays closed.
 void setLinkSafetyWarningPresenter(LinkSafetyWarningPresenter presenter);
 

@@ -20,6 +20,7 @@
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/RemoteFilePickerPage.h"
+#include "connector/ui/RelayGatewayPage.h"
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
 #include "contacts/ui/FriendRequestsPage.h"
@@ -174,6 +175,10 @@ QWidget* webhooksPage(const RouteInstance& r) {
     core::Task<void> opening = chat::openChatPage(std::move(id), std::move(title), std::move(type));
   });
 }
+QWidget* relayGatewayPage(const RouteInstance& r) {
+  return new connector::RelayGatewayRoutePage(r.registry ? *r.registry
+                                                         : core::ServiceRegistry::instance());
+}
 QWidget* agentCreatePage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
@@ -311,6 +316,7 @@ QList<RouteDefinition> build() {
   r << route("/settings/about", aboutPage, {}, kRight);
   r << route("/settings/widget-sites", widgetSitesPage, {}, kRight);
   r << route("/settings/webhook-integrations", webhooksPage, {}, kRight);
+  r << route("/system/relay-gateway", relayGatewayPage, {}, kRight);
   r << route("/agent/create", agentCreatePage, agentBinding, kRight);
   r << route("/agent/edit", agentEditPage, agentBinding, kRight);
   r << route("/agent/setup", agentSetupPage, agentBinding, kRight);

@@ -115,6 +115,7 @@ private Q_SLOTS:
         "/settings/about rightToLeft 300",
         "/settings/widget-sites rightToLeft 300",
         "/settings/webhook-integrations rightToLeft 300",
+        "/system/relay-gateway rightToLeft 300",
         "/agent/create rightToLeft 300 bound",
         "/agent/edit rightToLeft 300 bound",
         "/agent/setup rightToLeft 300 bound",

@@ -2,9 +2,11 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "connector/ui/RelayGatewayPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
+#include "core/ui/SettingsSection.h"
 #include "startup/home/HomeBadgeSource.h"
 #include "startup/home/HomeController.h"
 #include "startup/home/ui/HomeNavigationBars.h"
@@ -142,6 +144,25 @@ private Q_SLOTS:
     HomeNavigationBar* rail = shell.page()->rail();
     QVERIFY(test::clickAsUser(rail, rail->itemRect(5).center().toPoint()));
     QCOMPARE(shell.home().currentTabIndex(), 5);
+  }
+
+  // The rail's system tab leads to the relay gateway page and its tabs.
+  void systemTabOpensTheRelayGateway() {
+    Shell shell(QStringLiteral("/home"));
+    HomeNavigationBar* rail = shell.page()->rail();
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(5).center().toPoint()));
+    auto* entry = shell.page()->tabPage(5)->findChild<core::SettingsTile*>(
+        QStringLiteral("systemRelayGateway"));
+    QVERIFY(entry);
+    QTRY_VERIFY(test::pointerReaches(entry));
+    QVERIFY(test::clickAsUser(entry));
+    QTRY_VERIFY(qobject_cast<connector::RelayGatewayRoutePage*>(shell.view.currentPage()));
+    auto* route = qobject_cast<connector::RelayGatewayRoutePage*>(shell.view.currentPage());
+    connector::RelayGatewayPage* page = route->page();
+    QTRY_VERIFY(test::pointerReaches(page->tabButtons()[2]));
+    QVERIFY(test::clickAsUser(page->tabButtons()[2]));
+    QCOMPARE(page->state().lastTab(), 2);
+    QVERIFY(shell.router.pop());
   }
 
   void badges() {

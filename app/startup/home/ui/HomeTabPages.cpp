@@ -175,12 +175,24 @@ QWidget* buildMeTab(HomeController&) {
 
 QWidget* buildSystemTab(HomeController&, core::ServiceRegistry& registry) {
   QWidget* page = placeholderTab(core::HomeTab::system, "system page");
-  // Until the system page is built, the clients the connector lacks sit right under the bar,
-  // each opening its install dialog.
-  if (registry.isRegistered<connector::ConnectorController>()) {
+  auto* column = qobject_cast<QVBoxLayout*>(page->layout());
+  // Until the system page has its providers tab, the relay gateway opens from an entry here.
+  auto* entry =
+      new core::SettingsTile(i18n::tr(u"gateway_relay_title"), i18n::tr(u"gateway_relay_subtitle"),
+                             theme::AppIcon::dataUsage, theme::AppIcon::chevronRight);
+  entry->setObjectName(QStringLiteral("systemRelayGateway"));
+  entry->setTappable(true);
+  QObject::connect(entry, &core::SettingsTile::tapped, page, [] {
+    if (core::Router* router = core::Router::root())
+      router->toNamed(QStringLiteral("/system/relay-gateway"));
+  });
+  if (column) column->insertWidget(1, core::settingsCard({entry}, page));
+  // Until the system page is built, the clients the connector lacks sit under that entry, each
+  // opening its install dialog.
+  if (registry.isRegistered<connector::ConnectorController>() && column) {
     auto* entries =
         new connector::AgentClientInstallEntries(registry.find<connector::ConnectorController>());
-    if (auto* column = qobject_cast<QVBoxLayout*>(page->layout())) column->insertWidget(1, entries);
+    column->insertWidget(2, entries);
   }
   return page;
 }
