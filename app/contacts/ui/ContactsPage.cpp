@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace yorb::contacts {
 
@@ -304,6 +307,21 @@ QWidget* ContactsPage::buildContactsBody() {
   layout->addWidget(friendsCard_);
   layout->addStretch(1);
   scroll->setWidget(content);
+  // The stored position is taken back once the list is long enough for it; any later move,
+  // the user's or a shorter list's, is stored.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const QString key = QString(kContactsScrollKey);
+  auto pending = std::make_shared<int>(controller_.scrollOffsets.value(key, 0));
+  connect(bar, &QScrollBar::rangeChanged, this, [bar, pending](int, int max) {
+    if (*pending <= 0) return;
+    const int target = *pending;
+    if (max >= target) *pending = 0;
+    bar->setValue(qMin(target, max));
+  });
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar, pending, key](int value) {
+    if (*pending > 0 && value < *pending && bar->maximum() < *pending) return;
+    controller_.scrollOffsets.insert(key, value);
+  });
   return scroll;
 }
 
