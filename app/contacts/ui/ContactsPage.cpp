@@ -299,6 +299,7 @@ QWidget* ContactsPage::buildContactsBody() {
   auto* emptyLayout = new QVBoxLayout(friendsEmpty_);
   emptyLayout->setContentsMargins(16, 28, 16, 28);
   auto* emptyIcon = new core::IconView(AppIcon::group, 44);
+  emptyIcon->setColor(fadedColor(QColor(0x88, 0x88, 0x88), 0.3));
   emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   auto* emptyText = label(i18n::tr(u"contacts_empty"), 14, 400, 0.5);
   emptyText->setAlignment(Qt::AlignCenter);
@@ -406,9 +407,11 @@ void ContactsPage::rebuildFriends() {
           {i18n::tr(u"account_info_delete_friend"), AppIcon::deleteForever, [self, person] {
              if (self) self->controller_.confirmDeleteFriend(person);
            }});
-      items.append({i18n::tr(u"contacts_block_friend"), AppIcon::block, [self, person] {
+      items.append({i18n::tr(u"contacts_block_friend"), AppIcon::block,
+                    [self, person] {
                       if (self) self->controller_.confirmBlockFriend(person);
-                    }});
+                    },
+                    kContactsBadgeRed});
       core::showActionSheet(self, std::move(items));
     });
     layout->addWidget(more);

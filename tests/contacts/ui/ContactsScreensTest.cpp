@@ -12,6 +12,7 @@
 #include "contacts/ui/ContactsPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/OverlayHost.h"
 
 #include <QLineEdit>
@@ -154,6 +155,19 @@ private Q_SLOTS:
     scroll = window_->findChild<QScrollArea*>(QStringLiteral("contactsScroll"));
     QVERIFY(scroll);
     QTRY_COMPARE(scroll->verticalScrollBar()->value(), 300);
+  }
+
+  void contactDialogsAre460Wide() {
+    seed(true);
+    show(new ContactsPage(*controller_), {1280, 800});
+    openAddFriendDialog(window_.get(), *controller_);
+    QWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = window_->findChild<QWidget*>(QStringLiteral("addFriendDialog"))));
+    QWidget* panel = dialog;
+    while (panel && !qobject_cast<core::DialogPanel*>(panel))
+      panel = panel->parentWidget();
+    QVERIFY(panel);
+    QTRY_COMPARE(panel->width(), 460);
   }
 
   void screens() {
