@@ -9,6 +9,7 @@
 #include "records/FriendRecords.h"
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QProperty>
 #include <QSet>
@@ -29,6 +30,9 @@ class SessionService;
 namespace yorb::contacts {
 
 class FriendService;
+
+// The storage key of the contacts list's scroll position.
+inline constexpr QLatin1StringView kContactsScrollKey{"home_contacts_scroll"};
 
 // The eight colours of contact avatars, picked by a hash of the user id that is the same in every
 // run and on every machine (FNV-1a over the id's UTF-8 bytes).
@@ -66,6 +70,10 @@ public:
   QProperty<QSet<QString>> sentRequestUsernames;
   QProperty<bool> searchLoading{false};
   QProperty<bool> searchActive{false};
+
+  // Scroll positions of the tab's lists by storage key, kept while the home route lives so a page
+  // built again opens where the user left it.
+  QHash<QString, int> scrollOffsets;
 
   // Requests of status 0.
   int pendingRequestCount() const;

@@ -99,10 +99,8 @@ QList<im::SessionModel> ConversationItemActions::openTile(const ConversationList
     openSession(*direct, texts_.groupAvatarMembers(item));
     return {};
   }
-  // Every session of the item that the chat service knows, newest first.
-  QList<im::SessionModel> sessions = list_.sessionsWithKey(item.key);
-  if (sessions.size() < item.sessions.size()) sessions = item.sessions;
-  sessions = sortSessionsNewestFirst(std::move(sessions));
+  // The item's live sessions (every visitor session for the visitor item), newest first.
+  const QList<im::SessionModel> sessions = list_.sessionsOfItem(item);
   if (sessions.size() >= 2) {
     std::optional<im::SessionModel> unread;
     int unreadSessions = 0;

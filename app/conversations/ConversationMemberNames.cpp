@@ -2,6 +2,7 @@
 // the agent lists, the signed-in user, friends and fetched profiles.
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "contacts/FriendListName.h"
 #include "contacts/FriendService.h"
 #include "conversations/ConversationListController.h"
 #include "core/text/TextTrim.h"
@@ -64,18 +65,7 @@ QString ConversationListController::memberAvatarUrl(const ConversationMember& me
 std::optional<QString>
 ConversationListController::userDisplayName(const contacts::FriendService& friends,
                                             const QString& userId) {
-  // The remark name is the chat's business, not the list's.
-  if (const std::optional<contacts::Friend> f = friends.friendById(userId)) {
-    if (!f->nickname.isEmpty()) return f->nickname;
-    return f->username;
-  }
-  const auto cached = friends.profileCache.constFind(userId);
-  if (cached == friends.profileCache.constEnd()) return std::nullopt;
-  for (const char* key : {"nickname", "username"}) {
-    const QString value = text::trimmed(cached->value(QLatin1String(key)));
-    if (!value.isEmpty()) return value;
-  }
-  return std::nullopt;
+  return contacts::friendListName(friends, userId);
 }
 
 QString ConversationListController::peerUserIdOf(const im::SessionModel& session) {

@@ -158,7 +158,7 @@ private Q_SLOTS:
     controller_->resetSearch();
     QVERIFY(controller_->sentRequestUsernames.value().isEmpty());
 
-    // Accepted at once, but the service has no session with dave yet.
+    // Accepted at once: the service makes the private session and its chat opens.
     toasts_.clear();
     env_->clearRequests();
     UserSearchResult dave{
@@ -167,6 +167,19 @@ private Q_SLOTS:
     const Json asked = env_->service.requests(QStringLiteral("/sessions/open_latest"));
     QCOMPARE(asked.size(), size_t(1));
     QVERIFY(asked[0]["body"]["peer_type"].is_number_integer());
+    QVERIFY(toasts_.isEmpty());
+    QCOMPARE(opened_.size(), 1);
+    QVERIFY2(opened_.first().endsWith(QStringLiteral("|Dave|private")),
+             qPrintable(opened_.first()));
+
+    // No session to be had: the failure toast, and no chat.
+    opened_.clear();
+    QVERIFY(env_->answer(QStringLiteral("/sessions/open_latest"),
+                         Json{{"code", 404}, {"msg", "no"}, {"data", nullptr}}, 404));
+    Friend again;
+    again.userId = yorb::test::devDave().id;
+    again.nickname = QStringLiteral("Dave");
+    QVERIFY(finish(controller_->openChatWithNewFriend(again)));
     QCOMPARE(toasts_, QStringList{QStringLiteral("<contacts_open_session_failed> (error)")});
     QVERIFY(opened_.isEmpty());
   }

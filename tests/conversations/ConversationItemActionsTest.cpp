@@ -177,6 +177,38 @@ private Q_SLOTS:
       QVERIFY2(opened_.first().startsWith(opened + u'|'), qPrintable(opened_.first()));
   }
 
+  // The visitor item stands for every visitor session, whatever their own keys, and an item
+  // whose sessions left the live list offers the ones it was built with.
+  void tapCollectsTheItemsLiveSessions_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QList<SessionModel>>("live");
+    QTest::addColumn<QList<SessionModel>>("listed");
+    QTest::addColumn<QStringList>("picker");
+    const SessionModel v1 = SessionOf("v1").visitor().at(T + 3);
+    const SessionModel v2 = SessionOf("v2").visitor().at(T + 2);
+    const SessionModel v3 = SessionOf("v3").visitor().at(T + 1);
+    QTest::newRow("visitors") << "visitor:group" << QList<SessionModel>{v1, v2, v3}
+                              << QList<SessionModel>{v1, v2} << spaced("v1 v2 v3");
+    const SessionModel a = SessionOf("a").peer("u9").at(T + 3);
+    const SessionModel b = SessionOf("b").peer("u9").at(T + 2);
+    QTest::newRow("gone from the list")
+        << "private:1:u9" << QList<SessionModel>{SessionOf("x").peer("u1").at(T)}
+        << QList<SessionModel>{b, a} << spaced("a b");
+  }
+  void tapCollectsTheItemsLiveSessions() {
+    QFETCH(QString, key);
+    QFETCH(QList<SessionModel>, live);
+    QFETCH(QList<SessionModel>, listed);
+    QFETCH(QStringList, picker);
+    start(live);
+    const ConversationItemPtr item = itemOf(qPrintable(key), listed, listed.size() + 1);
+    QStringList offeredIds;
+    for (const SessionModel& s : actions_->openTile(*item))
+      offeredIds << s.sessionId;
+    QCOMPARE(offeredIds, picker);
+    QVERIFY(opened_.isEmpty());
+  }
+
   void pickerOrderAndCountLine() {
     SessionModel pinnedOld = SessionOf("z").at(T);
     pinnedOld.isPinned = true;

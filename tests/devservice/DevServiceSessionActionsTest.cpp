@@ -81,8 +81,8 @@ private Q_SLOTS:
   void createFindsOrMakesThePrivateSession() {
     const auto seeded = post("/sessions/create", {{"peer_id", "1002"}, {"peer_type", 1}});
     QCOMPARE(seeded.body["data"]["session_id"], json("s_alice_bob"));
-    QCOMPARE(post("/sessions/open_latest", {{"peer_id", "a_1"}, {"peer_type", 2}}).status, 404);
-    const auto made = post("/sessions/create", {{"peer_id", "a_1"}, {"peer_type", 2}});
+    // With none yet, open_latest makes it as create does.
+    const auto made = post("/sessions/open_latest", {{"peer_id", "a_1"}, {"peer_type", 2}});
     const json id = made.body["data"]["session_id"];
     QVERIFY(id.is_string());
     QCOMPARE(
@@ -94,6 +94,19 @@ private Q_SLOTS:
     // The new session is the user's: it can be muted.
     QCOMPARE(post("/sessions/mute", {{"session_id", id}, {"is_muted", true}}).status, 200);
     QCOMPARE(post("/sessions/create", {{"peer_id", "a_1"}, {"peer_type", 3}}).status, 400);
+
+    // A new session with a person is listed for both of them.
+    const json withCarol = post("/sessions/open_latest", {{"peer_id", "1003"}, {"peer_type", 1}})
+                               .body["data"]["session_id"];
+    QVERIFY(withCarol.is_string());
+    const auto listed = [this](const QString& token) {
+      return yorb::test::httpCall(nam_, "GET", svc_->apiUrl(QStringLiteral("/sessions/list")),
+                                  std::nullopt, token)
+          .body.dump();
+    };
+    QVERIFY(QString::fromStdString(listed(token_)).contains(QString::fromStdString(withCarol)));
+    QVERIFY(QString::fromStdString(listed(tokenOf(DevService::carol())))
+                .contains(QString::fromStdString(withCarol)));
   }
 
   void historyResetsAreAcknowledgedSpreadAndListed() {

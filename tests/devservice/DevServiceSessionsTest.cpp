@@ -57,7 +57,7 @@ private Q_SLOTS:
     const json data = first.body["data"];
     QCOMPARE(idsOf(data["list"]), (QStringList{"s_demo_ada", "s_demo_diagrams"}));
     QCOMPARE(data["has_more"], json(true));
-    QCOMPARE(data["cursor"], json(5));
+    QCOMPARE(data["cursor"], json(7));
     const json ada = data["list"][0];
     QCOMPARE(ada["session_type"], json(1));
     QCOMPARE(ada["peer"]["id"], json("100002"));
@@ -68,14 +68,19 @@ private Q_SLOTS:
     QCOMPARE(data["list"][1]["session_type"], json(2));
 
     const auto rest = get("/sessions/list?limit=2&offset=2", demo_).body["data"];
-    QCOMPARE(idsOf(rest["list"]), (QStringList{"s_demo_team", "s_demo_assistant"}));
-    QCOMPARE(rest["list"][0]["is_muted"], json(true));
+    // Ada's other threads come next, the muted one second.
+    QCOMPARE(idsOf(rest["list"]), (QStringList{"s_demo_ada_trip", "s_demo_ada_budget"}));
+    QCOMPARE(rest["list"][1]["is_muted"], json(true));
     QCOMPARE(rest["has_more"], json(true));
-    const auto last = get("/sessions/list?limit=2&offset=4", demo_).body["data"];
+    const auto more = get("/sessions/list?limit=2&offset=4", demo_).body["data"];
+    QCOMPARE(idsOf(more["list"]), (QStringList{"s_demo_team", "s_demo_assistant"}));
+    QCOMPARE(more["list"][0]["is_muted"], json(true));
+    QCOMPARE(more["has_more"], json(true));
+    const auto last = get("/sessions/list?limit=2&offset=6", demo_).body["data"];
     QCOMPARE(idsOf(last["list"]), QStringList{"s_demo_voice"});
     QCOMPARE(last["has_more"], json(false));
     // No limit: a page of 40; the other user sees only their own.
-    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 5u);
+    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 7u);
     QCOMPARE(get("/sessions/list", ada_).body["data"]["list"].size(), 0u);
   }
 
@@ -101,17 +106,18 @@ private Q_SLOTS:
 
   void syncFollowsTheCursor() {
     const json first = get("/sessions/sync?since=0&limit=2", demo_).body["data"];
-    QCOMPARE(idsOf(first["list"]), (QStringList{"s_demo_ada", "s_demo_assistant"}));
+    QCOMPARE(idsOf(first["list"]), (QStringList{"s_demo_ada", "s_demo_ada_trip"}));
     QCOMPARE(first["cursor"], json(2));
     QCOMPARE(first["has_more"], json(true));
     QCOMPARE(first["deleted_session_ids"], json::array());
     const json next = get("/sessions/sync?since=2&limit=200", demo_).body["data"];
-    QCOMPARE(idsOf(next["list"]), (QStringList{"s_demo_team", "s_demo_diagrams", "s_demo_voice"}));
-    QCOMPARE(next["cursor"], json(5));
+    QCOMPARE(idsOf(next["list"]), (QStringList{"s_demo_ada_budget", "s_demo_assistant",
+                                               "s_demo_team", "s_demo_diagrams", "s_demo_voice"}));
+    QCOMPARE(next["cursor"], json(7));
     QCOMPARE(next["has_more"], json(false));
-    const json none = get("/sessions/sync?since=5", demo_).body["data"];
+    const json none = get("/sessions/sync?since=7", demo_).body["data"];
     QCOMPARE(none["list"].size(), 0u);
-    QCOMPARE(none["cursor"], json(5));
+    QCOMPARE(none["cursor"], json(7));
   }
 
   void detailReplies_data() {

@@ -131,8 +131,9 @@ void registerSessionActions(DevContext& context) {
     return HttpReply::ok(Json{{"session_id", toStd(id)}, {"title", toStd(title)}});
   });
 
-  // create makes the session when there is none; open_latest only finds one.
-  const auto peerSession = [&context, book](const HttpCall& call, bool create) {
+  // Both make the private session when there is none yet, as the service does; the new session is
+  // listed for the user and, for a person with an account here, for that person too.
+  const auto peerSession = [&context, book](const HttpCall& call) {
     HttpReply rejection;
     const DevAccount* account = context.authorize(call, &rejection);
     if (!account) return rejection;
@@ -147,17 +148,39 @@ void registerSessionActions(DevContext& context) {
     QString id = seededPrivateSession(*account, peerId);
     const QString key = QString::number(type->get<qint64>()) + u':' + peerId;
     if (id.isEmpty()) id = book->created.value(account->id).value(key);
-    if (id.isEmpty() && create) {
+    if (id.isEmpty()) {
       id = QStringLiteral("s_dev_%1").arg(++book->nextCreated);
       book->created[account->id].insert(key, id);
+      const qint64 peerType = type->get<qint64>();
+      const DevAccount* peer = peerType == 1 ? context.state.findById(peerId) : nullptr;
+      const qint64 now = QDateTime::currentMSecsSinceEpoch();
+      const auto entryFor = [&](const QString& otherId, const Json& other) {
+        return Json{{"session_id", toStd(id)},
+                    {"title", ""},
+                    {"type", "private"},
+                    {"peer_id", toStd(otherId)},
+                    {"peer_type", peerType},
+                    {"peer_nickname", other.is_object() ? other.value("nickname", "") : ""},
+                    {"peer_username", other.is_object() ? other.value("username", "") : ""},
+                    {"updated_at", now},
+                    {"unread_count", 0},
+                    {"messages", Json::array()}};
+      };
+      context.state.addSessionEntry(account->id,
+                                    entryFor(peerId, peer ? peer->user : Json::object()));
+      if (peer) {
+        const QString me = account->id;
+        const Json myUser = account->user;
+        Json mirrored = entryFor(me, myUser);
+        mirrored["peer_type"] = 1;
+        book->created[peer->id].insert(QStringLiteral("1:") + me, id);
+        context.state.addSessionEntry(peer->id, mirrored);
+      }
     }
-    if (id.isEmpty()) return notFound();
     return HttpReply::ok(Json{{"session_id", toStd(id)}});
   };
-  routes.add("POST", kApi + "/create",
-             [peerSession](const HttpCall& call) { return peerSession(call, true); });
-  routes.add("POST", kApi + "/open_latest",
-             [peerSession](const HttpCall& call) { return peerSession(call, false); });
+  routes.add("POST", kApi + "/create", peerSession);
+  routes.add("POST", kApi + "/open_latest", peerSession);
 
   // A new group holds only its creator; the members the body names are not invited here.
   routes.add("POST", kApi + "/create_group", [&context, book](const HttpCall& call) {

@@ -32,6 +32,9 @@ namespace yorb::contacts {
 
 namespace {
 
+// Both contact dialogs are this wide, padding included (narrower windows shrink them).
+constexpr int kContactDialogWidth = 460;
+
 using core::ThemedLabel;
 using theme::AppIcon;
 using theme::Theme;
@@ -237,6 +240,7 @@ void openAddFriendDialog(const QWidget* context, ContactsController& controller)
     if (!guard) return new QWidget;
     core::ModalRoute* route = ctx.route();
     auto* panel = new core::DialogPanel(core::DialogPanel::Style::alert);
+    panel->setMaximumDialogWidth(kContactDialogWidth);
     auto* body = new AddFriendBody(*guard, route);
     panel->setContent(core::appDialogFrame(route, core::AppDialogSize::standard, body), false);
     panel->setMaximumHeight(500);
@@ -254,6 +258,7 @@ void openNewGroupDialog(const QWidget* context, ContactsController& controller) 
     core::ModalRoute* route = ctx.route();
     auto* panel = new core::DialogPanel(core::DialogPanel::Style::alert);
     panel->setObjectName(QStringLiteral("newGroupDialog"));
+    panel->setMaximumDialogWidth(kContactDialogWidth);
     panel->setTitle(i18n::tr(u"contacts_new_group"));
     auto* field = new QLineEdit;
     field->setObjectName(QStringLiteral("newGroupNameField"));

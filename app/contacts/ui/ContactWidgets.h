@@ -69,6 +69,7 @@ private:
 inline const QColor kContactsGreen = QColor(0x1F, 0x9D, 0x63);
 inline const QColor kContactsRed = QColor(0xE6, 0x39, 0x46);
 inline const QColor kContactsGold = QColor(0xD4, 0xA1, 0x1E);
+// The badges' red, also the colour of destructive menu items.
 inline const QColor kContactsBadgeRed = QColor(0xD6, 0x49, 0x49);
 
 } // namespace yorb::contacts

@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace yorb::contacts {
 
@@ -296,6 +299,7 @@ QWidget* ContactsPage::buildContactsBody() {
   auto* emptyLayout = new QVBoxLayout(friendsEmpty_);
   emptyLayout->setContentsMargins(16, 28, 16, 28);
   auto* emptyIcon = new core::IconView(AppIcon::group, 44);
+  emptyIcon->setColor(fadedColor(QColor(0x88, 0x88, 0x88), 0.3));
   emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   auto* emptyText = label(i18n::tr(u"contacts_empty"), 14, 400, 0.5);
   emptyText->setAlignment(Qt::AlignCenter);
@@ -304,6 +308,21 @@ QWidget* ContactsPage::buildContactsBody() {
   layout->addWidget(friendsCard_);
   layout->addStretch(1);
   scroll->setWidget(content);
+  // The stored position is taken back once the list is long enough for it; any later move,
+  // the user's or a shorter list's, is stored.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const QString key = QString(kContactsScrollKey);
+  auto pending = std::make_shared<int>(controller_.scrollOffsets.value(key, 0));
+  connect(bar, &QScrollBar::rangeChanged, this, [bar, pending](int, int max) {
+    if (*pending <= 0) return;
+    const int target = *pending;
+    if (max >= target) *pending = 0;
+    bar->setValue(qMin(target, max));
+  });
+  connect(bar, &QScrollBar::valueChanged, this, [this, bar, pending, key](int value) {
+    if (*pending > 0 && value < *pending && bar->maximum() < *pending) return;
+    controller_.scrollOffsets.insert(key, value);
+  });
   return scroll;
 }
 
@@ -388,9 +407,11 @@ void ContactsPage::rebuildFriends() {
           {i18n::tr(u"account_info_delete_friend"), AppIcon::deleteForever, [self, person] {
              if (self) self->controller_.confirmDeleteFriend(person);
            }});
-      items.append({i18n::tr(u"contacts_block_friend"), AppIcon::block, [self, person] {
+      items.append({i18n::tr(u"contacts_block_friend"), AppIcon::block,
+                    [self, person] {
                       if (self) self->controller_.confirmBlockFriend(person);
-                    }});
+                    },
+                    kContactsBadgeRed});
       core::showActionSheet(self, std::move(items));
     });
     layout->addWidget(more);

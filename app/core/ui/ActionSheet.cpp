@@ -30,6 +30,8 @@ QWidget* actionList(const QList<ActionSheetItem>& items, ModalRoute* route) {
   column->setSpacing(0);
   for (int i = 0; i < items.size(); ++i) {
     auto* row = new ActionRow(items[i].icon, items[i].label);
+    row->setColor(items[i].color);
+    row->setEnabled(items[i].enabled);
     QObject::connect(row, &ActionRow::clicked, route, [route, i] { route->pop(i); });
     column->addWidget(row);
   }
@@ -89,15 +91,16 @@ void ActionRow::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
   const theme::Theme& t = themeOf(this);
-  if (isDown() || hovered_ || hasFocus()) {
+  if (isEnabled() && (isDown() || hovered_ || hasFocus())) {
     const qreal opacity = isDown() ? 0.12 : 0.06;
     p.fillRect(rect(), theme::withOpacity(t.colors.onSurface, opacity));
   }
   const QRectF icon(kRowPadding, (height() - kRowIcon) / 2.0, kRowIcon, kRowIcon);
-  paintIcon(p, icon, icon_, kRowIcon, t.colors.onSurfaceVariant);
+  if (!isEnabled()) p.setOpacity(0.38);
+  paintIcon(p, icon, icon_, kRowIcon, color_.isValid() ? color_ : t.colors.onSurfaceVariant);
   const theme::TextStyle style = t.text.bodyLarge;
   p.setFont(t.font(style));
-  p.setPen(style.color);
+  p.setPen(color_.isValid() ? color_ : style.color);
   const QRectF label(icon.right() + kRowGap, 0, width() - icon.right() - kRowGap - kRowPadding,
                      height());
   p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,

@@ -9,6 +9,7 @@
 #include "core/ui/DialogParts.h"
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QList>
 
 #include <functional>
@@ -22,6 +23,10 @@ struct ActionSheetItem {
   QString label;
   theme::AppIcon icon = theme::AppIcon::info;
   std::function<void()> callback;
+  // The icon's and the label's colour when valid (a destructive item's red); else the theme's.
+  QColor color;
+  // A disabled row is drawn faded and cannot be chosen.
+  bool enabled = true;
 };
 
 // Completes when the list has closed (after the chosen item's callback ran).
@@ -41,6 +46,10 @@ class ActionRow : public QAbstractButton {
 public:
   ActionRow(theme::AppIcon icon, const QString& label, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  void setColor(const QColor& color) {
+    color_ = color;
+    update();
+  }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -50,6 +59,7 @@ protected:
 
 private:
   theme::AppIcon icon_;
+  QColor color_;
   bool hovered_ = false;
 };
 

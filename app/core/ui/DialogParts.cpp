@@ -210,7 +210,8 @@ void DialogPanel::addAction(QPushButton* button) {
 
 void DialogPanel::fitWindow(QSize window) {
   const theme::DialogMetrics& m = currentDialogTheme().dialog;
-  const int available = qMin(window.width() - 2 * m.insetHorizontal, m.maxWidth);
+  int available = qMin(window.width() - 2 * m.insetHorizontal, m.maxWidth);
+  if (maxDialogWidth_ > 0) available = qMin(available, maxDialogWidth_);
   const int room = qMax(0, available - chromeWidth());
   for (DialogFrame* frame : findChildren<DialogFrame*>())
     frame->fitWindow(window, room);

@@ -108,6 +108,8 @@ public:
 
   QLabel* titleLabel() const { return title_; }
   QList<QPushButton*> actions() const { return actions_; }
+  // A dialog narrower than its size's width: the whole panel, padding included, at most `width`.
+  void setMaximumDialogWidth(int width) { maxDialogWidth_ = width; }
 
   // Fits the frames to the window and caps the panel's height (layouts ask the panel's layout,
   // not the panel, for its height, so the cap is the panel's maximum height).
@@ -120,6 +122,7 @@ private:
   int chromeWidth() const;
 
   Style style_;
+  int maxDialogWidth_ = 0; // 0: the size's width
   QVBoxLayout* layout_;
   QLabel* title_ = nullptr;
   QWidget* content_ = nullptr;

@@ -24,6 +24,7 @@
 #include "calls/CallControllerRegistration.h"
 #include "chat/ChatBinding.h"
 #include "chat/ChatNavigation.h"
+#include "chat/ChatTimeFormat.h"
 #include "chat/PrivateSessionOpening.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/ContactsController.h"
@@ -267,8 +268,82 @@ void changePasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
       [&registry] { return new auth::ChangePasswordController(registry); });
 }
 
+namespace {
+
+core::Task<QStringList> favoriteIdsOf(QPointer<conversations::UserSessionFavoriteService> service) {
+  if (!service) co_return QStringList();
+  core::Task<QStringList> listing = service->listIds();
+  co_return co_await listing;
+}
+
+core::Task<bool> setFavoriteOf(QPointer<conversations::UserSessionFavoriteService> service,
+                               QString sessionId, bool favorite) {
+  if (!service) co_return false;
+  core::Task<bool> changing = favorite ? service->add(sessionId) : service->remove(sessionId);
+  co_return co_await changing;
+}
+
+core::Task<void> refreshAgentsOf(QPointer<agents::AgentService> service) {
+  if (!service) co_return;
+  core::Task<void> refreshing = service->refreshAgents();
+  co_await refreshing;
+}
+
+core::Task<void> refreshListFavorites(ServiceRegistry* registry) {
+  if (!registry->isRegistered<conversations::ConversationListController>()) co_return;
+  QPointer<conversations::ConversationListController> list =
+      registry->find<conversations::ConversationListController>();
+  if (!list) co_return;
+  core::Task<void> refreshing = list->refreshFavoriteIds();
+  co_await refreshing;
+}
+
+contacts::AccountInfoController* makeAccountInfoController(ServiceRegistry& registry) {
+  contacts::AccountInfoController::Environment env;
+  env.showToast = [](QString text, bool isError) { core::requestToast(text, isError); };
+  env.ensurePrivateSession = [&registry](QString title, QString peerId, qint64 peerType) {
+    return chat::ensurePrivateSession(std::move(title), std::move(peerId), peerType, &registry);
+  };
+  env.openChat = [](QString sessionId, QString title, QString type) {
+    chat::openChatPage(std::move(sessionId), std::move(title), std::move(type));
+  };
+  env.openRoute = [](QString name, QVariantMap arguments) {
+    agents::openNamedRouteOnRoot(std::move(name), arguments);
+  };
+  env.formatChatTime = [](qint64 at) { return chat::formatChatTime(at); };
+  // One favourites client for the page, made when the first sheet asks for it.
+  auto favorites = std::make_shared<QPointer<conversations::UserSessionFavoriteService>>();
+  const auto client = [favorites] {
+    if (!*favorites) *favorites = new conversations::UserSessionFavoriteService;
+    return *favorites;
+  };
+  env.listFavoriteIds = [client] { return favoriteIdsOf(client()); };
+  env.setFavorite = [client](QString sessionId, bool favorite) {
+    return setFavoriteOf(client(), std::move(sessionId), favorite);
+  };
+  env.refreshFavoriteIds = [&registry] { return refreshListFavorites(&registry); };
+  if (registry.isRegistered<agents::AgentService>())
+    if (agents::AgentService* agentService = registry.find<agents::AgentService>()) {
+      env.agents.owner = agentService;
+      env.agents.own = &agentService->agents;
+      env.agents.shared = &agentService->sharedAgents;
+      env.agents.loaded = &agentService->loaded;
+      QPointer<agents::AgentService> service = agentService;
+      env.agents.refresh = [service] { return refreshAgentsOf(service); };
+    }
+  auto* controller = new contacts::AccountInfoController(registry, std::move(env));
+  // The favourites client lives as long as the page's controller.
+  QObject::connect(controller, &QObject::destroyed, [favorites] {
+    if (*favorites) (*favorites)->deleteLater();
+  });
+  return controller;
+}
+
+} // namespace
+
 void accountInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<contacts::AccountInfoController>(registry);
+  registry.lazyPut<contacts::AccountInfoController>(
+      [&registry] { return makeAccountInfoController(registry); });
 }
 
 void groupInfoBinding(ServiceRegistry& registry, const RouteInstance&) {

@@ -1,6 +1,7 @@
 #include "startup/ui/AppRoutes.h"
 
 #include "agents/AgentEditController.h"
+#include "agents/AgentService.h"
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentEditPage.h"
 #include "auth/AccountSwitchController.h"
@@ -16,13 +17,17 @@
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
+#include "chat/ForwardTargetProvider.h"
 #include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
+#include "chat/ui/ForwardTargetSheet.h"
 #include "chat/ui/RemoteFilePickerPage.h"
 #include "connector/ui/RelayGatewayPage.h"
+#include "contacts/AccountInfoController.h"
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ui/AccountInfoPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
@@ -61,6 +66,16 @@ using core::RouteTransition;
 constexpr RouteTransition kRight = RouteTransition::rightToLeft;
 constexpr RouteTransition kFade = RouteTransition::fadeIn;
 constexpr RouteTransition kDefault = RouteTransition::platformDefault;
+
+core::Task<std::optional<QString>> pickProfileCardTarget(QPointer<QWidget> context,
+                                                         chat::ForwardTargetProvider provider) {
+  if (!context) co_return std::nullopt;
+  core::Task<std::optional<chat::ChatForwardTarget>> picking =
+      chat::showForwardTargetSheet(context, provider.targets());
+  const std::optional<chat::ChatForwardTarget> target = co_await picking;
+  if (!target) co_return std::nullopt;
+  co_return target->sessionId;
+}
 
 // Pages of routes whose screens are not built yet, one factory each.
 QWidget* localSearchPage(const RouteInstance& r) {
@@ -104,7 +119,28 @@ QWidget* chatPage(const RouteInstance& r) {
   return placeholderChatPage(r);
 }
 QWidget* accountInfoPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::AccountInfoController>()) return placeholderRoutePage(r);
+  contacts::AccountInfoController* controller = registry.find<contacts::AccountInfoController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments, r.parameters);
+  auto* page = new contacts::AccountInfoPage(*controller);
+  // The profile card goes to a session picked on the forward sheet over this page.
+  const auto provider = [&registry] {
+    return chat::ForwardTargetProvider(
+        registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr,
+        registry.isRegistered<contacts::FriendService>() ? registry.find<contacts::FriendService>()
+                                                         : nullptr,
+        registry.isRegistered<agents::AgentService>() ? registry.find<agents::AgentService>()
+                                                      : nullptr);
+  };
+  contacts::AccountInfoController::Environment& env = controller->environment();
+  env.noForwardTargets = [provider] { return provider().targets().isEmpty(); };
+  QPointer<QWidget> context = page;
+  env.pickForwardTarget = [provider, context] {
+    return pickProfileCardTarget(context, provider());
+  };
+  return page;
 }
 QWidget* groupInfoPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

@@ -12,10 +12,13 @@
 #include "contacts/ui/ContactsPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/OverlayHost.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -128,6 +131,43 @@ private Q_SLOTS:
     QVERIFY(entry);
     QVERIFY(test::clickAsUser(entry));
     QTRY_VERIFY(window_->findChild<QWidget*>(QStringLiteral("addFriendDialog")));
+  }
+
+  // A page built again (the tab came back) opens its list where the user left it.
+  void friendsListKeepsItsScrollPosition() {
+    seed(false);
+    QList<Friend> many;
+    for (int i = 0; i < 40; ++i) {
+      const QByteArray id = QByteArray::number(2000 + i);
+      const QByteArray name = "user" + QByteArray::number(i);
+      many << person(id.constData(), name.constData(), name.constData());
+    }
+    friends_->friends.replaceAll(many);
+    show(new ContactsPage(*controller_), {700, 500});
+    auto* scroll = window_->findChild<QScrollArea*>(QStringLiteral("contactsScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 300);
+    scroll->verticalScrollBar()->setValue(300);
+    QCOMPARE(controller_->scrollOffsets.value(QString(kContactsScrollKey)), 300);
+
+    window_.reset();
+    show(new ContactsPage(*controller_), {700, 500});
+    scroll = window_->findChild<QScrollArea*>(QStringLiteral("contactsScroll"));
+    QVERIFY(scroll);
+    QTRY_COMPARE(scroll->verticalScrollBar()->value(), 300);
+  }
+
+  void contactDialogsAre460Wide() {
+    seed(true);
+    show(new ContactsPage(*controller_), {1280, 800});
+    openAddFriendDialog(window_.get(), *controller_);
+    QWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = window_->findChild<QWidget*>(QStringLiteral("addFriendDialog"))));
+    QWidget* panel = dialog;
+    while (panel && !qobject_cast<core::DialogPanel*>(panel))
+      panel = panel->parentWidget();
+    QVERIFY(panel);
+    QTRY_COMPARE(panel->width(), 460);
   }
 
   void screens() {
