@@ -22,6 +22,7 @@
 #include "core/views/AvatarColor.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -93,6 +94,14 @@ protected:
 };
 
 } // namespace
+
+// Lays the new parts out now, so the form keeps its scroll position instead of being clamped to
+// the height of a half-built form.
+void restoreScroll(QScrollArea* scroll, int value) {
+  for (int pass = 0; pass < 3; ++pass)
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  scroll->verticalScrollBar()->setValue(value);
+}
 
 // The agent's avatar: the picked picture, or the letter avatar; a small camera badge on its
 // corner. A press picks a new picture.
@@ -524,6 +533,7 @@ void AgentEditPage::rebuildNow() {
     }
     if (QWidget* built = part.build(part.host)) {
       layout->addWidget(built);
+      built->show();
       if (hadFocus && !focusName.isEmpty())
         if (auto* again = built->findChild<QWidget*>(focusName)) again->setFocus();
     }
@@ -531,7 +541,7 @@ void AgentEditPage::rebuildNow() {
   }
   avatar_->show(controller_);
   profileName_->setText(displayName(controller_));
-  scroll_->verticalScrollBar()->setValue(scrolled);
+  restoreScroll(scroll_, scrolled);
 }
 
 void AgentEditPage::openCategorySheet() {

@@ -75,13 +75,14 @@ QPushButton* textAction(theme::AppIcon icon, const QString& text, const QString&
   button->setObjectName(name);
   button->setCursor(Qt::PointingHandCursor);
   button->setFlat(true);
-  button->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;padding:6px 10px;background:transparent;"
-                                       "border-radius:8px;font-weight:600;}"
-                                       "QPushButton:hover{background:%2;}"
-                                       "QPushButton:disabled{color:%3;}")
-                            .arg(t.colors.primary.name(),
-                                 theme::withOpacity(t.colors.primary, 0.08).name(QColor::HexArgb),
-                                 t.palette.secondaryText.name()));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton{color:%1;border:none;padding:6px 10px;background:transparent;"
+                     "border-radius:8px;font-weight:600;}"
+                     "QPushButton:hover{background:%2;}"
+                     "QPushButton:disabled{color:%3;}")
+          .arg(t.colors.primary.name(),
+               theme::withOpacity(t.colors.primary, 0.08).name(QColor::HexArgb),
+               t.palette.secondaryText.name()));
   return button;
 }
 

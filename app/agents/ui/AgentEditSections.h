@@ -12,6 +12,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace yorb::agents {
@@ -36,6 +37,9 @@ QWidget* buildAgentApiCredentials(AgentEditController& c, QWidget* parent);
 // `refresh` asks the page to build the section again (after a voice choice).
 QWidget* buildVoiceSection(AgentEditController& c, const WelcomeTextsEditorBuilder& welcome,
                            std::function<void()> refresh, QWidget* parent);
+
+// Sets the scroll position once the rebuilt content is laid out.
+void restoreScroll(QScrollArea* scroll, int value);
 
 // The install-type sheet; runs selectInstallType with the chosen row's type.
 core::Task<void> pickEditInstallType(const QWidget* context, AgentEditController& c);

@@ -340,6 +340,8 @@ void agentBinding(ServiceRegistry& registry, const RouteInstance& route) {
     c.openAgentSetup = ops.openAgentSetup;
     c.showToast = ops.showToast;
   });
+  // The setup page starts its controller with its own route's arguments: the factory may be one
+  // an earlier agent route registered.
   agentPage<agents::AgentSetupController>(registry, [&registry](agents::AgentSetupController& c) {
     const agents::AgentPageOperations ops = agentPageOperations(registry);
     c.copyTextToClipboard = ops.copyTextToClipboard;
