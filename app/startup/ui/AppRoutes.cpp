@@ -219,6 +219,9 @@ QWidget* agentEditPage(const RouteInstance& r) {
   if (!registry.isRegistered<agents::AgentEditController>()) return placeholderRoutePage(r);
   auto* controller = registry.find<agents::AgentEditController>();
   if (!controller) return placeholderRoutePage(r);
+  // Started here with this route's arguments: the controller's factory outlives the route that
+  // registered it, so arguments it captured would be another opening's.
+  controller->onInit(r.arguments);
   installAgentEditSurface(*controller);
   return new agents::AgentEditPage(*controller, welcomeTextsEditor(), &registry);
 }
