@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace yorb::agents {
 
@@ -31,6 +32,24 @@ namespace {
 constexpr int kPromptLines = 5;
 constexpr int kComboTextWidth = 420;
 const char* const kCustomVoice = "__custom__";
+
+// A drop-down that a wheel turned over the scrolling form leaves alone unless it has the focus,
+// so scrolling past it never changes the choice.
+class FormComboBox : public QComboBox {
+public:
+  explicit FormComboBox(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(40);
+  }
+
+protected:
+  void wheelEvent(QWheelEvent* event) override {
+    if (hasFocus())
+      QComboBox::wheelEvent(event);
+    else
+      event->ignore();
+  }
+};
 
 QVBoxLayout* sectionColumn(QWidget* section) {
   auto* column = new QVBoxLayout(section);
@@ -316,7 +335,7 @@ QWidget* buildVoiceSection(AgentEditController& c, const WelcomeTextsEditorBuild
   // 1. The model.
   const QList<VoiceModel> models = c.voiceModels.value();
   if (!models.isEmpty()) {
-    auto* box = new QComboBox(section);
+    auto* box = new FormComboBox(section);
     box->setObjectName(QStringLiteral("voice_model_field"));
     box->setMinimumHeight(40);
     for (const VoiceModel& model : models)
@@ -347,7 +366,7 @@ QWidget* buildVoiceSection(AgentEditController& c, const WelcomeTextsEditorBuild
     QString shown = QLatin1String(kCustomVoice);
     for (const VoiceOption& voice : voices)
       if (voice.id == voiceId) shown = voice.id;
-    auto* box = new QComboBox(section);
+    auto* box = new FormComboBox(section);
     box->setObjectName(QStringLiteral("voice_preset_") + c.selectedVoiceModelId.value());
     box->setMinimumHeight(40);
     for (const VoiceOption& voice : voices)
