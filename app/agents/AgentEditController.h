@@ -105,6 +105,9 @@ public:
   // The save button's return to idle.
   core::TimerSource* timers;
   AgentEditSurface surface;
+  // Set where the form creates an agent for the agent creation route: runs with the new agent
+  // once its first save has ended, in place of closing the screen or staying on it.
+  std::function<void(Agent created)> onAgentCreated;
 
   // --- form ---
   AgentProfileForm profile;

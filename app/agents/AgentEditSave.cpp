@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace yorb::agents {
 
 namespace {
@@ -26,6 +28,18 @@ bool AgentEditSave::validateForm() {
   const qint64 type = c_.providerType.value();
   if (type == kLocalModelAgent && text::trimmed(c_.localEndpointController.text()).isEmpty())
     errors.insert(QStringLiteral("local_endpoint"), YORB_TR_KEY("ai_agent_endpoint_required"));
+  if (type == kVoiceAgent) {
+    // The model choice is checked only where the page offers one.
+    if (!c_.voiceModels.value().isEmpty() &&
+        text::trimmed(c_.selectedVoiceModelId.value()).isEmpty())
+      errors.insert(QStringLiteral("voice_model"), YORB_TR_KEY("ai_voice_model_required"));
+    if (text::trimmed(c_.voiceModelController.text()).isEmpty())
+      errors.insert(QStringLiteral("voice_model_name"), YORB_TR_KEY("ai_voice_model_required"));
+    // A stored key stays when the field is left empty.
+    if (text::trimmed(c_.voiceApiKeyHint.value()).isEmpty() &&
+        text::trimmed(c_.voiceApiKeyController.text()).isEmpty())
+      errors.insert(QStringLiteral("voice_api_key"), YORB_TR_KEY("ai_voice_api_key_required"));
+  }
   c_.fieldErrors = errors;
   return errors.isEmpty();
 }
@@ -46,6 +60,11 @@ core::Task<void> AgentEditSave::save() {
   core::Task<Outcome> running = runSave();
   const Outcome outcome = co_await running;
   c->busy = false;
+  if (std::optional<Agent> created = std::exchange(created_, std::nullopt);
+      created && c->onAgentCreated) {
+    c->onAgentCreated(*created);
+    co_return;
+  }
   if (outcome == Outcome::closeSaved) c->close(AgentEditorResult::saved);
 }
 
@@ -83,6 +102,11 @@ core::Task<AgentEditSave::Outcome> AgentEditSave::runSave() {
   const std::optional<Agent> final = co_await uploading;
   if (!final) co_return Outcome::stayed;
   applyCredentials(*final, saved);
+  if (creating) {
+    created_ = *final;
+    // The key arrives only with the create; the avatar upload's record lacks it.
+    if (text::trimmed(created_->apiKey).isEmpty()) created_->apiKey = saved->apiKey;
+  }
   if (type == kVoiceAgent) {
     c->voiceApiKeyHint = saved->voiceApiKeyHint;
     c->voiceApiKeyController.clear();

@@ -32,6 +32,7 @@ private:
   bool validateForm();
 
   AgentEditController& c_;
+  std::optional<Agent> created_; // the agent the running save created
 };
 
 class AgentEditDanger {

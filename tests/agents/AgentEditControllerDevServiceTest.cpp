@@ -188,6 +188,17 @@ private Q_SLOTS:
     c.profile.nameController.setText(QStringLiteral("Talker"));
     c.selectedVoiceModelId = QString();
     QVERIFY(finish(c.save()));
+    // The fields say what is missing: the model choice, the model name and a first key.
+    QCOMPARE(c.fieldErrors.value().value(QStringLiteral("voice_model")),
+             QStringLiteral("ai_voice_model_required"));
+    QCOMPARE(c.fieldErrors.value().value(QStringLiteral("voice_api_key")),
+             QStringLiteral("ai_voice_api_key_required"));
+    QVERIFY(requests(QStringLiteral("/agents/create")).empty());
+    // With the fields filled but no model chosen, the save still stops, with a toast.
+    c.voiceModels = QList<agents::VoiceModel>{};
+    c.voiceModelController.setText(QStringLiteral("dv-1"));
+    c.voiceApiKeyController.setText(QStringLiteral("vk-1"));
+    QVERIFY(finish(c.save()));
     QCOMPARE(f_->toastTexts(), QStringList{QStringLiteral("ai_voice_model_required")});
     QVERIFY(requests(QStringLiteral("/agents/create")).empty());
     // And any agent a valid name.

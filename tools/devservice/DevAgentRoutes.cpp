@@ -115,7 +115,32 @@ Json installGuides() {
                          {"intro", "Connect a Claude Code session"},
                          {"content_mode", "text"},
                          {"content_template", "Install the plugin, then {{api_key}}"},
-                         {"copy_template", "Connect to {{api_endpoint}} with {{api_key}}"}}})}};
+                         {"copy_template", "Connect to {{api_endpoint}} with {{api_key}}"}},
+                    Json{{"type", "codex"},
+                         {"label", "Codex CLI"},
+                         {"intro", "Run the agent inside a Codex CLI session"},
+                         {"content_mode", "text"},
+                         {"content_template",
+                          "Add an agent named {{agent_name}} to your Codex configuration and "
+                          "connect it with the id {{agent_id}}."},
+                         {"copy_template", "Set up the Yorb agent \"{{agent_name}}\" in Codex.\n"
+                                           "Agent id: {{agent_id}}\nEndpoint: {{api_endpoint}}\n"
+                                           "API key: {{api_key}}"}},
+                    Json{{"type", "openclaw"},
+                         {"label", "OpenClaw"},
+                         {"intro", "Follow the web guide to connect an OpenClaw agent"},
+                         {"content_mode", "link"},
+                         {"link_label", "Open the OpenClaw guide"},
+                         {"link_url", "https://docs.yorb.test/guides/openclaw?agent={{agent_id}}"},
+                         {"copy_template", ""}},
+                    Json{{"type", "other"},
+                         {"label", "Other client"},
+                         {"intro", "Any program that speaks the agent API"},
+                         {"content_mode", "text"},
+                         {"content_template",
+                          "Connect to {{api_endpoint}} as {{agent_id}} with the agent's API key."},
+                         {"copy_template",
+                          "Connect your client to {{api_endpoint}} as agent {{agent_id}}."}}})}};
 }
 
 struct UploadedFile {

@@ -389,27 +389,25 @@ void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
       [&registry] { return new auth::AccountSwitchController(registry); });
 }
 
-void agentBinding(ServiceRegistry& registry, const RouteInstance& route) {
+void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
   avatarCropperOnce(registry);
   // Registered already when the home shell made it; then this registration is ignored.
   registry.lazyPut<agents::AgentsTabController>(
       [&registry] { return makeAgentsTabController(registry); });
-  const QVariant arguments = route.arguments;
-  agentPage<agents::AgentEditController>(
-      registry, [&registry, arguments](agents::AgentEditController& c) {
-        const agents::AgentPageOperations ops = agentPageOperations(registry);
-        c.showToast = ops.showToast;
-        c.closeWithResult = ops.closeWithResult;
-        c.copyTextToClipboard = ops.copyTextToClipboard;
-        c.avatarCropper = registry.find<auth::AvatarCropperService>();
-        c.friends = agentFriendSource(registry);
-        if (registry.isRegistered<core::FeatureFlagService>())
-          c.featureFlags = registry.find<core::FeatureFlagService>();
-        c.startDirectAiCall = [&registry](QString agentId, QString agentName) {
-          return startDirectAiCall(registry, std::move(agentId), std::move(agentName));
-        };
-        c.onInit(arguments);
-      });
+  // The edit and setup pages start their controllers with their own route's arguments.
+  agentPage<agents::AgentEditController>(registry, [&registry](agents::AgentEditController& c) {
+    const agents::AgentPageOperations ops = agentPageOperations(registry);
+    c.showToast = ops.showToast;
+    c.closeWithResult = ops.closeWithResult;
+    c.copyTextToClipboard = ops.copyTextToClipboard;
+    c.avatarCropper = registry.find<auth::AvatarCropperService>();
+    c.friends = agentFriendSource(registry);
+    if (registry.isRegistered<core::FeatureFlagService>())
+      c.featureFlags = registry.find<core::FeatureFlagService>();
+    c.startDirectAiCall = [&registry](QString agentId, QString agentName) {
+      return startDirectAiCall(registry, std::move(agentId), std::move(agentName));
+    };
+  });
   agentPage<agents::AgentCreateController>(registry, [&registry](agents::AgentCreateController& c) {
     const agents::AgentPageOperations ops = agentPageOperations(registry);
     c.openAgentSetup = ops.openAgentSetup;

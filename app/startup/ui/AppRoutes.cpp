@@ -1,9 +1,12 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
 #include "agents/AgentService.h"
+#include "agents/AgentSetupController.h"
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentEditPage.h"
+#include "agents/ui/AgentSetupPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/AuthService.h"
 #include "auth/ui/AccountSwitcherPage.h"
@@ -44,6 +47,7 @@
 #include "im/sessions/SessionService.h"
 #include "settings/ui/AccountSettingsPage.h"
 #include "settings/ui/DevicesPage.h"
+#include "settings/ui/MultiLocaleTextEditor.h"
 #include "settings/ui/SessionWebhooksDialog.h"
 #include "settings/ui/StoragePage.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
@@ -215,9 +219,6 @@ QWidget* relayGatewayPage(const RouteInstance& r) {
   return new connector::RelayGatewayRoutePage(r.registry ? *r.registry
                                                          : core::ServiceRegistry::instance());
 }
-QWidget* agentCreatePage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
-}
 // The desktop's pickers, sheets and link opening for the agent editor.
 void installAgentEditSurface(agents::AgentEditController& controller) {
   agents::AgentEditSurface& surface = controller.surface;
@@ -240,16 +241,69 @@ void installAgentEditSurface(agents::AgentEditController& controller) {
   surface.openLink = [](QString url) { return core::openLinkWithSafetyCheck(std::move(url)); };
 }
 
+// The voice agent's welcome texts are edited with the settings' editor of texts by language.
+agents::WelcomeTextsEditorBuilder welcomeTextsEditor() {
+  return [](QHash<QString, QString> texts, std::function<void(QHash<QString, QString>)> onChanged,
+            QWidget* parent) -> QWidget* {
+    settings::LocaleTexts values;
+    const QString english = QLatin1String(settings::kDefaultTextLocale);
+    if (texts.contains(english)) values.append({english, texts.value(english)});
+    QStringList others = texts.keys();
+    others.removeAll(english);
+    others.sort();
+    for (const QString& tag : others)
+      values.append({tag, texts.value(tag)});
+    auto changed = [onChanged](settings::LocaleTexts rows) {
+      QHash<QString, QString> map;
+      for (const auto& [tag, text] : rows)
+        map.insert(tag, text);
+      if (onChanged) onChanged(std::move(map));
+    };
+    return new settings::MultiLocaleTextEditor(values, changed, 1, 2, parent);
+  };
+}
+
 QWidget* agentEditPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
   if (!registry.isRegistered<agents::AgentEditController>()) return placeholderRoutePage(r);
   auto* controller = registry.find<agents::AgentEditController>();
   if (!controller) return placeholderRoutePage(r);
+  // Started here with this route's arguments: the controller's factory outlives the route that
+  // registered it, so arguments it captured would be another opening's.
+  controller->onInit(r.arguments);
   installAgentEditSurface(*controller);
-  return new agents::AgentEditPage(*controller);
+  return new agents::AgentEditPage(*controller, welcomeTextsEditor(), &registry);
+}
+// Until the creation page has its own screen, the edit form creates the agent; a created agent
+// goes on to its setup page, and the creation route closes when that page has closed.
+QWidget* agentCreatePage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  QWidget* page = agentEditPage(r);
+  auto* editor = qobject_cast<agents::AgentEditPage*>(page);
+  if (!editor || !registry.isRegistered<agents::AgentCreateController>()) return page;
+  QPointer<agents::AgentCreateController> creation = registry.find<agents::AgentCreateController>();
+  QPointer<agents::AgentEditController> controller = &editor->controller();
+  controller->onAgentCreated = [creation, controller](agents::Agent created) {
+    auto next = [](QPointer<agents::AgentCreateController> creation,
+                   QPointer<agents::AgentEditController> controller,
+                   agents::Agent agent) -> core::Task<void> {
+      if (creation && creation->openAgentSetup) {
+        core::Task<void> setup = creation->openAgentSetup(std::move(agent));
+        co_await std::move(setup);
+      }
+      if (controller) controller->close(agents::AgentEditorResult::saved);
+    };
+    core::Task<void> going = next(creation, controller, std::move(created));
+  };
+  return page;
 }
 QWidget* agentSetupPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::AgentSetupController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentSetupController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentSetupPage(*controller);
 }
 QWidget* quickSetupPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

@@ -70,7 +70,7 @@ private:
     window_ = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window_.get());
     column->setContentsMargins(0, 0, 0, 0);
-    page_ = new agents::AgentEditPage(f_->c(), window_.get());
+    page_ = new agents::AgentEditPage(f_->c(), {}, nullptr, window_.get());
     column->addWidget(page_);
     window_->resize(size);
     window_->show();

@@ -165,6 +165,34 @@ private Q_SLOTS:
     QVERIFY(app.registry.find<auth::AvatarCropperService>());
   }
 
+  // A second opening edits its own agent, not the one the first opening was given; the setup
+  // page likewise shows the agent it was opened with.
+  void agentPagesTakeTheirOwnOpeningsAgent() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    for (const char* id : {"a1", "a2"}) {
+      agents::Agent agent;
+      agent.id = QString::fromLatin1(id);
+      agent.agentName = QStringLiteral("Agent ") + agent.id;
+      app.router.toNamed(QStringLiteral("/agent/edit"),
+                         QVariantMap{{QStringLiteral("agent"), QVariant::fromValue(agent)},
+                                     {QStringLiteral("agent_id"), agent.id}});
+      auto* page = app.view.findChild<agents::AgentEditPage*>();
+      QVERIFY(page);
+      QCOMPARE(page->controller().persistedAgentId.value_or(QString()), agent.id);
+      QVERIFY(app.router.pop());
+      App::settle();
+      app.router.toNamed(QStringLiteral("/agent/setup"),
+                         QVariantMap{{QStringLiteral("agent"), QVariant::fromValue(agent)}});
+      auto* setup = app.registry.find<agents::AgentSetupController>();
+      QVERIFY(setup);
+      QTRY_VERIFY(setup->agent.value().has_value());
+      QCOMPARE(setup->agentId.value(), agent.id);
+      QVERIFY(app.router.pop());
+      App::settle();
+    }
+  }
+
   // Each chat has its own controller under its tag, and the chat page leaves the page below it in
   // sight.
   void chatsStackWithTheirOwnControllers() {
