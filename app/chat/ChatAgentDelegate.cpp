@@ -7,8 +7,12 @@
 #include "chat/ConversationAuditStore.h"
 #include "chat/MentionTokens.h"
 #include "chat/composer/ChatComposerState.h"
+#include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
+#include "core/toast/ToastSink.h"
 #include "im/ImService.h"
+
+#include <algorithm>
 
 namespace yorb::chat {
 
@@ -72,6 +76,37 @@ void ChatAgentDelegate::syncDelegationSettings() {
     c_.maxRepliesEdited_ = served != c_.maxConsecutiveReplies_.value();
   else
     c_.maxConsecutiveReplies_ = served;
+}
+
+void ChatAgentDelegate::adjustDelegateRounds(int step) {
+  if (boundAgentId().isEmpty()) return;
+  const qint64 next =
+      std::clamp(c_.maxConsecutiveReplies_.value() + step, kMinDelegateRounds, kMaxDelegateRounds);
+  if (next == c_.maxConsecutiveReplies_.value()) return;
+  c_.maxConsecutiveReplies_ = next;
+  c_.maxRepliesEdited_ = next != maxConsecutiveReplies();
+}
+
+void ChatAgentDelegate::saveDelegateRounds() {
+  if (!c_.maxRepliesEdited_.value()) return;
+  const QString agentId = boundAgentId();
+  if (agentId.isEmpty() || !c_.im_) return;
+  // Nothing is queued on a closed socket: the edit stays for a later save.
+  if (!c_.im_->startDelegate(c_.sessionId_, agentId, c_.maxConsecutiveReplies_.value())) {
+    core::requestToast(i18n::tr(u"connection_disconnected"), true);
+    return;
+  }
+  c_.maxRepliesEdited_ = false;
+}
+
+void ChatAgentDelegate::startDelegate(const QString& agentId) {
+  c_.maxConsecutiveReplies_ = kDefaultMaxConsecutiveReplies;
+  c_.maxRepliesEdited_ = false;
+  if (c_.im_) c_.im_->startDelegate(c_.sessionId_, agentId, kDefaultMaxConsecutiveReplies);
+}
+
+void ChatAgentDelegate::stopDelegate() {
+  if (c_.im_) c_.im_->stopDelegate(c_.sessionId_);
 }
 
 core::Observable<bool>& ChatAgentDelegate::auditSwitch() const {

@@ -17,6 +17,9 @@ class ChatController;
 
 // The number of consecutive agent replies a delegation allows when the service names none.
 inline constexpr qint64 kDefaultMaxConsecutiveReplies = 10;
+// The range of the banner's count.
+inline constexpr qint64 kMinDelegateRounds = 1;
+inline constexpr qint64 kMaxDelegateRounds = 50;
 
 class ChatAgentDelegate {
 public:
@@ -33,6 +36,15 @@ public:
   QString boundAgentId() const;
   qint64 maxConsecutiveReplies() const;
   void syncDelegationSettings();
+  // The banner's count moved by the step within 1 to 50; dirty while it differs from the saved
+  // one.
+  void adjustDelegateRounds(int step);
+  // Asks the service for the shown count; while the socket is down the edit stays dirty and the
+  // user is told.
+  void saveDelegateRounds();
+  // Starts with the default count (any edit dropped) or stops the session's delegate.
+  void startDelegate(const QString& agentId);
+  void stopDelegate();
 
   // The audit switch of (signed-in user, target agent); the fallback switch without a pair.
   core::Observable<bool>& auditSwitch() const;

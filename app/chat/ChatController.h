@@ -326,6 +326,28 @@ public:
   const QString& lastAddMembersError() const { return lastAddMembersError_; }
   void setLastAddMembersError(const QString& text) { lastAddMembersError_ = text; }
 
+  // Group operations (ChatGroupDelegate): each checks the user's role, asks the service and ends
+  // after the group refresh that follows a change; a refusal of either is false (-1 for the
+  // counts).
+  core::Task<bool> convertToGroup();
+  core::Task<bool> setMemberInvite(bool allow);
+  core::Task<bool> setAllMembersMuted(bool muted);
+  core::Task<bool> setMyGroupNickname(QString nickname);
+  core::Task<bool> setMemberSpeaking(nlohmann::json member,
+                                     std::optional<bool> canSpeakWhenAllMuted,
+                                     std::optional<bool> speakMuted);
+  core::Task<bool> transferOwner(nlohmann::json member);
+  core::Task<bool> leaveGroup();
+  // The removed count the service reports.
+  core::Task<qint64> removeMember(nlohmann::json member);
+  core::Task<bool> setMemberRole(nlohmann::json member, qint64 role);
+  core::Task<bool> setMemberAgentReceive(nlohmann::json member, qint64 mode);
+  core::Task<void> ensureFriendsLoaded();
+  // Friends go as persons, then agents; the added count the service reports.
+  core::Task<qint64> addMembers(QStringList agentIds, QStringList friendIds);
+  // Set once the user left or was removed: the removal notice does not show (again).
+  bool removedFromGroup() const { return removalHandled_; }
+
   // The agent part (ChatAgentDelegate): the targeted agent, delegation settings, turn audit.
   ChatAgentDelegate& agent() const;
   // Empty when the chat targets no agent.
@@ -337,6 +359,13 @@ public:
   void editMaxConsecutiveReplies(qint64 value);
   bool maxRepliesEdited() const { return maxRepliesEdited_.value(); }
   QBindable<bool> bindableMaxRepliesEdited() { return &maxRepliesEdited_; }
+  // The AI delegate (ChatAgentDelegate): started with 10 replies, stopped, and the banner's
+  // count moved by a step (kept within 1 to 50) and saved. A save while the socket is down keeps
+  // the edit and says so.
+  void startDelegate(const QString& agentId);
+  void stopDelegate();
+  void adjustDelegateRounds(int step);
+  void saveDelegateRounds();
 
   // Names (ChatNamesDelegate).
   QString memberDisplayName(const nlohmann::json& member) const;

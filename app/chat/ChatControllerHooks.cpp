@@ -47,6 +47,56 @@ void ChatController::editMaxConsecutiveReplies(qint64 value) {
   maxConsecutiveReplies_ = value;
   maxRepliesEdited_ = true;
 }
+void ChatController::startDelegate(const QString& agentId) {
+  agent().startDelegate(agentId);
+}
+void ChatController::stopDelegate() {
+  agent().stopDelegate();
+}
+void ChatController::adjustDelegateRounds(int step) {
+  agent().adjustDelegateRounds(step);
+}
+void ChatController::saveDelegateRounds() {
+  agent().saveDelegateRounds();
+}
+core::Task<bool> ChatController::convertToGroup() {
+  return group().convertToGroup();
+}
+core::Task<bool> ChatController::setMemberInvite(bool allow) {
+  return group().setMemberInvite(allow);
+}
+core::Task<bool> ChatController::setAllMembersMuted(bool muted) {
+  return group().setAllMembersMuted(muted);
+}
+core::Task<bool> ChatController::setMyGroupNickname(QString nickname) {
+  return group().setMyGroupNickname(std::move(nickname));
+}
+core::Task<bool> ChatController::setMemberSpeaking(nlohmann::json member,
+                                                   std::optional<bool> canSpeakWhenAllMuted,
+                                                   std::optional<bool> speakMuted) {
+  return group().setMemberSpeaking(std::move(member), canSpeakWhenAllMuted, speakMuted);
+}
+core::Task<bool> ChatController::transferOwner(nlohmann::json member) {
+  return group().transferOwner(std::move(member));
+}
+core::Task<bool> ChatController::leaveGroup() {
+  return group().leaveGroup();
+}
+core::Task<qint64> ChatController::removeMember(nlohmann::json member) {
+  return group().removeMember(std::move(member));
+}
+core::Task<bool> ChatController::setMemberRole(nlohmann::json member, qint64 role) {
+  return group().setMemberRole(std::move(member), role);
+}
+core::Task<bool> ChatController::setMemberAgentReceive(nlohmann::json member, qint64 mode) {
+  return group().setMemberAgentReceive(std::move(member), mode);
+}
+core::Task<void> ChatController::ensureFriendsLoaded() {
+  return group().ensureFriendsLoaded();
+}
+core::Task<qint64> ChatController::addMembers(QStringList agentIds, QStringList friendIds) {
+  return group().addMembers(std::move(agentIds), std::move(friendIds));
+}
 // The target follows the mentions as they are typed.
 void ChatController::syncMentionedAgentTarget() {
   if (isGroup()) agent().applyMentionedTarget(mentions().mentionedMemberIds(composerText().text()));

@@ -12,8 +12,11 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace yorb::chat {
 
@@ -60,6 +63,25 @@ public:
   void noteRevisionsSeen();
   void onMemberRevisionChanged();
   void onRemovalRevisionChanged();
+
+  // Group operations (ChatGroupOperations.cpp): the role check, the request on the session
+  // service's client, and the group refresh after a change. Failures are false, or -1 for the
+  // counts.
+  core::Task<bool> setMemberInvite(bool allow);
+  core::Task<bool> setAllMembersMuted(bool muted);
+  core::Task<bool> setMyGroupNickname(QString nickname);
+  core::Task<bool> setMemberSpeaking(nlohmann::json member,
+                                     std::optional<bool> canSpeakWhenAllMuted,
+                                     std::optional<bool> speakMuted);
+  core::Task<bool> transferOwner(nlohmann::json member);
+  core::Task<bool> leaveGroup();
+  core::Task<qint64> removeMember(nlohmann::json member);
+  core::Task<bool> setMemberRole(nlohmann::json member, qint64 role);
+  core::Task<bool> setMemberAgentReceive(nlohmann::json member, qint64 mode);
+  core::Task<void> ensureFriendsLoaded();
+  core::Task<qint64> addMembers(QStringList agentIds, QStringList friendIds);
+  // Also for a private chat: it becomes a group named by the chat's title.
+  core::Task<bool> convertToGroup();
 
   // Roles and permissions.
   qint64 myRole() const;

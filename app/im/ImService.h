@@ -250,6 +250,12 @@ public:
   // The given limit when it is a positive integer, else the session's stored positive one, else
   // 10.
   qint64 delegateMaxConsecutiveReplies(const json::Json& raw, const QString& sessionId) const;
+  // The AI delegate of a session, started (a limit below 1 asks for 10) or stopped on the
+  // socket; the service's delegate_ack then changes delegateStates. False when nothing was sent
+  // (not connected, no socket or not authenticated).
+  bool startDelegate(const QString& sessionId, const QString& agentId,
+                     qint64 maxConsecutiveReplies);
+  bool stopDelegate(const QString& sessionId);
 
   // ---- Inbox cursor and pull-sync (connection/ImInboxHooks.cpp)
   // ----------------------------------

@@ -7,6 +7,7 @@
 #include "ToastCapture.h"
 
 #include "agents/AgentService.h"
+#include "chat/ChatGroupActions.h"
 #include "chat/ChatGroupDelegate.h"
 #include "core/i18n/Translations.h"
 
@@ -195,6 +196,57 @@ private Q_SLOTS:
     QCOMPARE(got, allowed);
     QCOMPARE(d.canLeaveGroup(), myRole == 1 || myRole == 2);
     QCOMPARE(d.isOwner(), myRole == 3);
+  }
+
+  // The member row's menu: the entries the role allows, in menu order; an owner has no "leave".
+  void memberMenuEntries_data() {
+    QTest::addColumn<int>("myRole");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("extra"); // the member's other fields, as JSON
+    QTest::addColumn<bool>("allMuted");
+    QTest::addColumn<QStringList>("values");
+    const QString plain = QStringLiteral("{\"role\":1}");
+    QTest::newRow("owner, member")
+        << 3 << "u2" << 1 << plain << false << QStringList{"transfer", "promote", "mute", "remove"};
+    QTest::newRow("owner, admin") << 3 << "u2" << 1 << "{\"role\":2}" << false
+                                  << QStringList{"transfer", "demote", "mute", "remove"};
+    QTest::newRow("owner, muted member, all muted")
+        << 3 << "u2" << 1 << "{\"role\":1,\"is_speak_muted\":true}" << true
+        << QStringList{"transfer", "promote", "unmute", "remove"};
+    QTest::newRow("owner, allowed member, all muted")
+        << 3 << "u2" << 1 << "{\"role\":1,\"can_speak_when_all_muted\":true}" << true
+        << QStringList{"transfer", "promote", "mute", "remove_allow_speaking", "remove"};
+    QTest::newRow("admin, member, all muted")
+        << 2 << "u2" << 1 << plain << true << QStringList{"mute", "allow_speaking", "remove"};
+    QTest::newRow("owner, editable agent")
+        << 3 << "a1" << 2 << "{\"role\":1,\"agent_receive_editable\":true}" << false
+        << QStringList{"agent_receive_normal", "agent_receive_mention_only", "mute", "remove"};
+    QTest::newRow("owner, self") << 3 << "me" << 1 << "{}" << false << QStringList{};
+    QTest::newRow("admin, self") << 2 << "me" << 1 << "{}" << false << QStringList{"leave"};
+    QTest::newRow("member, self") << 1 << "me" << 1 << "{}" << true << QStringList{"leave"};
+    QTest::newRow("member, member") << 1 << "u2" << 1 << plain << true << QStringList{};
+  }
+  void memberMenuEntries() {
+    QFETCH(int, myRole);
+    QFETCH(QString, id);
+    QFETCH(int, type);
+    QFETCH(QString, extra);
+    QFETCH(bool, allMuted);
+    QFETCH(QStringList, values);
+    const Json fields = Json::parse(extra.toStdString());
+    Json members = Json::array({member(QStringLiteral("me"), 1, myRole)});
+    if (id != u"me") members.push_back(member(id, type, fields.value("role", 1), fields));
+    GroupChat g(members, Json{{"all_members_muted", allMuted}});
+    chat::ChatController& c = g.open();
+    const std::optional<Json> m = c.findMember(id, type);
+    QVERIFY(m);
+    QStringList got;
+    for (const chat::GroupMemberMenuEntry& entry : chat::groupMemberMenuEntries(c, *m)) {
+      got << entry.value;
+      QCOMPARE(entry.warning, entry.value == u"leave");
+    }
+    QCOMPARE(got, values);
   }
 
   void outsideAGroupNothingDependsOnTheRole() {

@@ -284,6 +284,22 @@ private Q_SLOTS:
     QCOMPARE(detailQueries().size(), 2);
   }
 
+  // A read under way when the detail is forgotten was perhaps answered before the change: the
+  // next read asks again, and the earlier answer is not reused afterwards.
+  void forgettingDropsAReadUnderWay() {
+    auto before = h_->sessions->getSessionDetail(QStringLiteral("s_alice_bob"));
+    QTRY_COMPARE_WITH_TIMEOUT(detailQueries().size(), 1, 10000);
+    h_->sessions->forgetCachedDetail(QStringLiteral("s_alice_bob"));
+    auto after = h_->sessions->getSessionDetail(QStringLiteral("s_alice_bob"));
+    QVERIFY(settle(before));
+    QVERIFY(settle(after));
+    QCOMPARE(detailQueries().size(), 2);
+    // The later answer is the one kept.
+    h_->clearRequests();
+    QVERIFY(settle(h_->sessions->getSessionDetail(QStringLiteral("s_alice_bob")))->succeeded());
+    QCOMPARE(detailQueries().size(), 0);
+  }
+
   void failedDetailsCoolDown_data() {
     QTest::addColumn<int>("status"); // 0: no response at all
     QTest::addColumn<QByteArray>("body");

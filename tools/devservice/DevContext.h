@@ -36,6 +36,11 @@ void registerUpdateFeedRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 // Changes to a seeded group: settings, one member, a removal, the detail's answer code.
 void registerGroupControlRoutes(DevContext& context);
+// The group session requests: settings, nickname, member rights and roles, owner transfer,
+// leaving, adding and removing members, dissolving, converting a private session.
+void registerGroupRoutes(DevContext& context);
+// delegate_start, delegate_stop and delegate_list of the sessions' AI delegates.
+void registerDelegateCommands(DevContext& context);
 void registerMediaRoutes(DevContext& context);
 void registerLinkRoutes(DevContext& context);
 // The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.

@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
   registerCallRoutes(context);
   registerSessionRoutes(context);
   registerSessionActions(context);
+  registerGroupRoutes(context);
+  registerDelegateCommands(context);
   registerFavoriteRoutes(context);
   registerMessageRoutes(context);
   registerFriendRoutes(context);

@@ -15,6 +15,7 @@
 #include "chat/composer/ui/ComposerTextField.h"
 #include "chat/composer/ui/ExpandedComposer.h"
 #include "chat/composer/ui/StagedAttachmentStrip.h"
+#include "chat/ui/AiDelegateBanner.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatListScrollSurface.h"
 #include "chat/ui/ChatMessageActionSheet.h"
@@ -86,6 +87,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   column->setSpacing(0);
   appBar_ = new ChatAppBar(c_, this);
   column->addWidget(appBar_);
+  // Above the list, and only while the chat has a delegate and the toggle opened it.
+  column->addWidget(new AiDelegateBanner(c_, this));
 
   visitor_ = new QLabel(this);
   visitor_->setWordWrap(true);

@@ -46,7 +46,11 @@ SessionService::initClient(const std::function<void(http::HttpClient*)>& bindHtt
 }
 
 void SessionService::forgetCachedDetail(const QString& sessionId) {
-  detailSuccessCache_.remove(text::trimmed(sessionId));
+  const QString id = text::trimmed(sessionId);
+  detailSuccessCache_.remove(id);
+  // A read already under way may have been answered before the change that made us forget.
+  detailRequestsInFlight_.remove(id);
+  ++detailForgets_[id];
 }
 
 void SessionService::clearUserState() {
@@ -54,6 +58,7 @@ void SessionService::clearUserState() {
   detailSuccessCache_.clear();
   detailFailureCache_.clear();
   detailRequestsInFlight_.clear();
+  detailForgets_.clear();
 }
 
 std::optional<SessionDetailResult> SessionService::cached(QHash<QString, CachedDetail>& cache,
@@ -94,11 +99,14 @@ core::Task<SessionDetailResult> SessionService::requestAndPause(QString id) {
 
 core::Task<SessionDetailResult> SessionService::queueDetail(QString id, quint64 generation) {
   co_await core::bindTo(this);
+  const quint64 forgets = detailForgets_.value(id);
   auto job = [this, id] { return requestAndPause(id); };
   auto queued = detailRequestChain_.run(std::move(job));
   SessionDetailResult result = co_await std::move(queued);
   // A sign-out or another user meanwhile: the answer goes to its caller but is not kept.
   if (generation != userGeneration_) co_return result;
+  // Forgotten meanwhile: a newer read (if any) owns the caches now.
+  if (detailForgets_.value(id) != forgets) co_return result;
   const qint64 now = clock_->nowMs();
   if (result.succeeded()) {
     detailSuccessCache_.insert(id, CachedDetail{result, now + kDetailSuccessCacheMs});

@@ -45,7 +45,8 @@ public:
   ImScheduler& clock() const { return *clock_; }
   const std::shared_ptr<ImScheduler>& sharedClock() const { return clock_; }
 
-  // The next detail read of the session asks the service again.
+  // The next detail read of the session asks the service again: it neither reuses a cached
+  // answer nor joins a read that started before, whose answer is then not kept.
   void forgetCachedDetail(const QString& sessionId);
   // The signed-in user changed or signed out: cached answers and pending reads belong to the
   // previous user and are forgotten; a read still running stores nothing when it ends.
@@ -79,6 +80,9 @@ private:
   // the caches on their way out.
   core::SerialLane detailRequestChain_;
   quint64 userGeneration_ = 0;
+  // Per session, how often its detail was forgotten: a read started before the last time keeps
+  // nothing.
+  QHash<QString, quint64> detailForgets_;
 };
 
 // The registered SessionService, or none while it is not registered.
