@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
   registerWebhookRoutes(context);
   registerUserSettingsRoutes(context);
   registerWidgetSiteRoutes(context);
+  registerSkillRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
   registerAgentToolbarCommands(context);
