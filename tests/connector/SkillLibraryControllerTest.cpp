@@ -13,6 +13,7 @@ using namespace yorb;
 using namespace yorb::test;
 using connector::SkillLibraryController;
 using connector::SkillRecord;
+using Json = nlohmann::json;
 
 Q_DECLARE_METATYPE(nlohmann::json)
 

@@ -65,12 +65,6 @@ const QStringList* recentUses() {
   return usage ? &usage->recent() : nullptr;
 }
 
-core::ModalRoute* routeOf(const QWidget* widget) {
-  for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (auto* route = qobject_cast<core::ModalRoute*>(w)) return route;
-  return nullptr;
-}
-
 } // namespace
 
 ChatSkillsPanel::ChatSkillsPanel(ChatSkillsPanelInputs inputs, QWidget* parent)
@@ -181,8 +175,12 @@ ChatSkillsPanelHooks ChatSkillsPanel::hooks() {
 }
 
 void ChatSkillsPanel::fitWindow(QSize window) {
+  // A fixed height (0.7 of the window, from the holder), so the sheet does not jump while a
+  // query or a tab change makes the list shorter.
   window_ = window;
-  core::BottomSheetPanel::fitWindow(window);
+  scroll_->setMinimumHeight(0);
+  scroll_->setMaximumHeight(QWIDGETSIZE_MAX);
+  setFixedHeight(qMax(0, window.height()));
 }
 
 void ChatSkillsPanel::keyPressEvent(QKeyEvent* event) {
@@ -354,17 +352,6 @@ void ChatSkillsPanel::rebuild() {
   scroll_->setWidget(list);
   list_ = list;
   if (old) old->deleteLater();
-  if (window_) {
-    // The sheet follows its content's height.
-    if (auto* holder = dynamic_cast<core::WindowFitting*>(parentWidget())) {
-      if (core::ModalRoute* route = routeOf(this)) {
-        holder->fitWindow(route->size());
-        route->layoutContent();
-      }
-    } else {
-      fitWindow(*window_);
-    }
-  }
 }
 
 ChatSkillsPanel* showChatSkillsPanel(const QWidget* context, ChatSkillsPanelInputs inputs) {

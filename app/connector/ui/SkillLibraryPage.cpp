@@ -27,7 +27,7 @@ namespace {
 
 using theme::AppIcon;
 
-constexpr int kSide = 20;
+constexpr int kSide = 16;
 constexpr int kLibraryMaxWidth = 640;
 
 QScrollArea* makeScroll() {

@@ -45,7 +45,9 @@ void NarrowSheetHolder::fitWindow(QSize window) {
 }
 
 QSize NarrowSheetHolder::sizeHint() const {
-  return {panel_->width(), panel_->sizeHint().height()};
+  // A panel of fixed height keeps it; the others follow their content.
+  return {panel_->width(),
+          qBound(panel_->minimumHeight(), panel_->sizeHint().height(), panel_->maximumHeight())};
 }
 
 void NarrowSheetHolder::mousePressEvent(QMouseEvent* event) {
@@ -102,7 +104,8 @@ int ClampedText::heightForWidth(int width) const {
 
 QSize ClampedText::sizeHint() const {
   const QFontMetrics metrics(theme::fontFor(style_(core::themeOf(this))));
-  return {metrics.horizontalAdvance(text_.section(QLatin1Char('\n'), 0, 0)),
+  // Wrapped text asks for little width: a long description must not widen its list.
+  return {qMin(metrics.horizontalAdvance(text_.section(QLatin1Char('\n'), 0, 0)), 160),
           heightForWidth(width() > 0 ? width() : 320)};
 }
 
@@ -167,8 +170,14 @@ QSize SkillListRow::sizeHint() const {
   return layout()->sizeHint();
 }
 
+bool SkillListRow::hasHeightForWidth() const {
+  return layout()->hasHeightForWidth();
+}
+
 int SkillListRow::heightForWidth(int width) const {
-  return layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : sizeHint().height();
+  // A row without wrapped text has no height for a width (-1): its hint holds.
+  const int height = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : -1;
+  return height > 0 ? height : sizeHint().height();
 }
 
 void SkillListRow::paintEvent(QPaintEvent*) {

@@ -76,7 +76,7 @@ public:
                QWidget* parent = nullptr);
   QHBoxLayout* trailing() const { return trailing_; }
   QSize sizeHint() const override;
-  bool hasHeightForWidth() const override { return true; }
+  bool hasHeightForWidth() const override;
   int heightForWidth(int width) const override;
 
 protected:

@@ -5,6 +5,7 @@
 #include "UserPointer.h"
 
 #include "chat/composer/ui/ChatComposerArea.h"
+#include "chat/composer/ui/ComposerTextField.h"
 #include "chat/ui/AgentToolbarRow.h"
 #include "chat/ui/ChatPage.h"
 #include "connector/ui/ChatSkillsPanel.h"
@@ -90,9 +91,18 @@ private Q_SLOTS:
     QCOMPARE(panel->state().inputs().agentId, QStringLiteral("a7"));
     QCOMPARE(panel->state().inputs().sessionId, QStringLiteral("s1"));
     QCOMPARE(panel->state().libraryList().size(), 1);
-    QWidget* review =
-        panel->list()->findChild<QWidget*>(QStringLiteral("chatSkillCommand_code-review"));
-    QVERIFY(review && clickAsUser(review, {20, 12}));
+    // The row of the list shown now (the list is rebuilt when the panel settles).
+    QWidget* review = nullptr;
+    const auto under = [&review] {
+      QWidget* w = review ? widgetUnderPointer(review, {20, 12}) : nullptr;
+      return w ? QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName()
+               : QStringLiteral("none");
+    };
+    QTRY_VERIFY2((review = panel->list()->findChild<QWidget*>(
+                      QStringLiteral("chatSkillCommand_code-review"))) &&
+                     review->isVisible() && pointerReaches(review, {20, 12}),
+                 qPrintable(under()));
+    QVERIFY(clickAsUser(review, {20, 12}));
     QTRY_VERIFY(!inOverlay<connector::ChatSkillsPanel>());
     QTRY_COMPARE(page_->composerArea()->textField()->toPlainText(),
                  QStringLiteral("/code-review "));

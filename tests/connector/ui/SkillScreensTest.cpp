@@ -167,7 +167,9 @@ private Q_SLOTS:
         !panel->list()->findChild<QWidget*>(QStringLiteral("chatSkillCommand_code-review")));
     auto* summarize =
         panel->list()->findChild<QWidget*>(QStringLiteral("chatSkillCommand_summarize"));
-    QVERIFY(summarize && clickAsUser(summarize, {20, 12}));
+    QVERIFY(summarize);
+    QTRY_VERIFY(pointerReaches(summarize, {20, 12}));
+    QVERIFY(clickAsUser(summarize, {20, 12}));
     QTRY_COMPARE(chosen.size(), 1);
     QCOMPARE(chosen[0].name, QStringLiteral("summarize"));
     QTRY_VERIFY(!topRoute());
@@ -233,12 +235,16 @@ private Q_SLOTS:
              Json("review"));
 
     // A system skill opens read-only: no save button, no delete button on its row.
-    QTRY_VERIFY(
-        page->list()->findChild<QWidget*>(QStringLiteral("skillLibraryRow_sys_yorb_basics")));
-    auto* system =
-        page->list()->findChild<QWidget*>(QStringLiteral("skillLibraryRow_sys_yorb_basics"));
+    // The list shown after the reload.
+    QWidget* system = nullptr;
+    QTRY_VERIFY((system = page->list()->findChild<QWidget*>(
+                     QStringLiteral("skillLibraryRow_sys_yorb_basics"))) &&
+                pointerReaches(system, {30, 12}));
     QVERIFY(!system->findChild<QWidget*>(QStringLiteral("skillLibraryDelete")));
-    QVERIFY(clickAsUser(system, {30, 12}));
+    QVERIFY(page->isVisible());
+    QVERIFY2(clickAsUser(system, {30, 12}),
+             qPrintable(QString::fromLatin1(
+                 widgetUnderPointer(system, {30, 12})->metaObject()->className())));
     QTRY_VERIFY(page->editor());
     QVERIFY(page->editor()->isReadOnly() && !page->editor()->saveButton());
     QVERIFY(page->editor()->nameField()->isReadOnly());
@@ -270,10 +276,15 @@ private Q_SLOTS:
 
     // Deleting asks first; the row goes after the reload.
     const QString id = controller->skills.value().last().id;
-    QTRY_VERIFY(page->list()->findChild<QWidget*>(QStringLiteral("skillLibraryRow_") + id));
-    auto* row = page->list()->findChild<QWidget*>(QStringLiteral("skillLibraryRow_") + id);
-    auto* remove = row->findChild<QAbstractButton*>(QStringLiteral("skillLibraryDelete"));
-    QVERIFY(remove && clickAsUser(remove));
+    QAbstractButton* remove = nullptr;
+    QTRY_VERIFY((remove = page->list()->findChild<QAbstractButton*>(
+                     QStringLiteral("skillLibraryDelete"))) &&
+                page->list()->findChild<QWidget*>(QStringLiteral("skillLibraryRow_") + id));
+    remove = page->list()
+                 ->findChild<QWidget*>(QStringLiteral("skillLibraryRow_") + id)
+                 ->findChild<QAbstractButton*>(QStringLiteral("skillLibraryDelete"));
+    QTRY_VERIFY(pointerReaches(remove));
+    QVERIFY(clickAsUser(remove));
     QPushButton* confirm = nullptr;
     QTRY_VERIFY((confirm = inTopRoute<QPushButton>(QStringLiteral("confirmButton"))));
     QVERIFY(clickAsUser(confirm));
