@@ -5,6 +5,7 @@
 #include "agents/AgentService.h"
 #include "calls/CallControllerRegistration.h"
 #include "connector/remote/AgentHostFileRequests.h"
+#include "connector/skills/AgentSkillRequests.h"
 #include "contacts/FriendService.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
@@ -44,6 +45,7 @@ void wireChatService(im::ImService& im) {
   im::ImState& state = im.state();
   agentrun::addAgentRunParts(im, state);
   im.addPart(std::make_unique<connector::AgentHostFileRequests>(im, state));
+  im.addPart(std::make_unique<connector::AgentSkillRequests>(im, state));
   agentrun::addLocalInferenceParts(im, state);
   im.setFriendLink(friendLink(im.registry()));
   im.setCallLink(callLink(im.registry()));

@@ -1,9 +1,9 @@
 // The real runner and real processes: a login profile puts a stand-in "yorb-connector" first on
 // the path; its "start" launches the stand-in connector detached and exits, as the real one does.
-#include "ToastCapture.h"
 #include "ConnectorTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -5,12 +5,18 @@
 // `agent_toolbar_sync` of the next revision, in which a "select" has made its option the value.
 // `agent_session_bindings_list` and `agent_session_bind` answer with the request's seq: the agent's
 // working sessions bound so far, and the chat bound by a bind (the request's own).
+// The toolbar's command list item and its library skills come from the agent's skill host
+// (DevSkillHost); `agent_skill_enable`, `agent_skill_disable` and `agent_skill_upload` change the
+// host and answer with the request's seq (an `error` when the host refuses), and
+// `agent_skill_refresh` answers with a fresh snapshot of the next revision.
 #include "DevContext.h"
 #include "DevFrames.h"
+#include "DevSkillHost.h"
 
 #include <QDateTime>
 #include <QHash>
 
+#include <functional>
 #include <memory>
 
 namespace yorb::devservice {
@@ -22,6 +28,7 @@ struct DevToolbarBook {
   QHash<QString, QString> models;   // session id -> the chosen model option
   // agent id -> its working sessions, as the binding list gives them
   QHash<QString, Json> bindings;
+  DevSkillHosts skills;
 };
 
 qint64 nowMs() {
@@ -54,8 +61,8 @@ Json modelOptions() {
 }
 
 Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 revision,
-                     const QString& model) {
-  return Json{
+                     const QString& model, const DevSkillHost& skills) {
+  Json snapshot{
       {"session_id", toStd(sessionId)},
       {"agent_id", toStd(agentId)},
       {"toolbar_id", "agent-toolbar:demo:v1"},
@@ -105,7 +112,9 @@ Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 re
          {"tooltip", "7-day limit"},
          {"progress_desc", "7-day usage limit"},
          {"progress_detail", std::to_string(QDateTime::currentSecsSinceEpoch() + 3 * 24 * 3600)}}}},
-      {"library_skills", Json::array()}};
+      {"library_skills", skills.librarySkills()}};
+  snapshot["items"].push_back(skills.commandListItem());
+  return snapshot;
 }
 
 } // namespace
@@ -123,10 +132,10 @@ void registerAgentToolbarCommands(DevContext& context) {
     if (agentId.isEmpty() || !isMember(context.state, client.userId, sessionId)) return;
     qint64& revision = book->revisions[sessionId];
     if (revision == 0) revision = 1;
-    context.hub.send(client,
-                     replyFrame("agent_toolbar_get_resp", frame,
-                                {{"snapshot", toolbarSnapshot(sessionId, agentId, revision,
-                                                              book->models.value(sessionId))}}));
+    context.hub.send(client, replyFrame("agent_toolbar_get_resp", frame,
+                                        {{"snapshot", toolbarSnapshot(sessionId, agentId, revision,
+                                                                      book->models.value(sessionId),
+                                                                      book->skills.of(agentId))}}));
   });
 
   hub.addCommand(QStringLiteral("agent_toolbar_action"), [&context, book](SocketClient& client,
@@ -151,7 +160,57 @@ void registerAgentToolbarCommands(DevContext& context) {
     context.hub.send(client, Json{{"cmd", "agent_toolbar_sync"},
                                   {"seq", nowMs()},
                                   {"payload", toolbarSnapshot(sessionId, agentId, revision,
-                                                              book->models.value(sessionId))}});
+                                                              book->models.value(sessionId),
+                                                              book->skills.of(agentId))}});
+  });
+
+  // The skill commands name the agent and a session of the user's.
+  auto skillCommand = [&context, book](const char* reply,
+                                       std::function<QString(DevSkillHost&, const Json&)> change) {
+    return [&context, book, reply, change](SocketClient& client, const Json& frame) {
+      const Json& payload = framePayload(frame);
+      const QString agentId = jsonText(payload, "agent_id").trimmed();
+      const QString sessionId = jsonText(payload, "session_id").trimmed();
+      QString error;
+      if (agentId.isEmpty() || !isMember(context.state, client.userId, sessionId))
+        error = QStringLiteral("agent_id and a session of yours are required");
+      else
+        error = change(book->skills.of(agentId), payload);
+      Json answer = Json::object();
+      if (!error.isEmpty()) answer["error"] = toStd(error);
+      context.hub.send(client, replyFrame(reply, frame, answer));
+    };
+  };
+  hub.addCommand(QStringLiteral("agent_skill_enable"),
+                 skillCommand("agent_skill_enable_resp", [](DevSkillHost& host, const Json& p) {
+                   return host.enable(jsonText(p, "name").trimmed(), jsonText(p, "scope").trimmed(),
+                                      jsonText(p, "force").trimmed());
+                 }));
+  hub.addCommand(QStringLiteral("agent_skill_disable"),
+                 skillCommand("agent_skill_disable_resp", [](DevSkillHost& host, const Json& p) {
+                   return host.disable(jsonText(p, "name").trimmed(),
+                                       jsonText(p, "scope").trimmed());
+                 }));
+  hub.addCommand(QStringLiteral("agent_skill_upload"),
+                 skillCommand("agent_skill_upload_resp", [](DevSkillHost& host, const Json& p) {
+                   return host.upload(jsonText(p, "name").trimmed());
+                 }));
+  hub.addCommand(QStringLiteral("agent_skill_refresh"), [&context, book](SocketClient& client,
+                                                                         const Json& frame) {
+    const Json& payload = framePayload(frame);
+    const QString agentId = jsonText(payload, "agent_id").trimmed();
+    const QString sessionId = jsonText(payload, "session_id").trimmed();
+    if (agentId.isEmpty() || !isMember(context.state, client.userId, sessionId)) {
+      context.hub.send(client,
+                       replyFrame("agent_skill_refresh_resp", frame,
+                                  {{"error", "agent_id and a session of yours are required"}}));
+      return;
+    }
+    const qint64 revision = ++book->revisions[sessionId];
+    context.hub.send(client, replyFrame("agent_skill_refresh_resp", frame,
+                                        {{"snapshot", toolbarSnapshot(sessionId, agentId, revision,
+                                                                      book->models.value(sessionId),
+                                                                      book->skills.of(agentId))}}));
   });
 
   hub.addCommand(QStringLiteral("agent_session_bindings_list"),

@@ -91,8 +91,11 @@ void registerReadAndPresenceCommands(DevContext& context);
 // Messages: send_msg with its ack, pushes to the other members and the demo agent's streamed
 // replies; control routes that push messages, edits and revokes and script the agent.
 void registerMessageCommands(DevContext& context);
-// The agent toolbar (get, action with its ack and sync) and the agent session bindings.
+// The agent toolbar (get, action with its ack and sync), the agent session bindings and the
+// agent hosts' skills (enable, disable, upload, refresh).
 void registerAgentToolbarCommands(DevContext& context);
+// The user's skill library ("/skills").
+void registerSkillRoutes(DevContext& context);
 // The demo agent's queue: snapshot query, hold, edit, cancel, clear and reorder.
 void registerAgentQueueCommands(DevContext& context);
 // The local inference relay: the start and its acknowledgement, the chunks and finish frames

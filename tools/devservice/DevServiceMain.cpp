@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
   registerUserSettingsRoutes(context);
   registerWidgetSiteRoutes(context);
   registerGatewayRoutes(context);
+  registerSkillRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);
   registerAgentToolbarCommands(context);

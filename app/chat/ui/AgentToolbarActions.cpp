@@ -15,6 +15,7 @@
 #include "chat/composer/ui/ToolbarSelectSheet.h"
 #include "chat/ui/UsageDetailCard.h"
 #include "chat/ui/VisitorSessionActions.h"
+#include "connector/ui/ChatSkillsPanel.h"
 #include "core/appearance/ChatSkillUsageService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
@@ -89,25 +90,33 @@ void openSessionList(ChatController& c, const QWidget* context) {
       agentrun::agentSessionListLoader(*im, c.sessionId()), openChat);
 }
 
-// The command list: the item's commands in the select sheet; a pick inserts the command.
-void openCommandList(ChatController& c, const QWidget* context, const AgentToolbarItem& item) {
-  QList<ToolbarSelectOption> options;
-  for (const agentrun::AgentToolbarCommand& command : item.commands) {
-    const QString name = command.name.trimmed().isEmpty() ? command.id : command.name;
-    options.append({command.id.isEmpty() ? name : command.id, name, false});
-  }
+// The command list: the agent's skills panel for the item; a chosen command is recorded as used
+// and put into the composer.
+void openCommandList(ChatController& c, const QWidget* context,
+                     const AgentToolbarSnapshot& snapshot, const AgentToolbarItem& item) {
   QPointer<ChatController> controller(&c);
-  const QList<agentrun::AgentToolbarCommand> commands = item.commands;
-  auto onPick = [controller, commands](const QString& key) {
-    if (!controller) return;
-    for (const agentrun::AgentToolbarCommand& command : commands)
-      if (command.id == key || (command.id.isEmpty() && command.name == key)) {
-        insertToolbarCommand(*controller, command);
-        return;
-      }
+  connector::ChatSkillsPanelInputs inputs;
+  inputs.title = item.label.trimmed().isEmpty() ? toolbarButtonLabel(item) : item.label;
+  inputs.commands = item.commands;
+  inputs.librarySkills = snapshot.librarySkills;
+  inputs.itemId = item.itemId;
+  inputs.agentId = snapshot.agentId;
+  inputs.sessionId = c.sessionId();
+  inputs.im = c.chatService();
+  inputs.insertText = [controller](const QString& text) {
+    if (!controller || text.trimmed().isEmpty()) return;
+    controller->composer().insertText(text);
   };
-  const QString title = item.label.trimmed().isEmpty() ? toolbarButtonLabel(item) : item.label;
-  showToolbarSelectSheet(context, QString(), onPick, options, title);
+  inputs.onCommandChosen = [controller](const agentrun::AgentToolbarCommand& command) {
+    core::ServiceRegistry& registry = core::ServiceRegistry::instance();
+    if (registry.isRegistered<core::ChatSkillUsageService>())
+      if (auto* usage = registry.find<core::ChatSkillUsageService>())
+        usage->recordUse(connector::commandText(command));
+    if (!controller) return;
+    if (const std::optional<QString> text = commandInsertText(command.exec))
+      controller->composer().insertText(*text);
+  };
+  connector::showChatSkillsPanel(context, std::move(inputs));
 }
 
 } // namespace
@@ -159,7 +168,7 @@ core::Task<void> performToolbarClientAction(ChatController& c, QPointer<QWidget>
   co_await core::bindTo(&c);
   const QString local = item.localAction;
   if (local == u"client:command_list") {
-    openCommandList(c, context, item);
+    openCommandList(c, context, snapshot, item);
   } else if (local == u"visitor_profile") {
     showVisitorInfoDialog(context, c);
   } else if (local == QLatin1String(kAuditToggleAction)) {

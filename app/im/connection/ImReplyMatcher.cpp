@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
+#include "records/ImFrameError.h"
 
 #include <cmath>
 #include <limits>
@@ -194,8 +195,15 @@ void ImReplyMatcher::completeSkillRefresh(const Json& seq, const Json& payload) 
     completer->fail(*error);
     return;
   }
-  // The agent-run part reads the snapshot into its own type when the request completes.
-  im_.applyAgentToolbarSnapshot(map);
+  // The agent-run part reads the snapshot into its own type when the request completes. An
+  // unreadable snapshot fails the request here: its entry has already left the table, so no
+  // time-out would end it.
+  try {
+    im_.applyAgentToolbarSnapshot(map);
+  } catch (const ImFrameError& error) {
+    completer->fail(QString::fromUtf8(error.what()));
+    return;
+  }
   const Json& snapshot = json::field(map, "snapshot");
   completer->complete(
       core::Outcome<Json>::success(snapshot.is_object() ? snapshot : Json::object()));

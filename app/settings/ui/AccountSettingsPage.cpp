@@ -2,6 +2,7 @@
 
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "connector/ui/SkillLibraryPage.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/appearance/ChatFontSizeService.h"
 #include "core/appearance/ThemePreferenceService.h"
@@ -602,10 +603,12 @@ void AccountSettingsPage::rebuild() {
   webhooks->setTrailingWidget(trailingValue({}, false, nullptr, true, webhooks));
   connect(webhooks, &SettingsTile::tapped, this,
           [] { openRoute(QStringLiteral("/settings/webhook-integrations")); });
-  // The skill library's sheet is not part of this build yet: the row shows, without an action.
   auto* skills = tile(QStringLiteral("settingsSkillLibrary"), i18n::tr(u"settings_skill_library"),
                       i18n::tr(u"skill_library_subtitle"), AppIcon::build, parent);
-  skills->setEnabled(false);
+  skills->setTappable(true);
+  skills->setTrailingWidget(trailingValue({}, false, nullptr, true, skills));
+  connect(skills, &SettingsTile::tapped, this,
+          [this] { connector::openLibrarySheet(this, registry_); });
   column_->addWidget(group(i18n::tr(u"settings_external_integrations"),
                            core::settingsCard({widgets, webhooks, skills}, parent), parent));
 
