@@ -77,6 +77,7 @@ enum class AttachmentMenuEntryKind {
   video,
   file,
   browseRemote,
+  pickOutputDir,
   voiceCall,
   voiceBrain
 };

@@ -38,6 +38,8 @@ theme::AppIcon iconOf(AttachmentMenuEntryKind kind, bool visibleToActive) {
     return theme::AppIcon::description;
   case AttachmentMenuEntryKind::browseRemote:
     return theme::AppIcon::folderOpen;
+  case AttachmentMenuEntryKind::pickOutputDir:
+    return theme::AppIcon::createNewFolder;
   case AttachmentMenuEntryKind::voiceCall:
     return theme::AppIcon::call;
   case AttachmentMenuEntryKind::voiceBrain:
@@ -149,6 +151,9 @@ void ChatAttachmentMenuPanel::setInputs(ChatAttachmentMenuInputs inputs) {
       break;
     case AttachmentMenuEntryKind::browseRemote:
       action = inputs_.onBrowseRemote;
+      break;
+    case AttachmentMenuEntryKind::pickOutputDir:
+      action = inputs_.onPickOutputDir;
       break;
     case AttachmentMenuEntryKind::voiceCall:
       action = inputs_.onVoiceCall;
