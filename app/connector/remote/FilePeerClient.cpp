@@ -20,7 +20,8 @@ http::HttpClientOptions peerOptions() {
 } // namespace
 
 FilePeerClient::FilePeerClient(QString baseUrl, QObject* parent)
-    : QObject(parent), baseUrl_(std::move(baseUrl)), client_(peerOptions(), this) {}
+    : QObject(parent), baseUrl_(std::move(baseUrl)),
+      client_(new http::HttpClient(peerOptions(), this)) {}
 
 QString FilePeerClient::authorityFolder() const {
   if (!authorityFolder_.isEmpty()) return authorityFolder_;
@@ -31,7 +32,7 @@ QString FilePeerClient::authorityFolder() const {
 core::Task<http::HttpResult> FilePeerClient::send(http::HttpRequestOptions options) {
   co_await core::bindTo(this);
   const http::HttpRequestOptions again = options;
-  http::HttpResult result = co_await client_.request(std::move(options));
+  http::HttpResult result = co_await client_->request(std::move(options));
   if (result.ok() || result.error().kind != http::HttpErrorKind::badCertificate || !confirm_)
     co_return result;
   const QString host = QUrl(again.path).host();
@@ -52,7 +53,9 @@ core::Task<http::HttpResult> FilePeerClient::send(http::HttpRequestOptions optio
                    error);
     co_return result;
   }
-  co_return co_await client_.request(again);
+  // Requests still running on the old client finish there; the old one goes with this object.
+  client_ = new http::HttpClient(peerOptions(), this);
+  co_return co_await client_->request(again);
 }
 
 core::Task<http::HttpResult> FilePeerClient::ping() {

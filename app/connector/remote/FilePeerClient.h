@@ -62,7 +62,8 @@ private:
   QString authorityFolder() const;
 
   QString baseUrl_;
-  http::HttpClient client_;
+  // Replaced once a root is pinned: a network manager keeps its connections' TLS settings.
+  http::HttpClient* client_;
   ConfirmTailnetAuthority confirm_;
   QString authorityFolder_;
 };

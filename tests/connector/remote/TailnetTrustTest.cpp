@@ -21,6 +21,7 @@ using namespace yorb;
 using namespace yorb::connector;
 using core::TailnetHttpOverrides;
 using core::Task;
+using test::FakeFilePeer;
 
 namespace {
 
