@@ -304,7 +304,8 @@ core::Task<void> ChatController::attachRemoteFiles() {
   co_await core::bindTo(this);
   QString baseUrl;
   if (agentService_)
-    for (const agents::Agent& agent : agentService_->agents.value())
+    // Own agents and those shared with the user.
+    for (const agents::Agent& agent : agentService_->allAgents())
       if (agent.id == agentId) {
         baseUrl = agent.fileServerBaseUrl();
         break;

@@ -213,20 +213,35 @@ private:
       crumbs << c.name;
     path_->setText(path ? *path : crumbs.join(u'/'));
     up_->setEnabled(controller_->canGoUp());
-    list_->clear();
     const theme::Theme& t = core::themeOf(this);
-    for (const connector::RemoteFileEntry& e : controller_->entries()) {
-      const QString label = state_->isFavorite(e.id) ? QStringLiteral("★ ") + e.name : e.name;
-      auto* item = new QListWidgetItem(
-          core::glyphIcon(e.isDirectory ? theme::AppIcon::folder : theme::AppIcon::description, 18,
-                          t.palette.secondaryText),
-          label, list_);
-      // Only what may be picked can be selected; folders open on activation.
-      const bool pickable =
-          e.isDirectory ? controller_->pickTarget() != connector::RemoteFilePickTarget::files
-                        : controller_->pickTarget() != connector::RemoteFilePickTarget::directories;
-      if (!pickable) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-      item->setSelected(controller_->isSelected(e));
+    // The rows are made again only when the entries change, so a click in progress (a double
+    // click opening a folder) keeps its row.
+    QStringList ids;
+    for (const connector::RemoteFileEntry& e : controller_->entries())
+      ids << e.id;
+    if (ids != shownIds_) {
+      shownIds_ = ids;
+      list_->clear();
+      for (const connector::RemoteFileEntry& e : controller_->entries()) {
+        auto* item = new QListWidgetItem(
+            core::glyphIcon(e.isDirectory ? theme::AppIcon::folder : theme::AppIcon::description,
+                            18, t.palette.secondaryText),
+            e.name, list_);
+        // Only what may be picked can be selected; folders open on activation.
+        const bool pickable =
+            e.isDirectory
+                ? controller_->pickTarget() != connector::RemoteFilePickTarget::files
+                : controller_->pickTarget() != connector::RemoteFilePickTarget::directories;
+        if (!pickable) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+      }
+    }
+    const QList<connector::RemoteFileEntry>& entries = controller_->entries();
+    for (int row = 0; row < entries.size() && row < list_->count(); ++row) {
+      QListWidgetItem* item = list_->item(row);
+      const connector::RemoteFileEntry& e = entries[row];
+      item->setText(state_->isFavorite(e.id) ? QStringLiteral("★ ") + e.name : e.name);
+      const bool selected = controller_->isSelected(e);
+      if (item->isSelected() != selected) item->setSelected(selected);
     }
     const bool favoritesShown = state_->favoritesPaneShown();
     list_->setVisible(!favoritesShown);
@@ -312,6 +327,7 @@ private:
   QPushButton* attach_;
   bool syncing_ = false;
   bool refreshPending_ = false;
+  QStringList shownIds_;
 };
 
 } // namespace
