@@ -184,10 +184,9 @@ private Q_SLOTS:
                              << Kinds{K::image, K::video, K::file};
     QTest::newRow("group: visible-to first")
         << true << false << false << false << Kinds{K::visibleTo, K::image, K::video, K::file};
-    QTest::newRow("all eight") << true << true << true << true
-                               << Kinds{K::visibleTo, K::image,        K::video,
-                                        K::file,      K::browseRemote, K::pickOutputDir,
-                                        K::voiceCall, K::voiceBrain};
+    QTest::newRow("all seven") << true << true << true << true
+                               << Kinds{K::visibleTo,    K::image,     K::video,     K::file,
+                                        K::browseRemote, K::voiceCall, K::voiceBrain};
   }
   void menuEntries() {
     chat::AttachmentMenuOffer offer;

@@ -130,6 +130,7 @@ void ChatAttachmentMenuPanel::setInputs(ChatAttachmentMenuInputs inputs) {
   AttachmentMenuOffer offer;
   offer.isGroup = inputs_.isGroup;
   offer.browseRemote = bool(inputs_.onBrowseRemote);
+  offer.pickOutputDir = bool(inputs_.onPickOutputDir);
   offer.voiceCall = bool(inputs_.onVoiceCall);
   offer.voiceBrain = bool(inputs_.onVoiceBrain);
   for (const AttachmentMenuEntry& entry : attachmentMenuEntries(offer)) {
