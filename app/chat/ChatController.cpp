@@ -287,27 +287,77 @@ void ChatController::pickAndSendFile() {
   attachments().pickAndSendFile();
 }
 
-core::Task<void> ChatController::attachRemoteFiles() {
-  closeAttachmentMenu();
+QString ChatController::remoteHostAgentId() {
   QString agentId;
   if (isGroup()) {
     agentId = text::trimmed(composerState().groupTargetAgentId());
-  } else if (isPrivateAgentChat()) {
+  } else if (isPrivateAgentChat() && im_) {
     if (const auto session = im_->findSession(sessionId_)) agentId = text::trimmed(session->peerId);
   }
-  core::Router* router = core::Router::root();
-  if (agentId.isEmpty() || agentId == u"0" || !router) co_return;
+  return agentId == u"0" ? QString() : agentId;
+}
+
+core::Task<void> ChatController::attachRemoteFiles() {
+  closeAttachmentMenu();
+  if (!im_ || !im_->findSession(sessionId_)) co_return;
+  const QString agentId = remoteHostAgentId();
+  if (agentId.isEmpty() || !remoteFilePicker_) co_return;
   co_await core::bindTo(this);
-  const QVariantMap arguments{{QStringLiteral("agent_id"), agentId},
-                              {QStringLiteral("session_id"), sessionId_},
-                              {QStringLiteral("multiple"), true},
-                              {QStringLiteral("last_path_key"),
-                               QStringLiteral("remote_file_picker_last_path_attach_") + agentId}};
-  core::Task<QVariant> picking =
-      router->toNamedForResult(QStringLiteral("/remote-file-picker"), arguments);
-  const QStringList paths = (co_await picking).toStringList();
+  QString baseUrl;
+  if (agentService_)
+    // Own agents and those shared with the user.
+    for (const agents::Agent& agent : agentService_->allAgents())
+      if (agent.id == agentId) {
+        baseUrl = agent.fileServerBaseUrl();
+        break;
+      }
+  RemoteFilePickerRequest request;
+  request.agentId = agentId;
+  request.sessionId = sessionId_;
+  request.target = connector::RemoteFilePickTarget::both;
+  request.mode = connector::RemoteFileSelectionMode::multiple;
+  request.lastPathKey = QStringLiteral("remote_file_picker_last_path_attach_") + agentId;
+  request.fileServerBaseUrl = baseUrl;
+  core::Task<std::optional<connector::RemoteFilePickResult>> picking =
+      remoteFilePicker_(std::move(request));
+  const std::optional<connector::RemoteFilePickResult> result = co_await picking;
+  if (!result) co_return;
+  QStringList paths;
+  for (const connector::RemoteFileEntry& entry : result->entries)
+    if (const QString path = text::trimmed(entry.id); !path.isEmpty()) paths << path;
   if (paths.isEmpty()) co_return;
   composer().insertText(paths.join(u','));
+  composerFocus_->requestFocus();
+}
+
+core::Task<std::optional<QString>> ChatController::pickRemoteOutputDirectory(QString agentId) {
+  agentId = text::trimmed(agentId);
+  if (agentId.isEmpty() || !remoteFilePicker_) co_return std::nullopt;
+  co_await core::bindTo(this);
+  RemoteFilePickerRequest request;
+  request.agentId = agentId;
+  request.sessionId = sessionId_;
+  request.target = connector::RemoteFilePickTarget::directories;
+  request.mode = connector::RemoteFileSelectionMode::single;
+  request.lastPathKey = QStringLiteral("remote_file_picker_last_path_output_dir_") + agentId;
+  core::Task<std::optional<connector::RemoteFilePickResult>> picking =
+      remoteFilePicker_(std::move(request));
+  const std::optional<connector::RemoteFilePickResult> result = co_await picking;
+  if (!result || result->entries.isEmpty()) co_return std::nullopt;
+  const QString path = text::trimmed(result->entries.first().id);
+  if (path.isEmpty()) co_return std::nullopt;
+  co_return path;
+}
+
+core::Task<void> ChatController::insertRemoteOutputDirectory() {
+  closeAttachmentMenu();
+  const QString agentId = remoteHostAgentId();
+  if (agentId.isEmpty()) co_return;
+  co_await core::bindTo(this);
+  core::Task<std::optional<QString>> picking = pickRemoteOutputDirectory(agentId);
+  const std::optional<QString> path = co_await picking;
+  if (!path) co_return;
+  composer().insertText(*path);
   composerFocus_->requestFocus();
 }
 

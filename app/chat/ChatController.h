@@ -19,6 +19,7 @@
 #include "chat/ComposerEditing.h"
 #include "chat/MentionTokens.h"
 #include "chat/MessageForwardRules.h"
+#include "chat/RemoteFilePickerRequest.h"
 #include "chat/composer/ChatPendingAttachment.h"
 #include "core/async/Task.h"
 #include "core/state/Observable.h"
@@ -195,8 +196,21 @@ public:
   void stageFile(QByteArray bytes, QString contentType, QString fileName);
   void pickAndSendFile();
   // Files on the agent's host (the group's target agent, or the agent of a private chat): the
-  // picker page gives the chosen paths, which go in at the caret, joined with ",".
+  // remote file picker gives the chosen paths, which go in at the caret, joined with ",".
   core::Task<void> attachRemoteFiles();
+  // A folder on the agent's host, for an agent task's output: its path, trimmed; none when the
+  // picker cannot be shown, was dismissed or gave a blank path.
+  core::Task<std::optional<QString>> pickRemoteOutputDirectory(QString agentId);
+  // The attachment menu's entry: the chosen output folder of the chat's agent goes in at the
+  // caret.
+  core::Task<void> insertRemoteOutputDirectory();
+  // The agent the composer's host actions are for: the group's target agent, or the agent peer
+  // of a private chat; empty when there is none.
+  QString remoteHostAgentId();
+  // Installed by the chat screen; an empty opener leaves the pickers without effect.
+  void setRemoteFilePickerOpener(RemoteFilePickerOpener opener) {
+    remoteFilePicker_ = std::move(opener);
+  }
   void removeStagedAttachment(int index);
   void editStagedImage(int index);
   const std::optional<im::MessageModel>& replyTarget() const { return replyTarget_.value(); }
@@ -564,6 +578,7 @@ private:
   // Services, looked up once.
   QPointer<im::ImService> im_;
   QPointer<agents::AgentService> agentService_;
+  RemoteFilePickerOpener remoteFilePicker_;
   QPointer<contacts::FriendService> friendService_;
   std::shared_ptr<ChatSessionLink> sessions_;
   std::shared_ptr<im::ImScheduler> scheduler_;

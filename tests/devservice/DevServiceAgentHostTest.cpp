@@ -67,12 +67,12 @@ private Q_SLOTS:
       return p;
     };
     QTest::newRow("default folder is home")
-        << base << "/home/demo" << QStringList{"Documents/", "projects/", "todo.txt"};
+        << base << "/home/demo" << QStringList{"Documents/", "Downloads/", "projects/", "todo.txt"};
     QTest::newRow("hidden entries")
         << with({{"show_hidden", true}}) << "/home/demo"
-        << QStringList{".bashrc", ".config/", "Documents/", "projects/", "todo.txt"};
+        << QStringList{".bashrc", ".config/", "Documents/", "Downloads/", "projects/", "todo.txt"};
     QTest::newRow("home") << with({{"parent_id", "::home"}}) << "/home/demo"
-                          << QStringList{"Documents/", "projects/", "todo.txt"};
+                          << QStringList{"Documents/", "Downloads/", "projects/", "todo.txt"};
     QTest::newRow("root") << with({{"parent_id", "::root"}}) << "/"
                           << QStringList{"etc/", "home/", "tmp/"};
     QTest::newRow("a path with a trailing slash")

@@ -49,7 +49,7 @@ TestTlsIdentity make() {
           QStringList{
               QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
               QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-              QStringLiteral("-subj"), QStringLiteral("/CN=Yorb Test Tailnet CA"),
+              QStringLiteral("-subj"), QStringLiteral("/CN=Yorb Tailnet Local CA (test)"),
               QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
               QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
       QStringList{QStringLiteral("req")} + ec +

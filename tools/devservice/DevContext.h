@@ -81,7 +81,10 @@ void registerAccountRoutes(DevContext& context);
 // A captcha picture of `answer` (digits) as PNG bytes, drawn without fonts.
 QByteArray drawCaptchaPng(const QString& answer);
 // agent_file_list and agent_create_folder, answered for the demo agent's seeded host.
-void registerAgentHostCommands(DevContext& context);
+struct DevHostTree;
+void registerAgentHostCommands(DevContext& context, std::shared_ptr<DevHostTree> tree);
+// The user's favourite host paths ("/users/favorites/paths").
+void registerFavoritePathRoutes(DevContext& context);
 // The friends family, the user search and profiles, friend_sync and the friend controls.
 void registerFriendRoutes(DevContext& context);
 // The message history pages and the control route that adds messages.

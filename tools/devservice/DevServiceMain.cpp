@@ -7,6 +7,8 @@
 #include "DevAgentBook.h"
 #include "DevConnectorMode.h"
 #include "DevContext.h"
+#include "DevFilePeer.h"
+#include "DevHostTree.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -74,7 +76,13 @@ int main(int argc, char** argv) {
                                          QStringLiteral("Log each request's path and status."));
   const QCommandLineOption stdinOption(QStringLiteral("exit-on-stdin-close"),
                                        QStringLiteral("Exit when standard input is closed."));
-  parser.addOptions({seedOption, portOption, verboseOption, stdinOption});
+  // The demo host's file peer; the demo seed's agent points at 27181 beside the usual 27180.
+  const QCommandLineOption filePeerOption(
+      QStringLiteral("file-peer-port"),
+      QStringLiteral("Loopback port of the demo host's file peer; 0 takes a free one (the "
+                     "default, except 27181 beside --port 27180)."),
+      QStringLiteral("port"));
+  parser.addOptions({seedOption, portOption, verboseOption, stdinOption, filePeerOption});
   parser.process(app);
   if (parser.isSet(stdinOption)) quitAtEndOfInput(app);
 
@@ -129,7 +137,9 @@ int main(int argc, char** argv) {
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
   registerSocketControlRoutes(context);
-  registerAgentHostCommands(context);
+  const auto hostTree = std::make_shared<DevHostTree>();
+  registerAgentHostCommands(context, hostTree);
+  registerFavoritePathRoutes(context);
   registerMediaRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
@@ -153,6 +163,14 @@ int main(int argc, char** argv) {
   registerAgentToolbarCommands(context);
   registerAgentQueueCommands(context);
   registerLocalInferenceCommands(context);
+
+  const uint peerPort = parser.isSet(filePeerOption) ? parser.value(filePeerOption).toUInt()
+                        : port == 27180              ? 27181u
+                                                     : 0u;
+  DevFilePeer filePeer(hostTree);
+  if (peerPort <= 65535 && filePeer.listen(QHostAddress::LocalHost, quint16(peerPort)) == 0)
+    std::fprintf(stderr, "yorb-devservice: the demo host's file peer cannot listen on %u\n",
+                 peerPort);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);

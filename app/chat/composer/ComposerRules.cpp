@@ -106,6 +106,11 @@ QList<AttachmentMenuEntry> attachmentMenuEntries(const AttachmentMenuOffer& offe
     entries.append({AttachmentMenuEntryKind::browseRemote,
                     YORB_TR_KEY("chat_attachment_browse_remote"),
                     QStringLiteral("chat_attachment_menu_browse_files_button")});
+  // The agent's host also gives the folder an agent task writes to.
+  if (offer.browseRemote && offer.pickOutputDir)
+    entries.append({AttachmentMenuEntryKind::pickOutputDir,
+                    YORB_TR_KEY("chat_attachment_pick_output_dir"),
+                    QStringLiteral("chat_attachment_menu_output_dir_button")});
   if (offer.voiceCall)
     entries.append({AttachmentMenuEntryKind::voiceCall, YORB_TR_KEY("chat_attachment_voice_call"),
                     QStringLiteral("chat_attachment_menu_voice_call_button")});

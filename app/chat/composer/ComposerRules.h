@@ -77,6 +77,7 @@ enum class AttachmentMenuEntryKind {
   video,
   file,
   browseRemote,
+  pickOutputDir,
   voiceCall,
   voiceBrain
 };
@@ -90,6 +91,8 @@ struct AttachmentMenuEntry {
 struct AttachmentMenuOffer {
   bool isGroup = false;
   bool browseRemote = false;
+  // Beside browseRemote: an output folder on the agent's host.
+  bool pickOutputDir = false;
   bool voiceCall = false;
   bool voiceBrain = false;
 };

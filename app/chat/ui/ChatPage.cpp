@@ -1,5 +1,7 @@
 #include "chat/ui/ChatPage.h"
 
+#include "chat/ui/RemoteFilePickerDialog.h"
+
 #include "chat/ChatActionHandler.h"
 #include "chat/ChatAttachmentDelegate.h"
 #include "chat/ChatCardActions.h"
@@ -190,6 +192,7 @@ void ChatPage::connectComposer() {
   hooks.pickAndSendImage = [c](bool camera) { c->attachments().pickAndSendImage(camera); };
   hooks.pickAndSendVideo = [c](bool camera) { c->attachments().pickAndSendVideo(camera); };
   hooks.pickAndSendFile = [c] { c->pickAndSendFile(); };
+  c_.setRemoteFilePickerOpener(chatRemoteFilePickerOpener(c_, this));
   hooks.attachRemoteFiles = [c] {
     auto attaching = c->attachRemoteFiles();
     Q_UNUSED(attaching);

@@ -1,5 +1,8 @@
 #include "chat/ui/RemoteFilePickerPage.h"
 
+#include "chat/ui/RemoteFileTransferDialogs.h"
+#include "connector/remote/RemoteFileBrowserState.h"
+
 #include "connector/remote/AgentHostFileRequests.h"
 #include "connector/remote/RemoteFileBrowserController.h"
 #include "core/i18n/Translations.h"
@@ -17,6 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -42,7 +46,8 @@ RemoteFileBrowserBuilder& installedBuilder() {
   return builder;
 }
 
-// The plain browser that stands in for the full one: the shown folder over the controller.
+// The plain browser that stands in for the full one: the shown folder over the controller, the
+// transfers and favourites over the browser state.
 class RemoteFileBrowserStandIn : public QWidget {
 public:
   RemoteFileBrowserStandIn(const RemoteFilePickerOptions& options, RemoteFilePick pick,
@@ -56,6 +61,9 @@ public:
     setup.pickTarget = options.pickTarget;
     setup.lastPathKey = options.lastPathKey;
     controller_ = new connector::RemoteFileBrowserController(std::move(setup), this);
+    state_ = new connector::RemoteFileBrowserState(controller_, options.fileServerBaseUrl,
+                                                   options.favorites.data(),
+                                                   remoteFileBrowserUi(this), this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
@@ -70,6 +78,21 @@ public:
         this);
     path_->setObjectName(QStringLiteral("remoteFilePickerPath"));
     pathRow->addWidget(path_, 1);
+    favoritesToggle_ = new core::IconButton(theme::AppIcon::folderOpen,
+                                            i18n::tr(u"remote_file_picker_favorites"), this);
+    favoritesToggle_->setObjectName(QStringLiteral("remoteFilePickerFavorites"));
+    favoritesToggle_->setVisible(options.favorites);
+    pathRow->addWidget(favoritesToggle_);
+    star_ = new core::IconButton(theme::AppIcon::starBorder,
+                                 i18n::tr(u"remote_file_picker_favorites_add"), this);
+    star_->setObjectName(QStringLiteral("remoteFilePickerStar"));
+    star_->setVisible(options.favorites);
+    pathRow->addWidget(star_);
+    upload_ = new core::IconButton(theme::AppIcon::fileUpload, QStringLiteral("上传文件到当前目录"),
+                                   this);
+    upload_->setObjectName(QStringLiteral("remoteFilePickerUpload"));
+    upload_->setVisible(state_->canTransfer());
+    pathRow->addWidget(upload_);
     column->addLayout(pathRow);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("remoteFilePickerEntries"));
@@ -77,39 +100,111 @@ public:
                                 ? QAbstractItemView::MultiSelection
                                 : QAbstractItemView::SingleSelection);
     column->addWidget(list_, 1);
+    favoritesList_ = new QListWidget(this);
+    favoritesList_->setObjectName(QStringLiteral("remoteFilePickerFavoriteList"));
+    favoritesList_->hide();
+    column->addWidget(favoritesList_, 1);
     status_ = new core::ThemedLabel(
         QString(), [](const theme::Theme& t) { return t.text.bodyMedium; }, this);
     status_->setObjectName(QStringLiteral("remoteFilePickerStatus"));
     status_->setWordWrap(true);
     column->addWidget(status_);
+
+    // The transfer strips: what moves now, and cancel for downloads.
+    auto* strip = new QHBoxLayout;
+    progressText_ = new core::ThemedLabel(
+        QString(),
+        [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); },
+        this);
+    progressText_->setObjectName(QStringLiteral("remoteFilePickerProgressText"));
+    progressText_->setWordWrap(true);
+    strip->addWidget(progressText_, 1);
+    cancel_ = core::makeDialogButton(i18n::tr(u"common_cancel"), false);
+    cancel_->setObjectName(QStringLiteral("remoteFilePickerCancelDownload"));
+    strip->addWidget(cancel_);
+    column->addLayout(strip);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("remoteFilePickerProgress"));
+    progress_->setTextVisible(false);
+    progress_->setMaximumHeight(4);
+    column->addWidget(progress_);
+
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
+    download_ = core::makeDialogButton(QStringLiteral("下载"), false);
+    download_->setObjectName(QStringLiteral("remoteFilePickerDownload"));
+    download_->setVisible(state_->canTransfer());
+    actions->addWidget(download_);
+    useCurrent_ = core::makeDialogButton(i18n::tr(u"remote_file_picker_use_current_dir"), false);
+    useCurrent_->setObjectName(QStringLiteral("remoteFilePickerUseCurrent"));
+    useCurrent_->setVisible(options.pickTarget != connector::RemoteFilePickTarget::files);
+    actions->addWidget(useCurrent_);
     attach_ = core::makeDialogButton(i18n::tr(u"common_confirm"), false);
     attach_->setObjectName(QStringLiteral("remoteFilePickerConfirm"));
     actions->addWidget(attach_);
     column->addLayout(actions);
 
+    // Rebuilt once per turn of the event loop, never inside the list's own signals.
     connect(controller_, &connector::RemoteFileBrowserController::changed, this,
-            [this] { refresh(); });
+            [this] { scheduleRefresh(); });
+    connect(state_, &connector::RemoteFileBrowserState::changed, this,
+            [this] { scheduleRefresh(); });
     connect(up_, &QAbstractButton::clicked, this, [this] {
       if (controller_->canGoUp()) controller_->goUp();
     });
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
       const int row = list_->row(item);
       const QList<connector::RemoteFileEntry>& entries = controller_->entries();
-      if (row >= 0 && row < entries.size() && entries[row].isDirectory)
+      if (row < 0 || row >= entries.size()) return;
+      if (entries[row].isDirectory)
         controller_->openEntry(entries[row]);
+      else
+        state_->viewTextFile(entries[row]);
     });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { syncSelection(); });
+    connect(favoritesList_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+      const int row = favoritesList_->row(item);
+      const QList<connector::FavoritePath>& favorites = state_->favorites();
+      if (row >= 0 && row < favorites.size()) state_->openFavorite(favorites[row]);
+    });
+    connect(favoritesToggle_, &QAbstractButton::clicked, this,
+            [this] { state_->setFavoritesPaneShown(!state_->favoritesPaneShown()); });
+    connect(star_, &QAbstractButton::clicked, this, [this] {
+      const QList<connector::RemoteFileEntry>& selection = controller_->selection();
+      if (!selection.isEmpty()) state_->toggleFavorite(selection.last());
+    });
+    connect(download_, &QAbstractButton::clicked, this, [this] { state_->downloadSelected(); });
+    connect(upload_, &QAbstractButton::clicked, this, [this] { state_->uploadFiles(); });
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { state_->cancelDownload(); });
+    connect(useCurrent_, &QAbstractButton::clicked, this, [this] {
+      const std::optional<connector::RemoteFilePickResult> result =
+          controller_->currentFolderResult();
+      if (result && pick_) pick_(result->entries);
+    });
     connect(attach_, &QAbstractButton::clicked, this, [this] {
       const std::optional<connector::RemoteFilePickResult> result = controller_->selectionResult();
       if (result && pick_) pick_(result->entries);
     });
     refresh();
     controller_->loadDirectory();
+    state_->loadFavorites();
   }
 
+  ~RemoteFileBrowserStandIn() override { state_->close(); }
+
 private:
+  void scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          refreshPending_ = false;
+          refresh();
+        },
+        Qt::QueuedConnection);
+  }
+
   void refresh() {
     syncing_ = true;
     const std::optional<QString>& path = controller_->currentPath();
@@ -118,20 +213,45 @@ private:
       crumbs << c.name;
     path_->setText(path ? *path : crumbs.join(u'/'));
     up_->setEnabled(controller_->canGoUp());
-    list_->clear();
     const theme::Theme& t = core::themeOf(this);
-    for (const connector::RemoteFileEntry& e : controller_->entries()) {
-      auto* item = new QListWidgetItem(
-          core::glyphIcon(e.isDirectory ? theme::AppIcon::folder : theme::AppIcon::description, 18,
-                          t.palette.secondaryText),
-          e.name, list_);
-      // Only what may be picked can be selected; folders open on activation.
-      const bool pickable =
-          e.isDirectory ? controller_->pickTarget() != connector::RemoteFilePickTarget::files
-                        : controller_->pickTarget() != connector::RemoteFilePickTarget::directories;
-      if (!pickable) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-      item->setSelected(controller_->isSelected(e));
+    // The rows are made again only when the entries change, so a click in progress (a double
+    // click opening a folder) keeps its row.
+    QStringList ids;
+    for (const connector::RemoteFileEntry& e : controller_->entries())
+      ids << e.id;
+    if (ids != shownIds_) {
+      shownIds_ = ids;
+      list_->clear();
+      for (const connector::RemoteFileEntry& e : controller_->entries()) {
+        auto* item = new QListWidgetItem(
+            core::glyphIcon(e.isDirectory ? theme::AppIcon::folder : theme::AppIcon::description,
+                            18, t.palette.secondaryText),
+            e.name, list_);
+        // Only what may be picked can be selected; folders open on activation.
+        const bool pickable =
+            e.isDirectory
+                ? controller_->pickTarget() != connector::RemoteFilePickTarget::files
+                : controller_->pickTarget() != connector::RemoteFilePickTarget::directories;
+        if (!pickable) item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+      }
     }
+    const QList<connector::RemoteFileEntry>& entries = controller_->entries();
+    for (int row = 0; row < entries.size() && row < list_->count(); ++row) {
+      QListWidgetItem* item = list_->item(row);
+      const connector::RemoteFileEntry& e = entries[row];
+      item->setText(state_->isFavorite(e.id) ? QStringLiteral("★ ") + e.name : e.name);
+      const bool selected = controller_->isSelected(e);
+      if (item->isSelected() != selected) item->setSelected(selected);
+    }
+    const bool favoritesShown = state_->favoritesPaneShown();
+    list_->setVisible(!favoritesShown);
+    favoritesList_->setVisible(favoritesShown);
+    favoritesList_->clear();
+    for (const connector::FavoritePath& f : state_->favorites())
+      new QListWidgetItem(
+          core::glyphIcon(f.isDirectory ? theme::AppIcon::folder : theme::AppIcon::description, 18,
+                          t.palette.secondaryText),
+          f.name.isEmpty() ? f.path : f.name + QStringLiteral("  ") + f.path, favoritesList_);
     if (controller_->loading())
       status_->setText(QStringLiteral("…"));
     else if (controller_->error())
@@ -139,8 +259,42 @@ private:
     else
       status_->setText(QString());
     status_->setVisible(!status_->text().isEmpty());
-    attach_->setEnabled(controller_->selectionResult().has_value());
+
+    const connector::RemoteDownloadProgress& down = state_->download();
+    const connector::RemoteUploadProgress& up = state_->upload();
+    QString moving;
+    double fraction = 0;
+    if (down.downloading) {
+      moving = QStringLiteral("正在下载 %1/%2：%3").arg(down.index).arg(down.count).arg(down.name);
+      fraction = down.fraction;
+    } else if (up.uploading) {
+      moving = QStringLiteral("正在上传 %1/%2：%3").arg(up.index).arg(up.count).arg(up.name);
+      fraction = up.fraction;
+    }
+    progressText_->setText(moving);
+    progressText_->setVisible(!moving.isEmpty());
+    cancel_->setVisible(down.downloading);
+    progress_->setVisible(!moving.isEmpty());
+    // Without a known length the bar runs.
+    progress_->setRange(0, fraction > 0 ? 1000 : 0);
+    progress_->setValue(int(fraction * 1000));
+    refreshButtons();
     syncing_ = false;
+  }
+
+  // What the selection enables; kept in step at once, before the list is rebuilt.
+  void refreshButtons() {
+    const connector::RemoteDownloadProgress& down = state_->download();
+    const connector::RemoteUploadProgress& up = state_->upload();
+    download_->setEnabled(!down.busy && !controller_->selection().isEmpty());
+    upload_->setEnabled(!up.busy);
+    const QList<connector::RemoteFileEntry>& selection = controller_->selection();
+    star_->setEnabled(!selection.isEmpty() && !state_->isAddingFavorite(selection.last().id));
+    star_->setToolTip(!selection.isEmpty() && state_->isFavorite(selection.last().id)
+                          ? i18n::tr(u"remote_file_picker_favorites_remove")
+                          : i18n::tr(u"remote_file_picker_favorites_add"));
+    useCurrent_->setEnabled(controller_->currentFolderResult().has_value());
+    attach_->setEnabled(controller_->selectionResult().has_value());
   }
 
   void syncSelection() {
@@ -151,17 +305,29 @@ private:
       if (wanted != controller_->isSelected(entries[row]))
         controller_->toggleSelection(entries[row]);
     }
-    attach_->setEnabled(controller_->selectionResult().has_value());
+    refreshButtons();
   }
 
   RemoteFilePick pick_;
   connector::RemoteFileBrowserController* controller_;
+  connector::RemoteFileBrowserState* state_;
   core::IconButton* up_;
   core::ThemedLabel* path_;
+  core::IconButton* favoritesToggle_;
+  core::IconButton* star_;
+  core::IconButton* upload_;
   QListWidget* list_;
+  QListWidget* favoritesList_;
   core::ThemedLabel* status_;
+  core::ThemedLabel* progressText_;
+  QPushButton* cancel_;
+  QProgressBar* progress_;
+  QPushButton* download_;
+  QPushButton* useCurrent_;
   QPushButton* attach_;
   bool syncing_ = false;
+  bool refreshPending_ = false;
+  QStringList shownIds_;
 };
 
 } // namespace
@@ -178,6 +344,14 @@ RemoteFilePickerOptions RemoteFilePickerOptions::fromRouteArguments(const QVaria
 
 void setRemoteFileBrowserBuilder(RemoteFileBrowserBuilder builder) {
   installedBuilder() = std::move(builder);
+}
+
+QWidget* buildRemoteFileBrowser(const RemoteFilePickerOptions& options, RemoteFilePick pick,
+                                QWidget* parent) {
+  const RemoteFileBrowserBuilder& builder = installedBuilder();
+  QWidget* browser = builder ? builder(options, pick, parent) : nullptr;
+  if (!browser) browser = new RemoteFileBrowserStandIn(options, std::move(pick), parent);
+  return browser;
 }
 
 RemoteFilePickerPage::RemoteFilePickerPage(RemoteFilePickerOptions options, QWidget* parent,
@@ -201,9 +375,7 @@ RemoteFilePickerPage::RemoteFilePickerPage(RemoteFilePickerOptions options, QWid
       if (!e.id.isEmpty()) paths << e.id;
     onPicked(paths);
   };
-  const RemoteFileBrowserBuilder& builder = installedBuilder();
-  browser_ = builder ? builder(options, pick, this) : nullptr;
-  if (!browser_) browser_ = new RemoteFileBrowserStandIn(options, pick, this);
+  browser_ = buildRemoteFileBrowser(options, pick, this);
   column->addWidget(browser_, 1);
 }
 

@@ -6,10 +6,14 @@
 // attach-from-host reads them.
 //
 // The browser itself is built by an installable builder; until the full browser is installed the
-// page shows a plain stand-in: the folder's path, its entries (folders first), up, and attach.
+// page shows a plain stand-in: the folder's path, its entries (folders first), up, the favourite
+// paths, download, upload and text preview with their progress, and attach.
 
 #include "connector/remote/RemoteFileBrowserTypes.h"
 #include "connector/remote/RemoteFileEntry.h"
+#include "connector/remote/UserFavoritePathService.h"
+
+#include <QPointer>
 
 #include <QWidget>
 
@@ -32,6 +36,10 @@ struct RemoteFilePickerOptions {
   connector::RemoteFilePickTarget pickTarget = connector::RemoteFilePickTarget::files;
   connector::RemoteListDirectory listDirectory;
   connector::RemoteCreateFolder createFolder;
+  // The host's file-serving peer; empty: no downloads, uploads or previews.
+  QString fileServerBaseUrl;
+  // The favourite paths; null: none are offered.
+  QPointer<connector::UserFavoritePathService> favorites;
 
   // From the route's arguments: agent_id, session_id, last_path_key and multiple.
   static RemoteFilePickerOptions fromRouteArguments(const QVariantMap& arguments);
@@ -43,6 +51,9 @@ using RemoteFileBrowserBuilder = std::function<QWidget*(const RemoteFilePickerOp
 
 // Replaces the browser the page hosts; an empty builder restores the stand-in.
 void setRemoteFileBrowserBuilder(RemoteFileBrowserBuilder builder);
+// The installed browser, else the stand-in.
+QWidget* buildRemoteFileBrowser(const RemoteFilePickerOptions& options, RemoteFilePick pick,
+                                QWidget* parent);
 
 class RemoteFilePickerPage : public QWidget {
   Q_OBJECT

@@ -165,6 +165,13 @@ core::Task<void> RemoteFileBrowserController::openRootFolder() {
   co_await opening;
 }
 
+core::Task<void> RemoteFileBrowserController::openFolderAfresh(QString id, QString name) {
+  co_await core::bindTo(this);
+  resetCrumbsAndSelection();
+  core::Task<void> opening = openFolder(std::move(id), std::move(name));
+  co_await opening;
+}
+
 core::Task<void> RemoteFileBrowserController::resetToRoot() {
   co_await core::bindTo(this);
   resetCrumbsAndSelection();

@@ -80,6 +80,8 @@ public:
   core::Task<void> openEntry(RemoteFileEntry entry);
   core::Task<void> openHomeFolder();
   core::Task<void> openRootFolder();
+  // Clears the crumbs and the selection, then shows the folder (a favourite's).
+  core::Task<void> openFolderAfresh(QString id, QString name);
   // Forgets the saved folder and shows the default one.
   core::Task<void> resetToRoot();
   core::Task<void> retry();

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QUrl>
 
 namespace yorb::http {
@@ -254,6 +255,11 @@ QNetworkReply* HttpClient::send(const QUrl& url, const QByteArray& method,
       delete source;
       return nullptr;
     }
+    if (source->size() == 0) {
+      // Nothing to stream, and the peer must not be told a length.
+      delete source;
+      return network_->sendCustomRequest(request, method);
+    }
     request.setHeader(QNetworkRequest::ContentLengthHeader, source->size());
     QNetworkReply* reply = network_->sendCustomRequest(request, method, source);
     source->setParent(reply);
@@ -286,6 +292,11 @@ core::Task<HttpResult> HttpClient::transport(HttpRequestOptions options) {
     if (!reply) co_return HttpError{HttpErrorKind::unknown, sendError, {}, std::move(options)};
 
     ReplyHolder holder{reply};
+    // The chain is only known while the handshake is judged; keep it for the error.
+    auto peerChain = std::make_shared<QList<QSslCertificate>>();
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, peerChain] {
+      *peerChain = reply->sslConfiguration().peerCertificateChain();
+    });
     ReplyBodyPlan plan;
     plan.memoryLimit = options.maxBodyBytes.value_or(options_.maxBodyBytes);
     plan.saveTo = options.saveTo;
@@ -311,7 +322,13 @@ core::Task<HttpResult> HttpClient::transport(HttpRequestOptions options) {
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (code != QNetworkReply::NoError && !(statusAttribute.isValid() && isHttpStatusError(code))) {
-      co_return HttpError{transportKind(code), reply->errorString(), {}, std::move(options)};
+      HttpError failure{transportKind(code), reply->errorString(), {}, std::move(options)};
+      if (failure.kind == HttpErrorKind::badCertificate) {
+        failure.peerCertificateChain = *peerChain;
+        if (failure.peerCertificateChain.isEmpty())
+          failure.peerCertificateChain = reply->sslConfiguration().peerCertificateChain();
+      }
+      co_return failure;
     }
     const int status = statusAttribute.toInt();
 

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <QVariantMap>
 
@@ -43,7 +44,8 @@ YORB_ENUM(HttpErrorKind, connectTimeout, sendTimeout, receiveTimeout, badCertifi
 // JSON answer of the service, far below what would strain the process.
 inline constexpr qint64 kDefaultMaxBodyBytes = qint64(32) << 20;
 
-// A body streamed from a file as it is sent, so a large upload is never held in memory.
+// A body streamed from a file as it is sent, so a large upload is never held in memory. An empty
+// file goes without a Content-Length header.
 struct HttpFileBody {
   QString path;
 };
@@ -107,6 +109,9 @@ struct HttpError {
   std::optional<HttpResponse> response;
   // The request as it was sent, after the request steps.
   HttpRequestOptions request;
+  // For badCertificate: the chain the peer presented, leaf first, so a caller can offer to trust
+  // its root.
+  QList<QSslCertificate> peerCertificateChain = {};
 
   int statusCode() const { return response ? response->statusCode : 0; }
 };

@@ -10,10 +10,12 @@
 #include "core/desktop/ui/QtDesktopWindowHost.h"
 #include "core/links/DeepLinkSource.h"
 #include "core/log/Log.h"
+#include "core/net/TailnetAuthorityPin.h"
 #include "core/net/TailnetHttpOverrides.h"
 #include "core/prefs/Preferences.h"
 #include "core/profile/ActivationServer.h"
 #include "core/profile/AppProfile.h"
+#include "core/profile/ProfileDirectories.h"
 #include "core/profile/ProfileGuard.h"
 #include "core/startup/UiFontPreload.h"
 #include "core/textdoc/ui/TextDocumentPages.h"
@@ -133,6 +135,9 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   const QStringList arguments = context->arguments;
   migrateLegacyAuth().then(window, [target, arguments] {
     core::TailnetHttpOverrides::install();
+    // A tailnet authority the user trusted earlier.
+    if (const core::DirectoryResult profile = core::currentProfileDirectory(); profile.ok())
+      core::loadPinnedTailnetAuthority(profile.path);
 #ifdef NDEBUG
     // Release builds write nothing after the profile guard; debug builds keep their log.
     core::installSilentLogHook();

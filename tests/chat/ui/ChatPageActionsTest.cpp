@@ -497,6 +497,7 @@ private Q_SLOTS:
     QTest::newRow("video") << "chat_attachment_menu_video_button";
     QTest::newRow("file") << "chat_attachment_menu_file_button";
     QTest::newRow("remote files") << "chat_attachment_menu_browse_files_button";
+    QTest::newRow("output folder") << "chat_attachment_menu_output_dir_button";
   }
   void attachmentEntriesOpenTheirPickers() {
     QFETCH(QString, entry);
@@ -511,6 +512,25 @@ private Q_SLOTS:
     shown(window);
     int files = 0;
     f_->c->composerState().hooks.pickAndSendFile = [&files] { ++files; };
+    // The host's picker answers two files; the composer holds "abcd" with "bc" selected.
+    QList<chat::RemoteFilePickerRequest> asked;
+    f_->c->setRemoteFilePickerOpener(
+        [&asked](chat::RemoteFilePickerRequest request)
+            -> core::Task<std::optional<connector::RemoteFilePickResult>> {
+          asked << request;
+          connector::RemoteFilePickResult result;
+          for (const char* path : {" /a/x.txt ", "  ", "/a/y.txt"}) {
+            connector::RemoteFileEntry e;
+            e.id = QString::fromLatin1(path);
+            result.entries << e;
+          }
+          co_return result;
+        });
+    chat::TextEditingValue value;
+    value.text = QStringLiteral("abcd");
+    value.selectionBase = 1;
+    value.selectionExtent = 3;
+    f_->c->composerText().setValue(value);
     QVERIFY(clickAsUser(window.page->composerArea()->attachToggle()));
     QVERIFY(f_->c->attachmentMenuOpen());
     auto* cell = window.page->findChild<QWidget*>(entry);
@@ -520,12 +540,24 @@ private Q_SLOTS:
     QVERIFY(!f_->c->attachmentMenuOpen());
     if (entry.contains(u"file_button")) {
       QCOMPARE(files, 1);
-    } else if (entry.contains(u"browse")) {
-      QCOMPARE(window.router.currentRouteName(), QStringLiteral("/remote-file-picker"));
-      QCOMPARE(window.router.current()->arguments.toMap().value("agent_id").toString(), "a7");
-      // The picked paths go in at the caret.
-      QVERIFY(window.router.pop(QStringList{"/srv/a.txt", "/srv/b"}));
-      QTRY_COMPARE(f_->c->composerText().text(), QStringLiteral("/srv/a.txt,/srv/b"));
+    } else if (entry.contains(u"browse") || entry.contains(u"output_dir")) {
+      QTRY_COMPARE(asked.size(), 1);
+      const chat::RemoteFilePickerRequest& request = asked.first();
+      QCOMPARE(request.agentId, QStringLiteral("a7"));
+      QCOMPARE(request.sessionId, QStringLiteral("s1"));
+      if (entry.contains(u"browse")) {
+        QCOMPARE(request.target, connector::RemoteFilePickTarget::both);
+        QCOMPARE(request.mode, connector::RemoteFileSelectionMode::multiple);
+        QCOMPARE(request.lastPathKey, QStringLiteral("remote_file_picker_last_path_attach_a7"));
+        // The picked paths go in at the caret, in place of the selection.
+        QTRY_COMPARE(f_->c->composerText().text(), QStringLiteral("a/a/x.txt,/a/y.txtd"));
+        QCOMPARE(f_->c->composerText().value().selectionBase, 18);
+      } else {
+        QCOMPARE(request.target, connector::RemoteFilePickTarget::directories);
+        QCOMPARE(request.mode, connector::RemoteFileSelectionMode::single);
+        QCOMPARE(request.lastPathKey, QStringLiteral("remote_file_picker_last_path_output_dir_a7"));
+        QTRY_COMPARE(f_->c->composerText().text(), QStringLiteral("a/a/x.txtd"));
+      }
     } else {
       QTRY_VERIFY(window.root.findChild<QWidget*>(QStringLiteral("chat_attachment_source_sheet")));
       qobject_cast<core::ModalRoute*>(core::OverlayHost::root()->entries().last())->dismiss();

@@ -38,6 +38,8 @@ theme::AppIcon iconOf(AttachmentMenuEntryKind kind, bool visibleToActive) {
     return theme::AppIcon::description;
   case AttachmentMenuEntryKind::browseRemote:
     return theme::AppIcon::folderOpen;
+  case AttachmentMenuEntryKind::pickOutputDir:
+    return theme::AppIcon::createNewFolder;
   case AttachmentMenuEntryKind::voiceCall:
     return theme::AppIcon::call;
   case AttachmentMenuEntryKind::voiceBrain:
@@ -128,6 +130,7 @@ void ChatAttachmentMenuPanel::setInputs(ChatAttachmentMenuInputs inputs) {
   AttachmentMenuOffer offer;
   offer.isGroup = inputs_.isGroup;
   offer.browseRemote = bool(inputs_.onBrowseRemote);
+  offer.pickOutputDir = bool(inputs_.onPickOutputDir);
   offer.voiceCall = bool(inputs_.onVoiceCall);
   offer.voiceBrain = bool(inputs_.onVoiceBrain);
   for (const AttachmentMenuEntry& entry : attachmentMenuEntries(offer)) {
@@ -149,6 +152,9 @@ void ChatAttachmentMenuPanel::setInputs(ChatAttachmentMenuInputs inputs) {
       break;
     case AttachmentMenuEntryKind::browseRemote:
       action = inputs_.onBrowseRemote;
+      break;
+    case AttachmentMenuEntryKind::pickOutputDir:
+      action = inputs_.onPickOutputDir;
       break;
     case AttachmentMenuEntryKind::voiceCall:
       action = inputs_.onVoiceCall;

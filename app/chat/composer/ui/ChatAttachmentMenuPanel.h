@@ -26,7 +26,7 @@ struct ChatAttachmentMenuInputs {
   bool visibleToActive = false;
   std::function<void()> onImage, onVideo, onFile, onToggleVisibleTo;
   // Optional entries: none hides the entry.
-  std::function<void()> onBrowseRemote, onVoiceCall, onVoiceBrain;
+  std::function<void()> onBrowseRemote, onPickOutputDir, onVoiceCall, onVoiceBrain;
 };
 
 class ChatAttachmentMenuCell : public QAbstractButton {

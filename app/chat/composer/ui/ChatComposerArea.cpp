@@ -357,11 +357,16 @@ void ChatComposerArea::refreshMenu() {
     state.setVisibleToPickerOpen(!state.visibleToPickerOpen());
   };
   const bool privateAgent = c_.isPrivateAgentChat();
-  if (offersBrowseRemote(privateAgent, state.groupTargetAgentId()))
+  if (offersBrowseRemote(privateAgent, state.groupTargetAgentId())) {
     in.onBrowseRemote = [&state, this] {
       c_.closeAttachmentMenu();
       if (state.hooks.attachRemoteFiles) state.hooks.attachRemoteFiles();
     };
+    in.onPickOutputDir = [this] {
+      auto picking = c_.insertRemoteOutputDirectory();
+      Q_UNUSED(picking);
+    };
+  }
   // The voice entries of a private chat with an agent peer.
   std::optional<qint64> providerType;
   bool voiceCall = false;
