@@ -165,8 +165,8 @@ private Q_SLOTS:
                        Json{{"code", "0"}, {"data", Json::object()}}));
     QCOMPARE(await(api().setSessionMuted(kSession, true)).code, qint64(0));
 
-    // The service's own answers: the seeded session with bob, a new one with someone else, and
-    // open_latest only finds.
+    // The service's own answers: the seeded session with bob, a new one with an agent, which
+    // open_latest then finds, and none with a person it does not know.
     QCOMPARE(await(h_->sessions->createPrivateSession(QStringLiteral("1002"), 1)),
              std::optional<QString>(kSession));
     const auto made = await(api().createSession(QStringLiteral("a_9"), 2));

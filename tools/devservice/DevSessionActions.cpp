@@ -149,10 +149,12 @@ void registerSessionActions(DevContext& context) {
     const QString key = QString::number(type->get<qint64>()) + u':' + peerId;
     if (id.isEmpty()) id = book->created.value(account->id).value(key);
     if (id.isEmpty()) {
-      id = QStringLiteral("s_dev_%1").arg(++book->nextCreated);
-      book->created[account->id].insert(key, id);
       const qint64 peerType = type->get<qint64>();
       const DevAccount* peer = peerType == 1 ? context.state.findById(peerId) : nullptr;
+      // A person the service has no account for gets no session.
+      if (peerType == 1 && !peer) return notFound();
+      id = QStringLiteral("s_dev_%1").arg(++book->nextCreated);
+      book->created[account->id].insert(key, id);
       const qint64 now = QDateTime::currentMSecsSinceEpoch();
       const auto entryFor = [&](const QString& otherId, const Json& other) {
         return Json{{"session_id", toStd(id)},
