@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   const auto agents = std::make_shared<DevAgentBook>();
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
+  registerEggRoutes(context, agents);
   registerSocketControlRoutes(context);
   registerAgentHostCommands(context);
   registerMediaRoutes(context);
