@@ -50,6 +50,8 @@ struct DevAgentBook;
 // Categories first: their fixed paths must win over the agent routes' "{id}" segments.
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
+// The eggs marketplace: search and install.
+void registerEggRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerSocketControlRoutes(DevContext& context);
 // Voice calls: room grants, answers and the control routes that ring and end calls.
 void registerCallRoutes(DevContext& context);

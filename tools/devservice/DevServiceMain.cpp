@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   const auto agents = std::make_shared<DevAgentBook>();
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
+  registerEggRoutes(context, agents);
   registerSocketControlRoutes(context);
   const auto hostTree = std::make_shared<DevHostTree>();
   registerAgentHostCommands(context, hostTree);

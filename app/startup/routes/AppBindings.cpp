@@ -117,6 +117,18 @@ agents::AgentsTabController* makeAgentsTabController(ServiceRegistry& registry) 
   return controller;
 }
 
+// The eggs pond's controller, which shows its toasts and ends an install in its chat.
+agents::EggsPondController* makeEggsPondController(ServiceRegistry& registry) {
+  auto* controller = new agents::EggsPondController(registry);
+  controller->environment().showToast = [](QString text, bool isError) {
+    core::requestToast(text, isError);
+  };
+  controller->environment().openChat = [](QString sessionId, QString title, QString type) {
+    chat::openChatPage(std::move(sessionId), std::move(title), std::move(type));
+  };
+  return controller;
+}
+
 // The contacts tab's controller with the operations that need no screen; the tab fills in its
 // dialogs when it is built.
 contacts::ContactsController* makeContactsController(ServiceRegistry& registry) {
@@ -238,7 +250,8 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
   avatarCropperOnce(registry);
   registry.lazyPut<agents::AgentsTabController>(
       [&registry] { return makeAgentsTabController(registry); });
-  lazy<agents::EggsPondController>(registry);
+  registry.lazyPut<agents::EggsPondController>(
+      [&registry] { return makeEggsPondController(registry); });
   registry.lazyPut<settings::MePageController>(
       [&registry] { return new settings::MePageController(registry); });
   registry.lazyPut<contacts::ContactsController>(
