@@ -37,6 +37,8 @@ void registerControlRoutes(DevContext& context);
 // Changes to a seeded group: settings, one member, a removal, the detail's answer code.
 void registerGroupControlRoutes(DevContext& context);
 void registerMediaRoutes(DevContext& context);
+// Abuse reports: screenshot presigns, their upload target and the filed reports.
+void registerReportRoutes(DevContext& context);
 void registerLinkRoutes(DevContext& context);
 // The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.
 QByteArray generatedMediaBytes(qint64 size);

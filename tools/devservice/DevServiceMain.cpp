@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
   registerSocketControlRoutes(context);
   registerAgentHostCommands(context);
   registerMediaRoutes(context);
+  registerReportRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
   registerSessionActions(context);
