@@ -534,6 +534,13 @@ ReportPage::ReportPage(ReportController& controller, bool cameraAvailable, QWidg
     }(self, cameraAvailable);
   };
 
+  // The field shows the controller's text when something else sets it.
+  notifiers_.push_back(controller_.description.addNotifier([this] {
+    if (syncing_ || description_->toPlainText() == controller_.description.value()) return;
+    syncing_ = true;
+    description_->setPlainText(controller_.description.value());
+    syncing_ = false;
+  }));
   for (QUntypedBindable bindable :
        {QUntypedBindable(&controller_.reasonCode), QUntypedBindable(&controller_.screenshots),
         QUntypedBindable(&controller_.submitting), QUntypedBindable(&controller_.message),
@@ -572,7 +579,9 @@ void ReportPage::syncDescription() {
     description_->moveCursor(QTextCursor::End);
     syncing_ = false;
   }
+  syncing_ = true;
   controller_.description = text;
+  syncing_ = false;
 }
 
 void ReportPage::refresh() {
