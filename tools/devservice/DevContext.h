@@ -42,6 +42,8 @@ void registerGroupRoutes(DevContext& context);
 // delegate_start, delegate_stop and delegate_list of the sessions' AI delegates.
 void registerDelegateCommands(DevContext& context);
 void registerMediaRoutes(DevContext& context);
+// Abuse reports: screenshot presigns, their upload target and the filed reports.
+void registerReportRoutes(DevContext& context);
 void registerLinkRoutes(DevContext& context);
 // The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.
 QByteArray generatedMediaBytes(qint64 size);

@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
   registerAgentHostCommands(context, hostTree);
   registerFavoritePathRoutes(context);
   registerMediaRoutes(context);
+  registerReportRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
   registerSessionActions(context);

@@ -30,7 +30,9 @@
 #include "contacts/AccountInfoController.h"
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ReportController.h"
 #include "contacts/ui/AccountInfoPage.h"
+#include "contacts/ui/ReportPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
@@ -153,7 +155,17 @@ QWidget* groupInvitePage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* reportPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::ReportController>()) return placeholderRoutePage(r);
+  contacts::ReportController* controller = registry.find<contacts::ReportController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  auto* page = new contacts::ReportPage(*controller, chat::HardwareFacade::hasCamera());
+  QPointer<QWidget> context = page;
+  controller->environment().pickImage = [context](bool camera) {
+    return chat::HardwareFacade::pickImage(camera, context);
+  };
+  return page;
 }
 QWidget* friendRequestsPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
