@@ -5,6 +5,7 @@
 #include "agents/AgentService.h"
 #include "agents/AgentSetupController.h"
 #include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
 #include "agents/ui/AgentSetupPage.h"
 #include "auth/AccountSwitchController.h"
@@ -274,28 +275,13 @@ QWidget* agentEditPage(const RouteInstance& r) {
   installAgentEditSurface(*controller);
   return new agents::AgentEditPage(*controller, welcomeTextsEditor(), &registry);
 }
-// Until the creation page has its own screen, the edit form creates the agent; a created agent
-// goes on to its setup page, and the creation route closes when that page has closed.
 QWidget* agentCreatePage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  QWidget* page = agentEditPage(r);
-  auto* editor = qobject_cast<agents::AgentEditPage*>(page);
-  if (!editor || !registry.isRegistered<agents::AgentCreateController>()) return page;
-  QPointer<agents::AgentCreateController> creation = registry.find<agents::AgentCreateController>();
-  QPointer<agents::AgentEditController> controller = &editor->controller();
-  controller->onAgentCreated = [creation, controller](agents::Agent created) {
-    auto next = [](QPointer<agents::AgentCreateController> creation,
-                   QPointer<agents::AgentEditController> controller,
-                   agents::Agent agent) -> core::Task<void> {
-      if (creation && creation->openAgentSetup) {
-        core::Task<void> setup = creation->openAgentSetup(std::move(agent));
-        co_await std::move(setup);
-      }
-      if (controller) controller->close(agents::AgentEditorResult::saved);
-    };
-    core::Task<void> going = next(creation, controller, std::move(created));
-  };
-  return page;
+  if (!registry.isRegistered<agents::AgentCreateController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentCreateController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentCreatePage(*controller);
 }
 QWidget* agentSetupPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
