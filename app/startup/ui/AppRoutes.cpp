@@ -4,10 +4,12 @@
 #include "agents/AgentEditController.h"
 #include "agents/AgentService.h"
 #include "agents/AgentSetupController.h"
+#include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
 #include "agents/ui/AgentSetupPage.h"
+#include "agents/ui/QuickOnboardPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/AuthService.h"
 #include "auth/ui/AccountSwitcherPage.h"
@@ -292,7 +294,12 @@ QWidget* agentSetupPage(const RouteInstance& r) {
   return new agents::AgentSetupPage(*controller);
 }
 QWidget* quickSetupPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::QuickOnboardController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::QuickOnboardController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit();
+  return new agents::QuickOnboardPage(*controller);
 }
 QWidget* agentCategoriesPage(const RouteInstance& r) {
   return new agents::AgentCategoriesPage(r.registry ? *r.registry
