@@ -489,6 +489,13 @@ void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
         c.sendMessageToAgent = ops.sendMessageToAgent;
         c.ensurePrivateSession = ops.ensurePrivateSession;
         c.showToast = ops.showToast;
+        // The chat socket's presence sees a connection before the agent record does.
+        if (registry.isRegistered<im::ImService>()) {
+          const QPointer<im::ImService> chat = registry.find<im::ImService>();
+          c.presenceOnline = [chat](QString agentId) {
+            return chat && chat->isAgentOnline(agentId);
+          };
+        }
       });
   agentPage<agents::AgentScopesController>(registry);
   agentPage<agents::AgentConnectionsController>(registry);

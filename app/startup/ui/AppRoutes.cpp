@@ -4,9 +4,12 @@
 #include "agents/AgentEditController.h"
 #include "agents/AgentService.h"
 #include "agents/AgentSetupController.h"
+#include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
 #include "agents/ui/AgentSetupPage.h"
+#include "agents/ui/QuickOnboardPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/AuthService.h"
 #include "auth/ui/AccountSwitcherPage.h"
@@ -286,28 +289,13 @@ QWidget* agentEditPage(const RouteInstance& r) {
   installAgentEditSurface(*controller);
   return new agents::AgentEditPage(*controller, welcomeTextsEditor(), &registry);
 }
-// Until the creation page has its own screen, the edit form creates the agent; a created agent
-// goes on to its setup page, and the creation route closes when that page has closed.
 QWidget* agentCreatePage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  QWidget* page = agentEditPage(r);
-  auto* editor = qobject_cast<agents::AgentEditPage*>(page);
-  if (!editor || !registry.isRegistered<agents::AgentCreateController>()) return page;
-  QPointer<agents::AgentCreateController> creation = registry.find<agents::AgentCreateController>();
-  QPointer<agents::AgentEditController> controller = &editor->controller();
-  controller->onAgentCreated = [creation, controller](agents::Agent created) {
-    auto next = [](QPointer<agents::AgentCreateController> creation,
-                   QPointer<agents::AgentEditController> controller,
-                   agents::Agent agent) -> core::Task<void> {
-      if (creation && creation->openAgentSetup) {
-        core::Task<void> setup = creation->openAgentSetup(std::move(agent));
-        co_await std::move(setup);
-      }
-      if (controller) controller->close(agents::AgentEditorResult::saved);
-    };
-    core::Task<void> going = next(creation, controller, std::move(created));
-  };
-  return page;
+  if (!registry.isRegistered<agents::AgentCreateController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentCreateController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentCreatePage(*controller);
 }
 QWidget* agentSetupPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -318,7 +306,12 @@ QWidget* agentSetupPage(const RouteInstance& r) {
   return new agents::AgentSetupPage(*controller);
 }
 QWidget* quickSetupPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::QuickOnboardController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::QuickOnboardController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit();
+  return new agents::QuickOnboardPage(*controller);
 }
 QWidget* agentCategoriesPage(const RouteInstance& r) {
   return new agents::AgentCategoriesPage(r.registry ? *r.registry
