@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
   registerAgentToolbarCommands(context);
   registerAgentQueueCommands(context);
   registerLocalInferenceCommands(context);
+  registerAuditCommands(context);
 
   std::printf("listening 127.0.0.1:%u\n", unsigned(context.port));
   std::fflush(stdout);
