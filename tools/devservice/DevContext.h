@@ -108,6 +108,8 @@ void registerAgentQueueCommands(DevContext& context);
 // The local inference relay: the start and its acknowledgement, the chunks and finish frames
 // kept, the control routes of the local agent's hint.
 void registerLocalInferenceCommands(DevContext& context);
+// Conversation audits of the seeded messages marked for it: manifest, span pages, content chunks.
+void registerAuditCommands(DevContext& context);
 // The `local_inference` hint of a send_ack for a message `msgId` to `peerId`; none unless the peer
 // is the local agent.
 std::optional<Json> localInferenceHint(const QString& sessionId, const QString& peerId,

@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
   registerAgentToolbarCommands(context);
   registerAgentQueueCommands(context);
   registerLocalInferenceCommands(context);
+  registerAuditCommands(context);
 
   const uint peerPort = parser.isSet(filePeerOption) ? parser.value(filePeerOption).toUInt()
                         : port == 27180              ? 27181u
