@@ -179,9 +179,9 @@ void runEntry(ChatMenuEntry entry, QPointer<ChatController> c, QPointer<QWidget>
     return;
   }
   case ChatMenuEntry::groupQr:
-    c->openRoute(QStringLiteral("/group-info"), {{QStringLiteral("session_id"), c->sessionId()},
-                                                 {QStringLiteral("title"), c->chatTitle()},
-                                                 {QStringLiteral("show_qr"), true}});
+    // The group's QR code is shown on its invite page.
+    c->openRoute(QStringLiteral("/group-invite"), {{QStringLiteral("session_id"), c->sessionId()},
+                                                   {QStringLiteral("title"), c->chatTitle()}});
     return;
   case ChatMenuEntry::forwardCard: {
     core::Task<void> t = forwardConversationCard(c, page);
