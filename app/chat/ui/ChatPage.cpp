@@ -20,6 +20,7 @@
 #include "chat/ui/AiDelegateBanner.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatListScrollSurface.h"
+#include "chat/ui/ChatMenuSheet.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ForwardTargetSheet.h"
@@ -121,16 +122,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   connect(appBar_, &ChatAppBar::avatarTapped, this, [this] {
     if (openChatInfo_) openChatInfo_();
   });
-  // The chat's menu: its webhooks entry opens the chat's incoming webhooks.
-  connect(appBar_, &ChatAppBar::menuRequested, this, [this] {
-    if (!openWebhooks_) return;
-    QPointer<ChatPage> self(this);
-    QList<core::ActionSheetItem> items{
-        {i18n::tr(u"chat_webhook_manage"), theme::AppIcon::share, [self] {
-           if (self && self->openWebhooks_) self->openWebhooks_(self->c_.sessionId());
-         }}};
-    core::Task<void> showing = core::showActionSheet(this, std::move(items));
-  });
+  // The header's menu button opens the chat menu, one at a time.
+  appBar_->setChatMenuOpener([this] { return openChatMenu(c_, this, menuHooks_); });
 
   composer_ = new ChatComposerArea(
       c_, [this] { c_.dismissComposerFocus(); }, this);

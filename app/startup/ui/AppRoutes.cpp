@@ -37,8 +37,10 @@
 #include "contacts/ui/AccountInfoPage.h"
 #include "contacts/ui/ReportPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
+#include "conversations/ConversationListController.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
+#include "conversations/UserSessionFavoriteService.h"
 #include "conversations/ui/FavoritesPage.h"
 #include "conversations/ui/LocalSearchPage.h"
 #include "core/i18n/Translations.h"
@@ -104,6 +106,37 @@ std::function<void(http::HttpClient*)> authBinder(core::ServiceRegistry& registr
     if (auth) auth->bindHttpClient(client);
   };
 }
+// Its result is not shown: the refreshed favourites tell.
+core::Task<void> setFavorite(std::shared_ptr<conversations::UserSessionFavoriteService> favorites,
+                             QPointer<conversations::ConversationListController> list,
+                             QString sessionId, bool favorite) {
+  core::Task<bool> changing = favorite ? favorites->add(sessionId) : favorites->remove(sessionId);
+  co_await changing;
+  if (list) {
+    core::Task<void> refreshing = list->refreshFavoriteIds();
+    co_await refreshing;
+  }
+}
+
+// The chat menu's favourites go through the user's favourites client; the conversation list
+// shows the change right away.
+chat::ChatMenuHooks chatMenuHooks(core::ServiceRegistry& registry, QWidget* page) {
+  chat::ChatMenuHooks hooks;
+  auto favorites = std::make_shared<conversations::UserSessionFavoriteService>();
+  hooks.favoriteIds = [favorites] { return favorites->listIds(); };
+  QPointer<conversations::ConversationListController> list =
+      registry.isRegistered<conversations::ConversationListController>()
+          ? registry.find<conversations::ConversationListController>()
+          : nullptr;
+  hooks.setFavorite = [favorites, list](QString sessionId, bool favorite) {
+    return setFavorite(favorites, list, std::move(sessionId), favorite);
+  };
+  hooks.openWebhooks = [page, bind = authBinder(registry)](const QString& sessionId) {
+    core::Task<void> showing = settings::showSessionWebhooksDialog(page, sessionId, bind);
+  };
+  return hooks;
+}
+
 QWidget* chatPage(const RouteInstance& r) {
   // The desktop's pickers, unless something (a test) installed its own first.
   if (!chat::AttachmentSources::current().pickFiles)
@@ -120,9 +153,7 @@ QWidget* chatPage(const RouteInstance& r) {
         page->setOpenSenderProfile([chat](const im::MessageModel& message) {
           if (chat) chat::ChatActionHandler::openMessageSender(*chat, message);
         });
-        page->setOpenWebhooks([page, bind = authBinder(registry)](const QString& sessionId) {
-          core::Task<void> showing = settings::showSessionWebhooksDialog(page, sessionId, bind);
-        });
+        page->setChatMenuHooks(chatMenuHooks(registry, page));
         return page;
       }
   return placeholderChatPage(r);
