@@ -7,6 +7,8 @@
 #include "chat/ChatKeyboard.h"
 #include "chat/ChatMessageMenu.h"
 
+#include "core/images/NetworkImageSlot.h"
+
 #include <QPropertyNotifier>
 #include <QWidget>
 
@@ -87,6 +89,10 @@ private:
   std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
   ChatComposerArea* composer_;
   std::vector<QPropertyNotifier> notifiers_;
+  // The background picture over the background colour, loaded when the style names one.
+  core::NetworkImageSlot backgroundImage_;
+  QString backgroundImageUrl_;
+  void followBackgroundImage();
 };
 
 } // namespace yorb::chat

@@ -2,6 +2,7 @@
 
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
+#include "chat/composer/ui/HardwareFacade.h"
 #include "connector/ui/SkillLibraryPage.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/appearance/ChatFontSizeService.h"
@@ -24,6 +25,7 @@
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 #include "core/ui/ToastOverlay.h"
+#include "settings/ChatBackgroundUpload.h"
 #include "settings/ui/SettingsLanguageSheet.h"
 
 #include <QAbstractButton>
@@ -262,6 +264,19 @@ ChatChoiceContext sheetContext(core::ModalRoute* route, QPointer<QWidget> page) 
   };
   context.toastError = [](QString key) { core::showToast(i18n::tr(key), true); };
   return context;
+}
+
+// Picks and uploads a background picture; the file dialog unless the service has its own picker.
+void uploadChatBackground(core::ServiceRegistry& registry, core::ChatBackgroundService* bg) {
+  if (!bg->hasUploadHooks())
+    installChatBackgroundUpload(registry, *bg,
+                                [] { return chat::HardwareFacade::pickImage(false); });
+  bg->pickAndUploadBackgroundImage().then(bg, [](core::ChatBackgroundUploadResult result) {
+    if (result == core::ChatBackgroundUploadResult::success)
+      core::showToast(i18n::tr(u"settings_chat_background_upload_success"), false);
+    else if (result == core::ChatBackgroundUploadResult::failed)
+      core::showToast(i18n::tr(u"settings_chat_background_upload_failed"), true);
+  });
 }
 
 // The trailing value of a row: an optional progress ring, the text, a chevron.
@@ -872,6 +887,13 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
         if (self && backgrounds)
           openBackgroundColorSheet(self.data(), backgrounds.data()).then(self.data(), [] {});
       };
+      SheetOption upload;
+      upload.text = i18n::tr(u"settings_chat_background_upload_image");
+      upload.icon = AppIcon::photoLibrary;
+      upload.choose = [self, backgrounds](core::ModalRoute* route) {
+        if (route && !route->isClosed()) route->pop();
+        if (self && backgrounds) uploadChatBackground(self->registry_, backgrounds.data());
+      };
       SheetOption reset;
       reset.text = i18n::tr(u"settings_chat_background_reset");
       reset.icon = AppIcon::refresh;
@@ -879,7 +901,7 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
         if (backgrounds) backgrounds->resetToDefault();
         if (route && !route->isClosed()) route->pop();
       };
-      spec.options << color << reset;
+      spec.options << color << upload << reset;
       openChoiceSheet(self.data(), spec).then(self.data(), [] {});
     });
     rows << row;
