@@ -95,13 +95,14 @@ Task<ChatBackgroundUploadResult> ChatBackgroundService::pickAndUploadBackgroundI
   if (uploading_.value() || picking_) co_return ChatBackgroundUploadResult::failed;
   reloadForCurrentUser();
   const QString startedFor = storageKey_;
-  std::optional<QString> picked;
-  if (hooks_.pickImage) {
-    picking_ = true;
-    Task<std::optional<QString>> picking = hooks_.pickImage();
-    picked = co_await picking;
-    picking_ = false;
+  if (!hooks_.pickImage) {
+    writeLog(QStringLiteral("No image picker for chat background upload"));
+    co_return ChatBackgroundUploadResult::failed;
   }
+  picking_ = true;
+  Task<std::optional<QString>> picking = hooks_.pickImage();
+  const std::optional<QString> picked = co_await picking;
+  picking_ = false;
   if (!picked || picked->isEmpty()) co_return ChatBackgroundUploadResult::canceled;
   if (!hooks_.upload || (hooks_.storageAvailable && !hooks_.storageAvailable())) {
     writeLog(QStringLiteral("OssService unavailable for chat background upload"));

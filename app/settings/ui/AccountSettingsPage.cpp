@@ -2,7 +2,6 @@
 
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
-#include "chat/composer/ui/HardwareFacade.h"
 #include "connector/ui/SkillLibraryPage.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/appearance/ChatFontSizeService.h"
@@ -25,7 +24,6 @@
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 #include "core/ui/ToastOverlay.h"
-#include "settings/ChatBackgroundUpload.h"
 #include "settings/ui/SettingsLanguageSheet.h"
 
 #include <QAbstractButton>
@@ -266,11 +264,8 @@ ChatChoiceContext sheetContext(core::ModalRoute* route, QPointer<QWidget> page) 
   return context;
 }
 
-// Picks and uploads a background picture; the file dialog unless the service has its own picker.
-void uploadChatBackground(core::ServiceRegistry& registry, core::ChatBackgroundService* bg) {
-  if (!bg->hasUploadHooks())
-    installChatBackgroundUpload(registry, *bg,
-                                [] { return chat::HardwareFacade::pickImage(false); });
+// Picks and uploads a background picture, through the picker the start-up installed.
+void uploadChatBackground(core::ChatBackgroundService* bg) {
   bg->pickAndUploadBackgroundImage().then(bg, [](core::ChatBackgroundUploadResult result) {
     if (result == core::ChatBackgroundUploadResult::success)
       core::showToast(i18n::tr(u"settings_chat_background_upload_success"), false);
@@ -892,7 +887,7 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
       upload.icon = AppIcon::photoLibrary;
       upload.choose = [self, backgrounds](core::ModalRoute* route) {
         if (route && !route->isClosed()) route->pop();
-        if (self && backgrounds) uploadChatBackground(self->registry_, backgrounds.data());
+        if (self && backgrounds) uploadChatBackground(backgrounds.data());
       };
       SheetOption reset;
       reset.text = i18n::tr(u"settings_chat_background_reset");

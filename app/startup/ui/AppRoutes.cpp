@@ -36,6 +36,7 @@
 #include "conversations/SessionFavoritesController.h"
 #include "conversations/ui/FavoritesPage.h"
 #include "conversations/ui/LocalSearchPage.h"
+#include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
 #include "core/links/LinkOpener.h"
 #include "core/push/NotificationPrefsService.h"
@@ -52,6 +53,7 @@
 #include "settings/ui/StoragePage.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
 #include "settings/ui/WidgetSitesPage.h"
+#include "startup/ChatBackgroundUpload.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -171,8 +173,12 @@ QWidget* favoritesPage(const RouteInstance& r) {
       registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
-  return new settings::AccountSettingsPage(r.registry ? *r.registry
-                                                      : core::ServiceRegistry::instance());
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  // The background picture comes from the file dialog and goes to the object store.
+  if (registry.isRegistered<core::ChatBackgroundService>())
+    if (auto* bg = registry.find<core::ChatBackgroundService>(); bg && !bg->hasUploadHooks())
+      installChatBackgroundUpload(registry, *bg, [] { return chat::HardwareFacade::pickImage(); });
+  return new settings::AccountSettingsPage(registry);
 }
 QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);

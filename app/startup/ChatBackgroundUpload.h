@@ -20,7 +20,7 @@ namespace yorb::chat {
 class OssService;
 }
 
-namespace yorb::settings {
+namespace yorb::startup {
 
 // Presigns the name, puts the bytes to the upload URL and gives the access URL; none when the
 // presign fails, either URL is blank or the PUT fails.
@@ -34,4 +34,4 @@ void installChatBackgroundUpload(core::ServiceRegistry& registry,
                                  core::ChatBackgroundService& service,
                                  std::function<core::Task<std::optional<QString>>()> pickImage);
 
-} // namespace yorb::settings
+} // namespace yorb::startup

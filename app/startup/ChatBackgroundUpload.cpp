@@ -1,11 +1,11 @@
-#include "settings/ChatBackgroundUpload.h"
+#include "startup/ChatBackgroundUpload.h"
 
 #include "chat/composer/OssService.h"
 #include "core/registry/ServiceRegistry.h"
 
 #include <QPointer>
 
-namespace yorb::settings {
+namespace yorb::startup {
 
 core::Task<std::optional<QString>> uploadChatBackgroundImage(chat::OssService* oss,
                                                              QString fileName, QString contentType,
@@ -40,4 +40,4 @@ void installChatBackgroundUpload(core::ServiceRegistry& registry,
   service.setUploadHooks(std::move(hooks));
 }
 
-} // namespace yorb::settings
+} // namespace yorb::startup
