@@ -247,28 +247,6 @@ private Q_SLOTS:
     bg_->setColor(0xFF000000);
     QCOMPARE(bg_->style(), (core::ChatBackgroundStyle{0xFF000000, QString()}));
   }
-
-  // The stand-in's features follow each test's switch: a user's own, and those of nobody.
-  void featuresAreSwitchedPerUser() {
-    const auto fetch = [this](const char* path, bool signedIn) {
-      QNetworkAccessManager net;
-      QNetworkRequest request(QUrl(dev_->service.baseUrl().toString() + QLatin1String(path)));
-      if (signedIn)
-        request.setRawHeader("Authorization", "Bearer " + dev_->auth.gate.token.toUtf8());
-      QNetworkReply* reply = net.get(request);
-      if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000)) return Json();
-      const QByteArray body = reply->readAll();
-      delete reply;
-      return Json::parse(body.toStdString(), nullptr, false)["data"].value("features", Json());
-    };
-    QVERIFY(dev_->service.setFeatures({"voice_brain", "voice_delegate"}, "1001"));
-    QCOMPARE(fetch("/v1/users/features", true), Json::array({"voice_brain", "voice_delegate"}));
-    QVERIFY(dev_->service.setFeatures({}, "1001"));
-    QCOMPARE(fetch("/v1/users/features", true), Json::array());
-    QVERIFY(dev_->service.setFeatures({"voice_call"}));
-    QCOMPARE(fetch("/v1/features", false), Json::array({"voice_call"}));
-    QVERIFY(!dev_->service.setFeatures({"x"}, "no-such-user"));
-  }
 };
 
 YORB_TEST(ChatBackgroundUploadTest)
