@@ -26,6 +26,7 @@
 #include "chat/ui/ForwardTargetSheet.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
+#include "core/images/NetworkImageLoader.h"
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
@@ -34,6 +35,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
+#include "core/views/ImagePainting.h"
 #include "im/ImService.h"
 
 #include <QClipboard>
@@ -145,7 +147,11 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   notifiers_.push_back(c_.bindableVisitorInfo().addNotifier([this] { refreshVisitorBanner(); }));
   if (core::ServiceRegistry::instance().isRegistered<core::ChatBackgroundService>())
     if (auto* service = core::ServiceRegistry::instance().find<core::ChatBackgroundService>())
-      notifiers_.push_back(service->bindableStyle().addNotifier([this] { update(); }));
+      notifiers_.push_back(service->bindableStyle().addNotifier([this] {
+        followBackgroundImage();
+        update();
+      }));
+  followBackgroundImage();
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] {
     refreshVisitorBanner();
     update();
@@ -283,6 +289,24 @@ void ChatPage::paintEvent(QPaintEvent*) {
   if (core::themeOf(this).isDark() && style.color == core::ChatBackgroundStyle{}.color)
     color = core::themeOf(this).colors.background;
   p.fillRect(rect(), color);
+  if (!backgroundImageUrl_.isEmpty() &&
+      backgroundImage_.state() == core::NetworkImageSlot::State::loaded)
+    core::paintFittedImage(p, backgroundImage_.image(), QRectF(rect()), core::ImageFit::cover,
+                           core::ImageFilterQuality::medium);
+}
+
+void ChatPage::followBackgroundImage() {
+  const QString url = backgroundStyle().imageUrl;
+  if (url == backgroundImageUrl_) return;
+  backgroundImageUrl_ = url;
+  if (url.isEmpty()) {
+    backgroundImage_.clear();
+    return;
+  }
+  // Decoded at full size: the picture covers the whole page, which the user may resize.
+  backgroundImage_.request(core::NetworkImageLoader::current(), QUrl(url), {}, this,
+                           [this] { update(); });
+  update();
 }
 
 bool ChatPage::handleBack() {

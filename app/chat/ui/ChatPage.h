@@ -8,6 +8,8 @@
 #include "chat/ChatMessageMenu.h"
 #include "chat/ui/ChatMenuSheet.h"
 
+#include "core/images/NetworkImageSlot.h"
+
 #include <QPropertyNotifier>
 #include <QWidget>
 
@@ -90,6 +92,10 @@ private:
   std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
   ChatComposerArea* composer_;
   std::vector<QPropertyNotifier> notifiers_;
+  // The background picture over the background colour, loaded when the style names one.
+  core::NetworkImageSlot backgroundImage_;
+  QString backgroundImageUrl_;
+  void followBackgroundImage();
 };
 
 } // namespace yorb::chat

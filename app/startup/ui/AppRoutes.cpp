@@ -43,6 +43,7 @@
 #include "conversations/UserSessionFavoriteService.h"
 #include "conversations/ui/FavoritesPage.h"
 #include "conversations/ui/LocalSearchPage.h"
+#include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
 #include "core/links/LinkOpener.h"
 #include "core/push/NotificationPrefsService.h"
@@ -59,6 +60,7 @@
 #include "settings/ui/StoragePage.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
 #include "settings/ui/WidgetSitesPage.h"
+#include "startup/ChatBackgroundUpload.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -217,8 +219,12 @@ QWidget* favoritesPage(const RouteInstance& r) {
       registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
-  return new settings::AccountSettingsPage(r.registry ? *r.registry
-                                                      : core::ServiceRegistry::instance());
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  // The background picture comes from the file dialog and goes to the object store.
+  if (registry.isRegistered<core::ChatBackgroundService>())
+    if (auto* bg = registry.find<core::ChatBackgroundService>(); bg && !bg->hasUploadHooks())
+      installChatBackgroundUpload(registry, *bg, [] { return chat::HardwareFacade::pickImage(); });
+  return new settings::AccountSettingsPage(registry);
 }
 QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
