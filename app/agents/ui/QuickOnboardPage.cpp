@@ -37,33 +37,6 @@ theme::TextStyle boldStyle(const theme::Theme& t) {
   return s;
 }
 
-// A rounded box in the surface colour; a tint gives it a tinted background and border.
-class QuickCard : public QFrame {
-public:
-  QuickCard(const QString& name, QWidget* parent, QColor tint = QColor())
-      : QFrame(parent), tint_(tint) {
-    setObjectName(name);
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(16, 14, 16, 14);
-    column_->setSpacing(10);
-  }
-  QVBoxLayout* column() const { return column_; }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const theme::Theme& t = core::themeOf(this);
-    p.setPen(QPen(tint_.isValid() ? theme::withOpacity(tint_, 0.45) : t.colors.outlineVariant, 1));
-    p.setBrush(tint_.isValid() ? theme::withOpacity(tint_, 0.08) : QColor(t.colors.surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  }
-
-private:
-  QColor tint_;
-  QVBoxLayout* column_;
-};
-
 // One install type to choose: icon, label with the recommended badge, intro, and a forward mark
 // or the ring of the creation running for it.
 AgentChoiceCard* optionTile(const AgentInstallTypeOption& option, bool recommended, bool busy,
@@ -256,7 +229,8 @@ void QuickOnboardPage::buildInstall(QVBoxLayout* column, QWidget* body) {
   // The status banner.
   const bool timedOut = c.timedOut.value();
   const QColor tint = theme::status::kConnectionBanner;
-  auto* banner = new QuickCard(QStringLiteral("quick-onboard-status-banner"), body, tint);
+  auto* banner =
+      new AgentSurfaceCard(QStringLiteral("quick-onboard-status-banner"), body, tint, 10);
   auto* bannerRow = new QHBoxLayout;
   bannerRow->setSpacing(12);
   if (timedOut) {
@@ -289,7 +263,8 @@ void QuickOnboardPage::buildInstall(QVBoxLayout* column, QWidget* body) {
   const QString typeName =
       option && !text::trimmed(option->label).isEmpty() ? option->label : c.selectedType.value();
   const i18n::TranslationParams nameParam{{QStringLiteral("name"), typeName}};
-  auto* card = new QuickCard(QStringLiteral("quick-onboard-install-card"), body);
+  auto* card =
+      new AgentSurfaceCard(QStringLiteral("quick-onboard-install-card"), body, QColor(), 10);
   auto* pasteHint =
       new core::ThemedLabel(i18n::tr(u"ai_agent_quick_paste_hint", nameParam), boldStyle, card);
   pasteHint->setObjectName(QStringLiteral("quick-onboard-paste-hint"));
@@ -339,7 +314,7 @@ void QuickOnboardPage::buildOnline(QVBoxLayout* column, QWidget* body) {
   QuickOnboardController& c = controller_;
   const theme::Theme& t = core::themeOf(this);
   const QColor green = theme::status::kToastSuccess;
-  auto* card = new QuickCard(QStringLiteral("quick-onboard-online-card"), body, green);
+  auto* card = new AgentSurfaceCard(QStringLiteral("quick-onboard-online-card"), body, green, 10);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   auto* mark = new core::IconView(theme::AppIcon::checkCircle, 36, card);
