@@ -41,25 +41,9 @@ namespace {
 constexpr int kTileGap = 10;
 constexpr int kMaxFormWidth = 720;
 constexpr int kMaxTileSide = 120;
-const QColor kReportGreen = QColor(0xFF1F9D63);
-
-class ReportCard : public QWidget {
-public:
-  ReportCard() { setAttribute(Qt::WA_TranslucentBackground); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    const Theme& t = core::themeOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), t.radii.card, t.radii.card);
-    p.fillPath(shape, t.palette.surface);
-  }
-};
 
 QWidget* sectionCard(const QString& heading, QVBoxLayout** body) {
-  auto* card = new ReportCard;
+  auto* card = new SurfaceCard;
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(10);
@@ -340,7 +324,7 @@ ReportStatusBanner::ReportStatusBanner(QWidget* parent) : QWidget(parent) {
 void ReportStatusBanner::setStatus(const QString& text, bool isError) {
   error_ = isError;
   const Theme& t = core::themeOf(this);
-  const QColor ink = isError ? t.colors.error : kReportGreen;
+  const QColor ink = isError ? t.colors.error : kContactsGreen;
   auto* icon = static_cast<core::IconView*>(icon_);
   icon->setIcon(isError ? AppIcon::errorOutline : AppIcon::checkCircle);
   icon->setColor(ink);
@@ -361,7 +345,7 @@ QString ReportStatusBanner::text() const {
 
 void ReportStatusBanner::paintEvent(QPaintEvent*) {
   const Theme& t = core::themeOf(this);
-  const QColor ink = error_ ? t.colors.error : kReportGreen;
+  const QColor ink = error_ ? t.colors.error : kContactsGreen;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QColor fill = ink;
@@ -405,7 +389,7 @@ ReportPage::ReportPage(ReportController& controller, bool cameraAvailable, QWidg
   const ReportTarget& target = controller_.target;
   const bool group = target.type == ReportTargetType::group;
   const QString kind = i18n::tr(group ? u"report_target_type_group" : u"report_target_type_user");
-  auto* card = new ReportCard;
+  auto* card = new SurfaceCard;
   card->setObjectName(QStringLiteral("reportTargetCard"));
   auto* cardRow = new QHBoxLayout(card);
   cardRow->setContentsMargins(16, 16, 16, 16);
