@@ -11,6 +11,7 @@
 #include "chat/ChatGroupDelegate.h"
 #include "chat/ChatMenuEntries.h"
 #include "core/i18n/Translations.h"
+#include "core/routes/RouteDefinition.h"
 #include "richtext/ChatMarkdownPipeline.h"
 
 #include <QtTest/QtTest>
