@@ -684,11 +684,7 @@ AgentQueueSheet* showAgentQueueSheet(const QWidget* context, QueueEditStarter st
       if (route) route->dismiss();
     });
     made = sheet;
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(sheet);
+    auto* scroll = core::makeVerticalScrollArea(sheet);
     scroll->viewport()->setAutoFillBackground(false);
     sheet->setAutoFillBackground(false);
     auto* body = new QWidget;

@@ -214,10 +214,7 @@ AgentCategoriesPage::AgentCategoriesPage(core::ServiceRegistry& registry, QWidge
   loadingLayout->addWidget(new core::CircularProgressIndicator(32, 2.5), 0, Qt::AlignCenter);
   body_->addWidget(loading);
 
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = core::makeVerticalScrollArea();
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("agentCategoryList"));
   rows_ = new QVBoxLayout(content_);

@@ -191,11 +191,7 @@ core::Task<std::optional<QString>> pickFromSheet(const QWidget* context, const Q
         rows->addWidget(line);
       }
     }
-    auto* scroll = new QScrollArea(body);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
+    auto* scroll = core::makeVerticalScrollArea(list, body);
     column->addWidget(scroll, 1);
     auto* panel = new core::BottomSheetPanel(body, scroll);
     panel->setObjectName(sheetName);

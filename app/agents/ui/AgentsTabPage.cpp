@@ -665,11 +665,8 @@ AgentsTabPage::AgentsTabPage(core::ServiceRegistry& registry, QWidget* parent)
     Q_UNUSED(showing);
   });
 
-  scroll_ = new QScrollArea(this);
+  scroll_ = core::makeVerticalScrollArea(nullptr, this);
   scroll_->setObjectName(QStringLiteral("agentsScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(scroll_, 1);
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (shownMode_ != 0 && shownMode_ != 1) return;

@@ -129,10 +129,7 @@ core::Task<std::optional<QString>> showAgentSelector(const QWidget* context, QLi
     auto* panel = new core::DialogPanel(core::DialogPanel::Style::alert);
     panel->setObjectName(QStringLiteral("egg_market_agent_selector"));
     panel->setTitle(i18n::tr(u"eggs_pond_select_agent_label"));
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* scroll = core::makeVerticalScrollArea();
     auto* rows = new QWidget;
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "agents/ui/TextFieldBinding.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
@@ -191,11 +192,8 @@ EggsPondPage::EggsPondPage(EggsPondController& controller, QWidget* parent)
   connect(&controller_.searchField, &TextFieldModel::changed, this, [this] { syncClearButton(); });
 
   // The result list.
-  scroll_ = new QScrollArea(this);
+  scroll_ = core::makeVerticalScrollArea(nullptr, this);
   scroll_->setObjectName(QStringLiteral("home_eggs_pond_scroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("eggs_pond_content"));

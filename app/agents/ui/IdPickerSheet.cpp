@@ -4,6 +4,7 @@
 #include "agents/AgentService.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/ui/RootDialog.h"
@@ -96,20 +97,12 @@ QWidget* sectionHeader(const QString& text, QWidget* parent) {
   return label;
 }
 
-QScrollArea* makeScroll() {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  return scroll;
-}
-
 } // namespace
 
 IdPickerSheet::IdPickerSheet(AgentService* agents, AgentFriendSource friends,
                              std::function<void(IdPickTarget)> onPick, QWidget* parent)
-    : IdPickerSheet(new QWidget, makeScroll(), agents, std::move(friends), std::move(onPick),
-                    parent) {}
+    : IdPickerSheet(new QWidget, core::makeVerticalScrollArea(), agents, std::move(friends),
+                    std::move(onPick), parent) {}
 
 IdPickerSheet::IdPickerSheet(QWidget* body, QScrollArea* scroll, AgentService* agents,
                              AgentFriendSource friends, std::function<void(IdPickTarget)> onPick,

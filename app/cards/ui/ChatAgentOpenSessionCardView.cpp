@@ -78,19 +78,7 @@ void ChatAgentOpenSessionCardView::rebuild() {
   input_ = nullptr;
   browse_ = nullptr;
   submit_ = nullptr;
-  const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-  while (QLayoutItem* item = column()->takeAt(0)) {
-    if (QLayout* l = item->layout())
-      while (QLayoutItem* inner = l->takeAt(0))
-        delete inner;
-    delete item;
-  }
-  // Out of the card at once, deleted later: the button whose click rebuilt the card is still busy.
-  for (QWidget* w : children) {
-    w->hide();
-    w->setParent(nullptr);
-    w->deleteLater();
-  }
+  clearColumn();
 
   const theme::Theme& t = cardThemeOf(this);
   const qreal s = scale_;

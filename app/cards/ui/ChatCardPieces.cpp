@@ -220,6 +220,21 @@ ChatCardPanel::ChatCardPanel(QColor fill, QColor border, qreal radius, QMargins 
   column_->setSpacing(0);
 }
 
+void ChatCardPanel::clearColumn() {
+  const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    if (QLayout* l = item->layout())
+      while (QLayoutItem* inner = l->takeAt(0))
+        delete inner;
+    delete item;
+  }
+  for (QWidget* w : children) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+  }
+}
+
 void ChatCardPanel::setColors(QColor fill, QColor border) {
   fill_ = std::move(fill);
   border_ = std::move(border);

@@ -95,6 +95,9 @@ public:
   QColor fill() const { return fill_; }
   QColor border() const { return border_; }
   void setColors(QColor fill, QColor border);
+  // Empties the panel for a rebuild: the children leave it at once and are deleted later, as the
+  // button whose click rebuilt the card is still busy.
+  void clearColumn();
 
 protected:
   void paintEvent(QPaintEvent*) override;

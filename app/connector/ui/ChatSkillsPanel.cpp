@@ -30,15 +30,6 @@ using theme::AppIcon;
 
 constexpr int kSide = 16;
 
-QScrollArea* makeScroll() {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
-}
-
 QLabel* smallText(const QString& text, QWidget* parent) {
   auto* label = new core::ThemedLabel(
       text,
@@ -68,7 +59,7 @@ const QStringList* recentUses() {
 } // namespace
 
 ChatSkillsPanel::ChatSkillsPanel(ChatSkillsPanelInputs inputs, QWidget* parent)
-    : ChatSkillsPanel(new QWidget, makeScroll(), std::move(inputs), parent) {}
+    : ChatSkillsPanel(new QWidget, skillSheetScroll(), std::move(inputs), parent) {}
 
 ChatSkillsPanel::ChatSkillsPanel(QWidget* body, QScrollArea* scroll, ChatSkillsPanelInputs inputs,
                                  QWidget* parent)

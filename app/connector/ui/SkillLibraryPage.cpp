@@ -30,15 +30,6 @@ using theme::AppIcon;
 constexpr int kSide = 16;
 constexpr int kLibraryMaxWidth = 640;
 
-QScrollArea* makeScroll() {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  return scroll;
-}
-
 QWidget* separator(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
@@ -63,7 +54,7 @@ void showSkillLibraryFailure() {
 }
 
 SkillLibraryPage::SkillLibraryPage(SkillLibraryController& controller, QWidget* parent)
-    : SkillLibraryPage(new QWidget, makeScroll(), controller, parent) {}
+    : SkillLibraryPage(new QWidget, skillSheetScroll(), controller, parent) {}
 
 SkillLibraryPage::SkillLibraryPage(QWidget* body, QScrollArea* scroll,
                                    SkillLibraryController& controller, QWidget* parent)

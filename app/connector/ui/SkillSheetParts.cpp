@@ -24,6 +24,12 @@ constexpr int kChoiceMaxWidth = 400;
 
 } // namespace
 
+QScrollArea* skillSheetScroll() {
+  auto* scroll = core::makeVerticalScrollArea();
+  scroll->viewport()->setAutoFillBackground(false);
+  return scroll;
+}
+
 NarrowSheetHolder::NarrowSheetHolder(core::BottomSheetPanel* panel, int maxWidth,
                                      qreal heightFraction)
     : panel_(panel), maxWidth_(maxWidth), heightFraction_(heightFraction) {

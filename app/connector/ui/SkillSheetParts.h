@@ -17,12 +17,16 @@
 #include <optional>
 
 class QHBoxLayout;
+class QScrollArea;
 
 namespace yorb::core {
 class ModalRoute;
 }
 
 namespace yorb::connector {
+
+// A sheet's scroll area: vertical only, its viewport see-through so the sheet's surface shows.
+QScrollArea* skillSheetScroll();
 
 // Sizes a bottom sheet for the window: at most `maxWidth` wide, at most `heightFraction` of the
 // window high; a press beside the sheet dismisses it.

@@ -167,16 +167,8 @@ private:
       names->addWidget(dialogLabel(name, 13, 500));
       names->addWidget(dialogLabel(QStringLiteral("@") + hit.username, 12, 400, 0.6));
       layout->addLayout(names, 1);
-      if (controller_.isAlreadyFriend(hit)) {
-        const QColor text = core::themeOf(this).palette.text;
-        auto* chip = new StatusChip(i18n::tr(u"friend_already_friend"), fadedColor(text, 0.72),
-                                    fadedColor(text, 0.1));
-        chip->setObjectName(QStringLiteral("resultAlreadyFriend"));
-        layout->addWidget(chip);
-      } else if (sent.contains(hit.username)) {
-        auto* chip = new StatusChip(i18n::tr(u"friend_request_sent"), kContactsGreen,
-                                    fadedColor(kContactsGreen, 0.10));
-        chip->setObjectName(QStringLiteral("resultRequestSent"));
+      if (StatusChip* chip = friendSearchStatusChip(controller_.isAlreadyFriend(hit),
+                                                    sent.contains(hit.username), this)) {
         layout->addWidget(chip);
       } else {
         auto* send = new QPushButton(i18n::tr(u"friend_send_request"));

@@ -1,5 +1,7 @@
 #include "contacts/ui/ContactWidgets.h"
 
+#include "contacts/ui/ContactLabels.h"
+#include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
 #include "core/ui/ThemeScope.h"
 
@@ -115,6 +117,21 @@ void SurfaceCard::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), t.radii.card, t.radii.card);
   p.fillPath(shape, t.palette.surface);
+}
+
+StatusChip* friendSearchStatusChip(bool alreadyFriend, bool requestSent, const QWidget* context) {
+  StatusChip* chip = nullptr;
+  if (alreadyFriend) {
+    const QColor text = core::themeOf(context).palette.text;
+    chip = new StatusChip(i18n::tr(u"friend_already_friend"), fadedColor(text, 0.72),
+                          fadedColor(text, 0.10));
+    chip->setObjectName(QStringLiteral("resultAlreadyFriend"));
+  } else if (requestSent) {
+    chip = new StatusChip(i18n::tr(u"friend_request_sent"), kContactsGreen,
+                          fadedColor(kContactsGreen, 0.10));
+    chip->setObjectName(QStringLiteral("resultRequestSent"));
+  }
+  return chip;
 }
 
 } // namespace yorb::contacts

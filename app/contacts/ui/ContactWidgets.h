@@ -66,6 +66,10 @@ private:
   QColor background_;
 };
 
+// The chip a user search result shows instead of its request button: "already a friend" or
+// "request sent"; nullptr when it shows neither.
+StatusChip* friendSearchStatusChip(bool alreadyFriend, bool requestSent, const QWidget* context);
+
 // A rounded card of the surface colour, the contacts pages' panel.
 class SurfaceCard : public QWidget {
 public:

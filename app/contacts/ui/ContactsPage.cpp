@@ -434,16 +434,8 @@ void ContactsPage::rebuildResults() {
     const QString name = hit.nickname.isEmpty() ? hit.username : hit.nickname;
     layout->addWidget(new InitialAvatar(name, contactAvatarColor(hit.id), 44, false));
     layout->addWidget(namesColumn(name, hit.username, 500), 1);
-    if (controller_.isAlreadyFriend(hit)) {
-      auto* chip = new StatusChip(i18n::tr(u"friend_already_friend"),
-                                  fadedColor(core::themeOf(this).palette.text, 0.72),
-                                  fadedColor(core::themeOf(this).palette.text, 0.10));
-      chip->setObjectName(QStringLiteral("resultAlreadyFriend"));
-      layout->addWidget(chip);
-    } else if (sent.contains(hit.username)) {
-      auto* chip = new StatusChip(i18n::tr(u"friend_request_sent"), kContactsGreen,
-                                  fadedColor(kContactsGreen, 0.10));
-      chip->setObjectName(QStringLiteral("resultRequestSent"));
+    if (StatusChip* chip = friendSearchStatusChip(controller_.isAlreadyFriend(hit),
+                                                  sent.contains(hit.username), this)) {
       layout->addWidget(chip);
     } else {
       auto* add = new QPushButton(i18n::tr(u"contacts_add_friend"));

@@ -53,11 +53,7 @@ QFont styled(qreal size, int weight) {
 }
 
 QScrollArea* scrolling(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
+  auto* scroll = core::makeVerticalScrollArea(content);
   return scroll;
 }
 

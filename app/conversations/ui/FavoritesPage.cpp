@@ -7,6 +7,7 @@
 #include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/PageAppBar.h"
 #include "core/ui/RootDialog.h"
@@ -117,10 +118,7 @@ FavoritesPage::FavoritesPage(SessionFavoritesController& controller, im::ImServi
   auto* loadingLayout = new QVBoxLayout(loading);
   loadingLayout->addWidget(new core::CircularProgressIndicator(32, 2.5), 0, Qt::AlignCenter);
   body_->addWidget(loading);
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = core::makeVerticalScrollArea();
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("favoritesList"));
   rows_ = new QVBoxLayout(content_);

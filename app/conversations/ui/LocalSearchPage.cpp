@@ -10,6 +10,7 @@
 #include "core/text/TextTrim.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
@@ -117,10 +118,7 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   body_->addWidget(loading);
   body_->addWidget(centred(i18n::tr(u"local_search_start_hint"), this));
   body_->addWidget(centred(i18n::tr(u"local_search_no_results"), this));
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* scroll = core::makeVerticalScrollArea();
   content_ = new QWidget;
   content_->setObjectName(QStringLiteral("localSearchList"));
   rows_ = new QVBoxLayout(content_);

@@ -38,15 +38,6 @@ QWidget* actionList(const QList<ActionSheetItem>& items, ModalRoute* route) {
   return list;
 }
 
-QScrollArea* scrolling(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  return scroll;
-}
-
 int contentHeight(const QWidget* content, int width) {
   return content->hasHeightForWidth() ? content->heightForWidth(width)
                                       : content->sizeHint().height();
@@ -184,7 +175,7 @@ QWidget* buildSheetDragHandle(const QWidget*) {
 namespace {
 
 QWidget* sheetContent(const QList<ActionSheetItem>& items, DialogContext& ctx) {
-  QScrollArea* scroll = scrolling(actionList(items, ctx.route()));
+  QScrollArea* scroll = makeVerticalScrollArea(actionList(items, ctx.route()));
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);

@@ -51,6 +51,15 @@ int layoutHeightFor(const QLayout* layout, int width) {
                                      : layout->totalSizeHint().height();
 }
 
+QScrollArea* makeVerticalScrollArea(QWidget* content, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (content) scroll->setWidget(content);
+  return scroll;
+}
+
 QSize windowSizeOf(const QWidget* context) {
   if (OverlayHost* host = OverlayHost::forWidget(context)) return host->size();
   if (context) return context->window()->size();
@@ -181,11 +190,7 @@ void DialogPanel::setContent(QWidget* content, bool scrollable) {
   content_ = content;
   QWidget* shown = content;
   if (scrollable) {
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidget(content);
+    scroll_ = core::makeVerticalScrollArea(content, this);
     shown = scroll_;
   }
   auto* row = new QHBoxLayout;

@@ -35,6 +35,10 @@ void invalidateLayouts(QWidget* root);
 // The height a layout wants at a width, whether or not its items wrap.
 int layoutHeightFor(const QLayout* layout, int width);
 
+// A frameless scroll area that scrolls vertically only and sizes `content` (when given) to its
+// width: the body of sheets, dialogs and pages.
+QScrollArea* makeVerticalScrollArea(QWidget* content = nullptr, QWidget* parent = nullptr);
+
 // The size of the window `context` is shown in (the root overlay's when it has none).
 QSize windowSizeOf(const QWidget* context);
 // True when that window is narrower than 600 logical pixels.

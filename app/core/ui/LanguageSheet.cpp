@@ -108,11 +108,7 @@ Task<std::optional<i18n::AppLocale>> pickAppLanguage(const QWidget* page) {
     ModalRoute* route = ctx.route();
     QWidget* list =
         buildLanguageSheetList(current, [route](i18n::AppLocale l) { route->pop(std::any(l)); });
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
+    auto* scroll = core::makeVerticalScrollArea(list);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,7 @@
 #include "core/i18n/SupportedLanguages.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/CustomToast.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/RootDialog.h"
@@ -51,22 +52,15 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
       parent);
 }
 
-QScrollArea* makeScroll() {
-  auto* scroll = new QScrollArea;
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  return scroll;
-}
-
 } // namespace
 
 WidgetSiteDetailSheet::WidgetSiteDetailSheet(WidgetSite site, QString embedCode,
                                              std::function<void()> onEdit,
                                              std::function<void()> onDelete,
                                              im::SessionService* sessions, core::ModalRoute* route)
-    : WidgetSiteDetailSheet(new QWidget, makeScroll(), std::move(site), std::move(embedCode),
-                            std::move(onEdit), std::move(onDelete), sessions, route) {}
+    : WidgetSiteDetailSheet(new QWidget, core::makeVerticalScrollArea(), std::move(site),
+                            std::move(embedCode), std::move(onEdit), std::move(onDelete), sessions,
+                            route) {}
 
 WidgetSiteDetailSheet::WidgetSiteDetailSheet(QWidget* body, QScrollArea* scroll, WidgetSite site,
                                              QString embedCode, std::function<void()> onEdit,

@@ -277,11 +277,8 @@ core::Task<std::optional<WidgetSiteEditorResult>>
 showWidgetSiteEditor(const QWidget* context, std::optional<WidgetSite> site, QString saveLabel) {
   auto form = std::make_shared<QPointer<WidgetSiteEditorForm>>();
   core::DialogContentBuilder content = [site, form](core::DialogContext& ctx) -> QWidget* {
-    auto* scroll = new QScrollArea;
+    auto* scroll = core::makeVerticalScrollArea();
     scroll->setObjectName(QStringLiteral("widgetSiteEditorScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new WidgetSiteEditorForm(site);
     scroll->setWidget(body);
     scroll->setFixedHeight(qMax(200, ctx.windowSize().height() * 3 / 4));

@@ -5,6 +5,7 @@
 #include "core/push/NotificationPrefsService.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/PageAppBar.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/ThemeScope.h"
@@ -120,10 +121,7 @@ AgentNotificationSettingsPage::AgentNotificationSettingsPage(NotificationPrefsSe
   emptyBox->addWidget(empty_, 0, Qt::AlignCenter);
   body_->addWidget(emptyPane_);
 
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_ = core::makeVerticalScrollArea(nullptr, this);
   auto* content = new QWidget;
   content->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(content);
