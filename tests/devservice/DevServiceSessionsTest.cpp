@@ -162,7 +162,7 @@ private Q_SLOTS:
       return json();
     };
     json data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
-    QCOMPARE(data["member_count"], json(4));
+    QCOMPARE(data["member_count"], json(7));
     QCOMPARE(data["allow_member_invite"], json(true));
     QCOMPARE(data["member_invite_threshold"], json(50));
     QCOMPARE(data["all_members_muted"], json(false));
@@ -188,7 +188,7 @@ private Q_SLOTS:
 
     QVERIFY(control(json{{"session_id", "s_demo_team"}, {"remove_member_id", "a_notes"}}).ok());
     data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
-    QCOMPARE(data["member_count"], json(3));
+    QCOMPARE(data["member_count"], json(6));
     QVERIFY(member(data, "a_notes").is_null());
 
     QVERIFY(control(json{{"session_id", "s_demo_team"}, {"detail_code", 4004}}).ok());

@@ -34,7 +34,11 @@
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
 #include "contacts/ReportController.h"
+#include "contacts/GroupInfoController.h"
+#include "contacts/GroupInviteController.h"
 #include "contacts/ui/AccountInfoPage.h"
+#include "contacts/ui/GroupInfoPage.h"
+#include "contacts/ui/GroupInvitePage.h"
 #include "contacts/ui/ReportPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
 #include "conversations/ConversationListController.h"
@@ -49,6 +53,7 @@
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/text/TextTrim.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
@@ -185,11 +190,22 @@ QWidget* accountInfoPage(const RouteInstance& r) {
   return page;
 }
 QWidget* groupInfoPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::GroupInfoController>()) return placeholderRoutePage(r);
+  contacts::GroupInfoController* controller = registry.find<contacts::GroupInfoController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments, r.parameters);
+  return new contacts::GroupInfoPage(*controller);
 }
 QWidget* groupInvitePage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::GroupInviteController>()) return placeholderRoutePage(r);
+  contacts::GroupInviteController* controller = registry.find<contacts::GroupInviteController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments, r.parameters);
+  return new contacts::GroupInvitePage(*controller);
 }
+
 QWidget* reportPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
   if (!registry.isRegistered<contacts::ReportController>()) return placeholderRoutePage(r);
