@@ -392,9 +392,9 @@ resolveInviteCode(QPointer<conversations::GroupQrService> service, QString code)
   contacts::GroupInviteLookup lookup;
   lookup.message = result.message;
   if (result.info)
-    lookup.info = contacts::GroupInviteInfo{result.info->code,          result.info->sessionId,
-                                            result.info->groupName,     result.info->ownerNickname,
-                                            result.info->memberCount,   result.info->isMember};
+    lookup.info = contacts::GroupInviteInfo{result.info->code,        result.info->sessionId,
+                                            result.info->groupName,   result.info->ownerNickname,
+                                            result.info->memberCount, result.info->isMember};
   co_return lookup;
 }
 
