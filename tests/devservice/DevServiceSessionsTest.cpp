@@ -128,7 +128,8 @@ private Q_SLOTS:
     QTest::newRow("private") << "session_id=s_demo_ada" << false << 200
                              << QStringList{"100001", "100002"};
     QTest::newRow("group") << "session_id=%20s_demo_team" << false << 200
-                           << QStringList{"100001", "100002", "a_writer", "a_notes"};
+                           << QStringList{"100001",   "100002",  "100003", "100004",
+                                          "a_writer", "a_notes", "a_voice"};
     QTest::newRow("unknown") << "session_id=nope" << false << 404 << QStringList{};
     QTest::newRow("not a member") << "session_id=s_demo_ada" << true << 404 << QStringList{};
     QTest::newRow("no id") << "session_id=%20" << false << 400 << QStringList{};
