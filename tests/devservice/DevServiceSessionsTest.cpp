@@ -128,7 +128,8 @@ private Q_SLOTS:
     QTest::newRow("private") << "session_id=s_demo_ada" << false << 200
                              << QStringList{"100001", "100002"};
     QTest::newRow("group") << "session_id=%20s_demo_team" << false << 200
-                           << QStringList{"100001", "100002", "a_writer", "a_notes"};
+                           << QStringList{"100001",   "100002",  "100003", "100004",
+                                          "a_writer", "a_notes", "a_voice"};
     QTest::newRow("unknown") << "session_id=nope" << false << 404 << QStringList{};
     QTest::newRow("not a member") << "session_id=s_demo_ada" << true << 404 << QStringList{};
     QTest::newRow("no id") << "session_id=%20" << false << 400 << QStringList{};
@@ -162,7 +163,7 @@ private Q_SLOTS:
       return json();
     };
     json data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
-    QCOMPARE(data["member_count"], json(4));
+    QCOMPARE(data["member_count"], json(7));
     QCOMPARE(data["allow_member_invite"], json(true));
     QCOMPARE(data["member_invite_threshold"], json(50));
     QCOMPARE(data["all_members_muted"], json(false));
@@ -188,7 +189,7 @@ private Q_SLOTS:
 
     QVERIFY(control(json{{"session_id", "s_demo_team"}, {"remove_member_id", "a_notes"}}).ok());
     data = get("/sessions/detail?session_id=s_demo_team", demo_).body["data"];
-    QCOMPARE(data["member_count"], json(3));
+    QCOMPARE(data["member_count"], json(6));
     QVERIFY(member(data, "a_notes").is_null());
 
     QVERIFY(control(json{{"session_id", "s_demo_team"}, {"detail_code", 4004}}).ok());

@@ -179,9 +179,8 @@ void runEntry(ChatMenuEntry entry, QPointer<ChatController> c, QPointer<QWidget>
     return;
   }
   case ChatMenuEntry::groupQr:
-    // The group's QR code is shown on its invite page.
-    c->openRoute(QStringLiteral("/group-invite"), {{QStringLiteral("session_id"), c->sessionId()},
-                                                   {QStringLiteral("title"), c->chatTitle()}});
+    c->openRoute(QStringLiteral("/group-qr"), {{QStringLiteral("session_id"), c->sessionId()},
+                                               {QStringLiteral("title"), c->chatTitle()}});
     return;
   case ChatMenuEntry::forwardCard: {
     core::Task<void> t = forwardConversationCard(c, page);

@@ -6,12 +6,12 @@
 
 namespace yorb::core {
 
-std::optional<QrCodeMatrix> QrCodeMatrix::encode(const QString& text) {
+std::optional<QrCodeMatrix> QrCodeMatrix::encode(const QString& text, QrErrorLevel level) {
   const QByteArray utf8 = text.toUtf8();
   if (utf8.isEmpty()) return std::nullopt;
   const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
       QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                        0, QR_ECLEVEL_M),
+                        0, level == QrErrorLevel::low ? QR_ECLEVEL_L : QR_ECLEVEL_M),
       &QRcode_free);
   if (!code || code->width <= 0) return std::nullopt;
   const int width = code->width;

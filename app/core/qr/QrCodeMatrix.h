@@ -1,7 +1,8 @@
 #pragma once
 
 // A QR code as a square of modules, encoded with libqrencode: the smallest version that holds
-// the text at error-correction level M, 8-bit mode, without the quiet zone (the view draws it).
+// the text at the error-correction level asked for (M unless told), 8-bit mode, without the quiet
+// zone (the view draws it).
 
 #include <QByteArray>
 #include <QString>
@@ -10,10 +11,13 @@
 
 namespace yorb::core {
 
+enum class QrErrorLevel { low, medium };
+
 class QrCodeMatrix {
 public:
   // None for an empty text or one the format cannot hold (over about 2.3 KB at level M).
-  static std::optional<QrCodeMatrix> encode(const QString& text);
+  static std::optional<QrCodeMatrix> encode(const QString& text,
+                                            QrErrorLevel level = QrErrorLevel::medium);
 
   int size() const { return size_; } // modules per side
   bool isDark(int x, int y) const;

@@ -11,10 +11,15 @@ QrCodeView::QrCodeView(int side, QWidget* parent) : QWidget(parent), side_(side)
   setFixedSize(side, side);
 }
 
+QrCodeView::QrCodeView(int side, int margin, QrErrorLevel level, QWidget* parent)
+    : QWidget(parent), side_(side), margin_(std::max(0, margin)), level_(level) {
+  setFixedSize(side, side);
+}
+
 void QrCodeView::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
-  matrix_ = QrCodeMatrix::encode(text);
+  matrix_ = QrCodeMatrix::encode(text, level_);
   update();
 }
 
@@ -26,7 +31,7 @@ void QrCodeView::paintEvent(QPaintEvent*) {
   const int modules = matrix_->size();
   const qreal ratio = devicePixelRatioF();
   // Whole device pixels per module, from a whole device pixel, keep the edges sharp.
-  const int side = int(std::min(width(), height()) * ratio);
+  const int side = int(std::max(0, std::min(width(), height()) - 2 * margin_) * ratio);
   const int unitPx = std::max(1, side / modules);
   const qreal unit = unitPx / ratio;
   const qreal drawn = unit * modules;

@@ -38,6 +38,7 @@
 #include "contacts/ReportController.h"
 #include "contacts/ReportService.h"
 #include "conversations/ConversationListController.h"
+#include "conversations/GroupQrService.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/QrScanActions.h"
 #include "conversations/SessionFavoritesController.h"
@@ -364,15 +365,70 @@ void accountInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void groupInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
-  lazy<contacts::GroupInfoController>(registry);
+  registry.lazyPut<contacts::GroupInfoController>([&registry] {
+    contacts::GroupInfoController::Environment env;
+    env.openRoute = [](QString name, QVariantMap arguments) {
+      agents::openNamedRouteOnRoot(std::move(name), arguments);
+    };
+    if (registry.isRegistered<agents::AgentService>())
+      if (agents::AgentService* agentService = registry.find<agents::AgentService>()) {
+        env.agents.owner = agentService;
+        env.agents.own = &agentService->agents;
+        QPointer<agents::AgentService> service = agentService;
+        env.agents.refresh = [service] { return refreshAgentsOf(service); };
+      }
+    return new contacts::GroupInfoController(registry, std::move(env));
+  });
 }
 
-void groupInviteBinding(ServiceRegistry& registry, const RouteInstance& route) {
-  registry.lazyPut<contacts::GroupInviteController>([arguments = route.arguments.toMap()] {
-    return new contacts::GroupInviteController(
-        arguments, [](const QString& sessionId, const QString& title, const QString& type) {
-          chat::openChatPage(sessionId, title, type);
-        });
+namespace {
+
+core::Task<contacts::GroupInviteLookup>
+resolveInviteCode(QPointer<conversations::GroupQrService> service, QString code) {
+  if (!service) co_return contacts::GroupInviteLookup{std::nullopt, QString()};
+  core::Task<conversations::GroupQrResolveResult> resolving =
+      service->resolveCodeDetailed(std::move(code));
+  const conversations::GroupQrResolveResult result = co_await std::move(resolving);
+  contacts::GroupInviteLookup lookup;
+  lookup.message = result.message;
+  if (result.info)
+    lookup.info = contacts::GroupInviteInfo{result.info->code,        result.info->sessionId,
+                                            result.info->groupName,   result.info->ownerNickname,
+                                            result.info->memberCount, result.info->isMember};
+  co_return lookup;
+}
+
+core::Task<contacts::GroupInviteJoin>
+joinByInviteCode(QPointer<conversations::GroupQrService> service, QString code) {
+  if (!service) co_return contacts::GroupInviteJoin{std::nullopt, QString()};
+  core::Task<conversations::GroupQrResult> joining = service->joinByCodeDetailed(std::move(code));
+  const conversations::GroupQrResult result = co_await std::move(joining);
+  contacts::GroupInviteJoin joined;
+  joined.message = result.error;
+  if (result.group)
+    joined.group = contacts::GroupInviteJoined{result.group->sessionId, result.group->groupName};
+  co_return joined;
+}
+
+} // namespace
+
+void groupInviteBinding(ServiceRegistry& registry, const RouteInstance&) {
+  registry.lazyPut<contacts::GroupInviteController>([&registry] {
+    contacts::GroupInviteController::Environment env;
+    env.openChat = [](const QString& sessionId, const QString& title, const QString& type) {
+      chat::openChatPage(sessionId, title, type);
+    };
+    if (registry.isRegistered<conversations::GroupQrService>()) {
+      QPointer<conversations::GroupQrService> service =
+          registry.find<conversations::GroupQrService>();
+      env.resolveCode = [service](QString code) {
+        return resolveInviteCode(service, std::move(code));
+      };
+      env.joinByCode = [service](QString code) {
+        return joinByInviteCode(service, std::move(code));
+      };
+    }
+    return new contacts::GroupInviteController(std::move(env));
   });
 }
 

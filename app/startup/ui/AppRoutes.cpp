@@ -34,10 +34,17 @@
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
 #include "contacts/ReportController.h"
+#include "contacts/GroupInfoController.h"
+#include "contacts/GroupInviteController.h"
 #include "contacts/ui/AccountInfoPage.h"
+#include "contacts/ui/GroupInfoPage.h"
+#include "contacts/ui/GroupInvitePage.h"
+#include "contacts/ui/QrCards.h"
 #include "contacts/ui/ReportPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
 #include "conversations/ConversationListController.h"
+#include "conversations/FriendQrService.h"
+#include "conversations/GroupQrService.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
 #include "conversations/UserSessionFavoriteService.h"
@@ -49,6 +56,7 @@
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/text/TextTrim.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
@@ -185,10 +193,68 @@ QWidget* accountInfoPage(const RouteInstance& r) {
   return page;
 }
 QWidget* groupInfoPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::GroupInfoController>()) return placeholderRoutePage(r);
+  contacts::GroupInfoController* controller = registry.find<contacts::GroupInfoController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments, r.parameters);
+  return new contacts::GroupInfoPage(*controller);
 }
 QWidget* groupInvitePage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::GroupInviteController>()) return placeholderRoutePage(r);
+  contacts::GroupInviteController* controller = registry.find<contacts::GroupInviteController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments, r.parameters);
+  return new contacts::GroupInvitePage(*controller);
+}
+
+core::Task<std::optional<contacts::QrCardCode>>
+fetchGroupQr(QPointer<conversations::GroupQrService> service, QString sessionId) {
+  if (!service) co_return std::nullopt;
+  core::Task<std::optional<conversations::GroupQrCode>> fetching =
+      service->fetchGroupQrCode(std::move(sessionId));
+  const std::optional<conversations::GroupQrCode> code = co_await std::move(fetching);
+  if (!code) co_return std::nullopt;
+  co_return contacts::QrCardCode{code->code, code->shareUrl};
+}
+
+core::Task<std::optional<contacts::QrCardCode>>
+fetchMyQr(QPointer<conversations::FriendQrService> service) {
+  if (!service) co_return std::nullopt;
+  core::Task<std::optional<conversations::MyQrCode>> fetching = service->fetchMyQrCode();
+  const std::optional<conversations::MyQrCode> code = co_await std::move(fetching);
+  if (!code) co_return std::nullopt;
+  co_return contacts::QrCardCode{QString(), code->shareUrl};
+}
+
+// The group's QR card: route values `session_id` and `title`.
+QWidget* groupQrPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  const QVariantMap args = contacts::routeArguments(r.arguments);
+  const QString sessionId =
+      text::trimmed(contacts::readRouteArg(args, r.parameters, QStringLiteral("session_id")));
+  const QString title =
+      text::trimmed(contacts::readRouteArg(args, r.parameters, QStringLiteral("title")));
+  QPointer<conversations::GroupQrService> service =
+      registry.isRegistered<conversations::GroupQrService>()
+          ? registry.find<conversations::GroupQrService>()
+          : nullptr;
+  contacts::QrCardState::Environment env;
+  env.fetch = [service, sessionId] { return fetchGroupQr(service, sessionId); };
+  return new contacts::GroupQrCard(sessionId, title, std::move(env));
+}
+
+// The signed-in user's own QR card.
+QWidget* myQrPage(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  QPointer<conversations::FriendQrService> service =
+      registry.isRegistered<conversations::FriendQrService>()
+          ? registry.find<conversations::FriendQrService>()
+          : nullptr;
+  contacts::QrCardState::Environment env;
+  env.fetch = [service] { return fetchMyQr(service); };
+  return new contacts::MyQrCard(std::move(env));
 }
 QWidget* reportPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -434,6 +500,8 @@ QList<RouteDefinition> build() {
   r << route("/account-info", accountInfoPage, accountInfoBinding, kRight, 250);
   r << route("/group-info", groupInfoPage, groupInfoBinding, kRight, 250);
   r << route("/group-invite", groupInvitePage, groupInviteBinding, kRight, 250);
+  r << route("/group-qr", groupQrPage, {}, kRight, 250);
+  r << route("/my-qr", myQrPage, {}, kRight, 250);
   r << route("/report", reportPage, reportBinding, kRight, 250);
   r << route("/friend-requests", friendRequestsPage, friendRequestsBinding, kRight, 250);
   r << route("/favorites", favoritesPage, favoritesBinding, kRight, 250);

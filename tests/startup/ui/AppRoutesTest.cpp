@@ -20,7 +20,12 @@
 #include "chat/ChatNavigation.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatPage.h"
+#include "contacts/GroupInfoController.h"
+#include "contacts/GroupInviteController.h"
 #include "contacts/ReportService.h"
+#include "contacts/ui/GroupInfoPage.h"
+#include "contacts/ui/GroupInvitePage.h"
+#include "contacts/ui/QrCards.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
@@ -103,6 +108,8 @@ private Q_SLOTS:
         "/account-info rightToLeft 250 bound",
         "/group-info rightToLeft 250 bound",
         "/group-invite rightToLeft 250 bound",
+        "/group-qr rightToLeft 250",
+        "/my-qr rightToLeft 250",
         "/report rightToLeft 250 bound",
         "/friend-requests rightToLeft 250 bound",
         "/favorites rightToLeft 250 bound",
@@ -257,8 +264,8 @@ private Q_SLOTS:
              QStringLiteral("chat:s3"));
   }
 
-  // The chat header's avatar opens the group's info page, which (until it is built) names what
-  // it was opened with; back returns to the chat.
+  // The chat header's avatar opens the group's info page for that group; back returns to the
+  // chat.
   void chatHeaderAvatarOpensTheInfoPage() {
     App app;
     app.router.toNamed(QStringLiteral("/home"));
@@ -271,18 +278,12 @@ private Q_SLOTS:
     QTRY_COMPARE(app.router.currentRouteName(), QStringLiteral("/group-info?session_id=g1"));
     QCOMPARE(app.router.current()->arguments.toMap(),
              (QVariantMap{{"session_id", "g1"}, {"title", "Team"}}));
-    QWidget* info = app.view.currentPage();
-    auto* details = info->findChild<QLabel*>(QStringLiteral("placeholderArguments"));
-    if (!details && info->objectName() != u"placeholderArguments")
-      details =
-          info->parentWidget()
-              ? info->parentWidget()->findChild<QLabel*>(QStringLiteral("placeholderArguments"))
-              : nullptr;
-    QVERIFY(details);
-    QCOMPARE(details->text(), QStringLiteral("session_id: g1\ntitle: Team"));
-    QVERIFY(!test::grabScreen(app.view.window(), "startup", "placeholder-group-info",
-                              QSize(600, 800), false)
-                 .isEmpty());
+    QWidget* current = app.view.currentPage();
+    auto* info = qobject_cast<contacts::GroupInfoPage*>(current);
+    if (!info) info = current->findChild<contacts::GroupInfoPage*>();
+    QVERIFY(info);
+    QCOMPARE(info->controller().sessionId.value(), QStringLiteral("g1"));
+    QCOMPARE(info->controller().title.value(), QStringLiteral("Team"));
     QVERIFY(app.router.pop());
     QCOMPARE(app.router.current()->path, QStringLiteral("/chat"));
   }
@@ -414,6 +415,32 @@ private Q_SLOTS:
     editor.close(agents::AgentEditorResult::saved);
     QTRY_VERIFY(opening.isFinished());
     QCOMPARE(toasts, QStringList{i18n::tr(u"ai_agent_saved")});
+  }
+
+  // The group pages and the QR cards open by their routes with the route's values.
+  void groupPagesOpenByTheirRoutes() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    app.router.toNamed(QStringLiteral("/group-info?session_id=g1"),
+                       QVariantMap{{"title", "Crew"}});
+    QTRY_VERIFY(app.view.findChild<contacts::GroupInfoPage*>());
+    QVERIFY(app.registry.isCreated<contacts::GroupInfoController>());
+    QCOMPARE(app.registry.find<contacts::GroupInfoController>()->sessionId.value(),
+             QStringLiteral("g1"));
+    app.router.toNamed(QStringLiteral("/group-invite"), QVariantMap{{"group_name", "Club"}});
+    QTRY_VERIFY(app.view.findChild<contacts::GroupInvitePage*>());
+    QCOMPARE(app.registry.find<contacts::GroupInviteController>()->errorText.value(),
+             i18n::tr(u"conversations_scan_invalid_qr"));
+    app.router.toNamed(QStringLiteral("/group-qr"),
+                       QVariantMap{{"session_id", "g1"}, {"title", "Crew"}});
+    contacts::GroupQrCard* card = nullptr;
+    QTRY_VERIFY((card = app.view.findChild<contacts::GroupQrCard*>()));
+    QCOMPARE(card->state().sessionId(), QStringLiteral("g1"));
+    app.router.toNamed(QStringLiteral("/my-qr"));
+    QTRY_VERIFY(app.view.findChild<contacts::MyQrCard*>());
+    // Without a code service the cards end in their failure view.
+    QTRY_VERIFY(!card->state().loading.value());
+    QVERIFY(!card->state().hasShareUrl());
   }
 
   void recreatedServicesStayForTheNextVisit() {
