@@ -1,31 +1,50 @@
 #pragma once
 
-// AgentConnectionsController: the controller of the agent connections and IP rules page. Until that
-// screen is built this is its stand-in: the route's binding creates it with the agent service and
-// no agent yet.
+// AgentConnectionsController: the connection security page of an agent-API agent
+// ("/agent/conn-security"). It holds the agent's most recent connections (the service's first
+// page of 30) and its IP rules, bans the address of a connection and lifts a ban, one change at a
+// time; after each change only the rules are read again. The service enforces the bans.
 
-#include "agents/AgentPageOperations.h"
-#include "agents/AgentService.h"
+#include "agents/AgentTargetController.h"
 
-#include <QObject>
-#include <QPointer>
+#include <QDateTime>
+#include <QSet>
+
+#include <optional>
 
 namespace yorb::agents {
 
-class AgentConnectionsController : public QObject {
+// "yyyy-MM-dd HH:mm" in local time; "-" for none.
+QString formatConnectionTime(const std::optional<QDateTime>& time);
+// The start, and " → " with the end when the connection has ended.
+QString connectionTimeRange(const AgentConnectionLog& log);
+
+class AgentConnectionsController : public AgentTargetController {
   Q_OBJECT
 public:
   explicit AgentConnectionsController(AgentService* agents = nullptr, QObject* parent = nullptr)
-      : QObject(parent), agents_(agents) {}
+      : AgentTargetController(agents, parent) {}
 
-  AgentService* agentService() const { return agents_; }
+  core::Observable<bool> loading{false};
+  core::Observable<bool> busy{false}; // a ban or an unban runs
+  core::ObservableList<AgentConnectionLog> connectionLogs;
+  core::ObservableList<AgentIpRule> ipRules;
 
-  QString agentId;
-  QString agentName;
-  qint64 providerType = 0;
+  // --- derived ---
+  // The rules of type exactly "ban", in list order; other rules play no part here.
+  QList<AgentIpRule> banRules() const;
+  QSet<QString> bannedIps() const;
+  // Exact text: a banned range does not cover the addresses inside it.
+  bool isIpBanned(const QString& address) const;
 
-private:
-  QPointer<AgentService> agents_;
+  // --- operations ---
+  void onInit(const QVariant& arguments);
+  core::Task<void> initialize(QVariant arguments);
+  core::Task<void> loadConnections();
+  // A failure keeps the list as it is.
+  core::Task<void> reloadRules();
+  core::Task<void> banIp(QString address);
+  core::Task<void> unbanRule(QString ruleId);
 };
 
 } // namespace yorb::agents

@@ -1,30 +1,51 @@
 #pragma once
 
-// AgentScopesController: the controller of the API agent scopes page. Until that screen is built
-// this is its stand-in: the route's binding creates it with the agent service and no agent yet.
+// AgentScopesController: the scopes page of an agent-API agent ("/agent/scopes"). It shows the
+// scopes the service offers and the ones granted, lets the user tick them, select all or clear
+// all, and saves the selection, closing the page with true. Which scopes show and in which order
+// comes from the service; the known ones get a translated title and description.
 
-#include "agents/AgentPageOperations.h"
-#include "agents/AgentService.h"
+#include "agents/AgentTargetController.h"
 
-#include <QObject>
-#include <QPointer>
+#include <QStringList>
 
 namespace yorb::agents {
 
-class AgentScopesController : public QObject {
+// Entries trimmed, blanks and repeats dropped, the first occurrence kept in its place.
+QStringList normalizeScopes(const QStringList& scopes);
+// "ai_agent_scope_" and the id with "." as "_" for a known scope id, else empty.
+QString scopeTitleKey(const QString& scopeId);
+// The translated title and description of a known scope; the id itself for any other.
+QString scopeTitle(const QString& scopeId);
+QString scopeDescription(const QString& scopeId);
+
+class AgentScopesController : public AgentTargetController {
   Q_OBJECT
 public:
   explicit AgentScopesController(AgentService* agents = nullptr, QObject* parent = nullptr)
-      : QObject(parent), agents_(agents) {}
+      : AgentTargetController(agents, parent) {}
 
-  AgentService* agentService() const { return agents_; }
+  core::ObservableList<QString> availableScopes; // normalised
+  core::ObservableList<QString> selectedScopes;  // normalised
+  core::Observable<bool> loading{false};
+  core::Observable<bool> saving{false};
 
-  QString agentId;
-  QString agentName;
-  qint64 providerType = 0;
+  // The offered scopes, then the selected ones the service no longer offers, in selection order.
+  QStringList displayedScopes() const;
+
+  // --- operations ---
+  void onInit(const QVariant& arguments);
+  core::Task<void> initialize(QVariant arguments);
+  core::Task<void> loadScopes();
+  void toggleScope(const QString& scopeId, bool ticked);
+  // Only what is offered: a granted scope the service no longer offers is dropped.
+  void selectAll();
+  void clearAll();
+  // One save at a time; a successful one closes the page with true.
+  core::Task<void> save();
 
 private:
-  QPointer<AgentService> agents_;
+  void apply(const AgentScopes& scopes);
 };
 
 } // namespace yorb::agents

@@ -157,11 +157,11 @@ private Q_SLOTS:
     auto read = *finish(service_->getAgentScopes(agentId_));
     QVERIFY(read.success);
     QVERIFY(read.data->scopes.isEmpty());
-    QVERIFY(read.data->availableScopes.contains("messages.read"));
+    QVERIFY(read.data->availableScopes.contains("session.send"));
     const auto replaced =
-        *finish(service_->replaceAgentScopes(agentId_, {"messages.read", "files.read"}));
+        *finish(service_->replaceAgentScopes(agentId_, {"session.send", "media.upload"}));
     QVERIFY(replaced.success);
-    QCOMPARE(replaced.data->scopes, (QStringList{"messages.read", "files.read"}));
+    QCOMPARE(replaced.data->scopes, (QStringList{"session.send", "media.upload"}));
     // The service refuses an unknown scope with HTTP 400: the message is its text.
     const auto refused = *finish(service_->replaceAgentScopes(agentId_, {"root"}));
     QCOMPARE(outcome(refused), QStringLiteral("failed 50001 0 unknown scope root"));

@@ -197,8 +197,9 @@ bool DevAgentBook::sharedWith(const QString& agentId, const QString& userId) con
 }
 
 QStringList devAvailableScopes() {
-  return {QStringLiteral("messages.read"), QStringLiteral("messages.send"),
-          QStringLiteral("sessions.read"), QStringLiteral("files.read")};
+  return {QStringLiteral("session.send"),     QStringLiteral("session.search"),
+          QStringLiteral("contact.search"),   QStringLiteral("media.upload"),
+          QStringLiteral("agent.task.query"), QStringLiteral("app.open_chat")};
 }
 
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book) {
@@ -213,6 +214,7 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
       if (!agent.is_object() || id.isEmpty()) continue;
       const Json sharedWith = agent.value("shared_with", Json::array());
       agent.erase("shared_with");
+      takeAgentSecuritySeed(*book, id, agent);
       Json made{{"owner_id", toStd(account.id)},
                 {"provider_type", 1},
                 {"status", 1},
@@ -427,18 +429,35 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
                return HttpReply::ok();
              }));
   routes.add("GET", kApi + "/{id}/connection-logs",
-             ownAgent([](const HttpCall&, const DevAccount&, Json&) {
-               return HttpReply::ok(Json{{"items", Json::array()}, {"total", 0}});
+             ownAgent([book](const HttpCall& call, const DevAccount&, Json&) {
+               const auto number = [&call](const char* key, int fallback) {
+                 bool ok = false;
+                 const int n = call.query.queryItemValue(QLatin1String(key)).toInt(&ok);
+                 return ok ? n : fallback;
+               };
+               return HttpReply::ok(connectionLogPage(*book, param(call, "id"), number("page", 1),
+                                                      number("page_size", 20)));
              }));
 
   // Scopes.
+  // An agent with its own seeded offer is served that offer as it was written.
+  const auto offeredTo = [book](const QString& id) {
+    if (!book->offeredScopes.contains(id)) return devAvailableScopes();
+    QStringList offered;
+    for (const Json& s : book->offeredScopes.value(id))
+      offered << jsonText(s).trimmed();
+    return offered;
+  };
   const auto scopesOf = [book](const QString& id) {
     Json granted = Json::array();
     for (const QString& s : book->scopes.value(id))
       granted.push_back(toStd(s));
-    Json offered = Json::array();
-    for (const QString& s : devAvailableScopes())
-      offered.push_back(toStd(s));
+    Json offered = book->offeredScopes.value(id);
+    if (!offered.is_array()) {
+      offered = Json::array();
+      for (const QString& s : devAvailableScopes())
+        offered.push_back(toStd(s));
+    }
     return Json{{"scopes", granted}, {"available_scopes", offered}};
   };
   routes.add("GET", kApi + "/{id}/scopes",
@@ -446,14 +465,17 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
                return HttpReply::ok(scopesOf(param(call, "id")));
              }));
   routes.add("PUT", kApi + "/{id}/scopes",
-             ownAgent([book, scopesOf](const HttpCall& call, const DevAccount&, Json&) {
+             ownAgent([book, scopesOf, offeredTo](const HttpCall& call, const DevAccount&, Json&) {
                const Json requested =
                    call.hasJsonObject() ? call.json.value("scopes", Json()) : Json();
                if (!requested.is_array()) return invalid(QStringLiteral("scopes must be a list"));
+               // A scope granted before may be kept after the offer dropped it.
+               const QString id = param(call, "id");
+               const QStringList allowed = offeredTo(id) + book->scopes.value(id);
                QStringList granted;
                for (const Json& s : requested) {
                  const QString scope = jsonText(s);
-                 if (!devAvailableScopes().contains(scope))
+                 if (scope.isEmpty() || !allowed.contains(scope))
                    return invalid(QStringLiteral("unknown scope ") + scope);
                  if (!granted.contains(scope)) granted << scope;
                }

@@ -251,6 +251,7 @@ QWidget* buildLocalModelSection(AgentEditController& c, QWidget* parent) {
       i18n::tr(u"ai_agent_context_file"), i18n::tr(u"ai_agent_context_file_hint"),
       theme::AppIcon::description, theme::AppIcon::chevronRight, section);
   context->setObjectName(QStringLiteral("agent_context_file_row"));
+  context->setTappable(true);
   AgentEditController* controller = &c;
   QObject::connect(context, &core::SettingsTile::tapped, section, [controller] {
     const QString id = text::trimmed(controller->persistedAgentId.value_or(QString()));

@@ -116,6 +116,8 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::shield, 0xE9E0, {0xF379}},
     IconRow{AppIcon::policy, 0xEA17, {0xF045}},
     IconRow{AppIcon::dataUsage, 0xE1AF, {0xF00CE}},
+    IconRow{AppIcon::locationOn, 0xE0C8, {}},
+    IconRow{AppIcon::schedule, 0xE8B5, {}},
 };
 
 } // namespace

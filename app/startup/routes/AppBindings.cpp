@@ -553,9 +553,21 @@ void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
           };
         }
       });
-  agentPage<agents::AgentScopesController>(registry);
-  agentPage<agents::AgentConnectionsController>(registry);
-  agentPage<agents::AgentContextController>(registry);
+  agentPage<agents::AgentScopesController>(registry, [&registry](agents::AgentScopesController& c) {
+    const agents::AgentPageOperations ops = agentPageOperations(registry);
+    c.showToast = ops.showToast;
+    c.closeWithResult = ops.closeWithResult;
+  });
+  agentPage<agents::AgentConnectionsController>(
+      registry, [&registry](agents::AgentConnectionsController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.showToast = ops.showToast;
+        c.closeWithResult = ops.closeWithResult;
+      });
+  agentPage<agents::AgentContextController>(
+      registry, [&registry](agents::AgentContextController& c) {
+        c.closeWithResult = agentPageOperations(registry).closeWithResult;
+      });
 }
 
 } // namespace yorb::startup

@@ -1,13 +1,19 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "agents/AgentConnectionsController.h"
+#include "agents/AgentContextController.h"
 #include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
+#include "agents/AgentScopesController.h"
 #include "agents/AgentService.h"
 #include "agents/AgentSetupController.h"
 #include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentConnectionsPage.h"
+#include "agents/ui/AgentContextPage.h"
 #include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
+#include "agents/ui/AgentScopesPage.h"
 #include "agents/ui/AgentSetupPage.h"
 #include "agents/ui/QuickOnboardPage.h"
 #include "auth/AccountSwitchController.h"
@@ -421,13 +427,28 @@ QWidget* agentCategoriesPage(const RouteInstance& r) {
                                                     : core::ServiceRegistry::instance());
 }
 QWidget* agentScopesPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::AgentScopesController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentScopesController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentScopesPage(*controller);
 }
 QWidget* agentConnectionsPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::AgentConnectionsController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentConnectionsController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentConnectionsPage(*controller);
 }
 QWidget* agentContextPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::AgentContextController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentContextController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentContextPage(*controller);
 }
 QWidget* remoteFilePickerPage(const RouteInstance& r) {
   return chat::RemoteFilePickerPage::forRoute(r);

@@ -3,16 +3,22 @@
 #include "UserPointer.h"
 #include "WiredChatService.h"
 
+#include "agents/AgentConnectionsController.h"
+#include "agents/AgentContextController.h"
 #include "agents/AgentCreateController.h"
 #include "agents/AgentEditController.h"
 #include "agents/AgentPageOperations.h"
+#include "agents/AgentScopesController.h"
 #include "agents/AgentSetupController.h"
 #include "agents/AgentsTabController.h"
 #include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentCategoryFormSheet.h"
+#include "agents/ui/AgentConnectionsPage.h"
+#include "agents/ui/AgentContextPage.h"
 #include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
+#include "agents/ui/AgentScopesPage.h"
 #include "agents/ui/QuickOnboardPage.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
@@ -43,6 +49,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -441,6 +448,68 @@ private Q_SLOTS:
     // Without a code service the cards end in their failure view.
     QTRY_VERIFY(!card->state().loading.value());
     QVERIFY(!card->state().hasShareUrl());
+  }
+
+  // What an agent-API agent's Connection security and Scopes entries run opens their pages for
+  // that agent with the application's operations, and a saved scope page hands true back; a local
+  // model agent's editor reaches its context file through the context file row.
+  void agentSecurityAndContextPagesAreReached() {
+    App app;
+    core::OverlayHost::install(&app.view);
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* tab = app.registry.find<agents::AgentsTabController>();
+    agents::Agent api;
+    api.id = QStringLiteral("a3");
+    api.agentName = QStringLiteral("Relay");
+    api.providerType = agents::kAgentApiAgent;
+
+    auto security = tab->openConnectionSecurity(api);
+    agents::AgentConnectionsPage* connections = nullptr;
+    QTRY_VERIFY((connections = app.view.findChild<agents::AgentConnectionsPage*>()));
+    QCOMPARE(app.router.currentRouteName(), QStringLiteral("/agent/conn-security"));
+    QCOMPARE(connections->controller().agentId.value(), QStringLiteral("a3"));
+    QCOMPARE(connections->controller().providerType.value(), agents::kAgentApiAgent);
+    QVERIFY(connections->controller().showToast && connections->controller().closeWithResult);
+    QVERIFY(app.router.pop());
+    QTRY_VERIFY(security.isFinished());
+    App::settle();
+
+    auto scoping = tab->openScopes(api);
+    agents::AgentScopesPage* scopes = nullptr;
+    QTRY_VERIFY((scopes = app.view.findChild<agents::AgentScopesPage*>()));
+    QCOMPARE(app.router.currentRouteName(), QStringLiteral("/agent/scopes"));
+    QCOMPARE(scopes->controller().agentName.value(), QStringLiteral("Relay"));
+    QVERIFY(scopes->controller().showToast);
+    const QString scopesRoute = app.router.current()->id;
+    auto result = app.router.awaitResult(scopesRoute);
+    scopes->controller().closeWithResult(QVariant(true));
+    QTRY_VERIFY(result.isFinished());
+    QCOMPARE(*result.result(), QVariant(true));
+    QTRY_VERIFY(scoping.isFinished());
+    App::settle();
+
+    agents::Agent local;
+    local.id = QStringLiteral("a4");
+    local.agentName = QStringLiteral("Local");
+    local.providerType = 2;
+    auto editing = tab->openEdit(local);
+    agents::AgentEditPage* edit = nullptr;
+    QTRY_VERIFY((edit = app.view.findChild<agents::AgentEditPage*>()));
+    QWidget* row = nullptr;
+    QTRY_VERIFY((row = edit->findChild<QWidget*>(QStringLiteral("agent_context_file_row"))) &&
+                row->isVisible());
+    // Scrolled into view as a user scrolls to it.
+    QWidget* up = row;
+    while (up && !qobject_cast<QScrollArea*>(up))
+      up = up->parentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(up)) area->ensureWidgetVisible(row, 0, 40);
+    QTRY_VERIFY(test::pointerReaches(row));
+    QVERIFY(test::clickAsUser(row));
+    agents::AgentContextPage* context = nullptr;
+    QTRY_VERIFY((context = app.view.findChild<agents::AgentContextPage*>()));
+    QCOMPARE(app.router.currentRouteName(), QStringLiteral("/agent/context"));
+    QCOMPARE(context->controller().agentId, QStringLiteral("a4"));
+    QVERIFY(context->controller().closeWithResult);
   }
 
   void recreatedServicesStayForTheNextVisit() {
