@@ -9,9 +9,10 @@
 //   BM_FirstWindow: the 121 newest messages of one session in a 100 000-message file (the window
 //   load's read), returned oldest first: as message records from the store, as plain structs from
 //   raw sqlite3; in turns like the inserts.
-//   Each prints its two sides' times per iteration (LocalDb_ms / raw_ms, LocalDb_us / raw_us) and
-//   their ratio; after the table come the ratios the store is held to, from the medians of the
-//   repetitions (--benchmark_repetitions=5):
+//   Each prints the median of its two sides' iteration times (LocalDb_ms / raw_ms, LocalDb_us /
+//   raw_us) and their ratio, in wall-clock time and in the process's CPU time; after the table
+//   come the ratios the store is held to, the medians of the repetitions
+//   (--benchmark_repetitions=5):
 //     insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)
 //     first window time LocalDb / raw sqlite3
 //   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <set>
 #include <string>
@@ -69,22 +71,76 @@ template <class T> T runUntilDone(yorb::core::Task<T> task) {
   return std::move(*out);
 }
 
-// Seconds that `work` takes on the wall clock.
-template <class F> double wallSeconds(F&& work) {
+// Seconds that `work` takes on the wall clock and in CPU time of the whole process (the store's
+// thread included, which a busy machine's waits for a core do not stretch).
+struct Took {
+  double wall = 0, cpu = 0;
+};
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+template <class F> Took took(F& work) {
+  const double cpu = processCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {wall, processCpuSeconds() - cpu};
 }
 
-// The two sides' times of an interleaved benchmark: per iteration as counters, and the figure
-// the store is held to.
-void reportSides(benchmark::State& state, double oursSeconds, double rawSeconds, double unit,
-                 const char* oursName, const char* rawName, bool speedRatio) {
-  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters[oursName] = oursSeconds * unit / n;
-  state.counters[rawName] = rawSeconds * unit / n;
-  if (oursSeconds > 0 && rawSeconds > 0)
-    state.counters["ratio"] = speedRatio ? rawSeconds / oursSeconds : oursSeconds / rawSeconds;
+// Waits until the database thread is idle: the last job's data (a batch of maps) is freed there
+// after its result is handed back, which must not overlap the other side's turn.
+void settleDatabaseThread() {
+  runUntilDone(LocalDb::withDatabase("settle(bench)", [](SqliteDatabase&) { return 1; }));
+}
+
+// The two sides' times of an interleaved benchmark, one entry per iteration.
+struct Sides {
+  std::vector<double> ours, raw, oursCpu, rawCpu;
+  // Runs both, `oursFirst` deciding the order; gives the iteration's wall time of both together.
+  template <class Ours, class Raw> double run(bool oursFirst, Ours&& store, Raw&& baseline) {
+    Took a, b;
+    settleDatabaseThread();
+    if (oursFirst) {
+      a = took(store);
+      settleDatabaseThread();
+      b = took(baseline);
+    } else {
+      b = took(baseline);
+      a = took(store);
+    }
+    ours.push_back(a.wall);
+    raw.push_back(b.wall);
+    oursCpu.push_back(a.cpu);
+    rawCpu.push_back(b.cpu);
+    return a.wall + b.wall;
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The medians of both sides' iterations as counters, and the figures the store is held to: a
+// waiting thread that the scheduler wakes late on a busy machine stretches a few iterations,
+// which a median leaves out and a mean would not. `ratio` compares wall-clock times,
+// `cpu_ratio` the CPU time both threads spent.
+void reportSides(benchmark::State& state, const Sides& sides, double unit, const char* oursName,
+                 const char* rawName, bool speedRatio) {
+  const auto ratioOf = [speedRatio](double ours, double raw) {
+    if (ours <= 0 || raw <= 0) return 0.0;
+    return speedRatio ? raw / ours : ours / raw;
+  };
+  const double ours = median(sides.ours), raw = median(sides.raw);
+  state.counters[oursName] = ours * unit;
+  state.counters[rawName] = raw * unit;
+  state.counters["ratio"] = ratioOf(ours, raw);
+  state.counters["cpu_ratio"] = ratioOf(median(sides.oursCpu), median(sides.rawCpu));
 }
 
 void check(int rc, sqlite3* db, int want = SQLITE_OK) {
@@ -205,33 +261,22 @@ void BM_BatchInsert(benchmark::State& state) {
     maps.push_back(toMap(m));
   const std::vector<Message> rows = messages(kBatch, 0);
   sqlite3* db = rawDb().db;
-  double ours = 0, raw = 0;
+  Sides sides;
   bool oursFirst = true;
   for (auto _ : state) {
-    const double before = ours + raw;
     clearLocalDb();
     rawDb().exec("DELETE FROM messages");
     std::vector<Json> batch = maps;
     const auto store = [&] {
-      ours += wallSeconds([&] {
-        const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
-        if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
-      });
+      const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
+      if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
     };
-    const auto baseline = [&] { raw += wallSeconds([&] { rawInsert(db, rows); }); };
-    if (oursFirst) {
-      store();
-      baseline();
-    } else {
-      baseline();
-      store();
-    }
+    const auto baseline = [&] { rawInsert(db, rows); };
+    state.SetIterationTime(sides.run(oursFirst, store, baseline));
     oursFirst = !oursFirst;
-    // The time column shows both sides of the iteration together.
-    state.SetIterationTime(ours + raw - before);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
-  reportSides(state, ours, raw, 1e3, "LocalDb_ms", "raw_ms", true);
+  reportSides(state, sides, 1e3, "LocalDb_ms", "raw_ms", true);
 }
 
 // The two parts of the store's extra cost: turning maps into rows, and one job's round trip.
@@ -305,37 +350,24 @@ std::vector<RawRow> rawWindow(sqlite3* db) {
 void BM_FirstWindow(benchmark::State& state) {
   fillBoth();
   sqlite3* db = rawDb().db;
-  double ours = 0, raw = 0;
+  Sides sides;
   bool oursFirst = true;
   for (auto _ : state) {
-    const double before = ours + raw;
     const auto store = [&] {
-      ours += wallSeconds([&] {
-        auto records = runUntilDone(LocalDb::getLatestMessageRecords("session_7", kWindow));
-        if (!records.ok() || records.value().size() != std::size_t(kWindow))
-          state.SkipWithError("bad window");
-        benchmark::DoNotOptimize(records);
-      });
+      auto records = runUntilDone(LocalDb::getLatestMessageRecords("session_7", kWindow));
+      if (!records.ok() || records.value().size() != std::size_t(kWindow))
+        state.SkipWithError("bad window");
+      benchmark::DoNotOptimize(records);
     };
     const auto baseline = [&] {
-      raw += wallSeconds([&] {
-        std::vector<RawRow> rows = rawWindow(db);
-        if (rows.size() != std::size_t(kWindow)) state.SkipWithError("bad window");
-        benchmark::DoNotOptimize(rows);
-      });
+      std::vector<RawRow> rows = rawWindow(db);
+      if (rows.size() != std::size_t(kWindow)) state.SkipWithError("bad window");
+      benchmark::DoNotOptimize(rows);
     };
-    if (oursFirst) {
-      store();
-      baseline();
-    } else {
-      baseline();
-      store();
-    }
+    state.SetIterationTime(sides.run(oursFirst, store, baseline));
     oursFirst = !oursFirst;
-    // The time column shows both sides of the iteration together.
-    state.SetIterationTime(ours + raw - before);
   }
-  reportSides(state, ours, raw, 1e6, "LocalDb_us", "raw_us", false);
+  reportSides(state, sides, 1e6, "LocalDb_us", "raw_us", false);
 }
 
 constexpr int kStatusBatch = 500;
@@ -408,23 +440,29 @@ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
-      const auto ratio = r.counters.find("ratio");
-      if (ratio == r.counters.end()) continue;
-      const std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        ratios_[name] = ratio->second.value;
-        medians_.insert(name);
-      } else if (r.run_type == Run::RT_Iteration) {
-        perRun_[name].push_back(ratio->second.value);
-        if (!medians_.count(name)) ratios_[name] = ratio->second.value;
+      for (const char* counter : {"ratio", "cpu_ratio"}) {
+        const auto value = r.counters.find(counter);
+        if (value == r.counters.end()) continue;
+        const std::string name = r.run_name.function_name + "/" + counter;
+        if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+          ratios_[name] = value->second.value;
+          medians_.insert(name);
+        } else if (r.run_type == Run::RT_Iteration) {
+          perRun_[name].push_back(value->second.value);
+          if (!medians_.count(name)) ratios_[name] = value->second.value;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void printRatios() const {
     std::fflush(stdout);
-    printOne("BM_BatchInsert", "insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)");
-    printOne("BM_FirstWindow", "first window time LocalDb / raw sqlite3");
+    std::printf("\n");
+    printOne("BM_BatchInsert/ratio",
+             "insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)");
+    printOne("BM_BatchInsert/cpu_ratio", "insert speed LocalDb / raw sqlite3 in CPU time");
+    printOne("BM_FirstWindow/ratio", "first window time LocalDb / raw sqlite3");
+    printOne("BM_FirstWindow/cpu_ratio", "first window time LocalDb / raw sqlite3 in CPU time");
   }
 
 private:
