@@ -67,8 +67,7 @@ im::MessageModel throughMap(const SqliteStatement& st) {
   return std::move(*read.value);
 }
 
-Json extraOf(const SqliteStatement& st) {
-  const std::string_view text = st.columnTextView(kExtra);
+Json extraOf(std::string_view text) {
   if (text.empty() || text == "{}") return Json::object();
   // What the store writes: an object's JSON text with nothing around it, decoded in place.
   if (text.front() == '{' && text.back() == '}' && json::jsonNestingWithin(text)) {
@@ -90,9 +89,22 @@ const QString& MessageRecordTexts::text(int column, std::string_view bytes) {
   return last.text;
 }
 
-im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts& texts) {
+bool MessageRecordTexts::repeats(int column, std::string_view bytes) {
+  Last& last = last_[column];
+  if (last.set && last.bytes == bytes) return true;
+  last.bytes.assign(bytes);
+  last.text = QString();
+  last.set = true;
+  return false;
+}
+
+im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts& texts,
+                                   const im::MessageModel* previous) {
   const ColumnTypes types(st);
-  if (!plainRow(types)) return throughMap(st);
+  if (!plainRow(types)) {
+    texts.forget(kExtra);
+    return throughMap(st);
+  }
   const auto shared = [&](int column) -> const QString& {
     return texts.text(column, st.columnTextView(column));
   };
@@ -101,7 +113,10 @@ im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts
     return shared(column);
   };
   im::MessageModel m;
-  m.extra = extraOf(st);
+  // The same bytes decode to the same object: the row before's is copied rather than parsed.
+  const std::string_view extra = st.columnTextView(kExtra);
+  const bool sameExtra = texts.repeats(kExtra, extra);
+  m.extra = sameExtra && previous ? previous->extra : extraOf(extra);
   m.msgId = text::trimmed(textOf(st, kMsgId));
   m.sessionId = shared(kSessionId);
   m.senderId = text::trimmed(shared(kSenderId));

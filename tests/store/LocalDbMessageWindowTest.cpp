@@ -154,16 +154,20 @@ private Q_SLOTS:
     QVERIFY(records.front() == out->value().first);
   }
 
-  // The rows of one read share the texts they repeat: each record must still hold its own row's
-  // values when the next row's differ, are missing, or repeat another column's.
+  // The rows of one read share the texts and extras they repeat: each record must still hold its
+  // own row's values when the next row's differ, are missing, or repeat another column's.
   void windowRowsReadEachTheirOwnTexts() {
-    execNow("INSERT INTO messages (msg_id, session_id, sender_id, msg_type, content, status, "
-            "agent_delivery_status, created_at) VALUES "
-            "('1', 's', 'a', 1, 'a', 'success', NULL, 1766300000001), "
-            "('2', 's', ' a ', 1, 'b', NULL, 'queued', 1766300000002), "
-            "('3', 's', 'b', 1, 'c', 'success', 'queued', 1766300000003), "
-            "('4', 's', NULL, 1, 'd', 'failed', 'success', 1766300000004), "
-            "('5', 's', 'b', 1, 'e', 'queued', NULL, 1766300000005)");
+    // Row 4's blob content sends it through the map reader, between two rows of the same extra.
+    execNow("INSERT INTO messages (msg_id, session_id, sender_id, msg_type, content, extra, "
+            "status, agent_delivery_status, created_at) VALUES "
+            "('1', 's', 'a', 1, 'a', '{\"k\":1}', 'success', NULL, 1766300000001), "
+            "('2', 's', ' a ', 1, 'b', '{\"k\":1}', NULL, 'queued', 1766300000002), "
+            "('3', 's', 'b', 1, 'c', '{\"k\":[2]}', 'success', 'queued', 1766300000003), "
+            "('4', 's', NULL, 1, x'6869', '{\"k\":[2]}', 'failed', 'success', 1766300000004), "
+            "('5', 's', 'b', 1, ' ', '{\"k\":[2],\"summary\":\"s\"}', 'queued', NULL, "
+            "1766300000005), "
+            "('6', 's', 'b', 1, 'f', '{\"k\":[2],\"summary\":\"s\"}', NULL, NULL, "
+            "1766300000006)");
     const auto out = awaitTask(LocalDb::readOr(
         "maps(test)",
         [](SqliteDatabase& db) {
@@ -179,10 +183,12 @@ private Q_SLOTS:
         LocalDb::Records{}));
     QVERIFY(out && out->ok());
     const LocalDb::Records records = read(LocalDb::getLatestMessageRecords("s", 10));
-    QCOMPARE(records.size(), std::size_t(5));
+    QCOMPARE(records.size(), std::size_t(6));
     for (std::size_t i = 0; i < records.size(); ++i) {
       QCOMPARE(records[i].msgId, out->value()[i].msgId);
       QCOMPARE(records[i].senderId, out->value()[i].senderId);
+      QCOMPARE(records[i].content, out->value()[i].content);
+      QVERIFY(records[i].extra == out->value()[i].extra);
       QCOMPARE(records[i].status.value_or("none"), out->value()[i].status.value_or("none"));
       QCOMPARE(records[i].agentDeliveryStatus.value_or("none"),
                out->value()[i].agentDeliveryStatus.value_or("none"));
