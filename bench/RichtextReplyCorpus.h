@@ -1,9 +1,9 @@
 #pragma once
 
 // The texts the parser benchmark and the node-tree dump share: long agent replies made of
-// headings, code, lists, tables, quotes and paragraphs, and the hostile shapes (quotes nested
-// thousands deep, unbalanced brackets, long emphasis runs, openers that never close) on which a
-// parser must stay near linear.
+// headings, code, lists, tables, quotes and paragraphs (24 of them, and 1 MB of them), and the
+// hostile shapes (quotes nested thousands deep, unbalanced brackets, long emphasis runs, openers
+// that never close) on which a parser must stay near linear.
 
 #include <QRandomGenerator>
 #include <QString>
@@ -99,7 +99,10 @@ enum Corpus {
   openMath,
   openInlineMath,
   openMediaTags,
-  openQuotedBold
+  openQuotedBold,
+  // Replies of 2 to 12 KB until 1 MB of text: the size of a long agent conversation.
+  megabyteOfReplies,
+  lastCorpus = megabyteOfReplies
 };
 
 inline const QStringList& corpus(int which) {
@@ -124,6 +127,12 @@ inline const QStringList& corpus(int which) {
                      << QStringLiteral("<audio ") + QStringLiteral("a").repeated(40000) + u'>';
     c[openQuotedBold] << QStringLiteral("**\u201Ca ").repeated(10000)
                       << QStringLiteral("**\"a ").repeated(10000);
+    QRandomGenerator megabyteRng(13);
+    qsizetype total = 0;
+    while (total < (qsizetype(1) << 20)) {
+      c[megabyteOfReplies] << reply(megabyteRng, 2000 + int(megabyteRng.bounded(10000)));
+      total += c[megabyteOfReplies].back().size();
+    }
     return c;
   }();
   return all.at(which);

@@ -3,10 +3,18 @@
 // LocalDb message writes and the first-window read against raw sqlite3 prepared statements doing
 // the same work in the same run (same schema, same journal mode, one transaction per batch).
 //
-//   BM_BatchInsert_LocalDb / BM_BatchInsert_RawSqlite: 10 000 message rows in one transaction.
-//   BM_FirstWindow_LocalDb / BM_FirstWindow_RawSqlite: the 121 newest messages of one session in
-//   a 100 000-message file (the window load's read), returned oldest first: as message records
-//   from the store, as plain structs from raw sqlite3.
+//   BM_BatchInsert: 10 000 message rows in one transaction, through LocalDb and through raw
+//   sqlite3, the two sides taken in turns within every iteration (which side goes first
+//   alternates), so that a busy machine slows both alike.
+//   BM_FirstWindow: the 121 newest messages of one session in a 100 000-message file (the window
+//   load's read), returned oldest first: as message records from the store, as plain structs from
+//   raw sqlite3; in turns like the inserts.
+//   Each prints the median of its two sides' iteration times (LocalDb_ms / raw_ms, LocalDb_us /
+//   raw_us) and their ratio, in wall-clock time and in the process's CPU time; after the table
+//   come the ratios the store is held to, the medians of the repetitions
+//   (--benchmark_repetitions=5):
+//     insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)
+//     first window time LocalDb / raw sqlite3
 //   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
 //   of 500 stored messages set in one transaction, in the same 100 000-message file.
 //   BM_ToMessageRow and BM_EmptyJob_LocalDb split the store's extra cost into the map-to-row
@@ -28,8 +36,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +69,78 @@ template <class T> T runUntilDone(yorb::core::Task<T> task) {
   while (!consumer.isFinished())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return std::move(*out);
+}
+
+// Seconds that `work` takes on the wall clock and in CPU time of the whole process (the store's
+// thread included, which a busy machine's waits for a core do not stretch).
+struct Took {
+  double wall = 0, cpu = 0;
+};
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+template <class F> Took took(F& work) {
+  const double cpu = processCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {wall, processCpuSeconds() - cpu};
+}
+
+// Waits until the database thread is idle: the last job's data (a batch of maps) is freed there
+// after its result is handed back, which must not overlap the other side's turn.
+void settleDatabaseThread() {
+  runUntilDone(LocalDb::withDatabase("settle(bench)", [](SqliteDatabase&) { return 1; }));
+}
+
+// The two sides' times of an interleaved benchmark, one entry per iteration.
+struct Sides {
+  std::vector<double> ours, raw, oursCpu, rawCpu;
+  // Runs both, `oursFirst` deciding the order; gives the iteration's wall time of both together.
+  template <class Ours, class Raw> double run(bool oursFirst, Ours&& store, Raw&& baseline) {
+    Took a, b;
+    settleDatabaseThread();
+    if (oursFirst) {
+      a = took(store);
+      settleDatabaseThread();
+      b = took(baseline);
+    } else {
+      b = took(baseline);
+      a = took(store);
+    }
+    ours.push_back(a.wall);
+    raw.push_back(b.wall);
+    oursCpu.push_back(a.cpu);
+    rawCpu.push_back(b.cpu);
+    return a.wall + b.wall;
+  }
+};
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The medians of both sides' iterations as counters, and the figures the store is held to: a
+// waiting thread that the scheduler wakes late on a busy machine stretches a few iterations,
+// which a median leaves out and a mean would not. `ratio` compares wall-clock times,
+// `cpu_ratio` the CPU time both threads spent.
+void reportSides(benchmark::State& state, const Sides& sides, double unit, const char* oursName,
+                 const char* rawName, bool speedRatio) {
+  const auto ratioOf = [speedRatio](double ours, double raw) {
+    if (ours <= 0 || raw <= 0) return 0.0;
+    return speedRatio ? raw / ours : ours / raw;
+  };
+  const double ours = median(sides.ours), raw = median(sides.raw);
+  state.counters[oursName] = ours * unit;
+  state.counters[rawName] = raw * unit;
+  state.counters["ratio"] = ratioOf(ours, raw);
+  state.counters["cpu_ratio"] = ratioOf(median(sides.oursCpu), median(sides.rawCpu));
 }
 
 void check(int rc, sqlite3* db, int want = SQLITE_OK) {
@@ -171,19 +255,28 @@ void rawInsert(sqlite3* db, const std::vector<Message>& batch) {
 
 // ---- benchmarks ----
 
-void BM_BatchInsert_LocalDb(benchmark::State& state) {
+void BM_BatchInsert(benchmark::State& state) {
   std::vector<Json> maps;
   for (const Message& m : messages(kBatch, 0))
     maps.push_back(toMap(m));
+  const std::vector<Message> rows = messages(kBatch, 0);
+  sqlite3* db = rawDb().db;
+  Sides sides;
+  bool oursFirst = true;
   for (auto _ : state) {
-    state.PauseTiming();
     clearLocalDb();
+    rawDb().exec("DELETE FROM messages");
     std::vector<Json> batch = maps;
-    state.ResumeTiming();
-    const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
-    if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
+    const auto store = [&] {
+      const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
+      if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
+    };
+    const auto baseline = [&] { rawInsert(db, rows); };
+    state.SetIterationTime(sides.run(oursFirst, store, baseline));
+    oursFirst = !oursFirst;
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  reportSides(state, sides, 1e3, "LocalDb_ms", "raw_ms", true);
 }
 
 // The two parts of the store's extra cost: turning maps into rows, and one job's round trip.
@@ -204,20 +297,8 @@ void BM_EmptyJob_LocalDb(benchmark::State& state) {
         runUntilDone(LocalDb::withDatabase("empty(bench)", [](SqliteDatabase&) { return 1; })));
 }
 
-void BM_BatchInsert_RawSqlite(benchmark::State& state) {
-  const std::vector<Message> batch = messages(kBatch, 0);
-  sqlite3* db = rawDb().db;
-  for (auto _ : state) {
-    state.PauseTiming();
-    rawDb().exec("DELETE FROM messages");
-    state.ResumeTiming();
-    rawInsert(db, batch);
-  }
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
-
 // Both files get the same 100 000 messages once, before the first window benchmark runs (the
-// insert benchmarks, registered first, clear their tables per run).
+// insert benchmark, registered first, clears their tables per run).
 void fillBoth() {
   static bool filled = false;
   if (filled) return;
@@ -234,18 +315,6 @@ void fillBoth() {
   }
 }
 
-// The store's first-window read as the window load calls it: records straight from the rows,
-// oldest first, on the database thread and back.
-void BM_FirstWindow_LocalDb(benchmark::State& state) {
-  fillBoth();
-  for (auto _ : state) {
-    auto records = runUntilDone(LocalDb::getLatestMessageRecords("session_7", kWindow));
-    if (!records.ok() || records.value().size() != std::size_t(kWindow))
-      state.SkipWithError("bad window");
-    benchmark::DoNotOptimize(records);
-  }
-}
-
 struct RawRow {
   std::string msgId, sessionId, senderId, content, extra, quoted, status, delivery, localSeq,
       visibleTo;
@@ -257,28 +326,48 @@ std::string text(sqlite3_stmt* st, int col) {
   return p ? std::string(p, std::size_t(sqlite3_column_bytes(st, col))) : std::string();
 }
 
-void BM_FirstWindow_RawSqlite(benchmark::State& state) {
+std::vector<RawRow> rawWindow(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db, kWindowSql, -1, &st, nullptr), db);
+  sqlite3_bind_text(st, 1, "session_7", -1, SQLITE_STATIC);
+  sqlite3_bind_int(st, 2, kWindow);
+  std::vector<RawRow> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    rows.push_back({text(st, 0), text(st, 1), text(st, 2), text(st, 5), text(st, 6), text(st, 7),
+                    text(st, 8), text(st, 9), text(st, 10), text(st, 13),
+                    sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
+                    sqlite3_column_int64(st, 11), sqlite3_column_int64(st, 12)});
+  }
+  sqlite3_finalize(st);
+  std::sort(rows.begin(), rows.end(), [](const RawRow& a, const RawRow& b) {
+    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.msgId < b.msgId;
+  });
+  return rows;
+}
+
+// The store's first-window read as the window load calls it (records straight from the rows,
+// oldest first, on the database thread and back) next to raw sqlite3 into plain structs.
+void BM_FirstWindow(benchmark::State& state) {
   fillBoth();
   sqlite3* db = rawDb().db;
+  Sides sides;
+  bool oursFirst = true;
   for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, kWindowSql, -1, &st, nullptr), db);
-    sqlite3_bind_text(st, 1, "session_7", -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, kWindow);
-    std::vector<RawRow> rows;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      rows.push_back({text(st, 0), text(st, 1), text(st, 2), text(st, 5), text(st, 6), text(st, 7),
-                      text(st, 8), text(st, 9), text(st, 10), text(st, 13),
-                      sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
-                      sqlite3_column_int64(st, 11), sqlite3_column_int64(st, 12)});
-    }
-    sqlite3_finalize(st);
-    std::sort(rows.begin(), rows.end(), [](const RawRow& a, const RawRow& b) {
-      return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.msgId < b.msgId;
-    });
-    if (rows.size() != std::size_t(kWindow)) state.SkipWithError("bad window");
-    benchmark::DoNotOptimize(rows);
+    const auto store = [&] {
+      auto records = runUntilDone(LocalDb::getLatestMessageRecords("session_7", kWindow));
+      if (!records.ok() || records.value().size() != std::size_t(kWindow))
+        state.SkipWithError("bad window");
+      benchmark::DoNotOptimize(records);
+    };
+    const auto baseline = [&] {
+      std::vector<RawRow> rows = rawWindow(db);
+      if (rows.size() != std::size_t(kWindow)) state.SkipWithError("bad window");
+      benchmark::DoNotOptimize(rows);
+    };
+    state.SetIterationTime(sides.run(oursFirst, store, baseline));
+    oursFirst = !oursFirst;
   }
+  reportSides(state, sides, 1e6, "LocalDb_us", "raw_us", false);
 }
 
 constexpr int kStatusBatch = 500;
@@ -335,14 +424,68 @@ void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BatchInsert_LocalDb)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BatchInsert_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FirstWindow_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FirstWindow_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_DeliveryStatusBatch_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DeliveryStatusBatch_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+namespace {
+
+// Keeps the ratio counter of each interleaved benchmark (the median of the repetitions when
+// there are several, else the single run) and prints the figures after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      for (const char* counter : {"ratio", "cpu_ratio"}) {
+        const auto value = r.counters.find(counter);
+        if (value == r.counters.end()) continue;
+        const std::string name = r.run_name.function_name + "/" + counter;
+        if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+          ratios_[name] = value->second.value;
+          medians_.insert(name);
+        } else if (r.run_type == Run::RT_Iteration) {
+          perRun_[name].push_back(value->second.value);
+          if (!medians_.count(name)) ratios_[name] = value->second.value;
+        }
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void printRatios() const {
+    std::fflush(stdout);
+    std::printf("\n");
+    printOne("BM_BatchInsert/ratio",
+             "insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)");
+    printOne("BM_BatchInsert/cpu_ratio", "insert speed LocalDb / raw sqlite3 in CPU time");
+    printOne("BM_FirstWindow/ratio", "first window time LocalDb / raw sqlite3");
+    printOne("BM_FirstWindow/cpu_ratio", "first window time LocalDb / raw sqlite3 in CPU time");
+  }
+
+private:
+  void printOne(const std::string& name, const char* label) const {
+    const auto it = ratios_.find(name);
+    if (it == ratios_.end()) return;
+    std::string runs;
+    const auto each = perRun_.find(name);
+    if (each != perRun_.end() && each->second.size() > 1)
+      for (const double r : each->second) {
+        char one[16];
+        std::snprintf(one, sizeof one, " %.2f", r);
+        runs += (runs.empty() ? " (repetitions:" : "") + std::string(one);
+      }
+    std::printf("ratio %s: %.2f%s%s\n", label, it->second, runs.c_str(), runs.empty() ? "" : ")");
+  }
+
+  std::map<std::string, double> ratios_;
+  std::map<std::string, std::vector<double>> perRun_;
+  std::set<std::string> medians_;
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -354,7 +497,10 @@ int main(int argc, char** argv) {
   if (!runUntilDone(LocalDb::switchUser(QStringLiteral("bench"))).ok()) return 1;
 
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
   benchmark::Shutdown();
   runUntilDone(LocalDb::switchUser(std::nullopt));
   return 0;

@@ -5,7 +5,10 @@
 // look-ahead for closing lines; the last ones open inline math ("\(", "\["), audio and video
 // tags or quoted bold that never close, in a paragraph and as a block, where each opener's
 // search for its closer must be remembered. Each pair prints the ratio of our time to
-// cmark-gfm's at the end.
+// cmark-gfm's at the end; the last corpus, 1 MB of replies, also has the node tree's ratio on a
+// line of its own. Measured as
+//   bench_richtext_parser --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// so that both sides see the same load.
 //  - ParseElements: the parser's element tree alone (what cmark-gfm's parse compares with);
 //  - ParseTree: the element tree plus the tree builder, the application's node tree.
 #include "RichtextReplyCorpus.h"
@@ -87,10 +90,10 @@ void BM_CmarkGfm(benchmark::State& state) {
       cmarkGfmOnce(b);
   state.SetBytesProcessed(state.iterations() * corpusBytes(int(state.range(0))));
 }
-BENCHMARK(BM_CmarkGfm)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CmarkGfm)->DenseRange(replies, lastCorpus)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(BM_ParseElements)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseTree)->DenseRange(replies, openQuotedBold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseElements)->DenseRange(replies, lastCorpus)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ParseTree)->DenseRange(replies, lastCorpus)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -114,11 +117,11 @@ public:
   void printRatios() const {
     std::fflush(stdout);
     std::printf("\nour time / cmark-gfm's time on the same texts:\n");
-    static const char* corpusNames[] = {"agent replies",       "quotes 20000 deep",
-                                        "unbalanced brackets", "emphasis runs",
-                                        "unclosed math lines", "unclosed inline math",
-                                        "unclosed media tags", "unclosed quoted bold"};
-    for (int c = replies; c <= openQuotedBold; ++c) {
+    static const char* corpusNames[] = {
+        "agent replies",       "quotes 20000 deep",    "unbalanced brackets",
+        "emphasis runs",       "unclosed math lines",  "unclosed inline math",
+        "unclosed media tags", "unclosed quoted bold", "1 MB of replies"};
+    for (int c = replies; c <= lastCorpus; ++c) {
       const QByteArray suffix = "/" + QByteArray::number(c);
       const auto ref = times_.find(("BM_CmarkGfm" + suffix).toStdString());
       if (ref == times_.end() || ref->second <= 0) continue;
@@ -129,6 +132,12 @@ public:
                     it->second / ref->second);
       }
     }
+    // The figure the node tree is held to, on its own line.
+    const auto tree = times_.find("BM_ParseTree/" + std::to_string(megabyteOfReplies));
+    const auto ref = times_.find("BM_CmarkGfm/" + std::to_string(megabyteOfReplies));
+    if (tree != times_.end() && ref != times_.end() && ref->second > 0)
+      std::printf("\nratio ParseTree / cmark-gfm on 1 MB of replies: %.2f\n",
+                  tree->second / ref->second);
   }
 
 private:

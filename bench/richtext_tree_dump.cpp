@@ -141,7 +141,7 @@ std::vector<Text> corpus(const QString& examplesPath, const QStringList& inputDi
     out.push_back({QStringLiteral("example %1").arg(i + 1), ex[i]});
   for (qsizetype i = 0; i < fragments().size(); ++i)
     out.push_back({QStringLiteral("fragment %1").arg(i), fragments()[i]});
-  for (int c = bench::replies; c <= bench::openQuotedBold; ++c) {
+  for (int c = bench::replies; c <= bench::lastCorpus; ++c) {
     const QStringList& texts = bench::corpus(c);
     for (qsizetype i = 0; i < texts.size(); ++i)
       out.push_back({QStringLiteral("bench %1.%2").arg(c).arg(i), texts[i]});

@@ -33,8 +33,9 @@ const std::string kBeforeSql =
 LocalDb::Records readAll(SqliteStatement& st, int limit, bool descending) {
   LocalDb::Records records;
   records.reserve(std::size_t(std::max(0, limit)));
+  MessageRecordTexts texts;
   while (st.step())
-    records.push_back(readMessageRecord(st));
+    records.push_back(readMessageRecord(st, texts, records.empty() ? nullptr : &records.back()));
   if (descending) std::reverse(records.begin(), records.end());
   return records;
 }

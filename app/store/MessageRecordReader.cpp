@@ -30,24 +30,27 @@ QString textOf(const SqliteStatement& st, int column) {
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-std::optional<QString> optionalTextOf(const SqliteStatement& st, int column) {
-  if (st.columnType(column) == SQLITE_NULL) return std::nullopt;
-  return textOf(st, column);
-}
+// Each column's storage type, asked once per row.
+struct ColumnTypes {
+  int type[kVisibleTo + 1];
+  explicit ColumnTypes(const SqliteStatement& st) {
+    for (int c = kMsgId; c <= kVisibleTo; ++c)
+      type[c] = st.columnType(c);
+  }
+  int operator[](int column) const { return type[column]; }
+};
 
 // The rows the store writes hold integers and texts in these columns; anything else (a float, a
 // blob) is read through the map reader so its failure text and rules stay the one set.
-bool plainRow(const SqliteStatement& st) {
+bool plainRow(const ColumnTypes& types) {
   for (const int c :
        {kMsgId, kSessionId, kSenderId, kContent, kExtra, kQuoted, kStatus, kDelivery, kVisibleTo}) {
-    const int type = st.columnType(c);
-    if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+    if (types[c] != SQLITE_TEXT && types[c] != SQLITE_NULL) return false;
   }
   for (const int c : {kSenderType, kMsgType}) {
-    const int type = st.columnType(c);
-    if (type != SQLITE_INTEGER && type != SQLITE_NULL) return false;
+    if (types[c] != SQLITE_INTEGER && types[c] != SQLITE_NULL) return false;
   }
-  return st.columnType(kCreatedAt) == SQLITE_INTEGER;
+  return types[kCreatedAt] == SQLITE_INTEGER;
 }
 
 constexpr const char* kNames[] = {
@@ -64,8 +67,7 @@ im::MessageModel throughMap(const SqliteStatement& st) {
   return std::move(*read.value);
 }
 
-Json extraOf(const SqliteStatement& st) {
-  const std::string_view text = st.columnTextView(kExtra);
+Json extraOf(std::string_view text) {
   if (text.empty() || text == "{}") return Json::object();
   // What the store writes: an object's JSON text with nothing around it, decoded in place.
   if (text.front() == '{' && text.back() == '}' && json::jsonNestingWithin(text)) {
@@ -77,24 +79,58 @@ Json extraOf(const SqliteStatement& st) {
 
 } // namespace
 
-im::MessageModel readMessageRecord(const SqliteStatement& st) {
-  if (!plainRow(st)) return throughMap(st);
+const QString& MessageRecordTexts::text(int column, std::string_view bytes) {
+  Last& last = last_[column];
+  if (!last.set || last.bytes != bytes) {
+    last.bytes.assign(bytes);
+    last.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    last.set = true;
+  }
+  return last.text;
+}
+
+bool MessageRecordTexts::repeats(int column, std::string_view bytes) {
+  Last& last = last_[column];
+  if (last.set && last.bytes == bytes) return true;
+  last.bytes.assign(bytes);
+  last.text = QString();
+  last.set = true;
+  return false;
+}
+
+im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts& texts,
+                                   const im::MessageModel* previous) {
+  const ColumnTypes types(st);
+  if (!plainRow(types)) {
+    texts.forget(kExtra);
+    return throughMap(st);
+  }
+  const auto shared = [&](int column) -> const QString& {
+    return texts.text(column, st.columnTextView(column));
+  };
+  const auto optionalShared = [&](int column) -> std::optional<QString> {
+    if (types[column] == SQLITE_NULL) return std::nullopt;
+    return shared(column);
+  };
   im::MessageModel m;
-  m.extra = extraOf(st);
+  // The same bytes decode to the same object: the row before's is copied rather than parsed.
+  const std::string_view extra = st.columnTextView(kExtra);
+  const bool sameExtra = texts.repeats(kExtra, extra);
+  m.extra = sameExtra && previous ? previous->extra : extraOf(extra);
   m.msgId = text::trimmed(textOf(st, kMsgId));
-  m.sessionId = textOf(st, kSessionId);
-  m.senderId = text::trimmed(textOf(st, kSenderId));
-  if (st.columnType(kSenderType) == SQLITE_INTEGER) m.senderType = st.columnInt(kSenderType);
-  if (st.columnType(kMsgType) == SQLITE_INTEGER) m.msgType = st.columnInt(kMsgType);
+  m.sessionId = shared(kSessionId);
+  m.senderId = text::trimmed(shared(kSenderId));
+  if (types[kSenderType] == SQLITE_INTEGER) m.senderType = st.columnInt(kSenderType);
+  if (types[kMsgType] == SQLITE_INTEGER) m.msgType = st.columnInt(kMsgType);
   m.content = textOf(st, kContent);
   // A blank content falls back to the texts of `extra`, as the map reader does.
   if (text::isBlank(m.content) && !m.extra.empty())
     m.content = im::messageContentOf(Json{{"content", m.content.toStdString()}}, m.extra);
   m.createdAt = json::normalizeEpochMillis(st.columnInt(kCreatedAt));
-  if (auto quoted = optionalTextOf(st, kQuoted)) m.quotedMessageId = text::trimmed(*quoted);
-  m.status = optionalTextOf(st, kStatus);
-  m.agentDeliveryStatus = optionalTextOf(st, kDelivery);
-  if (st.columnType(kVisibleTo) == SQLITE_TEXT)
+  if (types[kQuoted] != SQLITE_NULL) m.quotedMessageId = text::trimmed(textOf(st, kQuoted));
+  m.status = optionalShared(kStatus);
+  m.agentDeliveryStatus = optionalShared(kDelivery);
+  if (types[kVisibleTo] == SQLITE_TEXT)
     m.visibleTo = im::readVisibleTo(Json(std::string(st.columnTextView(kVisibleTo))));
   return m;
 }

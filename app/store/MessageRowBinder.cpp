@@ -15,6 +15,8 @@ namespace {
 
 using Json = nlohmann::json;
 
+const Json kNull;
+
 constexpr int kExtra = 6;
 constexpr int kContent = 5;
 constexpr int kVisibleTo = 13;
@@ -29,10 +31,6 @@ int columnIndex(const std::string& key) {
     if (schema::kMessageColumns[i].size() == key.size() && schema::kMessageColumns[i] == key)
       return int(i);
   return -1;
-}
-
-std::string jsonText(const Json& v) {
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // Blank as the text readers see it; ASCII decides without a conversion.
@@ -58,17 +56,29 @@ bool MessageRowBinder::collect(const Json& map, QString* error) {
     *error = QStringLiteral("messages expects a map, got ") + json::typeName(map);
     return false;
   }
+  // One walk over the map finds every field this row needs: a lookup by key would walk its tree
+  // again for each.
+  content_ = clientMsgId_ = msgId_ = sessionId_ = &kNull;
   for (auto it = map.begin(); it != map.end(); ++it) {
-    const int column = columnIndex(it.key());
-    if (column < 0) continue;
+    const std::string& key = it.key();
+    const int column = columnIndex(key);
+    if (column < 0) {
+      if (key == "client_msg_id") clientMsgId_ = &*it;
+      continue;
+    }
+    if (column == 0) msgId_ = &*it;
+    if (column == 1) sessionId_ = &*it;
+    if (column == kContent) content_ = &*it;
     // A boolean is 1 or 0 before anything else (a time given as true is then scaled like 1).
-    const Json asNumber = it->is_boolean() ? Json(it->get<bool>() ? 1 : 0) : Json();
+    Json asNumber;
+    if (it->is_boolean()) asNumber = it->get<bool>() ? 1 : 0;
     const Json& raw = it->is_boolean() ? asNumber : *it;
     Value& v = values_[std::size_t(column)];
-    v = Value{};
+    v.kind = Kind::null;
+    v.ownedText.clear();
     if ((column == kExtra && raw.is_object()) || (column == kVisibleTo && raw.is_array())) {
       v.kind = Kind::owned;
-      v.ownedText = jsonText(raw);
+      v.ownedText.assign(jsonText(raw));
     } else if (isIntegerColumn(column) && raw.is_number_integer()) {
       v.kind = Kind::integer;
       v.integer = column == 12 ? json::normalizeEpochMillis(raw.get<std::int64_t>())
@@ -109,7 +119,7 @@ bool MessageRowBinder::collect(const Json& map, QString* error) {
       case Json::value_t::array:
       case Json::value_t::object:
         v.kind = Kind::owned;
-        v.ownedText = jsonText(raw);
+        v.ownedText.assign(jsonText(raw));
         break;
       case Json::value_t::binary:
         v.kind = Kind::blob;
@@ -124,12 +134,11 @@ bool MessageRowBinder::collect(const Json& map, QString* error) {
   }
   // The row keeps the text the message shows (see im::toMessageRow): a blank or non-text content
   // takes the map's fallback text; a map with neither sets no content.
-  const Json& content = json::field(map, "content");
+  const Json& content = *content_;
   if (!content.is_string() || isBlankUtf8(content.get_ref<const std::string&>())) {
     const QString shown = im::messageContentOf(map, Json::object());
     if (!content.is_null() || !shown.isEmpty()) {
       Value& v = values_[kContent];
-      v = Value{};
       v.kind = Kind::owned;
       v.ownedText = shown.toStdString();
       mask_ |= 1u << kContent;
@@ -140,6 +149,18 @@ bool MessageRowBinder::collect(const Json& map, QString* error) {
     return false;
   }
   return true;
+}
+
+// As Json::dump(-1, ' ', false, replace) writes it. One writer and its buffer serve the whole
+// batch: dump() would set up a writer (reading the locale) and a string for every row.
+const std::string& MessageRowBinder::jsonText(const Json& value) {
+  if (!jsonWriter_)
+    jsonWriter_ = std::make_unique<JsonWriter>(
+        std::make_shared<nlohmann::detail::output_string_adapter<char>>(jsonBuffer_), ' ',
+        Json::error_handler_t::replace);
+  jsonBuffer_.clear();
+  jsonWriter_->dump(value, false, false, 0);
+  return jsonBuffer_;
 }
 
 // The column list comes from the schema's constants, never from the map's keys.
@@ -201,10 +222,10 @@ void MessageRowBinder::bind(SqliteStatement& st, std::uint32_t mask) {
 
 // The service's copy of a message sent from here stands for its local stub, which goes in the
 // same transaction: the message never shows twice, and its text is never without a row.
-void MessageRowBinder::replaceOwnStub(const Json& map) {
-  const Json& client = json::field(map, "client_msg_id");
-  const Json& id = json::field(map, "msg_id");
-  const Json& session = json::field(map, "session_id");
+void MessageRowBinder::replaceOwnStub() {
+  const Json& client = *clientMsgId_;
+  const Json& id = *msgId_;
+  const Json& session = *sessionId_;
   if (!client.is_string() || !id.is_string() || !session.is_string()) return;
   const QString clientMsgId = text::trimmed(QString::fromStdString(client.get<std::string>()));
   if (clientMsgId.isEmpty() || id.get_ref<const std::string&>().empty()) return;
@@ -219,7 +240,7 @@ void MessageRowBinder::replaceOwnStub(const Json& map) {
 
 bool MessageRowBinder::store(const Json& map, QString* error) {
   if (!collect(map, error)) return false;
-  replaceOwnStub(map);
+  replaceOwnStub();
   // A batch nearly always carries one set of columns: its statement is found once.
   auto found = statements_.find(mask_);
   if (found == statements_.end())

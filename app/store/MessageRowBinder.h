@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,16 +42,28 @@ private:
   };
 
   bool collect(const nlohmann::json& map, QString* error);
+  // A JSON value's text (valid until the next call).
+  const std::string& jsonText(const nlohmann::json& value);
   std::string statementText(std::uint32_t mask) const;
   void bind(SqliteStatement& st, std::uint32_t mask);
-  // Deletes the pending stub (by its client id, in the same session) of the message `map` is.
-  void replaceOwnStub(const nlohmann::json& map);
+  // Deletes the pending stub (by its client id, in the same session) of the message just
+  // collected.
+  void replaceOwnStub();
 
   SqliteDatabase& db_;
   Mode mode_;
   std::uint32_t mask_ = 0;
   std::unordered_map<std::uint32_t, SqliteStatement*> statements_;
   std::array<Value, 14> values_{};
+  using JsonWriter = nlohmann::detail::serializer<nlohmann::json>;
+  std::string jsonBuffer_;
+  std::unique_ptr<JsonWriter> jsonWriter_;
+  // The fields of the map being stored that the row's content and the stub's deletion read
+  // (a null value when the map has none).
+  const nlohmann::json* content_ = nullptr;
+  const nlohmann::json* clientMsgId_ = nullptr;
+  const nlohmann::json* msgId_ = nullptr;
+  const nlohmann::json* sessionId_ = nullptr;
 };
 
 } // namespace yorb::store

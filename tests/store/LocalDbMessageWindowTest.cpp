@@ -48,6 +48,44 @@ Json storedRow(const QString& id) {
   return out && out->ok() && out->value() ? *out->value() : Json();
 }
 
+// Maps of every kind of value a message map brings, each with the row form im::toMessageRow
+// gives it.
+std::vector<std::pair<const char*, Json>> rowFormMaps() {
+  return {{"message map", Json{{"msg_id", "1"},
+                               {"session_id", "s"},
+                               {"is_deleted", true},
+                               {"client_msg_id", "c"},
+                               {"extra", {{"k", 1}}},
+                               {"visible_to", {"a"}},
+                               {"created_at", 1766300000},
+                               {"content", "x"}}},
+          {"fallback content",
+           Json{{"msg_id", "2"}, {"content", " "}, {"final_content", "done"}, {"created_at", 1}}},
+          {"object content and booleans", Json{{"msg_id", "3"},
+                                               {"content", {{"a", 1}}},
+                                               {"msg_type", true},
+                                               {"status", false},
+                                               {"created_at", true}}},
+          {"huge and float values", Json{{"msg_id", "4"},
+                                         {"sender_id", 18446744073709551615ull},
+                                         {"status", 1.5},
+                                         {"created_at", 7}}}};
+}
+
+// The stored row of `map` holds what its row form says, column by column.
+void expectStoredAsRowForm(const Json& map) {
+  const auto expected = yorb::im::toMessageRow(map);
+  QVERIFY(expected.ok());
+  const Json row = storedRow(QString::fromStdString(map["msg_id"].get<std::string>()));
+  for (const auto& [key, value] : expected->items()) {
+    // Text columns keep numbers as their text (the column's affinity).
+    const QString want = value.is_number_unsigned() ? QString::fromStdString(value.dump())
+                                                    : yorb::json::textForm(value);
+    QVERIFY2(yorb::json::textForm(row[key]) == want,
+             qPrintable(QString::fromStdString(key + ": " + row[key].dump())));
+  }
+}
+
 } // namespace
 
 class LocalDbMessageWindowTest : public QObject {
@@ -116,6 +154,48 @@ private Q_SLOTS:
     QVERIFY(records.front() == out->value().first);
   }
 
+  // The rows of one read share the texts and extras they repeat: each record must still hold its
+  // own row's values when the next row's differ, are missing, or repeat another column's.
+  void windowRowsReadEachTheirOwnTexts() {
+    // Row 4's blob content sends it through the map reader, between two rows of the same extra.
+    execNow("INSERT INTO messages (msg_id, session_id, sender_id, msg_type, content, extra, "
+            "status, agent_delivery_status, created_at) VALUES "
+            "('1', 's', 'a', 1, 'a', '{\"k\":1}', 'success', NULL, 1766300000001), "
+            "('2', 's', ' a ', 1, 'b', '{\"k\":1}', NULL, 'queued', 1766300000002), "
+            "('3', 's', 'b', 1, 'c', '{\"k\":[2]}', 'success', 'queued', 1766300000003), "
+            "('4', 's', NULL, 1, x'6869', '{\"k\":[2]}', 'failed', 'success', 1766300000004), "
+            "('5', 's', 'b', 1, ' ', '{\"k\":[2],\"summary\":\"s\"}', 'queued', NULL, "
+            "1766300000005), "
+            "('6', 's', 'b', 1, 'f', '{\"k\":[2],\"summary\":\"s\"}', NULL, NULL, "
+            "1766300000006)");
+    const auto out = awaitTask(LocalDb::readOr(
+        "maps(test)",
+        [](SqliteDatabase& db) {
+          SqliteStatement st = db.prepare("SELECT * FROM messages ORDER BY created_at");
+          LocalDb::Records records;
+          while (st.step()) {
+            auto fromMap = MessageModel::fromMap(st.rowJson());
+            if (!fromMap.ok()) throw DbError(fromMap.error);
+            records.push_back(*fromMap);
+          }
+          return records;
+        },
+        LocalDb::Records{}));
+    QVERIFY(out && out->ok());
+    const LocalDb::Records records = read(LocalDb::getLatestMessageRecords("s", 10));
+    QCOMPARE(records.size(), std::size_t(6));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      QCOMPARE(records[i].msgId, out->value()[i].msgId);
+      QCOMPARE(records[i].senderId, out->value()[i].senderId);
+      QCOMPARE(records[i].content, out->value()[i].content);
+      QVERIFY(records[i].extra == out->value()[i].extra);
+      QCOMPARE(records[i].status.value_or("none"), out->value()[i].status.value_or("none"));
+      QCOMPARE(records[i].agentDeliveryStatus.value_or("none"),
+               out->value()[i].agentDeliveryStatus.value_or("none"));
+      QVERIFY(records[i] == out->value()[i]);
+    }
+  }
+
   void unreadableRowFailsTheRead() {
     execNow("INSERT INTO messages (msg_id, session_id, msg_type, created_at) "
             "VALUES ('1', 's', 'two', 1766300000000)");
@@ -127,40 +207,33 @@ private Q_SLOTS:
 
   void batchStoresWhatTheRowFormSays_data() {
     QTest::addColumn<Json>("map");
-    QTest::newRow("message map") << Json{{"msg_id", "1"},
-                                         {"session_id", "s"},
-                                         {"is_deleted", true},
-                                         {"client_msg_id", "c"},
-                                         {"extra", {{"k", 1}}},
-                                         {"visible_to", {"a"}},
-                                         {"created_at", 1766300000},
-                                         {"content", "x"}};
-    QTest::newRow("fallback content")
-        << Json{{"msg_id", "2"}, {"content", " "}, {"final_content", "done"}, {"created_at", 1}};
-    QTest::newRow("object content and booleans") << Json{{"msg_id", "3"},
-                                                         {"content", {{"a", 1}}},
-                                                         {"msg_type", true},
-                                                         {"status", false},
-                                                         {"created_at", true}};
-    QTest::newRow("huge and float values") << Json{{"msg_id", "4"},
-                                                   {"sender_id", 18446744073709551615ull},
-                                                   {"status", 1.5},
-                                                   {"created_at", 7}};
+    for (const auto& [name, map] : rowFormMaps())
+      QTest::newRow(name) << map;
   }
   void batchStoresWhatTheRowFormSays() {
     QFETCH(Json, map);
-    const auto expected = yorb::im::toMessageRow(map);
-    QVERIFY(expected.ok());
     const auto stored = awaitTask(LocalDb::batchInsertMessages({map}));
     QVERIFY(stored && stored->ok() && stored->value() == 1);
-    const Json row = storedRow(QString::fromStdString(map["msg_id"].get<std::string>()));
-    for (const auto& [key, value] : expected->items()) {
-      // Text columns keep numbers as their text (the column's affinity).
-      const QString want = value.is_number_unsigned() ? QString::fromStdString(value.dump())
-                                                      : yorb::json::textForm(value);
-      QVERIFY2(yorb::json::textForm(row[key]) == want,
-               qPrintable(QString::fromStdString(key + ": " + row[key].dump())));
-    }
+    expectStoredAsRowForm(map);
+  }
+
+  // One batch binds every map with what it kept from the ones before (the values of the columns,
+  // the JSON writer's buffer): each row must still hold only its own map's values.
+  void oneBatchStoresEachMapAsItsOwn() {
+    std::vector<Json> maps;
+    maps.push_back(Json{{"msg_id", "long"},
+                        {"session_id", "s"},
+                        {"extra", {{"mentions", {"a", "b", "c"}}, {"note", "a longer extra"}}},
+                        {"visible_to", {"a", "b"}},
+                        {"content", "first"},
+                        {"created_at", 5}});
+    for (const auto& [name, map] : rowFormMaps())
+      maps.push_back(map);
+    const std::size_t count = maps.size();
+    const auto stored = awaitTask(LocalDb::batchInsertMessages(maps));
+    QVERIFY(stored && stored->ok() && stored->value() == int(count));
+    for (const Json& map : maps)
+      expectStoredAsRowForm(map);
   }
 
   void historyRowsKeepWhatTheyDoNotCarry() {
