@@ -116,6 +116,12 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::shield, 0xE9E0, {0xF379}},
     IconRow{AppIcon::policy, 0xEA17, {0xF045}},
     IconRow{AppIcon::dataUsage, 0xE1AF, {0xF00CE}},
+    IconRow{AppIcon::crop, 0xE3BE, {}},
+    IconRow{AppIcon::brush, 0xE3AE, {}},
+    IconRow{AppIcon::northEast, 0xF1E1, {}},
+    IconRow{AppIcon::panoramaFishEye, 0xE40C, {}},
+    IconRow{AppIcon::cropSquare, 0xE3C6, {}},
+    IconRow{AppIcon::textFields, 0xE262, {}},
 };
 
 } // namespace
