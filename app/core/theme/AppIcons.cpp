@@ -118,6 +118,12 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::dataUsage, 0xE1AF, {0xF00CE}},
     IconRow{AppIcon::locationOn, 0xE0C8, {}},
     IconRow{AppIcon::schedule, 0xE8B5, {}},
+    IconRow{AppIcon::crop, 0xE3BE, {}},
+    IconRow{AppIcon::brush, 0xE3AE, {}},
+    IconRow{AppIcon::northEast, 0xF1E1, {}},
+    IconRow{AppIcon::panoramaFishEye, 0xE40C, {}},
+    IconRow{AppIcon::cropSquare, 0xE3C6, {}},
+    IconRow{AppIcon::textFields, 0xE262, {}},
 };
 
 } // namespace

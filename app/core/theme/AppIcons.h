@@ -25,7 +25,8 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           micOff, volumeUp, volumeOff, callEnd, logout, closeFullscreen, pause, hearing,
           recordVoiceOver, panTool, language, psychology, expandLess, build, taskAlt, warningAmber,
           timerOff, doNotDisturbOn, autorenew, block, stop, settings, memory, terminal, link,
-          autoAwesome, directionsRun, shield, policy, dataUsage, locationOn, schedule)
+          autoAwesome, directionsRun, shield, policy, dataUsage, locationOn, schedule, crop, brush,
+          northEast, panoramaFishEye, cropSquare, textFields)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

@@ -1,6 +1,7 @@
 #include "chat/composer/ui/HardwareFacade.h"
 
 #include "chat/composer/AttachmentSources.h"
+#include "chat/composer/ui/ChatImageEditor.h"
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
 
@@ -159,6 +160,7 @@ void HardwareFacade::installAttachmentSources() {
         nullptr, QString(), home(QStandardPaths::PicturesLocation),
         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif *.svg)")));
   };
+  sources.editImage = [](EditedImageResult input) { return openChatImageEditor(std::move(input)); };
   // The desktop grants at once without asking.
   sources.ensurePermissions = [](QList<DevicePermission>) -> core::Task<bool> { co_return true; };
 }
