@@ -1,5 +1,6 @@
 // What the remote file browser writes beside its rows and how its confirmations end it.
 #include "connector/remote/RemoteFileTexts.h"
+#include "TestRegistry.h"
 #include "connector/remote/RemoteFileBrowserController.h"
 #include "core/i18n/Translations.h"
 
@@ -148,5 +149,5 @@ private Q_SLOTS:
   }
 };
 
-QTEST_GUILESS_MAIN(RemoteFileTextsTest)
+YORB_TEST(RemoteFileTextsTest)
 #include "RemoteFileTextsTest.moc"
