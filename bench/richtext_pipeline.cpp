@@ -9,8 +9,8 @@
 //    messages), read, refresh and decode included;
 //  - CmarkGfm: cmark-gfm (tables, strikethrough, autolinks, task lists) parsing the same texts.
 // The ratios to cmark-gfm are printed at the end, then what reading a long reply back from the
-// cache costs against parsing it again (1 MB of agent replies, best of 5), for the reader and
-// for the JSON tree reader it replaced.
+// cache costs against parsing it again (1 MB of agent replies, best of 5 taken in turns), for the
+// reader and for the JSON tree reader it replaced.
 #include "RichtextReplyCorpus.h"
 
 #include "richtext/ChatMarkdownParser.h"
@@ -30,9 +30,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #ifdef YORB_HAVE_CMARK_GFM
 #include <cmark-gfm-core-extensions.h>
@@ -300,14 +302,22 @@ const QStringList& megabyteOfReplies() {
   return texts;
 }
 
-template <class F> double bestOfFiveMs(F&& pass) {
-  double best = 0;
+double passMs(const std::function<void()>& pass) {
+  QElapsedTimer timer;
+  timer.start();
+  pass();
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The best of five passes of each, taken in turns, so that a burst of load on a shared machine
+// slows one round of all of them rather than all rounds of one.
+std::vector<double> bestOfFiveMs(const std::vector<std::function<void()>>& passes) {
+  std::vector<double> best(passes.size(), 0);
   for (int i = 0; i < 5; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    pass();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    if (i == 0 || ms < best) best = ms;
+    for (std::size_t p = 0; p < passes.size(); ++p) {
+      const double ms = passMs(passes[p]);
+      if (i == 0 || ms < best[p]) best[p] = ms;
+    }
   }
   return best;
 }
@@ -322,18 +332,23 @@ void printCacheReadRatio() {
     textBytes += t.toUtf8().size();
     payloadBytes += payloads.back().size();
   }
-  const double parse = bestOfFiveMs([&] {
-    for (const QString& t : texts)
-      benchmark::DoNotOptimize(ChatMarkdownParser::parse(t));
+  const std::vector<double> best = bestOfFiveMs({
+      [&] {
+        for (const QString& t : texts)
+          benchmark::DoNotOptimize(ChatMarkdownParser::parse(t));
+      },
+      [&] {
+        for (const QByteArray& p : payloads)
+          benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadUtf8(p));
+      },
+      [&] {
+        for (const QByteArray& p : payloads)
+          benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJsonTree(p.toStdString()));
+      },
   });
-  const double read = bestOfFiveMs([&] {
-    for (const QByteArray& p : payloads)
-      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadUtf8(p));
-  });
-  const double treeRead = bestOfFiveMs([&] {
-    for (const QByteArray& p : payloads)
-      benchmark::DoNotOptimize(ChatMarkdownPrepared::fromPayloadJsonTree(p.toStdString()));
-  });
+  const double parse = best[0];
+  const double read = best[1];
+  const double treeRead = best[2];
   std::printf("\n%lld replies, %lld KB of text, %lld KB of payloads: parse %.2f ms, cache read "
               "%.2f ms, through the JSON tree %.2f ms\n",
               static_cast<long long>(texts.size()), static_cast<long long>(textBytes >> 10),

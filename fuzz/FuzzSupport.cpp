@@ -46,10 +46,10 @@ const std::vector<Target>& targets() {
       {"text_documents", textDocuments},
       {"layered_layout", layeredLayout},
       {"tex_formulas", texFormulas},
-#ifndef YORB_FUZZ_READERS_ONLY
       {"conversation_pages", conversationPages},
       {"agent_session_bindings", agentSessionBindings},
-#endif
+      {"card_actions", cardActions},
+      {"llm_stream_lines", llmStreamLines},
   };
   return all;
 }

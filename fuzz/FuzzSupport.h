@@ -49,6 +49,8 @@ void conversationPages(const std::uint8_t* data, std::size_t size);
 void layeredLayout(const std::uint8_t* data, std::size_t size);
 void texFormulas(const std::uint8_t* data, std::size_t size);
 void agentSessionBindings(const std::uint8_t* data, std::size_t size);
+void cardActions(const std::uint8_t* data, std::size_t size);
+void llmStreamLines(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz
 

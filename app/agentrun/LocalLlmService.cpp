@@ -98,26 +98,6 @@ core::Task<void> LocalLlmService::streamCompletion(QString endpoint, Json messag
   if (it != running_.constEnd() && it->state() == token.state()) running_.remove(sessionId);
 }
 
-std::optional<QString> LocalLlmService::parseSseLine(QStringView line) {
-  const QStringView trimmed = line.trimmed();
-  if (!trimmed.startsWith(u"data: ")) return std::nullopt;
-  const QStringView payload = trimmed.mid(6);
-  if (payload == u"[DONE]") return std::nullopt;
-  const std::string text = payload.toString().toStdString();
-  if (!json::jsonNestingWithin(text)) return std::nullopt;
-  const Json event = Json::parse(text, nullptr, false);
-  if (!event.is_object()) return std::nullopt;
-  const Json& choices = json::field(event, "choices");
-  if (!choices.is_array() || choices.empty() || !choices.front().is_object()) return std::nullopt;
-  const Json& delta = json::field(choices.front(), "delta");
-  if (!delta.is_object()) return std::nullopt;
-  const Json& content = json::field(delta, "content");
-  if (content.is_null()) return std::nullopt;
-  QString out = json::textForm(content);
-  if (out.isEmpty()) return std::nullopt;
-  return out;
-}
-
 QString LocalLlmService::completionsUrl(const QString& endpoint) {
   QString base = endpoint.trimmed();
   if (base.endsWith(u'/')) base.chop(1);

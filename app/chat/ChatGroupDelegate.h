@@ -82,6 +82,10 @@ public:
   core::Task<qint64> addMembers(QStringList agentIds, QStringList friendIds);
   // Also for a private chat: it becomes a group named by the chat's title.
   core::Task<bool> convertToGroup();
+  // The service's rename; a session it does not know is renamed here only, and still true.
+  core::Task<bool> renameCurrentSession(QString title);
+  // Owner only: the group is gone here too, without the removal notice.
+  core::Task<bool> dissolveCurrentGroup();
 
   // Roles and permissions.
   qint64 myRole() const;

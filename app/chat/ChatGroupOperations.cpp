@@ -4,6 +4,7 @@
 #include "agents/AgentService.h"
 #include "chat/ChatController.h"
 #include "chat/ChatGroupDelegate.h"
+#include "chat/ChatMenuEntries.h"
 #include "chat/ChatNamesDelegate.h"
 #include "contacts/FriendService.h"
 #include "contacts/GroupSessionApi.h"
@@ -11,6 +12,7 @@
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "im/messages/ApiService.h"
 #include "im/sessions/SessionService.h"
 
 namespace yorb::chat {
@@ -251,6 +253,50 @@ core::Task<qint64> ChatGroupDelegate::addMembers(QStringList agentIds, QStringLi
   core::Task<void> refresh = refreshAfterChange(*c);
   co_await refresh;
   co_return json::toIntLoose(json::field(*result.data, "added_count"));
+}
+
+core::Task<bool> ChatGroupDelegate::renameCurrentSession(QString title) {
+  const QString id = text::trimmed(c_.sessionId_);
+  im::SessionService* sessions = im::findSessionService(c_.registry());
+  if (id.isEmpty() || !sessions) co_return false;
+  ChatController* c = &c_;
+  co_await core::bindTo(c);
+  core::Task<im::SessionRenameResult> request =
+      im::requestRenameSession(*sessions, c->sessionId_, title);
+  const im::SessionRenameResult result = co_await request;
+  // A session the service does not know keeps its new name here.
+  const bool unknown = result.code == kGroupNotFoundCode || result.httpStatus == 404;
+  if (result.code != 0 && !unknown) co_return false;
+  im::ImService* im = c->chatService();
+  if (!im) co_return false;
+  const QString type = im->sessionTypeOf(c->sessionId_, c->sessionType());
+  const QString stored = unknown ? normalizeSessionTitle(title) : result.title;
+  core::Task<void> renaming = im->renameSessionLocally(c->sessionId_, stored, type);
+  co_await renaming;
+  if (!unknown) {
+    core::Task<core::Outcome<void>> refreshing = im->refreshSessionList();
+    co_await refreshing;
+  }
+  c->title_ = im->sessionDisplayTitle(c->sessionId_, stored, type);
+  co_return true;
+}
+
+core::Task<bool> ChatGroupDelegate::dissolveCurrentGroup() {
+  const QString id = text::trimmed(c_.sessionId_);
+  if (!c_.isGroup() || !isOwner() || id.isEmpty()) co_return false;
+  ChatController* c = &c_;
+  co_await core::bindTo(c);
+  core::Task<std::optional<Json>> request = groupApi(*c).dissolveGroup(id);
+  const std::optional<Json> data = co_await request;
+  if (!data) co_return false;
+  // Our own dissolve: the removed-from-group notice must not follow.
+  c->removalHandled_ = true;
+  c->resetGroupState();
+  if (im::ImService* im = c->chatService()) {
+    core::Task<void> deleting = im->applySessionDeletion(id);
+    co_await deleting;
+  }
+  co_return true;
 }
 
 } // namespace yorb::chat

@@ -9,7 +9,6 @@
 namespace yorb::im {
 
 // ---- Agent runs (the rest is ImAgentRunFacade's, in ImAgentRunFacade.cpp and agentrun/)
-void ImService::completeAuditRequest(const json::Json&, const json::Json&) {}
 bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);

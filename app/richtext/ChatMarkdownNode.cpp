@@ -191,7 +191,9 @@ QVariantMap ChatMarkdownNode::attrs() const {
 }
 
 void ChatMarkdownNode::releaseTree() noexcept {
-  std::vector<std::shared_ptr<const Data>> pending;
+  // Room for the nodes of a long reply on the stack: growing a list on the heap asks malloc for
+  // large blocks, which makes it fold all the small blocks the tree just freed.
+  QVarLengthArray<std::shared_ptr<const Data>, 512> pending;
   // Data objects are created non-const (newData), so emptying one that nobody else
   // holds any more is sound.
   const auto detachChildren = [&pending](const Data& data) {

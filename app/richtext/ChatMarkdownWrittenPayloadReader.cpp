@@ -4,6 +4,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -68,13 +69,55 @@ QString plainText(const Text& t) {
   return payloadPlainText(t.bytes);
 }
 
+// The texts of a tree's nodes, most of them a few words long: the short ASCII ones are cut from
+// shared blocks rather than allocated one by one, which is most of what building a read tree
+// cost. Each text holds its block; a block goes when its last text does. A text is followed by a
+// terminating zero in its block, as every QString's data is.
+class TextBlocks {
+public:
+  // The first block is sized after the payload, so that a short message keeps no large block.
+  explicit TextBlocks(std::size_t payloadBytes)
+      : firstBlock_(qBound(qsizetype(64), qsizetype(payloadBytes / 8), kBlock)) {}
+
+  QString text(const Text& t) {
+    const qsizetype n = qsizetype(t.bytes.size());
+    if (!t.ascii || n == 0 || n > kLongest) return exactText(t);
+    if (left_ < n + 1) startBlock(n + 1);
+    char16_t* out = block_.data() + used_;
+    for (qsizetype i = 0; i < n; ++i)
+      out[i] = static_cast<unsigned char>(t.bytes[std::size_t(i)]);
+    out[n] = u'\0';
+    used_ += n + 1;
+    left_ -= n + 1;
+    block_.d_ptr()->ref();
+    return QString(QString::DataPointer(block_.d_ptr(), out, n));
+  }
+
+private:
+  static constexpr qsizetype kBlock = 4096;
+  static constexpr qsizetype kLongest = 512;
+
+  // At least `room` long: a first block sized after a short payload may hold less than one text.
+  void startBlock(qsizetype room) {
+    QString fresh(std::max(room, block_.d_ptr() ? kBlock : firstBlock_), Qt::Uninitialized);
+    block_ = std::move(fresh.data_ptr());
+    used_ = 0;
+    left_ = block_.size;
+  }
+
+  qsizetype firstBlock_;
+  QString::DataPointer block_;
+  qsizetype used_ = 0;
+  qsizetype left_ = 0;
+};
+
 // The text being read and the place reached; each step either matches and moves on or refuses,
 // leaving the rest to the general reader.
 class Cursor {
 public:
   // `scratch` holds unescaped strings; kept by the caller, so that its room is reused.
   Cursor(std::string_view text, std::string& scratch)
-      : p_(text.data()), end_(text.data() + text.size()), scratch_(scratch) {}
+      : p_(text.data()), end_(text.data() + text.size()), scratch_(scratch), texts_(text.size()) {}
 
   bool atEnd() const noexcept { return p_ == end_; }
   bool peek(char c) const noexcept { return p_ != end_ && *p_ == c; }
@@ -88,6 +131,9 @@ public:
     p_ += n;
     return true;
   }
+  // A node's text or attribute value.
+  QString nodeText(const Text& t) { return texts_.text(t); }
+
   // Back to a place this cursor has been, when a shortcut does not fit.
   void rewind(const char* to) noexcept { p_ = to; }
 
@@ -223,6 +269,7 @@ private:
   const char* p_;
   const char* end_;
   std::string& scratch_;
+  TextBlocks texts_;
 };
 
 // A text value without copying the text's data once more (Qt 6.4's QVariant takes no QString&&).
@@ -238,7 +285,7 @@ bool readAttrValue(Cursor& in, QVariant& out) {
   if (in.peek('"')) {
     Text text;
     if (!in.string(text)) return false;
-    out = textValue(exactText(text));
+    out = textValue(in.nodeText(text));
     return true;
   }
   if (in.peek('t') || in.peek('f')) {
@@ -277,7 +324,7 @@ std::optional<ChatMarkdownNode> readPlainTextNode(Cursor& in) {
   if (in.literal(R"({"type":"text","children":[],"attrs":{"text":)") && in.string(text) &&
       in.literal("}") && in.literal(kPlainEnd)) {
     ChatMarkdownAttrList attrs;
-    attrs.emplace_back(payloadAttrKey("text"), textValue(exactText(text)));
+    attrs.emplace_back(payloadAttrKey("text"), textValue(in.nodeText(text)));
     return ChatMarkdownNode::withAttrs(ChatMarkdownNodeType::text, {}, std::move(attrs));
   }
   in.rewind(start);

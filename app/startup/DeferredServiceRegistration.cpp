@@ -224,6 +224,20 @@ ServiceRecipe<core::NotificationPrefsService> notificationPrefsRecipe() {
   return recipe;
 }
 
+// The marketplace's own client talks to the service as the signed-in user.
+ServiceRecipe<agents::EggMarketService> eggMarketRecipe() {
+  ServiceRecipe<agents::EggMarketService> recipe;
+  recipe.construct = [](StartupContext& context) {
+    QPointer<auth::AuthService> signedIn = context.registry().find<auth::AuthService>();
+    auto* service = new agents::EggMarketService;
+    service->bindAuth([signedIn](http::HttpClient* client) {
+      if (signedIn) signedIn->bindHttpClient(client);
+    });
+    return Outcome<agents::EggMarketService*>::success(service);
+  };
+  return recipe;
+}
+
 ServiceRecipe<core::PushRegistrationService> pushRegistrationRecipe() {
   ServiceRecipe<core::PushRegistrationService> recipe;
   recipe.init = [](core::PushRegistrationService& push, StartupContext& context) {
@@ -349,8 +363,7 @@ Task<void> runDeferredInit(StartupContext& context) {
   steps.push_back(registrationStep(context, QStringLiteral("GroupQrService"),
                                    qrServiceRecipe<conversations::GroupQrService>()));
   steps.push_back(registrationStep(context, QStringLiteral("QrLoginService"), qrLoginRecipe()));
-  steps.push_back(
-      registrationStep<agents::EggMarketService>(context, QStringLiteral("EggMarketService")));
+  steps.push_back(registrationStep(context, QStringLiteral("EggMarketService"), eggMarketRecipe()));
   steps.push_back(
       registrationStep(context, QStringLiteral("UserSettingsService"), userSettingsRecipe()));
   steps.push_back(registrationStep(context, QStringLiteral("NotificationPrefsService"),

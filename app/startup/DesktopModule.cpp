@@ -81,8 +81,12 @@ Task<Outcome<void>> initDesktopModule(StartupContext& context, DesktopPlatform p
   co_await reading;
   registry.put<core::LaunchAtStartupController>(std::move(launch), kPermanent);
 
-  connector::ConnectorController::ensureRegistered(
-      registry, platform.connector ? platform.connector() : connector::ConnectorSetup());
+  // Registered here, supervised from the first frame on (MainAppState): its requests and shell
+  // processes are nothing the first window needs.
+  connector::ConnectorSetup connectorSetup =
+      platform.connector ? platform.connector() : connector::ConnectorSetup();
+  connectorSetup.supervisionStartedByOwner = true;
+  connector::ConnectorController::ensureRegistered(registry, std::move(connectorSetup));
   core::writeLog(QStringLiteral("🖥️ 桌面模块初始化完成"));
   co_return Outcome<void>::success();
 }

@@ -1,5 +1,6 @@
 #include "startup/MainAppState.h"
 
+#include "connector/local/ConnectorController.h"
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
 #include "im/connection/ImLifecycleObserver.h"
@@ -27,6 +28,8 @@ void MainAppState::afterFirstFrame() {
   if (firstFrameSeen_) return;
   firstFrameSeen_ = true;
   if (auto* service = context_.registry().find<im::ImService>()) service->onAppResumed();
+  if (auto* connector = context_.registry().find<connector::ConnectorController>())
+    connector->startOwnedSupervision();
   runDeferredInit(context_);
   if (context_.afterFirstFrame) context_.afterFirstFrame();
 }

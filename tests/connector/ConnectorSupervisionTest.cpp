@@ -135,6 +135,7 @@ private Q_SLOTS:
   }
 
   void markOfflineClearsWhatHealthGave() {
+    QVERIFY(finish(c().checkInstalled())); // not on the path
     QVERIFY(f_->standIn.setState(Json{{"agents", Json::array({Json{{"name", "a"}}})}}));
     QVERIFY(finish(c().checkHealth()));
     QTRY_COMPARE_WITH_TIMEOUT(c().probeRows.value().size(), 1, 5000);
@@ -319,35 +320,42 @@ private Q_SLOTS:
     QCOMPARE(c().version.value(), installed ? QStringLiteral("3.16.2") : QString());
   }
 
-  void ensureReadyWithoutConnectorOnlyChecks_data() {
-    QTest::addColumn<QString>("nodeOut");
-    QTest::addColumn<bool>("brew");
-    QTest::addColumn<QString>("lastError");
-    QTest::newRow("node fine") << "v20.11.1\n" << false << "<system_connector_not_installed>";
-    QTest::newRow("node too old") << "v16.20.2\n" << true << "<system_node_too_old v16.20.2>";
-    QTest::newRow("no node, no brew") << "" << false << "<system_node_no_brew>";
-  }
-  void ensureReadyWithoutConnectorOnlyChecks() {
-    QFETCH(QString, nodeOut);
-    QFETCH(bool, brew);
-    QFETCH(QString, lastError);
+  void ensureReadyWithoutConnectorSpawnsNoCheck() {
     LogCapture log;
     f_->runner->answerExit(kWhich, 1);
-    if (!nodeOut.isEmpty()) f_->runner->answerExit(QStringLiteral("node --version"), 0, nodeOut);
-    f_->runner->answerExit(QStringLiteral("npm --version"), 0, QStringLiteral("10.2.4\n"));
-    if (brew) f_->runner->answerExit(QStringLiteral("which brew"), 0);
+    f_->runner->answerExit(QStringLiteral("node --version"), 0, QStringLiteral("v16.20.2\n"));
+    f_->runner->answerExit(QStringLiteral("which brew"), 0);
     failHealth(5);
     QVERIFY(finish(c().refresh()));
     QVERIFY(!c().installed);
     QVERIFY(finish(c().ensureReady()));
+    const QString lastError = QStringLiteral("<system_connector_not_installed>");
     QCOMPARE(c().lastError.value(), lastError);
     QCOMPARE(log.count(QStringLiteral("[ensureReady] 自动保障失败: ") + lastError), 1);
-    for (const QString& call : f_->runner->calls) {
-      QVERIFY2(!call.contains(u"install") && !call.startsWith(u"brew") && call != kStart,
-               qPrintable(call));
-    }
+    // Only the installed test: no Node.js, npm or Homebrew process until an install asks.
+    QCOMPARE(f_->runner->calls, QStringList{kWhich});
     // A failed check at start-up does not wake the watchdog of a connector that is not there.
     QCOMPARE(c().restartAttempts(), 0);
+  }
+
+  void supervisionOfARunningConnectorSpawnsNothing() {
+    f_->runner->answerExit(kWhich, 0);
+    f_->runner->answerExit(kStart, 0);
+    c().startSupervision();
+    QTRY_VERIFY_WITH_TIMEOUT(c().running, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c().latestVersion.value().isEmpty(), 5000);
+    f_->timers.advance(ConnectorController::kHealthIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f_->standIn.requests(QStringLiteral("/healthz")).size(), 2u, 5000);
+    QVERIFY2(f_->runner->calls.isEmpty(), qPrintable(f_->runner->calls.join(u", ")));
+    // When it drops, the watchdog asks the shell first, then restarts it.
+    failHealth(1);
+    f_->timers.advance(ConnectorController::kHealthIntervalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f_->runner->count(kStart), 1, 5000);
+    QCOMPARE(f_->runner->calls, (QStringList{kWhich, kStart}));
+    QVERIFY(c().installed);
+    f_->timers.advance(ConnectorController::kStartSettleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(c().running, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
   }
 
   void ensureReadyStartsAnInstalledConnector() {

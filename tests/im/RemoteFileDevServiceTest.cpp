@@ -91,7 +91,8 @@ private Q_SLOTS:
     const auto c = browser();
     QVERIFY(awaitDone(c->loadDirectory()));
     QVERIFY2(!c->error(), qPrintable(c->error().value_or(QString())));
-    QCOMPARE(namesOf(c->entries()), (QStringList{"Documents/", "projects/", "todo.txt"}));
+    QCOMPARE(namesOf(c->entries()),
+             (QStringList{"Documents/", "Downloads/", "projects/", "todo.txt"}));
     QCOMPARE(topOf(*c), QStringLiteral("<default>=demo"));
     QCOMPARE(c->currentPath(), std::optional<QString>(QStringLiteral("/home/demo")));
     QCOMPARE(c->machineName(), std::optional<QString>(QStringLiteral("demo-workstation")));
@@ -103,8 +104,8 @@ private Q_SLOTS:
     QCOMPARE(todo.mimeType, std::optional<QString>(QStringLiteral("text/plain")));
 
     QVERIFY(awaitDone(c->toggleHidden()));
-    QCOMPARE(namesOf(c->entries()),
-             (QStringList{".config/", "Documents/", "projects/", ".bashrc", "todo.txt"}));
+    QCOMPARE(namesOf(c->entries()), (QStringList{".config/", "Documents/", "Downloads/",
+                                                 "projects/", ".bashrc", "todo.txt"}));
     QCOMPARE(
         svc_->receivedFrames(QStringLiteral("agent_file_list")).back()["frame"]["payload"],
         Json({{"agent_id", "a_writer"}, {"session_id", "s_alice_bob"}, {"show_hidden", true}}));
@@ -141,7 +142,7 @@ private Q_SLOTS:
     QVERIFY(*creating.result());
     QCOMPARE((*creating.result())->id, QStringLiteral("/home/demo/drafts"));
     QCOMPARE(namesOf(c->entries()),
-             (QStringList{"Documents/", "drafts/", "projects/", "todo.txt"}));
+             (QStringList{"Documents/", "Downloads/", "drafts/", "projects/", "todo.txt"}));
     QCOMPARE(c->selection().size(), 1);
     QCOMPARE(c->selection().first().id, QStringLiteral("/home/demo/drafts"));
 

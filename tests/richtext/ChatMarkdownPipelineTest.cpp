@@ -470,6 +470,37 @@ private Q_SLOTS:
         ChatMarkdownPrepared::fromPayloadUtf8(ChatMarkdownPrepared::paddedPayload(utf8)), asText));
   }
 
+  // The texts of a read tree share their room: each still ends in a zero, outlives the tree and
+  // changes alone, across many blocks' worth of texts.
+  void writtenPayloadTextsStandAlone() {
+    QStringList paragraphs;
+    for (int i = 0; i < 3000; ++i)
+      paragraphs << QStringLiteral("p%1 *e%1* `c%1`").arg(i);
+    const QByteArray payload =
+        ChatMarkdownPipeline::shared().prepare(paragraphs.join(u"\n\n"))->toPayloadUtf8();
+    QStringList texts;
+    {
+      const std::optional<ChatMarkdownPreparedPtr> read = readWrittenPayload(payload.toStdString());
+      QVERIFY(read && *read && (*read)->document());
+      std::vector<const ChatMarkdownNode*> pending{&*(*read)->document()};
+      while (!pending.empty()) {
+        const ChatMarkdownNode* n = pending.back();
+        pending.pop_back();
+        if (n->hasAttr(QStringLiteral("text"))) texts << n->stringAttr(QStringLiteral("text"));
+        for (const ChatMarkdownNode& c : n->children())
+          pending.push_back(&c);
+      }
+    }
+    QVERIFY(texts.size() >= 6000);
+    QStringList expected = texts;
+    for (QString& t : texts) {
+      QCOMPARE(t.utf16()[t.size()], u'\0');
+      t.append(u'!');
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+      QCOMPARE(texts[i], expected[i] + u'!');
+  }
+
   // A tree nested many thousand deep goes through its payload and back.
   void deepPayload() {
     ChatMarkdownNode inner = node(T::codeBlock, {}, {{"text", QString("x")}});

@@ -13,6 +13,7 @@
 #include "startup/AuthSessionWiring.h"
 #include "startup/DeferredServiceRegistration.h"
 #include "startup/DesktopModule.h"
+#include "startup/MainAppState.h"
 #include "store/LocalDb.h"
 
 #include <QtTest/QtTest>
@@ -130,13 +131,13 @@ private Q_SLOTS:
     QCOMPARE(tray_->toolTip, QStringLiteral("Yorb · work"));
   }
 
-  // A whole start-up, the deferred services included, runs only the processes the connector's
-  // own start-up step asks for: whether it is installed, then its start or the Node.js check.
+  // A whole start-up, the deferred services included, runs no process before the first frame;
+  // after it only those the connector's start-up guarantee needs: whether it is installed, then
+  // its start. A missing connector runs no Node.js or npm check until an install asks.
   void startRunsOnlyTheConnectorsProcesses_data() {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("not installed")
-        << false << QStringList{"command -v yorb-connector", "node --version", "npm --version"};
+    QTest::newRow("not installed") << false << QStringList{"command -v yorb-connector"};
     QTest::newRow("installed") << true
                                << QStringList{"command -v yorb-connector", "yorb-connector start"};
   }
@@ -180,6 +181,14 @@ private Q_SLOTS:
     const auto booted = awaitTask(startup::bootstrapApp(*app_.context));
     QVERIFY(booted && booted->ok());
     QVERIFY(awaitDone(startup::runDeferredInit(*app_.context)));
+    auto* connector = app_.context->registry().find<connector::ConnectorController>();
+    QVERIFY(connector);
+    QVERIFY(!connector->isHealthTimerActive());
+    QVERIFY(runner->calls.isEmpty());
+
+    startup::MainAppState state(*app_.context);
+    state.afterFirstFrame();
+    QVERIFY(connector->isHealthTimerActive());
     // The connector's start-up step ends in its start-up guarantee, which reports here.
     QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("[ensureReady]")) > 0, 5000);
     QCOMPARE(runner->calls, expected);

@@ -74,6 +74,39 @@ QByteArray DevService::seedWithSession(const nlohmann::json& session, const QStr
   return QByteArray::fromStdString(doc.dump());
 }
 
+QByteArray DevService::seedWithAgents(const nlohmann::json& agents, const QString& userId) {
+  nlohmann::json doc = nlohmann::json::parse(defaultSeed().toStdString());
+  for (nlohmann::json& account : doc["accounts"])
+    if (account.value("id", "") == userId.toStdString()) account["agents"] = agents;
+  return QByteArray::fromStdString(doc.dump());
+}
+
+nlohmann::json DevService::agentsOfEveryKind() {
+  using Json = nlohmann::json;
+  const auto agent = [](const char* id, const char* name, int status, int providerType,
+                        const char* media) {
+    Json a{{"id", id}, {"agent_name", name}, {"status", status}, {"provider_type", providerType}};
+    if (media) a["media_capability"] = media;
+    return a;
+  };
+  return Json::array({agent("a_text", "Text helper", 1, 1, "text"),
+                      agent("a_plain", "Plain helper", 1, 2, nullptr),
+                      agent("a_coder", "Coder", 1, 3, "multimodal"),
+                      agent("a_voice", "Voice helper", 1, 4, "voice"),
+                      agent("a_voice_mm", "Voice and video", 1, 4, "multimodal"),
+                      agent("a_paused", "Paused helper", 2, 1, "text"),
+                      agent("a_voice_off", "Retired voice", 3, 4, "voice")});
+}
+
+bool DevService::setFeatures(const QStringList& names, const QString& userId) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const QString& name : names)
+    list.push_back(name.toStdString());
+  nlohmann::json body{{"features", list}};
+  if (!userId.isEmpty()) body["user_id"] = userId.toStdString();
+  return request("POST", QStringLiteral("/_control/features"), body).ok();
+}
+
 DevService::DevService(const QByteArray& seed) {
   const QString program = qEnvironmentVariable("YORB_DEVSERVICE");
   if (program.isEmpty()) {

@@ -38,6 +38,13 @@ public:
   static QByteArray seedWithSession(const nlohmann::json& session,
                                     const QString& userId = QStringLiteral("1001"));
 
+  // The default seed with `agents` owned by the account `userId` (alice by default).
+  static QByteArray seedWithAgents(const nlohmann::json& agents,
+                                   const QString& userId = QStringLiteral("1001"));
+  // Agents of every status (1 can be chosen, 2 and 3 cannot), provider type (4 is a voice agent)
+  // and media capability ("text", "voice", "multimodal", none).
+  static nlohmann::json agentsOfEveryKind();
+
   explicit DevService(const QByteArray& seed = defaultSeed());
   ~DevService();
   DevService(const DevService&) = delete;
@@ -69,6 +76,8 @@ public:
   // The next `count` requests of `apiPath` (below "/v1") fail as `spec` says: any of
   // status, code, msg, body (raw text), delay_ms, count, method.
   bool failNext(const QString& apiPath, nlohmann::json spec = nlohmann::json::object());
+  // The features the next fetch of a user (of signed-out clients for an empty id) sees.
+  bool setFeatures(const QStringList& names, const QString& userId = {});
   // Sends a frame to the authenticated sockets (of one user when `userId` is set).
   int injectFrame(const nlohmann::json& frame, const QString& userId = {});
   int injectText(const QString& text, const QString& userId = {});

@@ -460,6 +460,37 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
                book->scopes[param(call, "id")] = granted;
                return HttpReply::ok(scopesOf(param(call, "id")));
              }));
+
+  // An agent's client connects or leaves, as a test or the demo plays it: {online? (default
+  // true)} sets the agent's `online` flag and tells the owner's sockets with "agent_state_sync"
+  // (an online report carries a lease of an hour and a new connection epoch).
+  const auto epochs = std::make_shared<qint64>(0);
+  routes.add(
+      "POST", QStringLiteral("/_control/agents/{id}/online"),
+      [&context, book, epochs](const HttpCall& call) {
+        Json* agent = book->find(param(call, "id"));
+        if (!agent) return notFound();
+        const Json spec = call.hasJsonObject() ? call.json : Json::object();
+        const auto flag = spec.find("online");
+        if (flag != spec.end() && !flag->is_boolean())
+          return invalid(QStringLiteral("online must be a boolean"));
+        const bool online = flag == spec.end() || flag->get<bool>();
+        (*agent)["online"] = online;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const Json frame{
+            {"cmd", "agent_state_sync"},
+            {"payload",
+             {{"agent_id", toStd(param(call, "id"))},
+              {"state", online ? "online" : "offline"},
+              {"extra",
+               {{"lease_until", online ? now + 3600 * 1000 : 0},
+                {"connected", online},
+                {"connection_epoch", ++*epochs}}}}}};
+        SocketSelector owner;
+        owner.userId = jsonText(*agent, "owner_id");
+        const int told = context.hub.inject(owner, frame, std::nullopt);
+        return HttpReply::ok(Json{{"online", online}, {"told", told}});
+      });
 }
 
 } // namespace yorb::devservice

@@ -42,6 +42,8 @@ void registerGroupRoutes(DevContext& context);
 // delegate_start, delegate_stop and delegate_list of the sessions' AI delegates.
 void registerDelegateCommands(DevContext& context);
 void registerMediaRoutes(DevContext& context);
+// Abuse reports: screenshot presigns, their upload target and the filed reports.
+void registerReportRoutes(DevContext& context);
 void registerLinkRoutes(DevContext& context);
 // The bytes of a generated media file of `size` bytes: byte i is (7 i + 13) mod 251.
 QByteArray generatedMediaBytes(qint64 size);
@@ -50,6 +52,8 @@ struct DevAgentBook;
 // Categories first: their fixed paths must win over the agent routes' "{id}" segments.
 void registerAgentCategoryRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
+// The eggs marketplace: search and install.
+void registerEggRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& book);
 void registerSocketControlRoutes(DevContext& context);
 // Voice calls: room grants, answers and the control routes that ring and end calls.
 void registerCallRoutes(DevContext& context);
@@ -104,6 +108,8 @@ void registerAgentQueueCommands(DevContext& context);
 // The local inference relay: the start and its acknowledgement, the chunks and finish frames
 // kept, the control routes of the local agent's hint.
 void registerLocalInferenceCommands(DevContext& context);
+// Conversation audits of the seeded messages marked for it: manifest, span pages, content chunks.
+void registerAuditCommands(DevContext& context);
 // The `local_inference` hint of a send_ack for a message `msgId` to `peerId`; none unless the peer
 // is the local agent.
 std::optional<Json> localInferenceHint(const QString& sessionId, const QString& peerId,

@@ -116,6 +116,14 @@ void registerControlRoutes(DevContext& context) {
     return HttpReply::ok();
   });
 
+  // {"user_id"?, "features": [names]}: the features a user's next fetch sees.
+  routes.add("POST", kControl + "/features", [&context](const HttpCall& call) {
+    if (!call.hasJsonObject()) return badRequest(QStringLiteral("expected a JSON object"));
+    if (!context.state.setFeatures(jsonText(call.json, "user_id").trimmed(),
+                                   call.json.value("features", Json())))
+      return badRequest(QStringLiteral("unknown user or features not a list of texts"));
+    return HttpReply::ok();
+  });
   routes.add("POST", kControl + "/reset", [&context, &hub](const HttpCall&) {
     context.http.failures().clear();
     context.http.clearRequestLog();

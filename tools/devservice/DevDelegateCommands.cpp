@@ -1,11 +1,16 @@
 // The AI delegate of a session: `delegate_start` and `delegate_stop` are answered with
 // `delegate_ack` on every socket of the user, and `delegate_list` with `delegate_list_resp`.
 // The delegate is kept in the user's session entry ("delegate": {agent_id,
-// max_consecutive_replies}), so a seed can start a session with one.
+// max_consecutive_replies}), so a seed can start a session with one. The voice delegate's
+// `call:voice_delegate_start` and `call:voice_delegate_stop` (no seq) are answered with
+// `call:voice_delegate_ack` to the sender; POST /_control/voice_delegate/refuse {count?} makes the
+// next ones refused with `active` false and an error code, so a start changes nothing.
 #include "DevContext.h"
 #include "DevFrames.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace yorb::devservice {
 
@@ -24,6 +29,67 @@ void tellUser(DevContext& context, const QString& userId, const Json& frame, con
   SocketSelector user;
   user.userId = userId;
   context.hub.inject(user, replyFrame("delegate_ack", frame, payload), std::nullopt);
+}
+
+Json voiceAck(const QString& sessionId, const QString& agentId, bool active) {
+  Json payload{{"session_id", toStd(sessionId)}, {"active", active}};
+  if (!agentId.isEmpty()) payload["agent_id"] = toStd(agentId);
+  return Json{{"cmd", "call:voice_delegate_ack"}, {"payload", std::move(payload)}};
+}
+
+void registerVoiceDelegateCommands(DevContext& context) {
+  auto refusals = std::make_shared<qint64>(0);
+  // A refusal reports the delegate the session still has, so the client keeps it.
+  const auto refused = [&context, refusals](SocketClient& client,
+                                            const QString& sessionId) -> std::optional<Json> {
+    if (*refusals <= 0) return std::nullopt;
+    --*refusals;
+    const Json* entry = context.state.sessionEntryOf(client.userId, sessionId);
+    const QString current =
+        entry ? toQString(entry->value("voice_delegate", std::string())) : QString();
+    Json ack = voiceAck(sessionId, current, !current.isEmpty());
+    ack["payload"]["code"] = codes::kInvalidInput;
+    ack["payload"]["msg"] = "scripted refusal";
+    return ack;
+  };
+  context.hub.addCommand(QStringLiteral("call:voice_delegate_start"),
+                         [&context, refused](SocketClient& client, const Json& frame) {
+                           const Json& payload = framePayload(frame);
+                           const QString sessionId = jsonText(payload, "session_id").trimmed();
+                           const QString agentId = jsonText(payload, "agent_id").trimmed();
+                           if (std::optional<Json> no = refused(client, sessionId)) {
+                             context.hub.send(client, *no);
+                             return;
+                           }
+                           Json* entry = context.state.sessionEntryOf(client.userId, sessionId);
+                           const bool known = entry && !entry->value("removed", false);
+                           if (known && !agentId.isEmpty())
+                             (*entry)["voice_delegate"] = toStd(agentId);
+                           context.hub.send(client, voiceAck(sessionId, known ? agentId : QString(),
+                                                             known && !agentId.isEmpty()));
+                         });
+  context.hub.addCommand(QStringLiteral("call:voice_delegate_stop"),
+                         [&context, refused](SocketClient& client, const Json& frame) {
+                           const QString sessionId =
+                               jsonText(framePayload(frame), "session_id").trimmed();
+                           if (std::optional<Json> no = refused(client, sessionId)) {
+                             context.hub.send(client, *no);
+                             return;
+                           }
+                           if (Json* entry = context.state.sessionEntryOf(client.userId, sessionId))
+                             entry->erase("voice_delegate");
+                           context.hub.send(client, voiceAck(sessionId, {}, false));
+                         });
+  context.http.routes().add(
+      "POST", QStringLiteral("/_control/voice_delegate/refuse"), [refusals](const HttpCall& call) {
+        const Json spec = call.hasJsonObject() ? call.json : Json::object();
+        const Json& count = spec.value("count", Json(1));
+        if (!count.is_number_integer() || count.get<qint64>() < 0)
+          return HttpReply::fail(400, codes::kInvalidInput,
+                                 QStringLiteral("count must be a non-negative integer"));
+        *refusals = count.get<qint64>();
+        return HttpReply::ok(Json{{"count", *refusals}});
+      });
 }
 
 } // namespace
@@ -86,6 +152,8 @@ void registerDelegateCommands(DevContext& context) {
         context.hub.send(client, replyFrame("delegate_list_resp", frame,
                                             Json{{"delegates", std::move(delegates)}}));
       });
+
+  registerVoiceDelegateCommands(context);
 }
 
 } // namespace yorb::devservice

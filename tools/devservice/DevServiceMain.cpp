@@ -136,11 +136,13 @@ int main(int argc, char** argv) {
   const auto agents = std::make_shared<DevAgentBook>();
   registerAgentCategoryRoutes(context, agents);
   registerAgentRoutes(context, agents);
+  registerEggRoutes(context, agents);
   registerSocketControlRoutes(context);
   const auto hostTree = std::make_shared<DevHostTree>();
   registerAgentHostCommands(context, hostTree);
   registerFavoritePathRoutes(context);
   registerMediaRoutes(context);
+  registerReportRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
   registerSessionActions(context);
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
   registerAgentToolbarCommands(context);
   registerAgentQueueCommands(context);
   registerLocalInferenceCommands(context);
+  registerAuditCommands(context);
 
   const uint peerPort = parser.isSet(filePeerOption) ? parser.value(filePeerOption).toUInt()
                         : port == 27180              ? 27181u

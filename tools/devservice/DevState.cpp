@@ -253,6 +253,20 @@ const DevAccount* DevState::findByPhone(const QString& phoneE164) const {
   return nullptr;
 }
 
+bool DevState::setFeatures(const QString& userId, const Json& names) {
+  if (!names.is_array()) return false;
+  for (const Json& name : names)
+    if (!name.is_string()) return false;
+  if (userId.isEmpty()) {
+    signedOutFeatures_ = names;
+    return true;
+  }
+  DevAccount* account = mutableById(userId);
+  if (!account) return false;
+  account->features = names;
+  return true;
+}
+
 DevAccount* DevState::mutableById(const QString& id) {
   for (DevAccount& a : accounts_) {
     if (a.id == id) return &a;

@@ -92,6 +92,9 @@ public:
 
   // The feature names switched on for clients nobody is signed in to.
   const Json& signedOutFeatures() const { return signedOutFeatures_; }
+  // Switches the features of a user (of signed-out clients for an empty id) to `names`, a list
+  // of texts; false for an unknown user or another shape.
+  bool setFeatures(const QString& userId, const Json& names);
 
   QString region() const { return region_; }
   // The sign-in options of a region ("cn", "global"): {phone_login_enabled,

@@ -47,34 +47,6 @@ QLabel* mutedLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
-// A card of the setup page: a rounded box in the surface colour with a quiet border; a tint
-// colour gives it a tinted background and border instead.
-class SetupCard : public QFrame {
-public:
-  SetupCard(const QString& name, QWidget* parent, QColor tint = QColor())
-      : QFrame(parent), tint_(tint) {
-    setObjectName(name);
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(16, 14, 16, 14);
-    column_->setSpacing(8);
-  }
-  QVBoxLayout* column() const { return column_; }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const theme::Theme& t = core::themeOf(this);
-    p.setPen(QPen(tint_.isValid() ? theme::withOpacity(tint_, 0.45) : t.colors.outlineVariant, 1));
-    p.setBrush(tint_.isValid() ? theme::withOpacity(tint_, 0.08) : QColor(t.colors.surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-  }
-
-private:
-  QColor tint_;
-  QVBoxLayout* column_;
-};
-
 // The press area over a card: the whole card is one button, tinted while hovered or pressed.
 class CardPressArea : public QAbstractButton {
 public:
@@ -104,9 +76,9 @@ private:
 };
 
 // The connection status: online in green, waiting in amber; a ring while a refresh runs.
-SetupCard* statusCard(bool online, bool refreshing, QWidget* parent, CardPressArea** press) {
+AgentSurfaceCard* statusCard(bool online, bool refreshing, QWidget* parent, CardPressArea** press) {
   const QColor tint = online ? theme::status::kToastSuccess : theme::status::kConnectionBanner;
-  auto* card = new SetupCard(QStringLiteral("agent-setup-status-card"), parent, tint);
+  auto* card = new AgentSurfaceCard(QStringLiteral("agent-setup-status-card"), parent, tint);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   if (refreshing) {
@@ -287,7 +259,7 @@ QWidget* AgentSetupPage::buildBody() {
 
   const bool api = c.isAgentApi();
   // The success card.
-  auto* success = new SetupCard(QStringLiteral("agent-setup-success-card"), body);
+  auto* success = new AgentSurfaceCard(QStringLiteral("agent-setup-success-card"), body);
   {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -314,7 +286,7 @@ QWidget* AgentSetupPage::buildBody() {
   column->addWidget(success);
 
   if (!api) {
-    auto* ready = new SetupCard(QStringLiteral("agent-setup-ready-card"), body);
+    auto* ready = new AgentSurfaceCard(QStringLiteral("agent-setup-ready-card"), body);
     ready->column()->addWidget(
         new core::ThemedLabel(i18n::tr(u"ai_agent_setup_ready_title"), boldStyle, ready));
     ready->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_setup_ready_hint"), ready));
@@ -325,14 +297,14 @@ QWidget* AgentSetupPage::buildBody() {
 
   // The status card.
   CardPressArea* press = nullptr;
-  SetupCard* status = statusCard(c.isOnline(), c.refreshing.value(), body, &press);
+  AgentSurfaceCard* status = statusCard(c.isOnline(), c.refreshing.value(), body, &press);
   press->setEnabled(!c.refreshing.value());
   connect(press, &QAbstractButton::clicked, this,
           [this] { core::Task<void> refreshing = controller_.refreshAgent(); });
   column->addWidget(status);
 
   // The credentials card.
-  auto* credentials = new SetupCard(QStringLiteral("agent-setup-credentials-card"), body);
+  auto* credentials = new AgentSurfaceCard(QStringLiteral("agent-setup-credentials-card"), body);
   credentials->column()->addWidget(
       new core::ThemedLabel(i18n::tr(u"ai_agent_setup_credentials_title"), boldStyle, credentials));
   const bool fullKey = !text::trimmed(c.apiKey.value()).isEmpty();
@@ -358,7 +330,7 @@ QWidget* AgentSetupPage::buildBody() {
   column->addWidget(credentials);
 
   // The install guide card.
-  auto* guide = new SetupCard(QStringLiteral("agent-setup-install-guide-card"), body);
+  auto* guide = new AgentSurfaceCard(QStringLiteral("agent-setup-install-guide-card"), body);
   guide->column()->addWidget(
       new core::ThemedLabel(i18n::tr(u"ai_agent_setup_install_title"), boldStyle, guide));
   guide->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_setup_install_hint"), guide));

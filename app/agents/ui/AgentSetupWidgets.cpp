@@ -17,6 +17,23 @@
 
 namespace yorb::agents {
 
+AgentSurfaceCard::AgentSurfaceCard(const QString& name, QWidget* parent, QColor tint, int spacing)
+    : QFrame(parent), tint_(tint) {
+  setObjectName(name);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(16, 14, 16, 14);
+  column_->setSpacing(spacing);
+}
+
+void AgentSurfaceCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const theme::Theme& t = core::themeOf(this);
+  p.setPen(QPen(tint_.isValid() ? theme::withOpacity(tint_, 0.45) : t.colors.outlineVariant, 1));
+  p.setBrush(tint_.isValid() ? theme::withOpacity(tint_, 0.08) : QColor(t.colors.surface));
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
 namespace {
 
 constexpr int kNumberSize = 28;

@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include <QAbstractButton>
+#include <QColor>
 #include <QFrame>
 
 #include <QList>
@@ -25,6 +26,22 @@ class IconView;
 } // namespace yorb::core
 
 namespace yorb::agents {
+
+// A card of the setup pages: a rounded box in the surface colour with a quiet border; a tint
+// colour gives it a tinted background and border instead. Its column holds the content.
+class AgentSurfaceCard : public QFrame {
+  Q_OBJECT
+public:
+  AgentSurfaceCard(const QString& name, QWidget* parent, QColor tint = QColor(), int spacing = 8);
+  QVBoxLayout* column() const { return column_; }
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  QColor tint_;
+  QVBoxLayout* column_;
+};
 
 // A bordered card: a numbered circle, a bold title over a muted subtitle and, on the right, an
 // accent mark when done or a muted one when locked; an optional child under the row. A done card

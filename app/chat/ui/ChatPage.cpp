@@ -20,11 +20,13 @@
 #include "chat/ui/AiDelegateBanner.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatListScrollSurface.h"
+#include "chat/ui/ChatMenuSheet.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ForwardTargetSheet.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
+#include "core/images/NetworkImageLoader.h"
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
@@ -33,6 +35,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
+#include "core/views/ImagePainting.h"
 #include "im/ImService.h"
 
 #include <QClipboard>
@@ -121,16 +124,8 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   connect(appBar_, &ChatAppBar::avatarTapped, this, [this] {
     if (openChatInfo_) openChatInfo_();
   });
-  // The chat's menu: its webhooks entry opens the chat's incoming webhooks.
-  connect(appBar_, &ChatAppBar::menuRequested, this, [this] {
-    if (!openWebhooks_) return;
-    QPointer<ChatPage> self(this);
-    QList<core::ActionSheetItem> items{
-        {i18n::tr(u"chat_webhook_manage"), theme::AppIcon::share, [self] {
-           if (self && self->openWebhooks_) self->openWebhooks_(self->c_.sessionId());
-         }}};
-    core::Task<void> showing = core::showActionSheet(this, std::move(items));
-  });
+  // The header's menu button opens the chat menu, one at a time.
+  appBar_->setChatMenuOpener([this] { return openChatMenu(c_, this, menuHooks_); });
 
   composer_ = new ChatComposerArea(
       c_, [this] { c_.dismissComposerFocus(); }, this);
@@ -152,7 +147,11 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   notifiers_.push_back(c_.bindableVisitorInfo().addNotifier([this] { refreshVisitorBanner(); }));
   if (core::ServiceRegistry::instance().isRegistered<core::ChatBackgroundService>())
     if (auto* service = core::ServiceRegistry::instance().find<core::ChatBackgroundService>())
-      notifiers_.push_back(service->bindableStyle().addNotifier([this] { update(); }));
+      notifiers_.push_back(service->bindableStyle().addNotifier([this] {
+        followBackgroundImage();
+        update();
+      }));
+  followBackgroundImage();
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] {
     refreshVisitorBanner();
     update();
@@ -290,6 +289,24 @@ void ChatPage::paintEvent(QPaintEvent*) {
   if (core::themeOf(this).isDark() && style.color == core::ChatBackgroundStyle{}.color)
     color = core::themeOf(this).colors.background;
   p.fillRect(rect(), color);
+  if (!backgroundImageUrl_.isEmpty() &&
+      backgroundImage_.state() == core::NetworkImageSlot::State::loaded)
+    core::paintFittedImage(p, backgroundImage_.image(), QRectF(rect()), core::ImageFit::cover,
+                           core::ImageFilterQuality::medium);
+}
+
+void ChatPage::followBackgroundImage() {
+  const QString url = backgroundStyle().imageUrl;
+  if (url == backgroundImageUrl_) return;
+  backgroundImageUrl_ = url;
+  if (url.isEmpty()) {
+    backgroundImage_.clear();
+    return;
+  }
+  // Decoded at full size: the picture covers the whole page, which the user may resize.
+  backgroundImage_.request(core::NetworkImageLoader::current(), QUrl(url), {}, this,
+                           [this] { update(); });
+  update();
 }
 
 bool ChatPage::handleBack() {

@@ -6,6 +6,9 @@
 
 #include "chat/ChatKeyboard.h"
 #include "chat/ChatMessageMenu.h"
+#include "chat/ui/ChatMenuSheet.h"
+
+#include "core/images/NetworkImageSlot.h"
 
 #include <QPropertyNotifier>
 #include <QWidget>
@@ -48,10 +51,12 @@ public:
   void setOpenSenderProfile(std::function<void(const im::MessageModel&)> open) {
     openSenderProfile_ = std::move(open);
   }
-  // The chat's incoming webhooks (the menu's webhooks entry, shown only when this is set).
+  // The chat's incoming webhooks (the menu's webhooks entry).
   void setOpenWebhooks(std::function<void(const QString& sessionId)> open) {
-    openWebhooks_ = std::move(open);
+    menuHooks_.openWebhooks = std::move(open);
   }
+  // What the chat menu reaches outside the chat (favourites, webhooks).
+  void setChatMenuHooks(ChatMenuHooks hooks) { menuHooks_ = std::move(hooks); }
   // The turn's audit detail (an own message's audit badge).
   void setOpenTurnAuditDetail(std::function<void(const im::MessageModel&)> open) {
     openTurnAuditDetail_ = std::move(open);
@@ -82,11 +87,15 @@ private:
   QWidget* tapCatcher_;
   QWidget* dropOverlay_;
   std::function<void()> openChatInfo_;
-  std::function<void(const QString&)> openWebhooks_;
+  ChatMenuHooks menuHooks_;
   std::function<void(const im::MessageModel&)> openSenderProfile_;
   std::function<void(const im::MessageModel&)> openTurnAuditDetail_;
   ChatComposerArea* composer_;
   std::vector<QPropertyNotifier> notifiers_;
+  // The background picture over the background colour, loaded when the style names one.
+  core::NetworkImageSlot backgroundImage_;
+  QString backgroundImageUrl_;
+  void followBackgroundImage();
 };
 
 } // namespace yorb::chat

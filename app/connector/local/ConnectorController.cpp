@@ -78,7 +78,8 @@ QString timeText(const QDateTime& time) {
 ConnectorController::ConnectorController(Setup setup, QObject* parent)
     : QObject(parent), endpoints_(std::move(setup.endpoints)), runner_(std::move(setup.runner)),
       timers_(setup.timers ? setup.timers : &core::TimerSource::system()),
-      clock_(std::move(setup.clock)), isTestRun_(std::move(setup.isTestRun)) {
+      clock_(std::move(setup.clock)), isTestRun_(std::move(setup.isTestRun)),
+      supervisionStartedByOwner_(setup.supervisionStartedByOwner) {
   if (!runner_) runner_ = std::make_shared<SystemProcessRunner>();
   if (!clock_) clock_ = [] { return QDateTime::currentDateTime(); };
   if (!isTestRun_) isTestRun_ = [] { return isTestRun(); };
@@ -110,11 +111,18 @@ QDateTime ConnectorController::now() const {
 
 void ConnectorController::onInit() {
   // A test run starts no request, no process and no timer.
+  if (isTestRun_() || supervisionStartedByOwner_) return;
+  startSupervision();
+}
+
+void ConnectorController::startOwnedSupervision() {
   if (isTestRun_()) return;
   startSupervision();
 }
 
 void ConnectorController::startSupervision() {
+  if (supervisionStarted_) return;
+  supervisionStarted_ = true;
   refreshThenEnsureReady();
   if (healthTimerActive_) return;
   healthTimerActive_ = true;
@@ -138,7 +146,9 @@ core::Task<void> ConnectorController::refreshThenEnsureReady() {
 core::Task<void> ConnectorController::refresh() {
   co_await core::bindTo(this);
   co_await checkHealth();
-  co_await checkInstalled();
+  // A connector that answers needs no shell to say it is there: the test runs only when
+  // ensureReady needs its answer, or when the watchdog first needs it after a drop.
+  if (!running.value()) co_await checkInstalled();
   co_await refreshLatestVersion();
 }
 
@@ -201,6 +211,14 @@ std::chrono::seconds ConnectorController::restartBackoff(int consecutiveFailures
 
 core::Task<void> ConnectorController::connectorWatchdog() {
   co_await core::bindTo(this);
+  if (watchdogBusy_) co_return;
+  // Only a connector seen running can have been left untested by refresh; one never seen
+  // running waits for refresh's own test, so a failed first check starts nothing.
+  if (!installedKnown_ && hasBeenRunning_) {
+    watchdogBusy_ = true;
+    co_await checkInstalled();
+    watchdogBusy_ = false;
+  }
   if (!installed.value() || watchdogBusy_) co_return;
   if (nextRestartAt_ && now() < *nextRestartAt_) co_return;
   watchdogBusy_ = true;
@@ -256,6 +274,7 @@ core::Task<void> ConnectorController::checkInstalled() {
   co_await core::bindTo(this);
   const ProcessOutcome outcome = co_await runShell(QStringLiteral("command -v yorb-connector"));
   installed = outcome.ok() && outcome.value().exitCode == 0;
+  installedKnown_ = true;
   if (!installed.value()) version = QString();
 }
 
@@ -268,12 +287,12 @@ core::Task<void> ConnectorController::ensureReady() {
   co_await core::bindTo(this);
   if (running.value()) co_return;
   const QString tag = QStringLiteral("[ensureReady] 自动保障失败: ");
+  // A connector that answered refresh and dropped since was not tested.
+  if (!installedKnown_) co_await checkInstalled();
   if (!installed.value()) {
-    // Installing happens only when the user asks for it; here the check only tells what is
-    // missing.
-    const DependencyCheckResult check = co_await checkNodeVersion();
-    const QString message =
-        check.ok || !check.message ? i18n::tr(u"system_connector_not_installed") : *check.message;
+    // Installing happens only when the user asks for it, and the install flow checks the
+    // prerequisites then: no Node.js or npm process runs only to word this message.
+    const QString message = i18n::tr(u"system_connector_not_installed");
     lastError = message;
     core::writeLog(tag + message);
     co_return;

@@ -49,6 +49,9 @@ struct ConnectorSetup {
   core::TimerSource* timers = nullptr;
   std::function<QDateTime()> clock;
   std::function<bool()> isTestRun;
+  // The owner calls startSupervision itself (the application, once its first window is drawn):
+  // onInit then starts no request and no process.
+  bool supervisionStartedByOwner = false;
 };
 
 class ConnectorController : public QObject {
@@ -95,12 +98,17 @@ public:
   bool isHealthTimerActive() const { return healthTimerActive_; }
   const ConnectorEndpoints& endpoints() const { return endpoints_; }
 
-  // The registry's init hook: startSupervision(), except in a test run, where nothing starts.
+  // The registry's init hook: startSupervision(), except in a test run, where nothing starts,
+  // or when the owner starts it.
   void onInit();
   // refresh, then ensureReady, neither awaited; and the 10 s health timer (first tick 10 s on).
+  // Only the first call starts anything.
   void startSupervision();
+  // The owner's start (see ConnectorSetup): startSupervision(), except in a test run.
+  void startOwnedSupervision();
 
-  // checkHealth, checkInstalled and refreshLatestVersion, one after the other.
+  // checkHealth, checkInstalled (only when the connector does not answer) and
+  // refreshLatestVersion, one after the other.
   core::Task<void> refresh();
   core::Task<void> checkHealth();
   core::Task<void> checkInstalled();
@@ -113,7 +121,8 @@ public:
   // one, then doubling, at most 300 s.
   static std::chrono::seconds restartBackoff(int consecutiveFailures);
   // The start-up guarantee: starts an installed connector that is not running. It installs
-  // nothing: a missing connector leaves the check's message in lastError.
+  // nothing and runs no prerequisite check: a missing connector leaves
+  // system_connector_not_installed in lastError, and the install flow checks what it needs.
   core::Task<void> ensureReady();
   // One refresh at a time: the running connector's upgrade offer, else the npm registry.
   core::Task<void> refreshLatestVersion();
@@ -190,7 +199,10 @@ private:
   int consecutiveFailures_ = 0;
   std::optional<QDateTime> nextRestartAt_;
   bool hasBeenRunning_ = false;
+  bool installedKnown_ = false; // checkInstalled has run once
   bool healthTimerActive_ = false;
+  bool supervisionStarted_ = false;
+  bool supervisionStartedByOwner_ = false;
   core::SingleFlight<bool> pendingStart_;
   core::SingleFlight<void> pendingVersionFetch_;
 };

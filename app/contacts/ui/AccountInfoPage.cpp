@@ -6,8 +6,8 @@
 #include "contacts/ui/ContactWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
-#include "core/toast/ToastSink.h"
 #include "core/theme/Theme.h"
+#include "core/toast/ToastSink.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
@@ -48,25 +48,8 @@ namespace {
 using theme::AppIcon;
 using theme::Theme;
 
-const QColor kDangerRed = QColor::fromRgba(0xFFD64949);
 constexpr int kAvatarSize = 82;
 constexpr int kTitleFadeMs = 200;
-
-// A rounded card of the surface colour.
-class AccountCard : public QWidget {
-public:
-  AccountCard() { setAttribute(Qt::WA_TranslucentBackground); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    const Theme& t = core::themeOf(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), t.radii.card, t.radii.card);
-    p.fillPath(shape, t.palette.surface);
-  }
-};
 
 QString rowHtml(const QString& label, const QString& value, const Theme& t) {
   return QStringLiteral("<span style=\"font-weight:400;color:%1\">%2 </span><b>%3</b>")
@@ -172,7 +155,7 @@ AccountInfoPage::AccountInfoPage(AccountInfoController& controller, QWidget* par
   column->setSpacing(16);
 
   // ---- Header card
-  header_ = new AccountCard;
+  header_ = new SurfaceCard;
   header_->setObjectName(QStringLiteral("accountInfoHeader"));
   auto* headerColumn = new QVBoxLayout(header_);
   headerColumn->setContentsMargins(16, 16, 16, 16);
@@ -234,7 +217,7 @@ AccountInfoPage::AccountInfoPage(AccountInfoController& controller, QWidget* par
   // ---- Below the header
   history_ = new AccountHistorySection(controller_);
   column->addWidget(history_);
-  hint_ = new AccountCard;
+  hint_ = new SurfaceCard;
   hint_->setObjectName(QStringLiteral("accountNotFriendHint"));
   auto* hintLayout = new QVBoxLayout(hint_);
   hintLayout->setContentsMargins(16, 20, 16, 20);
@@ -381,12 +364,12 @@ void AccountInfoPage::openMenu() {
     case AccountInfoMenuAction::report:
       item.label = i18n::tr(u"account_info_report_user");
       item.icon = AppIcon::warningAmber;
-      item.color = kDangerRed;
+      item.color = kContactsBadgeRed;
       break;
     case AccountInfoMenuAction::deleteFriend:
       item.label = i18n::tr(u"account_info_delete_friend");
       item.icon = AppIcon::deleteForever;
-      item.color = kDangerRed;
+      item.color = kContactsBadgeRed;
       break;
     }
     items << item;

@@ -104,4 +104,17 @@ void StatusChip::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
 }
 
+SurfaceCard::SurfaceCard(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void SurfaceCard::paintEvent(QPaintEvent*) {
+  const theme::Theme& t = core::themeOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), t.radii.card, t.radii.card);
+  p.fillPath(shape, t.palette.surface);
+}
+
 } // namespace yorb::contacts

@@ -66,6 +66,15 @@ private:
   QColor background_;
 };
 
+// A rounded card of the surface colour, the contacts pages' panel.
+class SurfaceCard : public QWidget {
+public:
+  explicit SurfaceCard(QWidget* parent = nullptr);
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
 inline const QColor kContactsGreen = QColor(0x1F, 0x9D, 0x63);
 inline const QColor kContactsRed = QColor(0xE6, 0x39, 0x46);
 inline const QColor kContactsGold = QColor(0xD4, 0xA1, 0x1E);

@@ -1,6 +1,10 @@
 #include "core/appearance/ChatBackgroundService.h"
 
+#include "core/log/Log.h"
 #include "core/prefs/PreferenceStoreWarning.h"
+
+#include <QDateTime>
+#include <QFile>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +62,70 @@ void ChatBackgroundService::setColor(quint32 argb) {
 
 void ChatBackgroundService::resetToDefault() {
   apply(ChatBackgroundStyle());
+}
+
+void ChatBackgroundService::setImageUrl(const QString& url) {
+  const QString trimmed = url.trimmed();
+  if (trimmed.isEmpty()) return;
+  reloadForCurrentUser();
+  ChatBackgroundStyle style = style_.value();
+  style.imageUrl = trimmed;
+  apply(style);
+}
+
+QString ChatBackgroundService::backgroundFileName(const QString& pickedPath, qint64 nowMs) {
+  const QString name = pickedPath.section(QLatin1Char('/'), -1).trimmed();
+  if (!name.isEmpty()) return name;
+  return QStringLiteral("chat_background_%1.png").arg(nowMs);
+}
+
+QString ChatBackgroundService::backgroundContentType(const QString& fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+  if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+    return QStringLiteral("image/jpeg");
+  for (const char* known : {"png", "webp", "gif", "heic", "heif", "bmp"})
+    if (ext == QLatin1String(known)) return QStringLiteral("image/") + ext;
+  return QStringLiteral("image/png");
+}
+
+Task<ChatBackgroundUploadResult> ChatBackgroundService::pickAndUploadBackgroundImage() {
+  co_await bindTo(this);
+  // A picker already open counts as a running upload: a second one would race the first.
+  if (uploading_.value() || picking_) co_return ChatBackgroundUploadResult::failed;
+  reloadForCurrentUser();
+  const QString startedFor = storageKey_;
+  if (!hooks_.pickImage) {
+    writeLog(QStringLiteral("No image picker for chat background upload"));
+    co_return ChatBackgroundUploadResult::failed;
+  }
+  picking_ = true;
+  Task<std::optional<QString>> picking = hooks_.pickImage();
+  const std::optional<QString> picked = co_await picking;
+  picking_ = false;
+  if (!picked || picked->isEmpty()) co_return ChatBackgroundUploadResult::canceled;
+  if (!hooks_.upload || (hooks_.storageAvailable && !hooks_.storageAvailable())) {
+    writeLog(QStringLiteral("OssService unavailable for chat background upload"));
+    co_return ChatBackgroundUploadResult::failed;
+  }
+  uploading_ = true;
+  QByteArray bytes;
+  if (QFile file(*picked); file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (bytes.isEmpty()) {
+    uploading_ = false;
+    co_return ChatBackgroundUploadResult::failed;
+  }
+  const qint64 now = hooks_.nowMs ? hooks_.nowMs() : QDateTime::currentMSecsSinceEpoch();
+  const QString fileName = backgroundFileName(*picked, now);
+  Task<std::optional<QString>> uploading =
+      hooks_.upload(fileName, backgroundContentType(fileName), bytes);
+  const std::optional<QString> accessUrl = co_await uploading;
+  uploading_ = false;
+  if (!accessUrl || accessUrl->trimmed().isEmpty()) co_return ChatBackgroundUploadResult::failed;
+  // A picture chosen by one user never becomes the background of whoever signed in meanwhile.
+  if (storageUserKey() != startedFor) co_return ChatBackgroundUploadResult::failed;
+  setImageUrl(*accessUrl);
+  co_return ChatBackgroundUploadResult::success;
 }
 
 QString ChatBackgroundService::encode(const ChatBackgroundStyle& style) {

@@ -2,9 +2,13 @@
 
 // ChatBackgroundService: the chat background of the signed-in user on this computer (a colour and
 // an image URL), stored per user under "chat_background_style_v1:<user id>", "__anonymous__"
-// standing for nobody signed in.
+// standing for nobody signed in. An image is picked, uploaded to the object store and only its
+// public URL is kept; the picker and the upload are installed by the screens above this floor.
 
+#include "core/async/Task.h"
 #include "core/prefs/Preferences.h"
+
+#include <QByteArray>
 
 #include <QObject>
 #include <QProperty>
@@ -23,6 +27,21 @@ struct ChatBackgroundStyle {
   quint32 color = 0xFFF2F2F2; // ARGB: opaque light grey
   QString imageUrl;
   bool operator==(const ChatBackgroundStyle&) const = default;
+};
+
+enum class ChatBackgroundUploadResult { success, failed, canceled };
+
+struct ChatBackgroundUploadHooks {
+  // The path of one picked image; none when nothing was picked.
+  std::function<Task<std::optional<QString>>()> pickImage;
+  // Whether an object store is there to upload to.
+  std::function<bool()> storageAvailable;
+  // Presigns `fileName`, puts the bytes and gives the public URL; none on any failure.
+  std::function<Task<std::optional<QString>>(QString fileName, QString contentType,
+                                             QByteArray bytes)>
+      upload;
+  // The clock of generated file names, in ms since the epoch.
+  std::function<qint64()> nowMs;
 };
 
 class ChatBackgroundService : public QObject {
@@ -55,6 +74,18 @@ public:
   void setColor(quint32 argb);
   // The default colour with no image, stored likewise.
   void resetToDefault();
+  // The colour kept, with the trimmed URL as its image; an empty URL changes nothing.
+  void setImageUrl(const QString& url);
+
+  void setUploadHooks(ChatBackgroundUploadHooks hooks) { hooks_ = std::move(hooks); }
+  bool hasUploadHooks() const { return bool(hooks_.pickImage) || bool(hooks_.upload); }
+  // Picks an image, uploads it and shows it; the style is unchanged unless it succeeds. Fails at
+  // once while another upload runs.
+  Task<ChatBackgroundUploadResult> pickAndUploadBackgroundImage();
+  // The picked file's own name, else "chat_background_<ms>.png".
+  static QString backgroundFileName(const QString& pickedPath, qint64 nowMs);
+  // The image type of the name's extension; "image/png" for anything else.
+  static QString backgroundContentType(const QString& fileName);
   // The JSON text a style is stored as.
   static QString encode(const ChatBackgroundStyle& style);
 
@@ -67,6 +98,8 @@ private:
   QString storageKey_ = QString::fromLatin1(kAnonymousBackgroundKey);
   QProperty<ChatBackgroundStyle> style_;
   QProperty<bool> uploading_{false};
+  ChatBackgroundUploadHooks hooks_;
+  bool picking_ = false;
 };
 
 } // namespace yorb::core

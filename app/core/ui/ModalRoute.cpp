@@ -136,4 +136,19 @@ bool ModalRoute::focusNextPrevChild(bool next) {
   return true;
 }
 
+bool closeRouteIfCurrent(const QWidget* context, std::any result) {
+  ModalRoute* route = nullptr;
+  for (QWidget* w = const_cast<QWidget*>(context); w && !route; w = w->parentWidget())
+    route = qobject_cast<ModalRoute*>(w);
+  if (!route || route->isClosed()) return false;
+  OverlayHost* host = OverlayHost::forWidget(route);
+  if (!host) return false;
+  ModalRoute* top = nullptr;
+  for (QWidget* entry : host->entries())
+    if (auto* open = qobject_cast<ModalRoute*>(entry); open && !open->isClosed()) top = open;
+  if (top != route) return false;
+  route->pop(std::move(result));
+  return true;
+}
+
 } // namespace yorb::core

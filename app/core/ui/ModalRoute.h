@@ -71,4 +71,8 @@ private:
   bool pressedOnBarrier_ = false;
 };
 
+// Closes the modal route that encloses `context` with `result` when it is the topmost open one of
+// its overlay, and says whether it did; a route covered by another (a dialog over a sheet) stays.
+bool closeRouteIfCurrent(const QWidget* context, std::any result = {});
+
 } // namespace yorb::core

@@ -264,6 +264,16 @@ ChatChoiceContext sheetContext(core::ModalRoute* route, QPointer<QWidget> page) 
   return context;
 }
 
+// Picks and uploads a background picture, through the picker the start-up installed.
+void uploadChatBackground(core::ChatBackgroundService* bg) {
+  bg->pickAndUploadBackgroundImage().then(bg, [](core::ChatBackgroundUploadResult result) {
+    if (result == core::ChatBackgroundUploadResult::success)
+      core::showToast(i18n::tr(u"settings_chat_background_upload_success"), false);
+    else if (result == core::ChatBackgroundUploadResult::failed)
+      core::showToast(i18n::tr(u"settings_chat_background_upload_failed"), true);
+  });
+}
+
 // The trailing value of a row: an optional progress ring, the text, a chevron.
 QWidget* trailingValue(const QString& text, bool busy, QWidget* indicator, bool chevron,
                        QWidget* parent) {
@@ -872,6 +882,13 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
         if (self && backgrounds)
           openBackgroundColorSheet(self.data(), backgrounds.data()).then(self.data(), [] {});
       };
+      SheetOption upload;
+      upload.text = i18n::tr(u"settings_chat_background_upload_image");
+      upload.icon = AppIcon::photoLibrary;
+      upload.choose = [self, backgrounds](core::ModalRoute* route) {
+        if (route && !route->isClosed()) route->pop();
+        if (self && backgrounds) uploadChatBackground(backgrounds.data());
+      };
       SheetOption reset;
       reset.text = i18n::tr(u"settings_chat_background_reset");
       reset.icon = AppIcon::refresh;
@@ -879,7 +896,7 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
         if (backgrounds) backgrounds->resetToDefault();
         if (route && !route->isClosed()) route->pop();
       };
-      spec.options << color << reset;
+      spec.options << color << upload << reset;
       openChoiceSheet(self.data(), spec).then(self.data(), [] {});
     });
     rows << row;

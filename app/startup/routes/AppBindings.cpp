@@ -25,6 +25,9 @@
 #include "chat/ChatBinding.h"
 #include "chat/ChatNavigation.h"
 #include "chat/ChatTimeFormat.h"
+#include "chat/composer/AttachmentRules.h"
+#include "chat/composer/ComposerRules.h"
+#include "chat/composer/OssService.h"
 #include "chat/PrivateSessionOpening.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/ContactsController.h"
@@ -52,6 +55,7 @@
 #include "startup/home/HomeController.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -114,6 +118,18 @@ agents::AgentsTabController* makeAgentsTabController(ServiceRegistry& registry) 
   controller->openNamedRoute = ops.openNamedRoute;
   controller->showToast = ops.showToast;
   controller->ensurePrivateSession = ops.ensurePrivateSession;
+  return controller;
+}
+
+// The eggs pond's controller, which shows its toasts and ends an install in its chat.
+agents::EggsPondController* makeEggsPondController(ServiceRegistry& registry) {
+  auto* controller = new agents::EggsPondController(registry);
+  controller->environment().showToast = [](QString text, bool isError) {
+    core::requestToast(text, isError);
+  };
+  controller->environment().openChat = [](QString sessionId, QString title, QString type) {
+    chat::openChatPage(std::move(sessionId), std::move(title), std::move(type));
+  };
   return controller;
 }
 
@@ -238,7 +254,8 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
   avatarCropperOnce(registry);
   registry.lazyPut<agents::AgentsTabController>(
       [&registry] { return makeAgentsTabController(registry); });
-  lazy<agents::EggsPondController>(registry);
+  registry.lazyPut<agents::EggsPondController>(
+      [&registry] { return makeEggsPondController(registry); });
   registry.lazyPut<settings::MePageController>(
       [&registry] { return new settings::MePageController(registry); });
   registry.lazyPut<contacts::ContactsController>(
@@ -359,10 +376,54 @@ void groupInviteBinding(ServiceRegistry& registry, const RouteInstance& route) {
   });
 }
 
-void reportBinding(ServiceRegistry& registry, const RouteInstance&) {
+namespace {
+
+// One screenshot of a report through the object store; false without one.
+core::Task<bool> uploadReportScreenshot(QPointer<chat::OssService> oss, QString url,
+                                        QByteArray bytes, QString type) {
+  if (!oss) co_return false;
+  core::Task<bool> uploading = oss->uploadToOss(std::move(url), std::move(bytes), std::move(type));
+  co_return co_await uploading;
+}
+
+} // namespace
+
+void reportBinding(ServiceRegistry& registry, const RouteInstance& route) {
   if (!registry.isRegistered<contacts::ReportService>())
-    lazyRecreated<contacts::ReportService>(registry);
-  lazy<contacts::ReportController>(registry);
+    registry.lazyPut<contacts::ReportService>(
+        [&registry] {
+          auto* service = new contacts::ReportService;
+          if (registry.isRegistered<auth::AuthService>()) {
+            QPointer<auth::AuthService> auth = registry.find<auth::AuthService>();
+            service->bindAuth([auth](http::HttpClient* client) {
+              if (auth) auth->bindHttpClient(client);
+            });
+          }
+          return service;
+        },
+        core::LazyOptions{QString(), true});
+  registry.lazyPut<contacts::ReportController>([&registry, routeId = route.id] {
+    auto* controller = new contacts::ReportController(registry.find<contacts::ReportService>());
+    contacts::ReportController::Environment& env = controller->environment();
+    // Screenshots go to the object store as chat images do, named and typed by the same rules.
+    QPointer<chat::OssService> oss = chat::ensureOssService(registry);
+    env.upload = [oss](QString url, QByteArray bytes, QString type) {
+      return uploadReportScreenshot(oss, std::move(url), std::move(bytes), std::move(type));
+    };
+    env.fileName = [](const QString& path) {
+      return chat::attachmentFileName(path, chat::ChatAttachmentType::image,
+                                      QDateTime::currentMSecsSinceEpoch());
+    };
+    env.mimeType = [](const QString& name) {
+      return chat::attachmentMimeType(name, chat::ChatAttachmentType::image);
+    };
+    env.readBytes = [](const QString& path) { return chat::readPickedFileBytes({}, path); };
+    env.showToast = [](QString text, bool isError) { core::requestToast(text, isError); };
+    env.closePage = [routeId](QVariant result) {
+      if (core::Router* router = core::Router::root()) router->removeRoute(routeId, result);
+    };
+    return controller;
+  });
 }
 
 void friendRequestsBinding(ServiceRegistry& registry, const RouteInstance&) {
@@ -428,6 +489,13 @@ void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
         c.sendMessageToAgent = ops.sendMessageToAgent;
         c.ensurePrivateSession = ops.ensurePrivateSession;
         c.showToast = ops.showToast;
+        // The chat socket's presence sees a connection before the agent record does.
+        if (registry.isRegistered<im::ImService>()) {
+          const QPointer<im::ImService> chat = registry.find<im::ImService>();
+          c.presenceOnline = [chat](QString agentId) {
+            return chat && chat->isAgentOnline(agentId);
+          };
+        }
       });
   agentPage<agents::AgentScopesController>(registry);
   agentPage<agents::AgentConnectionsController>(registry);

@@ -4,9 +4,12 @@
 #include "agents/AgentEditController.h"
 #include "agents/AgentService.h"
 #include "agents/AgentSetupController.h"
+#include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
+#include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
 #include "agents/ui/AgentSetupPage.h"
+#include "agents/ui/QuickOnboardPage.h"
 #include "auth/AccountSwitchController.h"
 #include "auth/AuthService.h"
 #include "auth/ui/AccountSwitcherPage.h"
@@ -33,12 +36,17 @@
 #include "contacts/AccountInfoController.h"
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
+#include "contacts/ReportController.h"
 #include "contacts/ui/AccountInfoPage.h"
+#include "contacts/ui/ReportPage.h"
 #include "contacts/ui/FriendRequestsPage.h"
+#include "conversations/ConversationListController.h"
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
+#include "conversations/UserSessionFavoriteService.h"
 #include "conversations/ui/FavoritesPage.h"
 #include "conversations/ui/LocalSearchPage.h"
+#include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
 #include "core/links/LinkOpener.h"
 #include "core/push/NotificationPrefsService.h"
@@ -55,6 +63,7 @@
 #include "settings/ui/StoragePage.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
 #include "settings/ui/WidgetSitesPage.h"
+#include "startup/ChatBackgroundUpload.h"
 #include "startup/home/ui/HomeShellPage.h"
 #include "startup/routes/AppBindings.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -130,6 +139,37 @@ QWidget* remoteFileBrowser(const chat::RemoteFilePickerOptions& options, chat::R
   return host;
 }
 
+// Its result is not shown: the refreshed favourites tell.
+core::Task<void> setFavorite(std::shared_ptr<conversations::UserSessionFavoriteService> favorites,
+                             QPointer<conversations::ConversationListController> list,
+                             QString sessionId, bool favorite) {
+  core::Task<bool> changing = favorite ? favorites->add(sessionId) : favorites->remove(sessionId);
+  co_await changing;
+  if (list) {
+    core::Task<void> refreshing = list->refreshFavoriteIds();
+    co_await refreshing;
+  }
+}
+
+// The chat menu's favourites go through the user's favourites client; the conversation list
+// shows the change right away.
+chat::ChatMenuHooks chatMenuHooks(core::ServiceRegistry& registry, QWidget* page) {
+  chat::ChatMenuHooks hooks;
+  auto favorites = std::make_shared<conversations::UserSessionFavoriteService>();
+  hooks.favoriteIds = [favorites] { return favorites->listIds(); };
+  QPointer<conversations::ConversationListController> list =
+      registry.isRegistered<conversations::ConversationListController>()
+          ? registry.find<conversations::ConversationListController>()
+          : nullptr;
+  hooks.setFavorite = [favorites, list](QString sessionId, bool favorite) {
+    return setFavorite(favorites, list, std::move(sessionId), favorite);
+  };
+  hooks.openWebhooks = [page, bind = authBinder(registry)](const QString& sessionId) {
+    core::Task<void> showing = settings::showSessionWebhooksDialog(page, sessionId, bind);
+  };
+  return hooks;
+}
+
 QWidget* chatPage(const RouteInstance& r) {
   if (!chat::hasRemoteFileBrowserBuilder()) chat::setRemoteFileBrowserBuilder(remoteFileBrowser);
   // The desktop's pickers, unless something (a test) installed its own first.
@@ -147,9 +187,7 @@ QWidget* chatPage(const RouteInstance& r) {
         page->setOpenSenderProfile([chat](const im::MessageModel& message) {
           if (chat) chat::ChatActionHandler::openMessageSender(*chat, message);
         });
-        page->setOpenWebhooks([page, bind = authBinder(registry)](const QString& sessionId) {
-          core::Task<void> showing = settings::showSessionWebhooksDialog(page, sessionId, bind);
-        });
+        page->setChatMenuHooks(chatMenuHooks(registry, page));
         return page;
       }
   return placeholderChatPage(r);
@@ -185,7 +223,17 @@ QWidget* groupInvitePage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* reportPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<contacts::ReportController>()) return placeholderRoutePage(r);
+  contacts::ReportController* controller = registry.find<contacts::ReportController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  auto* page = new contacts::ReportPage(*controller, chat::HardwareFacade::hasCamera());
+  QPointer<QWidget> context = page;
+  controller->environment().pickImage = [context](bool camera) {
+    return chat::HardwareFacade::pickImage(camera, context);
+  };
+  return page;
 }
 QWidget* friendRequestsPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -203,8 +251,12 @@ QWidget* favoritesPage(const RouteInstance& r) {
       registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
-  return new settings::AccountSettingsPage(r.registry ? *r.registry
-                                                      : core::ServiceRegistry::instance());
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  // The background picture comes from the file dialog and goes to the object store.
+  if (registry.isRegistered<core::ChatBackgroundService>())
+    if (auto* bg = registry.find<core::ChatBackgroundService>(); bg && !bg->hasUploadHooks())
+      installChatBackgroundUpload(registry, *bg, [] { return chat::HardwareFacade::pickImage(); });
+  return new settings::AccountSettingsPage(registry);
 }
 QWidget* notificationSettingsPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
@@ -306,28 +358,13 @@ QWidget* agentEditPage(const RouteInstance& r) {
   installAgentEditSurface(*controller);
   return new agents::AgentEditPage(*controller, welcomeTextsEditor(), &registry);
 }
-// Until the creation page has its own screen, the edit form creates the agent; a created agent
-// goes on to its setup page, and the creation route closes when that page has closed.
 QWidget* agentCreatePage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  QWidget* page = agentEditPage(r);
-  auto* editor = qobject_cast<agents::AgentEditPage*>(page);
-  if (!editor || !registry.isRegistered<agents::AgentCreateController>()) return page;
-  QPointer<agents::AgentCreateController> creation = registry.find<agents::AgentCreateController>();
-  QPointer<agents::AgentEditController> controller = &editor->controller();
-  controller->onAgentCreated = [creation, controller](agents::Agent created) {
-    auto next = [](QPointer<agents::AgentCreateController> creation,
-                   QPointer<agents::AgentEditController> controller,
-                   agents::Agent agent) -> core::Task<void> {
-      if (creation && creation->openAgentSetup) {
-        core::Task<void> setup = creation->openAgentSetup(std::move(agent));
-        co_await std::move(setup);
-      }
-      if (controller) controller->close(agents::AgentEditorResult::saved);
-    };
-    core::Task<void> going = next(creation, controller, std::move(created));
-  };
-  return page;
+  if (!registry.isRegistered<agents::AgentCreateController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::AgentCreateController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit(r.arguments);
+  return new agents::AgentCreatePage(*controller);
 }
 QWidget* agentSetupPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -338,7 +375,12 @@ QWidget* agentSetupPage(const RouteInstance& r) {
   return new agents::AgentSetupPage(*controller);
 }
 QWidget* quickSetupPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  if (!registry.isRegistered<agents::QuickOnboardController>()) return placeholderRoutePage(r);
+  auto* controller = registry.find<agents::QuickOnboardController>();
+  if (!controller) return placeholderRoutePage(r);
+  controller->onInit();
+  return new agents::QuickOnboardPage(*controller);
 }
 QWidget* agentCategoriesPage(const RouteInstance& r) {
   return new agents::AgentCategoriesPage(r.registry ? *r.registry

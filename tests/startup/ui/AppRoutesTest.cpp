@@ -11,7 +11,9 @@
 #include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentCategoriesPage.h"
 #include "agents/ui/AgentCategoryFormSheet.h"
+#include "agents/ui/AgentCreatePage.h"
 #include "agents/ui/AgentEditPage.h"
+#include "agents/ui/QuickOnboardPage.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
@@ -163,6 +165,35 @@ private Q_SLOTS:
     // The agents tab controller of the home route serves the agent pages too.
     QVERIFY(app.registry.find<agents::AgentsTabController>()->followsHomeTab());
     QVERIFY(app.registry.find<auth::AvatarCropperService>());
+  }
+
+  // The agents tab's add menu reaches the creation page (the call screens' preset opening on the
+  // voice form) and the quick setup, each with the application's operations.
+  void agentCreationRoutesShowTheirPages() {
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    auto* tab = app.registry.find<agents::AgentsTabController>();
+    auto creating = tab->openCreate();
+    agents::AgentCreatePage* create = nullptr;
+    QTRY_VERIFY((create = app.view.findChild<agents::AgentCreatePage*>()));
+    QCOMPARE(create->controller().step.value(), 0);
+    QVERIFY(create->controller().openAgentSetup && create->controller().showToast);
+    QVERIFY(app.router.pop());
+    QTRY_VERIFY(creating.isFinished());
+    App::settle();
+    app.router.toNamed(QStringLiteral("/agent/create"),
+                       QVariantMap{{QStringLiteral("preset_provider_type"), 4}});
+    QTRY_VERIFY((create = app.view.findChild<agents::AgentCreatePage*>()));
+    QCOMPARE(create->controller().providerType.value(), 4);
+    QVERIFY(app.router.pop());
+    App::settle();
+    auto quick = tab->openQuickSetup();
+    agents::QuickOnboardPage* onboarding = nullptr;
+    QTRY_VERIFY((onboarding = app.view.findChild<agents::QuickOnboardPage*>()));
+    QVERIFY(onboarding->controller().sendMessageToAgent &&
+            onboarding->controller().ensurePrivateSession);
+    QVERIFY(app.router.pop());
+    QTRY_VERIFY(quick.isFinished());
   }
 
   // A second opening edits its own agent, not the one the first opening was given; the setup

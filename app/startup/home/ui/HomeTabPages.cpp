@@ -2,8 +2,10 @@
 
 #include "agents/AgentService.h"
 #include "agents/AgentsTabController.h"
+#include "agents/EggsPondController.h"
 #include "agents/ui/AgentShareSheet.h"
 #include "agents/ui/AgentsTabPage.h"
+#include "agents/ui/EggsPondPage.h"
 #include "connector/local/ConnectorController.h"
 #include "connector/ui/AgentClientInstallEntries.h"
 #include "contacts/ContactsController.h"
@@ -148,8 +150,12 @@ QWidget* buildAgentsTab(HomeController&, core::ServiceRegistry& registry) {
   return page;
 }
 
-QWidget* buildEggsPondTab(HomeController&) {
-  return placeholderTab(core::HomeTab::eggsPond, "eggs pond tab");
+QWidget* buildEggsPondTab(HomeController&, core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<agents::EggsPondController>())
+    return placeholderTab(core::HomeTab::eggsPond, "eggs pond tab");
+  auto* controller = registry.find<agents::EggsPondController>();
+  if (!controller) return placeholderTab(core::HomeTab::eggsPond, "eggs pond tab");
+  return new agents::EggsPondPage(*controller);
 }
 
 QWidget* buildContactsTab(HomeController&, core::ServiceRegistry& registry) {
@@ -205,7 +211,7 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
   case core::HomeTab::agents:
     return buildAgentsTab(home, registry);
   case core::HomeTab::eggsPond:
-    return buildEggsPondTab(home);
+    return buildEggsPondTab(home, registry);
   case core::HomeTab::contacts:
     return buildContactsTab(home, registry);
   case core::HomeTab::settings:

@@ -17,7 +17,7 @@ class HomeController;
 
 QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildAgentsTab(HomeController& home, core::ServiceRegistry& registry);
-QWidget* buildEggsPondTab(HomeController& home);
+QWidget* buildEggsPondTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildContactsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildMeTab(HomeController& home);
 QWidget* buildSystemTab(HomeController& home, core::ServiceRegistry& registry);
