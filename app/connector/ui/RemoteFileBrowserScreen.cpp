@@ -10,12 +10,15 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,7 +28,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace yorb::connector {
 
@@ -98,6 +104,83 @@ QPushButton* textButton(const QString& text, QWidget* parent) {
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
+
+// The labels inside a button would read its button-text colour; they keep their own.
+void keepLabelColours(QWidget* button) {
+  for (QWidget* child : button->findChildren<QWidget*>())
+    child->setForegroundRole(QPalette::WindowText);
+}
+
+constexpr qreal kMachineSheetMaxHeightFraction = 0.7;
+
+// A machine of the machine sheet, with the number of its favourites.
+struct MachineChoice {
+  QString name;
+  int count = 0;
+  bool effective = false;
+};
+
+// One row of the machine sheet: the machine icon (primary on the effective machine), its name over
+// its favourites' count, and a check mark on the effective one.
+class MachineRow : public QAbstractButton {
+public:
+  MachineRow(const MachineChoice& choice, QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    const QString shown =
+        choice.name.isEmpty() ? i18n::tr(u"remote_file_picker_machine_unknown") : choice.name;
+    setText(shown);
+    const theme::Theme& t = core::themeOf(this);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 10, 20, 10);
+    row->setSpacing(16);
+    auto* icon = new core::IconView(theme::AppIcon::computer, 22, this);
+    icon->setColor(choice.effective ? t.colors.primary : t.palette.secondaryText);
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new core::ElidedLabel(
+        shown, [](const theme::Theme& th) { return th.text.bodyLarge; }, this);
+    texts->addWidget(name);
+    texts->addWidget(new core::ThemedLabel(
+        i18n::tr(u"remote_file_picker_machine_count",
+                 {{QStringLiteral("count"), QString::number(choice.count)}}),
+        [](const theme::Theme& th) {
+          return th.text.bodySmall.withColor(th.palette.secondaryText);
+        },
+        this));
+    row->addLayout(texts, 1);
+    auto* mark = new core::IconView(theme::AppIcon::check, 22, this);
+    mark->setColor(t.colors.primary);
+    mark->setVisible(choice.effective);
+    row->addWidget(mark);
+    for (QWidget* child : findChildren<QWidget*>()) {
+      child->setAttribute(Qt::WA_TransparentForMouseEvents);
+      child->setForegroundRole(QPalette::WindowText);
+    }
+  }
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!hovered_ && !isDown() && !hasFocus()) return;
+    QPainter p(this);
+    p.fillRect(rect(),
+               theme::withOpacity(core::themeOf(this).colors.primary, isDown() ? 0.12 : 0.06));
+  }
+  void enterEvent(QEnterEvent*) override {
+    hovered_ = true;
+    update();
+  }
+  void leaveEvent(QEvent*) override {
+    hovered_ = false;
+    update();
+  }
+
+private:
+  bool hovered_ = false;
+};
 
 // Where a row's trailing controls sit, right to left: selector (or chevron), star, preview.
 struct RowParts {
@@ -229,6 +312,20 @@ public:
     p->restore();
   }
 
+  // The painted buttons' tooltips.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    const RemoteFileEntry* e = screen_->rows()->entryAt(index.row());
+    if (!e || event->type() != QEvent::ToolTip) return false;
+    const RowParts parts = partsOf(option.rect, *e);
+    if (parts.preview.contains(event->pos())) {
+      QToolTip::showText(event->globalPos(), QStringLiteral("查看文本内容"), view);
+      return true;
+    }
+    QToolTip::hideText();
+    return true;
+  }
+
   bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
     if (event->type() != QEvent::MouseButtonRelease) return false;
@@ -271,7 +368,7 @@ RemoteFileRowsModel::RemoteFileRowsModel(RemoteFileBrowserController* controller
     : QAbstractListModel(parent), controller_(controller) {}
 
 int RemoteFileRowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(controller_->entries().size());
+  return parent.isValid() ? 0 : int(entries_.size());
 }
 
 QVariant RemoteFileRowsModel::data(const QModelIndex& index, int role) const {
@@ -283,21 +380,22 @@ QVariant RemoteFileRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 const RemoteFileEntry* RemoteFileRowsModel::entryAt(int row) const {
-  const QList<RemoteFileEntry>& entries = controller_->entries();
-  return row >= 0 && row < entries.size() ? &entries[row] : nullptr;
+  return row >= 0 && row < entries_.size() ? &entries_[row] : nullptr;
 }
 
 void RemoteFileRowsModel::sync() {
-  QStringList ids;
-  ids.reserve(controller_->entries().size());
-  for (const RemoteFileEntry& e : controller_->entries())
-    ids << e.id;
-  if (ids != ids_) {
+  const QList<RemoteFileEntry>& now = controller_->entries();
+  const bool sameRows =
+      now.size() == entries_.size() &&
+      std::equal(now.begin(), now.end(), entries_.begin(),
+                 [](const RemoteFileEntry& a, const RemoteFileEntry& b) { return a.id == b.id; });
+  if (!sameRows) {
     beginResetModel();
-    ids_ = std::move(ids);
+    entries_ = now; // shared, not copied, until the controller lists again
     endResetModel();
-  } else if (!ids_.isEmpty()) {
-    Q_EMIT dataChanged(index(0), index(int(ids_.size()) - 1));
+  } else {
+    entries_ = now;
+    if (!entries_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(entries_.size()) - 1));
   }
 }
 
@@ -652,31 +750,59 @@ core::Task<void> RemoteFileBrowserScreen::createFolder() {
 
 core::Task<void> RemoteFileBrowserScreen::showMachinePicker() {
   co_await core::bindTo(this);
-  QPointer<RemoteFileBrowserScreen> self(this);
-  const QStringList names = remoteFavoriteMachineNames(
-      state_->favorites(), controller_->machineName().value_or(QString()));
+  QList<MachineChoice> choices;
   const std::optional<QString> effective = effectiveMachine();
-  const theme::Theme& t = core::themeOf(this);
-  QList<core::ActionSheetItem> items;
-  for (const QString& name : names) {
-    int count = 0;
+  for (const QString& name : remoteFavoriteMachineNames(
+           state_->favorites(), controller_->machineName().value_or(QString()))) {
+    MachineChoice choice{name, 0, effective && *effective == name};
     for (const FavoritePath& f : state_->favorites())
-      if (f.machineName == name) ++count;
-    const QString shown = name.isEmpty() ? i18n::tr(u"remote_file_picker_machine_unknown") : name;
-    const bool current = effective && *effective == name;
-    core::ActionSheetItem item;
-    item.label = (current ? QStringLiteral("✓ ") : QString()) + shown + QStringLiteral(" · ") +
-                 i18n::tr(u"remote_file_picker_machine_count",
-                          {{QStringLiteral("count"), QString::number(count)}});
-    item.icon = theme::AppIcon::computer;
-    if (current) item.color = t.colors.primary;
-    item.callback = [self, name] {
-      if (self) self->chooseMachine(name);
-    };
-    items << item;
+      if (f.machineName == name) ++choice.count;
+    choices << choice;
   }
-  core::Task<void> shown = core::showActionSheet(this, std::move(items));
-  co_await shown;
+  core::DialogBuilder builder = [choices](core::DialogContext& ctx) -> QWidget* {
+    core::ModalRoute* route = ctx.route();
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("remoteFileBrowserMachineSheet"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+    auto* title = new core::ThemedLabel(
+        i18n::tr(u"remote_file_picker_machine_select_title"),
+        [](const theme::Theme& t) { return t.text.titleMedium; }, list);
+    title->setContentsMargins(20, 0, 20, 8);
+    rows->addWidget(title);
+    for (int i = 0; i < choices.size(); ++i) {
+      auto* row = new MachineRow(choices[i], list);
+      row->setObjectName(QStringLiteral("remoteFileBrowserMachine%1").arg(i));
+      const QString name = choices[i].name;
+      QObject::connect(row, &QAbstractButton::clicked, route,
+                       [route, name] { route->pop(std::any(name)); });
+      rows->addWidget(row);
+    }
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(list);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(core::buildSheetDragHandle(route));
+    column->addWidget(scroll);
+    auto* panel = new core::BottomSheetPanel(body, scroll);
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(core::buildBottomSheetFrame(route, body, kMachineSheetMaxHeightFraction));
+    return panel;
+  };
+  core::ModalRoute* route =
+      core::openRootRoute(this, builder, {}, core::ModalRoute::Placement::bottom);
+  if (!route) co_return;
+  core::Task<std::optional<std::any>> closing = core::awaitRouteResult(route);
+  const std::optional<std::any> result = co_await closing;
+  if (const std::optional<QString> chosen = core::routeResultAs<QString>(result))
+    chooseMachine(*chosen);
 }
 
 void RemoteFileBrowserScreen::scheduleRefresh(bool soon) {
@@ -718,7 +844,9 @@ void RemoteFileBrowserScreen::rebuildCrumbs() {
     QFont f = t.font(t.text.bodyMedium);
     f.setWeight(last ? QFont::DemiBold : QFont::Normal);
     crumb->setFont(f);
-    crumb->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:2px 4px;color:%1;}")
+    // The application's button look (fill, minimum height) does not suit a crumb.
+    crumb->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;"
+                                        "min-height:0px;padding:2px 4px;color:%1;}")
                              .arg((last ? t.palette.text : t.palette.accent).name()));
     if (last) {
       crumb->setEnabled(false);
@@ -763,6 +891,9 @@ void RemoteFileBrowserScreen::rebuildFavorites() {
     row->setObjectName(QStringLiteral("remoteFileBrowserMachineRow"));
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
+    row->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"
+                                      "QPushButton:hover{background:%1;}")
+                           .arg(t.palette.divider.name()));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(8, 4, 8, 4);
     line->addWidget(new core::IconView(theme::AppIcon::computer, 18, row));
@@ -780,6 +911,7 @@ void RemoteFileBrowserScreen::rebuildFavorites() {
     line->addWidget(new core::IconView(theme::AppIcon::arrowDropDown, 20, row));
     row->setMinimumHeight(40);
     connect(row, &QPushButton::clicked, this, [this] { showMachinePicker(); });
+    keepLabelColours(row);
     favoritesColumn_->addWidget(row);
   }
   const QList<FavoritePath> visible = visibleRemoteFavorites(state_->favorites(), machine);
@@ -807,9 +939,11 @@ void RemoteFileBrowserScreen::rebuildFavorites() {
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(52);
-    row->setStyleSheet(selected ? QStringLiteral("QPushButton{border:none;background:%1;}")
-                                      .arg(t.selection().name(QColor::HexArgb))
-                                : QStringLiteral("QPushButton{border:none;}"));
+    row->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:0px;background:%1;}"
+                       "QPushButton:hover{background:%2;}")
+            .arg(selected ? t.selection().name(QColor::HexArgb) : QStringLiteral("transparent"),
+                 selected ? t.selection().name(QColor::HexArgb) : t.palette.divider.name()));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 4, 4, 4);
     auto* icon = new core::IconView(
@@ -843,6 +977,7 @@ void RemoteFileBrowserScreen::rebuildFavorites() {
     connect(remove, &QAbstractButton::clicked, this, [this, f] { state_->deleteFavorite(f); });
     connect(selector, &QAbstractButton::clicked, this, [this, f] { toggleFavoriteSelected(f); });
     connect(row, &QPushButton::clicked, this, [this, f] { state_->openFavorite(f); });
+    keepLabelColours(row);
     favoritesColumn_->addWidget(row);
   }
   favoritesColumn_->addStretch(1);
@@ -930,9 +1065,11 @@ void RemoteFileBrowserScreen::refresh() {
   styleButton(download_, t, false);
   styleButton(useCurrent_, t, false);
   styleButton(confirm_, t, true);
-  clear_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;padding:4px 8px;}")
+  clear_->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;"
+                                       "min-height:0px;color:%1;padding:4px 8px;}")
                             .arg(t.colors.primary.name()));
-  downloadCancel_->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;}"
+  downloadCancel_->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;"
+                                                "min-height:0px;color:%1;}"
                                                 "QPushButton:disabled{color:%2;}")
                                      .arg(t.colors.primary.name(), t.palette.secondaryText.name()));
   refreshBottomBar();

@@ -37,7 +37,9 @@ namespace yorb::connector {
 
 class RemoteFileBrowserController;
 
-// The rows of the shown folder: one per controller entry, in its order.
+// The rows of the shown folder: one per controller entry, in its order, as of the last sync. The
+// view only learns of a new folder through the reset sync() signals, so rows and entries are read
+// from that snapshot, never from the controller's newer list.
 class RemoteFileRowsModel : public QAbstractListModel {
   Q_OBJECT
 public:
@@ -51,7 +53,7 @@ public:
 
 private:
   RemoteFileBrowserController* controller_;
-  QStringList ids_;
+  QList<RemoteFileEntry> entries_;
 };
 
 class RemoteFileBrowserScreen : public QWidget {
