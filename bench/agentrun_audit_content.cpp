@@ -19,8 +19,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace yorb;
 using Json = nlohmann::json;
@@ -52,29 +55,43 @@ void BM_FileRead(benchmark::State& state) {
   }
 }
 
-// Answers every chunk request the moment it is written, until the load ends.
+// The next frame of `cmd` written after position `*seen` of the record, moving `*seen` past it.
+std::optional<Json> nextRequest(test::ImHarness& h, const std::string& cmd, std::size_t* seen) {
+  const std::vector<Json>& written = h.record().written;
+  while (*seen < written.size()) {
+    const Json& frame = written[(*seen)++];
+    if (frame.is_object() && frame.value("cmd", "") == cmd) return frame;
+  }
+  return std::nullopt;
+}
+
+// Answers every chunk request as soon as it has been written, until the load ends. The first
+// request goes out inside loadFullContent, before it returns, so the scan starts from what was
+// written before the call.
 std::optional<agentrun::AuditTextResult> loadThroughFake(test::ImHarness& h) {
   agentrun::AuditDetailState detail(h.im.get(), QStringLiteral("s1"), QStringLiteral("m1"));
+  std::size_t seen = h.record().written.size();
   auto manifest = detail.load();
+  const std::optional<Json> asked = nextRequest(h, "audit_get_manifest", &seen);
+  if (!asked) return std::nullopt;
   h.channel().deliver(Json{{"cmd", "audit_get_manifest_resp"},
-                           {"seq", h.record().written.back()["seq"]},
+                           {"seq", (*asked)["seq"]},
                            {"payload", {{"revision", 1}, {"result", {{"has_spans", false}}}}}});
   while (!manifest.isFinished())
     QCoreApplication::processEvents();
+  if (!detail.manifest()) return std::nullopt;
+  seen = h.record().written.size();
   auto full = detail.loadFullContent(QStringLiteral("c1"), {});
-  std::size_t seen = h.record().written.size();
   while (!full.isFinished()) {
-    auto& written = h.record().written;
-    if (written.size() > seen) {
-      const Json frame = written[seen++];
-      const qint64 start = frame["payload"].contains("cursor")
-                               ? std::stoll(frame["payload"]["cursor"].get<std::string>())
-                               : 0;
+    if (const std::optional<Json> frame = nextRequest(h, "audit_get_content_chunk", &seen)) {
+      const Json& payload = (*frame)["payload"];
+      const qint64 start =
+          payload.contains("cursor") ? std::stoll(payload["cursor"].get<std::string>()) : 0;
       const qint64 end = std::min(kTotal, start + kChunk);
       const bool eof = end >= kTotal;
       h.channel().deliver(
           Json{{"cmd", "audit_get_content_chunk_resp"},
-               {"seq", frame["seq"]},
+               {"seq", (*frame)["seq"]},
                {"payload",
                 {{"result",
                   {{"value", content.substr(std::size_t(start), std::size_t(end - start))},
