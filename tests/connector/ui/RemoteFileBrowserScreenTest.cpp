@@ -175,7 +175,8 @@ private Q_SLOTS:
     QCOMPARE(host_.asked.size(), 1);
     auto* useCurrent = s->findChild<QPushButton*>(QStringLiteral("remoteFileBrowserUseCurrent"));
     QVERIFY(useCurrent->isVisible());
-    QCOMPARE(s->findChild<QLabel*>(QStringLiteral("remoteFileBrowserHint"))->text(), QString());
+    // The bottom bar follows on the screen's next redraw.
+    QTRY_COMPARE(s->findChild<QLabel*>(QStringLiteral("remoteFileBrowserHint"))->text(), QString());
   }
 
   // The favourites mode lists the effective machine's favourites; the file list's star follows
