@@ -36,6 +36,11 @@ public:
         [](const theme::Theme& t) { return t.text.titleMedium; }, this);
     title->setObjectName(QStringLiteral("remoteFilePickerDialogTitle"));
     titleRow->addWidget(title, 1);
+    // A browser with its own header leaves the row to the close button.
+    if (browser->property("ownsTitle").toBool()) {
+      title->hide();
+      titleRow->insertStretch(0, 1);
+    }
     auto* closeButton =
         new core::IconButton(theme::AppIcon::close, i18n::tr(u"common_close"), this);
     closeButton->setObjectName(QStringLiteral("remoteFilePickerDialogClose"));

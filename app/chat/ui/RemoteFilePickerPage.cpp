@@ -346,6 +346,10 @@ void setRemoteFileBrowserBuilder(RemoteFileBrowserBuilder builder) {
   installedBuilder() = std::move(builder);
 }
 
+bool hasRemoteFileBrowserBuilder() {
+  return bool(installedBuilder());
+}
+
 QWidget* buildRemoteFileBrowser(const RemoteFilePickerOptions& options, RemoteFilePick pick,
                                 QWidget* parent) {
   const RemoteFileBrowserBuilder& builder = installedBuilder();

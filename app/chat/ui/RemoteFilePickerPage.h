@@ -51,6 +51,7 @@ using RemoteFileBrowserBuilder = std::function<QWidget*(const RemoteFilePickerOp
 
 // Replaces the browser the page hosts; an empty builder restores the stand-in.
 void setRemoteFileBrowserBuilder(RemoteFileBrowserBuilder builder);
+bool hasRemoteFileBrowserBuilder();
 // The installed browser, else the stand-in.
 QWidget* buildRemoteFileBrowser(const RemoteFilePickerOptions& options, RemoteFilePick pick,
                                 QWidget* parent);

@@ -64,7 +64,8 @@ RemoteFileBrowserController::RemoteFileBrowserController(Setup setup, QObject* p
       createFolder_(std::move(setup.createFolder)), selectionMode_(setup.selectionMode),
       pickTarget_(setup.pickTarget), lastPathKey_(std::move(setup.lastPathKey)),
       preferences_(setup.preferences ? std::move(setup.preferences) : profilePreferences()),
-      timers_(setup.timers ? setup.timers : &core::TimerSource::system()) {}
+      timers_(setup.timers ? setup.timers : &core::TimerSource::system()),
+      onResult_(std::move(setup.onResult)) {}
 
 RemoteFileBrowserController::~RemoteFileBrowserController() = default;
 
@@ -296,6 +297,34 @@ std::optional<RemoteFilePickResult> RemoteFileBrowserController::currentFolderRe
   folder.name = top.name;
   folder.isDirectory = true;
   return RemoteFilePickResult{{folder}};
+}
+
+bool RemoteFileBrowserController::confirmSelection() {
+  std::optional<RemoteFilePickResult> result = selectionResult();
+  if (!result) return false;
+  if (onResult_) onResult_(std::move(*result));
+  return true;
+}
+
+bool RemoteFileBrowserController::useCurrentFolder() {
+  std::optional<RemoteFilePickResult> result = currentFolderResult();
+  if (!result) return false;
+  if (onResult_) onResult_(std::move(*result));
+  return true;
+}
+
+bool RemoteFileBrowserController::confirmFavorites(const QList<FavoritePath>& favorites) {
+  if (favorites.isEmpty()) return false;
+  RemoteFilePickResult result;
+  for (const FavoritePath& f : favorites) {
+    RemoteFileEntry entry;
+    entry.id = f.path;
+    entry.name = f.name;
+    entry.isDirectory = f.isDirectory;
+    result.entries << entry;
+  }
+  if (onResult_) onResult_(std::move(result));
+  return true;
 }
 
 void RemoteFileBrowserController::dropSelectionIfSingle() {

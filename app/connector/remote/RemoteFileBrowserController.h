@@ -12,6 +12,7 @@
 
 #include "connector/remote/RemoteFileBrowserTypes.h"
 #include "connector/remote/RemoteFileEntry.h"
+#include "connector/remote/UserFavoritePathService.h"
 #include "core/async/Task.h"
 
 #include <QList>
@@ -45,6 +46,8 @@ public:
     std::shared_ptr<core::Preferences> preferences;
     // Null: the system's timers.
     core::TimerSource* timers = nullptr;
+    // What ends the browser; called once per confirmation.
+    RemoteFilePickResultCallback onResult;
   };
 
   // The limit of the first listing of a saved folder.
@@ -104,6 +107,12 @@ public:
   std::optional<RemoteFilePickResult> selectionResult() const;
   std::optional<RemoteFilePickResult> currentFolderResult() const;
 
+  // These end the browser through onResult; false (and nothing called) when there is nothing to
+  // hand back. Favourites are handed back as entries whose id is the path, in the given order.
+  bool confirmSelection();
+  bool useCurrentFolder();
+  bool confirmFavorites(const QList<FavoritePath>& favorites);
+
 Q_SIGNALS:
   void changed();
 
@@ -119,6 +128,7 @@ private:
   QString lastPathKey_;
   std::shared_ptr<core::Preferences> preferences_;
   core::TimerSource* timers_;
+  RemoteFilePickResultCallback onResult_;
 
   bool showHidden_ = false;
   QList<RemoteFileEntry> entries_;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace yorb::connector {
@@ -26,6 +27,8 @@ struct RemoteFileCrumb {
 struct RemoteFilePickResult {
   QList<RemoteFileEntry> entries;
 };
+
+using RemoteFilePickResultCallback = std::function<void(RemoteFilePickResult result)>;
 
 // Ids beginning with "::" ("::home", "::root") are folders only the host resolves: never saved,
 // handed back or downloaded.

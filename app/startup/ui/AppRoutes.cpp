@@ -29,13 +29,16 @@
 #include "chat/ChatBinding.h"
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
+#include "chat/ChatTimeFormat.h"
 #include "chat/ForwardTargetProvider.h"
 #include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ui/HardwareFacade.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/ForwardTargetSheet.h"
 #include "chat/ui/RemoteFilePickerPage.h"
+#include "chat/ui/RemoteFileTransferDialogs.h"
 #include "connector/ui/RelayGatewayPage.h"
+#include "connector/ui/RemoteFileBrowserScreen.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
@@ -81,6 +84,7 @@
 #include "startup/ui/SplashPage.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace yorb::startup {
 
@@ -122,6 +126,33 @@ std::function<void(http::HttpClient*)> authBinder(core::ServiceRegistry& registr
     if (auth) auth->bindHttpClient(client);
   };
 }
+// The full remote file browser inside the picker, its host dialogs over its own window.
+QWidget* remoteFileBrowser(const chat::RemoteFilePickerOptions& options, chat::RemoteFilePick pick,
+                           QWidget* parent) {
+  auto* host = new QWidget(parent);
+  host->setObjectName(QStringLiteral("remoteFileBrowserHost"));
+  // The browser's header carries the title, so the dialog shows only its close button.
+  host->setProperty("ownsTitle", true);
+  connector::RemoteFileBrowser config;
+  config.listDirectory = options.listDirectory;
+  config.createFolder = options.createFolder;
+  config.favorites = options.favorites;
+  config.selectionMode = options.selectionMode;
+  config.pickTarget = options.pickTarget;
+  config.title = i18n::tr(u"remote_file_picker_title");
+  config.lastPathKey = options.lastPathKey;
+  config.fileServerBaseUrl = options.fileServerBaseUrl;
+  config.onResult = [pick](connector::RemoteFilePickResult result) {
+    if (pick) pick(std::move(result.entries));
+  };
+  config.formatTime = [](qint64 ms) { return chat::formatChatTime(ms); };
+  auto* column = new QVBoxLayout(host);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(new connector::RemoteFileBrowserScreen(std::move(config),
+                                                           chat::remoteFileBrowserUi(host), host));
+  return host;
+}
+
 // Its result is not shown: the refreshed favourites tell.
 core::Task<void> setFavorite(std::shared_ptr<conversations::UserSessionFavoriteService> favorites,
                              QPointer<conversations::ConversationListController> list,
@@ -154,6 +185,7 @@ chat::ChatMenuHooks chatMenuHooks(core::ServiceRegistry& registry, QWidget* page
 }
 
 QWidget* chatPage(const RouteInstance& r) {
+  if (!chat::hasRemoteFileBrowserBuilder()) chat::setRemoteFileBrowserBuilder(remoteFileBrowser);
   // The desktop's pickers, unless something (a test) installed its own first.
   if (!chat::AttachmentSources::current().pickFiles)
     chat::HardwareFacade::installAttachmentSources();
