@@ -277,7 +277,13 @@ private Q_SLOTS:
              QStringLiteral("audit-span-content-toggle:") + path);
 
     for (const ScreenLook& look : allScreenLooks()) {
+      // The sheet of each look is opened in it, as a user opens it; its contents are loaded.
+      QVERIFY(clickAsUser(sheet()->closeButton()));
+      QTRY_VERIFY(!sheet());
       applyScreenLook(look);
+      window_->resize(1280, 800);
+      pressInReport(page_->timeline()->rows().at(1));
+      QTRY_VERIFY(sheet() && !sheet()->state()->loading());
       for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
         window_->resize(size);
         QVERIFY(!grabScreen(window_.get(), "agentrun", screenName("audit-span-sheet", look), size,
@@ -285,9 +291,14 @@ private Q_SLOTS:
                      .isEmpty());
       }
     }
+    QVERIFY(clickAsUser(sheet()->closeButton()));
+    QTRY_VERIFY(!sheet());
     applyScreenLook({});
     window_->resize(1280, 800);
-    // The theme change rebuilt nothing of the sheet's state.
+    pressInReport(page_->timeline()->rows().at(1));
+    QTRY_VERIFY(sheet() && !sheet()->state()->loading());
+    // The contents came from the page's loads: no further chunk was asked for.
+    QCOMPARE(svc_->receivedFrames("audit_get_content_chunk").size(), std::size_t(3));
     view = sheet();
     line = view->jsonView()->contentLine(path);
 
