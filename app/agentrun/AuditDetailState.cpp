@@ -337,9 +337,37 @@ AuditTargetSelector AuditDetailState::buildTargetSelector() const {
 AuditSpanContentState::AuditSpanContentState(AuditDetailState* detail, QObject* parent)
     : QObject(parent), detail_(detail) {}
 
+void AuditSpanContentState::start(const Json& span) {
+  span_ = span.is_object() ? span : Json::object();
+  pendingIds_ = collectPendingContentIds(span_);
+  resolved_ = resolveSpanContents(span_, texts_);
+  loading_ = !pendingIds_.isEmpty();
+  Q_EMIT changed();
+}
+
+core::Task<void> AuditSpanContentState::loadPending() {
+  co_await core::bindTo(this);
+  if (!shown_ || pendingIds_.isEmpty()) co_return;
+  auto batch = loadAllContent(pendingIds_);
+  co_await std::move(batch);
+}
+
+core::Task<void> AuditSpanContentState::retryFailed() {
+  co_await core::bindTo(this);
+  if (loading_ || errors_.isEmpty()) co_return;
+  const QStringList ids = errorOrder_;
+  errors_.clear();
+  errorOrder_.clear();
+  loading_ = true;
+  Q_EMIT changed();
+  auto batch = loadAllContent(ids);
+  co_await std::move(batch);
+}
+
 core::Task<void> AuditSpanContentState::loadAllContent(QStringList contentIds) {
   co_await core::bindTo(this);
   if (!detail_) co_return;
+  loading_ = true;
   const QPointer<AuditSpanContentState> self(this);
   const std::function<bool()> sheetGone = [self] { return !self || !self->shown_; };
   std::vector<core::Task<AuditTextResult>> loads;
@@ -350,16 +378,44 @@ core::Task<void> AuditSpanContentState::loadAllContent(QStringList contentIds) {
   if (!shown_) co_return;
   QHash<QString, QString> texts;
   QHash<QString, QString> errors;
+  QStringList errorIds;
   for (std::size_t i = 0; i < results.size(); ++i) {
     const AuditTextResult& r = results[i];
-    if (r.ok())
-      texts.insert(contentIds[qsizetype(i)], *r.value);
-    else if (!r.cancelled && !r.error.isEmpty()) // an empty one: the detail page went
-      errors.insert(contentIds[qsizetype(i)], r.error);
+    const QString& id = contentIds[qsizetype(i)];
+    if (r.ok()) {
+      texts.insert(id, *r.value);
+    } else if (!r.cancelled && !r.error.isEmpty() && !errors.contains(id)) {
+      // An empty one: the detail page went.
+      errors.insert(id, r.error);
+      errorIds << id;
+    }
   }
-  texts_ = std::move(texts);
-  errors_ = std::move(errors);
+  applyResults(texts, errorIds, errors, contentIds);
+}
+
+void AuditSpanContentState::applyResults(const QHash<QString, QString>& texts,
+                                         const QStringList& errorIds,
+                                         const QHash<QString, QString>& errors,
+                                         const QStringList& batch) {
+  for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+    texts_.insert(it.key(), it.value());
+  for (const QString& id : batch)
+    if (errors_.remove(id)) errorOrder_.removeAll(id);
+  for (const QString& id : errorIds) {
+    errors_.insert(id, errors.value(id));
+    errorOrder_ << id;
+  }
+  resolved_ = resolveSpanContents(span_, texts_);
+  loading_ = false;
   Q_EMIT contentsLoaded();
+  Q_EMIT changed();
+}
+
+QString AuditSpanContentState::errorSummary() const {
+  QStringList parts;
+  for (const QString& id : errorOrder_)
+    parts << id + QStringLiteral(": ") + errors_.value(id);
+  return parts.join(QStringLiteral("; "));
 }
 
 void AuditSpanContentState::copyJson(const QString& text) {

@@ -9,6 +9,7 @@
 // per content at a time; a second caller shares it.
 
 #include "agentrun/AuditReportData.h"
+#include "agentrun/AuditViewRules.h"
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "im/connection/ImRequestCompleter.h"
@@ -160,17 +161,24 @@ private:
   bool attached_ = true;
 };
 
-// The state of the span content sheet: the texts and errors of the span's contents, and the
-// copy of its JSON.
+// The state of the span content sheet: the span with its contents resolved in place, the texts
+// and errors of those contents, and the copy of its JSON. One load batch runs at a time; its
+// results are applied together when its last load ends, and only while the sheet is shown.
 class AuditSpanContentState : public QObject {
   Q_OBJECT
 
 public:
   explicit AuditSpanContentState(AuditDetailState* detail, QObject* parent = nullptr);
 
+  // Takes the span: the pending ids and the first resolved span; loading when any id is pending.
+  void start(const json::Json& span);
+  // The batch over the pending ids (after the sheet's first frame).
+  core::Task<void> loadPending();
   // Loads every content at once; the maps are taken when all have ended, while the sheet is
   // shown. A cancelled load adds nothing.
   core::Task<void> loadAllContent(QStringList contentIds);
+  // Loads the failed contents again; nothing while loading or without errors.
+  core::Task<void> retryFailed();
   // Puts the text on the clipboard and confirms it for 4 s while the sheet is shown.
   void copyJson(const QString& text);
   // The sheet went.
@@ -179,16 +187,32 @@ public:
 
   const QHash<QString, QString>& texts() const { return texts_; }
   const QHash<QString, QString>& errors() const { return errors_; }
+  const QStringList& pendingIds() const { return pendingIds_; }
+  const AuditOrderedJson& resolvedSpan() const { return resolved_; }
+  bool loading() const { return loading_; }
+  bool canCopy() const { return !loading_ && errors_.isEmpty(); }
+  // "id: error; id: error" in the order the errors came.
+  QString errorSummary() const;
 
 Q_SIGNALS:
+  // After every change of what the sheet shows.
+  void changed();
   void contentsLoaded();
   void snackRequested(const QString& text, int durationMs);
 
 private:
+  void applyResults(const QHash<QString, QString>& texts, const QStringList& errorIds,
+                    const QHash<QString, QString>& errors, const QStringList& batch);
+
   QPointer<AuditDetailState> detail_;
   bool shown_ = true;
+  bool loading_ = false;
+  json::Json span_ = json::Json::object();
+  AuditOrderedJson resolved_ = AuditOrderedJson::object();
+  QStringList pendingIds_;
   QHash<QString, QString> texts_;
   QHash<QString, QString> errors_;
+  QStringList errorOrder_;
 };
 
 } // namespace yorb::agentrun

@@ -320,6 +320,58 @@ private Q_SLOTS:
     QVERIFY(!sheet.errors().contains("c1") && !sheet.texts().contains("c2"));
   }
 
+  void theSheetRetriesOnlyItsFailedContents() {
+    loadManifest();
+    yorb::agentrun::AuditSpanContentState sheet(state_.get());
+    sheet.start(Json{{"a", {{"content_id", "c1"}}},
+                     {"b", {{"content_id", "c2"}, {"content", nullptr}}},
+                     {"c", {{"content_id", "c1"}}}});
+    QCOMPARE(sheet.pendingIds(), QStringList({"c1", "c2"}));
+    QVERIFY(sheet.loading() && !sheet.canCopy());
+    auto batch = sheet.loadPending();
+    auto frames = sent("audit_get_content_chunk");
+    QCOMPARE(frames.size(), std::size_t(2));
+    const bool firstIsC1 = frames[0]["payload"]["content_id"] == Json("c1");
+    h_->channel().deliver(Json{{"cmd", "audit_get_content_chunk_resp"},
+                               {"seq", frames[firstIsC1 ? 0 : 1]["seq"]},
+                               {"payload", {{"result", {{"value", "one"}, {"eof", true}}}}}});
+    h_->channel().deliver(Json{{"cmd", "audit_get_content_chunk_resp"},
+                               {"seq", frames[firstIsC1 ? 1 : 0]["seq"]},
+                               {"payload", {{"error_code", "AUDIT_GONE"}}}});
+    QVERIFY(awaitDone(batch));
+    QCOMPARE(sheet.resolvedSpan()["a"]["content"], nlohmann::ordered_json("one"));
+    QCOMPARE(sheet.resolvedSpan()["c"]["content"], nlohmann::ordered_json("one"));
+    QVERIFY(sheet.resolvedSpan()["b"]["content"].is_null());
+    QVERIFY(sheet.errorSummary().startsWith(QStringLiteral("c2: AUDIT_GONE: ")));
+    QVERIFY(!sheet.canCopy());
+
+    auto retry = sheet.retryFailed();
+    QVERIFY(sheet.loading() && sheet.errors().isEmpty());
+    frames = sent("audit_get_content_chunk");
+    QCOMPARE(frames.size(), std::size_t(3));
+    QCOMPARE(frames[2]["payload"]["content_id"], Json("c2"));
+    answerChunk({{"value", "two"}, {"eof", true}});
+    QVERIFY(awaitDone(retry));
+    QCOMPARE(sheet.resolvedSpan()["b"]["content"], nlohmann::ordered_json("two"));
+    QCOMPARE(sheet.texts().value("c1"), QStringLiteral("one"));
+    QVERIFY(sheet.canCopy());
+  }
+
+  void aClosedSheetTakesNoLateResults() {
+    loadManifest();
+    yorb::agentrun::AuditSpanContentState sheet(state_.get());
+    sheet.start(Json{{"content_id", "c1"}});
+    QSignalSpy changed(&sheet, &yorb::agentrun::AuditSpanContentState::changed);
+    auto batch = sheet.loadPending();
+    answerChunk({{"value", "a"}, {"next_cursor", "k1"}});
+    sheet.close();
+    answerChunk({{"value", "b"}, {"next_cursor", "k2"}});
+    QVERIFY(awaitDone(batch));
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(sheet.texts().isEmpty() && sheet.errors().isEmpty());
+    QVERIFY(!sheet.resolvedSpan().contains("content"));
+  }
+
   void theGoingPageCancelsTheSheetsLoads() {
     loadManifest();
     bool sheetGone = false;

@@ -1,5 +1,6 @@
 #include "startup/ui/AppRoutes.h"
 
+#include "agentrun/ui/AuditDetailPage.h"
 #include "agents/AgentConnectionsController.h"
 #include "agents/AgentContextController.h"
 #include "agents/AgentCreateController.h"
@@ -65,6 +66,7 @@
 #include "core/push/NotificationPrefsService.h"
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
 #include "core/text/TextTrim.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
@@ -202,6 +204,18 @@ QWidget* chatPage(const RouteInstance& r) {
           if (chat) chat::ChatActionHandler::openMessageSender(*chat, message);
         });
         page->setChatMenuHooks(chatMenuHooks(registry, page));
+        page->setOpenTurnAuditDetail([chat](const im::MessageModel& message) {
+          core::Router* router = core::Router::root();
+          if (!chat || !router) return;
+          QPointer<im::ImService> service = chat->chatService();
+          const QString sessionId = message.sessionId;
+          const QString msgId = message.msgId;
+          router->pushPage(
+              [service, sessionId, msgId](const RouteInstance&) {
+                return new agentrun::AuditDetailPage(service, sessionId, msgId);
+              },
+              core::RouteTransition::platformDefault);
+        });
         return page;
       }
   return placeholderChatPage(r);

@@ -1,8 +1,10 @@
+#include "ImTestSupport.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
 #include "UserPointer.h"
 #include "WiredChatService.h"
 
+#include "agentrun/ui/AuditDetailPage.h"
 #include "agents/AgentConnectionsController.h"
 #include "agents/AgentContextController.h"
 #include "agents/AgentCreateController.h"
@@ -25,7 +27,9 @@
 #include "chat/ChatController.h"
 #include "chat/ChatNavigation.h"
 #include "chat/ui/ChatAppBar.h"
+#include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
+#include "chat/ui/MessageBubbleBody.h"
 #include "contacts/GroupInfoController.h"
 #include "contacts/GroupInviteController.h"
 #include "contacts/ReportService.h"
@@ -523,6 +527,49 @@ private Q_SLOTS:
     QVERIFY(app.registry.isRegistered<contacts::ReportService>());
     app.router.toNamed(QStringLiteral("/report"));
     QVERIFY(app.registry.find<contacts::ReportService>());
+  }
+
+  // The audit badge of the user's own audited message pushes the turn's audit page, which asks
+  // the chat service for that message's manifest; back returns to the chat.
+  void anAuditBadgeOpensTheTurnsAuditPage() {
+    test::ImHarness h;
+    QVERIFY(h.connectAndAuthenticate());
+    im::ImService* im = h.im.get();
+    h.registry.put<im::ImService>(h.im.release(), {.permanent = true});
+    core::Router router{h.registry, startup::appRoutes()};
+    core::RouterView view{router};
+    core::Router::setRoot(&router);
+    view.resize(900, 700);
+    view.show();
+    router.toNamed(QStringLiteral("/home"));
+    chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Writer"));
+    auto* page = qobject_cast<chat::ChatPage*>(view.currentPage());
+    if (!page) page = view.currentPage()->findChild<chat::ChatPage*>();
+    QVERIFY(page);
+    im::MessageModel audited;
+    audited.msgId = QStringLiteral("m7");
+    audited.sessionId = QStringLiteral("s1");
+    audited.senderId = QStringLiteral("1001"); // the signed-in user of the harness
+    audited.msgType = 1;
+    audited.content = QStringLiteral("Shorten this.");
+    audited.createdAt = QDateTime::currentMSecsSinceEpoch();
+    audited.extra = test::Json{{"audit", {{"enabled", true}, {"scope", "turn"}}}};
+    im->openMessages().insert(im->openMessages().size(), audited);
+    QWidget* badge = nullptr;
+    QTRY_VERIFY(page->messageList()->bodyAt(0) &&
+                (badge = page->messageList()->bodyAt(0)->findChild<QWidget*>(
+                     QStringLiteral("chat_message_audit_badge"))));
+    QTRY_VERIFY(test::pointerReaches(badge));
+    QVERIFY(test::clickAsUser(badge));
+    agentrun::AuditDetailPage* audit = nullptr;
+    QTRY_VERIFY((audit = view.findChild<agentrun::AuditDetailPage*>()));
+    QCOMPARE(audit->state()->sessionId(), QStringLiteral("s1"));
+    QCOMPARE(audit->state()->msgId(), QStringLiteral("m7"));
+    QTRY_VERIFY(!h.record().sent("audit_get_manifest").empty());
+    QCOMPARE(h.record().sent("audit_get_manifest").back()["payload"]["msg_id"], test::Json("m7"));
+    QVERIFY(router.pop());
+    QCOMPARE(router.current()->path, QStringLiteral("/chat"));
+    core::Router::setRoot(nullptr);
   }
 };
 
