@@ -74,7 +74,7 @@ void registerUserSettingsRoutes(DevContext& context);
 // The web chat widget sites ("/widget/sites/"), seeded from an account's "widget_sites".
 void registerWidgetSiteRoutes(DevContext& context);
 // The relay gateway ("/gateway"): models, relay settings, agents, wallet, credentials, top-ups.
-void registerGatewayRoutes(DevContext& context);
+void registerGatewayRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& agentBook);
 // Friend and group codes of share links and QR codes, resolved.
 void registerShareCodeRoutes(DevContext& context);
 // Captchas, SMS and e-mail codes, phone sign-in and binding, registration and password reset,

@@ -3,6 +3,7 @@
 // that a client drops), the gateway's view of the user's agents, the wallet with its ledger and
 // top-ups (one administrator credit, one failed charge), relay credentials and top-up orders whose
 // pay URL points back here; opening that page credits the order.
+#include "DevAgentBook.h"
 #include "DevContext.h"
 
 #include <QHash>
@@ -131,7 +132,7 @@ bool isAmountText(const QString& text) {
 
 } // namespace
 
-void registerGatewayRoutes(DevContext& context) {
+void registerGatewayRoutes(DevContext& context, const std::shared_ptr<DevAgentBook>& agentBook) {
   DevRouteTable& routes = context.http.routes();
   auto byUser = std::make_shared<QHash<QString, GatewayBook>>();
   auto bookOf = [byUser](const DevAccount& account) -> GatewayBook& {
@@ -213,16 +214,32 @@ void registerGatewayRoutes(DevContext& context) {
                                   {"openai_base_url", "http://127.0.0.1/gateway/openai/v1"},
                                   {"model", model}});
       }));
+  // The gateway becomes the model provider of an agent it lists, or of one of the user's own
+  // agents made for a local client, which it lists from then on.
   routes.add("POST", base + "/agents/{id}/provider",
-             authorized([](const HttpCall& call, GatewayBook& book) {
-               const std::string id = toStd(call.params.value(QStringLiteral("id")));
+             [&context, bookOf, agentBook](const HttpCall& call) {
+               HttpReply rejection;
+               const DevAccount* account = context.authorize(call, &rejection);
+               if (!account) return rejection;
+               GatewayBook& book = bookOf(*account);
+               const QString id = call.params.value(QStringLiteral("id"));
                for (Json& agent : book.agents) {
-                 if (!agent.is_object() || agent.value("agent_id", "") != id) continue;
+                 if (!agent.is_object() || agent.value("agent_id", "") != toStd(id)) continue;
                  agent["configured"] = true;
                  return HttpReply::ok();
                }
+               const Json* own = agentBook ? agentBook->owned(id, account->id) : nullptr;
+               if (own && own->value("provider_type", 0) == 3) {
+                 book.agents.push_back(Json{{"agent_id", toStd(id)},
+                                            {"agent_name", own->value("agent_name", "")},
+                                            {"client_type", own->value("agent_client_type", "")},
+                                            {"supported", true},
+                                            {"configured", true},
+                                            {"relay_model", nullptr}});
+                 return HttpReply::ok();
+               }
                return HttpReply::fail(404, codes::kInvalidInput, QStringLiteral("agent not found"));
-             }));
+             });
 
   const quint16 port = context.port;
   routes.add(

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
   registerWebhookRoutes(context);
   registerUserSettingsRoutes(context);
   registerWidgetSiteRoutes(context);
-  registerGatewayRoutes(context);
+  registerGatewayRoutes(context, agents);
   registerSkillRoutes(context);
   registerShareCodeRoutes(context);
   registerMessageCommands(context);

@@ -97,6 +97,8 @@ public:
   bool hasBeenRunning() const { return hasBeenRunning_; }
   bool isHealthTimerActive() const { return healthTimerActive_; }
   const ConnectorEndpoints& endpoints() const { return endpoints_; }
+  // The timers its waits run on (the system's, or a test's fake ones).
+  core::TimerSource& timers() const { return *timers_; }
 
   // The registry's init hook: startSupervision(), except in a test run, where nothing starts,
   // or when the owner starts it.

@@ -71,6 +71,16 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
     return new agents::AgentQuickEntryButton(
         [&registry] { return registry.find<agents::AgentsTabController>(); }, parent);
   };
+  // The top bar's agent toolbar toggle switches the home shell's agent strip.
+  if (home && home->bindableAgentToolbarVisible().isValid()) {
+    const QPointer<QObject> shell = home->shellObject();
+    hooks.agentToolbarVisible = [home, shell] {
+      return shell && home->bindableAgentToolbarVisible().value();
+    };
+    hooks.setAgentToolbarVisible = [home, shell](bool visible) {
+      if (shell) home->bindableAgentToolbarVisible().setValue(visible);
+    };
+  }
   if (const QPointer<calls::CallController> calls = registry.isRegistered<calls::CallController>()
                                                         ? registry.find<calls::CallController>()
                                                         : nullptr)

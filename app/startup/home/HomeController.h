@@ -1,8 +1,9 @@
 #pragma once
 
-// HomeController: the state of the home shell, shared by the six home routes: the current tab and
-// the requests to scroll the conversations to unread sessions. Its lifecycle hooks take the tab
-// from the route that created it and, once shown, reconnect the chat or send a signed-out user to
+// HomeController: the state of the home shell, shared by the six home routes: the current tab, the
+// requests to scroll the conversations to unread sessions and the agent toolbar switch. Its
+// lifecycle hooks take the tab from the route that created it and, once shown, reconnect the chat
+// or send a signed-out user to
 // "/login".
 
 #include "conversations/ConversationsShell.h"
@@ -47,6 +48,10 @@ public:
   QBindable<int> bindableCurrentTabIndex() override { return &currentTabIndex_; }
   qint64 scrollToUnreadRequests() const { return scrollToUnreadRequests_.value(); }
   QBindable<qint64> bindableScrollToUnreadRequests() override { return &scrollToUnreadRequests_; }
+  // The agent toolbar switch: while on (as it starts), the shell shows its agent strip.
+  bool agentToolbarVisible() const { return agentToolbarVisible_.value(); }
+  void setAgentToolbarVisible(bool visible) { agentToolbarVisible_ = visible; }
+  QBindable<bool> bindableAgentToolbarVisible() override { return &agentToolbarVisible_; }
 
   // An index outside 0..5 selects the conversations tab.
   void selectTab(int index);
@@ -74,6 +79,7 @@ private:
   QPointer<HomeBadgeSource> badges_;
   QProperty<int> currentTabIndex_{0};
   QProperty<qint64> scrollToUnreadRequests_{0};
+  QProperty<bool> agentToolbarVisible_{true};
   bool firstFrameTaken_ = false;
 };
 

@@ -47,7 +47,7 @@ HomeShellPage::HomeShellPage(core::ServiceRegistry& registry, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   if (registry.isRegistered<connector::ConnectorController>()) {
-    strip_ = buildConnectorStatusStrip();
+    strip_ = buildConnectorStatusStrip(*home_, registry);
     if (strip_) column->addWidget(strip_);
   }
   tabs_ = new QWidget(content_);

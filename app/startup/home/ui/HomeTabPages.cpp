@@ -24,6 +24,7 @@
 #include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
 #include "startup/home/HomeController.h"
+#include "startup/home/ui/HomeShellAgentStrip.h"
 #include "startup/ui/PlaceholderPage.h"
 
 #include <QHBoxLayout>
@@ -222,8 +223,11 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
   return buildConversationsTab(home, registry);
 }
 
-QWidget* buildConnectorStatusStrip() {
-  return nullptr;
+QWidget* buildConnectorStatusStrip(HomeController& home, core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<connector::ConnectorController>()) return nullptr;
+  auto* controller = registry.find<connector::ConnectorController>();
+  if (!controller) return nullptr;
+  return new HomeShellAgentStrip(home, controller, registry);
 }
 
 } // namespace yorb::startup

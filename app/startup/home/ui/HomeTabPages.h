@@ -25,8 +25,8 @@ QWidget* buildSystemTab(HomeController& home, core::ServiceRegistry& registry);
 // The page of a tab.
 QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home, core::ServiceRegistry& registry);
 
-// The connector status strip above the tabs while the local connector's controller is
-// registered; none until the connector's views exist.
-QWidget* buildConnectorStatusStrip();
+// The agent strip above the tabs while the local connector's controller is registered (none
+// without one); it shows while the home controller's agent toolbar switch is on.
+QWidget* buildConnectorStatusStrip(HomeController& home, core::ServiceRegistry& registry);
 
 } // namespace yorb::startup
