@@ -772,6 +772,7 @@ public:
   void notifyActiveVoiceCalls(const QList<json::Json>& calls);
   // The AI voice agent of each session, as `call:voice_delegate_ack` reports it.
   const calls::VoiceDelegates& voiceDelegates() const { return state_->voiceDelegates.value(); }
+  QBindable<calls::VoiceDelegates> bindableVoiceDelegates() { return &state_->voiceDelegates; }
   // Whether the call controller has a live call.
   bool isInActiveCall();
 

@@ -1,19 +1,15 @@
-// The invite sheet and the group runtime settings dialog of the chat menu.
-#include "agents/AgentService.h"
+// The group runtime settings dialog of the chat menu.
 #include "chat/ChatController.h"
 #include "chat/ChatGroupActions.h"
 #include "chat/ChatGroupDelegate.h"
 #include "chat/ui/ChatMenuSheet.h"
-#include "contacts/FriendService.h"
 #include "core/i18n/Translations.h"
-#include "core/registry/ServiceRegistry.h"
-#include "core/text/TextTrim.h"
+#include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,16 +19,6 @@
 namespace yorb::chat {
 
 namespace {
-
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kKindRole = Qt::UserRole + 1; // 1 friend, 2 agent
-
-QString providerLabel(const agents::Agent& agent) {
-  if (agent.providerType == 3) return i18n::tr(u"ai_provider_agent_api");
-  if (agent.providerType == 2) return i18n::tr(u"ai_provider_local");
-  const QString provider = text::trimmed(agent.modelProvider);
-  return provider.isEmpty() ? i18n::tr(u"ai_provider_remote") : provider;
-}
 
 QLabel* smallText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -44,83 +30,6 @@ QLabel* smallText(const QString& text, QWidget* parent) {
 }
 
 } // namespace
-
-core::Task<void> showInviteSheet(ChatController& c, QWidget* page) {
-  QPointer<ChatController> chat(&c);
-  QPointer<QWidget> over(page);
-  core::Task<void> loading = c.ensureFriendsLoaded();
-  co_await loading;
-  if (!chat || !over) co_return;
-  core::ServiceRegistry& registry = chat->registry();
-  QList<std::pair<QString, QString>> friends; // id, label
-  if (registry.isRegistered<contacts::FriendService>())
-    if (auto* service = registry.find<contacts::FriendService>())
-      for (const contacts::Friend& f : service->friends.items())
-        if (!f.userId.isEmpty() && !chat->findUserMember(f.userId))
-          friends.append({f.userId, f.remarkName.isEmpty()
-                                        ? (f.nickname.isEmpty() ? f.username : f.nickname)
-                                        : f.remarkName});
-  QList<std::pair<QString, QString>> agentsShown;
-  if (registry.isRegistered<agents::AgentService>())
-    if (auto* service = registry.find<agents::AgentService>())
-      for (const agents::Agent& a : service->allAgents())
-        if (!a.id.isEmpty() && !chat->findMember(a.id, kAgentMember))
-          agentsShown.append(
-              {a.id, text::trimmed(a.agentName) + QStringLiteral(" · ") + providerLabel(a)});
-  auto list = std::make_shared<QPointer<QListWidget>>();
-  core::DialogContentBuilder content = [friends, agentsShown, list](core::DialogContext&) {
-    auto* box = new QListWidget;
-    box->setObjectName(QStringLiteral("inviteList"));
-    box->setMinimumHeight(280);
-    auto add = [box](const QString& id, const QString& label, int kind) {
-      auto* item = new QListWidgetItem(label, box);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-      item->setCheckState(Qt::Unchecked);
-      item->setData(kIdRole, id);
-      item->setData(kKindRole, kind);
-    };
-    for (const auto& [id, label] : friends)
-      add(id, label, 1);
-    for (const auto& [id, label] : agentsShown)
-      add(id, label, 2);
-    *list = box;
-    return box;
-  };
-  core::DialogActionsBuilder actions = [chat, list](core::DialogContext& ctx) {
-    auto* cancel = core::makeDialogButton(i18n::tr(u"common_cancel"), ctx.isCompact());
-    auto* confirm = core::makeDialogButton(i18n::tr(u"common_confirm"), ctx.isCompact());
-    confirm->setObjectName(QStringLiteral("inviteConfirm"));
-    core::ModalRoute* route = ctx.route();
-    QObject::connect(cancel, &QPushButton::clicked, route, [route] { route->dismiss(); });
-    QObject::connect(confirm, &QPushButton::clicked, route, [chat, list, route, confirm] {
-      if (!chat || !*list) return;
-      QStringList friendIds;
-      QStringList agentIds;
-      for (int i = 0; i < (*list)->count(); ++i) {
-        QListWidgetItem* item = (*list)->item(i);
-        if (item->checkState() != Qt::Checked) continue;
-        (item->data(kKindRole).toInt() == 1 ? friendIds : agentIds)
-            << item->data(kIdRole).toString();
-      }
-      if (friendIds.isEmpty() && agentIds.isEmpty()) return;
-      confirm->setEnabled(false);
-      QPointer<core::ModalRoute> shown(route);
-      QPointer<QPushButton> button(confirm);
-      core::Task<bool> adding =
-          confirmAddMembers(*chat, friendIds, agentIds, [shown] { return !shown.isNull(); });
-      adding.then(confirm, [shown, button](bool added) {
-        if (added && shown)
-          shown->pop(true);
-        else if (button)
-          button->setEnabled(true);
-      });
-    });
-    return QList<QPushButton*>{cancel, confirm};
-  };
-  core::Task<std::optional<bool>> showing =
-      core::showAppDialog<bool>(actions, content, over, i18n::tr(u"chat_add_members"));
-  co_await showing;
-}
 
 core::Task<void> showGroupRuntimeSettingsDialog(ChatController& c, QWidget* page) {
   QPointer<ChatController> chat(&c);
@@ -175,18 +84,25 @@ core::Task<void> showGroupRuntimeSettingsDialog(ChatController& c, QWidget* page
     auto* cancel = core::makeDialogButton(i18n::tr(u"common_cancel"), ctx.isCompact());
     auto* save = core::makeDialogButton(i18n::tr(u"common_save"), ctx.isCompact());
     save->setObjectName(QStringLiteral("runtimeSettingsSave"));
+    // While saving the button shows a small ring in place of its text.
+    auto* ring = new core::CircularProgressIndicator(16, 2, save);
+    ring->setObjectName(QStringLiteral("runtimeSettingsSaving"));
+    ring->hide();
     core::ModalRoute* route = ctx.route();
     QObject::connect(cancel, &QPushButton::clicked, route, [route] { route->dismiss(); });
     QObject::connect(
-        save, &QPushButton::clicked, route, [chat, drafts, switches, route, save, cancel] {
+        save, &QPushButton::clicked, route, [chat, drafts, switches, route, save, cancel, ring] {
           if (!chat) return;
           // While saving nothing in the dialog can be changed.
-          auto setBusy = [switches, save, cancel](bool busy) {
+          auto setBusy = [switches, save, cancel, ring](bool busy) {
             for (const QPointer<QWidget>& w : *switches)
               if (w) w->setEnabled(!busy);
             save->setEnabled(!busy);
             cancel->setEnabled(!busy);
-            save->setText(busy ? QStringLiteral("…") : i18n::tr(u"common_save"));
+            if (busy) save->setMinimumWidth(save->width());
+            save->setText(busy ? QString() : i18n::tr(u"common_save"));
+            ring->move((save->width() - ring->width()) / 2, (save->height() - ring->height()) / 2);
+            ring->setVisible(busy);
           };
           setBusy(true);
           QPointer<core::ModalRoute> shown(route);

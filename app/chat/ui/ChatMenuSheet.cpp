@@ -1,6 +1,5 @@
 #include "chat/ui/ChatMenuSheet.h"
 
-#include "agents/AgentService.h"
 #include "chat/ChatAgentDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatGroupActions.h"
@@ -9,7 +8,6 @@
 #include "chat/ui/ChatGroupPromptDialogs.h"
 #include "chat/ui/ForwardTargetSheet.h"
 #include "core/i18n/Translations.h"
-#include "core/json/JsonReaders.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
@@ -30,8 +28,6 @@ namespace yorb::chat {
 
 namespace {
 
-using Json = nlohmann::json;
-
 const QColor kDanger(0xD6, 0x49, 0x49);
 const QColor kFavorite(0xE6, 0x39, 0x46);
 constexpr int kMenuMaxWidth = 400;
@@ -50,43 +46,12 @@ bool voiceDelegateActive(const ChatController& c) {
   return im && im->voiceDelegates().contains(c.sessionId());
 }
 
-QList<agents::Agent> ownAgents(const ChatController& c, bool voiceOnly) {
-  QList<agents::Agent> picked;
-  core::ServiceRegistry& registry = c.registry();
-  if (!registry.isRegistered<agents::AgentService>()) return picked;
-  agents::AgentService* service = registry.find<agents::AgentService>();
-  if (!service) return picked;
-  for (const agents::Agent& agent : service->allAgents())
-    if (!agent.id.isEmpty() && (!voiceOnly || agent.providerType == 4)) picked << agent;
-  return picked;
-}
-
-QString providerLabel(const agents::Agent& agent) {
-  if (agent.providerType == 3) return i18n::tr(u"ai_provider_agent_api");
-  if (agent.providerType == 2) return i18n::tr(u"ai_provider_local");
-  const QString provider = text::trimmed(agent.modelProvider);
-  return provider.isEmpty() ? i18n::tr(u"ai_provider_remote") : provider;
-}
-
 // The agent picker of the delegate entries: the chosen agent gets the chat.
 core::Task<void> pickDelegateAgent(QPointer<ChatController> c, QPointer<QWidget> page, bool voice) {
   if (!c || !page) co_return;
-  const QList<agents::Agent> agentsShown = ownAgents(*c, voice);
-  if (agentsShown.isEmpty()) {
-    toast(u"ai_delegate_no_agents", true);
-    co_return;
-  }
-  auto chosen = std::make_shared<QString>();
-  QList<core::ActionSheetItem> items;
-  for (const agents::Agent& agent : agentsShown) {
-    const QString id = agent.id;
-    const QString label =
-        text::trimmed(agent.agentName) + QStringLiteral(" · ") + providerLabel(agent);
-    items << core::ActionSheetItem{label, theme::AppIcon::smartToy, [chosen, id] { *chosen = id; }};
-  }
-  core::Task<void> picking = core::showActionSheet(page, std::move(items));
-  co_await picking;
-  if (!c || chosen->isEmpty()) co_return;
+  core::Task<std::optional<QString>> picking = openDelegateAgentPicker(*c, page, voice);
+  const std::optional<QString> chosen = co_await picking;
+  if (!c || !chosen || chosen->isEmpty()) co_return;
   if (!voice) {
     // A new delegation starts from the default count, whatever the panel was edited to.
     c->agent().startDelegate(*chosen);
@@ -351,8 +316,10 @@ public:
     }
     auto refresh = [this] { refreshLive(); };
     notifiers_.push_back(c.bindableMemberCount().addNotifier(refresh));
-    if (im::ImService* im = c.chatService())
+    if (im::ImService* im = c.chatService()) {
       notifiers_.push_back(im->bindableDelegateStates().addNotifier(refresh));
+      notifiers_.push_back(im->bindableVoiceDelegates().addNotifier(refresh));
+    }
   }
 
 private:
@@ -418,56 +385,6 @@ core::Task<void> openChatMenu(ChatController& c, QWidget* page, ChatMenuHooks ho
       core::openRootRoute(over, builder, {}, core::ModalRoute::Placement::bottom);
   core::Task<std::optional<std::any>> closing = core::awaitRouteResult(route);
   co_await closing;
-}
-
-core::Task<void> openGroupMembersPanel(ChatController& c, QWidget* page) {
-  QPointer<ChatController> chat(&c);
-  QPointer<QWidget> over(page);
-  auto chosen = std::make_shared<std::optional<Json>>();
-  auto invite = std::make_shared<bool>(false);
-  QList<core::ActionSheetItem> items;
-  if (c.group().canInviteMembers())
-    items << core::ActionSheetItem{i18n::tr(u"chat_add_members"), theme::AppIcon::personAdd,
-                                   [invite] { *invite = true; }};
-  for (const Json& member : c.members()) {
-    QString label = c.memberDisplayName(member);
-    const qint64 role = json::toIntLoose(json::field(member, "role"));
-    if (role == kOwnerRole)
-      label += QStringLiteral(" · ") + i18n::tr(u"chat_member_role_owner");
-    else if (role == kAdminRole)
-      label += QStringLiteral(" · ") + i18n::tr(u"chat_member_role_admin");
-    const bool agent = json::toIntLoose(json::field(member, "member_type")) == kAgentMember;
-    items << core::ActionSheetItem{label, agent ? theme::AppIcon::smartToy : theme::AppIcon::person,
-                                   [chosen, member] { *chosen = member; }};
-  }
-  core::Task<void> showing = core::showActionSheet(page, std::move(items));
-  co_await showing;
-  if (!chat || !over) co_return;
-  if (*invite) {
-    core::Task<void> inviting = showInviteSheet(*chat, over);
-    co_await inviting;
-    co_return;
-  }
-  if (!chosen->has_value()) co_return;
-  const Json member = **chosen;
-  const QList<GroupMemberMenuEntry> entries = groupMemberMenuEntries(*chat, member);
-  if (entries.isEmpty()) co_return;
-  auto action = std::make_shared<QString>();
-  QList<core::ActionSheetItem> actions;
-  for (const GroupMemberMenuEntry& entry : entries) {
-    const QString value = entry.value;
-    actions << core::ActionSheetItem{i18n::tr(entry.labelKey), theme::AppIcon::chevronRight,
-                                     [action, value] { *action = value; },
-                                     entry.warning ? kDanger : QColor()};
-  }
-  core::Task<void> picking = core::showActionSheet(over, std::move(actions));
-  co_await picking;
-  if (!chat || !over || action->isEmpty()) co_return;
-  const QString name = chat->memberDisplayName(member);
-  GroupMemberPanel panel{[over] { return !over.isNull(); }, [] {}};
-  core::Task<void> running =
-      runGroupMemberAction(*chat, *action, member, name, groupPromptDialogs(over), panel);
-  co_await running;
 }
 
 } // namespace yorb::chat

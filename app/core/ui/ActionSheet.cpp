@@ -112,7 +112,13 @@ void BottomSheetPanel::fitWindow(QSize window) {
     invalidateLayouts(this);
     const int chrome = layoutHeightFor(layout(), width);
     const int inner = contentHeight(scroll_->widget(), width);
-    scroll_->setFixedHeight(qMax(0, qMin(inner, window.height() - qMax(0, chrome))));
+    // A frame held to a fraction of the window bounds the list too, so the list scrolls inside
+    // it rather than being cut off below.
+    int room = window.height();
+    if (QLayoutItem* first = layout()->itemAt(0))
+      if (QWidget* frame = first->widget(); frame && frame->maximumHeight() < QWIDGETSIZE_MAX)
+        room = qMin(room, frame->maximumHeight());
+    scroll_->setFixedHeight(qMax(0, qMin(inner, room - qMax(0, chrome))));
   }
   invalidateLayouts(this);
 }

@@ -1,0 +1,165 @@
+// The account settings page as a user reaches it: the rail's Me tab and its "Account settings"
+// entry, against the stand-in with agents of every kind; and the stand-in's feature switch reaching
+// the open page through the feature list the application fetches.
+#include "DevService.h"
+#include "ScreenGallery.h"
+#include "SignedInDevService.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+#include "ToastCapture.h"
+#include "UserPointer.h"
+
+#include "agents/AgentService.h"
+#include "chat/composer/OssService.h"
+#include "core/appearance/ChatBackgroundService.h"
+#include "core/appearance/ChatFontSizeService.h"
+#include "core/appearance/ThemePreferenceService.h"
+#include "core/flags/FeatureFlagService.h"
+#include "core/i18n/AppLocale.h"
+#include "core/i18n/Translations.h"
+#include "core/prefs/Preferences.h"
+#include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
+#include "core/ui/OverlayHost.h"
+#include "core/ui/SettingsSection.h"
+#include "settings/UserSettingsService.h"
+#include "settings/ui/AccountSettingsPage.h"
+#include "startup/ChatBackgroundUpload.h"
+#include "startup/home/HomeBadgeSource.h"
+#include "startup/home/HomeController.h"
+#include "startup/home/ui/HomeNavigationBars.h"
+#include "startup/home/ui/HomeShellPage.h"
+#include "startup/ui/AppRoutes.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QtTest/QtTest>
+
+using namespace yorb;
+using core::SettingsTile;
+using yorb::test::DevService;
+using yorb::test::finish;
+
+namespace {
+
+class NoBadges final : public startup::HomeBadgeSource {
+public:
+  qint64 sumUnreadCounts(bool) const override { return 0; }
+  int pendingFriendRequestCount() const override { return 0; }
+};
+
+} // namespace
+
+class AccountSettingsFromMeTabTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  QTemporaryDir files_;
+  std::unique_ptr<test::SignedInService> dev_;
+  std::unique_ptr<core::ServiceRegistry> registry_;
+  std::unique_ptr<core::Router> router_;
+  std::unique_ptr<core::RouterView> view_;
+  core::ChatBackgroundService* bg_ = nullptr;
+  core::FeatureFlagService* flags_ = nullptr;
+  QProperty<bool> signedIn_{true};
+  std::optional<QString> picked_;
+
+  settings::AccountSettingsPage* settingsPage() const {
+    return qobject_cast<settings::AccountSettingsPage*>(view_->currentPage());
+  }
+private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    core::RouterView::setAnimationsEnabled(false);
+  }
+  void init() {
+    core::Preferences::resetForTesting();
+    i18n::setCurrentAppLocale(i18n::AppLocale{"en", "US"});
+    dev_ = std::make_unique<test::SignedInService>(
+        DevService::seedWithAgents(DevService::agentsOfEveryKind()));
+    QVERIFY2(dev_->ready(), qPrintable(dev_->service.errorString()));
+    registry_ = std::make_unique<core::ServiceRegistry>();
+    registry_->put<startup::HomeBadgeSource>(
+        std::unique_ptr<startup::HomeBadgeSource>(new NoBadges));
+    const QString id = DevService::alice().id;
+    auto* settings = registry_->put(new settings::UserSettingsService);
+    settings->bindAuth({dev_->binder(), [id] { return id; }});
+    auto* agents = registry_->put(new agents::AgentService);
+    agents->client()->setBaseUrl(dev_->service.baseUrl().toString());
+    agents->bindAuth(dev_->binder());
+    auto* oss = registry_->put(new chat::OssService);
+    oss->client()->setBaseUrl(dev_->service.baseUrl().toString());
+    oss->bindAuth(dev_->binder());
+    flags_ = registry_->put(new core::FeatureFlagService);
+    flags_->httpClient().setBaseUrl(dev_->service.baseUrl().toString());
+    QVERIFY(test::finish(flags_->init({dev_->binder(), QBindable<bool>(&signedIn_)})));
+    registry_->put(new core::ThemePreferenceService);
+    registry_->put(new core::ChatFontSizeService);
+    bg_ = registry_->put(new core::ChatBackgroundService([id] { return std::optional(id); }));
+    bg_->init();
+    // The file dialog stands aside: the upload itself goes to the stand-in's object store.
+    startup::installChatBackgroundUpload(
+        *registry_, *bg_, [this]() -> core::Task<std::optional<QString>> { co_return picked_; });
+    router_ = std::make_unique<core::Router>(*registry_, startup::appRoutes());
+    view_ = std::make_unique<core::RouterView>(*router_);
+    core::Router::setRoot(router_.get());
+    core::OverlayHost::install(view_.get());
+    view_->resize(1280, 800);
+    router_->toNamed(QStringLiteral("/home"));
+    view_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+    picked_.reset();
+  }
+  void cleanup() {
+    view_.reset();
+    core::Router::setRoot(nullptr);
+    router_.reset();
+    registry_.reset();
+    dev_.reset();
+    core::Preferences::resetForTesting();
+  }
+
+  void meTabLeadsToTheSettingsAndItsSheets() {
+    auto* shell = qobject_cast<startup::HomeShellPage*>(view_->currentPage());
+    QVERIFY(shell);
+    startup::HomeNavigationBar* rail = shell->rail();
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(4).center().toPoint()));
+    auto* entry = shell->tabPage(4)->findChild<SettingsTile*>(QStringLiteral("meAccountSettings"));
+    QVERIFY(entry);
+    QTRY_VERIFY(test::pointerReaches(entry));
+    QVERIFY(test::clickAsUser(entry));
+    QTRY_VERIFY(settingsPage());
+
+    // The page shows its chat card, the default agent row first.
+    QTRY_VERIFY(settingsPage()->findChild<SettingsTile*>(QStringLiteral("chatDefaultAgent")));
+  }
+
+  // The switch changes what the user's next fetch of "/users/features" sees; the open page adds
+  // and drops the voice rows as the list changes.
+  void theStandInsFeatureSwitchReachesTheOpenPage() {
+    router_->toNamed(QStringLiteral("/settings"));
+    QTRY_VERIFY(settingsPage());
+    const auto rowShown = [this](const char* name) {
+      return settingsPage()->findChild<SettingsTile*>(QLatin1String(name)) != nullptr;
+    };
+    QTRY_VERIFY(flags_->loaded());
+    QVERIFY(!rowShown("chatVoiceDefaultAgent"));
+    QVERIFY(dev_->service.setFeatures({"voice_delegate", "voice_brain"}, DevService::alice().id));
+    flags_->refresh();
+    QTRY_COMPARE(flags_->features(), (QStringList{"voice_delegate", "voice_brain"}));
+    QTRY_VERIFY(rowShown("chatVoiceDefaultAgent"));
+    QVERIFY(rowShown("chatVoiceBrain"));
+    // The signed-out list is its own.
+    QVERIFY(dev_->service.setFeatures({"voice_call"}));
+    QVERIFY(dev_->service.setFeatures({}, DevService::alice().id));
+    flags_->refresh();
+    QTRY_VERIFY(flags_->features().isEmpty());
+    QTRY_VERIFY(!rowShown("chatVoiceDefaultAgent"));
+    QVERIFY(!dev_->service.setFeatures({"x"}, QStringLiteral("no-such-user")));
+  }
+};
+
+YORB_TEST(AccountSettingsFromMeTabTest)
+#include "AccountSettingsFromMeTabTest.moc"
