@@ -198,12 +198,8 @@ bool isApiProviderKey(const Json& value) {
 }
 
 std::optional<AgentClientCatalogEntry> lookupAgentClient(const QString& text) {
-  const QString id = text.trimmed().toLower();
-  if (id.isEmpty()) return std::nullopt;
-  const auto& byId = agentClientCatalogById();
-  const auto it = byId.constFind(id);
-  if (it == byId.cend()) return std::nullopt;
-  return *it;
+  if (const AgentClientCatalogEntry* entry = connector::agentClientTypeById(text)) return *entry;
+  return std::nullopt;
 }
 
 std::optional<QString> firstCatalogLabel(const QList<Json>& values) {
@@ -282,43 +278,7 @@ AuditTargetSelector auditTargetSelector(const QList<Json>& targets) {
 // ---- The agent client catalog
 
 const QList<AgentClientCatalogEntry>& agentClientCatalog() {
-  static const QList<AgentClientCatalogEntry> catalog = [] {
-    struct Row {
-      const char* id;
-      const char* label;
-      const char* icon;
-      const char* command;
-      bool tinted;
-    };
-    const Row rows[] = {
-        {"openclaw", "OpenClaw", "openclaw", "openclaw", false},
-        {"claude", "Claude", "anthropic", "claude", true},
-        {"codex", "Codex", "openai", "codex", true},
-        {"gemini", "Gemini", "googlegemini", "gemini", true},
-        {"qwen", "Qwen", "qwen", "qwen", true},
-        {"pi", "Pi", "pi", "pi", false},
-        {"hermes", "Hermes", "hermes", "hermes", false},
-        {"reasonix", "Reasonix", "reasonix", "reasonix", false},
-        {"codewhale", "CodeWhale", "codewhale", "codewhale", false},
-        {"opencode", "OpenCode", "opencode", "opencode", false},
-        {"kiro", "Kiro", "kiro", "kiro-cli", false},
-        {"copilot", "GitHub Copilot", "github-copilot", "gh", true},
-        {"agy", "Antigravity", "agy", "agy", true},
-        {"kimi", "Kimi", "kimi", "kimi", true},
-    };
-    QList<AgentClientCatalogEntry> out;
-    int order = 0;
-    for (const Row& row : rows)
-      out << AgentClientCatalogEntry{QString::fromLatin1(row.id),
-                                     QString::fromLatin1(row.label),
-                                     QStringLiteral("assets/icons/agent_clients/") +
-                                         QLatin1String(row.icon) + QStringLiteral(".svg"),
-                                     QString::fromLatin1(row.command),
-                                     order++,
-                                     row.tinted};
-    return out;
-  }();
-  return catalog;
+  return connector::agentClientTypes();
 }
 
 const QHash<QString, AgentClientCatalogEntry>& agentClientCatalogById() {

@@ -6,6 +6,7 @@
 // agent clients the application knows (the local connector's system page reads it too).
 
 #include "core/json/JsonReaders.h"
+#include "records/connector/AgentClientTypes.h"
 
 #include <QHash>
 #include <QList>
@@ -95,14 +96,7 @@ std::optional<QString> firstCatalogLabel(const QList<json::Json>& values);
 std::optional<QString> modelFamilyLabel(const json::Json& value);
 
 // ---- The agent client catalog
-struct AgentClientCatalogEntry {
-  QString id;
-  QString label;
-  QString iconAsset; // "assets/icons/agent_clients/….svg", a resource under ":/"
-  QString command;
-  int order = 0;
-  bool tintedIcon = false; // drawn in the theme's foreground colour
-};
+using AgentClientCatalogEntry = connector::AgentClientType;
 const QList<AgentClientCatalogEntry>& agentClientCatalog();
 const QHash<QString, AgentClientCatalogEntry>& agentClientCatalogById();
 std::optional<AgentClientCatalogEntry> lookupAgentClient(const QString& text);

@@ -7,6 +7,7 @@
 
 #include "connector/local/ConnectorProbe.h"
 #include "core/json/JsonReaders.h"
+#include "records/connector/AgentClientTypes.h"
 
 #include <QColor>
 #include <QList>
@@ -16,21 +17,6 @@
 #include <optional>
 
 namespace yorb::connector {
-
-// One client type known to the desktop.
-struct AgentClientType {
-  QString id;
-  QString label;
-  QString iconAsset; // "assets/icons/agent_clients/….svg", a resource under ":/"
-  QString command;
-  int order = 0;
-  bool tintedIcon = false; // monochrome, drawn in the theme's on-surface colour
-};
-
-// The client types known to the desktop, in chip order.
-const QList<AgentClientType>& agentClientTypes();
-// The row of a client type (trimmed, compared in lower case); none for an unknown one.
-const AgentClientType* agentClientTypeById(const QString& clientType);
 
 struct AgentClientGroup {
   AgentClientType type;
