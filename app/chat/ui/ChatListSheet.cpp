@@ -162,12 +162,8 @@ QLabel* emptyText(QStringView key, const QString& name, QWidget* parent) {
 }
 
 QScrollArea* listScroll(QWidget* list, const QString& name, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
+  auto* scroll = core::makeVerticalScrollArea(list, parent);
   scroll->setObjectName(name);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(list);
   scroll->viewport()->setAutoFillBackground(false);
   list->setAutoFillBackground(false);
   return scroll;
@@ -177,6 +173,34 @@ FollowingSheet::FollowingSheet(core::ModalRoute* route) : route_(route) {
   rebuild_.setSingleShot(true);
   rebuild_.setInterval(0);
   connect(&rebuild_, &QTimer::timeout, this, [this] { rebuildNow(); });
+}
+
+void FollowingSheet::addSearchableList(QVBoxLayout* column, const QString& prefix,
+                                       QStringView emptyKey) {
+  const theme::Theme& t = core::themeOf(this);
+  search_ = searchField(prefix + QStringLiteral("Search"), this);
+  connect(search_, &QLineEdit::textChanged, this, [this] { scheduleRebuild(); });
+  connect(search_, &QLineEdit::returnPressed, this, [this] {
+    rebuildNow();
+    QTimer::singleShot(0, search_, [field = QPointer<QLineEdit>(search_)] {
+      if (field) field->clearFocus();
+    });
+  });
+  auto* searchRow = new QHBoxLayout;
+  searchRow->setContentsMargins(kSide, 0, kSide, 0);
+  searchRow->addWidget(search_);
+  column->addLayout(searchRow);
+  column->addSpacing(t.spacing.s);
+
+  list_ = new QWidget;
+  list_->setObjectName(prefix + QStringLiteral("List"));
+  rows_ = new QVBoxLayout(list_);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(0);
+  scroll_ = listScroll(list_, prefix + QStringLiteral("Scroll"), this);
+  column->addWidget(scroll_, 1);
+  empty_ = emptyText(emptyKey, prefix + QStringLiteral("Empty"), this);
+  column->addWidget(empty_);
 }
 
 int FollowingSheet::wantedHeight() {

@@ -21,6 +21,7 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace yorb::core {
 class ElidedLabel;
@@ -64,9 +65,17 @@ protected:
   void heightChanged() {
     if (onHeightChange) onHeightChange();
   }
+  // Adds the search field (a change rebuilds, Return rebuilds at once and leaves the field), the
+  // scrolled list and its empty text to `column`, named "<prefix>Search", "<prefix>List",
+  // "<prefix>Scroll" and "<prefix>Empty".
+  void addSearchableList(QVBoxLayout* column, const QString& prefix, QStringView emptyKey);
 
   QPointer<core::ModalRoute> route_;
   QScrollArea* scroll_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QWidget* list_ = nullptr;
+  QVBoxLayout* rows_ = nullptr;
+  QLabel* empty_ = nullptr;
 
 private:
   QTimer rebuild_;

@@ -135,29 +135,7 @@ public:
     column->addLayout(header);
     column->addSpacing(t.spacing.s);
 
-    search_ = searchField(QStringLiteral("membersSearch"), this);
-    connect(search_, &QLineEdit::textChanged, this, [this] { scheduleRebuild(); });
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-      rebuildNow();
-      QTimer::singleShot(0, search_, [field = QPointer<QLineEdit>(search_)] {
-        if (field) field->clearFocus();
-      });
-    });
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(kSide, 0, kSide, 0);
-    searchRow->addWidget(search_);
-    column->addLayout(searchRow);
-    column->addSpacing(t.spacing.s);
-
-    list_ = new QWidget;
-    list_->setObjectName(QStringLiteral("membersList"));
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll_ = listScroll(list_, QStringLiteral("membersScroll"), this);
-    column->addWidget(scroll_, 1);
-    empty_ = emptyText(u"chat_members_empty", QStringLiteral("membersEmpty"), this);
-    column->addWidget(empty_);
+    addSearchableList(column, QStringLiteral("members"), u"chat_members_empty");
     column->addStretch(0);
 
     auto later = [this] { scheduleRebuild(); };
@@ -241,10 +219,6 @@ private:
   core::ElidedLabel* count_;
   Pill* allMuted_;
   QPushButton* add_;
-  QLineEdit* search_;
-  QWidget* list_;
-  QVBoxLayout* rows_;
-  QLabel* empty_;
 };
 
 // One candidate of the invite sheet: the check box, the name over its subtitle, the avatar.
@@ -315,29 +289,7 @@ public:
     column->addLayout(header);
     column->addSpacing(t.spacing.s);
 
-    search_ = searchField(QStringLiteral("inviteSearch"), this);
-    connect(search_, &QLineEdit::textChanged, this, [this] { scheduleRebuild(); });
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-      rebuildNow();
-      QTimer::singleShot(0, search_, [field = QPointer<QLineEdit>(search_)] {
-        if (field) field->clearFocus();
-      });
-    });
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(kSide, 0, kSide, 0);
-    searchRow->addWidget(search_);
-    column->addLayout(searchRow);
-    column->addSpacing(t.spacing.s);
-
-    list_ = new QWidget;
-    list_->setObjectName(QStringLiteral("inviteList"));
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    scroll_ = listScroll(list_, QStringLiteral("inviteScroll"), this);
-    column->addWidget(scroll_, 1);
-    empty_ = emptyText(u"chat_no_invitable_friends", QStringLiteral("inviteEmpty"), this);
-    column->addWidget(empty_);
+    addSearchableList(column, QStringLiteral("invite"), u"chat_no_invitable_friends");
 
     auto later = [this] { scheduleRebuild(); };
     follow(c.bindableMembers().addNotifier(later));
@@ -444,10 +396,6 @@ private:
   QPointer<ChatController> c_;
   core::CircularProgressIndicator* spinner_;
   QPushButton* confirm_;
-  QLineEdit* search_;
-  QWidget* list_;
-  QVBoxLayout* rows_;
-  QLabel* empty_;
   QSet<QString> agentIds_;
   QSet<QString> friendIds_;
   bool submitting_ = false;
