@@ -76,13 +76,13 @@ private:
   QHash<QString, core::Task<SessionDetailResult>> detailRequestsInFlight_;
   QHash<QString, CachedDetail> detailFailureCache_;
   QHash<QString, CachedDetail> detailSuccessCache_;
-  // After the caches: destroying the lane wakes the reads queued on it, and they still write
-  // the caches on their way out.
-  core::SerialLane detailRequestChain_;
   quint64 userGeneration_ = 0;
   // Per session, how often its detail was forgotten: a read started before the last time keeps
   // nothing.
   QHash<QString, quint64> detailForgets_;
+  // Last, so it goes first: destroying the lane wakes the reads queued on it, and they still read
+  // the generation and the forget counts and write the caches on their way out.
+  core::SerialLane detailRequestChain_;
 };
 
 // The registered SessionService, or none while it is not registered.
