@@ -195,7 +195,8 @@ private Q_SLOTS:
     fillSheet(QStringLiteral("Work"));
     QTRY_COMPARE(toasts.size(), 1);
     QCOMPARE(toasts[0], (QVariantList{QStringLiteral("Name taken"), true}));
-    QCOMPARE(page_->shownState(), 2);
+    // The page rebuilds on the next turn once the request has ended.
+    QTRY_COMPARE(page_->shownState(), 2);
   }
 
   // The page uses a registered controller and leaves it; it removes only the one it made.
