@@ -4,6 +4,8 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/Theme.h"
 
+#include <QFile>
+#include <QRawFont>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -70,11 +72,17 @@ private Q_SLOTS:
     QCOMPARE(theme::iconForCodePoint(0xF05AA), theme::AppIcon::cloudOff);
     QVERIFY(!theme::iconForCodePoint(0x41));
     QVERIFY(!theme::iconForCodePoint(0));
-    // Every icon has a glyph, and no two share one.
+    // Every icon has a glyph the shipped font draws (else it shows as a box), and no two share
+    // one.
+    QFile fontFile(QString::fromLatin1(theme::kIconFontAsset));
+    QVERIFY(fontFile.open(QIODevice::ReadOnly));
+    const QRawFont font(fontFile.readAll(), 24);
+    QVERIFY(font.isValid());
     QSet<QString> glyphs;
     for (theme::AppIcon icon : core::enumValues<theme::AppIcon>()) {
       const QString glyph = theme::iconGlyph(icon);
       QVERIFY2(glyph.size() == 1, qPrintable(core::enumText(icon)));
+      QVERIFY2(font.supportsCharacter(glyph.at(0)), qPrintable(core::enumText(icon)));
       QVERIFY2(!glyphs.contains(glyph), qPrintable(core::enumText(icon)));
       glyphs.insert(glyph);
     }

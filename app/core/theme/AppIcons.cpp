@@ -63,7 +63,8 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::starBorder, 0xE83A, {}},
     IconRow{AppIcon::chatBubbleOutline, 0xE0CB, {0xE497}},
     IconRow{AppIcon::smartToy, 0xF06C, {}},
-    IconRow{AppIcon::smartToyOutline, 0xE4A2, {}},
+    // The font we ship has no outlined robot: the hidden toolbar shows the other robot head.
+    IconRow{AppIcon::smartToyOutline, 0xE859, {0xE4A2}},
     IconRow{AppIcon::personAdd, 0xE7FE, {}},
     IconRow{AppIcon::groupAdd, 0xE7F0, {}},
     IconRow{AppIcon::qrCodeScanner, 0xF206, {0xF206}},
