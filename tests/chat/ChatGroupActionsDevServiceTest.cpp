@@ -80,15 +80,7 @@ class ChatGroupActionsDevServiceTest : public QObject {
       [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
   std::unique_ptr<chat::ChatController> c_;
 
-  bool until(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      chat_.clock->advance(100);
-    }
-    return done();
-  }
+  bool until(const std::function<bool()>& done) { return chat_.runUntil(done); }
   // Runs the task to its end with the chat's clock going (the detail reads pause on it).
   template <class T> std::optional<T> run(core::Task<T> task) {
     if (!until([&] { return task.isFinished(); })) return std::nullopt;

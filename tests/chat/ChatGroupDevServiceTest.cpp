@@ -58,15 +58,7 @@ class ChatGroupDevServiceTest : public QObject {
   std::unique_ptr<chat::ChatController> c_;
 
   // Runs the loop and the chat's clock (the service's detail reads pause on it) until `done`.
-  bool until(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      chat_.clock->advance(100);
-    }
-    return done();
-  }
+  bool until(const std::function<bool()>& done) { return chat_.runUntil(done); }
   bool control(const Json& body) {
     return chat_.service->request("POST", QStringLiteral("/_control/group"), body).ok();
   }

@@ -67,15 +67,7 @@ class ChatMenuDevServiceTest : public QObject {
       [](const QString&, const richtext::ChatMarkdownPrepared&) {}};
   std::unique_ptr<chat::ChatController> c_;
 
-  bool until(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      chat_.clock->advance(100);
-    }
-    return done();
-  }
+  bool until(const std::function<bool()>& done) { return chat_.runUntil(done); }
   bool runDone(core::Task<void> task) {
     return until([&] { return task.isFinished(); });
   }

@@ -27,12 +27,30 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace yorb::test {
 
 class LoopbackChat {
 public:
+  // Turns the event loop until `done` (false after 10 s). The fake clock follows real time: a
+  // loop that moved it a fixed step per turn would run minutes of the chat's timers (paced syncs
+  // among them) while one loopback reply is on its way, and their stale answers would land after
+  // the step under test.
+  bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = 0;
+    while (!done() && timer.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      const qint64 now = timer.elapsed();
+      clock->advance(now - last);
+      last = now;
+    }
+    return done();
+  }
+
   // The store's home and factory, once per test class.
   static bool prepareStore(const QTemporaryDir& home) {
     qputenv("XDG_DATA_HOME", home.path().toUtf8());

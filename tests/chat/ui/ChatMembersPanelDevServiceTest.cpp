@@ -69,15 +69,7 @@ class ChatMembersPanelDevServiceTest : public QObject {
   std::unique_ptr<chat::ChatController> c_;
   std::unique_ptr<QWidget> root_;
 
-  bool until(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      chat_.clock->advance(100);
-    }
-    return done();
-  }
+  bool until(const std::function<bool()>& done) { return chat_.runUntil(done); }
   template <class W = QWidget> W* shown(const QString& name) {
     W* found = nullptr;
     until([&] {
