@@ -56,6 +56,18 @@ const QStringList* recentUses() {
   return usage ? &usage->recent() : nullptr;
 }
 
+// The centred text of a list with nothing to show.
+QLabel* emptyListText(const QString& text, QWidget* parent) {
+  auto* empty = new core::ThemedLabel(
+      text,
+      [](const theme::Theme& t) { return t.text.bodyMedium.withColor(t.palette.secondaryText); },
+      parent);
+  empty->setObjectName(QStringLiteral("chatSkillsEmpty"));
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setContentsMargins(kSide, 32, kSide, 32);
+  return empty;
+}
+
 } // namespace
 
 ChatSkillsPanel::ChatSkillsPanel(ChatSkillsPanelInputs inputs, QWidget* parent)
@@ -246,16 +258,8 @@ QWidget* ChatSkillsPanel::buildEnabledList() {
     }
     column->addWidget(row);
   }
-  if (commands.isEmpty()) {
-    auto* empty = new core::ThemedLabel(
-        i18n::tr(u"chat_skill_search_empty"),
-        [](const theme::Theme& t) { return t.text.bodyMedium.withColor(t.palette.secondaryText); },
-        list);
-    empty->setObjectName(QStringLiteral("chatSkillsEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setContentsMargins(kSide, 32, kSide, 32);
-    column->addWidget(empty);
-  }
+  if (commands.isEmpty())
+    column->addWidget(emptyListText(i18n::tr(u"chat_skill_search_empty"), list));
   column->addStretch(1);
   return list;
 }
@@ -322,16 +326,8 @@ QWidget* ChatSkillsPanel::buildLibraryList() {
     }
     column->addWidget(row);
   }
-  if (skills.isEmpty()) {
-    auto* empty = new core::ThemedLabel(
-        i18n::tr(u"chat_skill_library_empty"),
-        [](const theme::Theme& t) { return t.text.bodyMedium.withColor(t.palette.secondaryText); },
-        list);
-    empty->setObjectName(QStringLiteral("chatSkillsEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setContentsMargins(kSide, 32, kSide, 32);
-    column->addWidget(empty);
-  }
+  if (skills.isEmpty())
+    column->addWidget(emptyListText(i18n::tr(u"chat_skill_library_empty"), list));
   column->addStretch(1);
   return list;
 }

@@ -82,6 +82,16 @@ protected:
   }
 };
 
+// A tab of amount rows: one card, the rest of the height left free.
+QWidget* rowsCardView(const QList<QWidget*>& rows) {
+  auto* view = new QWidget;
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(4, 12, 4, 24);
+  column->addWidget(core::settingsCard(rows, view));
+  column->addStretch(1);
+  return view;
+}
+
 } // namespace
 
 // --- tab button ---
@@ -517,9 +527,6 @@ void RelayGatewayPage::rebuildLedger() {
     return;
   }
   const Theme& t = core::themeOf(this);
-  auto* view = new QWidget;
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(4, 12, 4, 24);
   QList<QWidget*> rows;
   for (const GatewayLedgerEntry& entry : ledger) {
     const bool failed = entry.status == u"failed";
@@ -529,9 +536,7 @@ void RelayGatewayPage::rebuildLedger() {
     row->setObjectName(QStringLiteral("relayLedgerRow"));
     rows.append(row);
   }
-  column->addWidget(core::settingsCard(rows, view));
-  column->addStretch(1);
-  setTabContent(RelayGatewayPageState::ledgerTab, view);
+  setTabContent(RelayGatewayPageState::ledgerTab, rowsCardView(rows));
 }
 
 void RelayGatewayPage::rebuildTopups() {
@@ -542,9 +547,6 @@ void RelayGatewayPage::rebuildTopups() {
     return;
   }
   const Theme& t = core::themeOf(this);
-  auto* view = new QWidget;
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(4, 12, 4, 24);
   QList<QWidget*> rows;
   for (const GatewayTopup& topup : topups) {
     const QString title = topup.paymentChannel.isEmpty() ? i18n::tr(u"gateway_relay_admin_topup")
@@ -554,9 +556,7 @@ void RelayGatewayPage::rebuildTopups() {
     row->setObjectName(QStringLiteral("relayTopupRow"));
     rows.append(row);
   }
-  column->addWidget(core::settingsCard(rows, view));
-  column->addStretch(1);
-  setTabContent(RelayGatewayPageState::topupsTab, view);
+  setTabContent(RelayGatewayPageState::topupsTab, rowsCardView(rows));
 }
 
 QList<RelayMappingRow*> RelayGatewayPage::mappingRows() const {
