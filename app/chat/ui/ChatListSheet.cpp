@@ -140,7 +140,7 @@ QLineEdit* searchField(const QString& name, QWidget* parent) {
   const theme::Theme& t = core::currentDialogTheme();
   auto* field = new QLineEdit(parent);
   field->setObjectName(name);
-  field->setPlaceholderText(i18n::tr(u"conversations_search"));
+  field->setPlaceholderText(i18n::tr(u"chat_members_search"));
   field->addAction(core::glyphIcon(theme::AppIcon::search, 20, t.palette.secondaryText),
                    QLineEdit::LeadingPosition);
   field->setMinimumHeight(40);
