@@ -100,10 +100,20 @@ bool wheelAsUser(QWidget* widget, int angleDeltaY, QPoint pos) {
   QWidget* top = widget->window();
   QWidget* target = top->childAt(at);
   if (!target) target = top;
-  const QPointF local = target->mapFrom(top, QPointF(at));
-  QWheelEvent wheel(local, top->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angleDeltaY),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(target, &wheel);
+  // A wheel event that a program sends does not travel up to the parents (only the window
+  // system's do), so the walk up is done here: a label over a scroll area passes it on.
+  QPointF local = target->mapFrom(top, QPointF(at));
+  const QPointF global = top->mapToGlobal(QPointF(at));
+  for (QWidget* receiver = target; receiver;) {
+    QWheelEvent wheel(local, global, QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(receiver, &wheel);
+    if (wheel.isAccepted() || receiver->isWindow() ||
+        receiver->testAttribute(Qt::WA_NoMousePropagation))
+      break;
+    local = receiver->mapToParent(local);
+    receiver = receiver->parentWidget();
+  }
   QCoreApplication::processEvents();
   return true;
 }

@@ -27,6 +27,7 @@
 #include "settings/ui/SettingsLanguageSheet.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -543,8 +544,14 @@ QStringList AccountSettingsPage::chatRowNames() const {
 }
 
 void AccountSettingsPage::rebuild() {
+  // The old rows leave the page at once (a pointer or a lookup by name never finds a dying one);
+  // deleting them waits, as a rebuild can run inside one of their own handlers.
   while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   QWidget* parent = content_;
@@ -624,6 +631,9 @@ void AccountSettingsPage::rebuild() {
 
   column_->addWidget(group(i18n::tr(u"settings_chat"), buildChatCard(parent), parent));
   column_->addStretch(1);
+  // Lay the new rows out now rather than on the next pass of the event loop, so that a press
+  // right after a rebuild lands on the row drawn under it.
+  QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
 }
 
 QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {

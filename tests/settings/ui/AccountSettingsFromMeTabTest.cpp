@@ -134,6 +134,58 @@ private Q_SLOTS:
 
     // The page shows its chat card, the default agent row first.
     QTRY_VERIFY(settingsPage()->findChild<SettingsTile*>(QStringLiteral("chatDefaultAgent")));
+
+    // The page rebuilds its rows as the settings and then the agents arrive; a press on a row
+    // that a rebuild replaces mid-press is lost, so the steps below start once both are in.
+    auto* settings = registry_->find<settings::UserSettingsService>();
+    QTRY_VERIFY(settings->hasLoadedValues() && !settings->isLoading());
+    QVERIFY(finish(registry_->find<agents::AgentService>()->refreshAgents()));
+    QCoreApplication::processEvents();
+    const auto row = [this](const char* name) {
+      return settingsPage()->findChild<SettingsTile*>(QLatin1String(name));
+    };
+
+    // Default agent: the sheet lists "none" and the active agents; a choice asks first.
+    QTRY_VERIFY(test::pointerReaches(row("chatDefaultAgent")));
+    QVERIFY(test::clickAsUser(row("chatDefaultAgent")));
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = view_->findChild<QWidget*>(QStringLiteral("chatDefaultAgentSheet"))));
+    QPointer<QWidget> openSheet = sheet;
+    auto* choice = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_1"));
+    QVERIFY(choice);
+    const QString agentName = choice->text();
+    QTRY_VERIFY(test::pointerReaches(choice));
+    QVERIFY(test::clickAsUser(choice));
+    QAbstractButton* confirm = nullptr;
+    QTRY_VERIFY((confirm = view_->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))));
+    QTRY_VERIFY(test::pointerReaches(confirm));
+    QVERIFY(test::clickAsUser(confirm));
+    QTRY_VERIFY(!settings->autoDelegateAgentId().isEmpty());
+    QTRY_VERIFY(!openSheet);
+    const auto rowShows = [&row](const char* name, const QString& text) {
+      if (!row(name)) return false;
+      for (QLabel* label : row(name)->findChildren<QLabel*>())
+        if (label->text() == text) return true;
+      return false;
+    };
+    QTRY_VERIFY2(rowShows("chatDefaultAgent", agentName), qPrintable(agentName));
+
+    // Background, below the fold (the wheel brings it up): its sheet leads on to the swatches.
+    QTRY_VERIFY(row("chatBackground") && row("chatBackground")->isVisible());
+    // The rebuilt rows' layout lands a moment later; until then they sit where the old ones did.
+    auto* scroll = settingsPage()->findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->widget()->height() >= scroll->widget()->sizeHint().height());
+    for (int notch = 0; notch < 30 && !test::pointerReaches(row("chatBackground")); ++notch)
+      QVERIFY(test::wheelAsUser(settingsPage(), -120));
+    QTRY_VERIFY(test::pointerReaches(row("chatBackground")));
+    QVERIFY(test::clickAsUser(row("chatBackground")));
+    QTRY_VERIFY((sheet = view_->findChild<QWidget*>(QStringLiteral("chatBackgroundSheet"))));
+    choice = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_0"));
+    QVERIFY(choice);
+    QTRY_VERIFY(test::pointerReaches(choice));
+    QVERIFY(test::clickAsUser(choice));
+    QTRY_VERIFY(view_->findChild<QWidget*>(QStringLiteral("backgroundColorSheet")));
   }
 
   // The switch changes what the user's next fetch of "/users/features" sees; the open page adds
