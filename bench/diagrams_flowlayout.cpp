@@ -3,11 +3,11 @@
 // 50, 150, 500 and 1,500 nodes, against graphviz's dot laying out the same graph (same node
 // sizes, node separation 72 and rank separation 28 points, the flow's rank direction) in the
 // same run. The ratios of our time to dot's are printed after the table; one 60 Hz frame is
-// 16.7 ms. Then the drawings themselves: for ours the edge routes, for dot its splines sampled,
-// each edge of the layered graph once; the crossings counted are the proper crossings of two
-// edges that share no end node, and the length is the sum of every edge's drawn length. Beside
-// them, the treemap of 2,000 leaves and the sankey of 100 nodes with cycles, each against that
-// frame.
+// 16.7 ms (run with --benchmark_repetitions=5 for medians). Then the drawings themselves: for ours
+// the edge routes, for dot its splines sampled, each edge of the layered graph once; the crossings
+// counted are the proper crossings of two edges that share no end node, and the length is the sum
+// of every edge's drawn length. Beside them, the treemap of 2,000 leaves and the sankey of 100
+// nodes with cycles, each against that frame.
 #include "FlowBenchCharts.h"
 
 #include "diagrams/paint/ChatMermaidFlowLayout.h"
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -353,9 +354,17 @@ void printDrawingQuality() {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime(); // in the run's unit (ms)
+    // With repetitions the median answers; without, the one run does.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times_[name] = r.GetAdjustedRealTime(); // in the run's unit (ms)
+        medians_.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && !medians_.count(name)) {
+        times_[name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void printRatios() const {
@@ -385,6 +394,7 @@ public:
 
 private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 } // namespace
