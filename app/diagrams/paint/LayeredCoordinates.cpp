@@ -20,7 +20,8 @@ std::uint64_t unorderedKey(int a, int b) {
   return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b);
 }
 
-// Segments between two dummies (inner segments) win over the segments they cross.
+// Segments between two dummies (inner segments) win over the segments between a box and a dummy
+// that they cross; a segment between two boxes is never given up for them.
 std::unordered_set<std::uint64_t> typeOneConflicts(const ProperGraph& g,
                                                    const std::vector<int>& pos) {
   std::unordered_set<std::uint64_t> conflicts;
@@ -42,8 +43,9 @@ std::unordered_set<std::uint64_t> typeOneConflicts(const ProperGraph& g,
         const int w = lower[scan];
         for (int u : g.up[std::size_t(w)]) {
           const int p = pos[std::size_t(u)];
-          if ((p < k0 || k1 < p) && !(g.dummy[std::size_t(u)] && g.dummy[std::size_t(w)]))
-            conflicts.insert(unorderedKey(u, w));
+          const bool du = g.dummy[std::size_t(u)];
+          const bool dw = g.dummy[std::size_t(w)];
+          if ((p < k0 || k1 < p) && du != dw) conflicts.insert(unorderedKey(u, w));
         }
       }
       k0 = k1;
@@ -78,6 +80,13 @@ Alignment alignVertically(const ProperGraph& g, const std::vector<std::vector<in
     for (int v : layer) {
       ws = neighbours[std::size_t(v)];
       if (ws.empty()) continue;
+      // A box aligns with its median box neighbour when it has one: a long edge is drawn from
+      // box to box whatever its dummies do, so only edges between boxes gain from being straight.
+      if (!g.dummy[std::size_t(v)] &&
+          std::any_of(ws.begin(), ws.end(), [&](int w) { return !g.dummy[std::size_t(w)]; }))
+        ws.erase(
+            std::remove_if(ws.begin(), ws.end(), [&](int w) { return g.dummy[std::size_t(w)]; }),
+            ws.end());
       std::sort(ws.begin(), ws.end(),
                 [&](int x, int y) { return pos[std::size_t(x)] < pos[std::size_t(y)]; });
       const double mid = double(ws.size() - 1) / 2;

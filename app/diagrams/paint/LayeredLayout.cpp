@@ -110,6 +110,44 @@ void reorderLayer(ProperGraph& g, std::vector<int>& pos, int l,
     pos[std::size_t(layer[i])] = int(i);
 }
 
+// Crossings among the edges of u and v towards one neighbouring layer when u stands left of v.
+long long pairCrossings(const std::vector<int>& pos, const std::vector<int>& nu,
+                        const std::vector<int>& nv) {
+  long long c = 0;
+  for (int a : nu)
+    for (int b : nv)
+      if (pos[std::size_t(a)] > pos[std::size_t(b)]) ++c;
+  return c;
+}
+
+// Neighbours of a layer swap places while that removes crossings on both sides.
+void transpose(ProperGraph& g, std::vector<int>& pos) {
+  const int layerCount = int(g.layers.size());
+  for (int pass = 0; pass < 8; ++pass) {
+    bool improved = false;
+    for (int l = 0; l < layerCount; ++l) {
+      auto& layer = g.layers[std::size_t(l)];
+      for (std::size_t i = 0; i + 1 < layer.size(); ++i) {
+        const int v = layer[i];
+        const int w = layer[i + 1];
+        const auto& uv = g.up[std::size_t(v)];
+        const auto& uw = g.up[std::size_t(w)];
+        const auto& dv = g.down[std::size_t(v)];
+        const auto& dw = g.down[std::size_t(w)];
+        const long long now = pairCrossings(pos, uv, uw) + pairCrossings(pos, dv, dw);
+        const long long swapped = pairCrossings(pos, uw, uv) + pairCrossings(pos, dw, dv);
+        if (swapped < now) {
+          std::swap(layer[i], layer[i + 1]);
+          pos[std::size_t(v)] = int(i) + 1;
+          pos[std::size_t(w)] = int(i);
+          improved = true;
+        }
+      }
+    }
+    if (!improved) break;
+  }
+}
+
 void reduceCrossings(ProperGraph& g, int iterations) {
   const int layerCount = int(g.layers.size());
   if (layerCount < 2) return;
@@ -128,6 +166,7 @@ void reduceCrossings(ProperGraph& g, int iterations) {
       reorderLayer(g, pos, l, g.up);
     for (int l = layerCount - 2; l >= 0; --l)
       reorderLayer(g, pos, l, g.down);
+    transpose(g, pos);
     const long long c = crossings();
     if (c < best) {
       best = c;

@@ -20,8 +20,10 @@ struct LayeredLayoutConfig {
 
 // A layered (Sugiyama) layout of sized nodes and directed edges: cycles broken by reversing the
 // back edges of a depth-first walk, longest-path layers, dummy nodes on edges that span layers,
-// barycentre sweeps against crossings, Brandes–Köpf coordinates averaged over the four
-// alignments, then the orientation and the shift. The same graph always gives the same
+// barycentre sweeps against crossings, each followed by transposing neighbours while that removes
+// crossings, Brandes–Köpf coordinates averaged over the four alignments (a box aligns with a box
+// neighbour before a dummy, so edges between boxes run straight), then the orientation and the
+// shift. The same graph always gives the same
 // positions; duplicate edges, self-loops and cycles are tolerated.
 class LayeredLayout {
 public:

@@ -144,6 +144,38 @@ private Q_SLOTS:
       QCOMPARE(a[i].topLeft(), b[i].topLeft());
   }
 
+  void boxEdgesRunStraightBesideLongEdges_data() {
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("seed 1") << 1u;
+    QTest::newRow("seed 2") << 2u;
+    QTest::newRow("seed 3") << 3u;
+  }
+  // A chain of 30 boxes with 15 forward jumps over 2 to 7 layers: the jumps' dummies pass beside
+  // the chain instead of pulling its boxes aside, so the chain's edges bend little.
+  void boxEdgesRunStraightBesideLongEdges() {
+    QFETCH(quint32, seed);
+    const int n = 30;
+    Graph g;
+    for (int i = 0; i < n; ++i)
+      g.sizes.emplace_back(76 + 40 * (i % 3), 46);
+    for (int i = 0; i + 1 < n; ++i)
+      g.edges.emplace_back(i, i + 1);
+    quint32 state = seed;
+    const auto next = [&state](int bound) {
+      state = state * 1103515245u + 12345u;
+      return int((state >> 8) % quint32(bound));
+    };
+    for (int e = 0; e < n / 2; ++e) {
+      const int a = next(n);
+      g.edges.emplace_back(a, std::min(n - 1, a + 2 + next(6)));
+    }
+    const std::vector<QRectF> b = layOut(g, LayeredOrientation::topBottom);
+    double drift = 0;
+    for (int i = 0; i + 1 < n; ++i)
+      drift += std::abs(b[std::size_t(i)].center().x() - b[std::size_t(i) + 1].center().x());
+    QVERIFY2(drift / (n - 1) < 30, qPrintable(QString::number(drift / (n - 1))));
+  }
+
   // Long edges beyond the dummy budget still order the layers; the layout stays bounded.
   void hugeSpansStayBounded() {
     Graph g;
