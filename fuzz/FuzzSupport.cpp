@@ -50,6 +50,7 @@ const std::vector<Target>& targets() {
       {"agent_session_bindings", agentSessionBindings},
       {"card_actions", cardActions},
       {"llm_stream_lines", llmStreamLines},
+      {"mcp_requests", mcpRequests},
   };
   return all;
 }

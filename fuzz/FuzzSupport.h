@@ -51,6 +51,7 @@ void texFormulas(const std::uint8_t* data, std::size_t size);
 void agentSessionBindings(const std::uint8_t* data, std::size_t size);
 void cardActions(const std::uint8_t* data, std::size_t size);
 void llmStreamLines(const std::uint8_t* data, std::size_t size);
+void mcpRequests(const std::uint8_t* data, std::size_t size);
 
 } // namespace yorb::fuzz
 

@@ -1,7 +1,7 @@
-// The facade operations that belong to neighbouring areas (agent runs, the MCP server, voice
-// calls). Until those are built they do nothing, so that the post-auth steps, the
-// reply matcher and the command table can name them already. Friends and groups are in
-// ImFriendSync.cpp and ImGroupMembers.cpp.
+// The facade operations that belong to neighbouring areas (agent runs, voice calls). Until those
+// are built they do nothing, so that the post-auth steps, the reply matcher and the command table
+// can name them already. Friends and groups are in ImFriendSync.cpp and ImGroupMembers.cpp; the
+// MCP server's frames in connector/mcp/AppMcpFrames.cpp.
 #include "im/ImService.h"
 
 #include "core/text/TextTrim.h"
@@ -12,11 +12,6 @@ namespace yorb::im {
 bool ImService::isStreamingMessage(const QString& msgId) const {
   const QString id = text::trimmed(msgId);
   return !id.isEmpty() && state_->messages.streamingMessageIds.contains(id);
-}
-
-// ---- The in-app MCP server
-core::Task<void> ImService::handleMcpFrame(json::Json) {
-  co_return;
 }
 
 // ---- Voice calls: the call controller is reached through the call link

@@ -4,11 +4,15 @@
 #include "agentrun/LocalInferenceParts.h"
 #include "agents/AgentService.h"
 #include "calls/CallControllerRegistration.h"
+#include "chat/ChatNavigation.h"
+#include "connector/mcp/AppMcpFrames.h"
 #include "connector/remote/AgentHostFileRequests.h"
 #include "connector/skills/AgentSkillRequests.h"
 #include "contacts/FriendService.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
 #include "im/ImService.h"
+#include "startup/home/HomeController.h"
 
 #include <QPointer>
 
@@ -41,11 +45,32 @@ im::ImCallLink callLink(core::ServiceRegistry& registry) {
 
 } // namespace
 
+connector::AppMcpNavigation appMcpNavigation(im::ImService& im) {
+  connector::AppMcpNavigation navigation;
+  navigation.openHomeTab = [](core::HomeTab tab) { openHomeTab(tab); };
+  navigation.openRoute = [](const QString& route, const QVariant& arguments) {
+    if (core::Router* router = core::Router::root()) router->toNamed(route, arguments);
+  };
+  navigation.openChatPage = [](const QString& sessionId, const QString& title,
+                               const QString& type) {
+    // Started, not awaited: the chat stays open long after the tool has answered.
+    chat::openChatPage(sessionId, title, type);
+  };
+  QPointer<im::ImService> service = &im;
+  navigation.sessionType = [service](const QString& sessionId) -> std::optional<QString> {
+    if (!service) return std::nullopt;
+    return service->sessionTypeOf(sessionId, QStringLiteral("private"));
+  };
+  return navigation;
+}
+
 void wireChatService(im::ImService& im) {
   im::ImState& state = im.state();
   agentrun::addAgentRunParts(im, state);
   im.addPart(std::make_unique<connector::AgentHostFileRequests>(im, state));
   im.addPart(std::make_unique<connector::AgentSkillRequests>(im, state));
+  im.addPart(std::make_unique<connector::AppMcpFrames>(im, state));
+  connector::setAppMcpNavigation(im, appMcpNavigation(im));
   agentrun::addLocalInferenceParts(im, state);
   im.setFriendLink(friendLink(im.registry()));
   im.setCallLink(callLink(im.registry()));
