@@ -3,6 +3,7 @@
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
 #include "core/theme/AppIcons.h"
+#include "core/theme/AppStyleSheet.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/PageAppBar.h"
 #include "core/ui/ThemeScope.h"
@@ -151,9 +152,9 @@ void NotificationPermissionPage::follow() {
   statusText_->setText(i18n::tr(look.textKey));
   const theme::Theme& t = core::themeOf(this);
   statusText_->setFont(t.font(t.text.bodyMedium.withWeight(600)));
-  QPalette palette = statusText_->palette();
-  palette.setColor(QPalette::WindowText, look.color);
-  statusText_->setPalette(palette);
+  // The label's own style sheet: the application's would keep the colour it first polished.
+  statusText_->setStyleSheet(
+      QStringLiteral("color: %1; font-weight: 600;").arg(theme::cssColor(look.color)));
   statusText_->setProperty("statusColor", look.color);
   request_->setActive(state_->status() != NotificationPermissionStatus::granted);
 }

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsPageParts.h"
 
+#include "core/theme/AppStyleSheet.h"
 #include "core/theme/ThemePalette.h"
 #include "core/ui/IconView.h"
 #include "core/ui/PageAppBar.h"
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace yorb::settings {
 
@@ -118,8 +121,15 @@ SettingsActionRow::SettingsActionRow(const QString& title, const QString& subtit
 void SettingsActionRow::setActive(bool active) {
   setTappable(active);
   styleSettingsTileTexts(this, active);
+  const theme::Theme& t = core::themeOf(this);
+  // A colour that changes after the row is shown goes through the label's own style sheet: the
+  // application's style sheet would keep the palette it polished the label with.
+  for (const auto& [name, color] :
+       {std::pair{QStringLiteral("tileTitle"), titleStyle(t, active).color},
+        std::pair{QStringLiteral("tileSubtitle"), subtitleStyle(t, active).color}})
+    if (auto* label = findChild<core::ThemedLabel*>(name))
+      label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::cssColor(color)));
   if (auto* chevron = findChild<core::IconView*>(QStringLiteral("trailingIcon"))) {
-    const theme::Theme& t = core::themeOf(this);
     chevron->setColor(active ? theme::withOpacity(t.palette.secondaryText, 0.5)
                              : theme::withOpacity(t.palette.text, 0.38));
   }
