@@ -33,6 +33,8 @@ void registerAuthRoutes(DevContext& context);
 void registerQrRoutes(DevContext& context);
 void registerFeatureRoutes(DevContext& context);
 void registerUpdateFeedRoutes(DevContext& context);
+// The support page and the legal documents of the service's web site.
+void registerSiteDocumentRoutes(DevContext& context);
 void registerControlRoutes(DevContext& context);
 // Changes to a seeded group: settings, one member, a removal, the detail's answer code.
 void registerGroupControlRoutes(DevContext& context);

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   registerAccountRoutes(context);
   registerFeatureRoutes(context);
   registerUpdateFeedRoutes(context);
+  registerSiteDocumentRoutes(context);
   registerConnectionCommands(context);
   registerControlRoutes(context);
   registerGroupControlRoutes(context);

@@ -21,6 +21,8 @@ namespace yorb::auth {
 
 namespace {
 
+const QColor kDanger = QColor::fromRgba(0xFFB3261E);
+
 QLabel* dialogText(const QString& text, const theme::TextStyle& style) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
@@ -81,10 +83,10 @@ core::Task<void> AccountDeletion::confirmAndDelete(const QWidget* screen,
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setProperty("variant", QStringLiteral("destructive"));
     core::dialogActionButtonStyle(remove, compact, true);
-    // The destructive action: white on the error colour, in both themes.
+    // The destructive action: white on the danger colour, the same in both themes.
     remove->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
                                          " border-radius: %3px; padding: 0 16px; }")
-                              .arg(t.colors.error.name(), theme::status::kOnStatus.name())
+                              .arg(kDanger.name(), theme::status::kOnStatus.name())
                               .arg(t.radii.button / 2));
     panel->addAction(cancel);
     panel->addAction(remove);

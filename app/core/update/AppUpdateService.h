@@ -2,7 +2,7 @@
 
 // AppUpdateService: arms the automatic update check 3 s after every sign-in (and at start-up when
 // a user is signed in). On this platform the automatic check finds nothing: the desktop updater
-// reads the feed itself. The about page's manual check is not built yet.
+// reads the feed itself. The about page's check asks the desktop updater for an interactive check.
 
 #include "core/async/Task.h"
 #include "core/async/TimerSource.h"
@@ -14,6 +14,8 @@
 #include <functional>
 
 namespace yorb::core {
+
+class ServiceRegistry;
 
 inline constexpr int kAutomaticUpdateCheckDelayMs = 3000;
 
@@ -33,6 +35,10 @@ public:
   void init(Session session);
   // True when an update was found; false at once on this platform.
   Task<bool> runAutomaticCheck();
+  // The about page's check: the desktop updater of `registry` (the process-wide one when null)
+  // checks interactively and presents what it finds itself; a missing updater or a failed check
+  // shows "update_check_failed". Never fails.
+  Task<void> checkForUpdates(ServiceRegistry* registry = nullptr);
   // The checks run so far (after their wait).
   int automaticChecks() const { return automaticChecks_; }
 

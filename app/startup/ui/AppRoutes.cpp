@@ -43,15 +43,15 @@
 #include "contacts/AccountInfoController.h"
 #include "contacts/FriendRequestsController.h"
 #include "contacts/FriendService.h"
-#include "contacts/ReportController.h"
 #include "contacts/GroupInfoController.h"
 #include "contacts/GroupInviteController.h"
+#include "contacts/ReportController.h"
 #include "contacts/ui/AccountInfoPage.h"
+#include "contacts/ui/FriendRequestsPage.h"
 #include "contacts/ui/GroupInfoPage.h"
 #include "contacts/ui/GroupInvitePage.h"
 #include "contacts/ui/QrCards.h"
 #include "contacts/ui/ReportPage.h"
-#include "contacts/ui/FriendRequestsPage.h"
 #include "conversations/ConversationListController.h"
 #include "conversations/FriendQrService.h"
 #include "conversations/GroupQrService.h"
@@ -72,10 +72,13 @@
 #include "core/ui/OverlayHost.h"
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
+#include "settings/ui/AboutPage.h"
 #include "settings/ui/AccountSettingsPage.h"
 #include "settings/ui/DevicesPage.h"
 #include "settings/ui/MultiLocaleTextEditor.h"
+#include "settings/ui/NotificationPermissionPage.h"
 #include "settings/ui/SessionWebhooksDialog.h"
+#include "settings/ui/SettingsLinkPages.h"
 #include "settings/ui/StoragePage.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
 #include "settings/ui/WidgetSitesPage.h"
@@ -344,15 +347,15 @@ QWidget* settingsPage(const RouteInstance& r) {
       installChatBackgroundUpload(registry, *bg, [] { return chat::HardwareFacade::pickImage(); });
   return new settings::AccountSettingsPage(registry);
 }
-QWidget* notificationSettingsPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+QWidget* notificationSettingsPage(const RouteInstance&) {
+  return new settings::NotificationPermissionPage;
 }
 QWidget* agentNotificationsPage(const RouteInstance& r) {
   return new core::AgentNotificationSettingsPage(
       r.registry ? r.registry->find<core::NotificationPrefsService>() : nullptr);
 }
 QWidget* privacyPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new settings::PrivacyPage(r.registry);
 }
 QWidget* storagePage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -369,10 +372,10 @@ QWidget* accountSwitcherPage(const RouteInstance& r) {
   return placeholderRoutePage(r);
 }
 QWidget* helpPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new settings::HelpPage(r.registry);
 }
 QWidget* aboutPage(const RouteInstance& r) {
-  return placeholderRoutePage(r);
+  return new settings::AboutPage(r.registry);
 }
 QWidget* widgetSitesPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
