@@ -99,6 +99,8 @@ public:
   const ConnectorEndpoints& endpoints() const { return endpoints_; }
   // The timers its waits run on (the system's, or a test's fake ones).
   core::TimerSource& timers() const { return *timers_; }
+  // The wall clock its times are taken on (upgradeRequestedAt, nextRestartAt).
+  QDateTime now() const;
 
   // The registry's init hook: startSupervision(), except in a test run, where nothing starts,
   // or when the owner starts it.
@@ -180,7 +182,6 @@ private:
   // Node.js 18 or newer with npm, for a client installed through npm.
   core::Task<DependencyCheckResult> checkNpmPrerequisites();
   void scheduleHealthTick();
-  QDateTime now() const;
   // One request to an absolute URL; `acceptEveryStatus` makes every status a response.
   core::Task<http::HttpResult> send(QByteArray method, QString url, http::HttpBody body,
                                     int receiveMs, bool acceptEveryStatus,

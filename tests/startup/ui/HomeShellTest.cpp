@@ -2,7 +2,9 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "connector/ui/ConnectorPanel.h"
 #include "connector/ui/RelayGatewayPage.h"
+#include "connector/ui/SystemPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
@@ -20,6 +22,8 @@ using startup::HomeNavigationBar;
 using startup::HomeShellPage;
 
 namespace {
+
+using RelayTabButtons = QList<connector::RelayTabButton*>;
 
 class FakeBadges final : public startup::HomeBadgeSource {
 public:
@@ -146,23 +150,26 @@ private Q_SLOTS:
     QCOMPARE(shell.home().currentTabIndex(), 5);
   }
 
-  // The rail's system tab leads to the relay gateway page and its tabs.
-  void systemTabOpensTheRelayGateway() {
+  // The rail's system tab shows the system page: the connector panel first, then the providers
+  // tab with the relay gateway page, active while that tab is selected.
+  void systemTabShowsTheSystemPage() {
     Shell shell(QStringLiteral("/home"));
     HomeNavigationBar* rail = shell.page()->rail();
     QVERIFY(test::clickAsUser(rail, rail->itemRect(5).center().toPoint()));
-    auto* entry = shell.page()->tabPage(5)->findChild<core::SettingsTile*>(
-        QStringLiteral("systemRelayGateway"));
-    QVERIFY(entry);
-    QTRY_VERIFY(test::pointerReaches(entry));
-    QVERIFY(test::clickAsUser(entry));
-    QTRY_VERIFY(qobject_cast<connector::RelayGatewayRoutePage*>(shell.view.currentPage()));
-    auto* route = qobject_cast<connector::RelayGatewayRoutePage*>(shell.view.currentPage());
-    connector::RelayGatewayPage* page = route->page();
+    auto* system = qobject_cast<connector::SystemPage*>(shell.page()->tabPage(5));
+    QVERIFY(system);
+    QTRY_VERIFY(system->connectorPanel()->isVisible());
+    QVERIFY(system->connectorPanel()->agentPanel());
+    RelayTabButtons tabs = system->tabButtons();
+    QTRY_VERIFY(test::pointerReaches(tabs[2]));
+    QVERIFY(test::clickAsUser(tabs[2]));
+    connector::RelayGatewayPage* page = system->providersPage();
+    QVERIFY(page->state().isActive());
     QTRY_VERIFY(test::pointerReaches(page->tabButtons()[2]));
     QVERIFY(test::clickAsUser(page->tabButtons()[2]));
     QCOMPARE(page->state().lastTab(), 2);
-    QVERIFY(shell.router.pop());
+    QVERIFY(test::clickAsUser(tabs[0]));
+    QVERIFY(!page->state().isActive());
   }
 
   void badges() {

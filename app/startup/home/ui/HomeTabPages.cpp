@@ -7,7 +7,8 @@
 #include "agents/ui/AgentsTabPage.h"
 #include "agents/ui/EggsPondPage.h"
 #include "connector/local/ConnectorController.h"
-#include "connector/ui/AgentClientInstallEntries.h"
+#include "connector/ui/RelayGatewayPage.h"
+#include "connector/ui/SystemPage.h"
 #include "contacts/ContactsController.h"
 #include "contacts/FriendService.h"
 #include "contacts/ui/ContactDialogs.h"
@@ -23,6 +24,7 @@
 #include "core/ui/PageAppBar.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
+#include "settings/ui/InstancesSettingsPage.h"
 #include "startup/home/HomeController.h"
 #include "startup/home/ui/HomeShellAgentStrip.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -181,27 +183,18 @@ QWidget* buildMeTab(HomeController&) {
 }
 
 QWidget* buildSystemTab(HomeController&, core::ServiceRegistry& registry) {
-  QWidget* page = placeholderTab(core::HomeTab::system, "system page");
-  auto* column = qobject_cast<QVBoxLayout*>(page->layout());
-  // Until the system page has its providers tab, the relay gateway opens from an entry here.
-  auto* entry =
-      new core::SettingsTile(i18n::tr(u"gateway_relay_title"), i18n::tr(u"gateway_relay_subtitle"),
-                             theme::AppIcon::dataUsage, theme::AppIcon::chevronRight);
-  entry->setObjectName(QStringLiteral("systemRelayGateway"));
-  entry->setTappable(true);
-  QObject::connect(entry, &core::SettingsTile::tapped, page, [] {
-    if (core::Router* router = core::Router::root())
-      router->toNamed(QStringLiteral("/system/relay-gateway"));
-  });
-  if (column) column->insertWidget(1, core::settingsCard({entry}, page));
-  // Until the system page is built, the clients the connector lacks sit under that entry, each
-  // opening its install dialog.
-  if (registry.isRegistered<connector::ConnectorController>() && column) {
-    auto* entries =
-        new connector::AgentClientInstallEntries(registry.find<connector::ConnectorController>());
-    column->insertWidget(2, entries);
-  }
-  return page;
+  connector::SystemPage::Tabs tabs;
+  tabs.controller = connector::ConnectorController::ensureRegistered(registry);
+  tabs.agentActions = agentPanelActions(registry);
+  core::ServiceRegistry* where = &registry;
+  tabs.settingsPage = [where](QWidget* parent) -> QWidget* {
+    return new settings::InstancesSettingsPage(
+        settings::InstancesSettingsController::fromRegistry(*where), parent);
+  };
+  tabs.providersPage = [where](QWidget* parent) {
+    return connector::RelayGatewayPage::create(*where, false, parent);
+  };
+  return new connector::SystemPage(std::move(tabs));
 }
 
 QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
