@@ -3,6 +3,7 @@
 #include "connector/local/ConnectorController.h"
 #include "connector/relay/GatewayRelayService.h"
 #include "connector/relay/RelayGatewayFormat.h"
+#include "connector/ui/RelayAgentSection.h"
 #include "connector/ui/RelayGatewayDialogs.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
@@ -282,8 +283,8 @@ RelayGatewayPage::RelayGatewayPage(GatewayRelayService* service, ConnectorContro
   stack_->setCurrentIndex(state_->lastTab());
   column->addWidget(stack_, 1);
 
-  agentSection_ = new QWidget(this);
-  agentSection_->setObjectName(QStringLiteral("relayAgentSection"));
+  state_->setModelPicker([this](QString title) { return pickRelayModel(std::move(title)); });
+  agentSection_ = new RelayAgentSection(state_, this);
   agentSection_->hide();
 
   auto* shortcut = new QShortcut(QKeySequence::Refresh, this);
@@ -511,7 +512,6 @@ void RelayGatewayPage::rebuildSettings() {
     column->addWidget(core::settingsCard(rows, view));
   }
 
-  // The local agents' relay switches live here.
   column->addSpacing(8);
   column->addWidget(agentSection_);
   agentSection_->show();
