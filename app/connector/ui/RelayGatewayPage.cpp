@@ -21,9 +21,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace yorb::connector {
 
@@ -434,6 +437,10 @@ QString RelayGatewayPage::emptyMessage(int tab) const {
 }
 
 void RelayGatewayPage::rebuildSettings() {
+  // A reload or a save builds the list anew: the reader keeps their place in it.
+  QScrollArea* scroll = scrolls_[RelayGatewayPageState::settingsTab];
+  if (scroll->widget() && scroll->widget()->objectName() == u"relaySettingsList")
+    keptSettingsScroll_ = scroll->verticalScrollBar()->value();
   if (state_->pageLoading()) {
     auto* view = new QWidget;
     auto* column = new QVBoxLayout(view);
@@ -445,6 +452,7 @@ void RelayGatewayPage::rebuildSettings() {
     setTabContent(RelayGatewayPageState::settingsTab, view);
     return;
   }
+  const int kept = std::exchange(keptSettingsScroll_, 0);
   if (state_->gatewayModels().isEmpty()) {
     setTabContent(RelayGatewayPageState::settingsTab,
                   emptyView(i18n::tr(u"gateway_relay_no_models")));
@@ -517,6 +525,18 @@ void RelayGatewayPage::rebuildSettings() {
   agentSection_->show();
   column->addStretch(1);
   setTabContent(RelayGatewayPageState::settingsTab, view);
+  if (kept <= 0) return;
+  // The range grows as the new list is laid out; the place is restored once it fits.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  auto* restore = new QObject(view);
+  const auto apply = [bar, kept, restore](int, int max) {
+    bar->setValue(qMin(kept, max));
+    if (max >= kept) restore->deleteLater();
+  };
+  connect(bar, &QScrollBar::rangeChanged, restore, apply);
+  // Once the user scrolls, their place is theirs.
+  connect(bar, &QAbstractSlider::actionTriggered, restore, [restore] { restore->deleteLater(); });
+  apply(bar->minimum(), bar->maximum());
 }
 
 void RelayGatewayPage::rebuildLedger() {

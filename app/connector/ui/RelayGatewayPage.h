@@ -143,6 +143,8 @@ private:
   QPushButton* changeDefault_ = nullptr;
   QPushButton* addMapping_ = nullptr;
   RelayAgentSection* agentSection_ = nullptr;
+  // Where the settings list was scrolled to before it was built anew.
+  int keptSettingsScroll_ = 0;
 };
 
 // The page as a route of its own ("/system/relay-gateway"): an app bar above it.

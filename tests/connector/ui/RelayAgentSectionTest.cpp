@@ -156,8 +156,8 @@ private Q_SLOTS:
                  .front()["body"]
                  .contains("model"));
 
-    // And off again.
-    w.reveal(claude);
+    // And off again: the reload kept the page where the user was.
+    QTRY_VERIFY(pointerReaches(claude->control()));
     QVERIFY(clickAsUser(claude->control()));
     QTRY_COMPARE_WITH_TIMEOUT(w.row(0)->statusText(), i18n::tr(u"gateway_relay_agent_off"), 5000);
     QCOMPARE(lastToast(toasts), i18n::tr(u"gateway_relay_disabled_own_account",
@@ -236,9 +236,12 @@ private Q_SLOTS:
     w.standIn.kill();
     w.reveal(refresh);
     QTRY_VERIFY(pointerReaches(refresh));
+    // What the button showed at each change of the section, however fast the refresh ends.
+    QList<bool> busy;
+    connect(&w.page->state(), &RelayGatewayPageState::agentsChanged, refresh,
+            [&busy, refresh] { busy << refresh->isBusy(); });
     QVERIFY(clickAsUser(refresh));
-    QVERIFY(refresh->isBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!refresh->isBusy(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(busy, (QList<bool>{true, false}), 5000);
     QCOMPARE(w.section()->rows().size(), 2);
     for (RelayAgentRow* row : w.section()->rows()) {
       QCOMPARE(row->statusText(), i18n::tr(u"gateway_relay_agent_offline"));
