@@ -143,6 +143,8 @@ void DevConnectorServer::registerRoutes() {
                         {"has_virtual_key", true}};
         if (call.json.contains("model")) credential["model"] = call.json["model"];
         state_.credentials[toStd(name)] = credential;
+        // A credential handed over switches the agent onto the relay, as an older connector does.
+        state_.relayOn.insert(name);
         return HttpReply::json(200, Json{{"ok", true}, {"busy", agent->value("busy", false)}});
       });
 

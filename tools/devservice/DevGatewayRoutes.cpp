@@ -200,15 +200,17 @@ void registerGatewayRoutes(DevContext& context, const std::shared_ptr<DevAgentBo
       "POST", base + "/agents/{id}/relay-credential",
       authorized([](const HttpCall& call, GatewayBook& book) {
         const std::string id = toStd(call.params.value(QStringLiteral("id")));
-        bool known = false;
-        for (const Json& agent : book.agents)
-          known = known || (agent.is_object() && agent.value("agent_id", "") == id);
+        Json* known = nullptr;
+        for (Json& agent : book.agents)
+          if (agent.is_object() && agent.value("agent_id", "") == id) known = &agent;
         if (!known)
           return HttpReply::fail(404, codes::kInvalidInput, QStringLiteral("agent not found"));
         if (!call.hasJsonObject())
           return HttpReply::fail(400, codes::kInvalidInput,
                                  QStringLiteral("body must be an object"));
         const std::string model = call.json.value("model", std::string());
+        // The agent's relay now serves this model; the listing says so from here on.
+        if (!model.empty()) (*known)["relay_model"] = model;
         return HttpReply::ok(Json{{"virtual_key", "vk-dev-" + id},
                                   {"anthropic_base_url", "http://127.0.0.1/gateway/anthropic"},
                                   {"openai_base_url", "http://127.0.0.1/gateway/openai/v1"},

@@ -2,12 +2,14 @@
 
 #include "connector/local/ConnectorController.h"
 #include "connector/relay/GatewayRelayService.h"
+#include "connector/relay/RelayAgentRules.h"
 #include "connector/relay/RelayGatewayFormat.h"
 #include "core/i18n/Translations.h"
 #include "core/json/JsonReaders.h"
 #include "core/links/LinkOpener.h"
 #include "core/toast/ToastSink.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace yorb::connector {
@@ -23,6 +25,85 @@ core::Task<std::optional<QSet<QString>>> relayNamesOf(ConnectorController* conne
 core::Task<std::optional<QList<http::Json>>> localAgentsOf(ConnectorController* connector) {
   if (!connector) co_return std::nullopt;
   co_return co_await connector->listLocalAgents();
+}
+
+// The two parties of a relay switch. The requests below hold only these (both live for the
+// process), not the page: a closed page's request still ends with its toast.
+struct RelayParties {
+  QPointer<ConnectorController> connector;
+  QPointer<GatewayRelayService> service;
+};
+
+void showOutcome(const RelayOutcome& outcome, const GatewayAgent& agent, const QString& model,
+                 const QString& reason) {
+  core::requestToast(relayOutcomeText(outcome, agent.agentName, model, reason),
+                     outcome.kind != RelayOutcome::Kind::success);
+}
+
+core::Task<bool> relayViaCredential(RelayParties parties, GatewayAgent agent, QString localName,
+                                    std::optional<QString> model, bool reissue) {
+  std::optional<GatewayRelayCredential> credential;
+  QString reason;
+  if (parties.service) {
+    core::Task<std::optional<GatewayRelayCredential>> issuing =
+        parties.service->reissueRelayCredential(agent.agentId, model.value_or(QString()));
+    credential = co_await issuing;
+    if (!credential && parties.service && parties.service->lastCredentialError())
+      reason = parties.service->lastCredentialError()->trimmed();
+  }
+  if (!credential) {
+    if (reason.isEmpty()) reason = i18n::tr(u"gateway_relay_no_credential");
+    const QStringView key =
+        reissue ? u"gateway_relay_reissue_failed_detail" : u"gateway_relay_enable_failed_detail";
+    core::requestToast(i18n::tr(key, {{QStringLiteral("reason"), reason}}), true);
+    co_return false;
+  }
+  YorbApplyRelayCredentialResult result = YorbApplyRelayCredentialResult::offline;
+  if (parties.connector) {
+    core::Task<YorbApplyRelayCredentialResult> applying = parties.connector->applyRelayCredential(
+        localName, agent.agentId, credential->anthropicBaseUrl, credential->openaiBaseUrl,
+        credential->virtualKey, model.value_or(QString()));
+    result = co_await applying;
+  }
+  const RelayOutcome outcome = relayCredentialOutcome(result, reissue);
+  showOutcome(outcome, agent, model.value_or(QString()), {});
+  co_return outcome.kind == RelayOutcome::Kind::success;
+}
+
+core::Task<bool> relayViaToggle(RelayParties parties, GatewayAgent agent, QString localName,
+                                std::optional<QString> model, bool reissue) {
+  YorbRelayToggleResult result = YorbRelayToggleResult::offline;
+  if (parties.connector) {
+    core::Task<YorbRelayToggleResult> toggling =
+        parties.connector->setRelayEnabled(localName, true, model.value_or(QString()));
+    result = co_await toggling;
+  }
+  const RelayOutcome outcome = relayToggleOutcome(result, reissue);
+  if (outcome.kind == RelayOutcome::Kind::useCredential) {
+    core::Task<bool> crediting =
+        relayViaCredential(parties, std::move(agent), std::move(localName), model, reissue);
+    co_return co_await crediting;
+  }
+  const QString reason = parties.connector ? parties.connector->lastError.value() : QString();
+  showOutcome(outcome, agent, model.value_or(QString()), reason);
+  co_return outcome.kind == RelayOutcome::Kind::success;
+}
+
+// Always through the toggle: an older connector answers it too.
+core::Task<bool> relayOff(RelayParties parties, GatewayAgent agent, QString localName) {
+  YorbRelayToggleResult result = YorbRelayToggleResult::offline;
+  if (parties.connector) {
+    core::Task<YorbRelayToggleResult> toggling =
+        parties.connector->setRelayEnabled(localName, false);
+    result = co_await toggling;
+  }
+  const RelayOutcome outcome = relayDisableOutcome(result);
+  showOutcome(outcome, agent, {}, {});
+  co_return outcome.kind == RelayOutcome::Kind::success;
+}
+
+QString pickAgentModelTitle(const GatewayAgent& agent) {
+  return i18n::tr(u"gateway_relay_pick_agent_model", {{QStringLiteral("name"), agent.agentName}});
 }
 
 } // namespace
@@ -73,23 +154,12 @@ core::Task<void> RelayGatewayPageState::loadAll() {
   std::optional<QSet<QString>> gotRelayNames = co_await relayNames;
   std::optional<QList<http::Json>> gotLocalAgents = co_await localAgents;
 
-  std::optional<QHash<QString, QString>> localNames;
-  if (gotLocalAgents) localNames = localAgentNamesFrom(*gotLocalAgents);
-  QList<GatewayAgent> shown;
-  for (GatewayAgent& agent : gotAgents) {
-    if (!agent.supported) continue;
-    if (localNames && !localNames->contains(agent.agentId)) continue;
-    shown.append(std::move(agent));
-  }
-
   wallet_ = std::move(gotWallet);
   ledger_ = std::move(gotLedger);
   topups_ = std::move(gotTopups);
   gatewayModels_ = std::move(gotModels);
   relaySettings_ = std::move(gotSettings);
-  relayAgentNames_ = std::move(gotRelayNames);
-  localAgentNames_ = std::move(localNames);
-  gatewayAgents_ = std::move(shown);
+  storeRelayAgents(std::move(gotAgents), std::move(gotRelayNames), std::move(gotLocalAgents));
   pageLoading_ = false;
   Q_EMIT walletChanged();
   Q_EMIT ledgerChanged();
@@ -97,6 +167,194 @@ core::Task<void> RelayGatewayPageState::loadAll() {
   Q_EMIT settingsChanged();
   Q_EMIT agentsChanged();
   Q_EMIT loadingChanged();
+}
+
+void RelayGatewayPageState::storeRelayAgents(QList<GatewayAgent> agents,
+                                             std::optional<QSet<QString>> relayNames,
+                                             std::optional<QList<http::Json>> localAgents) {
+  std::optional<QHash<QString, QString>> localNames;
+  if (localAgents) localNames = localAgentNamesFrom(*localAgents);
+  QList<GatewayAgent> shown;
+  for (GatewayAgent& agent : agents) {
+    if (!agent.supported) continue;
+    if (localNames && !localNames->contains(agent.agentId)) continue;
+    shown.append(std::move(agent));
+  }
+  relayAgentNames_ = std::move(relayNames);
+  localAgentNames_ = std::move(localNames);
+  gatewayAgents_ = std::move(shown);
+}
+
+std::optional<QString> RelayGatewayPageState::localNameFor(const GatewayAgent& agent) const {
+  if (!localAgentNames_) return std::nullopt;
+  const auto found = localAgentNames_->constFind(agent.agentId);
+  if (found == localAgentNames_->constEnd()) return std::nullopt;
+  return *found;
+}
+
+bool RelayGatewayPageState::connectorOffline() const {
+  return !relayAgentNames_ || !localAgentNames_;
+}
+
+bool RelayGatewayPageState::relayOn(const GatewayAgent& agent) const {
+  const std::optional<QString> name = localNameFor(agent);
+  return name && relayAgentNames_ && relayAgentNames_->contains(*name);
+}
+
+QString RelayGatewayPageState::currentModelFor(const GatewayAgent& agent) const {
+  const QString picked = pickedModels_.value(agent.agentId);
+  if (!picked.isEmpty()) return picked;
+  if (!agent.relayModel.isEmpty()) return agent.relayModel;
+  if (relaySettings_) return relaySettings_->defaultModel;
+  return {};
+}
+
+void RelayGatewayPageState::setBusy(const QString& agentId, bool busy) {
+  if (busy)
+    busyAgents_.insert(agentId);
+  else
+    busyAgents_.remove(agentId);
+  Q_EMIT agentsChanged();
+}
+
+core::Task<void> RelayGatewayPageState::refreshRelayAgents() {
+  co_await core::bindTo(this);
+  if (refreshingAgents_) co_return;
+  refreshingAgents_ = true;
+  Q_EMIT agentsChanged();
+  // All three start before the first is awaited.
+  core::Task<QList<GatewayAgent>> agents = service_->listAgents();
+  core::Task<std::optional<QSet<QString>>> relayNames = relayNamesOf(connector_);
+  core::Task<std::optional<QList<http::Json>>> localAgents = localAgentsOf(connector_);
+  QList<GatewayAgent> gotAgents = co_await agents;
+  std::optional<QSet<QString>> gotRelayNames = co_await relayNames;
+  std::optional<QList<http::Json>> gotLocalAgents = co_await localAgents;
+  storeRelayAgents(std::move(gotAgents), std::move(gotRelayNames), std::move(gotLocalAgents));
+  refreshingAgents_ = false;
+  Q_EMIT agentsChanged();
+}
+
+core::Task<void> RelayGatewayPageState::toggleAgentRelay(GatewayAgent agent, bool on) {
+  co_await core::bindTo(this);
+  if (isBusy(agent)) co_return;
+  const std::optional<QString> localName = localNameFor(agent);
+  if (!localName) {
+    core::requestToast(i18n::tr(u"gateway_relay_agent_not_local"), true);
+    co_return;
+  }
+  setBusy(agent.agentId, true);
+  bool done = false;
+  if (on) {
+    core::Task<bool> enabling = enableRelay(agent, *localName);
+    done = co_await enabling;
+  } else {
+    core::Task<bool> disabling = disableRelay(agent, *localName);
+    done = co_await disabling;
+  }
+  setBusy(agent.agentId, false);
+  if (done) co_await loadAll();
+}
+
+core::Task<void> RelayGatewayPageState::changeAgentModel(GatewayAgent agent,
+                                                         std::optional<QString> localName,
+                                                         bool relayOn) {
+  co_await core::bindTo(this);
+  if (isBusy(agent)) co_return;
+  std::optional<QString> model;
+  if (pickModel_) {
+    core::Task<std::optional<QString>> picking = pickModel_(pickAgentModelTitle(agent));
+    model = co_await picking;
+  }
+  if (!model || *model == currentModelFor(agent)) co_return;
+  if (!relayOn || !localName) {
+    // Sent with the next enable.
+    pickedModels_.insert(agent.agentId, *model);
+    Q_EMIT agentsChanged();
+    co_return;
+  }
+  const auto found = pickedModels_.constFind(agent.agentId);
+  const std::optional<QString> previous =
+      found == pickedModels_.constEnd() ? std::nullopt : std::optional<QString>(*found);
+  pickedModels_.insert(agent.agentId, *model);
+  setBusy(agent.agentId, true);
+  core::Task<bool> reissuing = enableRelay(agent, *localName, true);
+  const bool done = co_await reissuing;
+  busyAgents_.remove(agent.agentId);
+  if (!done) {
+    if (previous)
+      pickedModels_.insert(agent.agentId, *previous);
+    else
+      pickedModels_.remove(agent.agentId);
+  }
+  Q_EMIT agentsChanged();
+  co_await loadAll();
+}
+
+core::Task<bool> RelayGatewayPageState::enableRelay(GatewayAgent agent, QString localName,
+                                                    bool reissue) {
+  co_await core::bindTo(this);
+  std::optional<QString> model;
+  if (needsRelayModel(agent.clientType)) {
+    QString current = currentModelFor(agent);
+    if (current.isEmpty()) {
+      std::optional<QString> picked;
+      if (pickModel_) {
+        core::Task<std::optional<QString>> picking = pickModel_(pickAgentModelTitle(agent));
+        picked = co_await picking;
+      }
+      if (!picked || picked->trimmed().isEmpty()) {
+        core::requestToast(i18n::tr(u"gateway_relay_need_model"), true);
+        co_return false;
+      }
+      pickedModels_.insert(agent.agentId, *picked);
+      current = *picked;
+    }
+    model = current;
+  }
+  const QString version = connector_ ? connector_->version.value() : QString();
+  bool on = false;
+  if (connectorSupportsRelayToggle(version)) {
+    core::Task<bool> enabling = enableRelayViaToggle(agent, localName, model, reissue);
+    on = co_await enabling;
+  } else {
+    core::Task<bool> enabling = enableRelayViaCredential(agent, localName, model, reissue);
+    on = co_await enabling;
+  }
+  co_return on;
+}
+
+core::Task<bool> RelayGatewayPageState::enableRelayViaToggle(GatewayAgent agent, QString localName,
+                                                             std::optional<QString> model,
+                                                             bool reissue) {
+  co_await core::bindTo(this);
+  const QString agentId = agent.agentId;
+  const RelayParties parties{connector_, service_};
+  core::Task<bool> enabling =
+      relayViaToggle(parties, std::move(agent), std::move(localName), model, reissue);
+  const bool on = co_await enabling;
+  if (on) pickedModels_.remove(agentId);
+  co_return on;
+}
+
+core::Task<bool> RelayGatewayPageState::enableRelayViaCredential(GatewayAgent agent,
+                                                                 QString localName,
+                                                                 std::optional<QString> model,
+                                                                 bool reissue) {
+  co_await core::bindTo(this);
+  const QString agentId = agent.agentId;
+  const RelayParties parties{connector_, service_};
+  core::Task<bool> enabling =
+      relayViaCredential(parties, std::move(agent), std::move(localName), model, reissue);
+  const bool on = co_await enabling;
+  if (on) pickedModels_.remove(agentId);
+  co_return on;
+}
+
+core::Task<bool> RelayGatewayPageState::disableRelay(GatewayAgent agent, QString localName) {
+  co_await core::bindTo(this);
+  const RelayParties parties{connector_, service_};
+  core::Task<bool> disabling = relayOff(parties, std::move(agent), std::move(localName));
+  co_return co_await disabling;
 }
 
 core::Task<void> RelayGatewayPageState::reloadLedger() {
@@ -115,7 +373,7 @@ void RelayGatewayPageState::selectTab(int index) {
   if (index < settingsTab || index > topupsTab || index == lastTab_) return;
   lastTab_ = index;
   Q_EMIT tabChanged(index);
-  if (index == settingsTab) Q_EMIT relayAgentsRefreshRequested();
+  if (index == settingsTab) refreshRelayAgents();
   if (index == ledgerTab) reloadLedger();
   if (index == topupsTab) reloadTopups();
 }
@@ -124,7 +382,7 @@ void RelayGatewayPageState::setActive(bool active) {
   const bool turnedOn = active && !active_;
   active_ = active;
   if (!turnedOn) return;
-  Q_EMIT relayAgentsRefreshRequested();
+  refreshRelayAgents();
   if (lastTab_ == ledgerTab) reloadLedger();
   if (lastTab_ == topupsTab) reloadTopups();
 }

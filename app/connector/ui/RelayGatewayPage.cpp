@@ -3,6 +3,7 @@
 #include "connector/local/ConnectorController.h"
 #include "connector/relay/GatewayRelayService.h"
 #include "connector/relay/RelayGatewayFormat.h"
+#include "connector/ui/RelayAgentSection.h"
 #include "connector/ui/RelayGatewayDialogs.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
@@ -20,9 +21,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace yorb::connector {
 
@@ -282,8 +286,8 @@ RelayGatewayPage::RelayGatewayPage(GatewayRelayService* service, ConnectorContro
   stack_->setCurrentIndex(state_->lastTab());
   column->addWidget(stack_, 1);
 
-  agentSection_ = new QWidget(this);
-  agentSection_->setObjectName(QStringLiteral("relayAgentSection"));
+  state_->setModelPicker([this](QString title) { return pickRelayModel(std::move(title)); });
+  agentSection_ = new RelayAgentSection(state_, this);
   agentSection_->hide();
 
   auto* shortcut = new QShortcut(QKeySequence::Refresh, this);
@@ -433,6 +437,10 @@ QString RelayGatewayPage::emptyMessage(int tab) const {
 }
 
 void RelayGatewayPage::rebuildSettings() {
+  // A reload or a save builds the list anew: the reader keeps their place in it.
+  QScrollArea* scroll = scrolls_[RelayGatewayPageState::settingsTab];
+  if (scroll->widget() && scroll->widget()->objectName() == u"relaySettingsList")
+    keptSettingsScroll_ = scroll->verticalScrollBar()->value();
   if (state_->pageLoading()) {
     auto* view = new QWidget;
     auto* column = new QVBoxLayout(view);
@@ -444,6 +452,7 @@ void RelayGatewayPage::rebuildSettings() {
     setTabContent(RelayGatewayPageState::settingsTab, view);
     return;
   }
+  const int kept = std::exchange(keptSettingsScroll_, 0);
   if (state_->gatewayModels().isEmpty()) {
     setTabContent(RelayGatewayPageState::settingsTab,
                   emptyView(i18n::tr(u"gateway_relay_no_models")));
@@ -511,12 +520,23 @@ void RelayGatewayPage::rebuildSettings() {
     column->addWidget(core::settingsCard(rows, view));
   }
 
-  // The local agents' relay switches live here.
   column->addSpacing(8);
   column->addWidget(agentSection_);
   agentSection_->show();
   column->addStretch(1);
   setTabContent(RelayGatewayPageState::settingsTab, view);
+  if (kept <= 0) return;
+  // The range grows as the new list is laid out; the place is restored once it fits.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  auto* restore = new QObject(view);
+  const auto apply = [bar, kept, restore](int, int max) {
+    bar->setValue(qMin(kept, max));
+    if (max >= kept) restore->deleteLater();
+  };
+  connect(bar, &QScrollBar::rangeChanged, restore, apply);
+  // Once the user scrolls, their place is theirs.
+  connect(bar, &QAbstractSlider::actionTriggered, restore, [restore] { restore->deleteLater(); });
+  apply(bar->minimum(), bar->maximum());
 }
 
 void RelayGatewayPage::rebuildLedger() {

@@ -1,8 +1,8 @@
 #pragma once
 
 // RelayGatewayPage: the relay gateway screen. The wallet's balance card with the top-up button,
-// then three inner tabs: the relay settings (default model, model map, and the slot of the local
-// agents' relay switches), the ledger of charges and the credited top-ups. The refresh action
+// then three inner tabs: the relay settings (default model, model map, and the local agents'
+// relay switches), the ledger of charges and the credited top-ups. The refresh action
 // (the desktop's pull-to-refresh) reloads everything.
 
 #include "connector/relay/RelayGatewayPageState.h"
@@ -27,6 +27,7 @@ namespace yorb::connector {
 
 class ConnectorController;
 class GatewayRelayService;
+class RelayAgentSection;
 
 // One label of the inner tab bar: the primary colour and an underline when selected.
 class RelayTabButton : public QAbstractButton {
@@ -115,8 +116,8 @@ public:
   QList<RelayMappingRow*> mappingRows() const;
   QList<RelayAmountRow*> ledgerRows() const;
   QList<RelayAmountRow*> topupRows() const;
-  // Where the local agents' relay switches go.
-  QWidget* agentSection() const { return agentSection_; }
+  // The local agents' relay switches.
+  RelayAgentSection* agentSection() const { return agentSection_; }
   // The message an empty tab shows, or empty.
   QString emptyMessage(int tab) const;
 
@@ -141,7 +142,9 @@ private:
   QList<QScrollArea*> scrolls_;
   QPushButton* changeDefault_ = nullptr;
   QPushButton* addMapping_ = nullptr;
-  QWidget* agentSection_ = nullptr;
+  RelayAgentSection* agentSection_ = nullptr;
+  // Where the settings list was scrolled to before it was built anew.
+  int keptSettingsScroll_ = 0;
 };
 
 // The page as a route of its own ("/system/relay-gateway"): an app bar above it.

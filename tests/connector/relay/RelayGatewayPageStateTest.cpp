@@ -133,7 +133,6 @@ private Q_SLOTS:
   void tabsReloadTheirOwnList() {
     RelayGatewayPageState state(&service_, nullptr);
     QVERIFY(test::finish(state.loadAll()));
-    QSignalSpy agents(&state, &RelayGatewayPageState::relayAgentsRefreshRequested);
     QSignalSpy ledger(&state, &RelayGatewayPageState::ledgerChanged);
     QSignalSpy topups(&state, &RelayGatewayPageState::topupsChanged);
     env_.clearRequests();
@@ -143,15 +142,20 @@ private Q_SLOTS:
     state.selectTab(RelayGatewayPageState::topupsTab);
     QTRY_COMPARE(topups.size(), 1);
     QCOMPARE(env_.requests(QStringLiteral("/gateway/wallet/ledger")).size(), size_t(1));
+    // The settings tab refreshes its agents.
+    QCOMPARE(env_.requests(QStringLiteral("/gateway/agents")).size(), size_t(0));
     state.selectTab(RelayGatewayPageState::settingsTab);
-    QCOMPARE(agents.size(), 1);
+    QVERIFY(state.refreshingAgents());
+    QTRY_VERIFY(!state.refreshingAgents());
+    QCOMPARE(env_.requests(QStringLiteral("/gateway/agents")).size(), size_t(1));
     // Shown again with the top-ups tab selected: the agents and that list only.
     state.selectTab(RelayGatewayPageState::topupsTab);
     QTRY_COMPARE(topups.size(), 2);
     state.setActive(false);
     state.setActive(true);
-    QCOMPARE(agents.size(), 2);
     QTRY_COMPARE(topups.size(), 3);
+    QTRY_VERIFY(!state.refreshingAgents());
+    QCOMPARE(env_.requests(QStringLiteral("/gateway/agents")).size(), size_t(2));
     QCOMPARE(env_.requests(QStringLiteral("/gateway/wallet/ledger")).size(), size_t(1));
     QCOMPARE(env_.requests(QStringLiteral("/gateway/wallet")).size(), size_t(0));
   }
