@@ -32,6 +32,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -242,6 +243,22 @@ private Q_SLOTS:
     QVERIFY(test::clickAsUser(confirm));
     QTRY_COMPARE_WITH_TIMEOUT(route(), QStringLiteral("/login"), 10000);
     QVERIFY(!app_.registry->find<auth::AuthService>()->isLoggedIn());
+  }
+
+  // While an upload runs the avatar is dimmed and takes no tap.
+  void busyAvatarTakesNoTap() {
+    QWidget window;
+    auto* avatar = new MeAvatar(68, 16, true, &window);
+    window.resize(120, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy taps(avatar, &MeAvatar::tapped);
+    avatar->setBusy(true);
+    QVERIFY(test::clickAsUser(avatar));
+    QCOMPARE(taps.size(), 0);
+    avatar->setBusy(false);
+    QVERIFY(test::clickAsUser(avatar));
+    QCOMPARE(taps.size(), 1);
   }
 
   void screens() {
