@@ -5,10 +5,13 @@
 #include "auth/AvatarCropperService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/routes/Router.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace yorb::settings {
 
@@ -37,6 +40,30 @@ QString profileFailureText(const QString& message, qint64 code, int httpStatus,
 QString avatarFileNameFor(const QString& pickedPath) {
   const QString last = pickedPath.section(QLatin1Char('/'), -1);
   return text::isBlank(last) ? QStringLiteral("avatar.jpg") : last;
+}
+
+AvatarDialogGeometry avatarDialogGeometry(qreal width, qreal height) {
+  AvatarDialogGeometry geometry;
+  geometry.horizontalInset = std::clamp(width * 0.02, 8.0, 20.0);
+  geometry.verticalInset = std::clamp(height * 0.08, 40.0, 96.0);
+  geometry.avatarSide = std::clamp(width - 2 * geometry.horizontalInset - 40, 220.0, 420.0);
+  return geometry;
+}
+
+MeHeaderTexts meHeaderTexts(const std::optional<auth::AuthUser>& user) {
+  MeHeaderTexts texts;
+  texts.name = user ? user->nickname : i18n::tr(u"profile_default_nickname");
+  texts.handle = QStringLiteral("@") + (user ? user->username : QString());
+  const QString email = user ? text::trimmed(user->email) : QString();
+  texts.email = email.isEmpty() ? QStringLiteral("--") : email;
+  texts.introduction = user ? text::trimmed(user->introduction) : QString();
+  texts.rawAvatarUrl = user ? text::trimmed(user->avatarUrl.value_or(QString())) : QString();
+  return texts;
+}
+
+QString avatarPreviewName(const QString& nickname) {
+  const QString name = text::trimmed(nickname);
+  return name.isEmpty() ? QStringLiteral("U") : name;
 }
 
 MePageController::MePageController(core::ServiceRegistry& registry, QObject* parent)
@@ -218,8 +245,50 @@ Task<void> MePageController::refreshProfileAfterAvatar() {
 }
 
 void MePageController::bumpAvatarVersion() {
-  const qint64 now = surface().nowMs ? surface().nowMs() : QDateTime::currentMSecsSinceEpoch();
-  avatarVersion_ = now / 1000;
+  // Milliseconds, so that two changes within one second still load different URLs.
+  avatarVersion_ = surface().nowMs ? surface().nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void MePageController::onReady() {
+  if (ready_) return;
+  ready_ = true;
+  ensureUserProfile();
+}
+
+Task<void> MePageController::ensureUserProfile() {
+  co_await core::bindTo(this);
+  if (!auth_) co_return;
+  const std::optional<auth::AuthUser> user = auth_->user();
+  if (user && !text::isBlank(user->email)) co_return;
+  // A failed load leaves the header with what the user record holds.
+  Task<http::ApiResult<auth::AuthUser>> loading = auth_->loadCurrentProfile();
+  co_await loading;
+}
+
+QString MePageController::avatarUrl(const QString& raw) const {
+  return auth::appendVersionQuery(text::trimmed(raw), avatarVersion_.value());
+}
+
+Task<void> MePageController::showAvatarDialog() {
+  co_await core::bindTo(this);
+  if (!surface().showAvatarDialog) co_return;
+  Task<void> shown = surface().showAvatarDialog(*this);
+  co_await shown;
+}
+
+void MePageController::openMyQrCard() {
+  if (!qrActions_) {
+    errorToast(i18n::tr(u"common_unknown_error"));
+    return;
+  }
+  if (core::Router* router = core::Router::root()) router->toNamed(QStringLiteral("/my-qr"));
+}
+
+Task<bool> MePageController::confirmLogout() {
+  co_await core::bindTo(this);
+  if (!surface().confirmLogout) co_return false;
+  Task<bool> asking = surface().confirmLogout();
+  co_return co_await asking;
 }
 
 } // namespace yorb::settings

@@ -7,6 +7,7 @@
 #include "auth/AccountRequests.h"
 #include "auth/AvatarCropperService.h"
 #include "core/i18n/Translations.h"
+#include "core/text/TextTrim.h"
 #include "settings/MePageController.h"
 
 #include <QBuffer>
@@ -204,7 +205,7 @@ private Q_SLOTS:
   }
 
   // Without a window the picked bytes go up as they are; the new URL becomes the user's, the
-  // version follows the clock in whole seconds, and the profile is reloaded.
+  // version follows the clock in milliseconds, and the profile is reloaded.
   void avatarUpload() {
     picked_ = pngFile("face.png", QSize(40, 30));
     QVERIFY(!picked_->isEmpty());
@@ -215,7 +216,7 @@ private Q_SLOTS:
     QCOMPARE(toasts[0][0].toString(), QStringLiteral("profile_avatar_upload_success"));
     QCOMPARE(toasts[0][1].toBool(), false);
     QVERIFY(!controller->isUploadingAvatar());
-    QCOMPARE(controller->avatarVersion(), qint64(1700000123));
+    QCOMPARE(controller->avatarVersion(), qint64(1700000123456));
     const QString url = auth().user()->avatarUrl.value_or(QString());
     QVERIFY2(url.contains("/avatars/"), qPrintable(url));
     QTRY_COMPARE_WITH_TIMEOUT(requests("/users/profile"), 1, 5000);
@@ -269,6 +270,137 @@ private Q_SLOTS:
     QCOMPARE(empty->code, qint64(10003));
     QCOMPARE(empty->httpStatus, 400);
     QCOMPARE(requests("/users/avatar"), 1);
+  }
+
+  void avatarDialogGeometry_data() {
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<qreal>("horizontal");
+    QTest::addColumn<qreal>("vertical");
+    QTest::addColumn<qreal>("side");
+    QTest::newRow("1000 x 800: side capped") << QSizeF(1000, 800) << 20.0 << 64.0 << 420.0;
+    QTest::newRow("300 wide: smallest inset") << QSizeF(300, 800) << 8.0 << 64.0 << 244.0;
+    QTest::newRow("tiny: every lower bound") << QSizeF(200, 300) << 8.0 << 40.0 << 220.0;
+    QTest::newRow("tall: vertical capped") << QSizeF(460, 1500) << 9.2 << 96.0 << 401.6;
+  }
+  void avatarDialogGeometry() {
+    QFETCH(QSizeF, window);
+    QFETCH(qreal, horizontal);
+    QFETCH(qreal, vertical);
+    QFETCH(qreal, side);
+    const settings::AvatarDialogGeometry g =
+        settings::avatarDialogGeometry(window.width(), window.height());
+    QCOMPARE(g.horizontalInset, horizontal);
+    QCOMPARE(g.verticalInset, vertical);
+    QCOMPARE(g.avatarSide, side);
+  }
+
+  void avatarUrl_data() {
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no version yet")
+        << " https://x/a.png?v=2 " << qint64(0) << "https://x/a.png?v=2";
+    QTest::newRow("other parameters kept")
+        << "https://x/a.png?s=1" << qint64(5) << "https://x/a.png?s=1&v=5";
+    QTest::newRow("older version replaced")
+        << "https://x/a.png?v=2&s=1" << qint64(7) << "https://x/a.png?s=1&v=7";
+    QTest::newRow("unparsable, no query")
+        << "http://[bad/a.png" << qint64(9) << "http://[bad/a.png?v=9";
+    QTest::newRow("none") << "" << qint64(9) << "";
+  }
+  // The display URL carries the controller's current version.
+  void avatarUrl() {
+    QFETCH(QString, raw);
+    QFETCH(qint64, version);
+    QFETCH(QString, expected);
+    auto controller = open();
+    settings::MePageSurface surface;
+    surface.nowMs = [version] { return version; };
+    controller->setSurface(std::move(surface));
+    if (version > 0) controller->bumpAvatarVersion();
+    QCOMPARE(controller->avatarUrl(raw), expected);
+  }
+
+  void headerTexts_data() {
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("introduction");
+    QTest::addColumn<QStringList>("shown"); // name, handle, e-mail, introduction
+    QTest::newRow("nobody signed in")
+        << false << ""
+        << "" << QStringList{"profile_default_nickname", "@", "--", ""};
+    QTest::newRow("blank e-mail and introduction")
+        << true << "  "
+        << " \n\t " << QStringList{"Nick", "@nick_1", "--", ""};
+    QTest::newRow("everything") << true << " n@x.test "
+                                << " hi there "
+                                << QStringList{"Nick", "@nick_1", "n@x.test", "hi there"};
+  }
+  void headerTexts() {
+    QFETCH(bool, signedIn);
+    QFETCH(QString, email);
+    QFETCH(QString, introduction);
+    QFETCH(QStringList, shown);
+    std::optional<auth::AuthUser> user;
+    if (signedIn) {
+      user = auth::AuthUser();
+      user->nickname = QStringLiteral("Nick");
+      user->username = QStringLiteral("nick_1");
+      user->email = email;
+      user->introduction = introduction;
+    }
+    const settings::MeHeaderTexts texts = settings::meHeaderTexts(user);
+    QCOMPARE((QStringList{texts.name, texts.handle, texts.email, texts.introduction}), shown);
+    QVERIFY(texts.rawAvatarUrl.isEmpty());
+  }
+
+  void previewLetter_data() {
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << ""
+                           << "U";
+    QTest::newRow("blank") << " \t"
+                           << "U";
+    QTest::newRow("trimmed") << " bob "
+                             << "bob";
+  }
+  void previewLetter() {
+    QFETCH(QString, nickname);
+    QFETCH(QString, name);
+    QCOMPARE(settings::avatarPreviewName(nickname), name);
+  }
+
+  void profileLoadedWhenReady_data() {
+    QTest::addColumn<bool>("withEmail");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("e-mail known") << true << 0;
+    QTest::newRow("no e-mail") << false << 1;
+  }
+  // The first look at the controller loads the profile once when the e-mail is missing; later
+  // looks load nothing.
+  void profileLoadedWhenReady() {
+    QFETCH(bool, withEmail);
+    QFETCH(int, loads);
+    if (!withEmail) QVERIFY(bench_->signIn(DevService::carol()));
+    QVERIFY(text::isBlank(auth().user()->email) != withEmail);
+    const int before = requests("/users/profile");
+    auto controller = open();
+    controller->onReady();
+    controller->onReady();
+    QTRY_COMPARE_WITH_TIMEOUT(requests("/users/profile") - before, loads, 5000);
+    if (loads == 0) QVERIFY(awaitDone(controller->ensureUserProfile()));
+    QCOMPARE(requests("/users/profile") - before, loads);
+  }
+
+  // Without the home route's QR actions the own QR card does not open: an error toast says so.
+  void myQrCardNeedsTheQrActions() {
+    test::ToastCapture toasts;
+    auto controller = open();
+    QVERIFY(!controller->hasQrActions());
+    controller->openMyQrCard();
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), QStringLiteral("common_unknown_error"));
+    QCOMPARE(toasts[0][1].toBool(), true);
   }
 };
 

@@ -125,6 +125,10 @@ constexpr std::array kIcons = {
     IconRow{AppIcon::panoramaFishEye, 0xE40C, {}},
     IconRow{AppIcon::cropSquare, 0xE3C6, {}},
     IconRow{AppIcon::textFields, 0xE262, {}},
+    IconRow{AppIcon::lock, 0xE897, {}},
+    IconRow{AppIcon::notifications, 0xE7F4, {}},
+    IconRow{AppIcon::helpOutline, 0xE8FD, {}},
+    IconRow{AppIcon::storage, 0xE1DB, {}},
 };
 
 } // namespace

@@ -26,7 +26,8 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           recordVoiceOver, panTool, language, psychology, expandLess, build, taskAlt, warningAmber,
           timerOff, doNotDisturbOn, autorenew, block, stop, settings, memory, terminal, link,
           autoAwesome, directionsRun, shield, policy, dataUsage, locationOn, schedule, crop, brush,
-          northEast, panoramaFishEye, cropSquare, textFields)
+          northEast, panoramaFishEye, cropSquare, textFields, lock, notifications, helpOutline,
+          storage)
 
 inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
 inline constexpr const char* kIconFontFamily = "Material Icons";

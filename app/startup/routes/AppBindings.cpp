@@ -257,8 +257,12 @@ void homeBinding(ServiceRegistry& registry, const RouteInstance&) {
       [&registry] { return makeAgentsTabController(registry); });
   registry.lazyPut<agents::EggsPondController>(
       [&registry] { return makeEggsPondController(registry); });
-  registry.lazyPut<settings::MePageController>(
-      [&registry] { return new settings::MePageController(registry); });
+  registry.lazyPut<settings::MePageController>([&registry] {
+    auto* controller = new settings::MePageController(registry);
+    if (registry.isRegistered<conversations::QrScanActions>())
+      controller->setQrActions(registry.find<conversations::QrScanActions>());
+    return controller;
+  });
   registry.lazyPut<contacts::ContactsController>(
       [&registry] { return makeContactsController(registry); });
   registry.lazyPut<conversations::ConversationListController>(

@@ -11,7 +11,9 @@
 #include "core/ui/OverlayHost.h"
 #include "core/ui/StandardDialogs.h"
 #include "settings/MePageController.h"
+#include "settings/ui/AvatarPreviewDialog.h"
 #include "settings/ui/EditProfileDialog.h"
+#include "settings/ui/LogoutConfirmation.h"
 #include "startup/home/ui/HomeShellPage.h"
 
 #include <QPointer>
@@ -66,6 +68,13 @@ void installAccountScreens(core::ServiceRegistry& registry) {
     return chat::HardwareFacade::pickImage(camera, rootWindow());
   };
   surface.windowContext = []() -> QObject* { return rootWindow(); };
+  surface.showAvatarDialog = [](settings::MePageController& controller) {
+    return settings::showAvatarPreviewDialog(controller, rootWindow());
+  };
+  core::ServiceRegistry* services = &registry;
+  surface.confirmLogout = [services] {
+    return settings::showLogoutConfirmation(rootWindow(), *services);
+  };
   settings::MePageController::setDefaultSurface(std::move(surface));
 
   auth::AvatarCropperService::setDialogPresenter(
@@ -73,7 +82,6 @@ void installAccountScreens(core::ServiceRegistry& registry) {
         return auth::showAvatarCropDialog(std::move(picked), std::move(texts), context);
       });
 
-  core::ServiceRegistry* services = &registry;
   HomeShellPage::setAfterFirstFrame([services](HomeShellPage* page) {
     QPointer<HomeShellPage> shell(page);
     auth::PhoneBindPromptHooks hooks;

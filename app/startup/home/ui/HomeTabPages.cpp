@@ -24,7 +24,9 @@
 #include "core/ui/PageAppBar.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
+#include "settings/MePageController.h"
 #include "settings/ui/InstancesSettingsPage.h"
+#include "settings/ui/MePage.h"
 #include "startup/home/HomeController.h"
 #include "startup/home/ui/HomeShellAgentStrip.h"
 #include "startup/ui/PlaceholderPage.h"
@@ -167,19 +169,12 @@ QWidget* buildContactsTab(HomeController&, core::ServiceRegistry& registry) {
   return placeholderTab(core::HomeTab::contacts, "contacts page");
 }
 
-QWidget* buildMeTab(HomeController&) {
-  QWidget* page = placeholderTab(core::HomeTab::settings, "me page");
-  // Until the me page is built, its account settings entry sits right under the bar.
-  auto* entry = new core::SettingsTile(i18n::tr(u"me_account_settings"), QString(),
-                                       theme::AppIcon::person, theme::AppIcon::chevronRight);
-  entry->setObjectName(QStringLiteral("meAccountSettings"));
-  entry->setTappable(true);
-  QObject::connect(entry, &core::SettingsTile::tapped, page, [] {
-    if (core::Router* router = core::Router::root()) router->toNamed(QStringLiteral("/settings"));
-  });
-  if (auto* column = qobject_cast<QVBoxLayout*>(page->layout()))
-    column->insertWidget(1, core::settingsCard({entry}, page));
-  return page;
+QWidget* buildMeTab(HomeController&, core::ServiceRegistry& registry) {
+  if (!registry.isRegistered<settings::MePageController>())
+    return placeholderTab(core::HomeTab::settings, "me page");
+  settings::MePageController* controller = registry.find<settings::MePageController>();
+  if (!controller) return placeholderTab(core::HomeTab::settings, "me page");
+  return new settings::MePage(*controller);
 }
 
 QWidget* buildSystemTab(HomeController&, core::ServiceRegistry& registry) {
@@ -209,7 +204,7 @@ QWidget* buildHomeTabPage(core::HomeTab tab, HomeController& home,
   case core::HomeTab::contacts:
     return buildContactsTab(home, registry);
   case core::HomeTab::settings:
-    return buildMeTab(home);
+    return buildMeTab(home, registry);
   case core::HomeTab::system:
     return buildSystemTab(home, registry);
   }

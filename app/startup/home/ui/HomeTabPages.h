@@ -19,7 +19,7 @@ QWidget* buildConversationsTab(HomeController& home, core::ServiceRegistry& regi
 QWidget* buildAgentsTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildEggsPondTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildContactsTab(HomeController& home, core::ServiceRegistry& registry);
-QWidget* buildMeTab(HomeController& home);
+QWidget* buildMeTab(HomeController& home, core::ServiceRegistry& registry);
 QWidget* buildSystemTab(HomeController& home, core::ServiceRegistry& registry);
 
 // The page of a tab.
