@@ -57,7 +57,7 @@ private Q_SLOTS:
     const json data = first.body["data"];
     QCOMPARE(idsOf(data["list"]), (QStringList{"s_demo_ada", "s_demo_diagrams"}));
     QCOMPARE(data["has_more"], json(true));
-    QCOMPARE(data["cursor"], json(7));
+    QCOMPARE(data["cursor"], json(9));
     const json ada = data["list"][0];
     QCOMPARE(ada["session_type"], json(1));
     QCOMPARE(ada["peer"]["id"], json("100002"));
@@ -76,11 +76,13 @@ private Q_SLOTS:
     QCOMPARE(idsOf(more["list"]), (QStringList{"s_demo_team", "s_demo_assistant"}));
     QCOMPARE(more["list"][0]["is_muted"], json(true));
     QCOMPARE(more["has_more"], json(true));
-    const auto last = get("/sessions/list?limit=2&offset=6", demo_).body["data"];
-    QCOMPARE(idsOf(last["list"]), QStringList{"s_demo_voice"});
+    const auto later = get("/sessions/list?limit=2&offset=6", demo_).body["data"];
+    QCOMPARE(idsOf(later["list"]), (QStringList{"s_demo_voice", "s_demo_claude"}));
+    const auto last = get("/sessions/list?limit=2&offset=8", demo_).body["data"];
+    QCOMPARE(idsOf(last["list"]), QStringList{"s_demo_claude_login"});
     QCOMPARE(last["has_more"], json(false));
     // No limit: a page of 40; the other user sees only their own.
-    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 7u);
+    QCOMPARE(get("/sessions/list", demo_).body["data"]["list"].size(), 9u);
     QCOMPARE(get("/sessions/list", ada_).body["data"]["list"].size(), 0u);
   }
 
@@ -111,13 +113,14 @@ private Q_SLOTS:
     QCOMPARE(first["has_more"], json(true));
     QCOMPARE(first["deleted_session_ids"], json::array());
     const json next = get("/sessions/sync?since=2&limit=200", demo_).body["data"];
-    QCOMPARE(idsOf(next["list"]), (QStringList{"s_demo_ada_budget", "s_demo_assistant",
-                                               "s_demo_team", "s_demo_diagrams", "s_demo_voice"}));
-    QCOMPARE(next["cursor"], json(7));
+    QCOMPARE(idsOf(next["list"]),
+             (QStringList{"s_demo_ada_budget", "s_demo_assistant", "s_demo_team", "s_demo_diagrams",
+                          "s_demo_voice", "s_demo_claude", "s_demo_claude_login"}));
+    QCOMPARE(next["cursor"], json(9));
     QCOMPARE(next["has_more"], json(false));
-    const json none = get("/sessions/sync?since=7", demo_).body["data"];
+    const json none = get("/sessions/sync?since=9", demo_).body["data"];
     QCOMPARE(none["list"].size(), 0u);
-    QCOMPARE(none["cursor"], json(7));
+    QCOMPARE(none["cursor"], json(9));
   }
 
   void detailReplies_data() {

@@ -1,5 +1,5 @@
 // The folders of agent hosts, as the service relays agent_file_list and agent_create_folder to
-// the host and its reply back. One host is seeded, that of the demo agent: a small tree with a
+// the host and its reply back. One host is seeded, that of the demo agents: a small tree with a
 // home folder, hidden entries, sizes, ISO times and a machine name. Folders created through the
 // socket stay for the life of the process.
 #include "DevContext.h"
@@ -13,7 +13,9 @@ namespace yorb::devservice {
 namespace {
 
 bool isHostOnline(const Json& payload) {
-  return jsonText(payload, "agent_id") == DevHostTree::kDemoAgentId;
+  const QString agent = jsonText(payload, "agent_id");
+  // The demo's coding agent shares the host, so its chat can browse for a working directory.
+  return agent == DevHostTree::kDemoAgentId || agent == u"a_claude";
 }
 
 Json error(const QString& text) {

@@ -214,6 +214,7 @@ void registerAgentRoutes(DevContext& context, const std::shared_ptr<DevAgentBook
       if (!agent.is_object() || id.isEmpty()) continue;
       const Json sharedWith = agent.value("shared_with", Json::array());
       agent.erase("shared_with");
+      agent.erase("working_sessions"); // the socket's binding list serves them
       takeAgentSecuritySeed(*book, id, agent);
       Json made{{"owner_id", toStd(account.id)},
                 {"provider_type", 1},

@@ -1,14 +1,15 @@
 // The agent toolbar and the agent session bindings on the chat socket. `agent_toolbar_get` answers
-// with the session's toolbar (a stop button, the queue button of the session's agent, a model
-// select of ten options and its two rate limits, the five-hour one resetting in two hours, the
-// seven-day one in three days); `agent_toolbar_action` is acknowledged and followed by an
-// `agent_toolbar_sync` of the next revision, in which a "select" has made its option the value.
-// `agent_session_bindings_list` and `agent_session_bind` answer with the request's seq: the agent's
-// working sessions bound so far, and the chat bound by a bind (the request's own).
-// The toolbar's command list item and its library skills come from the agent's skill host
-// (DevSkillHost); `agent_skill_enable`, `agent_skill_disable` and `agent_skill_upload` change the
-// host and answer with the request's seq (an `error` when the host refuses), and
-// `agent_skill_refresh` answers with a fresh snapshot of the next revision.
+// with the session's toolbar (a stop button, the queue button of the session's agent, the
+// working-session list button, a model select of ten options and its two rate limits, the
+// five-hour one resetting in two hours, the seven-day one in three days); `agent_toolbar_action` is
+// acknowledged and followed by an `agent_toolbar_sync` of the next revision, in which a "select"
+// has made its option the value. `agent_session_bindings_list` and `agent_session_bind` answer with
+// the request's seq: the agent's working sessions (seeded per agent as "working_sessions", bound,
+// unbound or deleted ones), and the chat bound by a bind (the request's own, which leaves any
+// working session it had before). The toolbar's command list item and its library skills come from
+// the agent's skill host (DevSkillHost); `agent_skill_enable`, `agent_skill_disable` and
+// `agent_skill_upload` change the host and answer with the request's seq (an `error` when the host
+// refuses), and `agent_skill_refresh` answers with a fresh snapshot of the next revision.
 #include "DevContext.h"
 #include "DevFrames.h"
 #include "DevSkillHost.h"
@@ -84,6 +85,13 @@ Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 re
          {"icon", "queue"},
          {"variant", "neutral"},
          {"badge_text", ""}},
+        {{"item_id", "sessions"},
+         {"kind", "button"},
+         {"action_id", "list_sessions"},
+         {"local_action", "list_sessions"},
+         {"label", "Sessions"},
+         {"icon", "link"},
+         {"variant", "neutral"}},
         {{"item_id", "model"},
          {"group_id", "session"},
          {"kind", "select"},
@@ -122,6 +130,16 @@ Json toolbarSnapshot(const QString& sessionId, const QString& agentId, qint64 re
 void registerAgentToolbarCommands(DevContext& context) {
   auto book = std::make_shared<DevToolbarBook>();
   DevSocketHub& hub = context.hub;
+  for (const DevAccount& account : context.state.accounts()) {
+    const Json agents = account.seedEntry.value("agents", Json::array());
+    if (!agents.is_array()) continue;
+    for (const Json& agent : agents) {
+      const QString id = jsonText(agent, "id").trimmed();
+      if (!agent.is_object() || id.isEmpty()) continue;
+      const Json sessions = agent.value("working_sessions", Json());
+      if (sessions.is_array()) book->bindings[id] = sessions;
+    }
+  }
 
   hub.addCommand(QStringLiteral("agent_toolbar_get"), [&context, book](SocketClient& client,
                                                                        const Json& frame) {
@@ -236,17 +254,35 @@ void registerAgentToolbarCommands(DevContext& context) {
     }
     QString agentSession = jsonText(payload, "agent_session_id").trimmed();
     if (agentSession.isEmpty()) agentSession = QStringLiteral("as_%1").arg(nowMs());
-    const Json binding{{"yorbSessionId", toStd(sessionId)},
-                       {"agentSessionId", toStd(agentSession)},
-                       {"cwd", toStd(cwd)},
-                       {"workerStatus", "active"},
-                       {"createdAt", nowMs()},
-                       {"updatedAt", nowMs()},
-                       {"archived", false},
-                       {"title", toStd(jsonText(payload, "title").trimmed())}};
+    const QString title = jsonText(payload, "title").trimmed();
     Json& list = book->bindings[agentId];
     if (!list.is_array()) list = Json::array();
-    list.push_back(binding);
+    Json* existing = nullptr;
+    for (Json& entry : list)
+      if (entry.is_object() && jsonText(entry, "agentSessionId").trimmed() == agentSession)
+        existing = &entry;
+    if (existing && jsonText(*existing, "workerStatus").trimmed() == u"deleted") {
+      context.hub.send(client, replyFrame("agent_session_bind_resp", frame,
+                                          {{"error", "the working session was deleted"},
+                                           {"code", "session_deleted"}}));
+      return;
+    }
+    // A chat works on one working session at a time.
+    for (Json& entry : list)
+      if (entry.is_object() && jsonText(entry, "yorbSessionId").trimmed() == sessionId)
+        entry["yorbSessionId"] = "";
+    if (!existing) {
+      list.push_back(Json{{"agentSessionId", toStd(agentSession)},
+                          {"cwd", toStd(cwd)},
+                          {"workerStatus", "active"},
+                          {"createdAt", nowMs()},
+                          {"archived", false}});
+      existing = &list.back();
+    }
+    (*existing)["yorbSessionId"] = toStd(sessionId);
+    (*existing)["updatedAt"] = nowMs();
+    if (!title.isEmpty()) (*existing)["title"] = toStd(title);
+    const Json binding = *existing;
     context.hub.send(
         client,
         replyFrame("agent_session_bind_resp", frame,

@@ -401,8 +401,9 @@ void AgentSessionListView::clearCache() {
 }
 
 QString AgentSessionListView::cacheKey() const {
-  const QString client = clientType_.trimmed();
-  return client.isEmpty() ? agentId_ : client;
+  // Per agent: two agents of one client type work on hosts of their own, so one's working
+  // sessions must never be offered (or bound) from the other's chat.
+  return agentId_ + u'\n' + clientType_.trimmed();
 }
 
 void AgentSessionListView::reload() {
@@ -419,7 +420,7 @@ core::Task<void> AgentSessionListView::load() {
   auto fetching = loader_(agentId_);
   const core::Outcome<QList<AgentSessionBinding>> got = co_await std::move(fetching);
   if (!got.ok()) {
-    errorText_ = got.error().message;
+    errorText_ = QStringLiteral("Exception: ") + got.error().message;
     state_ = State::failed;
     rebuild();
     co_return;

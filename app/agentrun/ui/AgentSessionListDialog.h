@@ -5,7 +5,8 @@
 // working directory, the chosen directory with a button that binds a new working session in it,
 // and that directory's working sessions. An entry bound to a chat opens that chat, an unbound one
 // with a working directory and an agent session is bound first, a deleted one does nothing.
-// Lists are kept per client type (agents of one client share them) until a bind succeeds.
+// Lists are kept per agent for the life of the process until a bind succeeds or a local agent is
+// added.
 
 #include "agentrun/AgentSessionBinding.h"
 

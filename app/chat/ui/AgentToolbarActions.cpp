@@ -9,6 +9,7 @@
 #include "chat/ChatController.h"
 #include "chat/ChatForwardDelegate.h"
 #include "chat/ChatNavigation.h"
+#include "chat/ChatTimeFormat.h"
 #include "chat/ConversationAuditStore.h"
 #include "chat/ToolbarProgressItems.h"
 #include "chat/composer/ChatComposerState.h"
@@ -24,6 +25,7 @@
 #include "im/ImService.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 namespace yorb::chat {
 
@@ -82,12 +84,20 @@ void openSessionList(ChatController& c, const QWidget* context) {
       for (const agents::Agent& agent : agents->allAgents())
         if (agent.id == agentId) clientType = agent.agentClientType;
   auto openChat = [](const QString& sessionId, const QString& title) {
-    auto opened = openChatPage(sessionId, title);
+    auto opened = openChatPage(sessionId, title, QStringLiteral("private"));
     Q_UNUSED(opened);
   };
+  // The green dot: the chat has something running or typing that this device keeps.
+  agentrun::HasCachedChat cached = [service = QPointer<im::ImService>(im)](const QString& id) {
+    const QString trimmed = id.trimmed();
+    return service && !trimmed.isEmpty() &&
+           (service->agentOutputState(trimmed).has_value() ||
+            !service->othersComposing(trimmed).isEmpty());
+  };
+  agentrun::FormatTime time = [](qint64 stamp) { return formatChatTime(stamp); };
   agentrun::showAgentSessionListDialog(
       context, clientType, agentId, agentrun::agentSessionBinder(*im, agentId, c.sessionId()),
-      agentrun::agentSessionListLoader(*im, c.sessionId()), openChat);
+      agentrun::agentSessionListLoader(*im, c.sessionId()), openChat, cached, time);
 }
 
 // The command list: the agent's skills panel for the item; a chosen command is recorded as used

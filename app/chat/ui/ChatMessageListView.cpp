@@ -1,14 +1,17 @@
 #include "chat/ui/ChatMessageListView.h"
 
 #include "chat/ui/ChatMessageListRow.h"
+#include "chat/ui/QuickBindDirectoryPanel.h"
 #include "chat/ui/SelectableMessageRow.h"
 
+#include "agents/AgentService.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMessageMenu.h"
 #include "chat/ChatPageRules.h"
 #include "chat/ChatStatusLineDelegate.h"
 #include "chat/ChatTimeFormat.h"
 #include "chat/MessageRowLabels.h"
+#include "chat/composer/RecentBoundDirectoryStore.h"
 #include "core/appearance/ChatFontSizeService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
@@ -27,6 +30,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 
 namespace yorb::chat {
 
@@ -76,6 +80,13 @@ ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* pa
     viewport()->update();
   });
   notifiers_.push_back(c_.bindableSelectionMode().addNotifier([this] { applySelectionMode(); }));
+  // Whether the empty view offers the quick bind follows the agent list and the session's peer.
+  if (im::ImService* im = c_.chatService())
+    notifiers_.push_back(
+        im->bindableSessionListVersion().addNotifier([this] { updateQuickBind(); }));
+  if (c_.registry().isRegistered<agents::AgentService>())
+    if (auto* agents = c_.registry().find<agents::AgentService>())
+      notifiers_.push_back(agents->agents.addNotifier([this] { updateQuickBind(); }));
   marks_ = new SelectionMarksLayer(viewport(), [this](QPainter& p) { paintSelectionMarks(p); });
   rebuildRows();
 }
@@ -187,6 +198,7 @@ void ChatMessageListView::rebuildRows() {
   relayout();
   subscribeSelectionFlags();
   if (!view.isEmpty()) c_.warmUpMarkdown(view.messages);
+  updateQuickBind();
 }
 
 void ChatMessageListView::ensureLayout(Row& row) {
@@ -371,6 +383,7 @@ void ChatMessageListView::showEvent(QShowEvent* event) {
 void ChatMessageListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (marks_) marks_->setGeometry(viewport()->rect());
+  placeQuickBind();
   if (viewport()->width() != layoutWidth_) {
     relayout();
   } else {
@@ -641,8 +654,7 @@ void ChatMessageListView::paintEmpty(QPainter& p) {
   const QFont hint = t.font(theme::TextStyle{}.withSize(13 * scale));
   const qreal titleH = QFontMetricsF(title).height();
   const qreal hintH = QFontMetricsF(hint).height();
-  const qreal total = circle + 16 + titleH + 6 + hintH;
-  qreal y = area.center().y() - total / 2;
+  qreal y = emptyTop();
   const QRectF disc(area.center().x() - circle / 2, y, circle, circle);
   p.setPen(Qt::NoPen);
   p.setBrush(faded(t.colors.primary, 0.12));
@@ -660,6 +672,85 @@ void ChatMessageListView::paintEmpty(QPainter& p) {
   p.setPen(t.colors.onSurfaceVariant);
   p.drawText(QRectF(area.left() + 16, y, area.width() - 32, hintH), Qt::AlignCenter,
              i18n::tr(u"chat_empty_hint"));
+}
+
+namespace {
+
+core::Task<QList<RecentBoundDirectory>> recentDirectories(QString agentId, QString host) {
+  co_return RecentBoundDirectoryStore::instance().listFor(agentId, host);
+}
+
+core::Task<bool> noBind() {
+  co_return false;
+}
+
+core::Task<std::optional<QString>> noPick() {
+  co_return std::nullopt;
+}
+
+constexpr qreal kQuickBindGap = 20;
+
+} // namespace
+
+qreal ChatMessageListView::emptyTextsHeight() const {
+  const theme::Theme& t = core::themeOf(this);
+  const double scale = fontScale();
+  const QFont title = t.font(theme::TextStyle{}.withSize(15 * scale).withWeight(600));
+  const QFont hint = t.font(theme::TextStyle{}.withSize(13 * scale));
+  return 64 + 16 + QFontMetricsF(title).height() + 6 + QFontMetricsF(hint).height();
+}
+
+qreal ChatMessageListView::emptyTop() const {
+  qreal total = emptyTextsHeight();
+  if (quickBind_ && quickBind_->isRevealed()) total += kQuickBindGap + quickBind_->height();
+  // A tall card pushes the texts up, never out of the view.
+  return std::max<qreal>(16, viewport()->rect().center().y() - total / 2);
+}
+
+void ChatMessageListView::updateQuickBind() {
+  // Shown only where the empty view shows its texts: no message and no status line in their place.
+  const QString agentId =
+      isShowingEmptyState() && !c_.statusLine().currentLine() ? c_.quickBindAgentId() : QString();
+  if (agentId == quickBindAgent_ && (agentId.isEmpty() == !quickBind_)) return;
+  if (quickBind_) {
+    quickBind_->hide();
+    quickBind_->deleteLater();
+    quickBind_ = nullptr;
+  }
+  quickBindAgent_ = agentId;
+  if (agentId.isEmpty()) {
+    viewport()->update();
+    return;
+  }
+  QPointer<ChatController> controller(&c_);
+  QuickBindDirectoryInputs inputs;
+  const QString host = c_.agentHostName(agentId);
+  inputs.loadRecent = [agentId, host] { return recentDirectories(agentId, host); };
+  inputs.bind = [controller](QString path) {
+    return controller ? controller->submitOpenSessionPath(std::move(path)) : noBind();
+  };
+  inputs.pickDirectory = [controller, agentId] {
+    return controller ? controller->pickRemoteOutputDirectory(agentId) : noPick();
+  };
+  inputs.fontScale = fontScale();
+  inputs.revealDelayMs = 500;
+  inputs.scheduler = &c_.scheduler();
+  quickBind_ = new QuickBindDirectoryPanel(std::move(inputs), viewport());
+  connect(quickBind_, &QuickBindDirectoryPanel::revealed, this, [this] {
+    placeQuickBind();
+    viewport()->update();
+  });
+  placeQuickBind();
+}
+
+void ChatMessageListView::placeQuickBind() {
+  if (!quickBind_) return;
+  const QRect area = viewport()->rect();
+  const int height = quickBind_->layoutAt(std::min(360, area.width() - 32));
+  Q_UNUSED(height);
+  const qreal top = emptyTop() + emptyTextsHeight() + kQuickBindGap;
+  quickBind_->move((area.width() - quickBind_->width()) / 2, int(std::round(top)));
+  viewport()->update();
 }
 
 } // namespace yorb::chat

@@ -25,6 +25,7 @@ namespace yorb::chat {
 
 class ChatController;
 class MessageBubbleBody;
+class QuickBindDirectoryPanel;
 
 class ChatMessageListView : public QAbstractScrollArea {
   Q_OBJECT
@@ -46,6 +47,8 @@ public:
   void scrollToBottom();
   void scrollToTop();
   bool isShowingEmptyState() const;
+  // The quick-bind card of the empty view (a private chat with a coding agent); none otherwise.
+  QuickBindDirectoryPanel* quickBindPanel() const { return quickBind_; }
   // The status line under the message's bubble as shown, empty for none.
   QString statusTextAt(int messageIndex) const;
   // The sender name over the message's bubble as shown, empty when none is shown.
@@ -85,6 +88,11 @@ private:
   void paintRow(QPainter& p, const Row& row, int top);
   void paintBubble(QPainter& p, const Row& row, int top);
   void paintEmpty(QPainter& p);
+  // The empty view's icon and texts, and the quick-bind card 20 below them when it is shown.
+  void updateQuickBind();
+  void placeQuickBind();
+  qreal emptyTextsHeight() const;
+  qreal emptyTop() const;
   void paintSelectionMarks(QPainter& p);
   // Bodies (ChatMessageListBodies.cpp): the live widgets of the rows near the visible area,
   // created, measured once per content and width, moved and evicted as the list scrolls.
@@ -119,6 +127,8 @@ private:
   bool remeasuring_ = false;
   QHash<QString, std::shared_ptr<BodySlot>> bodies_; // by message key
   QWidget* marks_ = nullptr;                         // the selection marks above the bodies
+  QuickBindDirectoryPanel* quickBind_ = nullptr;     // a child of the viewport
+  QString quickBindAgent_;
   std::vector<QPropertyNotifier> notifiers_;
   std::vector<QPropertyNotifier> selectionNotifiers_;
 };

@@ -2,8 +2,8 @@
 // working directory (the one chosen last chosen again), the directory's entries, a bound entry
 // opening its chat, an unbound one bound first, a deleted one doing nothing, a new session bound
 // in the chosen directory, bind failures in a message bar, a failed load with its retry, a kept
-// list shown without asking the agent again. Pressed as a user does; grabbed light and dark,
-// English and Chinese, wide and narrow.
+// list shown without asking the agent again, another agent of the same client asked afresh.
+// Pressed as a user does; grabbed light and dark, English and Chinese, wide and narrow.
 #include "OverlayHostWindow.h"
 #include "ScreenGallery.h"
 #include "SnackbarCapture.h"
@@ -96,7 +96,8 @@ class AgentSessionListDialogTest : public QObject {
   std::unique_ptr<QWidget> window_;
 
   // Each test function its own client type: the directory chosen last is kept for the process.
-  agentrun::AgentSessionListView* open(QSize size = QSize(1280, 800)) {
+  agentrun::AgentSessionListView* open(QSize size = QSize(1280, 800),
+                                       const QString& agentId = QStringLiteral("a1")) {
     const QString clientType = QString::fromLatin1(QTest::currentTestFunction());
     window_ = test::overlayHostWindow(size);
     agentrun::AgentSessionListLoader loader = [this](QString agentId) {
@@ -109,7 +110,7 @@ class AgentSessionListDialogTest : public QObject {
       return bound(bindResult_, bindError_);
     };
     agentrun::showAgentSessionListDialog(
-        window_.get(), clientType, QStringLiteral("a1"), binder, loader,
+        window_.get(), clientType, agentId, binder, loader,
         [this](const QString& chat, const QString& title) { opened_ << chat + u'|' + title; },
         [](const QString& chat) { return chat == u"s_bound"; },
         [](qint64 stamp) {
@@ -225,6 +226,22 @@ private Q_SLOTS:
     QTRY_COMPARE(view->state(), agentrun::AgentSessionListView::State::listed);
   }
 
+  // Two agents of one client type keep lists and chosen directories of their own.
+  void eachAgentKeepsItsOwnList() {
+    agentrun::AgentSessionListView* view = open();
+    QVERIFY(view);
+    QTRY_COMPARE(view->state(), agentrun::AgentSessionListView::State::listed);
+    QVERIFY(test::clickAsUser(view->chips().at(1)));
+    QTRY_COMPARE(view->selectedGroup(), 1);
+    QVERIFY(test::clickAsUser(view->closeButton()));
+    QTRY_VERIFY(closed());
+    view = open(QSize(1280, 800), QStringLiteral("a2"));
+    QVERIFY(view);
+    QTRY_COMPARE(loads_, 2);
+    QTRY_COMPARE(view->state(), agentrun::AgentSessionListView::State::listed);
+    QCOMPARE(view->selectedGroup(), 0);
+  }
+
   void aBoundEntryOpensItsChat() {
     agentrun::AgentSessionListView* view = open();
     QVERIFY(view);
@@ -272,6 +289,9 @@ private Q_SLOTS:
     QTest::addColumn<QString>("message");
     QTest::newRow("pending") << "binding_pending: still working"
                              << "s_new" << i18n::tr(u"session_list_binding_pending");
+    QTest::newRow("a time-out of the agent")
+        << "Exception: worker timeout"
+        << "s_new" << i18n::tr(u"session_list_binding_pending");
     QTest::newRow("agent error") << "Exception: agent_offline: no worker"
                                  << "s_new"
                                  << "agent_offline: no worker";
@@ -307,7 +327,7 @@ private Q_SLOTS:
     agentrun::AgentSessionListView* view = open();
     QVERIFY(view);
     QTRY_COMPARE(view->state(), agentrun::AgentSessionListView::State::failed);
-    QCOMPARE(view->errorLabel()->text(), loadError_);
+    QCOMPARE(view->errorLabel()->text(), QStringLiteral("Exception: ") + loadError_);
     loadError_.clear();
     QVERIFY(test::clickAsUser(view->retryButton()));
     QTRY_COMPARE(view->state(), agentrun::AgentSessionListView::State::listed);
@@ -317,7 +337,7 @@ private Q_SLOTS:
   void screens() {
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);
-      for (const QSize size : {QSize(1280, 800), QSize(420, 640)}) {
+      for (const QSize size : {QSize(1280, 800), QSize(700, 800), QSize(420, 640)}) {
         agentrun::AgentSessionListView::clearCache();
         agentrun::AgentSessionListView* view = open(size);
         QVERIFY(view);
