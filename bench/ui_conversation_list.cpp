@@ -3,6 +3,8 @@
 // that moves the last conversation to the top. Baseline: the same frames with every tile built
 // up front in one column (what building lazily saves). Read frame_ms against the 8 ms budget and
 // against the baseline's; p95_frame_ms and worst_frame_ms show the slow frames the mean hides.
+// The cpu_ counters are the same figures in the thread's own processor time, which a busy machine
+// does not stretch by running other work in the middle of a frame.
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
 #include "conversations/ui/AnimatedConversationList.h"
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <numeric>
 #include <vector>
 
@@ -71,28 +74,43 @@ struct TabFixture {
   ~TabFixture() { list->onClose(); }
 };
 
-template <class Paint> void scrollFrames(benchmark::State& state, QScrollBar* bar, Paint paint) {
-  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
-  std::vector<qint64> frames;
-  for (auto _ : state) {
-    for (int y = 0; y <= bar->maximum(); y += kScrollStep) {
-      QElapsedTimer timer;
-      timer.start();
-      bar->setValue(y);
-      QPainter p(&frame);
-      paint(p);
-      p.end();
-      frames.push_back(timer.nsecsElapsed());
-    }
-    bar->setValue(0);
-  }
+qint64 threadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Mean, 95th percentile and worst of the frame times, in ms.
+void frameCounters(benchmark::State& state, std::vector<qint64> frames, const std::string& prefix) {
   if (frames.empty()) return;
   const double total = std::accumulate(frames.begin(), frames.end(), 0.0);
   std::sort(frames.begin(), frames.end());
   const std::size_t p95 = std::min(frames.size() - 1, frames.size() * 95 / 100);
-  state.counters["frame_ms"] = total / double(frames.size()) / 1e6;
-  state.counters["p95_frame_ms"] = frames[p95] / 1e6;
-  state.counters["worst_frame_ms"] = frames.back() / 1e6;
+  state.counters[prefix + "frame_ms"] = total / double(frames.size()) / 1e6;
+  state.counters[prefix + "p95_frame_ms"] = frames[p95] / 1e6;
+  state.counters[prefix + "worst_frame_ms"] = frames.back() / 1e6;
+}
+
+template <class Paint> void scrollFrames(benchmark::State& state, QScrollBar* bar, Paint paint) {
+  QImage frame(kWindow, QImage::Format_ARGB32_Premultiplied);
+  std::vector<qint64> frames;
+  std::vector<qint64> cpuFrames;
+  for (auto _ : state) {
+    for (int y = 0; y <= bar->maximum(); y += kScrollStep) {
+      QElapsedTimer timer;
+      timer.start();
+      const qint64 cpuStart = threadCpuNanoseconds();
+      bar->setValue(y);
+      QPainter p(&frame);
+      paint(p);
+      p.end();
+      cpuFrames.push_back(threadCpuNanoseconds() - cpuStart);
+      frames.push_back(timer.nsecsElapsed());
+    }
+    bar->setValue(0);
+  }
+  frameCounters(state, std::move(frames), "");
+  frameCounters(state, std::move(cpuFrames), "cpu_");
 }
 
 void BM_ConversationsScrollFrames(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "connector/local/ConnectorController.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/startup/FirstFrameProbe.h"
 #include "im/ImService.h"
 #include "im/connection/ImLifecycleObserver.h"
 #include "startup/DeferredServiceRegistration.h"
@@ -27,6 +28,8 @@ void MainAppState::initState(QWindow* window) {
 void MainAppState::afterFirstFrame() {
   if (firstFrameSeen_) return;
   firstFrameSeen_ = true;
+  // Before the work that follows the first frame: the start-up benchmark times the frame alone.
+  core::reportFirstFrameIfProbed();
   if (auto* service = context_.registry().find<im::ImService>()) service->onAppResumed();
   if (auto* connector = context_.registry().find<connector::ConnectorController>())
     connector->startOwnedSupervision();

@@ -7,11 +7,29 @@
 
 #include <QtTest/QtTest>
 
+#include <nlohmann/json.hpp>
+
 using namespace yorb::i18n;
 using yorb::core::Preferences;
 using yorb::test::awaitTask;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// What a table is by the JSON standard's strict reading: an object, its values in their text form.
+std::optional<TranslationTable> strictTable(const QByteArray& bytes) {
+  const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  TranslationTable table;
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    table.insert(QString::fromStdString(it.key()),
+                 it.value().is_string() ? QString::fromStdString(it.value().get<std::string>())
+                                        : QString::fromStdString(it.value().dump()));
+  return table;
+}
+
+} // namespace
 
 class AppTranslationsTest : public QObject {
   Q_OBJECT
@@ -75,6 +93,39 @@ private Q_SLOTS:
     QCOMPARE(en.value("ratio"), QStringLiteral("2.5"));
     QCOMPARE(en.value("on"), QStringLiteral("true"));
     QCOMPARE(loaded->tables.value("zh").value("greeting"), QStringLiteral("你好"));
+  }
+
+  // However an asset is read, a table comes out as the strict reading gives it, or no table.
+  void tableFromAssetReadsStrictly_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const auto row = [](const char* name, QByteArray bytes) { QTest::newRow(name) << bytes; };
+    row("texts", "{\"a\":\"x\",\"b\":\"y z\"}");
+    row("a later key wins", "{\"a\":\"1\",\"a\":\"2\"}");
+    row("escapes", "{\"a\":\"\\u00e9\\ud83d\\ude00\\n\\t\\/\\\"\"}");
+    row("a lone escaped surrogate", "{\"a\":\"\\ud800\"}");
+    row("a raw tab in a text", "{\"a\":\"tab\there\"}");
+    row("a raw line break in a key", "{\"a\nb\":\"x\"}");
+    row("a number among texts", "{\"a\":\"x\",\"n\":3}");
+    row("nested", "{\"a\":{\"b\":\"c\"}}");
+    row("byte order mark", "\xef\xbb\xbf{\"a\":\"x\"}");
+    row("spaces around", " \n{\"a\":\"x\"}\n ");
+    row("empty object", "{}");
+    row("invalid UTF-8", "{\"a\":\"\xff\"}");
+    row("encoded surrogate", "{\"a\":\"\xed\xa0\x80\"}");
+    row("trailing comma", "{\"a\":\"x\",}");
+    row("trailing text", "{\"a\":\"x\"} x");
+    row("trailing NUL", QByteArray("{\"a\":\"x\"}\0", 10));
+    row("a NUL in a text", QByteArray("{\"a\":\"x\0y\"}", 11));
+    row("cut short", "{\"a\":\"x");
+    row("an array", "[\"x\"]");
+    row("a backslash at the end", "{\"a\":\"x\\");
+  }
+  void tableFromAssetReadsStrictly() {
+    QFETCH(QByteArray, bytes);
+    const std::optional<TranslationTable> table = translationTableFromAsset(bytes);
+    const std::optional<TranslationTable> strict = strictTable(bytes);
+    QCOMPARE(table.has_value(), strict.has_value());
+    if (table) QCOMPARE(*table, *strict);
   }
 
   // The shipped assets are in the application's bundle: eleven locales and ten aliases.

@@ -87,8 +87,14 @@ void AnimatedConversationList::setItems(const ConversationItems& items) {
 }
 
 void AnimatedConversationList::release(const Built& built) {
-  // Later: the tile may be the one whose tap changed the list.
   built.tile->hide();
+  // Its place follows the item it shows next.
+  disconnect(built.slide, &ConversationTileSlide::offsetChanged, nullptr, nullptr);
+  if (spare_.size() < kSpareTiles) {
+    spare_.push_back(built);
+    return;
+  }
+  // Later: the tile may be the one whose tap changed the list.
   built.tile->deleteLater();
   built.slide->deleteLater();
 }
@@ -157,8 +163,15 @@ void AnimatedConversationList::updateBuiltTiles() {
     auto it = built_.find(key);
     if (it == built_.end()) {
       Built b;
-      b.tile = builder_(this);
-      b.slide = new ConversationTileSlide(moves_.counters.value(key, 0), this);
+      if (!spare_.empty()) {
+        b = spare_.back();
+        spare_.pop_back();
+        // As a new one: settled at the item's counter, in place.
+        b.slide->update(0, moves_.counters.value(key, 0), true);
+      } else {
+        b.tile = builder_(this);
+        b.slide = new ConversationTileSlide(moves_.counters.value(key, 0), this);
+      }
       ConversationTile* tile = b.tile;
       connect(b.slide, &ConversationTileSlide::offsetChanged, tile, [this, key] {
         const auto found = built_.constFind(key);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The tiles of the conversation list as one column inside the tab's scroll view. Only the tiles
-// near the visible part are built; a tile keeps its widget and its slide while its item moves.
+// near the visible part are built; a tile keeps its widget and its slide while its item moves. A
+// tile that leaves the built part waits hidden for the next item that comes into view, so
+// scrolling builds few widgets and the column holds few.
 // When the order changes, the tiles that moved furthest (at most twelve) are drawn at their old
 // place first and slide into the new one.
 
@@ -30,6 +32,8 @@ public:
 
   // Tiles farther than this outside the visible part are not built.
   static constexpr int kBuildMargin = 250;
+  // Tiles kept hidden for reuse; those beyond are deleted.
+  static constexpr std::size_t kSpareTiles = 24;
 
   AnimatedConversationList(TileBuilder builder, QWidget* parent = nullptr);
 
@@ -76,6 +80,7 @@ private:
   std::vector<qreal> tops_; // per item, plus the total height at the end
   ConversationMoveState moves_;
   QHash<QString, Built> built_;
+  std::vector<Built> spare_;
 };
 
 } // namespace yorb::conversations

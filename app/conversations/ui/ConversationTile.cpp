@@ -39,10 +39,17 @@ class UnreadPill : public QWidget {
 public:
   explicit UnreadPill(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    text_.setTextFormat(Qt::PlainText);
   }
   void setText(const QString& text) {
-    text_ = text;
-    const qreal w = QFontMetricsF(styled(10, 700)).horizontalAdvance(text) + 10;
+    if (text == text_.text() && isHidden() == text.isEmpty()) return;
+    const QFont font = styled(10, 700);
+    const QFontMetricsF fm(font);
+    textWidth_ = fm.horizontalAdvance(text);
+    textHeight_ = fm.height();
+    text_.setText(text);
+    text_.prepare(QTransform(), font);
+    const qreal w = textWidth_ + 10;
     resize(std::max(20, int(std::ceil(w)) + 4), 20 + 4);
     setVisible(!text.isEmpty());
     update();
@@ -63,11 +70,15 @@ protected:
     p.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
     p.setPen(Qt::white);
     p.setFont(styled(10, 700));
-    p.drawText(inner, Qt::AlignCenter, text_);
+    p.drawStaticText(QPointF(inner.left() + (inner.width() - textWidth_) / 2,
+                             inner.top() + (inner.height() - textHeight_) / 2),
+                     text_);
   }
 
 private:
-  QString text_;
+  QStaticText text_;
+  qreal textWidth_ = 0;
+  qreal textHeight_ = 0;
 };
 
 // The chips after the title, in order.
@@ -92,7 +103,9 @@ ConversationTile::ConversationTile(ConversationTileTexts& texts,
   longPress_->setInterval(kLongPressMs);
   connect(longPress_, &QTimer::timeout, this, [this] {
     longPressed_ = true;
-    if (actions_.showItemMenu && item_) actions_.showItemMenu(item_, mapToGlobal(pressAt_));
+    // A copy: the sheet may change the list, which may hand this tile another item.
+    const ConversationItemPtr item = item_;
+    if (actions_.showItemMenu && item) actions_.showItemMenu(item, mapToGlobal(pressAt_));
   });
   setCursor(Qt::PointingHandCursor);
 }
@@ -178,6 +191,26 @@ void ConversationTile::refresh() {
   update();
 }
 
+void ConversationTile::Line::set(const QString& text, const QFont& font, qreal room) {
+  if (set_ && room == room_ && text == source_ && font == font_) return;
+  set_ = true;
+  source_ = text;
+  font_ = font;
+  room_ = room;
+  const QFontMetricsF fm(font);
+  const QString shown = room < 0 ? text : fm.elidedText(text, Qt::ElideRight, room);
+  width_ = fm.horizontalAdvance(shown);
+  height_ = fm.height();
+  text_.setTextFormat(Qt::PlainText);
+  text_.setText(shown);
+  text_.prepare(QTransform(), font);
+}
+
+void ConversationTile::Line::draw(QPainter& p, qreal x, qreal top, qreal rowHeight) const {
+  p.setFont(font_);
+  p.drawStaticText(QPointF(x, top + (rowHeight - height_) / 2), text_);
+}
+
 void ConversationTile::paintEvent(QPaintEvent*) {
   if (!item_) return;
   const ConversationListItem& item = *item_;
@@ -207,7 +240,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
   const QFont titleFont = styled(15, titleWeight());
   const QFont timeFont = styled(11, unread || mention ? 600 : 400);
   const QFont previewFont = styled(13, unread || mention ? 500 : 400);
-  const QFontMetricsF titleFm(titleFont), timeFm(timeFont), previewFm(previewFont);
+  const QFontMetricsF titleFm(titleFont), previewFm(previewFont);
   const qreal left = a.right() + 1 + kTextGap;
   const qreal right = width() - kPadH;
   const bool hasPreview = !text::trimmed(preview_).isEmpty();
@@ -219,10 +252,10 @@ void ConversationTile::paintEvent(QPaintEvent*) {
   // Time, right-aligned on the first row.
   qreal titleRight = right;
   if (!time_.isEmpty()) {
-    const qreal w = timeFm.horizontalAdvance(time_);
-    p.setFont(timeFont);
+    timeLine_.set(time_, timeFont);
+    const qreal w = timeLine_.width();
     p.setPen(mention ? kMentionColor : unread ? accent : theme::withOpacity(textColor, 0.6));
-    p.drawText(QRectF(right - w, top, w, row1H), Qt::AlignRight | Qt::AlignVCenter, time_);
+    timeLine_.draw(p, right - w, top, row1H);
     titleRight = right - w - 8;
   }
 
@@ -254,31 +287,32 @@ void ConversationTile::paintEvent(QPaintEvent*) {
     chips.append({i18n::tr(u"conversations_draft_badge"), theme::withOpacity(textColor, 0.7),
                   theme::withOpacity(textColor, 0.08)});
   const QFont chipFont = styled(11, 600);
-  const QFontMetricsF chipFm(chipFont);
+  const qreal chipH = std::ceil(QFontMetricsF(chipFont).height()) + 2;
+  chipLines_.resize(chips.size());
   qreal chipsW = 0;
-  for (const Chip& c : chips)
-    chipsW += kChipGap + std::ceil(chipFm.horizontalAdvance(c.text)) + 12;
+  for (qsizetype i = 0; i < chips.size(); ++i) {
+    chipLines_[i].set(chips.at(i).text, chipFont);
+    chipsW += kChipGap + std::ceil(chipLines_.at(i).width()) + 12;
+  }
   if (item.hasMutedUnread) chipsW += kChipGap + 6;
 
   const qreal titleAvail = std::max<qreal>(0, titleRight - x - chipsW);
-  const QString title = titleFm.elidedText(heading_, Qt::ElideRight, titleAvail);
-  p.setFont(titleFont);
+  titleLine_.set(heading_, titleFont, titleAvail);
   p.setPen(mention ? kMentionColor : textColor);
-  const qreal titleW = titleFm.horizontalAdvance(title);
-  p.drawText(QRectF(x, top, titleW + 1, row1H), Qt::AlignLeft | Qt::AlignVCenter, title);
-  x += titleW;
+  titleLine_.draw(p, x, top, row1H);
+  x += titleLine_.width();
 
-  p.setFont(chipFont);
-  for (const Chip& c : chips) {
+  for (qsizetype i = 0; i < chips.size(); ++i) {
+    const Chip& c = chips.at(i);
+    const Line& line = chipLines_.at(i);
     x += kChipGap;
-    const qreal w = std::ceil(chipFm.horizontalAdvance(c.text)) + 12;
-    const qreal h = std::ceil(chipFm.height()) + 2;
-    const QRectF box(x, top + (row1H - h) / 2, w, h);
+    const qreal w = std::ceil(line.width()) + 12;
+    const QRectF box(x, top + (row1H - chipH) / 2, w, chipH);
     p.setPen(Qt::NoPen);
     p.setBrush(c.bg);
-    p.drawRoundedRect(box, h / 2, h / 2);
+    p.drawRoundedRect(box, chipH / 2, chipH / 2);
     p.setPen(c.fg);
-    p.drawText(box, Qt::AlignCenter, c.text);
+    line.draw(p, box.left() + (box.width() - line.width()) / 2, box.top(), box.height());
     x += w;
   }
   if (item.hasMutedUnread) {
@@ -292,23 +326,19 @@ void ConversationTile::paintEvent(QPaintEvent*) {
   const qreal y2 = top + row1H + kRowGap;
   qreal previewRight = right;
   if (voice_) {
-    const QFont voiceFont = styled(11, 500);
-    const QString label = i18n::tr(u"call_ai_voice_active");
-    const qreal w = QFontMetricsF(voiceFont).horizontalAdvance(label);
-    p.setFont(voiceFont);
+    voiceLine_.set(i18n::tr(u"call_ai_voice_active"), styled(11, 500));
+    const qreal w = voiceLine_.width();
     p.setPen(kVoiceCallColor);
-    p.drawText(QRectF(right - w, y2, w, row2H), Qt::AlignRight | Qt::AlignVCenter, label);
+    voiceLine_.draw(p, right - w, y2, row2H);
     core::paintIcon(p, QRectF(right - w - 16, y2, 14, row2H), theme::AppIcon::call, 13,
                     kVoiceCallColor);
     previewRight = right - w - 22;
   }
-  p.setFont(previewFont);
   p.setPen(mention  ? theme::withOpacity(kMentionColor, 0.95)
            : unread ? theme::withOpacity(textColor, 0.9)
                     : theme::withOpacity(textColor, 0.6));
-  const QString line =
-      previewFm.elidedText(preview_, Qt::ElideRight, std::max<qreal>(0, previewRight - left));
-  p.drawText(QRectF(left, y2, previewRight - left, row2H), Qt::AlignLeft | Qt::AlignVCenter, line);
+  previewLine_.set(preview_, previewFont, std::max<qreal>(0, previewRight - left));
+  previewLine_.draw(p, left, y2, row2H);
 }
 
 void ConversationTile::mousePressEvent(QMouseEvent* event) {
@@ -324,11 +354,19 @@ void ConversationTile::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
   if (longPressed_ || !item_ || !rect().contains(event->position().toPoint())) return;
+  // A copy: what the tap opens may change the list, which may hand this tile another item.
+  const ConversationItemPtr item = item_;
   if (avatarTappable() && avatarRect().contains(event->position().toPoint())) {
-    if (actions_.openProfile) actions_.openProfile(item_);
+    if (actions_.openProfile) actions_.openProfile(item);
     return;
   }
-  if (actions_.openTile) actions_.openTile(item_);
+  if (actions_.openTile) actions_.openTile(item);
+}
+
+void ConversationTile::hideEvent(QHideEvent*) {
+  // A hidden tile waits to show another item: a press it had is over.
+  longPress_->stop();
+  pressed_ = false;
 }
 
 } // namespace yorb::conversations

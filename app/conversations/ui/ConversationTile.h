@@ -7,7 +7,9 @@
 
 #include "conversations/ConversationListItem.h"
 
+#include <QFont>
 #include <QPointer>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -72,8 +74,30 @@ protected:
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void hideEvent(QHideEvent*) override;
 
 private:
+  // One line of text as the tile shows it, laid out again only when its text, font or room
+  // changes: shaping is the dear part of painting a tile, which is painted far more often than
+  // its texts change.
+  class Line {
+  public:
+    // `room` < 0: not elided.
+    void set(const QString& text, const QFont& font, qreal room = -1);
+    qreal width() const { return width_; }
+    // The line's left end at x, centred in the row from `top` of height `rowHeight`.
+    void draw(QPainter& p, qreal x, qreal top, qreal rowHeight) const;
+
+  private:
+    QString source_;
+    QFont font_;
+    qreal room_ = -1;
+    qreal width_ = 0;
+    qreal height_ = 0;
+    QStaticText text_;
+    bool set_ = false;
+  };
+
   QRect avatarRect() const;
   void placeChildren();
   bool avatarTappable() const;
@@ -93,6 +117,11 @@ private:
   bool longPressed_ = false;
   QPoint pressAt_;
   QTimer* longPress_;
+  Line timeLine_;
+  Line titleLine_;
+  Line previewLine_;
+  Line voiceLine_;
+  QList<Line> chipLines_;
 };
 
 } // namespace yorb::conversations

@@ -1,6 +1,9 @@
 #include "core/i18n/AppTranslations.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +17,43 @@ QString textForm(const nlohmann::json& value) {
   // nested values, which a table should not hold but must not lose a locale either.
   return QString::fromStdString(
       value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// The full reader: every JSON value, each member's value in its text form.
+std::optional<TranslationTable> tableFromJson(const QByteArray& bytes) {
+  const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  if (!doc.is_object()) return std::nullopt;
+  TranslationTable table;
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    table.insert(QString::fromStdString(it.key()), textForm(it.value()));
+  return table;
+}
+
+// What the toolkit's reader takes and the full reader refuses: a raw control character inside a
+// string, and an escaped UTF-16 surrogate ("\uD800" to "\uDFFF"), which may stand alone.
+bool needsFullReader(const QByteArray& bytes) {
+  const auto isSurrogateDigit = [](char d) {
+    return (d >= '8' && d <= '9') || (d >= 'a' && d <= 'f') || (d >= 'A' && d <= 'F');
+  };
+  bool inString = false;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const uchar c = uchar(bytes.at(i));
+    if (!inString) {
+      inString = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+    } else if (c < 0x20) {
+      return true;
+    } else if (c == '\\') {
+      if (++i >= bytes.size()) return true;
+      if (bytes.at(i) == 'u' && i + 2 < bytes.size() &&
+          (bytes.at(i + 1) == 'd' || bytes.at(i + 1) == 'D') && isSurrogateDigit(bytes.at(i + 2)))
+        return true;
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -34,12 +74,25 @@ std::optional<QByteArray> readBundledAsset(const QString& assetPath) {
 }
 
 std::optional<TranslationTable> translationTableFromAsset(const QByteArray& bytes) {
-  const auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (!doc.is_object()) return std::nullopt;
-  TranslationTable table;
-  for (auto it = doc.begin(); it != doc.end(); ++it)
-    table.insert(QString::fromStdString(it.key()), textForm(it.value()));
-  return table;
+  // A table of texts only, the shipped kind, is read by the toolkit's reader, several times
+  // faster at start-up; anything else (another value, an error, what the two readers judge
+  // differently) is left to the full reader, whose verdict and text forms stand.
+  if (!needsFullReader(bytes)) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+      const QJsonObject object = doc.object();
+      TranslationTable table;
+      table.reserve(object.size());
+      bool textsOnly = true;
+      for (auto it = object.constBegin(); it != object.constEnd() && textsOnly; ++it) {
+        textsOnly = it.value().isString();
+        if (textsOnly) table.insert(it.key(), it.value().toString());
+      }
+      if (textsOnly) return table;
+    }
+  }
+  return tableFromJson(bytes);
 }
 
 core::Task<AppTranslations> loadTranslations(AssetReader read) {

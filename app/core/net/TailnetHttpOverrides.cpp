@@ -4,13 +4,17 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <optional>
+
 namespace yorb::core {
 
 namespace {
 
 struct OverridesState {
   bool installed = false;
-  QSslCertificate authority;
+  // None until one is handed over: building even a null certificate starts the TLS backend,
+  // which a start without a tailnet authority does not need.
+  std::optional<QSslCertificate> authority;
   std::function<bool(QStringView)> addressRule;
 };
 
@@ -63,18 +67,21 @@ void TailnetHttpOverrides::setAddressRuleForTests(std::function<bool(QStringView
 }
 
 void TailnetHttpOverrides::setLocalAuthorityCertificate(const QSslCertificate& certificate) {
-  state().authority = certificate;
+  if (certificate.isNull())
+    state().authority.reset();
+  else
+    state().authority = certificate;
 }
 
 void TailnetHttpOverrides::configureRequest(QNetworkRequest& request) {
   const OverridesState& s = state();
-  if (!s.installed || s.authority.isNull()) return;
+  if (!s.installed || !s.authority) return;
   if (request.url().scheme() != QLatin1String("https")) return;
   if (!isTailnetHost(request.url().host())) return;
   QSslConfiguration ssl = request.sslConfiguration();
   QList<QSslCertificate> roots = ssl.caCertificates();
-  if (roots.contains(s.authority)) return;
-  roots << s.authority;
+  if (roots.contains(*s.authority)) return;
+  roots << *s.authority;
   ssl.setCaCertificates(roots);
   request.setSslConfiguration(ssl);
 }

@@ -14,6 +14,7 @@
 #include "conversations/ui/ConversationsTabPage.h"
 #include "conversations/ui/NavCountBadgeIcon.h"
 #include "core/i18n/Translations.h"
+#include "core/ui/LetterAvatar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -197,6 +198,54 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!slide->isRunning(), 2000);
     QCOMPARE(f.tile("session:g5")->y(), 0);
     QCOMPARE(f.tile("session:g5")->preview(), QStringLiteral("new"));
+  }
+
+  // Tiles that scroll out of view show other items when they come back into use: each shows its
+  // own item's title, preview and badge, and the list holds no more tiles than it shows
+  // plus its spares.
+  void scrolledTilesShowTheirOwnItems() {
+    QList<SessionModel> sessions;
+    for (int i = 0; i < 120; ++i) {
+      const QByteArray id = "g" + QByteArray::number(i);
+      SessionOf s(id.constData());
+      s.group().at(kNow - i * kMinute).unread(i % 3 == 0 ? i % 50 + 1 : 0);
+      SessionModel m =
+          named(s, QStringLiteral("Group %1").arg(i), QStringLiteral("Preview %1").arg(i), i);
+      sessions << m;
+    }
+    TabFixture f(sessions);
+    f.show();
+    QScrollBar* bar = f.page->scrollArea()->verticalScrollBar();
+    const auto check = [&f] {
+      for (const conversations::ConversationItemPtr& item : f.list().items()) {
+        const QString& key = item->key;
+        const ConversationTile* tile = f.list().builtTile(key);
+        if (!tile) continue;
+        const int n = key.section(u'g', -1).toInt();
+        QCOMPARE(tile->item()->key, key);
+        QCOMPARE(tile->heading(), QStringLiteral("Group %1").arg(n));
+        QCOMPARE(tile->preview(), QStringLiteral("Preview %1").arg(n));
+        QCOMPARE(tile->badgeText(), n % 3 == 0 ? QString::number(n % 50 + 1) : QString());
+        for (const QWidget* child : tile->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (!qobject_cast<const core::LetterAvatar*>(child))
+            QCOMPARE(child->isVisibleTo(tile), n % 3 == 0);
+      }
+    };
+    for (int y = 0; y <= bar->maximum(); y += 300) {
+      bar->setValue(y);
+      QCoreApplication::processEvents();
+      check();
+      if (QTest::currentTestFailed()) return;
+    }
+    for (int y = bar->maximum(); y >= 0; y -= 500) {
+      bar->setValue(y);
+      QCoreApplication::processEvents();
+      check();
+      if (QTest::currentTestFailed()) return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(f.list().findChildren<ConversationTile*>().size() <=
+            f.list().builtCount() + int(AnimatedConversationList::kSpareTiles));
   }
 
   void scrollToAnUnbuiltUnreadTile() {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace yorb::core {
+
+// Set, this variable makes the process report its first frame and end: the start-up benchmark
+// times a start from the process's launch to that line and reads the memory held at that moment.
+inline constexpr const char* kFirstFrameProbeVariable = "YORB_FIRST_FRAME_PROBE";
+
+// "first_frame rss_kb=<resident> hwm_kb=<peak resident>\n", read from /proc/self/status (zeros
+// where it cannot be read).
+QByteArray firstFrameProbeLine();
+
+// When the variable is set: writes the line to standard output and quits the event loop. Gives
+// whether it did.
+bool reportFirstFrameIfProbed();
+
+} // namespace yorb::core
