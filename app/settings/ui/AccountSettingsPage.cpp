@@ -15,6 +15,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/CustomToast.h"
+#include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/PageAppBar.h"
@@ -149,28 +150,33 @@ public:
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(16);
     if (leading) row->addWidget(leading);
-    auto* label = new core::ThemedLabel(
+    // One line: a long agent name ends in an ellipsis rather than pushing the check mark out.
+    auto* label = new core::ElidedLabel(
         text, [](const theme::Theme& t) { return t.text.bodyLarge; }, this);
     row->addWidget(label, 1);
-    auto* mark = new core::IconView(AppIcon::check, 22, this);
-    mark->setObjectName(QStringLiteral("choiceCheck"));
-    mark->setColor(core::themeOf(this).colors.primary);
-    mark->setVisible(checked);
-    row->addWidget(mark);
+    mark_ = new core::IconView(AppIcon::check, 22, this);
+    mark_->setObjectName(QStringLiteral("choiceCheck"));
+    mark_->setColor(core::themeOf(this).colors.primary);
+    mark_->setVisible(checked);
+    row->addWidget(mark_);
     for (QWidget* child : findChildren<QWidget*>()) {
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
       child->setForegroundRole(QPalette::WindowText);
     }
   }
   QSize sizeHint() const override { return layout()->sizeHint(); }
+  void setMarked(bool marked) { mark_->setVisible(marked); }
 
 protected:
   void paintEvent(QPaintEvent*) override {
-    if (!underMouse() && !isDown() && !hasFocus()) return;
+    if (!isEnabled() || (!underMouse() && !isDown() && !hasFocus())) return;
     QPainter p(this);
     p.fillRect(rect(),
                theme::withOpacity(core::themeOf(this).colors.primary, isDown() ? 0.12 : 0.06));
   }
+
+private:
+  core::IconView* mark_;
 };
 
 struct SheetOption {
@@ -187,6 +193,17 @@ struct SheetSpec {
   qreal maxHeight = 0.5;
   // Taps on the options do nothing while this says so.
   std::function<bool()> busy;
+  // The index of the option carrying the check mark (-1 for none). With it, the marks and the
+  // options' busy state are drawn again whenever one of `follows` changes while the sheet is open.
+  std::function<int()> marked;
+  QList<QUntypedBindable> follows;
+};
+
+// Holds an open sheet's notifiers for as long as its options exist.
+class SheetFollower : public QObject {
+public:
+  using QObject::QObject;
+  std::vector<QPropertyNotifier> notifiers;
 };
 
 // A bottom sheet of options under a drag handle; completes when it has closed.
@@ -210,6 +227,7 @@ core::Task<void> openChoiceSheet(const QWidget* page, SheetSpec spec) {
       rows->addWidget(note);
     }
     int index = 0;
+    QList<ChoiceRow*> choiceRows;
     for (const SheetOption& option : spec.options) {
       QWidget* leading = nullptr;
       if (option.icon) {
@@ -226,6 +244,21 @@ core::Task<void> openChoiceSheet(const QWidget* page, SheetSpec spec) {
         if (choose) choose(route);
       });
       rows->addWidget(row);
+      choiceRows << row;
+    }
+    if (spec.marked) {
+      const auto redraw = [choiceRows, marked = spec.marked, busy = spec.busy] {
+        const int at = marked();
+        const bool idle = !(busy && busy());
+        for (int i = 0; i < choiceRows.size(); ++i) {
+          choiceRows[i]->setMarked(i == at);
+          choiceRows[i]->setEnabled(idle);
+        }
+      };
+      redraw();
+      auto* follower = new SheetFollower(list);
+      for (QUntypedBindable bindable : spec.follows)
+        follower->notifiers.push_back(bindable.addNotifier(redraw));
     }
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -263,6 +296,27 @@ ChatChoiceContext sheetContext(core::ModalRoute* route, QPointer<QWidget> page) 
   };
   context.toastError = [](QString key) { core::showToast(i18n::tr(key), true); };
   return context;
+}
+
+// The stored agent id when one of the candidates has it, else empty: an agent that is gone or
+// inactive shows and behaves as none.
+QString effectiveAgentId(const QList<agents::Agent>& candidates, const QString& stored) {
+  const QString id = stored.trimmed();
+  if (id.isEmpty()) return {};
+  for (const agents::Agent& a : candidates)
+    if (a.id == id) return a.id;
+  return {};
+}
+
+// What an open sheet of a stored setting follows: the values and the busy flags.
+QList<QUntypedBindable> storedSettingsFollows(UserSettingsService* s) {
+  return {s->bindableAutoDelegateAgentId(),
+          s->bindableVoiceAutoDelegateAgentId(),
+          s->bindableVoiceBrainAgentId(),
+          s->bindableFriendAddSetting(),
+          s->bindableAllowGroupInvite(),
+          s->bindableIsLoading(),
+          s->bindableIsSaving()};
 }
 
 // Picks and uploads a background picture, through the picker the start-up installed.
@@ -312,6 +366,11 @@ public:
       : QWidget(parent), color_(QColor::fromRgba(argb)), selected_(selected) {
     setFixedSize(size, size);
   }
+  void setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+  }
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -344,13 +403,17 @@ public:
     setCursor(Qt::PointingHandCursor);
     setFixedSize(48, 48);
     setText(chatBackgroundColorLabel(argb));
-    auto* dot = new ColorDot(argb, 44, selected, this);
-    dot->move(2, 2);
-    dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dot_ = new ColorDot(argb, 44, selected, this);
+    dot_->move(2, 2);
+    dot_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  void setSelected(bool selected) { dot_->setSelected(selected); }
 
 protected:
   void paintEvent(QPaintEvent*) override {}
+
+private:
+  ColorDot* dot_;
 };
 
 // The palette sheet: its title and the twelve swatches, six to a line.
@@ -372,8 +435,10 @@ core::Task<void> openBackgroundColorSheet(const QWidget* page, core::ChatBackgro
     grid->setSpacing(12);
     int i = 0;
     QPointer<core::ModalRoute> open = route;
+    QList<QPair<quint32, SwatchButton*>> swatches;
     for (quint32 argb : chatBackgroundPalette()) {
       auto* swatch = new SwatchButton(argb, argb == current, body);
+      swatches << qMakePair(argb, swatch);
       swatch->setObjectName(QStringLiteral("swatch_%1").arg(i));
       QObject::connect(swatch, &QAbstractButton::clicked, body, [service, open, argb] {
         if (service) service->setColor(argb);
@@ -383,6 +448,15 @@ core::Task<void> openBackgroundColorSheet(const QWidget* page, core::ChatBackgro
       ++i;
     }
     column->addLayout(grid);
+    if (service) {
+      // The selection follows the style while the sheet is open.
+      auto* follower = new SheetFollower(body);
+      follower->notifiers.push_back(service->bindableStyle().addNotifier([service, swatches] {
+        const quint32 color = service ? service->style().color : 0;
+        for (const auto& [argb, swatch] : swatches)
+          swatch->setSelected(argb == color);
+      }));
+    }
     auto* panel = new core::BottomSheetPanel(body, nullptr);
     auto* outer = new QVBoxLayout(panel);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -699,18 +773,17 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
   };
 
   for (const PickerRow& picker : pickers) {
-    QString current;
+    const QString current = effectiveAgentId(picker.candidates, picker.stored);
     QString value = i18n::tr(picker.noneKey);
     for (const agents::Agent& a : picker.candidates)
-      if (a.id == picker.stored.trimmed() && !picker.stored.trimmed().isEmpty()) {
-        current = a.id;
+      if (!current.isEmpty() && a.id == current) {
         value = a.agentName;
         break;
       }
     auto* row = tile(picker.name, i18n::tr(picker.titleKey), QString(), picker.icon, parent);
     row->setTappable(true);
     row->setTrailingWidget(trailingValue(value, isBusy, nullptr, true, row));
-    connect(row, &SettingsTile::tapped, this, [self, picker, current, service, busyNow] {
+    connect(row, &SettingsTile::tapped, this, [self, picker, service, busyNow] {
       if (!self || !service || busyNow()) return;
       SheetSpec spec;
       spec.objectName = picker.name + QStringLiteral("Sheet");
@@ -723,17 +796,30 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
       for (const agents::Agent& a : picker.candidates)
         choices << qMakePair(a.id, a.agentName);
       const int kind = picker.kind;
+      // The sheet keeps the candidates it opened with and follows the stored id.
+      const QList<agents::Agent> candidates = picker.candidates;
+      const auto marked = [service, kind, candidates]() -> QString {
+        if (!service) return {};
+        const QString stored = kind == 0   ? service->autoDelegateAgentId()
+                               : kind == 1 ? service->voiceAutoDelegateAgentId()
+                                           : service->voiceBrainAgentId();
+        return effectiveAgentId(candidates, stored);
+      };
+      QStringList ids;
+      for (const auto& choice : choices)
+        ids << choice.first;
+      spec.marked = [marked, ids] { return int(ids.indexOf(marked())); };
+      spec.follows = storedSettingsFollows(service);
       for (const auto& choice : choices) {
         SheetOption option;
         option.text = choice.second;
-        option.checked = choice.first == current;
         const QString id = choice.first;
-        option.choose = [self, service, kind, current, id](core::ModalRoute* route) {
+        option.choose = [self, service, kind, marked, id](core::ModalRoute* route) {
           if (!service) return;
           ChatChoiceContext context = sheetContext(route, self.data());
           core::Task<void> run;
           if (kind == 0)
-            run = selectDefaultAgent(service, current, id, context);
+            run = selectDefaultAgent(service, marked(), id, context);
           else if (kind == 1)
             run = selectVoiceDefaultAgent(service, id, context);
           else
@@ -783,19 +869,29 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
       row->setTrailingWidget(trailingValue(value, isBusy, nullptr, true, row));
       connect(row, &SettingsTile::tapped, this, [self, service, busyNow, choices, kind, name] {
         if (!self || !service || busyNow()) return;
-        const int marked =
-            kind == 0 ? service->friendAddSetting() : int(service->allowGroupInvite());
+        // The mark follows the stored value while the sheet is open.
+        const auto stored = [service, kind] {
+          if (!service) return -1;
+          return kind == 0 ? service->friendAddSetting() : int(service->allowGroupInvite());
+        };
         SheetSpec spec;
         spec.objectName = name + QStringLiteral("Sheet");
         spec.busy = busyNow;
+        spec.marked = [stored, choices] {
+          const int value = stored();
+          for (int i = 0; i < choices.size(); ++i)
+            if (choices[i].value == value) return i;
+          return -1;
+        };
+        spec.follows = storedSettingsFollows(service);
         for (const Choice& c : choices) {
           SheetOption option;
           option.text = i18n::tr(c.key);
-          option.checked = c.value == marked;
           const int chosen = c.value;
-          option.choose = [self, service, kind, marked, chosen](core::ModalRoute* route) {
+          option.choose = [self, service, kind, stored, chosen](core::ModalRoute* route) {
             if (!service) return;
             ChatChoiceContext context = sheetContext(route, self.data());
+            const int marked = stored();
             core::Task<void> run =
                 kind == 0 ? selectFriendAddSetting(service, marked, chosen, context)
                           : selectAllowGroupInvite(service, marked != 0, chosen != 0, context);
@@ -836,13 +932,14 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
       if (!self || !fonts) return;
       SheetSpec spec;
       spec.objectName = QStringLiteral("fontSizeSheet");
+      spec.marked = [fonts] { return fonts ? int(fonts->level()) : -1; };
+      spec.follows = {fonts->bindableLevel()};
       const core::ChatFontSizeLevel levels[] = {core::ChatFontSizeLevel::small,
                                                 core::ChatFontSizeLevel::medium,
                                                 core::ChatFontSizeLevel::large};
       for (int i = 0; i < 3; ++i) {
         SheetOption option;
         option.text = i18n::tr(QString::fromLatin1(keys[i]));
-        option.checked = fonts->level() == levels[i];
         const core::ChatFontSizeLevel level = levels[i];
         option.choose = [fonts, level](core::ModalRoute* route) {
           if (fonts) fonts->changeLevel(level);
@@ -884,6 +981,8 @@ QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {
       SheetSpec spec;
       spec.objectName = QStringLiteral("chatBackgroundSheet");
       spec.busy = [backgrounds] { return backgrounds && backgrounds->uploading(); };
+      spec.marked = [] { return -1; };
+      spec.follows = {backgrounds->bindableUploading()};
       SheetOption color;
       color.text = i18n::tr(u"settings_chat_background_set_color");
       color.icon = AppIcon::image;

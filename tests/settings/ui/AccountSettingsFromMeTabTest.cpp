@@ -188,6 +188,80 @@ private Q_SLOTS:
     QTRY_VERIFY(view_->findChild<QWidget*>(QStringLiteral("backgroundColorSheet")));
   }
 
+  // A stored default agent that is not active shows and behaves as none; an open sheet follows
+  // the stored value, so the option it marks after a change counts as unchanged.
+  void openSheetsFollowTheStoredValue() {
+    auto* settings = registry_->find<settings::UserSettingsService>();
+    QVERIFY(finish(settings->ensureLoaded()));
+    QVERIFY(finish(settings->updateAutoDelegateAgentId(QStringLiteral("a_paused"))));
+    router_->toNamed(QStringLiteral("/settings"));
+    QTRY_VERIFY(settingsPage());
+    QTRY_VERIFY(!settings->isLoading());
+    QVERIFY(finish(registry_->find<agents::AgentService>()->refreshAgents()));
+    QCoreApplication::processEvents();
+    const auto row = [this](const char* name) {
+      return settingsPage()->findChild<SettingsTile*>(QLatin1String(name));
+    };
+    const auto puts = [this] {
+      int count = 0;
+      for (const auto& r : dev_->service.requests(QStringLiteral("/users/settings")))
+        if (r.value("method", "") == "PUT") ++count;
+      return count;
+    };
+    const auto marks = [](QWidget* sheet) {
+      QList<int> marked;
+      for (int i = 0;; ++i) {
+        auto* choice = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_%1").arg(i));
+        if (!choice) return marked;
+        if (choice->findChild<QWidget*>(QStringLiteral("choiceCheck"))->isVisibleTo(choice))
+          marked << i;
+      }
+    };
+    const auto openSheet = [&](const char* name) -> QWidget* {
+      auto* scroll =
+          settingsPage()->findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
+      if (!scroll || !row(name)) return nullptr;
+      for (int notch = 0; notch < 30 && !test::pointerReaches(row(name)); ++notch)
+        if (!test::wheelAsUser(settingsPage(), -120)) return nullptr;
+      if (!test::clickAsUser(row(name))) return nullptr;
+      QWidget* sheet = nullptr;
+      QTest::qWaitFor([&] {
+        return (sheet = view_->findChild<QWidget*>(QLatin1String(name) + QLatin1String("Sheet")));
+      });
+      return sheet;
+    };
+    const int before = puts();
+
+    QTRY_VERIFY(row("chatDefaultAgent"));
+    QLabel* value = nullptr;
+    QTRY_VERIFY((value = row("chatDefaultAgent")->findChild<QLabel*>(QStringLiteral("rowValue"))));
+    QCOMPARE(value->text(),
+             value->fontMetrics().elidedText(i18n::tr(u"settings_chat_default_agent_none"),
+                                             Qt::ElideRight, 180));
+    QTRY_VERIFY(test::pointerReaches(row("chatDefaultAgent")));
+    QPointer<QWidget> sheet = openSheet("chatDefaultAgent");
+    QVERIFY(sheet);
+    QCOMPARE(marks(sheet), QList<int>{0});
+    auto* none = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_0"));
+    QTRY_VERIFY(test::pointerReaches(none));
+    QVERIFY(test::clickAsUser(none));
+    QTRY_VERIFY(!sheet);
+    QCOMPARE(puts(), before);
+    QVERIFY(!view_->findChild<QAbstractButton*>(QStringLiteral("confirmButton")));
+
+    sheet = openSheet("chatFriendAdd");
+    QVERIFY(sheet);
+    QCOMPARE(marks(sheet), QList<int>{0});
+    QVERIFY(finish(settings->updateFriendAddSetting(3)));
+    QCOMPARE(marks(sheet), QList<int>{2});
+    auto* forbidden = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_2"));
+    QVERIFY(forbidden->isEnabled());
+    QTRY_VERIFY(test::pointerReaches(forbidden));
+    QVERIFY(test::clickAsUser(forbidden));
+    QTRY_VERIFY(!sheet);
+    QCOMPARE(puts(), before + 1);
+  }
+
   // The switch changes what the user's next fetch of "/users/features" sees; the open page adds
   // and drops the voice rows as the list changes.
   void theStandInsFeatureSwitchReachesTheOpenPage() {
