@@ -69,14 +69,6 @@ class ConnectorPanelStateTest : public QObject {
     s_ = std::make_unique<ConnectorPanelState>(
         f->controller.get(), [f] { return f->now(); }, &f->timers);
   }
-  // Healthy, with the latest version known.
-  void bringUp(const Json& state = Json::object()) {
-    QVERIFY(f_->standIn.setState(state));
-    QVERIFY(finish(c().checkHealth()));
-    QVERIFY(c().running);
-    QTRY_VERIFY_WITH_TIMEOUT(!c().probing && !f_->standIn.requests("/api/upgrade").empty(), 5000);
-    QVERIFY(finish(c().refreshLatestVersion()));
-  }
 
 private Q_SLOTS:
   void init() {
@@ -144,7 +136,7 @@ private Q_SLOTS:
   // The running stand-in's PID, uptime and agents; an empty version shows a dash and an empty
   // latest version no row.
   void infoRowsOfTheRunningConnector() {
-    bringUp(Json{{"agents", Json::array({Json{{"name", "a"}}, Json{{"name", "b"}}})}});
+    QVERIFY(f_->bringUp(Json{{"agents", Json::array({Json{{"name", "a"}}, Json{{"name", "b"}}})}}));
     QCOMPARE(s_->status(), ConnectorPanelStatus::running);
     const QList<ConnectorInfoRow> rows = s_->infoRows();
     QCOMPARE(rows.size(), 5);
@@ -225,7 +217,7 @@ private Q_SLOTS:
   // then comes back by itself, and a newer latest version brings it back at once.
   void queuedUpgradeHoldsFifteenMinutes() {
     yorb::test::ToastCapture toasts;
-    bringUp(kOffer);
+    QVERIFY(f_->bringUp(kOffer));
     QCOMPARE(actionText(s_->actions()), QStringLiteral("upgrade"));
     QVERIFY(finish(s_->upgrade()));
     QCOMPARE(toasts.size(), 1);
@@ -265,7 +257,7 @@ private Q_SLOTS:
     QFETCH(QString, toast);
     QFETCH(bool, isError);
     yorb::test::ToastCapture toasts;
-    bringUp(kOffer);
+    QVERIFY(f_->bringUp(kOffer));
     if (running) {
       QVERIFY(f_->standIn.script("/api/upgrade", Json{{"method", "POST"}, {"status", status}}));
     } else {
@@ -286,7 +278,7 @@ private Q_SLOTS:
   // Closing the panel while its operation runs: nothing is toasted, nothing breaks.
   void closedDuringAnOperation() {
     yorb::test::ToastCapture toasts;
-    bringUp(kOffer);
+    QVERIFY(f_->bringUp(kOffer));
     QVERIFY(f_->standIn.script("/api/upgrade", Json{{"method", "POST"}, {"delay_ms", 300}}));
     const auto upgrading = s_->upgrade();
     Q_UNUSED(upgrading);

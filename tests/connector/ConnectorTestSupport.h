@@ -6,6 +6,7 @@
 #include "ConnectorStandIn.h"
 #include "FakeProcessRunner.h"
 #include "FakeTimerSource.h"
+#include "TestAwait.h"
 
 #include "connector/local/ConnectorController.h"
 #include "core/i18n/Translations.h"
@@ -99,6 +100,19 @@ struct ConnectorFixture {
   }
   QDateTime now() const { return base.addMSecs(timers.now()); }
   bool ready() const { return standIn.isRunning(); }
+  // The connector healthy in `state`, probed, with the latest version known. Call it through
+  // QVERIFY: false once a step failed (the test failure is already recorded).
+  bool bringUp(const nlohmann::json& state = nlohmann::json::object()) {
+    [&] {
+      QVERIFY(standIn.setState(state));
+      QVERIFY(finish(controller->checkHealth()));
+      QVERIFY(controller->running);
+      QTRY_VERIFY_WITH_TIMEOUT(!controller->probing && !standIn.requests("/api/upgrade").empty(),
+                               5000);
+      QVERIFY(finish(controller->refreshLatestVersion()));
+    }();
+    return !QTest::currentTestFailed();
+  }
 };
 
 } // namespace yorb::test

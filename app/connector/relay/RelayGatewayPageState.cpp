@@ -326,26 +326,30 @@ core::Task<bool> RelayGatewayPageState::enableRelay(GatewayAgent agent, QString 
 core::Task<bool> RelayGatewayPageState::enableRelayViaToggle(GatewayAgent agent, QString localName,
                                                              std::optional<QString> model,
                                                              bool reissue) {
-  co_await core::bindTo(this);
-  const QString agentId = agent.agentId;
-  const RelayParties parties{connector_, service_};
-  core::Task<bool> enabling =
-      relayViaToggle(parties, std::move(agent), std::move(localName), model, reissue);
-  const bool on = co_await enabling;
-  if (on) pickedModels_.remove(agentId);
-  co_return on;
+  return enableRelayThrough(true, std::move(agent), std::move(localName), std::move(model),
+                            reissue);
 }
 
 core::Task<bool> RelayGatewayPageState::enableRelayViaCredential(GatewayAgent agent,
                                                                  QString localName,
                                                                  std::optional<QString> model,
                                                                  bool reissue) {
+  return enableRelayThrough(false, std::move(agent), std::move(localName), std::move(model),
+                            reissue);
+}
+
+core::Task<bool> RelayGatewayPageState::enableRelayThrough(bool toggle, GatewayAgent agent,
+                                                           QString localName,
+                                                           std::optional<QString> model,
+                                                           bool reissue) {
   co_await core::bindTo(this);
   const QString agentId = agent.agentId;
   const RelayParties parties{connector_, service_};
   core::Task<bool> enabling =
-      relayViaCredential(parties, std::move(agent), std::move(localName), model, reissue);
+      toggle ? relayViaToggle(parties, std::move(agent), std::move(localName), model, reissue)
+             : relayViaCredential(parties, std::move(agent), std::move(localName), model, reissue);
   const bool on = co_await enabling;
+  // A model picked for this switch is spent once the relay runs with it.
   if (on) pickedModels_.remove(agentId);
   co_return on;
 }

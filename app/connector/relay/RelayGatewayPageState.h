@@ -121,6 +121,8 @@ Q_SIGNALS:
   void tabChanged(int index);
 
 private:
+  core::Task<bool> enableRelayThrough(bool toggle, GatewayAgent agent, QString localName,
+                                      std::optional<QString> model, bool reissue);
   void setPageLoading(bool loading);
   // Stores the three lists, the gateway's agents filtered as the section shows them.
   void storeRelayAgents(QList<GatewayAgent> agents, std::optional<QSet<QString>> relayNames,

@@ -73,13 +73,6 @@ class SystemPageTest : public QObject {
   std::unique_ptr<ConnectorFixture> f_;
 
   ConnectorController& c() { return *f_->controller; }
-  void bringUp(const Json& state) {
-    QVERIFY(f_->standIn.setState(state));
-    QVERIFY(finish(c().checkHealth()));
-    QVERIFY(c().running);
-    QTRY_VERIFY_WITH_TIMEOUT(!c().probing && !f_->standIn.requests("/api/upgrade").empty(), 5000);
-    QVERIFY(finish(c().refreshLatestVersion()));
-  }
 
 private Q_SLOTS:
   void init() {
@@ -101,7 +94,7 @@ private Q_SLOTS:
   // stand-in gone, the refresh shows the stopped state and its start, which spins while it runs.
   void statusTabAsAUserUsesIt() {
     ToastCapture toasts;
-    bringUp(kOffer);
+    QVERIFY(f_->bringUp(kOffer));
     PageWindow w(f_->controller.get(), service_.get());
     ConnectorPanel& panel = w.panel();
     QCOMPARE(panel.statusText()->text(), i18n::tr(u"system_status_running"));
@@ -200,8 +193,9 @@ private Q_SLOTS:
     for (const ScreenLook& look : allScreenLooks()) {
       applyScreenLook(look);
       {
-        bringUp(Json{{"upgrade", {{"available", true}, {"release", {{"version", "3.17.1"}}}}},
-                     {"agents", Json::array({Json{{"name", "claude-main"}}})}});
+        QVERIFY(f_->bringUp(
+            Json{{"upgrade", {{"available", true}, {"release", {{"version", "3.17.1"}}}}},
+                 {"agents", Json::array({Json{{"name", "claude-main"}}})}}));
         for (const int width : {1280, 700}) {
           PageWindow w(f_->controller.get(), service_.get(), {width, 800});
           QVERIFY(!grabScreen(&w.window, QStringLiteral("connector"),
