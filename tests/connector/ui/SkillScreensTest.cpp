@@ -21,6 +21,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest/QtTest>
@@ -235,16 +236,21 @@ private Q_SLOTS:
              Json("review"));
 
     // A system skill opens read-only: no save button, no delete button on its row.
-    // The list shown after the reload.
-    QWidget* system = nullptr;
+    // The list shown after the reload: the save's reload is over and its rebuild has run, so the
+    // row pressed below is the one on screen.
+    QTRY_VERIFY(!controller->loading.value());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<QWidget> system;
     QTRY_VERIFY((system = page->list()->findChild<QWidget*>(
                      QStringLiteral("skillLibraryRow_sys_yorb_basics"))) &&
                 pointerReaches(system, {30, 12}));
     QVERIFY(!system->findChild<QWidget*>(QStringLiteral("skillLibraryDelete")));
     QVERIFY(page->isVisible());
-    QVERIFY2(clickAsUser(system, {30, 12}),
-             qPrintable(QString::fromLatin1(
-                 widgetUnderPointer(system, {30, 12})->metaObject()->className())));
+    QWidget* under = widgetUnderPointer(system, {30, 12});
+    const QString pressed =
+        under ? QString::fromLatin1(under->metaObject()->className()) : QString();
+    QVERIFY2(clickAsUser(system, {30, 12}), qPrintable(pressed));
     QTRY_VERIFY(page->editor());
     QVERIFY(page->editor()->isReadOnly() && !page->editor()->saveButton());
     QVERIFY(page->editor()->nameField()->isReadOnly());
