@@ -21,6 +21,11 @@ namespace yorb::connector {
 
 namespace {
 
+QString asTitle(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
 using theme::Theme;
 
 constexpr int kActionHeight = 44;
@@ -274,7 +279,8 @@ void ConnectorPanel::showStatus() {
   switch (state_->status()) {
   case ConnectorPanelStatus::running:
     dot->setColor(agentStatusColor(QStringLiteral("healthy")));
-    statusText_->setText(i18n::tr(u"system_status_running"));
+    // The key also stands inside the agent panel's process line, so it is lower-case there.
+    statusText_->setText(asTitle(i18n::tr(u"system_status_running")));
     break;
   case ConnectorPanelStatus::stopped:
     dot->setColor(agentStatusColor(QStringLiteral("degraded")));

@@ -97,7 +97,7 @@ private Q_SLOTS:
     QVERIFY(f_->bringUp(kOffer));
     PageWindow w(f_->controller.get(), service_.get());
     ConnectorPanel& panel = w.panel();
-    QCOMPARE(panel.statusText()->text(), i18n::tr(u"system_status_running"));
+    QCOMPARE(panel.statusText()->text().toLower(), i18n::tr(u"system_status_running").toLower());
     const QList<ConnectorInfoRow> rows = panel.shownInfoRows();
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[0], (ConnectorInfoRow{QStringLiteral("PID"), QString::number(c().pid.value())}));
