@@ -687,17 +687,8 @@ AgentQueueSheet* showAgentQueueSheet(const QWidget* context, QueueEditStarter st
     auto* scroll = core::makeVerticalScrollArea(sheet);
     scroll->viewport()->setAutoFillBackground(false);
     sheet->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(core::buildSheetDragHandle(route));
-    column->addWidget(scroll);
-    auto* panel = new core::BottomSheetPanel(body, scroll);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, kSheetHeightFraction));
-    return new QueueSheetHolder(panel);
+    return new QueueSheetHolder(
+        core::buildScrolledBottomSheet(route, scroll, kSheetHeightFraction));
   };
   core::ModalRoute* route =
       core::openRootRoute(context, builder, {}, core::ModalRoute::Placement::bottom);

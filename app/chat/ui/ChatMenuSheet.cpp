@@ -12,6 +12,7 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/ActionSheet.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/RootDialog.h"
 #include "im/ImService.h"
 
@@ -363,22 +364,9 @@ core::Task<void> openChatMenu(ChatController& c, QWidget* page, ChatMenuHooks ho
   core::DialogBuilder builder = [chat, over, hooks,
                                  favorite](core::DialogContext& ctx) -> QWidget* {
     auto* list = new ChatMenuList(*chat, over, hooks, favorite);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(core::buildSheetDragHandle(ctx.route()));
-    column->addWidget(scroll);
-    auto* panel = new core::BottomSheetPanel(body, scroll);
+    core::BottomSheetPanel* panel =
+        core::buildScrolledBottomSheet(ctx.route(), core::makeVerticalScrollArea(list), 0.65);
     panel->setMaximumWidth(kMenuMaxWidth);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(ctx.route(), body, 0.65));
     return panel;
   };
   core::ModalRoute* route =

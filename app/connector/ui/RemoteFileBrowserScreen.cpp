@@ -779,22 +779,8 @@ core::Task<void> RemoteFileBrowserScreen::showMachinePicker() {
                        [route, name] { route->pop(std::any(name)); });
       rows->addWidget(row);
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(core::buildSheetDragHandle(route));
-    column->addWidget(scroll);
-    auto* panel = new core::BottomSheetPanel(body, scroll);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, kMachineSheetMaxHeightFraction));
-    return panel;
+    return core::buildScrolledBottomSheet(route, core::makeVerticalScrollArea(list),
+                                          kMachineSheetMaxHeightFraction);
   };
   core::ModalRoute* route =
       core::openRootRoute(this, builder, {}, core::ModalRoute::Placement::bottom);

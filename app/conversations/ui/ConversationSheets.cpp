@@ -57,8 +57,6 @@ QScrollArea* scrolling(QWidget* content) {
   return scroll;
 }
 
-// A bottom sheet with the drag handle, `header` (may be null) and the scrolling `content`, at
-// most `maxFraction` of the window high.
 } // namespace
 
 QIcon conversationGlyphIcon(theme::AppIcon icon, qreal size, const QColor& color) {
@@ -67,19 +65,7 @@ QIcon conversationGlyphIcon(theme::AppIcon icon, qreal size, const QColor& color
 
 QWidget* buildConversationSheet(core::DialogContext& ctx, QWidget* header, QWidget* content,
                                 qreal maxFraction) {
-  QScrollArea* scroll = scrolling(content);
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(core::buildSheetDragHandle(ctx.route()));
-  if (header) column->addWidget(header);
-  column->addWidget(scroll);
-  auto* panel = new core::BottomSheetPanel(body, scroll);
-  auto* outer = new QVBoxLayout(panel);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(core::buildBottomSheetFrame(ctx.route(), body, maxFraction));
-  return panel;
+  return core::buildScrolledBottomSheet(ctx.route(), scrolling(content), maxFraction, header);
 }
 
 namespace {

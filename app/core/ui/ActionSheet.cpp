@@ -181,18 +181,8 @@ QWidget* buildSheetDragHandle(const QWidget*) {
 namespace {
 
 QWidget* sheetContent(const QList<ActionSheetItem>& items, DialogContext& ctx) {
-  QScrollArea* scroll = makeVerticalScrollArea(actionList(items, ctx.route()));
-  auto* body = new QWidget;
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(buildSheetDragHandle(ctx.route()));
-  column->addWidget(scroll);
-  auto* panel = new BottomSheetPanel(body, scroll);
-  auto* outer = new QVBoxLayout(panel);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(buildBottomSheetFrame(ctx.route(), body, 1.0));
-  return panel;
+  return buildScrolledBottomSheet(ctx.route(),
+                                  makeVerticalScrollArea(actionList(items, ctx.route())), 1.0);
 }
 
 QWidget* dialogContent(const QList<ActionSheetItem>& items, DialogContext& ctx) {
@@ -223,6 +213,22 @@ Task<void> showActionSheet(const QWidget* context, QList<ActionSheetItem> items)
   // The list has closed; only now does the chosen action run.
   if (chosen && *chosen >= 0 && *chosen < items.size() && items[*chosen].callback)
     items[*chosen].callback();
+}
+
+BottomSheetPanel* buildScrolledBottomSheet(const QWidget* context, QScrollArea* scroll,
+                                           qreal maxHeightFraction, QWidget* header) {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildSheetDragHandle(context));
+  if (header) column->addWidget(header);
+  column->addWidget(scroll);
+  auto* panel = new BottomSheetPanel(body, scroll);
+  auto* outer = new QVBoxLayout(panel);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(buildBottomSheetFrame(context, body, maxHeightFraction));
+  return panel;
 }
 
 } // namespace yorb::core

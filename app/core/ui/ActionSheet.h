@@ -79,4 +79,9 @@ private:
   QScrollArea* scroll_;
 };
 
+// A whole bottom sheet: the drag handle, `header` (may be null) and `scroll` below it, framed at
+// most the window height times `maxHeightFraction`.
+BottomSheetPanel* buildScrolledBottomSheet(const QWidget* context, QScrollArea* scroll,
+                                           qreal maxHeightFraction, QWidget* header = nullptr);
+
 } // namespace yorb::core

@@ -108,18 +108,8 @@ Task<std::optional<i18n::AppLocale>> pickAppLanguage(const QWidget* page) {
     ModalRoute* route = ctx.route();
     QWidget* list =
         buildLanguageSheetList(current, [route](i18n::AppLocale l) { route->pop(std::any(l)); });
-    auto* scroll = core::makeVerticalScrollArea(list);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildSheetDragHandle(route));
-    column->addWidget(scroll);
-    auto* panel = new BottomSheetPanel(body, scroll);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(buildBottomSheetFrame(route, body, kLanguageSheetMaxHeightFraction));
-    return panel;
+    return buildScrolledBottomSheet(route, core::makeVerticalScrollArea(list),
+                                    kLanguageSheetMaxHeightFraction);
   };
   ModalRoute* route = openRootRoute(page, builder, {}, ModalRoute::Placement::bottom);
   if (!route) co_return std::nullopt;

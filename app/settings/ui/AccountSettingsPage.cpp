@@ -15,6 +15,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/CustomToast.h"
+#include "core/ui/DialogParts.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/ModalRoute.h"
@@ -260,22 +261,8 @@ core::Task<void> openChoiceSheet(const QWidget* page, SheetSpec spec) {
       for (QUntypedBindable bindable : spec.follows)
         follower->notifiers.push_back(bindable.addNotifier(redraw));
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(core::buildSheetDragHandle(route));
-    column->addWidget(scroll);
-    auto* panel = new core::BottomSheetPanel(body, scroll);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, spec.maxHeight));
-    return panel;
+    return core::buildScrolledBottomSheet(route, core::makeVerticalScrollArea(list),
+                                          spec.maxHeight);
   };
   core::ModalRoute* route =
       core::openRootRoute(page, builder, {}, core::ModalRoute::Placement::bottom);
