@@ -441,9 +441,13 @@ ChatMarkdownNodeArena::Node* ChatMarkdownNodeArena::node(ChatMarkdownNodeType ty
   Node* n = block_->add();
   n->type = type;
   if (childCount) {
-    Block* outer = std::exchange(childrenArena, block_);
+    // Set back even when the reservation fails, so that no later list takes a freed arena.
+    struct Reserving {
+      Block* outer;
+      explicit Reserving(Block* block) : outer(std::exchange(childrenArena, block)) {}
+      ~Reserving() { childrenArena = outer; }
+    } reserving(block_);
     n->children.reserve(childCount);
-    childrenArena = outer;
   }
   return n;
 }
