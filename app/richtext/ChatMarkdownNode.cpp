@@ -1,8 +1,10 @@
 #include "richtext/ChatMarkdownNode.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -52,12 +54,6 @@ std::optional<ChatMarkdownNodeType> nodeTypeFromName(std::string_view name) noex
   return std::nullopt;
 }
 
-ChatMarkdownNode::ChatMarkdownNode() {
-  // Default-constructed nodes (in containers, optionals) share one empty document.
-  static const std::shared_ptr<const Data> empty = std::make_shared<Data>();
-  d_ = empty;
-}
-
 namespace {
 
 // Freed node blocks kept per thread for the next tree: preparing a text builds and drops
@@ -95,36 +91,28 @@ constexpr bool kRecycleBlocks = false;
 constexpr bool kRecycleBlocks = true;
 #endif
 
-// One node's control block and data in one allocation, recycled through the thread's blocks.
-template <class T> struct NodeAllocator {
-  using value_type = T;
-  NodeAllocator() = default;
-  template <class U> NodeAllocator(const NodeAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    static_assert(sizeof(T) >= sizeof(FreeNodeBlocks::Block));
-    if (kRecycleBlocks && n == 1 && freeBlocks.head && !freeBlocks.closed) {
-      FreeNodeBlocks::Block* b = freeBlocks.head;
-      freeBlocks.head = b->next;
-      --freeBlocks.kept;
-      return reinterpret_cast<T*>(b);
-    }
-    return static_cast<T*>(::operator new(n * sizeof(T)));
+void* allocateNodeBlock(std::size_t size) {
+  if (kRecycleBlocks && freeBlocks.head && !freeBlocks.closed) {
+    FreeNodeBlocks::Block* b = freeBlocks.head;
+    freeBlocks.head = b->next;
+    --freeBlocks.kept;
+    return b;
   }
-  void deallocate(T* p, std::size_t n) noexcept {
-    if (!kRecycleBlocks || n != 1 || freeBlocks.closed ||
-        freeBlocks.kept >= FreeNodeBlocks::kMaxKept) {
-      ::operator delete(p);
-      return;
-    }
-    // Touching the drain makes it exist, so that the kept blocks are freed with the thread.
-    freeBlocksDrain.armed = true;
-    auto* b = reinterpret_cast<FreeNodeBlocks::Block*>(p);
-    b->next = freeBlocks.head;
-    freeBlocks.head = b;
-    ++freeBlocks.kept;
+  return ::operator new(size);
+}
+
+void freeNodeBlock(void* p) noexcept {
+  if (!kRecycleBlocks || freeBlocks.closed || freeBlocks.kept >= FreeNodeBlocks::kMaxKept) {
+    ::operator delete(p);
+    return;
   }
-  template <class U> bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
-};
+  // Touching the drain makes it exist, so that the kept blocks are freed with the thread.
+  freeBlocksDrain.armed = true;
+  auto* b = static_cast<FreeNodeBlocks::Block*>(p);
+  b->next = freeBlocks.head;
+  freeBlocks.head = b;
+  ++freeBlocks.kept;
+}
 
 ChatMarkdownAttrList attrListOf(const QVariantMap& map) {
   ChatMarkdownAttrList list;
@@ -144,16 +132,32 @@ void sortByKey(ChatMarkdownAttrList& list) {
 
 } // namespace
 
+// A node with a block of its own, which holds the node's count.
+struct ChatMarkdownNode::Lone : ChatMarkdownNode::Owner {
+  Data data;
+};
+
+std::uintptr_t ChatMarkdownNode::emptyHandle() noexcept {
+  // Default-constructed nodes (in containers, optionals) share one empty document, whose
+  // count never reaches zero.
+  static Lone* const empty = [] {
+    auto* l = new Lone;
+    l->data.owner = l;
+    return l;
+  }();
+  return reinterpret_cast<std::uintptr_t>(&empty->data) | kBorrowed;
+}
+
 ChatMarkdownNode::ChatMarkdownNode(ChatMarkdownNodeType type, Children children, QVariantMap attrs,
                                    std::optional<ChatMarkdownSourceRange> sourceRange,
-                                   bool normalized, std::optional<QString> fallbackReason)
-    : d_(newData()) {
-  auto& d = const_cast<Data&>(*d_);
-  d.type = type;
-  d.normalized = normalized;
-  d.children = std::move(children);
-  d.attrs = attrListOf(attrs);
-  d.extra = extraOf(sourceRange, std::move(fallbackReason));
+                                   bool normalized, std::optional<QString> fallbackReason) {
+  Data* d = newData();
+  p_ = reinterpret_cast<std::uintptr_t>(d);
+  d->type = type;
+  d->normalized = normalized;
+  d->children = std::move(children);
+  d->attrs = attrListOf(attrs);
+  d->extra = extraOf(sourceRange, std::move(fallbackReason));
 }
 
 const ChatMarkdownNode::Extra& ChatMarkdownNode::noExtra() noexcept {
@@ -168,53 +172,69 @@ ChatMarkdownNode::extraOf(std::optional<ChatMarkdownSourceRange> range,
   return std::make_unique<Extra>(Extra{range, std::move(reason)});
 }
 
-std::shared_ptr<ChatMarkdownNode::Data> ChatMarkdownNode::newData() {
-  return std::allocate_shared<Data>(NodeAllocator<Data>());
+ChatMarkdownNode::Data* ChatMarkdownNode::newData() {
+  auto* lone = new (allocateNodeBlock(sizeof(Lone))) Lone;
+  lone->data.owner = lone;
+  return &lone->data;
 }
 
 ChatMarkdownNode ChatMarkdownNode::withAttrs(ChatMarkdownNodeType type, Children children,
                                              ChatMarkdownAttrList attrs) {
   sortByKey(attrs);
   // Filled in place: moving a finished Data would move its inline attributes one by one.
-  auto d = newData();
+  Data* d = newData();
   d->type = type;
   d->children = std::move(children);
   d->attrs = std::move(attrs);
-  return ChatMarkdownNode(std::move(d));
+  return ChatMarkdownNode(d, false);
 }
 
 QVariantMap ChatMarkdownNode::attrs() const {
   QVariantMap map;
-  for (const ChatMarkdownAttr& a : d_->attrs)
+  for (const ChatMarkdownAttr& a : d().attrs)
     map.insert(a.first, a.second);
   return map;
 }
 
-void ChatMarkdownNode::releaseTree() noexcept {
+void ChatMarkdownNode::destroy(Owner* owner) noexcept {
+  if (owner->isArena) {
+    ChatMarkdownNodeArena::destroyBlock(owner);
+    return;
+  }
+  auto* lone = static_cast<Lone*>(owner);
+  if (!lone->data.children.empty()) releaseTree(&lone->data);
+  lone->~Lone();
+  freeNodeBlock(lone);
+}
+
+void ChatMarkdownNode::releaseTree(Data* root) noexcept {
   // Room for the nodes of a long reply on the stack: growing a list on the heap asks malloc for
   // large blocks, which makes it fold all the small blocks the tree just freed.
-  QVarLengthArray<std::shared_ptr<const Data>, 512> pending;
-  // Data objects are created non-const (newData), so emptying one that nobody else
-  // holds any more is sound.
-  const auto detachChildren = [&pending](const Data& data) {
-    auto& children = const_cast<Data&>(data).children;
-    for (auto& child : children)
-      pending.push_back(std::move(child.d_));
-    children.clear();
+  QVarLengthArray<ChatMarkdownNode, 512> pending;
+  const auto detachChildren = [&pending](Data& data) {
+    for (ChatMarkdownNode& child : data.children)
+      pending.push_back(std::move(child));
+    data.children.clear();
   };
-  detachChildren(*d_);
+  detachChildren(*root);
   while (!pending.empty()) {
-    std::shared_ptr<const Data> d = std::move(pending.back());
+    ChatMarkdownNode n = std::move(pending.back());
     pending.pop_back();
-    if (d && !d->children.empty() && d.use_count() == 1) detachChildren(*d);
+    if (n.p_ & kBorrowed) continue;
+    // Nodes are created non-const, so emptying one that nobody else holds any more is sound.
+    auto& d = const_cast<Data&>(n.d());
+    // An arena's nodes are freed together, without recursion.
+    if (!d.owner->isArena && !d.children.empty() &&
+        d.owner->refs.load(std::memory_order_acquire) == 1)
+      detachChildren(d);
   }
 }
 
 ChatMarkdownNode ChatMarkdownNode::textNode(const QString& text) {
-  auto d = newData();
+  Data* d = newData();
   d->type = ChatMarkdownNodeType::text;
   d->attrs.emplace_back(QStringLiteral("text"), QVariant(text));
-  return ChatMarkdownNode(std::move(d));
+  return ChatMarkdownNode(d, false);
 }
 
 QString ChatMarkdownNode::stringAttr(const QString& key) const {
@@ -224,19 +244,227 @@ QString ChatMarkdownNode::stringAttr(const QString& key) const {
 }
 
 ChatMarkdownNode ChatMarkdownNode::withChildren(Children children) const {
-  auto d = newData();
-  d->type = d_->type;
-  d->normalized = d_->normalized;
+  Data* d = newData();
+  const Data& self = this->d();
+  d->type = self.type;
+  d->normalized = self.normalized;
   d->children = std::move(children);
-  d->attrs = d_->attrs;
-  if (d_->extra) d->extra = std::make_unique<Extra>(*d_->extra);
-  return ChatMarkdownNode(std::move(d));
+  d->attrs = self.attrs;
+  if (self.extra) d->extra = std::make_unique<Extra>(*self.extra);
+  return ChatMarkdownNode(d, false);
+}
+
+namespace {
+
+// The memory of arenas, in chunks of three sizes: a short text's tree takes a little, a long
+// one a few large pieces. Freed chunks are kept per thread for the next tree, so that building
+// trees one after another takes nothing from malloc. All stay below 64 KB, as freeing a larger
+// block makes malloc fold all its small free blocks.
+constexpr std::size_t kChunkSizes[] = {2048, 8192, 32768};
+constexpr int kChunksKept[] = {16, 16, 32};
+constexpr int kLargestClass = 2;
+// The class of a chunk made for one request larger than any class.
+constexpr int kOversized = -1;
+
+struct FreeChunks {
+  struct Chunk {
+    Chunk* next;
+  };
+  Chunk* heads[3] = {};
+  int kept[3] = {};
+  bool closed = false;
+};
+constinit thread_local FreeChunks freeChunks;
+
+struct FreeChunksDrain {
+  bool armed = false;
+  ~FreeChunksDrain() {
+    freeChunks.closed = true;
+    for (int c = 0; c <= kLargestClass; ++c) {
+      while (FreeChunks::Chunk* chunk = freeChunks.heads[c]) {
+        freeChunks.heads[c] = chunk->next;
+        ::operator delete(chunk);
+      }
+      freeChunks.kept[c] = 0;
+    }
+  }
+};
+thread_local FreeChunksDrain freeChunksDrain;
+
+void* takeChunk(int sizeClass) {
+  FreeChunks::Chunk*& head = freeChunks.heads[sizeClass];
+  if (kRecycleBlocks && head && !freeChunks.closed) {
+    FreeChunks::Chunk* chunk = head;
+    head = chunk->next;
+    --freeChunks.kept[sizeClass];
+    return chunk;
+  }
+  return ::operator new(kChunkSizes[sizeClass]);
+}
+
+void giveChunk(void* p, int sizeClass) noexcept {
+  if (!kRecycleBlocks || sizeClass == kOversized || freeChunks.closed ||
+      freeChunks.kept[sizeClass] >= kChunksKept[sizeClass]) {
+    ::operator delete(p);
+    return;
+  }
+  freeChunksDrain.armed = true;
+  auto* chunk = static_cast<FreeChunks::Chunk*>(p);
+  chunk->next = freeChunks.heads[sizeClass];
+  freeChunks.heads[sizeClass] = chunk;
+  ++freeChunks.kept[sizeClass];
+}
+
+constexpr std::size_t roundUp(std::size_t n) noexcept {
+  return (n + 15) & ~std::size_t(15);
+}
+
+} // namespace
+
+// One arena's memory and count. It lives at the start of its first chunk; nodes and lists of
+// children are cut from the newest chunk.
+struct ChatMarkdownNodeArena::Block : ChatMarkdownNode::Owner {
+  struct Chunk {
+    Chunk* previous;
+    int sizeClass;
+  };
+  static constexpr std::size_t kChunkHeader = roundUp(sizeof(Chunk));
+
+  Chunk* last = nullptr;
+  char* next = nullptr;
+  char* end = nullptr;
+  Node* nodes = nullptr;
+
+  static Block* create() {
+    void* memory = takeChunk(0);
+    auto* chunk = new (memory) Chunk{nullptr, 0};
+    auto* block = new (static_cast<char*>(memory) + kChunkHeader) Block;
+    block->isArena = true;
+    block->last = chunk;
+    block->next = static_cast<char*>(memory) + kChunkHeader + roundUp(sizeof(Block));
+    block->end = static_cast<char*>(memory) + kChunkSizes[0];
+    return block;
+  }
+
+  void* bytes(std::size_t n) {
+    n = roundUp(n);
+    if (std::size_t(end - next) < n) grow(n);
+    void* p = next;
+    next += n;
+    return p;
+  }
+
+  void grow(std::size_t n) {
+    if (n + kChunkHeader > kChunkSizes[kLargestClass]) {
+      // A piece of its own, kept behind the newest chunk so that cutting goes on there.
+      void* memory = ::operator new(kChunkHeader + n);
+      auto* chunk = new (memory) Chunk{last->previous, kOversized};
+      last->previous = chunk;
+      next = end = static_cast<char*>(memory) + kChunkHeader;
+      // Cut from the piece itself: bytes() takes exactly n from `next`.
+      end += n;
+      return;
+    }
+    int sizeClass = 0;
+    for (Chunk* c = last; c; c = c->previous)
+      if (c->sizeClass != kOversized) {
+        sizeClass = std::min(c->sizeClass + 1, kLargestClass);
+        break;
+      }
+    while (kChunkSizes[sizeClass] < kChunkHeader + n)
+      ++sizeClass;
+    void* memory = takeChunk(sizeClass);
+    last = new (memory) Chunk{last, sizeClass};
+    next = static_cast<char*>(memory) + kChunkHeader;
+    end = static_cast<char*>(memory) + kChunkSizes[sizeClass];
+  }
+
+  Node* add() {
+    Node* node = new (bytes(sizeof(Node))) Node;
+    node->owner = this;
+    node->nextInArena = nodes;
+    nodes = node;
+    return node;
+  }
+
+  static void destroy(Block* block) noexcept {
+    for (Node* n = block->nodes; n;) {
+      Node* following = n->nextInArena;
+      n->~Node();
+      n = following;
+    }
+    // The first chunk holds the block itself, so it goes last.
+    auto* first = reinterpret_cast<Chunk*>(reinterpret_cast<char*>(block) - kChunkHeader);
+    for (Chunk* c = block->last; c;) {
+      Chunk* previous = c->previous;
+      if (c != first) giveChunk(c, c->sizeClass);
+      c = previous;
+    }
+    block->~Block();
+    giveChunk(first, 0);
+  }
+};
+
+namespace {
+// The arena whose node is reserving its list of children on this thread.
+constinit thread_local ChatMarkdownNodeArena::Block* childrenArena = nullptr;
+// The word before a list of children: where its memory came from.
+constexpr std::size_t kChildrenHeader = 16;
+constexpr std::uintptr_t kFromHeap = 0;
+constexpr std::uintptr_t kFromArena = 1;
+} // namespace
+
+void* detail::allocateChildren(std::size_t bytes) {
+  void* memory = childrenArena ? childrenArena->bytes(kChildrenHeader + bytes)
+                               : ::operator new(kChildrenHeader + bytes);
+  *static_cast<std::uintptr_t*>(memory) = childrenArena ? kFromArena : kFromHeap;
+  return static_cast<char*>(memory) + kChildrenHeader;
+}
+
+void detail::freeChildren(void* p) noexcept {
+  void* memory = static_cast<char*>(p) - kChildrenHeader;
+  if (*static_cast<std::uintptr_t*>(memory) == kFromHeap) ::operator delete(memory);
+}
+
+ChatMarkdownNodeArena::ChatMarkdownNodeArena() : block_(Block::create()) {}
+
+ChatMarkdownNodeArena::~ChatMarkdownNodeArena() {
+  if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Block::destroy(block_);
+}
+
+void ChatMarkdownNodeArena::destroyBlock(ChatMarkdownNode::Owner* owner) noexcept {
+  Block::destroy(static_cast<Block*>(owner));
+}
+
+ChatMarkdownNodeArena::Node* ChatMarkdownNodeArena::node(ChatMarkdownNodeType type,
+                                                         std::size_t childCount) {
+  Node* n = block_->add();
+  n->type = type;
+  if (childCount) {
+    // Set back even when the reservation fails, so that no later list takes a freed arena.
+    struct Reserving {
+      Block* outer;
+      explicit Reserving(Block* block) : outer(std::exchange(childrenArena, block)) {}
+      ~Reserving() { childrenArena = outer; }
+    } reserving(block_);
+    n->children.reserve(childCount);
+  }
+  return n;
+}
+
+void ChatMarkdownNodeArena::sortAttrs(Node* node) noexcept {
+  sortByKey(node->attrs);
+}
+
+ChatMarkdownNode ChatMarkdownNodeArena::handle(Node* node) noexcept {
+  block_->refs.fetch_add(1, std::memory_order_relaxed);
+  return ChatMarkdownNode(node, false);
 }
 
 bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b) {
-  if (a.d_ == b.d_) return true;
-  const auto& x = *a.d_;
-  const auto& y = *b.d_;
+  if (a.isSameNode(b)) return true;
+  const auto& x = a.d();
+  const auto& y = b.d();
   const ChatMarkdownNode::Extra& ex = x.extra ? *x.extra : ChatMarkdownNode::noExtra();
   const ChatMarkdownNode::Extra& ey = y.extra ? *y.extra : ChatMarkdownNode::noExtra();
   return x.type == y.type && x.normalized == y.normalized && ex == ey && x.attrs == y.attrs &&

@@ -30,14 +30,15 @@ ChatMarkdownDocument ChatMarkdownParser::parse(QStringView text) {
   // Plain texts: the node tree holds what a reader sees, so HTML escaping would only be undone.
   MarkdownElement::Children elements =
       MarkdownBlockParser(extensionSet()).parse(text, MarkdownTextForm::plain);
-  ChatMarkdownNode::Children nodes;
-  nodes.reserve(elements.size());
+  ChatMarkdownNodeArena arena;
+  ChatMarkdownNodeArena::Node* document =
+      arena.node(ChatMarkdownNodeType::document, elements.size());
   for (MarkdownElement& e : elements) {
-    nodes.push_back(ChatMarkdownTreeBuilder::convertPlainNode(e));
+    ChatMarkdownNodeArena::addChild(document, ChatMarkdownTreeBuilder::convertPlainNode(arena, e));
     // Freed at once, so that the next block's nodes reuse its memory while it is still cached.
     e = MarkdownElement();
   }
-  return ChatMarkdownDocument(std::move(nodes));
+  return ChatMarkdownDocument::of(arena.handle(document));
 }
 
 ChatMarkdownNode ChatMarkdownParser::convertNode(const MarkdownElement& node) {

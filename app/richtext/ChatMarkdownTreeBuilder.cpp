@@ -72,21 +72,24 @@ std::optional<int> integerAttribute(const MarkdownElement& e, QStringView name) 
   return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-template <MarkdownTextForm form> ChatMarkdownNode codeNode(const MarkdownElement& pre) {
+using Arena = ChatMarkdownNodeArena;
+
+template <MarkdownTextForm form> Arena::Node* codeNode(Arena& arena, const MarkdownElement& pre) {
   const MarkdownElement* code = pre.firstChildElement(u"code");
   const QString language =
       code ? ChatMarkdownTreeBuilder::languageFromClass(code->attribute(u"class")) : QString();
-  ChatMarkdownAttrList attrs;
+  Arena::Node* n = arena.node(language == u"mermaid" ? T::mermaidBlock : T::codeBlock);
+  ChatMarkdownAttrList& attrs = Arena::attrsOf(n);
+  // Already in key order.
   attrs.emplace_back(QStringLiteral("language"),
                      language.isEmpty() ? QVariant() : QVariant(language));
   attrs.emplace_back(QStringLiteral("text"), decodedText<form>(code ? *code : pre));
-  return ChatMarkdownNode::withAttrs(language == u"mermaid" ? T::mermaidBlock : T::codeBlock, {},
-                                     std::move(attrs));
+  return n;
 }
 
+// Adds the attributes of `type` to `a`, which `converted` then sorts.
 template <MarkdownTextForm form>
-ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
-  ChatMarkdownAttrList a;
+void addAttributes(ChatMarkdownAttrList& a, T type, const MarkdownElement& e) {
   const auto add = [&a](QString key, QVariant value) {
     a.emplace_back(std::move(key), std::move(value));
   };
@@ -154,7 +157,6 @@ ChatMarkdownAttrList attributesOf(T type, const MarkdownElement& e) {
   default:
     break;
   }
-  return a;
 }
 
 template <MarkdownTextForm form> ChatMarkdownNodeType typeOfElement(const MarkdownElement& e) {
@@ -216,28 +218,45 @@ template <MarkdownTextForm form> ChatMarkdownNodeType typeOfElement(const Markdo
   }
 }
 
-template <MarkdownTextForm form> ChatMarkdownNode converted(const MarkdownElement& node) {
-  if (node.isText()) return ChatMarkdownNode::textNode(plainText<form>(node.textValue()));
-  if (!node.isElement()) return ChatMarkdownNode(T::unknown);
-  if (node.tag() == u"pre") return codeNode<form>(node);
+template <MarkdownTextForm form> Arena::Node* converted(Arena& arena, const MarkdownElement& node) {
+  if (node.isText()) {
+    Arena::Node* n = arena.node(T::text);
+    Arena::attrsOf(n).emplace_back(QStringLiteral("text"),
+                                   QVariant(plainText<form>(node.textValue())));
+    return n;
+  }
+  if (!node.isElement()) return arena.node(T::unknown);
+  if (node.tag() == u"pre") return codeNode<form>(arena, node);
   const T type = typeOfElement<form>(node);
-  ChatMarkdownNode::Children children;
-  children.reserve(node.children().size());
+  Arena::Node* n = arena.node(type, node.children().size());
   for (const MarkdownElement& child : node.children()) {
     if (type == T::taskItem && child.isElement() && child.tag() == u"input") continue;
-    children.push_back(converted<form>(child));
+    Arena::addChild(n, converted<form>(arena, child));
   }
-  return ChatMarkdownNode::withAttrs(type, std::move(children), attributesOf<form>(type, node));
+  addAttributes<form>(Arena::attrsOf(n), type, node);
+  Arena::sortAttrs(n);
+  return n;
+}
+
+template <MarkdownTextForm form> ChatMarkdownNode convertedTree(const MarkdownElement& node) {
+  Arena arena;
+  return arena.handle(converted<form>(arena, node));
 }
 
 } // namespace
 
 ChatMarkdownNode ChatMarkdownTreeBuilder::convertNode(const MarkdownElement& node) {
-  return converted<MarkdownTextForm::html>(node);
+  return convertedTree<MarkdownTextForm::html>(node);
 }
 
 ChatMarkdownNode ChatMarkdownTreeBuilder::convertPlainNode(const MarkdownElement& node) {
-  return converted<MarkdownTextForm::plain>(node);
+  return convertedTree<MarkdownTextForm::plain>(node);
+}
+
+ChatMarkdownNodeArena::Node*
+ChatMarkdownTreeBuilder::convertPlainNode(ChatMarkdownNodeArena& arena,
+                                          const MarkdownElement& node) {
+  return converted<MarkdownTextForm::plain>(arena, node);
 }
 
 ChatMarkdownNodeType ChatMarkdownTreeBuilder::nodeTypeOfElement(const MarkdownElement& e) {

@@ -18,6 +18,9 @@ public:
   static ChatMarkdownNode convertNode(const MarkdownElement& node);
   // The same for a node of a tree parsed with plain texts: the same node tree, without decoding.
   static ChatMarkdownNode convertPlainNode(const MarkdownElement& node);
+  // The same, as a node of `arena` (a tree built in one arena is built and freed faster).
+  static ChatMarkdownNodeArena::Node* convertPlainNode(ChatMarkdownNodeArena& arena,
+                                                       const MarkdownElement& node);
   static ChatMarkdownNodeType nodeTypeOfElement(const MarkdownElement& element);
   // The language a code element's class names ("language-python extra" gives "python").
   static QString languageFromClass(const std::optional<QString>& classAttribute);

@@ -4,6 +4,8 @@
 #include "richtext/MarkdownInlineRun.h"
 #include "richtext/MarkdownText.h"
 
+#include <algorithm>
+
 namespace yorb::richtext {
 
 using namespace mdtext;
@@ -51,8 +53,29 @@ MarkdownElement::Children MarkdownInlineParser::parse(QStringView subject) const
 
 MarkdownElement::Children MarkdownInlineParser::parseValid(QStringView subject) const {
   InlineRun run(*this, extensions_, references_, footnotes_, startCharacters_, anyPositionSyntax_,
-                subject, pending_);
+                subject, pending_, texts_);
   return run.run();
+}
+
+QString MarkdownTextStore::text(QStringView s) {
+  const qsizetype needed = s.size() + 1;
+  if (needed > room_) {
+    if (needed > kLargestBuffer / 4) return s.toString();
+    const qsizetype capacity = nextCapacity_;
+    nextCapacity_ = std::min(nextCapacity_ * 2, kLargestBuffer);
+    buffer_ = QString(capacity, Qt::Uninitialized);
+    // Written only here, while nothing shares the buffer yet.
+    next_ = reinterpret_cast<char16_t*>(buffer_.data());
+    room_ = capacity;
+  }
+  std::copy(s.utf16(), s.utf16() + s.size(), next_);
+  next_[s.size()] = u'\0';
+  QString::DataPointer shared = buffer_.data_ptr(); // a counted copy
+  shared.ptr = next_;
+  shared.size = s.size();
+  next_ += needed;
+  room_ -= needed;
+  return QString(std::move(shared));
 }
 
 } // namespace yorb::richtext

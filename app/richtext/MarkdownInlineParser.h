@@ -26,6 +26,24 @@ struct MarkdownFootnotes {
 // The inline phase: turns the inline content of one block into element nodes (text, emphasis,
 // links, code spans, raw HTML, breaks and the application's inline syntaxes). Never fails; what
 // forms no construct stays text.
+// The texts of a document's inline phase, cut from shared buffers: a long reply has tens of
+// thousands of short texts, and one allocation (and one free) for each was a good part of
+// parsing it. Each text is a QString that shares its buffer and is ended by a NUL there, as a
+// QString's data is; the buffer goes with the last of its texts, and changing a text detaches it
+// as with any shared QString.
+class MarkdownTextStore {
+public:
+  QString text(QStringView s);
+
+private:
+  // Buffers grow up to this many characters; a longer text gets one of its own.
+  static constexpr qsizetype kLargestBuffer = 16384;
+  QString buffer_;
+  char16_t* next_ = nullptr;
+  qsizetype room_ = 0;
+  qsizetype nextCapacity_ = 1024;
+};
+
 class MarkdownInlineParser {
 public:
   // Emphasis, links and images nest at most this deep; deeper markers stay text.
@@ -61,6 +79,7 @@ private:
   MarkdownFootnotes* footnotes_;
   MarkdownTextForm form_;
   mutable QString pending_; // the runs' text buffer, kept with its capacity between subjects
+  mutable MarkdownTextStore texts_;
   QString startCharacters_;
   bool anyPositionSyntax_ = false;
   StartTables tables_;

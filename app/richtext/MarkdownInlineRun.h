@@ -78,11 +78,12 @@ class InlineRun {
 public:
   InlineRun(const MarkdownInlineParser& owner, const MarkdownExtensionSet& ext,
             const QHash<QString, MarkdownLinkReference>& refs, MarkdownFootnotes* footnotes,
-            QStringView startChars, bool anyPosition, QStringView subject, QString& pending)
+            QStringView startChars, bool anyPosition, QStringView subject, QString& pending,
+            MarkdownTextStore& texts)
       : ext_(ext), refs_(refs), footnotes_(footnotes), startChars_(startChars),
         anyPosition_(anyPosition), html_(owner.textForm() == MarkdownTextForm::html),
         tables_(owner.startTables()), wideStarts_(tables_.wideStarts), s_(subject),
-        pending_(pending) {
+        pending_(pending), texts_(texts) {
     hasAt_ = s_.contains(u'@');
     pending_.resize(0);
   }
@@ -121,8 +122,7 @@ private:
   }
   void flushText() {
     if (!pendingOpen_) return;
-    if (!pending_.isEmpty())
-      nodes_.push_back(MarkdownElement::text(QString(pending_.constData(), pending_.size())));
+    if (!pending_.isEmpty()) nodes_.push_back(MarkdownElement::text(texts_.text(pending_)));
     pending_.resize(0);
     pendingOpen_ = false;
   }
@@ -232,6 +232,7 @@ private:
   RunArena arena_; // before everything that takes memory from it
   NodeList nodes_{arena_.resource()};
   QString& pending_;         // text of the node being written
+  MarkdownTextStore& texts_; // where finished texts are kept
   bool pendingOpen_ = false; // whether the next text joins it
   bool rawHtmlSeen_ = false; // raw HTML in a plain-text run, for joinRawHtml
   Delimiter* delimiters_ = nullptr;

@@ -241,6 +241,39 @@ private Q_SLOTS:
     QCOMPARE(node.attrs(), attrs);
     QVERIFY(node.isNormalized() && !node.sourceRange() && !node.fallbackReason());
   }
+
+  // A parsed tree's nodes and texts share the parse's memory; whatever is taken from the tree
+  // stays whole after the tree is gone, and changing a taken text changes nothing else.
+  void partsOutliveTheirTree() {
+    ChatMarkdownNode emphasis;
+    ChatMarkdownNode::Children items;
+    QString kept, other;
+    {
+      const ChatMarkdownDocument doc =
+          parse("one *two* three [four](u)\n\n- five\n- six *seven*\n\nlast words");
+      emphasis = first(doc, T::emphasis);
+      items = first(doc, T::list).children();
+      const std::vector<ChatMarkdownNode> texts = nodesOfType(doc, T::text);
+      kept = texts.front().stringAttr("text");
+      other = texts.back().stringAttr("text");
+    }
+    QCOMPARE(outline(ChatMarkdownDocument({emphasis})), QString("emphasis('two')"));
+    kept += QStringLiteral(" and more");
+    QCOMPARE(kept, QString("one  and more"));
+    QCOMPARE(other, QString("last words"));
+    other.append(QStringLiteral("!"));
+    QCOMPARE(other, QString("last words!"));
+    QCOMPARE(other.size(), qsizetype(11));
+    QCOMPARE(*(other.utf16() + other.size()), u'\0');
+    // Children taken from the tree grow like any list and build a tree of their own.
+    items.push_back(
+        ChatMarkdownNode::withAttrs(T::listItem, {ChatMarkdownNode::textNode("eight")}, {}));
+    const ChatMarkdownDocument rebuilt({ChatMarkdownNode(T::list).withChildren(items)});
+    QCOMPARE(
+        outline(rebuilt),
+        QString("list(listItem('five') listItem('six ' emphasis('seven')) listItem('eight'))"));
+    QVERIFY(rebuilt.children().front().children().front() == first(parse("- five"), T::listItem));
+  }
 };
 
 YORB_TEST(TreeBuilderTest)
