@@ -73,7 +73,12 @@ std::optional<QByteArray> readBundledAsset(const QString& assetPath) {
   return file.readAll();
 }
 
-std::optional<TranslationTable> translationTableFromAsset(const QByteArray& bytes) {
+namespace {
+
+// With `sharedKeys`, a key that table holds keeps that table's text: the eleven locales have the
+// same keys, and each is then held once instead of once per locale.
+std::optional<TranslationTable> tableFromAsset(const QByteArray& bytes,
+                                               const TranslationTable* sharedKeys) {
   // A table of texts only, the shipped kind, is read by the toolkit's reader, several times
   // faster at start-up; anything else (another value, an error, what the two readers judge
   // differently) is left to the full reader, whose verdict and text forms stand.
@@ -85,9 +90,14 @@ std::optional<TranslationTable> translationTableFromAsset(const QByteArray& byte
       TranslationTable table;
       table.reserve(object.size());
       bool textsOnly = true;
-      for (auto it = object.constBegin(); it != object.constEnd() && textsOnly; ++it) {
+      for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         textsOnly = it.value().isString();
-        if (textsOnly) table.insert(it.key(), it.value().toString());
+        if (!textsOnly) break;
+        const QString key = it.key();
+        const auto shared =
+            sharedKeys ? sharedKeys->constFind(key) : TranslationTable::const_iterator();
+        table.insert(sharedKeys && shared != sharedKeys->cend() ? shared.key() : key,
+                     it.value().toString());
       }
       if (textsOnly) return table;
     }
@@ -95,14 +105,23 @@ std::optional<TranslationTable> translationTableFromAsset(const QByteArray& byte
   return tableFromJson(bytes);
 }
 
+} // namespace
+
+std::optional<TranslationTable> translationTableFromAsset(const QByteArray& bytes) {
+  return tableFromAsset(bytes, nullptr);
+}
+
 core::Task<AppTranslations> loadTranslations(AssetReader read) {
   AppTranslations out;
+  std::optional<TranslationTable> first;
   for (const QString& code : translationLocaleCodes()) {
     const std::optional<QByteArray> bytes =
         read(QStringLiteral("assets/i18n/") + code + QStringLiteral(".json"));
     if (!bytes) continue;
-    std::optional<TranslationTable> table = translationTableFromAsset(*bytes);
-    if (table) out.tables.insert(code, std::move(*table));
+    std::optional<TranslationTable> table = tableFromAsset(*bytes, first ? &*first : nullptr);
+    if (!table) continue;
+    if (!first) first = *table;
+    out.tables.insert(code, std::move(*table));
   }
   for (const QString& code : translationLocaleCodes()) {
     const qsizetype underscore = code.indexOf(u'_');

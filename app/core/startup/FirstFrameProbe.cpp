@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace yorb::core {
 
 namespace {
@@ -15,13 +17,24 @@ QByteArray statusField(const QByteArray& status, const QByteArray& name) {
   return QByteArrayLiteral("0");
 }
 
+// The processor time the process has spent so far, user and system: on a busy machine it tells
+// the start's own cost apart from the time spent waiting for a processor.
+QByteArray processorMilliseconds() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return QByteArrayLiteral("0");
+  const long long micros = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL +
+                           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+  return QByteArray::number(micros / 1000);
+}
+
 } // namespace
 
 QByteArray firstFrameProbeLine() {
   QFile file(QStringLiteral("/proc/self/status"));
   const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   return QByteArrayLiteral("first_frame rss_kb=") + statusField(status, "VmRSS:") +
-         QByteArrayLiteral(" hwm_kb=") + statusField(status, "VmHWM:") + '\n';
+         QByteArrayLiteral(" hwm_kb=") + statusField(status, "VmHWM:") +
+         QByteArrayLiteral(" cpu_ms=") + processorMilliseconds() + '\n';
 }
 
 bool reportFirstFrameIfProbed() {

@@ -8,8 +8,8 @@ namespace yorb::core {
 // times a start from the process's launch to that line and reads the memory held at that moment.
 inline constexpr const char* kFirstFrameProbeVariable = "YORB_FIRST_FRAME_PROBE";
 
-// "first_frame rss_kb=<resident> hwm_kb=<peak resident>\n", read from /proc/self/status (zeros
-// where it cannot be read).
+// "first_frame rss_kb=<resident> hwm_kb=<peak resident> cpu_ms=<processor time>\n", the memory
+// read from /proc/self/status (zeros where it cannot be read).
 QByteArray firstFrameProbeLine();
 
 // When the variable is set: writes the line to standard output and quits the event loop. Gives

@@ -1,6 +1,7 @@
 #include "core/theme/AppIcons.h"
 
 #include <QFontDatabase>
+#include <QResource>
 
 #include <array>
 
@@ -151,8 +152,18 @@ std::optional<AppIcon> iconForCodePoint(char32_t codePoint) {
 }
 
 bool loadIconFont() {
-  static const bool loaded =
-      QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontAsset)) >= 0;
+  static const bool loaded = [] {
+    // Added from its bytes, the font is held once: added by its resource path, it is read into
+    // memory by the font database and again by the font engine that draws it.
+    const QResource resource(QString::fromLatin1(kIconFontAsset));
+    if (!resource.isValid()) return false;
+    const QByteArray bytes =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                      resource.size())
+            : resource.uncompressedData();
+    return QFontDatabase::addApplicationFontFromData(bytes) >= 0;
+  }();
   return loaded;
 }
 

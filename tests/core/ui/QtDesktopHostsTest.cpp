@@ -70,11 +70,16 @@ private Q_SLOTS:
     QCOMPARE(window.windowTitle(), QStringLiteral("Yorb · Bob"));
   }
 
-  // The shipped icon is found; the menu's items report their ids when triggered.
+  // The shipped icon is found, without loading an image format plugin (the tray is set up before
+  // the first window); the menu's items report their ids when triggered.
   void trayIconAndMenu() {
     QtDesktopTrayHost tray;
     QVERIFY(tray.setIcon(QStringLiteral(":/assets/images/tray_icon.png")).ok());
+    QVERIFY(!tray.icon().icon().isNull());
     QVERIFY(!tray.setIcon(QStringLiteral(":/assets/images/missing.png")).ok());
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    QVERIFY(!maps.readAll().contains("/imageformats/"));
     QList<int> clicked;
     tray.setEventListener([&clicked](const TrayEvent& event) {
       if (event.kind == TrayEventKind::menuItemClick) clicked << event.itemId;

@@ -1,8 +1,11 @@
 #include "core/desktop/ui/QtDesktopTrayHost.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
+#include <QPixmap>
 
 namespace yorb::core {
 
@@ -19,10 +22,14 @@ bool QtDesktopTrayHost::isAvailable() const {
 }
 
 Outcome<void> QtDesktopTrayHost::setIcon(const QString& assetPath) {
-  const QIcon image(assetPath);
-  if (image.isNull() || image.availableSizes().isEmpty())
+  // Read in the format its name gives: an icon left to guess it loads every image format plugin
+  // to ask, before the first window is drawn.
+  QImageReader reader(assetPath, QFileInfo(assetPath).suffix().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  if (image.isNull())
     return Outcome<void>::failure(QStringLiteral("tray icon not found: ") + assetPath);
-  icon_.setIcon(image);
+  icon_.setIcon(QIcon(QPixmap::fromImage(image)));
   icon_.show();
   return Outcome<void>::success();
 }
