@@ -214,6 +214,17 @@ core::Task<void> ConversationItemActions::togglePin(ConversationItemPtr item) {
   list_.applyPinLocally(item->key, target);
 }
 
+QList<im::SessionModel>
+ConversationItemActions::everySessionOf(const ConversationListItem& item) const {
+  QList<im::SessionModel> out = list_.sessionsOfItem(item);
+  QSet<QString> seen;
+  for (const im::SessionModel& s : std::as_const(out))
+    seen.insert(s.sessionId);
+  for (const im::SessionModel& s : item.sessions)
+    if (!seen.contains(s.sessionId)) out << s;
+  return out;
+}
+
 core::Task<void> ConversationItemActions::toggleReadState(ConversationItemPtr item) {
   co_await core::bindTo(this);
   if (item->unreadCount < 1) {
@@ -223,7 +234,7 @@ core::Task<void> ConversationItemActions::toggleReadState(ConversationItemPtr it
     im_.markSessionUnread(newest ? newest->sessionId : item->latest.sessionId);
     co_return;
   }
-  for (const im::SessionModel& s : item->sessions)
+  for (const im::SessionModel& s : everySessionOf(*item))
     im_.clearSessionUnread(s.sessionId);
 }
 
@@ -231,7 +242,8 @@ core::Task<void> ConversationItemActions::toggleMute(ConversationItemPtr item) {
   co_await core::bindTo(this);
   const bool target = !item->allMuted;
   bool failed = false;
-  for (const im::SessionModel& s : item->sessions) {
+  const QList<im::SessionModel> sessions = everySessionOf(*item);
+  for (const im::SessionModel& s : sessions) {
     if (s.isMuted == target) continue;
     auto mute = env_.setSessionMuted(s.sessionId, target);
     if (!co_await std::move(mute)) failed = true;

@@ -93,6 +93,10 @@ public:
   ConversationTileTexts& texts() { return texts_; }
 
 private:
+  // The item's sessions and those the chat service lists under its key: a conversation from the
+  // service's pages carries only its newest session, yet reading or muting it means all of them.
+  QList<im::SessionModel> everySessionOf(const ConversationListItem& item) const;
+
   ConversationListController& list_;
   im::ImService& im_;
   ConversationTileTexts& texts_;

@@ -181,7 +181,23 @@ ConversationItemPtr ConversationListController::refreshedCounters(const Conversa
   return std::make_shared<const ConversationListItem>(std::move(copy));
 }
 
+bool ConversationListController::dropRemovedPagedItems() {
+  QSet<QString> localKeys;
+  for (const SessionModel& s : im_.sessionList().items())
+    localKeys.insert(groupKeyFor(s));
+  const qsizetype before = paging_.pagedItems.size();
+  // A conversation that still has a session here stays: the next page names its newest one.
+  paging_.pagedItems.removeIf([&](const ConversationItemPtr& item) {
+    const QString id = text::trimmed(item->latest.sessionId);
+    return !id.isEmpty() && !localKeys.contains(item->key) &&
+           (im_.deletedSessionMarks().contains(id) || im_.revokedSessionMarks().contains(id));
+  });
+  return paging_.pagedItems.size() != before;
+}
+
 void ConversationListController::rebuildItems(bool animate) {
+  // The service's pages keep what they once held; a session gone here must not stay as a tile.
+  dropRemovedPagedItems();
   const QList<SessionModel>& sessions = im_.sessionList().items();
   mentionTracker().update(sessions);
   ConversationItems list;

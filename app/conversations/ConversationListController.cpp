@@ -142,7 +142,8 @@ void ConversationListController::onSessionsChanged() {
   bool anyMention = false;
   for (const ConversationItemPtr& item : std::as_const(items_))
     anyMention = anyMention || item->hasUnreadMention;
-  if (im_.totalUnreadCount() != badgeSum() || anyMention) rebuildItems(true);
+  const bool removed = dropRemovedPagedItems();
+  if (removed || im_.totalUnreadCount() != badgeSum() || anyMention) rebuildItems(true);
   schedulePageRefresh();
 }
 

@@ -155,6 +155,9 @@ public:
   void cancelDeferredReorder();
   // Moves the latest local activity into the paged conversations.
   void syncLatestActivity();
+  // Drops the paged conversations whose newest session the chat service deleted or revoked (a
+  // left, dissolved or lost group); true when one was dropped.
+  bool dropRemovedPagedItems();
   // Reloads when the tiles' badge total disagrees with the chat service's.
   void refreshIfUnreadChanged();
   bool isConversationsTabActive() const;

@@ -310,6 +310,20 @@ private Q_SLOTS:
     QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_notification_update_failed"), true}));
   }
 
+  // A conversation from the service's pages carries only its newest session: reading or muting
+  // it reaches every session the chat service lists under its key.
+  void pagedItemReadsAndMutesEverySession() {
+    start(
+        {SessionOf("a").peer("u9").at(T + 2).unread(1), SessionOf("b").peer("u9").at(T).unread(2)});
+    const ConversationItemPtr paged =
+        itemOf("private:1:u9", {h_->chat.im->findSession(QStringLiteral("a")).value()});
+    QVERIFY(finish(actions_->toggleReadState(paged)));
+    QCOMPARE(listUnread("a"), 0);
+    QCOMPARE(listUnread("b"), 0);
+    QVERIFY(finish(actions_->toggleMute(paged)));
+    QCOMPARE(calls_, (QStringList{QStringLiteral("mute a 1"), QStringLiteral("mute b 1")}));
+  }
+
   void deleteTakesOnlyTheNewestAfterConfirming() {
     const QList<SessionModel> sessions = {SessionOf("a").peer("u9").at(T + 1),
                                           SessionOf("b").peer("u9").at(T + 5)};

@@ -127,6 +127,33 @@ private Q_SLOTS:
     QCOMPARE(h_->list->paging().pagedItems.first()->threadCount, std::optional<qint64>(1));
     QVERIFY(h_->list->isPageRefreshPending());
   }
+
+  // A session the chat service deleted (the user left, the group was dissolved or the user was
+  // removed) or revoked takes its tile along, though the service's pages once held it; a
+  // conversation with another session left here keeps its tile.
+  void removedSessionDropsPagedTile_data() {
+    QTest::addColumn<bool>("revoked");
+    QTest::addColumn<bool>("otherSessionLeft");
+    QTest::newRow("deleted") << false << false;
+    QTest::newRow("revoked") << true << false;
+    QTest::newRow("another session left") << false << true;
+  }
+  void removedSessionDropsPagedTile() {
+    QFETCH(bool, revoked);
+    QFETCH(bool, otherSessionLeft);
+    const SessionModel g2 = SessionOf("g2").group().at(T + 4000);
+    const SessionModel other = SessionOf("g1b").peer("u9").at(T - 9000);
+    h_->setSessions({SessionOf("g1").peer("u9").at(T), other, g2});
+    startPaged({paged("private:1:u9", "g1", 0, 0),
+                paged("session:g2", "g2", 0, 0, false, std::nullopt, false, T + 4000)});
+    QCOMPARE(h_->keys(), spaced("session:g2 private:1:u9"));
+    auto& marks = h_->chat.im->state().sessions;
+    (revoked ? marks.revokedSessions : marks.deletedSessions).insert(QStringLiteral("g1"), T);
+    h_->setSessions(otherSessionLeft ? QList<SessionModel>{other, g2} : QList<SessionModel>{g2});
+    QCOMPARE(h_->keys(),
+             otherSessionLeft ? spaced("session:g2 private:1:u9") : spaced("session:g2"));
+    QCOMPARE(h_->list->paging().pagedItems.size(), otherSessionLeft ? 2 : 1);
+  }
 };
 
 YORB_TEST(ConversationListMergeTest)

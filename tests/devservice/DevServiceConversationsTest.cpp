@@ -65,9 +65,8 @@ class DevServiceConversationsTest : public QObject {
                     token_);
   }
 
-private Q_SLOTS:
-  void init() {
-    svc_ = std::make_unique<DevService>(seed());
+  void start(const QByteArray& seed) {
+    svc_ = std::make_unique<DevService>(seed);
     QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
     const auto login =
         svc_->request("POST", "/v1/auth/login",
@@ -76,7 +75,35 @@ private Q_SLOTS:
     token_ = QString::fromStdString(login.data().value("access_token", ""));
     QVERIFY(!token_.isEmpty());
   }
+
+private Q_SLOTS:
+  void init() { start(seed()); }
   void cleanup() { svc_.reset(); }
+
+  // An agent is no friend to pin: the pin of its chat's session pins the conversation.
+  void agentChatIsPinnedBySession() {
+    json doc = json::parse(seed().toStdString());
+    for (json& account : doc["accounts"])
+      if (account["id"] == "1001")
+        account["sessions"].push_back(json{{"session_id", "p_agent"},
+                                           {"type", "private"},
+                                           {"peer_id", "a_1"},
+                                           {"peer_type", 2},
+                                           {"updated_at", kT - 100000}});
+    start(QByteArray::fromStdString(doc.dump()));
+    if (QTest::currentTestFailed()) return;
+    const auto pin = httpCall(
+        nam_, "POST", QUrl(svc_->baseUrl().toString() + "/sessions/pin"),
+        QByteArray::fromStdString(json{{"session_id", "p_agent"}, {"is_pinned", true}}.dump()),
+        token_);
+    QCOMPARE(pin.body["code"], json(0));
+    const json list = get("/sessions/conversations?limit=20").body["data"]["list"];
+    json agent;
+    for (const json& c : list)
+      if (c["group_key"] == "private:2:a_1") agent = c;
+    QVERIFY(agent.is_object());
+    QCOMPARE(agent["is_pinned"], json(true));
+  }
 
   void pagesGroupPeersInListOrder() {
     const auto first = get("/sessions/conversations?limit=20");

@@ -78,6 +78,24 @@ private Q_SLOTS:
         401);
   }
 
+  // A new group holds its creator as its owner, so the creator may manage it.
+  void createdGroupIsOwnedByItsCreator() {
+    const json id =
+        post("/sessions/create_group",
+             {{"name", "Hikers"}, {"member_ids", json::array()}, {"member_types", json::array()}})
+            .body["data"]["session_id"];
+    QVERIFY(id.is_string());
+    const json detail =
+        yorb::test::httpCall(nam_, "GET",
+                             svc_->apiUrl(QStringLiteral("/sessions/detail?session_id=") +
+                                          QString::fromStdString(id.get<std::string>())),
+                             std::nullopt, token_)
+            .body["data"];
+    QCOMPARE(detail["members"].size(), size_t(1));
+    QCOMPARE(detail["members"][0]["member_id"], json(DevService::alice().id.toStdString()));
+    QCOMPARE(detail["members"][0]["role"], json(3));
+  }
+
   void createFindsOrMakesThePrivateSession() {
     const auto seeded = post("/sessions/create", {{"peer_id", "1002"}, {"peer_type", 1}});
     QCOMPARE(seeded.body["data"]["session_id"], json("s_alice_bob"));

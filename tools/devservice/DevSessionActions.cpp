@@ -17,6 +17,16 @@ namespace {
 
 const QString kApi = QStringLiteral("/v1/sessions");
 constexpr int kResetForbidden = 4003;
+constexpr int kOwnerRole = 3;
+
+// The member entry of a group's creator.
+Json ownerOf(const DevAccount& account) {
+  return Json{{"member_id", toStd(account.id)},
+              {"member_type", 1},
+              {"role", kOwnerRole},
+              {"nickname", account.user.value("nickname", Json(""))},
+              {"username", account.user.value("username", Json(""))}};
+}
 
 struct DevSessionActionBook {
   // user id -> session id -> the latest deletion (ms)
@@ -184,7 +194,8 @@ void registerSessionActions(DevContext& context) {
   routes.add("POST", kApi + "/create", peerSession);
   routes.add("POST", kApi + "/open_latest", peerSession);
 
-  // A new group holds only its creator; the members the body names are not invited here.
+  // A new group holds only its creator, as its owner; the members the body names are not invited
+  // here.
   routes.add("POST", kApi + "/create_group", [&context, book](const HttpCall& call) {
     HttpReply rejection;
     const DevAccount* account = context.authorize(call, &rejection);
@@ -205,6 +216,7 @@ void registerSessionActions(DevContext& context) {
                                                     {"type", "group"},
                                                     {"updated_at", now},
                                                     {"unread_count", 0},
+                                                    {"members", Json::array({ownerOf(*account)})},
                                                     {"messages", Json::array()}});
     return HttpReply::ok(Json{{"session_id", toStd(id)}});
   });

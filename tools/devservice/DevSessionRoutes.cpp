@@ -204,13 +204,14 @@ std::vector<DevConversation> conversationsOf(const std::vector<DevSession>& sess
     DevConversation& c = out[*it];
     c.sessions.push_back(&s);
     c.activity = std::max(c.activity, s.activity);
-    // A private peer is pinned as a friend; a group or visitor by its session.
-    const bool privatePeer = key.startsWith(QLatin1String("private:"));
-    const bool pinned = privatePeer ? boolOf(s.wire["friend_is_pinned"]) : s.pinned;
+    // A person is pinned as a friend; an agent (no friend to pin), a group or a visitor by its
+    // session.
+    const bool asFriend = key.startsWith(QLatin1String("private:")) &&
+                          intOf(s.wire["peer"].value("type", Json(1))) != 2;
+    const bool pinned = asFriend ? boolOf(s.wire["friend_is_pinned"]) : s.pinned;
     if (pinned) {
       c.pinned = true;
-      c.pinnedAt =
-          std::max(c.pinnedAt, privatePeer ? intOf(s.wire["friend_pinned_at"]) : s.pinnedAt);
+      c.pinnedAt = std::max(c.pinnedAt, asFriend ? intOf(s.wire["friend_pinned_at"]) : s.pinnedAt);
     }
   }
   std::stable_sort(out.begin(), out.end(), [](const DevConversation& a, const DevConversation& b) {

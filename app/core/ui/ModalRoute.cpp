@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace yorb::core {
 
 namespace {
@@ -42,7 +44,8 @@ void ModalRoute::layoutContent() {
   const QSize window = size();
   if (auto* fitting = dynamic_cast<WindowFitting*>(content_.data())) fitting->fitWindow(window);
   if (placement_ == Placement::bottom) {
-    const int w = qMin(window.width(), kSheetMaxWidth);
+    // A sheet narrower than the widest one stays centred.
+    const int w = std::min({window.width(), kSheetMaxWidth, content_->maximumWidth()});
     const int wanted =
         content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
     const int h = qBound(0, wanted, window.height());

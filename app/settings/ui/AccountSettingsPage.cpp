@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -605,6 +606,9 @@ QStringList AccountSettingsPage::chatRowNames() const {
 }
 
 void AccountSettingsPage::rebuild() {
+  // A choice made far down the page must not scroll it back to the top.
+  auto* scroll = findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
+  const int scrolledTo = scroll ? scroll->verticalScrollBar()->value() : 0;
   // The old rows leave the page at once (a pointer or a lookup by name never finds a dying one);
   // deleting them waits, as a rebuild can run inside one of their own handlers.
   while (QLayoutItem* item = column_->takeAt(0)) {
@@ -695,6 +699,12 @@ void AccountSettingsPage::rebuild() {
   // Lay the new rows out now rather than on the next pass of the event loop, so that a press
   // right after a rebuild lands on the row drawn under it.
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
+  if (scroll) {
+    scroll->verticalScrollBar()->setValue(scrolledTo);
+    // Again once the scroll area has taken the new content's height.
+    QTimer::singleShot(0, scroll,
+                       [scroll, scrolledTo] { scroll->verticalScrollBar()->setValue(scrolledTo); });
+  }
 }
 
 QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {

@@ -51,13 +51,13 @@ QLabel* chip(const QString& text, const QColor& color, QWidget* parent) {
   return label;
 }
 
-// A small outlined button in `color`.
+// A small outlined button in `color`; it lowers the stock buttons' minimum height.
 QPushButton* outlinedButton(const QString& text, const QColor& color, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(30);
   button->setStyleSheet(
-      QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:8px;"
+      QStringLiteral("QPushButton{color:%1;border:1px solid %1;border-radius:8px;min-height:20px;"
                      "padding:4px 14px;background:transparent;font-weight:600;}"
                      "QPushButton:hover{background:%2;}"
                      "QPushButton:disabled{color:%3;border-color:%3;}")
@@ -98,11 +98,15 @@ DeviceSessionTile::DeviceSessionTile(const DeviceSession& session, bool busy, QW
       [](const theme::Theme& t) { return t.text.titleMedium.withWeight(700); }, this);
   name->setObjectName(QStringLiteral("devicePlatformName"));
   head->addWidget(name);
-  head->addWidget(chip(i18n::tr(session.online ? u"device_management_status_online"
-                                               : u"device_management_status_offline"),
-                       stateColor, this));
+  // Centred, so that the log-out button beside them does not stretch the chips.
+  QLabel* status = chip(i18n::tr(session.online ? u"device_management_status_online"
+                                                : u"device_management_status_offline"),
+                        stateColor, this);
+  status->setObjectName(QStringLiteral("deviceStatusChip"));
+  head->addWidget(status, 0, Qt::AlignVCenter);
   if (session.current)
-    head->addWidget(chip(i18n::tr(u"device_management_current_device"), kCurrent, this));
+    head->addWidget(chip(i18n::tr(u"device_management_current_device"), kCurrent, this), 0,
+                    Qt::AlignVCenter);
   head->addStretch(1);
   if (session.current) {
     logout_ = outlinedButton(i18n::tr(u"me_logout"), kWarning, this);

@@ -1,10 +1,11 @@
 #include "ScreenGallery.h"
-#include "TestRegistry.h"
 #include "TestAwait.h"
+#include "TestRegistry.h"
 
 #include "core/i18n/Translations.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
+#include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 
 #include <QApplication>
@@ -236,6 +237,23 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(closed.isFinished(), 5000);
     QCOMPARE(ran, 1);
     QVERIFY(ranAfterClose);
+  }
+
+  // A bottom sheet held narrower than the widest sheet stands in the middle of the window.
+  void narrowSheetIsCentred() {
+    openWindow({1280, 700});
+    core::DialogBuilder builder = [](core::DialogContext&) -> QWidget* {
+      auto* panel = new QWidget;
+      panel->setMaximumWidth(400);
+      panel->setMinimumHeight(120);
+      return panel;
+    };
+    ModalRoute* route =
+        core::openRootRoute(root_.get(), builder, {}, ModalRoute::Placement::bottom);
+    QVERIFY(route);
+    QTRY_COMPARE(route->content()->geometry().width(), 400);
+    QCOMPARE(route->content()->geometry().x(), (route->width() - 400) / 2);
+    route->dismiss();
   }
 
   void tabStaysInsideTheDialog() {

@@ -15,6 +15,9 @@
 #include "settings/UserSettingsService.h"
 #include "settings/ui/AccountSettingsPage.h"
 
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -95,6 +98,27 @@ private Q_SLOTS:
     setFlags({QStringLiteral("voice_brain")});
     QTRY_VERIFY_WITH_TIMEOUT(page.chatRowNames().contains(QStringLiteral("chatVoiceBrainRealtime")),
                              5000);
+  }
+
+  // A change made far down the page rebuilds it where the user left it.
+  void rebuildKeepsTheScrollPosition() {
+    settings::AccountSettingsPage page(*registry_);
+    page.resize(700, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY_WITH_TIMEOUT(settings_->hasLoadedValues(), 5000);
+    auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
+    QVERIFY(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int at = bar->value();
+    QPointer<QWidget> row = page.findChild<QWidget*>(QStringLiteral("chatFontSize"));
+    QVERIFY(row);
+    registry_->find<core::ChatFontSizeService>()->setLevel(core::ChatFontSizeLevel::large);
+    QTRY_VERIFY(row.isNull());
+    QTRY_COMPARE(bar->value(), at);
+    QVERIFY(page.findChild<QWidget*>(QStringLiteral("chatFontSize")));
   }
 
   void gallery() {

@@ -14,6 +14,7 @@
 #include "core/ui/OverlayHost.h"
 #include "settings/ui/DevicesPage.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -78,6 +79,7 @@ private Q_SLOTS:
   }
 
   void listsThisDeviceAndTheOthers() {
+    test::applyScreenLook({}); // the application's style sheet, as the running app has it
     showPage();
     QVERIFY(progressFromStart_);
     QTRY_VERIFY(!page_->showsProgress());
@@ -87,6 +89,14 @@ private Q_SLOTS:
     QVERIFY(tiles[0]->logoutButton() && !tiles[0]->removeButton());
     for (int i = 1; i < 3; ++i)
       QVERIFY(tiles[i]->removeButton() && !tiles[i]->logoutButton());
+    // The buttons are small, and the log-out button beside the chips does not stretch them.
+    QVERIFY(tiles[0]->logoutButton()->height() <= 36);
+    QVERIFY(tiles[1]->removeButton()->height() <= 36);
+    const auto chipOf = [](DeviceSessionTile* tile) {
+      return tile->findChild<QLabel*>(QStringLiteral("deviceStatusChip"));
+    };
+    QVERIFY(chipOf(tiles[0]) && chipOf(tiles[1]));
+    QCOMPARE(chipOf(tiles[0])->height(), chipOf(tiles[1])->height());
   }
 
   void failedRemovalBusiesOnlyItsTileAndClearsIt() {
