@@ -135,18 +135,31 @@ core::Task<core::Outcome<int>> storeBatch(std::vector<Json> maps, QString opName
                                           std::optional<QString> forUser,
                                           MessageRowBinder::Mode mode) {
   if (maps.empty()) co_return core::Outcome<int>::success(0);
-  auto write = [maps = std::move(maps), opName, mode](SqliteDatabase& db) {
+  // The maps are read here, where they were just built and are still in cache: the database
+  // thread, which holds the store for everyone, only binds the values and steps.
+  std::optional<MessageRowBatch> prepared;
+  try {
+    prepared.emplace(maps.size());
+    for (const Json& map : maps)
+      prepared->add(map);
+  } catch (const std::exception& e) {
+    co_return core::Outcome<int>::failure(QString::fromUtf8(e.what()));
+  }
+  // The maps go along so that they are freed on the database thread (and a binary value is
+  // bound from them).
+  auto write = [maps = std::move(maps), rows = std::move(*prepared), opName,
+                mode](SqliteDatabase& db) {
     SqliteTransaction tx(db);
     MessageRowBinder binder(db, mode);
     int stored = 0;
-    QString error;
-    for (const Json& map : maps) {
-      if (!binder.store(map, &error)) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!rows.error(i).isEmpty()) {
         // One malformed message must not cost the others their place in the store.
         core::writeLog(QStringLiteral("⚠️ ") + opName + QStringLiteral(" skipped a message: ") +
-                       error);
+                       rows.error(i));
         continue;
       }
+      binder.store(rows, i);
       ++stored;
     }
     tx.commit();
