@@ -17,8 +17,13 @@
 //     first window time LocalDb / raw sqlite3
 //   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
 //   of 500 stored messages set in one transaction, in the same 100 000-message file.
-//   BM_ToMessageRow and BM_EmptyJob_LocalDb split the store's extra cost into the map-to-row
-//   conversion and the round trip of one job through the database thread.
+//   BM_ToMessageRow, BM_PrepareRows and BM_EmptyJob_LocalDb split the store's extra cost into the
+//   map-to-row conversion, the batch's maps read into bound values (on the caller's thread, while
+//   the database thread already stores the first rows) and the round trip of one job through the
+//   database thread.
+//   Both files are in /dev/shm where the machine has it: a commit's sync on a disk that other
+//   work shares takes as long for both sides but varies from run to run, which would decide the
+//   ratio; in memory only the work of the two sides is compared.
 
 #include "core/async/Task.h"
 #include "core/async/TaskCombinators.h"
@@ -27,12 +32,15 @@
 #include "records/MessageRows.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
+#include "store/MessageRowBinder.h"
 #include "store/SqliteDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -291,6 +299,20 @@ void BM_ToMessageRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// The maps read into the values their rows bind, as the caller's thread does it for a batch.
+void BM_PrepareRows(benchmark::State& state) {
+  std::vector<Json> maps;
+  for (const Message& m : messages(kBatch, 0))
+    maps.push_back(toMap(m));
+  for (auto _ : state) {
+    MessageRowBatch rows(maps.size());
+    for (const Json& map : maps)
+      rows.add(map);
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
 void BM_EmptyJob_LocalDb(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
@@ -426,6 +448,7 @@ void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
 
 BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_DeliveryStatusBatch_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -489,7 +512,12 @@ private:
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
+  const QFileInfo memory(QStringLiteral("/dev/shm"));
+  const QString folder =
+      memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+  QTemporaryDir dir(folder + QStringLiteral("/yorb_bench_XXXXXX"));
+  if (!dir.isValid()) return 1;
+  std::printf("database files in %s\n", qPrintable(folder));
   qputenv("XDG_DATA_HOME", dir.path().toUtf8());
   yorb::core::setLogHook([](const QString&) {});
   if (!runUntilDone(LocalDb::initDatabaseFactory()).ok()) return 1;

@@ -228,6 +228,33 @@ bool MessageRowBatch::collect(const Json& map, Row& row, QString* error) {
   return true;
 }
 
+void MessageRowFeed::push(MessageRowBatch chunk) {
+  {
+    std::lock_guard lock(mutex_);
+    chunks_.push_back(std::move(chunk));
+  }
+  ready_.notify_one();
+}
+
+void MessageRowFeed::close(bool complete) {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    complete_ = complete;
+  }
+  ready_.notify_one();
+}
+
+std::optional<MessageRowBatch> MessageRowFeed::next() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return closed_ || !chunks_.empty(); });
+  if (closed_ && !complete_) throw DbError(std::string("reading the message batch failed"));
+  if (chunks_.empty()) return std::nullopt;
+  MessageRowBatch chunk = std::move(chunks_.front());
+  chunks_.pop_front();
+  return chunk;
+}
+
 // The column list comes from the schema's constants, never from the map's keys.
 std::string MessageRowBinder::statementText(std::uint32_t mask) const {
   std::string columns;

@@ -13,8 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +80,26 @@ private:
   // One writer serves the whole batch: dump() would set up a writer (reading the locale) and a
   // string for every row. It appends to `texts_`.
   std::unique_ptr<JsonWriter> jsonWriter_;
+};
+
+// The rows of one batch handed from the caller's thread to the database thread in chunks: the
+// database thread stores the first rows while the caller still reads the later maps.
+class MessageRowFeed {
+public:
+  // Caller: the next chunk of rows, in the maps' order.
+  void push(MessageRowBatch chunk);
+  // Caller: the last chunk was pushed (`complete`), or reading the maps failed.
+  void close(bool complete);
+  // Database thread: the next chunk, waiting while the caller still reads it; none after the
+  // last. Throws DbError when reading failed, so that the rows stored so far are rolled back.
+  std::optional<MessageRowBatch> next();
+
+private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<MessageRowBatch> chunks_;
+  bool closed_ = false;
+  bool complete_ = false;
 };
 
 class MessageRowBinder {
