@@ -10,7 +10,8 @@
 //   load's read), returned oldest first: as message records from the store, as plain structs from
 //   raw sqlite3; in turns like the inserts.
 //   Each prints the median of its two sides' iteration times (LocalDb_ms / raw_ms, LocalDb_us /
-//   raw_us) and their ratio, in wall-clock time and in the process's CPU time; after the table
+//   raw_us) and the median of the iterations' ratios of the two, in wall-clock time and in the
+//   process's CPU time; after the table
 //   come the ratios the store is held to, the medians of the repetitions
 //   (--benchmark_repetitions=5):
 //     insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)
@@ -134,21 +135,29 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The medians of both sides' iterations as counters, and the figures the store is held to: a
-// waiting thread that the scheduler wakes late on a busy machine stretches a few iterations,
-// which a median leaves out and a mean would not. `ratio` compares wall-clock times,
-// `cpu_ratio` the CPU time both threads spent.
+// The medians of both sides' iterations as counters, and the figures the store is held to: the
+// median over the iterations of the ratio of the two sides' times in that iteration. The two
+// turns of one iteration run back to back and meet the same load, which a busy machine changes
+// from one iteration to the next; a median also leaves out the few iterations that a waiting
+// thread, woken late, stretches. `ratio` compares wall-clock times, `cpu_ratio` the CPU time both
+// threads spent.
 void reportSides(benchmark::State& state, const Sides& sides, double unit, const char* oursName,
                  const char* rawName, bool speedRatio) {
   const auto ratioOf = [speedRatio](double ours, double raw) {
     if (ours <= 0 || raw <= 0) return 0.0;
     return speedRatio ? raw / ours : ours / raw;
   };
-  const double ours = median(sides.ours), raw = median(sides.raw);
-  state.counters[oursName] = ours * unit;
-  state.counters[rawName] = raw * unit;
-  state.counters["ratio"] = ratioOf(ours, raw);
-  state.counters["cpu_ratio"] = ratioOf(median(sides.oursCpu), median(sides.rawCpu));
+  const auto pairRatios = [&ratioOf](const std::vector<double>& ours,
+                                     const std::vector<double>& raw) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < ours.size() && i < raw.size(); ++i)
+      out.push_back(ratioOf(ours[i], raw[i]));
+    return median(std::move(out));
+  };
+  state.counters[oursName] = median(sides.ours) * unit;
+  state.counters[rawName] = median(sides.raw) * unit;
+  state.counters["ratio"] = pairRatios(sides.ours, sides.raw);
+  state.counters["cpu_ratio"] = pairRatios(sides.oursCpu, sides.rawCpu);
 }
 
 void check(int rc, sqlite3* db, int want = SQLITE_OK) {
@@ -446,7 +455,7 @@ void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
