@@ -10,15 +10,21 @@
 //   load's read), returned oldest first: as message records from the store, as plain structs from
 //   raw sqlite3; in turns like the inserts.
 //   Each prints the median of its two sides' iteration times (LocalDb_ms / raw_ms, LocalDb_us /
-//   raw_us) and their ratio, in wall-clock time and in the process's CPU time; after the table
+//   raw_us) and the median of the iterations' ratios of the two, in wall-clock time and in the
+//   process's CPU time; after the table
 //   come the ratios the store is held to, the medians of the repetitions
 //   (--benchmark_repetitions=5):
 //     insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)
 //     first window time LocalDb / raw sqlite3
 //   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
 //   of 500 stored messages set in one transaction, in the same 100 000-message file.
-//   BM_ToMessageRow and BM_EmptyJob_LocalDb split the store's extra cost into the map-to-row
-//   conversion and the round trip of one job through the database thread.
+//   BM_ToMessageRow, BM_PrepareRows and BM_EmptyJob_LocalDb split the store's extra cost into the
+//   map-to-row conversion, the batch's maps read into bound values (on the caller's thread, while
+//   the database thread already stores the first rows) and the round trip of one job through the
+//   database thread.
+//   Both files are in /dev/shm where the machine has it: a commit's sync on a disk that other
+//   work shares takes as long for both sides but varies from run to run, which would decide the
+//   ratio; in memory only the work of the two sides is compared.
 
 #include "core/async/Task.h"
 #include "core/async/TaskCombinators.h"
@@ -27,12 +33,15 @@
 #include "records/MessageRows.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
+#include "store/MessageRowBinder.h"
 #include "store/SqliteDatabase.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -126,21 +135,29 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The medians of both sides' iterations as counters, and the figures the store is held to: a
-// waiting thread that the scheduler wakes late on a busy machine stretches a few iterations,
-// which a median leaves out and a mean would not. `ratio` compares wall-clock times,
-// `cpu_ratio` the CPU time both threads spent.
+// The medians of both sides' iterations as counters, and the figures the store is held to: the
+// median over the iterations of the ratio of the two sides' times in that iteration. The two
+// turns of one iteration run back to back and meet the same load, which a busy machine changes
+// from one iteration to the next; a median also leaves out the few iterations that a waiting
+// thread, woken late, stretches. `ratio` compares wall-clock times, `cpu_ratio` the CPU time both
+// threads spent.
 void reportSides(benchmark::State& state, const Sides& sides, double unit, const char* oursName,
                  const char* rawName, bool speedRatio) {
   const auto ratioOf = [speedRatio](double ours, double raw) {
     if (ours <= 0 || raw <= 0) return 0.0;
     return speedRatio ? raw / ours : ours / raw;
   };
-  const double ours = median(sides.ours), raw = median(sides.raw);
-  state.counters[oursName] = ours * unit;
-  state.counters[rawName] = raw * unit;
-  state.counters["ratio"] = ratioOf(ours, raw);
-  state.counters["cpu_ratio"] = ratioOf(median(sides.oursCpu), median(sides.rawCpu));
+  const auto pairRatios = [&ratioOf](const std::vector<double>& ours,
+                                     const std::vector<double>& raw) {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < ours.size() && i < raw.size(); ++i)
+      out.push_back(ratioOf(ours[i], raw[i]));
+    return median(std::move(out));
+  };
+  state.counters[oursName] = median(sides.ours) * unit;
+  state.counters[rawName] = median(sides.raw) * unit;
+  state.counters["ratio"] = pairRatios(sides.ours, sides.raw);
+  state.counters["cpu_ratio"] = pairRatios(sides.oursCpu, sides.rawCpu);
 }
 
 void check(int rc, sqlite3* db, int want = SQLITE_OK) {
@@ -291,6 +308,20 @@ void BM_ToMessageRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
+// The maps read into the values their rows bind, as the caller's thread does it for a batch.
+void BM_PrepareRows(benchmark::State& state) {
+  std::vector<Json> maps;
+  for (const Message& m : messages(kBatch, 0))
+    maps.push_back(toMap(m));
+  for (auto _ : state) {
+    MessageRowBatch rows(maps.size());
+    for (const Json& map : maps)
+      rows.add(map);
+    benchmark::DoNotOptimize(rows);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
 void BM_EmptyJob_LocalDb(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
@@ -424,8 +455,9 @@ void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMicrosecond)->UseManualTime();
 BENCHMARK(BM_DeliveryStatusBatch_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -489,7 +521,12 @@ private:
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
+  const QFileInfo memory(QStringLiteral("/dev/shm"));
+  const QString folder =
+      memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+  QTemporaryDir dir(folder + QStringLiteral("/yorb_bench_XXXXXX"));
+  if (!dir.isValid()) return 1;
+  std::printf("database files in %s\n", qPrintable(folder));
   qputenv("XDG_DATA_HOME", dir.path().toUtf8());
   yorb::core::setLogHook([](const QString&) {});
   if (!runUntilDone(LocalDb::initDatabaseFactory()).ok()) return 1;

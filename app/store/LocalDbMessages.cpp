@@ -8,9 +8,11 @@
 #include "store/LocalDbSchema.h"
 #include "store/MessageRowBinder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -131,28 +133,60 @@ core::Task<core::Outcome<bool>> LocalDb::upsertMessage(Json map, QString opName,
 
 namespace {
 
-core::Task<core::Outcome<int>> storeBatch(std::vector<Json> maps, QString opName,
+// The first chunk is small, so that the database thread starts at once; the later ones are
+// larger, as the caller reads maps far faster than the database thread stores them.
+constexpr std::size_t kFirstChunk = 32;
+constexpr std::size_t kLargestChunk = 1024;
+
+core::Task<core::Outcome<int>> storeBatch(std::vector<Json> input, QString opName,
                                           std::optional<QString> forUser,
                                           MessageRowBinder::Mode mode) {
-  if (maps.empty()) co_return core::Outcome<int>::success(0);
-  auto write = [maps = std::move(maps), opName, mode](SqliteDatabase& db) {
+  if (input.empty()) co_return core::Outcome<int>::success(0);
+  // The maps are read here, where they were just built and are still in cache, while the
+  // database thread, which holds the store for everyone, only binds the values and steps. The
+  // job shares the maps so that they are freed on the database thread (and a binary value is
+  // bound from them).
+  auto maps = std::make_shared<const std::vector<Json>>(std::move(input));
+  const auto feed = std::make_shared<MessageRowFeed>();
+  auto write = [maps, feed, opName, mode](SqliteDatabase& db) {
     SqliteTransaction tx(db);
     MessageRowBinder binder(db, mode);
     int stored = 0;
-    QString error;
-    for (const Json& map : maps) {
-      if (!binder.store(map, &error)) {
-        // One malformed message must not cost the others their place in the store.
-        core::writeLog(QStringLiteral("⚠️ ") + opName + QStringLiteral(" skipped a message: ") +
-                       error);
-        continue;
+    while (const std::optional<MessageRowBatch> rows = feed->next()) {
+      for (std::size_t i = 0; i < rows->size(); ++i) {
+        if (!rows->error(i).isEmpty()) {
+          // One malformed message must not cost the others their place in the store.
+          core::writeLog(QStringLiteral("⚠️ ") + opName +
+                         QStringLiteral(" skipped a message: ") + rows->error(i));
+          continue;
+        }
+        binder.store(*rows, i);
+        ++stored;
       }
-      ++stored;
     }
     tx.commit();
     return stored;
   };
   auto job = LocalDb::readOr(opName, std::move(write), 0, std::move(forUser));
+  bool complete = false;
+  try {
+    std::size_t chunk = kFirstChunk;
+    for (std::size_t start = 0; start < maps->size(); start += chunk) {
+      chunk = start == 0 ? kFirstChunk : std::min(chunk * 2, kLargestChunk);
+      const std::size_t end = std::min(maps->size(), start + chunk);
+      MessageRowBatch rows(end - start);
+      for (std::size_t i = start; i < end; ++i)
+        rows.add((*maps)[i]);
+      feed->push(std::move(rows));
+    }
+    complete = true;
+  } catch (const std::exception& e) {
+    core::writeLog(QStringLiteral("❌ ") + opName +
+                   QStringLiteral(" could not read its messages: ") + QString::fromUtf8(e.what()));
+  }
+  // Always closed: the job waits for it.
+  feed->close(complete);
+  maps.reset();
   co_return co_await std::move(job);
 }
 

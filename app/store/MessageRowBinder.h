@@ -1,8 +1,10 @@
 #pragma once
 
 // Message maps bound straight into the `messages` insert, without building the row map first:
-// the values are those of im::toMessageRow (the same columns, conversions and failure texts), the
-// texts bound from the map itself. One statement per set of columns, kept by the open file.
+// the values are those of im::toMessageRow (the same columns, conversions and failure texts).
+// A batch is read into its rows' values on the thread that built the maps, where they are still
+// in cache, and the database thread only binds those values and steps. One statement per set of
+// columns, kept by the open file.
 
 #include "store/SqliteDatabase.h"
 
@@ -11,13 +13,94 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace yorb::store {
+
+// The values of a batch of message maps, in the order of the maps; a map that is no message row
+// keeps its failure text instead. The texts are copied into one buffer, so the batch reads no map
+// once built, except for a binary value, which it binds from the map (the maps must outlive it).
+class MessageRowBatch {
+public:
+  explicit MessageRowBatch(std::size_t expectedRows = 0);
+  MessageRowBatch(MessageRowBatch&&) noexcept = default;
+  MessageRowBatch& operator=(MessageRowBatch&&) noexcept = default;
+  MessageRowBatch(const MessageRowBatch&) = delete;
+  MessageRowBatch& operator=(const MessageRowBatch&) = delete;
+  ~MessageRowBatch();
+
+  void add(const nlohmann::json& map);
+  std::size_t size() const { return rows_.size(); }
+  // Empty for a message row, else why the map is none.
+  const QString& error(std::size_t row) const { return rows_[row].error; }
+
+private:
+  friend class MessageRowBinder;
+  enum class Kind : std::uint8_t { null, integer, real, text, blob };
+  struct Value {
+    std::int64_t number = 0;  // an integer, or a real's bits
+    std::uint32_t offset = 0; // a text's place in `texts_`, or a blob's in `blobs_`
+    std::uint32_t size = 0;
+    Kind kind = Kind::null;
+  };
+  struct Text {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+  };
+  struct Row {
+    std::uint32_t mask = 0; // the columns it carries, one bit each in table order; 0 for none
+    std::uint32_t firstValue = 0;
+    // The own stub it stands for: the trimmed client id, its id and its session (clientId empty
+    // for none).
+    Text clientId, msgId, sessionId;
+    QString error;
+  };
+
+  bool collect(const nlohmann::json& map, Row& row, QString* error);
+  Text appendText(std::string_view text);
+  // A JSON value's text as Json::dump(-1, ' ', false, replace) writes it, appended to `texts_`.
+  Text appendJsonText(const nlohmann::json& value);
+  std::string_view text(Text t) const { return {texts_->data() + t.offset, t.size}; }
+
+  std::vector<Row> rows_;
+  std::vector<Value> values_;
+  std::vector<const nlohmann::json*> blobs_;
+  // On the heap, so that the writer's hold on it survives a move of the batch.
+  std::unique_ptr<std::string> texts_;
+  using JsonWriter = nlohmann::detail::serializer<nlohmann::json>;
+  // One writer serves the whole batch: dump() would set up a writer (reading the locale) and a
+  // string for every row. It appends to `texts_`.
+  std::unique_ptr<JsonWriter> jsonWriter_;
+};
+
+// The rows of one batch handed from the caller's thread to the database thread in chunks: the
+// database thread stores the first rows while the caller still reads the later maps.
+class MessageRowFeed {
+public:
+  // Caller: the next chunk of rows, in the maps' order.
+  void push(MessageRowBatch chunk);
+  // Caller: the last chunk was pushed (`complete`), or reading the maps failed.
+  void close(bool complete);
+  // Database thread: the next chunk, waiting while the caller still reads it; none after the
+  // last. Throws DbError when reading failed, so that the rows stored so far are rolled back.
+  std::optional<MessageRowBatch> next();
+
+private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<MessageRowBatch> chunks_;
+  bool closed_ = false;
+  bool complete_ = false;
+};
 
 class MessageRowBinder {
 public:
@@ -27,43 +110,20 @@ public:
 
   MessageRowBinder(SqliteDatabase& db, Mode mode) : db_(db), mode_(mode) {}
 
-  // Stores one map; false with `error` set when it is no message row (nothing is written).
-  bool store(const nlohmann::json& map, QString* error);
+  // Stores one message row of the batch (one whose error is empty).
+  void store(const MessageRowBatch& batch, std::size_t row);
 
 private:
-  enum class Kind : std::uint8_t { null, integer, real, text, owned, blob };
-  struct Value {
-    Kind kind = Kind::null;
-    std::int64_t integer = 0;
-    double real = 0;
-    std::string_view view;
-    std::string ownedText;
-    const nlohmann::json* raw = nullptr;
-  };
-
-  bool collect(const nlohmann::json& map, QString* error);
-  // A JSON value's text (valid until the next call).
-  const std::string& jsonText(const nlohmann::json& value);
   std::string statementText(std::uint32_t mask) const;
-  void bind(SqliteStatement& st, std::uint32_t mask);
-  // Deletes the pending stub (by its client id, in the same session) of the message just
-  // collected.
-  void replaceOwnStub();
+  SqliteStatement& statementFor(std::uint32_t mask);
+  // Deletes the pending stub (by its client id, in the same session) of the message.
+  void replaceOwnStub(const MessageRowBatch& batch, const MessageRowBatch::Row& row);
 
   SqliteDatabase& db_;
   Mode mode_;
-  std::uint32_t mask_ = 0;
   std::unordered_map<std::uint32_t, SqliteStatement*> statements_;
-  std::array<Value, 14> values_{};
-  using JsonWriter = nlohmann::detail::serializer<nlohmann::json>;
-  std::string jsonBuffer_;
-  std::unique_ptr<JsonWriter> jsonWriter_;
-  // The fields of the map being stored that the row's content and the stub's deletion read
-  // (a null value when the map has none).
-  const nlohmann::json* content_ = nullptr;
-  const nlohmann::json* clientMsgId_ = nullptr;
-  const nlohmann::json* msgId_ = nullptr;
-  const nlohmann::json* sessionId_ = nullptr;
+  std::uint32_t lastMask_ = 0;
+  SqliteStatement* last_ = nullptr;
 };
 
 } // namespace yorb::store

@@ -218,9 +218,15 @@ private Q_SLOTS:
   }
 
   // One batch binds every map with what it kept from the ones before (the values of the columns,
-  // the JSON writer's buffer): each row must still hold only its own map's values.
+  // the JSON writer's buffer), and is read in several chunks: each row must still hold only its
+  // own map's values.
   void oneBatchStoresEachMapAsItsOwn() {
     std::vector<Json> maps;
+    for (int i = 0; i < 70; ++i)
+      maps.push_back(Json{{"msg_id", "n" + std::to_string(i)},
+                          {"content", "text " + std::to_string(i)},
+                          {"extra", {{"i", i}}},
+                          {"created_at", i}});
     maps.push_back(Json{{"msg_id", "long"},
                         {"session_id", "s"},
                         {"extra", {{"mentions", {"a", "b", "c"}}, {"note", "a longer extra"}}},

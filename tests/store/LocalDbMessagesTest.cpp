@@ -8,6 +8,8 @@ using namespace yorb::store;
 using namespace yorb::store::test;
 using Json = nlohmann::json;
 
+Q_DECLARE_METATYPE(nlohmann::json)
+
 namespace {
 
 std::vector<Json> rowsWhere(const QString& sql) {
@@ -136,6 +138,47 @@ private Q_SLOTS:
     QCOMPARE(log.count("⚠️ batchInsertMessages(pull_sync_resp) skipped a message: "
                        "messages row has no column"),
              1);
+  }
+
+  // The service's copy of a message sent from here replaces the pending stub that holds its
+  // trimmed client id in the same session; anything else leaves the stubs alone.
+  void batchReplacesOwnStub_data() {
+    QTest::addColumn<Json>("copy");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("left");
+    using ids = QStringList;
+    const Json copy{{"msg_id", "501"}, {"session_id", "s"}, {"created_at", 1000}};
+    const auto with = [&copy](const Json& fields) {
+      Json out = copy;
+      out.update(fields);
+      return out;
+    };
+    QTest::newRow("trimmed client id")
+        << with({{"client_msg_id", " c-1 "}}) << 1 << ids({"501", "stub_t"});
+    QTest::newRow("other session") << with({{"client_msg_id", "c-1"}, {"session_id", "u"}}) << 1
+                                   << ids({"501", "stub_s", "stub_t"});
+    QTest::newRow("blank client id")
+        << with({{"client_msg_id", "  "}}) << 1 << ids({"501", "stub_s", "stub_t"});
+    QTest::newRow("client id no text")
+        << with({{"client_msg_id", 7}}) << 1 << ids({"501", "stub_s", "stub_t"});
+    QTest::newRow("the stub's own id")
+        << with({{"client_msg_id", "c-1"}, {"msg_id", "stub_s"}}) << 1 << ids({"stub_s", "stub_t"});
+    QTest::newRow("malformed copy")
+        << with({{"client_msg_id", "c-1"}, {"msg_type", "2.5"}}) << 0 << ids({"stub_s", "stub_t"});
+  }
+  void batchReplacesOwnStub() {
+    QFETCH(Json, copy);
+    QFETCH(int, stored);
+    QFETCH(QStringList, left);
+    execNow("INSERT INTO messages (msg_id, session_id, local_seq, status) VALUES "
+            "('stub_s', 's', 'c-1', 'sending'), ('stub_t', 't', 'c-1', 'sending')");
+    const auto out = awaitTask(LocalDb::batchInsertMessages({copy}));
+    QVERIFY(out && out->ok());
+    QCOMPARE(out->value(), stored);
+    QStringList ids;
+    for (const Json& row : rowsWhere("SELECT msg_id FROM messages ORDER BY msg_id"))
+      ids << QString::fromStdString(row.value("msg_id", ""));
+    QCOMPARE(ids, left);
   }
 
   // No terms, or only blank ones: done at once, without a job.
