@@ -120,6 +120,8 @@ struct LaidOutEntry {
 constexpr qsizetype kSharedLayoutMinChars = 4096;
 constexpr qsizetype kSharedLayouts = 2;
 
+int liveJsonViews = 0;
+
 QList<LaidOutEntry>& sharedLayouts() {
   static QList<LaidOutEntry> layouts;
   return layouts;
@@ -500,10 +502,17 @@ void AuditContentLine::resizeEvent(QResizeEvent* event) {
 
 AuditJsonView::AuditJsonView(const QFont& font, const QColor& color, QWidget* parent)
     : QWidget(parent), font_(font), color_(color) {
+  ++liveJsonViews;
   setObjectName(QStringLiteral("audit-span-json"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
+}
+
+AuditJsonView::~AuditJsonView() {
+  if (--liveJsonViews > 0) return;
+  sharedLayouts().clear();
+  collapsedMeasures().clear();
 }
 
 AuditContentLine* AuditJsonView::contentLine(const QString& path) const {

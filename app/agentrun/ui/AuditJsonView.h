@@ -128,6 +128,8 @@ class AuditJsonView : public QWidget {
   Q_OBJECT
 public:
   AuditJsonView(const QFont& font, const QColor& color, QWidget* parent = nullptr);
+  // The last view gone, the kept layouts and measurements of long texts go with it.
+  ~AuditJsonView() override;
 
   void setValue(const AuditOrderedJson& value);
   // A new font or colour (the theme changed): the lines are built again.
