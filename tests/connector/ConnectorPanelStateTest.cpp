@@ -82,57 +82,6 @@ private Q_SLOTS:
     f_.reset();
   }
 
-  // What the card offers, from the controller's values alone.
-  void actions_data() {
-    QTest::addColumn<bool>("running");
-    QTest::addColumn<bool>("installed");
-    QTest::addColumn<QString>("version");
-    QTest::addColumn<QString>("latest");
-    QTest::addColumn<int>("queuedSecondsAgo"); // -1: nothing queued
-    QTest::addColumn<QString>("actions");
-    QTest::newRow("running, up to date") << true << true << "3.17.1"
-                                         << "3.17.1" << -1 << "";
-    QTest::newRow("running, no latest") << true << true << "3.17.1"
-                                        << "" << -1 << "";
-    QTest::newRow("running, newer") << true << true << "3.16.2"
-                                    << "3.17.1" << -1 << "upgrade";
-    QTest::newRow("running, older latest") << true << true << "3.17.1"
-                                           << "3.16.0" << -1 << "";
-    QTest::newRow("running, version unparsable") << true << true << "dev"
-                                                 << "3.17.1" << -1 << "upgrade";
-    QTest::newRow("running, never tested on the path") << true << false << "3.16.2"
-                                                       << "3.17.1" << -1 << "upgrade";
-    QTest::newRow("stopped, version unparsable") << false << true << "dev"
-                                                 << "3.17.1" << -1 << "start";
-    QTest::newRow("stopped, newer") << false << true << "3.16.2"
-                                    << "3.17.1" << -1 << "start,upgrade";
-    QTest::newRow("stopped, no version") << false << true << ""
-                                         << "3.17.1" << -1 << "start";
-    QTest::newRow("not installed") << false << false << ""
-                                   << "3.17.1" << -1 << "install";
-    QTest::newRow("queued 899 s ago") << true << true << "3.16.2"
-                                      << "3.17.1" << 899 << "queued";
-    QTest::newRow("queued 900 s ago") << true << true << "3.16.2"
-                                      << "3.17.1" << 900 << "upgrade";
-  }
-  void actions() {
-    QFETCH(bool, running);
-    QFETCH(bool, installed);
-    QFETCH(QString, version);
-    QFETCH(QString, latest);
-    QFETCH(int, queuedSecondsAgo);
-    QFETCH(QString, actions);
-    c().running = running;
-    c().installed = installed;
-    c().version = version;
-    c().latestVersion = latest;
-    if (queuedSecondsAgo >= 0) {
-      c().upgradeTargetVersion = latest;
-      c().upgradeRequestedAt = std::optional(f_->now().addSecs(-queuedSecondsAgo));
-    }
-    QCOMPARE(actionText(s_->actions()), actions);
-  }
-
   // The running stand-in's PID, uptime and agents; an empty version shows a dash and an empty
   // latest version no row.
   void infoRowsOfTheRunningConnector() {
@@ -299,4 +248,78 @@ private Q_SLOTS:
 };
 
 YORB_TEST(ConnectorPanelStateTest)
+
+// What the card offers, from the controller's values alone: every case sets the values it reads
+// on one controller, so the stand-in is started once for all of them.
+class ConnectorPanelActionsTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<ConnectorFixture> f_;
+
+  ConnectorController& c() { return *f_->controller; }
+
+private Q_SLOTS:
+  void initTestCase() {
+    f_ = std::make_unique<ConnectorFixture>();
+    QVERIFY2(f_->ready(), qPrintable(f_->standIn.errorString()));
+    usePanelKeyTexts();
+  }
+  void cleanupTestCase() { f_.reset(); }
+
+  void actions_data() {
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<int>("queuedSecondsAgo"); // -1: nothing queued
+    QTest::addColumn<QString>("actions");
+    QTest::newRow("running, up to date") << true << true << "3.17.1"
+                                         << "3.17.1" << -1 << "";
+    QTest::newRow("running, no latest") << true << true << "3.17.1"
+                                        << "" << -1 << "";
+    QTest::newRow("running, newer") << true << true << "3.16.2"
+                                    << "3.17.1" << -1 << "upgrade";
+    QTest::newRow("running, older latest") << true << true << "3.17.1"
+                                           << "3.16.0" << -1 << "";
+    QTest::newRow("running, version unparsable") << true << true << "dev"
+                                                 << "3.17.1" << -1 << "upgrade";
+    QTest::newRow("running, never tested on the path") << true << false << "3.16.2"
+                                                       << "3.17.1" << -1 << "upgrade";
+    QTest::newRow("stopped, version unparsable") << false << true << "dev"
+                                                 << "3.17.1" << -1 << "start";
+    QTest::newRow("stopped, newer") << false << true << "3.16.2"
+                                    << "3.17.1" << -1 << "start,upgrade";
+    QTest::newRow("stopped, no version") << false << true << ""
+                                         << "3.17.1" << -1 << "start";
+    QTest::newRow("not installed") << false << false << ""
+                                   << "3.17.1" << -1 << "install";
+    QTest::newRow("queued 899 s ago") << true << true << "3.16.2"
+                                      << "3.17.1" << 899 << "queued";
+    QTest::newRow("queued 900 s ago") << true << true << "3.16.2"
+                                      << "3.17.1" << 900 << "upgrade";
+  }
+  void actions() {
+    QFETCH(bool, running);
+    QFETCH(bool, installed);
+    QFETCH(QString, version);
+    QFETCH(QString, latest);
+    QFETCH(int, queuedSecondsAgo);
+    QFETCH(QString, actions);
+    c().running = running;
+    c().installed = installed;
+    c().version = version;
+    c().latestVersion = latest;
+    if (queuedSecondsAgo >= 0) {
+      c().upgradeTargetVersion = latest;
+      c().upgradeRequestedAt = std::optional(f_->now().addSecs(-queuedSecondsAgo));
+    } else {
+      c().upgradeTargetVersion = QString();
+      c().upgradeRequestedAt = std::nullopt;
+    }
+    const ConnectorPanelState state(
+        f_->controller.get(), [this] { return f_->now(); }, &f_->timers);
+    QCOMPARE(actionText(state.actions()), actions);
+  }
+};
+
+YORB_TEST(ConnectorPanelActionsTest)
 #include "ConnectorPanelStateTest.moc"

@@ -73,24 +73,6 @@ private Q_SLOTS:
 
   void cleanup() { bench_.reset(); }
 
-  void usernamePattern_data() {
-    QTest::addColumn<QString>("username");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("3 characters") << "abc" << false;
-    QTest::newRow("4 characters") << "ab_1" << true;
-    QTest::newRow("20 characters") << "abcdefghij0123456789" << true;
-    QTest::newRow("21 characters") << "abcdefghij0123456789x" << false;
-    QTest::newRow("hyphen") << "ab-cd" << false;
-    QTest::newRow("blank inside") << "ab cd" << false;
-    QTest::newRow("non-ASCII letter") << QString::fromUtf8("abcdé") << false;
-    QTest::newRow("line end after") << "abcd\n" << false;
-  }
-  void usernamePattern() {
-    QFETCH(QString, username);
-    QFETCH(bool, accepted);
-    QCOMPARE(MePageController::usernamePattern().match(username).hasMatch(), accepted);
-  }
-
   void refusedBeforeSending_data() {
     QTest::addColumn<QString>("nickname");
     QTest::addColumn<QString>("username");
@@ -186,24 +168,6 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!auth().isLoggedIn(), 5000);
   }
 
-  void avatarFileName_data() {
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("file") << "/home/a/pic.png"
-                          << "pic.png";
-    QTest::newRow("path ending in a slash") << "/home/a/"
-                                            << "avatar.jpg";
-    QTest::newRow("blank last part") << "/home/a/  "
-                                     << "avatar.jpg";
-    QTest::newRow("no folder") << "me.jpg"
-                               << "me.jpg";
-  }
-  void avatarFileName() {
-    QFETCH(QString, path);
-    QFETCH(QString, name);
-    QCOMPARE(settings::avatarFileNameFor(path), name);
-  }
-
   // Without a window the picked bytes go up as they are; the new URL becomes the user's, the
   // version follows the clock in milliseconds, and the profile is reloaded.
   void avatarUpload() {
@@ -272,28 +236,6 @@ private Q_SLOTS:
     QCOMPARE(requests("/users/avatar"), 1);
   }
 
-  void avatarDialogGeometry_data() {
-    QTest::addColumn<QSizeF>("window");
-    QTest::addColumn<qreal>("horizontal");
-    QTest::addColumn<qreal>("vertical");
-    QTest::addColumn<qreal>("side");
-    QTest::newRow("1000 x 800: side capped") << QSizeF(1000, 800) << 20.0 << 64.0 << 420.0;
-    QTest::newRow("300 wide: smallest inset") << QSizeF(300, 800) << 8.0 << 64.0 << 244.0;
-    QTest::newRow("tiny: every lower bound") << QSizeF(200, 300) << 8.0 << 40.0 << 220.0;
-    QTest::newRow("tall: vertical capped") << QSizeF(460, 1500) << 9.2 << 96.0 << 401.6;
-  }
-  void avatarDialogGeometry() {
-    QFETCH(QSizeF, window);
-    QFETCH(qreal, horizontal);
-    QFETCH(qreal, vertical);
-    QFETCH(qreal, side);
-    const settings::AvatarDialogGeometry g =
-        settings::avatarDialogGeometry(window.width(), window.height());
-    QCOMPARE(g.horizontalInset, horizontal);
-    QCOMPARE(g.verticalInset, vertical);
-    QCOMPARE(g.avatarSide, side);
-  }
-
   void avatarUrl_data() {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<qint64>("version");
@@ -319,6 +261,108 @@ private Q_SLOTS:
     controller->setSurface(std::move(surface));
     if (version > 0) controller->bumpAvatarVersion();
     QCOMPARE(controller->avatarUrl(raw), expected);
+  }
+
+  void profileLoadedWhenReady_data() {
+    QTest::addColumn<bool>("withEmail");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("e-mail known") << true << 0;
+    QTest::newRow("no e-mail") << false << 1;
+  }
+  // The first look at the controller loads the profile once when the e-mail is missing; later
+  // looks load nothing.
+  void profileLoadedWhenReady() {
+    QFETCH(bool, withEmail);
+    QFETCH(int, loads);
+    if (!withEmail) QVERIFY(bench_->signIn(DevService::carol()));
+    QVERIFY(text::isBlank(auth().user()->email) != withEmail);
+    const int before = requests("/users/profile");
+    auto controller = open();
+    controller->onReady();
+    controller->onReady();
+    QTRY_COMPARE_WITH_TIMEOUT(requests("/users/profile") - before, loads, 5000);
+    if (loads == 0) QVERIFY(awaitDone(controller->ensureUserProfile()));
+    QCOMPARE(requests("/users/profile") - before, loads);
+  }
+
+  // Without the home route's QR actions the own QR card does not open: an error toast says so.
+  void myQrCardNeedsTheQrActions() {
+    test::ToastCapture toasts;
+    auto controller = open();
+    QVERIFY(!controller->hasQrActions());
+    controller->openMyQrCard();
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), QStringLiteral("common_unknown_error"));
+    QCOMPARE(toasts[0][1].toBool(), true);
+  }
+};
+
+YORB_TEST(MePageControllerTest)
+
+// The me page's rules that need no service: the username pattern, the avatar's file name and
+// dialog geometry, the header texts and the preview letter.
+class MePageRulesTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void init() { i18n::setTranslationTable({}); }
+
+  void usernamePattern_data() {
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("3 characters") << "abc" << false;
+    QTest::newRow("4 characters") << "ab_1" << true;
+    QTest::newRow("20 characters") << "abcdefghij0123456789" << true;
+    QTest::newRow("21 characters") << "abcdefghij0123456789x" << false;
+    QTest::newRow("hyphen") << "ab-cd" << false;
+    QTest::newRow("blank inside") << "ab cd" << false;
+    QTest::newRow("non-ASCII letter") << QString::fromUtf8("abcdé") << false;
+    QTest::newRow("line end after") << "abcd\n" << false;
+  }
+  void usernamePattern() {
+    QFETCH(QString, username);
+    QFETCH(bool, accepted);
+    QCOMPARE(MePageController::usernamePattern().match(username).hasMatch(), accepted);
+  }
+
+  void avatarFileName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file") << "/home/a/pic.png"
+                          << "pic.png";
+    QTest::newRow("path ending in a slash") << "/home/a/"
+                                            << "avatar.jpg";
+    QTest::newRow("blank last part") << "/home/a/  "
+                                     << "avatar.jpg";
+    QTest::newRow("no folder") << "me.jpg"
+                               << "me.jpg";
+  }
+  void avatarFileName() {
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(settings::avatarFileNameFor(path), name);
+  }
+
+  void avatarDialogGeometry_data() {
+    QTest::addColumn<QSizeF>("window");
+    QTest::addColumn<qreal>("horizontal");
+    QTest::addColumn<qreal>("vertical");
+    QTest::addColumn<qreal>("side");
+    QTest::newRow("1000 x 800: side capped") << QSizeF(1000, 800) << 20.0 << 64.0 << 420.0;
+    QTest::newRow("300 wide: smallest inset") << QSizeF(300, 800) << 8.0 << 64.0 << 244.0;
+    QTest::newRow("tiny: every lower bound") << QSizeF(200, 300) << 8.0 << 40.0 << 220.0;
+    QTest::newRow("tall: vertical capped") << QSizeF(460, 1500) << 9.2 << 96.0 << 401.6;
+  }
+  void avatarDialogGeometry() {
+    QFETCH(QSizeF, window);
+    QFETCH(qreal, horizontal);
+    QFETCH(qreal, vertical);
+    QFETCH(qreal, side);
+    const settings::AvatarDialogGeometry g =
+        settings::avatarDialogGeometry(window.width(), window.height());
+    QCOMPARE(g.horizontalInset, horizontal);
+    QCOMPARE(g.verticalInset, vertical);
+    QCOMPARE(g.avatarSide, side);
   }
 
   void headerTexts_data() {
@@ -369,40 +413,7 @@ private Q_SLOTS:
     QFETCH(QString, name);
     QCOMPARE(settings::avatarPreviewName(nickname), name);
   }
-
-  void profileLoadedWhenReady_data() {
-    QTest::addColumn<bool>("withEmail");
-    QTest::addColumn<int>("loads");
-    QTest::newRow("e-mail known") << true << 0;
-    QTest::newRow("no e-mail") << false << 1;
-  }
-  // The first look at the controller loads the profile once when the e-mail is missing; later
-  // looks load nothing.
-  void profileLoadedWhenReady() {
-    QFETCH(bool, withEmail);
-    QFETCH(int, loads);
-    if (!withEmail) QVERIFY(bench_->signIn(DevService::carol()));
-    QVERIFY(text::isBlank(auth().user()->email) != withEmail);
-    const int before = requests("/users/profile");
-    auto controller = open();
-    controller->onReady();
-    controller->onReady();
-    QTRY_COMPARE_WITH_TIMEOUT(requests("/users/profile") - before, loads, 5000);
-    if (loads == 0) QVERIFY(awaitDone(controller->ensureUserProfile()));
-    QCOMPARE(requests("/users/profile") - before, loads);
-  }
-
-  // Without the home route's QR actions the own QR card does not open: an error toast says so.
-  void myQrCardNeedsTheQrActions() {
-    test::ToastCapture toasts;
-    auto controller = open();
-    QVERIFY(!controller->hasQrActions());
-    controller->openMyQrCard();
-    QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts[0][0].toString(), QStringLiteral("common_unknown_error"));
-    QCOMPARE(toasts[0][1].toBool(), true);
-  }
 };
 
-YORB_TEST(MePageControllerTest)
+YORB_TEST(MePageRulesTest)
 #include "MePageControllerTest.moc"

@@ -11,13 +11,76 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QScrollArea;
+class QTextLayout;
 class QVBoxLayout;
 
 namespace yorb::agentrun {
 
 class AuditTextButton;
+
+// The text of a content line: a recorded prompt can hold hundreds of thousands of characters, so
+// the text is laid out once per width and font, and a paint draws only the lines and, on one
+// unwrapped line, only the characters in view. Selectable by mouse, copied with the copy key or
+// the context menu.
+class AuditContentText : public QWidget {
+  Q_OBJECT
+public:
+  explicit AuditContentText(QWidget* parent = nullptr);
+
+  // A '\n' in `text` breaks the line.
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+  void setWordWrap(bool wrap);
+  bool wordWrap() const { return wrap_; }
+  QString selectedText() const;
+  bool hasSelectedText() const { return anchor_ != cursor_; }
+
+  struct Wrapped {
+    int lines = 0;
+    bool overwide = false;
+    int height = 0;
+  };
+  // The text wrapped at `width`: its line count, whether a line is wider than `width` and its
+  // height. Kept per width until the text or the font changes.
+  Wrapped wrappedAt(int width) const;
+
+  bool hasHeightForWidth() const override { return wrap_; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
+  void keyPressEvent(QKeyEvent*) override;
+  void contextMenuEvent(QContextMenuEvent*) override;
+
+private:
+  // The layout shown: wrapped at `width`, or one unwrapped line when `width` is negative.
+  const QTextLayout& layoutFor(int width) const;
+  void invalidate();
+  int shownWidth() const { return wrap_ ? qMax(1, width()) : -1; }
+  int cursorAt(QPoint point) const;
+  void copySelection() const;
+  void selectAll();
+
+  QString text_;
+  QString laidText_;
+  bool wrap_ = true;
+  mutable std::shared_ptr<const QTextLayout> layout_;
+  mutable int laidWidth_ = 0;
+  mutable int lastWrappedWidth_ = 0;
+  mutable QHash<int, Wrapped> wrapped_;
+  int anchor_ = 0;
+  int cursor_ = 0;
+};
 
 class AuditContentLine : public QWidget {
   Q_OBJECT
@@ -31,11 +94,11 @@ public:
   bool isCollapsible() const { return collapsible_; }
   bool isOverwide() const { return overwide_; }
   const QString& path() const { return line_.path; }
-  QLabel* valueLabel() const { return value_; }
+  AuditContentText* valueLabel() const { return value_; }
   QScrollArea* horizontalScroller() const { return scroller_; }
   AuditTextButton* toggleButton() const { return toggle_; }
   void toggle();
-  // Lays the text out at `width` and decides whether it collapses; nothing is kept of the layout.
+  // Measures the text at `width` and decides whether it collapses.
   void measure(int width);
 
 Q_SIGNALS:
@@ -55,9 +118,8 @@ private:
   bool overwide_ = false;
   int measuredWidth_ = -1;
   QString collapsedText_;
-  QLabel* value_;
+  AuditContentText* value_;
   QScrollArea* scroller_ = nullptr;
-  QLabel* scrolledValue_ = nullptr;
   AuditTextButton* toggle_;
   QVBoxLayout* column_;
 };
@@ -66,6 +128,8 @@ class AuditJsonView : public QWidget {
   Q_OBJECT
 public:
   AuditJsonView(const QFont& font, const QColor& color, QWidget* parent = nullptr);
+  // The last view gone, the kept layouts and measurements of long texts go with it.
+  ~AuditJsonView() override;
 
   void setValue(const AuditOrderedJson& value);
   // A new font or colour (the theme changed): the lines are built again.

@@ -10,6 +10,8 @@
 #include "agentrun/ui/AuditReportViews.h"
 #include "core/theme/TextStyles.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -107,6 +109,46 @@ private Q_SLOTS:
                               QStringLiteral("audit-json-line-%1").arg(overwide ? "wide" : "long"),
                               QSize(400, 900), false)
                  .isEmpty());
+  }
+
+  // The expanded text is selected by a drag or a double click and copied with the copy key, in
+  // the wrapped lines and in the sideways scroller alike.
+  void expandedTextIsSelectedAndCopied_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("overwide");
+    QString many;
+    for (int i = 0; i < 200; ++i)
+      many += QStringLiteral("word%1 ").arg(i);
+    QTest::newRow("wrapped lines") << many << false;
+    QTest::newRow("one overwide line") << QStringLiteral("word ") + QString(600, 'x') << true;
+  }
+  void expandedTextIsSelectedAndCopied() {
+    QFETCH(QString, text);
+    QFETCH(bool, overwide);
+    show(OJson{{"content", text.toStdString()}}, 400);
+    AuditContentLine* line = view_->contentLine(QStringLiteral("$.content"));
+    QTRY_VERIFY(line->isCollapsible());
+    QTRY_COMPARE(line->height(), laidOutHeight(line));
+    QTRY_VERIFY(test::pointerReaches(line->toggleButton()));
+    QVERIFY(test::clickAsUser(line->toggleButton()));
+    QCOMPARE(line->isOverwide(), overwide);
+    QTRY_COMPARE(line->height(), laidOutHeight(line));
+    AuditContentText* value = line->valueLabel();
+    const QString shown = value->text();
+    const QFontMetrics metrics(value->font());
+    const int row = metrics.lineSpacing();
+    // The line starts with `  "content": "word`: a double click on "content" takes that word.
+    const QPoint onKey(metrics.horizontalAdvance(QStringLiteral("  \"co")), row / 2);
+    QTRY_VERIFY(test::pointerReaches(value, onKey));
+    QVERIFY(test::doubleClickAsUser(value, onKey));
+    QCOMPARE(value->selectedText(), QStringLiteral("content"));
+    // A drag from the first character down a line (or along the one line) and the copy key.
+    const QPoint to = overwide ? QPoint(300, row / 2) : QPoint(200, row + row / 2);
+    QVERIFY(test::dragAsUser(value, QPoint(1, row / 2), to));
+    QVERIFY(value->hasFocus());
+    QTest::keyClick(window_->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.size() > 20 && shown.startsWith(copied), qPrintable(copied));
   }
 
   void aWiderViewDropsTheButton() {
