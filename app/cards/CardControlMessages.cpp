@@ -41,8 +41,12 @@ bool isAgentMessage(const im::MessageModel& message) {
 }
 
 bool isOwnMessage(const im::MessageModel& message, QStringView selfId) {
+  if (message.senderType == 2) return false;
+  const QStringView sender = text::trimmedView(message.senderId);
+  // A message sent from this client is stored under "me" until the service's copy replaces it.
+  if (sender == u"me") return true;
   const QStringView self = text::trimmedView(selfId);
-  return !self.isEmpty() && text::trimmedView(message.senderId) == self;
+  return !self.isEmpty() && sender == self;
 }
 
 bool isHiddenCardControlMessage(const im::MessageModel& message, QStringView selfId) {

@@ -133,16 +133,23 @@ private Q_SLOTS:
     agent("empty", "  ", false);
     QTest::newRow("another person's approval") << "/approve x" << qint64(1) << "ann" << false;
     QTest::newRow("another person's reply") << reply("r1", "Yes") << qint64(1) << "ann" << false;
+    // Sent from this client the message is stored under "me", from another one under the id.
     QTest::newRow("own approval") << "/approve x" << qint64(1) << " me " << true;
     QTest::newRow("own open-session link")
         << "yorb://open/session?cwd=%2Fw" << qint64(1) << "me" << true;
+    QTest::newRow("own reply") << reply("r1", "Yes") << qint64(1) << "me" << true;
+    QTest::newRow("own marker") << "[[exec-approval-resolution|approval_id=a|decision=allow]]"
+                                << qint64(1) << "me" << true;
+    QTest::newRow("own reply from another client")
+        << reply("r1", "Yes") << qint64(1) << "100001" << true;
   }
   void controlMessages() {
     QFETCH(QString, text);
     QFETCH(qint64, senderType);
     QFETCH(QString, senderId);
     QFETCH(bool, hidden);
-    QCOMPARE(isHiddenCardControlMessage(message(text, senderType, senderId), self), hidden);
+    // The signed-in user's real id: the list passes it, not "me".
+    QCOMPARE(isHiddenCardControlMessage(message(text, senderType, senderId), u"100001"), hidden);
   }
 
   void approvals() {

@@ -9,6 +9,7 @@
 #include "core/ui/ToastOverlay.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
@@ -85,8 +86,10 @@ core::Task<std::optional<QStringList>> chooseFiles(QPointer<QWidget> context,
   // This desktop has no photo library: the gallery is the file chooser with image and video
   // filters.
   const bool gallery = source == connector::RemoteUploadSource::gallery;
-  const QString folder = QStandardPaths::writableLocation(
-      gallery ? QStandardPaths::PicturesLocation : QStandardPaths::DocumentsLocation);
+  QString folder = QStandardPaths::writableLocation(gallery ? QStandardPaths::PicturesLocation
+                                                            : QStandardPaths::DocumentsLocation);
+  // A standard folder the system never made would be taken by the dialog as a file name.
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   const QString filter =
       gallery ? QStringLiteral("Images and videos (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic "
                                "*.mp4 *.mov *.m4v *.webm *.mkv *.avi)")

@@ -453,11 +453,12 @@ bool MarkdownTableBlock::event(QEvent* e) {
 
 void MarkdownTableBlock::place() {
   if (!grid_) return;
-  // A grid narrower than the message keeps its frame and header line at its own width, so a
-  // small table is not drawn in a wide empty box.
-  const int width = std::min(this->width(), std::max(sizeHint().width(), kMinWidth));
-  title_->setGeometry(0, 0, std::max(0, width - kHeaderHeight), kHeaderHeight);
-  download_->move(std::max(0, width - kHeaderHeight), 0);
+  // A grid narrower than the message keeps its frame at its own width, so a small table is not
+  // drawn in a wide empty box; the header line keeps room for its label and button.
+  const int width = std::min(this->width(), sizeHint().width());
+  const int header = std::min(this->width(), std::max(width, kMinWidth));
+  title_->setGeometry(0, 0, std::max(0, header - kHeaderHeight), kHeaderHeight);
+  download_->move(std::max(0, header - kHeaderHeight), 0);
   const int area = areaHeight(width);
   frame_->setGeometry(0, kHeaderHeight + kHeaderGap, width, area + 2 * kBorder);
   scroll_->setGeometry(kBorder, kBorder, std::max(0, width - 2 * kBorder), area);

@@ -274,6 +274,20 @@ private Q_SLOTS:
     QVERIFY(png && png->ok() && !png->value());
   }
 
+  // A table narrower than its header line is framed at its own width: no empty box beside the
+  // columns, while the header line keeps its label and button apart.
+  void narrowTableIsFramedAtItsOwnWidth() {
+    const ChatMarkdownNode table(
+        T::table,
+        {ChatMarkdownNode(T::tableHead, {ChatMarkdownNode(T::tableRow, {textCell(u"a"_s)})}),
+         ChatMarkdownNode(T::tableBody, {ChatMarkdownNode(T::tableRow, {textCell(u"1"_s)})})});
+    MarkdownTableBlock* block = show(table);
+    QWidget* frame = block->viewport()->parentWidget();
+    QVERIFY(block->grid()->width() < 100);
+    QCOMPARE(frame->width(), block->grid()->width() + 2);
+    QVERIFY(block->downloadButton()->x() >= 96);
+  }
+
   // A cell's text stands where its column's alignment puts it.
   void cellsFollowTheirAlignment_data() {
     QTest::addColumn<int>("column");

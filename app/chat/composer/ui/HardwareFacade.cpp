@@ -27,6 +27,13 @@ void logError(const QString& error) {
   core::writeLog(QStringLiteral("HardwareFacade error: ") + error);
 }
 
+// The folder a picker opens in. A standard folder the system never made would be taken by the
+// dialog as a file name to open; the home folder stands in for it.
+QString home(QStandardPaths::StandardLocation location) {
+  const QString folder = QStandardPaths::writableLocation(location);
+  return !folder.isEmpty() && QDir(folder).exists() ? folder : QDir::homePath();
+}
+
 // One still of the default camera, saved to a temporary file; finished() carries its path, or
 // an empty text after an error or the time limit.
 class CameraShot : public QObject {
@@ -103,7 +110,7 @@ core::Task<std::optional<QString>> HardwareFacade::pickImage(bool camera, QWidge
     co_return *path;
   }
   const QString path = QFileDialog::getOpenFileName(
-      parent, QString(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+      parent, QString(), home(QStandardPaths::PicturesLocation),
       QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic)"));
   if (path.isEmpty()) co_return std::nullopt;
   co_return path;
@@ -123,10 +130,6 @@ QList<PickedFile> pickedFrom(const QStringList& paths) {
   for (const QString& path : paths)
     files.append({QFileInfo(path).fileName(), path, {}});
   return files;
-}
-
-QString home(QStandardPaths::StandardLocation location) {
-  return QStandardPaths::writableLocation(location);
 }
 
 } // namespace
