@@ -122,11 +122,15 @@ private Q_SLOTS:
     QCOMPARE(cache.files().count(), 0);
     QCOMPARE(QDir(cache.files().directory()).entryList(QDir::Files), QStringList());
 
+    // After an early close the network stack may send the GET once more on its own, so the
+    // failure's count is a floor; the retry downloads again.
+    const int failedRequests = mediaRequests(svc, "v.mp4");
+    QVERIFY(failedRequests >= 1);
     QVERIFY(svc.request("POST", "/_control/fail/clear").ok());
     const auto retry = awaitTask(cache.ensureCachedMedia(url));
     QVERIFY(retry && retry->ok());
     QVERIFY(contentOf(retry->path) == generated(200000));
-    QCOMPARE(mediaRequests(svc, "v.mp4"), 2);
+    QVERIFY(mediaRequests(svc, "v.mp4") > failedRequests);
   }
 
   void prefetchLogsFailures() {

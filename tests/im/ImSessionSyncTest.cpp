@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     const Json u = storedSession(QStringLiteral("undated"));
     QCOMPARE(u["updated_at"], Json(now));
-    QCOMPARE(u["title"], Json(""));
+    QCOMPARE(yorb::json::trimmedOrEmpty(u["title"]), QString());
     QCOMPARE(u["last_message"], Json("from the service"));
     QCOMPARE(u["last_message_time"], Json(0));
     QVERIFY(!sessions().pendingPins.contains(QStringLiteral("same")));
@@ -214,6 +214,52 @@ private Q_SLOTS:
     QVERIFY(awaitDone(im().loadAndMergeSessions(false)));
     QCOMPARE(im().findSession(QStringLiteral("undated"))->lastMessage, QStringLiteral("local"));
     QVERIFY(im().findSession(QStringLiteral("visitor"))->isVisitor);
+  }
+
+  // A chat stored and listed while a rebuild reads the store is in the list the rebuild publishes.
+  void aSessionListedDuringARebuildStays() {
+    QVERIFY(storeSession(row("a", 10)));
+    const auto rebuilding = im().loadAndMergeSessions(false);
+    QVERIFY(awaitDone(im().upsertSessionHeader(QStringLiteral("s_new"), QStringLiteral("Writer"),
+                                               QStringLiteral("private"),
+                                               QStringLiteral("a_writer"), 2)));
+    QVERIFY(awaitDone(rebuilding));
+    QCOMPARE(listed(), (QStringList{"s_new", "a"}));
+    QCOMPARE(im().findSession(QStringLiteral("s_new"))->title, QStringLiteral("Writer"));
+  }
+
+  // The service lists most private chats without a title: the name the chat was given when it was
+  // made stays; a title the service does name replaces it, and a group's is the service's.
+  void serviceTitleOverAStoredOne_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("private, untitled") << "private"
+                                       << ""
+                                       << "Writer";
+    QTest::newRow("private, titled as its id") << "private"
+                                               << "s_w"
+                                               << "Writer";
+    QTest::newRow("private, renamed") << "private"
+                                      << "Scribe"
+                                      << "Scribe";
+    QTest::newRow("group, untitled") << "group"
+                                     << ""
+                                     << "";
+  }
+  void serviceTitleOverAStoredOne() {
+    QFETCH(QString, type);
+    QFETCH(QString, listed);
+    QFETCH(QString, kept);
+    QVERIFY(awaitDone(im().upsertSessionHeader(QStringLiteral("s_w"), QStringLiteral("Writer"),
+                                               type, QStringLiteral("a_writer"), 2)));
+    SessionSnapshot listing = snapshot("s_w");
+    listing.type = type;
+    listing.title = listed;
+    QVERIFY(ok(im().applyServerSessions({listing})));
+    QCOMPARE(yorb::json::trimmedOrEmpty(storedSession(QStringLiteral("s_w"))["title"]), kept);
+    QVERIFY(awaitDone(im().loadAndMergeSessions(false)));
+    QCOMPARE(im().findSession(QStringLiteral("s_w"))->title, kept);
   }
 
   void fullReads_data() {

@@ -25,6 +25,8 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 namespace yorb::connector {
 
 namespace {
@@ -116,6 +118,25 @@ core::Task<void> nothingToOpen() {
 
 qint64 systemNowMs() {
   return QDateTime::currentMSecsSinceEpoch();
+}
+
+bool sameGroup(const AgentClientGroup& a, const AgentClientGroup& b) {
+  return a.type.id == b.type.id && a.type.label == b.type.label && a.probes == b.probes &&
+         a.status == b.status && a.installedClient == b.installedClient;
+}
+
+// Whether `chips` show exactly `groups` (and, for the panel's chips, `subtitles`).
+template <class Chip>
+bool chipsShow(const QList<QAbstractButton*>& chips, const QList<AgentClientGroup>& groups,
+               const QStringList* subtitles = nullptr) {
+  if (chips.size() != groups.size()) return false;
+  for (qsizetype i = 0; i < chips.size(); ++i) {
+    const auto* chip = static_cast<const Chip*>(chips[i]);
+    if (!sameGroup(chip->group(), groups[i])) return false;
+    if constexpr (std::is_same_v<Chip, AgentPanelChip>)
+      if (chip->subtitle() != subtitles->at(i)) return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -373,26 +394,32 @@ void AgentPanel::rebuildPanel() {
   const bool probing = controller_ && controller_->probing.value();
   spinner_->setVisible(probing);
   reprobe_->setVisible(!probing);
-  chips_.clear();
-  // A fresh row each time: the wrap row keeps no way to take items out.
-  if (chipRow_) {
-    column_->removeWidget(chipRow_);
-    delete chipRow_;
-  }
-  chipRow_ = new RelayWrapRow(this);
-  chipRow_->setObjectName(QStringLiteral("agentPanelChips"));
-  column_->insertWidget(1, chipRow_);
-  for (const AgentClientGroup& group : std::as_const(groups_)) {
-    const int deployed = int(deployedAgentsOfType(group.type.id).size());
-    auto* chip = new AgentPanelChip(group, agentChipSubtitle(group, deployed));
-    const AgentClientType type = group.type;
-    connect(chip, &QAbstractButton::clicked, this, [this, type] {
-      auto opening = openClientTypeDialog(type);
-      Q_UNUSED(opening);
-    });
-    chipRow_->addItem(chip);
-    chip->show();
-    chips_ << chip;
+  QStringList subtitles;
+  for (const AgentClientGroup& group : std::as_const(groups_))
+    subtitles << agentChipSubtitle(group, int(deployedAgentsOfType(group.type.id).size()));
+  // Chips that would show the same stay: a probe's start or end must not replace the chip a
+  // press is on, which would lose the click.
+  if (!chipRow_ || !chipsShow<AgentPanelChip>(chips_, groups_, &subtitles)) {
+    chips_.clear();
+    // A fresh row each time: the wrap row keeps no way to take items out.
+    if (chipRow_) {
+      column_->removeWidget(chipRow_);
+      delete chipRow_;
+    }
+    chipRow_ = new RelayWrapRow(this);
+    chipRow_->setObjectName(QStringLiteral("agentPanelChips"));
+    column_->insertWidget(1, chipRow_);
+    for (qsizetype i = 0; i < groups_.size(); ++i) {
+      auto* chip = new AgentPanelChip(groups_[i], subtitles[i]);
+      const AgentClientType type = groups_[i].type;
+      connect(chip, &QAbstractButton::clicked, this, [this, type] {
+        auto opening = openClientTypeDialog(type);
+        Q_UNUSED(opening);
+      });
+      chipRow_->addItem(chip);
+      chip->show();
+      chips_ << chip;
+    }
   }
   chipRow_->setVisible(!groups_.isEmpty());
   const bool showEmpty = groups_.isEmpty() && !probing;
@@ -405,26 +432,29 @@ void AgentPanel::rebuildPanel() {
 }
 
 void AgentPanel::rebuildStrip() {
-  for (QAbstractButton* chip : std::as_const(chips_)) {
-    stripLayout_->removeWidget(chip);
-    delete chip;
+  // As in the panel: chips that would show the same stay.
+  if (chips_.isEmpty() || !chipsShow<AgentStripChip>(chips_, groups_)) {
+    for (QAbstractButton* chip : std::as_const(chips_)) {
+      stripLayout_->removeWidget(chip);
+      delete chip;
+    }
+    chips_.clear();
+    if (QLayoutItem* stretch = stripLayout_->count() ? stripLayout_->itemAt(0) : nullptr) {
+      stripLayout_->removeItem(stretch);
+      delete stretch;
+    }
+    for (const AgentClientGroup& group : std::as_const(groups_)) {
+      auto* chip = new AgentStripChip(group, stripRow_);
+      const AgentClientType type = group.type;
+      connect(chip, &QAbstractButton::clicked, this, [this, type] {
+        auto opening = openClientTypeDialog(type);
+        Q_UNUSED(opening);
+      });
+      stripLayout_->addWidget(chip);
+      chips_ << chip;
+    }
+    stripLayout_->addStretch(1);
   }
-  chips_.clear();
-  if (QLayoutItem* stretch = stripLayout_->count() ? stripLayout_->itemAt(0) : nullptr) {
-    stripLayout_->removeItem(stretch);
-    delete stretch;
-  }
-  for (const AgentClientGroup& group : std::as_const(groups_)) {
-    auto* chip = new AgentStripChip(group, stripRow_);
-    const AgentClientType type = group.type;
-    connect(chip, &QAbstractButton::clicked, this, [this, type] {
-      auto opening = openClientTypeDialog(type);
-      Q_UNUSED(opening);
-    });
-    stripLayout_->addWidget(chip);
-    chips_ << chip;
-  }
-  stripLayout_->addStretch(1);
   // Nothing at all without a group.
   setVisible(!groups_.isEmpty());
 }

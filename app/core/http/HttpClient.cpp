@@ -371,6 +371,8 @@ core::Task<HttpResult> HttpClient::transport(HttpRequestOptions options) {
     const bool accepted = accepts(options, status);
     if (accepted || options.receiveDataWhenStatusError) {
       response.bytes = watch.takeBody();
+      if (QString cut = watch.shortBodyError(); !cut.isEmpty())
+        co_return HttpError{HttpErrorKind::connectionError, std::move(cut), {}, std::move(options)};
       response.data = decodeBody(response.bytes, options.responseType.value_or(ResponseType::json));
     }
     if (accepted && watch.savingToFile()) {

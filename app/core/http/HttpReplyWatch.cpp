@@ -1,5 +1,6 @@
 #include "core/http/HttpReplyWatch.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 
@@ -104,6 +105,12 @@ void HttpReplyWatch::chooseSink() {
   limit_ = toFile ? plan_.fileLimit : plan_.memoryLimit;
   const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
   const qint64 declared = length.isValid() ? length.toLongLong() : -1;
+  // A body Qt decodes arrives longer than announced, and one that is not sent has no bytes.
+  const int code = status.toInt();
+  const bool bodyFollows = reply_->operation() != QNetworkAccessManager::HeadOperation &&
+                           code >= 200 && code != 204 && code != 304 &&
+                           reply_->rawHeader("Content-Encoding").trimmed().isEmpty();
+  if (bodyFollows) declared_ = declared;
   if (limit_ > 0 && declared > limit_) {
     abortAs(HttpErrorKind::bodyTooLarge);
     return;
@@ -148,6 +155,13 @@ void HttpReplyWatch::readAvailable() {
 QByteArray HttpReplyWatch::takeBody() {
   readAvailable();
   return std::exchange(body_, QByteArray());
+}
+
+QString HttpReplyWatch::shortBodyError() const {
+  if (declared_ < 0 || taken_ >= declared_) return {};
+  return QStringLiteral("The connection closed after %1 of the %2 bytes the reply announced.")
+      .arg(taken_)
+      .arg(declared_);
 }
 
 bool HttpReplyWatch::commitFile(QString* error) {

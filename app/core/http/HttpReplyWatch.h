@@ -50,6 +50,9 @@ public:
   // over (empty when it went to the file).
   QByteArray takeBody();
   bool savingToFile() const { return file_ != nullptr; }
+  // After takeBody: why the body is shorter than the length its reply announced; empty when it
+  // is whole. Qt ends a reply whose connection closed early as a whole one at times.
+  QString shortBodyError() const;
   // Puts the complete file in place; false with `error` when it cannot be written.
   bool commitFile(QString* error);
 
@@ -75,6 +78,7 @@ private:
   bool sinkChosen_ = false;
   qint64 limit_ = 0;
   qint64 taken_ = 0;
+  qint64 declared_ = -1; // the announced length of the body as it arrives, -1 when unknown
   QByteArray body_;
   std::unique_ptr<QSaveFile> file_;
   QTimer connectTimer_;

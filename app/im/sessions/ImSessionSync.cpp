@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace yorb::im {
@@ -56,6 +57,26 @@ Json placeholderRow(const QString& id, const QString& type, qint64 createdAt) {
               {"last_message_time", 0}};
 }
 
+// Notes whether the list changed while it lives.
+class ListChangeWatch {
+public:
+  explicit ListChangeWatch(SessionListModel& list)
+      : changed_(std::make_shared<bool>(false)),
+        connection_(QObject::connect(&list, &SessionListModel::changed,
+                                     [changed = changed_] { *changed = true; })) {}
+  ~ListChangeWatch() { QObject::disconnect(connection_); }
+  ListChangeWatch(const ListChangeWatch&) = delete;
+  ListChangeWatch& operator=(const ListChangeWatch&) = delete;
+  bool changed() const { return *changed_; }
+
+private:
+  std::shared_ptr<bool> changed_;
+  QMetaObject::Connection connection_;
+};
+
+// A list edited during every read is published from the last one all the same.
+constexpr int kRebuildReadAttempts = 3;
+
 } // namespace
 
 ImSessionSync::ImSessionSync(ImService& im, ImState& state) : ImPart(im, state) {}
@@ -87,14 +108,31 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
   co_await im_.loadDeletedSessions();
   co_await im_.loadRevokedSessions();
   if (!state_.isSameUser(ticket)) co_return QString();
+  ImSessionState& s = state_.sessions;
+  // A session stored and listed while the rows were read (a new chat's header, a rename) would
+  // be lost by publishing the older read over it: the read starts over when the list changed.
+  for (int attempt = 1;; ++attempt) {
+    const ListChangeWatch watch(s.sessionList);
+    auto reading = readStoredSessions(ticket);
+    StoredSessions read = co_await std::move(reading);
+    if (!read.error.isEmpty() || !read.records || !state_.isSameUser(ticket)) co_return read.error;
+    if (watch.changed() && attempt < kRebuildReadAttempts) continue;
+    publishSessionList(std::move(*read.records));
+    s.sessionListVersion = s.sessionListVersion.value() + 1;
+    co_return QString();
+  }
+}
+
+core::Task<ImSessionSync::StoredSessions> ImSessionSync::readStoredSessions(ImTicket ticket) {
+  co_await core::bindTo(this);
   const auto forUser = store::LocalDb::activeUserId();
   auto rowsRead = store::LocalDb::loadSessionRows(forUser);
   const core::Outcome<store::LocalDb::Rows> rows = co_await std::move(rowsRead);
-  if (!rows.ok()) co_return rows.error().message;
+  if (!rows.ok()) co_return StoredSessions{rows.error().message, std::nullopt};
   auto latestRead = store::LocalDb::loadLatestPreviewMessages(forUser);
   const core::Outcome<QMap<QString, Json>> latest = co_await std::move(latestRead);
-  if (!latest.ok()) co_return latest.error().message;
-  if (!state_.isSameUser(ticket)) co_return QString();
+  if (!latest.ok()) co_return StoredSessions{latest.error().message, std::nullopt};
+  if (!state_.isSameUser(ticket)) co_return StoredSessions{};
 
   ImSessionState& s = state_.sessions;
   QMap<QString, Json> merged;
@@ -106,7 +144,7 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
     Json r = row;
     r["session_id"] = id.toStdString();
     r["updated_at"] = read.integer(row, "updated_at", "sessions.updated_at");
-    if (!read.error.isEmpty()) co_return read.error;
+    if (!read.error.isEmpty()) co_return StoredSessions{read.error, std::nullopt};
     if (s.deletedSessions.contains(id)) {
       deletedIds << id;
       continue;
@@ -134,7 +172,7 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
     r["title"] = (title == id ? QString() : title).toStdString();
     r["last_message_time"] = read.integer(row, "last_message_time", "sessions.last_message_time");
     r["last_message"] = json::textForm(field(row, "last_message")).toStdString();
-    if (!read.error.isEmpty()) co_return read.error;
+    if (!read.error.isEmpty()) co_return StoredSessions{read.error, std::nullopt};
     merged.insert(id, std::move(r));
   }
 
@@ -143,7 +181,7 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
     if (id.isEmpty()) continue;
     const Json& message = it.value();
     const qint64 created = read.integer(message, "created_at", "messages.created_at");
-    if (!read.error.isEmpty()) co_return read.error;
+    if (!read.error.isEmpty()) co_return StoredSessions{read.error, std::nullopt};
     if (s.deletedSessions.contains(id)) {
       deletedIds << id;
       continue;
@@ -158,7 +196,7 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
     Json& r = merged[id];
     if (read.integer(r, "updated_at", "sessions.updated_at") < created) r["updated_at"] = created;
     const qint64 shownAt = read.integer(r, "last_message_time", "sessions.last_message_time");
-    if (!read.error.isEmpty()) co_return read.error;
+    if (!read.error.isEmpty()) co_return StoredSessions{read.error, std::nullopt};
     // A stored preview newer than the newest local message stays.
     if (json::textForm(field(r, "last_message")).isEmpty() || shownAt <= 0 || created >= shownAt) {
       r["last_message"] = json::textForm(field(message, "content")).toStdString();
@@ -169,21 +207,21 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
   for (const QString& id : deletedIds) {
     auto removal = store::LocalDb::deleteSessionWithMessages(id, forUser);
     const core::Outcome<bool> removed = co_await std::move(removal);
-    if (!removed.ok()) co_return removed.error().message;
+    if (!removed.ok()) co_return StoredSessions{removed.error().message, std::nullopt};
   }
   for (const QString& id : revokedIds) {
     // A revoked session keeps its messages.
     auto removal = store::LocalDb::deleteSessionRow(id, forUser);
     const core::Outcome<bool> removed = co_await std::move(removal);
-    if (!removed.ok()) co_return removed.error().message;
+    if (!removed.ok()) co_return StoredSessions{removed.error().message, std::nullopt};
   }
-  if (!state_.isSameUser(ticket)) co_return QString();
+  if (!state_.isSameUser(ticket)) co_return StoredSessions{};
 
   QList<SessionModel> records;
   records.reserve(merged.size());
   for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
     auto model = SessionModel::fromDbRow(it.value());
-    if (!model.ok()) co_return model.error;
+    if (!model.ok()) co_return StoredSessions{model.error, std::nullopt};
     SessionModel record = *model;
     record.isVisitor = s.visitorSessionIds.contains(text::trimmed(record.sessionId));
     records.append(std::move(record));
@@ -192,9 +230,7 @@ core::Task<QString> ImSessionSync::rebuildFromStore(ImTicket ticket) {
                    [](const SessionModel& a, const SessionModel& b) {
                      return SessionModel::compareForList(a, b) < 0;
                    });
-  publishSessionList(std::move(records));
-  s.sessionListVersion = s.sessionListVersion.value() + 1;
-  co_return QString();
+  co_return StoredSessions{QString(), std::move(records)};
 }
 
 void ImSessionSync::publishSessionList(QList<SessionModel> records) {
@@ -343,6 +379,9 @@ core::Task<VoidOutcome> ImSessionSync::applyServerSessions(QList<SessionSnapshot
              {"unread_count", unread},
              {"last_message", snapshot.lastMessage.toStdString()},
              {"last_message_time", 0}};
+    // The service names no title for most private chats: the one given when the chat was made
+    // (the peer's name) stays, where an empty one would leave the chat under its id.
+    if (title.isEmpty() && type == u"private") row.erase("title");
     rows.push_back(std::move(row));
   }
   if (rows.empty()) co_return VoidOutcome::success();

@@ -49,8 +49,15 @@ public:
   void onRuntimeStateReset() override;
 
 private:
+  // The store's sessions as the list shows them; no records when the user changed meanwhile.
+  struct StoredSessions {
+    QString error;
+    std::optional<QList<SessionModel>> records;
+  };
+
   // Steps 1 to 8 of a rebuild; the error text of a failure, empty on success.
   core::Task<QString> rebuildFromStore(ImTicket ticket);
+  core::Task<StoredSessions> readStoredSessions(ImTicket ticket);
   core::Task<core::Outcome<void>> runCoalesced(bool prune, quint64 serial);
   core::Task<core::Outcome<void>> pruneAfter(core::Task<core::Outcome<void>> running);
   core::Task<core::Outcome<void>> incrementalRead(SessionService* service, ImTicket ticket);

@@ -237,6 +237,8 @@ private Q_SLOTS:
 
     QVERIFY(test::dragAsUser(gallery, QPoint(300, 350), QPoint(800, 340)));
     QCOMPARE(gallery->currentIndex(), 1);
+    // The page slides into place after the drag: a press on its moving button would end beside it.
+    QTRY_COMPARE(second->x(), 0);
     QTRY_VERIFY(test::pointerReaches(second->saveButton()));
 
     // The download: the file under its own name, and a toast that says where.

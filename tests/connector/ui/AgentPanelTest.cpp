@@ -190,6 +190,21 @@ private Q_SLOTS:
     QCOMPARE(view->rows().first()->name(), QStringLiteral("claude-2"));
   }
 
+  // A probe that ends while a chip is held down leaves the chip in place: the click still opens
+  // the type's dialog.
+  void aPressOutlivesAProbe() {
+    bringUp();
+    AgentPanel* card = showPanel(false);
+    QAbstractButton* claude = chip(card, QStringLiteral("claude"));
+    QVERIFY(claude);
+    QTRY_VERIFY(test::pointerReaches(claude));
+    const QPoint at = claude->mapTo(window_.get(), claude->rect().center());
+    QTest::mousePress(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(test::finish(f_->controller->probeAll(true)));
+    QTest::mouseRelease(window_->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(waitFor<QPushButton>(QStringLiteral("agentClientTypeAdd")));
+  }
+
   // Add from the dialog: the next free name, selected; create registers it with the connector
   // and, after the agent's 3 s, opens its chat.
   void addOffersTheNextNameAndRegisters() {
