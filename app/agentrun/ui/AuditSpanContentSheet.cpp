@@ -10,6 +10,7 @@
 #include "core/ui/ModalRoute.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
+#include "core/ui/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,15 +79,27 @@ AuditSpanContentView::AuditSpanContentView(AuditDetailState* detail, const Json&
   column->setSpacing(10);
 
   auto* header = new QHBoxLayout;
+  const core::ThemedLabel::StylePicker mutedText = [](const theme::Theme& t) {
+    return t.text.bodySmall.withColor(t.palette.secondaryText);
+  };
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  title_ = new QLabel(i18n::tr(u"chat_audit_detail_span_sheet_title"), this);
+  // Themed labels: a colour set once on a plain label is undone when the application style
+  // sheet is applied again for a new look.
+  title_ = new core::ThemedLabel(
+      i18n::tr(u"chat_audit_detail_span_sheet_title"),
+      [](const theme::Theme& t) {
+        return t.text.titleMedium.withWeight(700).withColor(t.palette.text);
+      },
+      this);
+  title_->setObjectName(QStringLiteral("audit-span-sheet-title"));
   titles->addWidget(title_);
   QString subtitle = json::textForm(json::field(span, "name"));
   if (subtitle.isEmpty()) subtitle = i18n::tr(u"chat_audit_detail_span_fallback_title");
   const QString kind = json::textForm(json::field(span, "kind"));
   if (!kind.isEmpty()) subtitle += QStringLiteral(" · ") + kind;
-  subtitle_ = auditMutedLabel(subtitle, this);
+  subtitle_ = new core::ThemedLabel(subtitle, mutedText, this);
+  subtitle_->setWordWrap(true);
   subtitle_->setObjectName(QStringLiteral("audit-span-sheet-subtitle"));
   titles->addWidget(subtitle_);
   header->addLayout(titles, 1);
@@ -129,10 +142,11 @@ AuditSpanContentView::AuditSpanContentView(AuditDetailState* detail, const Json&
   auto* errorIcon = new core::IconView(auditIcon(0xE238), 18, errorRow_);
   errorIcon->setColor(t.colors.error);
   errorLine->addWidget(errorIcon, 0, Qt::AlignTop);
-  errorText_ = new QLabel(errorRow_);
+  errorText_ = new core::ThemedLabel(
+      QString(), [](const theme::Theme& t) { return t.text.bodySmall.withColor(inverseText(t)); },
+      errorRow_);
   errorText_->setWordWrap(true);
   errorText_->setTextFormat(Qt::PlainText);
-  core::applyTextStyle(errorText_, t.text.bodySmall.withColor(inverseText(t)));
   errorText_->setMaximumHeight(QFontMetrics(errorText_->font()).lineSpacing() * 3 + 2);
   errorLine->addWidget(errorText_, 1);
   auto* retry = new AuditTextButton(std::nullopt, i18n::tr(u"common_retry"), errorRow_);
@@ -147,7 +161,8 @@ AuditSpanContentView::AuditSpanContentView(AuditDetailState* detail, const Json&
   json_ = new AuditJsonView(mono, inverseText(t), box);
   boxColumn->addWidget(json_);
   innerColumn->addWidget(box);
-  note_ = auditMutedLabel(i18n::tr(u"chat_audit_detail_span_sheet_note"), inner);
+  note_ = new core::ThemedLabel(i18n::tr(u"chat_audit_detail_span_sheet_note"), mutedText, inner);
+  note_->setWordWrap(true);
   innerColumn->addWidget(note_);
   innerColumn->addStretch(1);
   scroll_->setWidget(inner);
@@ -178,11 +193,6 @@ void AuditSpanContentView::restyle() {
   title_->setText(i18n::tr(u"chat_audit_detail_span_sheet_title"));
   note_->setText(i18n::tr(u"chat_audit_detail_span_sheet_note"));
   copy_->setText(i18n::tr(u"chat_audit_detail_copy_full_json"));
-  core::applyTextStyle(title_, t.text.titleMedium.withWeight(700).withColor(t.palette.text));
-  const theme::TextStyle muted = t.text.bodySmall.withColor(t.palette.secondaryText);
-  core::applyTextStyle(subtitle_, muted);
-  core::applyTextStyle(note_, muted);
-  core::applyTextStyle(errorText_, t.text.bodySmall.withColor(inverseText(t)));
   json_->setStyle(theme::monospaceFontFor(t.text.bodySmall), inverseText(t));
 }
 

@@ -18,8 +18,9 @@ void ThemedLabel::setStylePicker(StylePicker style) {
 }
 
 bool ThemedLabel::event(QEvent* event) {
-  // Moving into a dialog changes the theme it is shown in.
-  if (event->type() == QEvent::ParentChange) restyle();
+  // Moving into a dialog changes the theme it is shown in. A new application style sheet
+  // polishes the label again, which puts back the palette it had when first polished.
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange) restyle();
   return QLabel::event(event);
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 constexpr double kObstacleMargin = 6;
 constexpr double kLabelMargin = 3;
+constexpr double kLabelGap = 6;
+// The cost, in covered area, of every pixel a label stands farther than the gap from its route.
+constexpr double kOffRouteCost = 40;
 
 QRectF centredRect(QPointF c, QSizeF s) {
   return QRectF(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
@@ -51,6 +54,62 @@ private:
   std::vector<int> hits_;
 };
 
+// The distance from a label to an orthogonal polyline (0 when it touches or crosses it).
+double distanceToRoute(const QRectF& label, const QList<QPointF>& points) {
+  double best = std::numeric_limits<double>::infinity();
+  for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+    const QRectF seg = QRectF(points[i], points[i + 1]).normalized();
+    const double dx = std::max({0.0, seg.left() - label.right(), label.left() - seg.right()});
+    const double dy = std::max({0.0, seg.top() - label.bottom(), label.top() - seg.bottom()});
+    best = std::min(best, std::hypot(dx, dy));
+  }
+  return best;
+}
+
+// Spots on the route itself: at the middle and the quarters of every segment, the label on the
+// line or the label gap beside it on either side.
+std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) {
+  std::vector<QPointF> out;
+  const double ox = size.width() / 2 + kLabelGap;
+  const double oy = size.height() / 2 + kLabelGap;
+  for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+    const QPointF a = points[i];
+    const QPointF b = points[i + 1];
+    const bool horizontal = std::abs(a.y() - b.y()) < std::abs(a.x() - b.x());
+    for (const double f : {0.5, 0.25, 0.75}) {
+      const QPointF p = a + (b - a) * f;
+      out.push_back(p);
+      if (horizontal) {
+        out.push_back(QPointF(p.x(), p.y() - oy));
+        out.push_back(QPointF(p.x(), p.y() + oy));
+      } else {
+        out.push_back(QPointF(p.x() + ox, p.y()));
+        out.push_back(QPointF(p.x() - ox, p.y()));
+      }
+    }
+  }
+  return out;
+}
+
+// Overlap of a label with the drawn lines of the other routes (each segment a line grown by
+// `margin`).
+double lineOverlap(const QRectF& label, const QList<ChatMermaidEdgeRoute>& routes, qsizetype own,
+                   double margin) {
+  double sum = 0;
+  for (qsizetype r = 0; r < routes.size(); ++r) {
+    if (r == own) continue;
+    const QList<QPointF>& points = routes[r].points;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+      const QRectF g =
+          QRectF(points[i], points[i + 1]).normalized().adjusted(-margin, -margin, margin, margin);
+      const double w = std::min(label.right(), g.right()) - std::max(label.left(), g.left());
+      const double h = std::min(label.bottom(), g.bottom()) - std::max(label.top(), g.top());
+      if (w > 0 && h > 0) sum += w * h;
+    }
+  }
+  return sum;
+}
+
 } // namespace
 
 QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& routes,
@@ -61,16 +120,30 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
   for (const QRectF& o : obstacles)
     fixed.add(o);
   OverlapIndex placed(kLabelMargin, cell);
-  for (ChatMermaidEdgeRoute& route : result) {
+  for (qsizetype r = 0; r < result.size(); ++r) {
+    ChatMermaidEdgeRoute& route = result[r];
     const QSizeF size = route.labelSize;
     if (size.isEmpty()) continue;
     const QPointF origin = route.labelCenter;
     QPointF best = origin;
     double bestCost = std::numeric_limits<double>::infinity();
-    for (const QPointF& c : labelCandidates(origin, size)) {
+    // A drawn route draws its label to within the label gap of its line (a label off its line
+    // reads as another edge's), unless every such spot covers boxes more than the way off costs.
+    const bool routed = route.points.size() >= 2;
+    std::vector<QPointF> candidates;
+    for (const QPointF& c : labelCandidates(origin, size))
+      candidates.push_back(c);
+    if (routed) {
+      const std::vector<QPointF> along = routeCandidates(route.points, size);
+      candidates.insert(candidates.end(), along.begin(), along.end());
+    }
+    for (const QPointF& c : candidates) {
       const QRectF label = centredRect(c, size);
-      const double cost = fixed.area(label) + placed.area(label) +
-                          0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
+      double cost = fixed.area(label) + placed.area(label) +
+                    0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
+      if (routed)
+        cost += lineOverlap(label, result, r, kLabelMargin) +
+                kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
       if (cost < bestCost) {
         bestCost = cost;
         best = c;

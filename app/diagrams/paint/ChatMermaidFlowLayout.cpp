@@ -58,10 +58,16 @@ ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayout
                                    bottomMost, rightMost, *target, direction));
   }
 
-  // Step 8: labels clear of boxes, frames and each other.
+  // Step 8: labels clear of boxes, frame borders and each other. A frame's inside is no
+  // obstacle: the labels of the edges within a subgraph belong there.
   QList<QRectF> obstacles = boxes.boxes();
-  for (const ChatMermaidSubgraphFrame& f : frames)
-    obstacles.push_back(f.frame);
+  for (const ChatMermaidSubgraphFrame& f : frames) {
+    const QRectF& r = f.frame;
+    obstacles.push_back(QRectF(r.topLeft(), QSizeF(r.width(), 0)));
+    obstacles.push_back(QRectF(r.bottomLeft(), QSizeF(r.width(), 0)));
+    obstacles.push_back(QRectF(r.topLeft(), QSizeF(0, r.height())));
+    obstacles.push_back(QRectF(r.topRight(), QSizeF(0, r.height())));
+  }
   routes = placeEdgeLabels(routes, obstacles);
 
   // Step 9: into the padded canvas.

@@ -41,7 +41,9 @@ QPointF labelBelow(const QList<QRectF>& boxes, QSizeF size, double y, double x);
 
 std::array<QPointF, 17> labelCandidates(QPointF center, QSizeF size);
 double overlapArea(const QRectF& rect, const QList<QRectF>& rects, double margin);
-// Moves labels off the obstacles (node boxes and frames) and off the labels placed before them.
+// Moves labels off the obstacles (node boxes and frame borders) and off the labels placed before
+// them; a route with points keeps its label within the label gap of its own line and off the
+// other routes' lines.
 QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& routes,
                                             const QList<QRectF>& obstacles);
 

@@ -17,6 +17,7 @@
 #include "agentrun/ui/AuditSpanTimeline.h"
 #include "agentrun/ui/AuditTokenChart.h"
 #include "core/i18n/Translations.h"
+#include "core/theme/Theme.h"
 #include "core/ui/OverlayHost.h"
 
 #include <QApplication>
@@ -314,6 +315,12 @@ private Q_SLOTS:
     QCOMPARE(line->toggleButton()->text(), i18n::tr(u"common_collapse"));
     for (const bool dark : {false, true}) {
       applyScreenLook({dark});
+      // The sheet opened in the light look: its texts follow the new one.
+      const theme::Theme& t = theme::ThemeState::instance().current();
+      QCOMPARE(inSheet<QLabel>("audit-span-sheet-title")->palette().color(QPalette::WindowText),
+               t.palette.text);
+      QCOMPARE(inSheet<QLabel>("audit-span-sheet-subtitle")->palette().color(QPalette::WindowText),
+               t.palette.secondaryText);
       for (const QSize size : {QSize(1280, 800), QSize(600, 800)}) {
         window_->resize(size);
         QVERIFY(!grabScreen(window_.get(), "agentrun", screenName("audit-json-expanded", {dark}),

@@ -8,6 +8,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace yorb::diagrams;
 using namespace yorb::diagrams::testing;
@@ -54,6 +55,19 @@ QStringList edgeNames(const ChatMermaidFlowGraph& g) {
 
 const QString kLongLabel =
     u"A label that is much longer than two hundred pixels and has to wrap in every shape"_s;
+
+// How far the rectangle stands from the polyline (0 when it touches or crosses it).
+double distanceToRoute(const QRectF& rect, const QList<QPointF>& points) {
+  double best = std::numeric_limits<double>::infinity();
+  for (int i = 0; i + 1 < points.size(); ++i) {
+    // Routes are orthogonal: each segment is a thin rectangle.
+    const QRectF seg = QRectF(points[i], points[i + 1]).normalized();
+    const double dx = std::max({0.0, seg.left() - rect.right(), rect.left() - seg.right()});
+    const double dy = std::max({0.0, seg.top() - rect.bottom(), rect.top() - seg.bottom()});
+    best = std::min(best, std::hypot(dx, dy));
+  }
+  return best;
+}
 
 } // namespace
 
@@ -321,6 +335,48 @@ private Q_SLOTS:
     QCOMPARE(layout.nodeBoxes().boxAt(0), QRectF(42, 22, 76, 46));
     QVERIFY(layout.subgraphFrames().isEmpty());
     QCOMPARE(layout.canvasSize(), QSizeF(76 + 84, 46 + 44));
+  }
+
+  void edgeLabelsSitOnTheirOwnRoutes_data() {
+    QTest::addColumn<QString>("text");
+    // Elbows out of a nested subgraph, a back edge, a self-loop.
+    QTest::newRow("order flow")
+        << u"flowchart TD\n  subgraph intake [Order intake]\n    subgraph checks [Checks]\n"
+           "      start([Order received]) --> check{Valid?}\n    end\n"
+           "    check -->|yes| pay[[Charge the card]]\n    check -->|no| fix(Ask the customer)\n"
+           "  end\n  pay ==> stock[(Stock)]\n  stock ==> pack{{Pack}}\n"
+           "  pack -->|recount| pack\n  pack --> ship((Ship))\n"
+           "  done -.->|next order| start\n  ship --o done[Delivered]"_s;
+    QTest::newRow("left to right fan")
+        << u"flowchart LR\n  subgraph g [Group]\n    a[Ask] -->|one| b[First]\n"
+           "    a -->|two| c[Second]\n    a -->|three| d[Third]\n  end"_s;
+  }
+  // Every label touches its own edge's drawn route, or stands within the label gap of it, and
+  // stands nearer to it than to any other edge.
+  void edgeLabelsSitOnTheirOwnRoutes() {
+    QFETCH(QString, text);
+    const auto chart = flowchartOf(text);
+    QVERIFY(chart);
+    const ChatMermaidFlowLayout layout = ChatMermaidFlowLayout::compute(
+        kConfig, *chart, edgeLabelStyle(), Qt::LeftToRight, nodeLabelStyle());
+    const QList<ChatMermaidEdgeRoute>& routes = layout.edgeRoutes();
+    for (int i = 0; i < routes.size(); ++i) {
+      if (routes[i].labelSize.isEmpty()) continue;
+      const QRectF label(routes[i].labelCenter - QPointF(routes[i].labelSize.width() / 2,
+                                                         routes[i].labelSize.height() / 2),
+                         routes[i].labelSize);
+      const double own = distanceToRoute(label, routes[i].points);
+      const QString name = *routes[i].edge.label;
+      QVERIFY2(own <= kConfig.labelGap + 0.5, qPrintable(name + u" "_s + QString::number(own)));
+      for (int j = 0; j < routes.size(); ++j) {
+        if (j == i) continue;
+        // Edges out of one node share their first leg: only the rest tells them apart.
+        QList<QPointF> other = routes[j].points;
+        if (routes[j].edge.from == routes[i].edge.from) other = other.mid(other.size() - 2);
+        QVERIFY2(distanceToRoute(label, other) > own,
+                 qPrintable(name + u" nearer to "_s + routes[j].edge.to));
+      }
+    }
   }
 
   void generatedChartHasNoOverlaps_data() {
