@@ -168,6 +168,23 @@ LaidOutText laidOutText(const QString& text, const QFont& font, Qt::LayoutDirect
   return laid;
 }
 
+// The first line whose bottom lies below `y`, or `none` when no line does. The lines are stacked
+// from the top, so it is found by halving.
+int lineReaching(const QTextLayout& layout, qreal y, int none) {
+  int found = none;
+  for (int lo = 0, hi = layout.lineCount() - 1; lo <= hi;) {
+    const int mid = (lo + hi) / 2;
+    const QTextLine l = layout.lineAt(mid);
+    if (l.y() + l.height() <= y) {
+      lo = mid + 1;
+    } else {
+      found = mid;
+      hi = mid - 1;
+    }
+  }
+  return found;
+}
+
 } // namespace
 
 // ---- AuditContentText
@@ -272,18 +289,7 @@ void AuditContentText::paintEvent(QPaintEvent* event) {
   const QColor selectedText = palette().color(QPalette::HighlightedText);
   const int selFrom = qMin(anchor_, cursor_);
   const int selTo = qMax(anchor_, cursor_);
-  // The lines are stacked from the top: the first one in view is found by halving.
-  int first = 0;
-  for (int lo = 0, hi = layout.lineCount() - 1; lo <= hi;) {
-    const int mid = (lo + hi) / 2;
-    const QTextLine l = layout.lineAt(mid);
-    if (l.y() + l.height() <= clip.top()) {
-      lo = mid + 1;
-    } else {
-      first = mid;
-      hi = mid - 1;
-    }
-  }
+  const int first = lineReaching(layout, clip.top(), 0);
   const auto draw = [&](const QTextLine& line, int from, int to, const QColor& color) {
     if (to <= from) return;
     painter.setPen(color);
@@ -315,17 +321,7 @@ void AuditContentText::paintEvent(QPaintEvent* event) {
 int AuditContentText::cursorAt(QPoint point) const {
   const QTextLayout& layout = layoutFor(shownWidth());
   if (layout.lineCount() == 0) return 0;
-  int index = layout.lineCount() - 1;
-  for (int lo = 0, hi = index; lo <= hi;) {
-    const int mid = (lo + hi) / 2;
-    const QTextLine l = layout.lineAt(mid);
-    if (l.y() + l.height() <= point.y()) {
-      lo = mid + 1;
-    } else {
-      index = mid;
-      hi = mid - 1;
-    }
-  }
+  const int index = lineReaching(layout, point.y(), layout.lineCount() - 1);
   if (point.y() < 0) return 0;
   return layout.lineAt(index).xToCursor(point.x());
 }
