@@ -160,7 +160,19 @@ private Q_SLOTS:
     page_->resultList()->ensureWidgetVisible(card);
     QVERIFY(press(card));
     QPushButton* install = nullptr;
-    QTRY_VERIFY((install = onOverlay<QPushButton>(QStringLiteral("egg_detail_install"))));
+    // On failure, say what the window holds: whether the dialog was made at all, and where.
+    const auto overlayState = [&] {
+      core::OverlayHost* overlay = core::OverlayHost::root();
+      const QWidget* dialog = window_->findChild<QWidget*>(QStringLiteral("egg_detail_dialog"));
+      return QStringLiteral("overlay %1 with %2 entries; dialog %3; card still listed %4")
+          .arg(overlay ? QStringLiteral("mounted") : QStringLiteral("missing"))
+          .arg(overlay ? overlay->entries().size() : 0)
+          .arg(dialog ? (dialog->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                      : QStringLiteral("not made"))
+          .arg(page_->cardOf(QStringLiteral("egg_006")) == card ? "yes" : "no");
+    };
+    QTRY_VERIFY2((install = onOverlay<QPushButton>(QStringLiteral("egg_detail_install"))),
+                 qPrintable(overlayState()));
     QVERIFY(install->isEnabled());
     QVERIFY(press(install));
     QWidget* picker = nullptr;
