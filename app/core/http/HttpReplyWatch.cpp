@@ -105,12 +105,6 @@ void HttpReplyWatch::chooseSink() {
   limit_ = toFile ? plan_.fileLimit : plan_.memoryLimit;
   const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
   const qint64 declared = length.isValid() ? length.toLongLong() : -1;
-  // A body Qt decodes arrives longer than announced, and one that is not sent has no bytes.
-  const int code = status.toInt();
-  const bool bodyFollows = reply_->operation() != QNetworkAccessManager::HeadOperation &&
-                           code >= 200 && code != 204 && code != 304 &&
-                           reply_->rawHeader("Content-Encoding").trimmed().isEmpty();
-  if (bodyFollows) declared_ = declared;
   if (limit_ > 0 && declared > limit_) {
     abortAs(HttpErrorKind::bodyTooLarge);
     return;
@@ -158,10 +152,19 @@ QByteArray HttpReplyWatch::takeBody() {
 }
 
 QString HttpReplyWatch::shortBodyError() const {
-  if (declared_ < 0 || taken_ >= declared_) return {};
+  if (!reply_) return {};
+  // Read from the reply as it ended (after any redirect). A body Qt decodes arrives longer than
+  // announced, and one that is not sent has no bytes.
+  const int code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const bool bodyFollows = reply_->operation() != QNetworkAccessManager::HeadOperation &&
+                           code >= 200 && code != 204 && code != 304 &&
+                           reply_->rawHeader("Content-Encoding").trimmed().isEmpty();
+  const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+  const qint64 declared = bodyFollows && length.isValid() ? length.toLongLong() : -1;
+  if (declared < 0 || taken_ >= declared) return {};
   return QStringLiteral("The connection closed after %1 of the %2 bytes the reply announced.")
       .arg(taken_)
-      .arg(declared_);
+      .arg(declared);
 }
 
 bool HttpReplyWatch::commitFile(QString* error) {

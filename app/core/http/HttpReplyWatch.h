@@ -78,7 +78,6 @@ private:
   bool sinkChosen_ = false;
   qint64 limit_ = 0;
   qint64 taken_ = 0;
-  qint64 declared_ = -1; // the announced length of the body as it arrives, -1 when unknown
   QByteArray body_;
   std::unique_ptr<QSaveFile> file_;
   QTimer connectTimer_;
