@@ -101,4 +101,17 @@ private:
   Children children_;
 };
 
+// Takes a parsed document's top-level elements one at a time, as each is finished, so that a
+// consumer can turn a block into its own form while the block is still in the cache and drop it
+// before the next one is built.
+class MarkdownElementSink {
+public:
+  // At most this many elements follow (called once, before the first).
+  virtual void expect(std::size_t count) { (void)count; }
+  virtual void take(MarkdownElement&& element) = 0;
+
+protected:
+  ~MarkdownElementSink() = default;
+};
+
 } // namespace yorb::richtext
