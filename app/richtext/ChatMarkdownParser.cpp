@@ -42,6 +42,8 @@ ChatMarkdownDocument ChatMarkdownParser::parse(QStringView text) {
                                       ChatMarkdownTreeBuilder::convertPlainNode(arena, element));
     }
   } sink;
+  // Opened after the sink's arena, so that it closes first; the parse leaves no element behind.
+  const MarkdownElementArena elementArena;
   // Plain texts: the node tree holds what a reader sees, so HTML escaping would only be undone.
   MarkdownBlockParser(extensionSet()).parse(text, MarkdownTextForm::plain, sink);
   if (!sink.document) sink.document = sink.arena.node(ChatMarkdownNodeType::document);
