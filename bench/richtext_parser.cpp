@@ -10,7 +10,8 @@
 //   bench_richtext_parser --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // so that both sides see the same load.
 //  - ParseElements: the parser's element tree alone (what cmark-gfm's parse compares with);
-//  - ParseTree: the element tree plus the tree builder, the application's node tree.
+//  - ParseTree: the application's node tree, each top-level block's elements turned into nodes
+//    as soon as its inlines are parsed.
 #include "RichtextReplyCorpus.h"
 
 #include "richtext/ChatMarkdownParser.h"

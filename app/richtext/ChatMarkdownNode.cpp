@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -123,18 +124,26 @@ ChatMarkdownAttrList attrListOf(const QVariantMap& map) {
   return list;
 }
 
-void sortByKey(ChatMarkdownAttrList& list) {
+void sortByKey(std::span<ChatMarkdownAttr> list) {
   // Insertion sort: a node has a handful of attributes.
-  for (qsizetype i = 1; i < list.size(); ++i)
+  for (std::size_t i = 1; i < list.size(); ++i)
     for (qsizetype j = i; j > 0 && list[j].first < list[j - 1].first; --j)
       std::swap(list[j], list[j - 1]);
 }
 
 } // namespace
 
-// A node with a block of its own, which holds the node's count.
+// A node with a block of its own, which holds the node's count and its attributes.
 struct ChatMarkdownNode::Lone : ChatMarkdownNode::Owner {
   Data data;
+  ChatMarkdownAttrList attrs;
+
+  static Lone& of(Data* d) noexcept { return *static_cast<Lone*>(d->owner); }
+  void setAttrs(ChatMarkdownAttrList&& list) {
+    attrs = std::move(list);
+    data.attrs = attrs.data();
+    data.attrCount = std::uint32_t(attrs.size());
+  }
 };
 
 std::uintptr_t ChatMarkdownNode::emptyHandle() noexcept {
@@ -156,7 +165,7 @@ ChatMarkdownNode::ChatMarkdownNode(ChatMarkdownNodeType type, Children children,
   d->type = type;
   d->normalized = normalized;
   d->children = std::move(children);
-  d->attrs = attrListOf(attrs);
+  Lone::of(d).setAttrs(attrListOf(attrs));
   d->extra = extraOf(sourceRange, std::move(fallbackReason));
 }
 
@@ -185,13 +194,13 @@ ChatMarkdownNode ChatMarkdownNode::withAttrs(ChatMarkdownNodeType type, Children
   Data* d = newData();
   d->type = type;
   d->children = std::move(children);
-  d->attrs = std::move(attrs);
+  Lone::of(d).setAttrs(std::move(attrs));
   return ChatMarkdownNode(d, false);
 }
 
 QVariantMap ChatMarkdownNode::attrs() const {
   QVariantMap map;
-  for (const ChatMarkdownAttr& a : d().attrs)
+  for (const ChatMarkdownAttr& a : attrList())
     map.insert(a.first, a.second);
   return map;
 }
@@ -233,7 +242,9 @@ void ChatMarkdownNode::releaseTree(Data* root) noexcept {
 ChatMarkdownNode ChatMarkdownNode::textNode(const QString& text) {
   Data* d = newData();
   d->type = ChatMarkdownNodeType::text;
-  d->attrs.emplace_back(QStringLiteral("text"), QVariant(text));
+  ChatMarkdownAttrList attrs;
+  attrs.emplace_back(QStringLiteral("text"), QVariant(text));
+  Lone::of(d).setAttrs(std::move(attrs));
   return ChatMarkdownNode(d, false);
 }
 
@@ -249,7 +260,7 @@ ChatMarkdownNode ChatMarkdownNode::withChildren(Children children) const {
   d->type = self.type;
   d->normalized = self.normalized;
   d->children = std::move(children);
-  d->attrs = self.attrs;
+  Lone::of(d).setAttrs(ChatMarkdownAttrList(self.attrs, self.attrs + self.attrCount));
   if (self.extra) d->extra = std::make_unique<Extra>(*self.extra);
   return ChatMarkdownNode(d, false);
 }
@@ -390,6 +401,7 @@ struct ChatMarkdownNodeArena::Block : ChatMarkdownNode::Owner {
   static void destroy(Block* block) noexcept {
     for (Node* n = block->nodes; n;) {
       Node* following = n->nextInArena;
+      std::destroy_n(n->attrs, n->attrCount);
       n->~Node();
       n = following;
     }
@@ -452,8 +464,24 @@ ChatMarkdownNodeArena::Node* ChatMarkdownNodeArena::node(ChatMarkdownNodeType ty
   return n;
 }
 
-void ChatMarkdownNodeArena::sortAttrs(Node* node) noexcept {
-  sortByKey(node->attrs);
+ChatMarkdownNodeArena::Node* ChatMarkdownNodeArena::textNode(QString text) {
+  Node* n = block_->add();
+  n->type = ChatMarkdownNodeType::text;
+  auto* attr = static_cast<ChatMarkdownAttr*>(block_->bytes(sizeof(ChatMarkdownAttr)));
+  new (attr) ChatMarkdownAttr(QStringLiteral("text"), QVariant(std::move(text)));
+  n->attrs = attr;
+  n->attrCount = 1;
+  return n;
+}
+
+void ChatMarkdownNodeArena::setAttrs(Node* node, std::span<ChatMarkdownAttr> attrs) {
+  if (attrs.empty()) return;
+  sortByKey(attrs);
+  auto* out = static_cast<ChatMarkdownAttr*>(
+      block_->bytes(sizeof(ChatMarkdownAttr) * std::size_t(attrs.size())));
+  std::uninitialized_move(attrs.begin(), attrs.end(), out);
+  node->attrs = out;
+  node->attrCount = std::uint32_t(attrs.size());
 }
 
 ChatMarkdownNode ChatMarkdownNodeArena::handle(Node* node) noexcept {
@@ -467,7 +495,8 @@ bool operator==(const ChatMarkdownNode& a, const ChatMarkdownNode& b) {
   const auto& y = b.d();
   const ChatMarkdownNode::Extra& ex = x.extra ? *x.extra : ChatMarkdownNode::noExtra();
   const ChatMarkdownNode::Extra& ey = y.extra ? *y.extra : ChatMarkdownNode::noExtra();
-  return x.type == y.type && x.normalized == y.normalized && ex == ey && x.attrs == y.attrs &&
+  return x.type == y.type && x.normalized == y.normalized && ex == ey &&
+         std::equal(x.attrs, x.attrs + x.attrCount, y.attrs, y.attrs + y.attrCount) &&
          x.children == y.children;
 }
 
@@ -476,7 +505,7 @@ ChatMarkdownDocument::ChatMarkdownDocument(Children children)
 
 ChatMarkdownDocument ChatMarkdownDocument::of(const ChatMarkdownNode& node) {
   if (node.type() != ChatMarkdownNodeType::document) return ChatMarkdownDocument(Children{node});
-  if (node.attrList().isEmpty() && node.isNormalized() && !node.sourceRange() &&
+  if (node.attrList().empty() && node.isNormalized() && !node.sourceRange() &&
       !node.fallbackReason()) {
     return ChatMarkdownDocument(Adopt{}, node);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -67,10 +68,11 @@ struct ChatMarkdownSourceRange {
   friend bool operator==(const ChatMarkdownSourceRange&, const ChatMarkdownSourceRange&) = default;
 };
 
-// A node's attributes, sorted by key without repeats. They live inside the node: a tree holds
-// one allocation per node, which keeps building and freeing the trees of long texts cheap.
+// A node's attributes, sorted by key without repeats. An arena's node holds exactly as many as it
+// has, cut from the arena beside it, so that a node without attributes carries no room for them.
 using ChatMarkdownAttr = std::pair<QString, QVariant>;
 using ChatMarkdownAttrList = QVarLengthArray<ChatMarkdownAttr, 2>;
+using ChatMarkdownAttrSpan = std::span<const ChatMarkdownAttr>;
 
 class ChatMarkdownNode;
 class ChatMarkdownNodeArena;
@@ -138,7 +140,7 @@ public:
   const Children& children() const noexcept { return d().children; }
   // The attributes as a map (built on each call: prefer attr() and attrList() on hot paths).
   QVariantMap attrs() const;
-  const ChatMarkdownAttrList& attrList() const noexcept { return d().attrs; }
+  ChatMarkdownAttrSpan attrList() const noexcept { return {d().attrs, d().attrCount}; }
   const std::optional<ChatMarkdownSourceRange>& sourceRange() const noexcept {
     return (d().extra ? *d().extra : noExtra()).sourceRange;
   }
@@ -184,11 +186,13 @@ private:
   struct Data {
     ChatMarkdownNodeType type = ChatMarkdownNodeType::document;
     bool normalized = true;
+    std::uint32_t attrCount = 0;
     Owner* owner = nullptr;
     // The arena's nodes form a list, which the arena destroys.
     Data* nextInArena = nullptr;
     Children children;
-    ChatMarkdownAttrList attrs;
+    // Owned by whoever owns the node: the arena, or the single node's block.
+    ChatMarkdownAttr* attrs = nullptr;
     std::unique_ptr<Extra> extra;
   };
   struct Lone;
@@ -213,7 +217,7 @@ private:
   }
   static void destroy(Owner* owner) noexcept;
   const QVariant* findAttr(QStringView key) const noexcept {
-    for (const ChatMarkdownAttr& a : d().attrs)
+    for (const ChatMarkdownAttr& a : attrList())
       if (a.first == key) return &a.second;
     return nullptr;
   }
@@ -238,9 +242,10 @@ public:
 
   // A new normalised node without range or reason, with room for `childCount` children.
   Node* node(ChatMarkdownNodeType type, std::size_t childCount = 0);
-  // Attributes are added in any order with unique keys, then sorted once.
-  static ChatMarkdownAttrList& attrsOf(Node* node) noexcept { return node->attrs; }
-  static void sortAttrs(Node* node) noexcept;
+  // A new `text` node holding `text`.
+  Node* textNode(QString text);
+  // Moves the attributes in `attrs` (any order, unique keys) into `node`, sorted; once per node.
+  void setAttrs(Node* node, std::span<ChatMarkdownAttr> attrs);
   // `child`, a node of this arena, as the next child of `parent`.
   static void addChild(Node* parent, Node* child) {
     parent->children.push_back(ChatMarkdownNode(child, true));

@@ -27,18 +27,27 @@ MarkdownElement::Children ChatMarkdownParser::parseElements(QStringView text) {
 }
 
 ChatMarkdownDocument ChatMarkdownParser::parse(QStringView text) {
+  // Each top-level block becomes nodes as soon as its inlines are parsed, and its elements are
+  // freed before the next block's are built: the elements of one block stay in the cache and
+  // their memory is reused, instead of a whole document's elements being built and then walked.
+  struct TreeSink final : MarkdownElementSink {
+    ChatMarkdownNodeArena arena;
+    ChatMarkdownNodeArena::Node* document = nullptr;
+    void expect(std::size_t count) override {
+      document = arena.node(ChatMarkdownNodeType::document, count);
+    }
+    void take(MarkdownElement&& e) override {
+      const MarkdownElement element = std::move(e);
+      ChatMarkdownNodeArena::addChild(document,
+                                      ChatMarkdownTreeBuilder::convertPlainNode(arena, element));
+    }
+  } sink;
+  // Opened after the sink's arena, so that it closes first; the parse leaves no element behind.
+  const MarkdownElementArena elementArena;
   // Plain texts: the node tree holds what a reader sees, so HTML escaping would only be undone.
-  MarkdownElement::Children elements =
-      MarkdownBlockParser(extensionSet()).parse(text, MarkdownTextForm::plain);
-  ChatMarkdownNodeArena arena;
-  ChatMarkdownNodeArena::Node* document =
-      arena.node(ChatMarkdownNodeType::document, elements.size());
-  for (MarkdownElement& e : elements) {
-    ChatMarkdownNodeArena::addChild(document, ChatMarkdownTreeBuilder::convertPlainNode(arena, e));
-    // Freed at once, so that the next block's nodes reuse its memory while it is still cached.
-    e = MarkdownElement();
-  }
-  return ChatMarkdownDocument::of(arena.handle(document));
+  MarkdownBlockParser(extensionSet()).parse(text, MarkdownTextForm::plain, sink);
+  if (!sink.document) sink.document = sink.arena.node(ChatMarkdownNodeType::document);
+  return ChatMarkdownDocument::of(sink.arena.handle(sink.document));
 }
 
 ChatMarkdownNode ChatMarkdownParser::convertNode(const MarkdownElement& node) {

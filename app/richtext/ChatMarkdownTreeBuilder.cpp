@@ -79,17 +79,18 @@ template <MarkdownTextForm form> Arena::Node* codeNode(Arena& arena, const Markd
   const QString language =
       code ? ChatMarkdownTreeBuilder::languageFromClass(code->attribute(u"class")) : QString();
   Arena::Node* n = arena.node(language == u"mermaid" ? T::mermaidBlock : T::codeBlock);
-  ChatMarkdownAttrList& attrs = Arena::attrsOf(n);
-  // Already in key order.
-  attrs.emplace_back(QStringLiteral("language"),
-                     language.isEmpty() ? QVariant() : QVariant(language));
-  attrs.emplace_back(QStringLiteral("text"), decodedText<form>(code ? *code : pre));
+  ChatMarkdownAttr attrs[] = {
+      {QStringLiteral("language"), language.isEmpty() ? QVariant() : QVariant(language)},
+      {QStringLiteral("text"), decodedText<form>(code ? *code : pre)}};
+  arena.setAttrs(n, attrs);
   return n;
 }
 
-// Adds the attributes of `type` to `a`, which `converted` then sorts.
-template <MarkdownTextForm form>
-void addAttributes(ChatMarkdownAttrList& a, T type, const MarkdownElement& e) {
+// At most three per node.
+using Attrs = QVarLengthArray<ChatMarkdownAttr, 3>;
+
+// Adds the attributes of `type` to `a`, which the arena then sorts.
+template <MarkdownTextForm form> void addAttributes(Attrs& a, T type, const MarkdownElement& e) {
   const auto add = [&a](QString key, QVariant value) {
     a.emplace_back(std::move(key), std::move(value));
   };
@@ -159,6 +160,40 @@ void addAttributes(ChatMarkdownAttrList& a, T type, const MarkdownElement& e) {
   }
 }
 
+// The types to which addAttributes gives attributes.
+constexpr bool hasAttributes(T type) noexcept {
+  switch (type) {
+  case T::heading:
+  case T::list:
+  case T::taskItem:
+  case T::tableCell:
+  case T::mathBlock:
+  case T::mathInline:
+  case T::mermaidBlock:
+  case T::inlineCode:
+  case T::footnoteDef:
+  case T::link:
+  case T::autolink:
+  case T::image:
+  case T::video:
+  case T::audio:
+  case T::footnoteRef:
+  case T::unknown:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Apart from `converted`, so that its buffer is not part of every level of the recursion.
+template <MarkdownTextForm form>
+[[gnu::noinline]] void setAttributes(Arena& arena, Arena::Node* n, T type,
+                                     const MarkdownElement& e) {
+  Attrs attrs;
+  addAttributes<form>(attrs, type, e);
+  arena.setAttrs(n, attrs);
+}
+
 template <MarkdownTextForm form> ChatMarkdownNodeType typeOfElement(const MarkdownElement& e) {
   const QString& tag = e.tag();
   // Dispatched on length and first letter: this runs for every element of every message.
@@ -220,10 +255,7 @@ template <MarkdownTextForm form> ChatMarkdownNodeType typeOfElement(const Markdo
 
 template <MarkdownTextForm form> Arena::Node* converted(Arena& arena, const MarkdownElement& node) {
   if (node.isText()) {
-    Arena::Node* n = arena.node(T::text);
-    Arena::attrsOf(n).emplace_back(QStringLiteral("text"),
-                                   QVariant(plainText<form>(node.textValue())));
-    return n;
+    return arena.textNode(plainText<form>(node.textValue()));
   }
   if (!node.isElement()) return arena.node(T::unknown);
   if (node.tag() == u"pre") return codeNode<form>(arena, node);
@@ -233,8 +265,7 @@ template <MarkdownTextForm form> Arena::Node* converted(Arena& arena, const Mark
     if (type == T::taskItem && child.isElement() && child.tag() == u"input") continue;
     Arena::addChild(n, converted<form>(arena, child));
   }
-  addAttributes<form>(Arena::attrsOf(n), type, node);
-  Arena::sortAttrs(n);
+  if (hasAttributes(type)) setAttributes<form>(arena, n, type, node);
   return n;
 }
 

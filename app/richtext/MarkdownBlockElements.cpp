@@ -31,10 +31,15 @@ public:
       footnotes_.defined.insert(it.key(), index++);
   }
 
-  MarkdownElement::Children document(const Block& doc) {
-    MarkdownElement::Children out = children(doc, false);
-    if (!footnotes_.referenced.empty()) out.push_back(footnoteSection());
-    return out;
+  void document(const Block& doc, MarkdownElementSink& sink) {
+    // The footnote section, if any, comes last.
+    std::size_t count = footnoteBlocks_.isEmpty() ? 0 : 1;
+    for (const auto& child : doc.children)
+      if (child->type != BlockType::footnote) ++count;
+    sink.expect(count);
+    for (const auto& child : doc.children)
+      if (child->type != BlockType::footnote) sink.take(convert(*child));
+    if (!footnotes_.referenced.empty()) sink.take(footnoteSection());
   }
 
 private:
@@ -213,8 +218,21 @@ MarkdownElement::Children blocksToElements(const Block& document, const Markdown
                                            const QHash<QString, MarkdownLinkReference>& refs,
                                            const QHash<QString, const Block*>& footnotes,
                                            MarkdownTextForm form) {
+  struct Collect final : MarkdownElementSink {
+    MarkdownElement::Children out;
+    void expect(std::size_t count) override { out.reserve(count); }
+    void take(MarkdownElement&& e) override { out.push_back(std::move(e)); }
+  } collect;
+  blocksToElements(document, ext, refs, footnotes, form, collect);
+  return std::move(collect.out);
+}
+
+void blocksToElements(const Block& document, const MarkdownExtensionSet& ext,
+                      const QHash<QString, MarkdownLinkReference>& refs,
+                      const QHash<QString, const Block*>& footnotes, MarkdownTextForm form,
+                      MarkdownElementSink& sink) {
   Converter converter(ext, refs, footnotes, form);
-  return converter.document(document);
+  converter.document(document, sink);
 }
 
 } // namespace yorb::richtext::mdblock

@@ -215,16 +215,24 @@ public:
   }
 
   MarkdownElement::Children run() {
+    readBlocks();
+    return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_, form_);
+  }
+  void run(MarkdownElementSink& sink) {
+    readBlocks();
+    mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_, form_, sink);
+  }
+
+private:
+  void readBlocks() {
     for (lineNumber_ = 0; lineNumber_ < int(lines_.size()); ++lineNumber_) {
       if (lineNumber_ < skipUntil_) continue;
       incorporateLine(lines_[std::size_t(lineNumber_)]);
     }
     while (tip_)
       finalize(tip_);
-    return mdblock::blocksToElements(*doc_, ext_, refs_, footnotes_, form_);
   }
 
-private:
   // --- positions in the current line (columns count tabs to the next multiple of 4) -----------
   void findNextNonspace() {
     qsizetype i = offset_;
@@ -791,6 +799,15 @@ MarkdownElement::Children MarkdownBlockParser::parse(QStringView text,
   if (const std::optional<QString> repaired = repairedText(text))
     return BlockRun(extensions_, *repaired, form).run();
   return BlockRun(extensions_, text, form).run();
+}
+
+void MarkdownBlockParser::parse(QStringView text, MarkdownTextForm form,
+                                MarkdownElementSink& sink) const {
+  if (const std::optional<QString> repaired = repairedText(text)) {
+    BlockRun(extensions_, *repaired, form).run(sink);
+    return;
+  }
+  BlockRun(extensions_, text, form).run(sink);
 }
 
 } // namespace yorb::richtext

@@ -39,6 +39,8 @@ public:
   // The top-level elements of `text`, their texts in `form`.
   MarkdownElement::Children parse(QStringView text,
                                   MarkdownTextForm form = MarkdownTextForm::html) const;
+  // The same elements handed to `sink` in order, each as soon as its inlines are parsed.
+  void parse(QStringView text, MarkdownTextForm form, MarkdownElementSink& sink) const;
 
 private:
   const MarkdownExtensionSet& extensions_;

@@ -72,5 +72,10 @@ MarkdownElement::Children blocksToElements(const Block& document, const Markdown
                                            const QHash<QString, MarkdownLinkReference>& refs,
                                            const QHash<QString, const Block*>& footnotes,
                                            MarkdownTextForm form);
+// The same, each top-level element handed to `sink` as soon as it is built.
+void blocksToElements(const Block& document, const MarkdownExtensionSet& ext,
+                      const QHash<QString, MarkdownLinkReference>& refs,
+                      const QHash<QString, const Block*>& footnotes, MarkdownTextForm form,
+                      MarkdownElementSink& sink);
 
 } // namespace yorb::richtext::mdblock

@@ -4,7 +4,159 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace yorb::richtext {
+
+namespace {
+
+// Lists up to this size (with their word) are cut from the arena's chunks, larger ones come from
+// the heap; sizes go in steps of 16 bytes.
+constexpr std::size_t kListHeader = 16;
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kLargestCut = 4096;
+constexpr std::size_t kClasses = kLargestCut / kStep;
+// Below the size from which freeing makes malloc fold its small free blocks.
+constexpr std::size_t kChunkSize = 32768;
+constexpr int kChunksKept = 8;
+
+// Under AddressSanitizer free pieces are poisoned and closed arenas' chunks go back to the heap,
+// so that a list used after it was freed, or after its arena closed, is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepChunks = false;
+void poison(const void* p, std::size_t n) noexcept {
+  ASAN_POISON_MEMORY_REGION(p, n);
+}
+void unpoison(const void* p, std::size_t n) noexcept {
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+}
+#else
+constexpr bool kKeepChunks = true;
+void poison(const void*, std::size_t) noexcept {}
+void unpoison(const void*, std::size_t) noexcept {}
+#endif
+
+struct Chunk {
+  Chunk* next;
+};
+
+// Chunks of closed arenas kept per thread for the next parse. Trivially destructible, so it
+// stays usable while the thread's other objects go away.
+struct KeptChunks {
+  Chunk* head = nullptr;
+  int kept = 0;
+  bool closed = false;
+};
+constinit thread_local KeptChunks keptChunks;
+
+struct KeptChunksDrain {
+  bool armed = false;
+  ~KeptChunksDrain() {
+    keptChunks.closed = true;
+    while (Chunk* c = keptChunks.head) {
+      keptChunks.head = c->next;
+      ::operator delete(c);
+    }
+    keptChunks.kept = 0;
+  }
+};
+thread_local KeptChunksDrain keptChunksDrain;
+
+constinit thread_local MarkdownElementArena::State* openArena = nullptr;
+
+struct FreeList {
+  FreeList* next;
+};
+
+} // namespace
+
+struct MarkdownElementArena::State {
+  Chunk* chunks = nullptr;
+  char* next = nullptr;
+  char* end = nullptr;
+  FreeList* freed[kClasses] = {};
+
+  void* cut(std::size_t size) {
+    const std::size_t c = size / kStep - 1;
+    if (FreeList* f = freed[c]) {
+      unpoison(f, size);
+      freed[c] = f->next;
+      return f;
+    }
+    if (std::size_t(end - next) < size) grow();
+    void* p = next;
+    next += size;
+    unpoison(p, size);
+    return p;
+  }
+  void giveBack(void* p, std::size_t size) noexcept {
+    const std::size_t c = size / kStep - 1;
+    auto* f = static_cast<FreeList*>(p);
+    f->next = freed[c];
+    freed[c] = f;
+    poison(p, size);
+  }
+  void grow() {
+    Chunk* chunk;
+    if (kKeepChunks && keptChunks.head && !keptChunks.closed) {
+      chunk = keptChunks.head;
+      keptChunks.head = chunk->next;
+      --keptChunks.kept;
+    } else {
+      chunk = static_cast<Chunk*>(::operator new(kChunkSize));
+    }
+    chunk->next = chunks;
+    chunks = chunk;
+    // The chunk's first 16 bytes hold its link.
+    next = reinterpret_cast<char*>(chunk) + kStep;
+    end = reinterpret_cast<char*>(chunk) + kChunkSize;
+    poison(next, std::size_t(end - next));
+  }
+  void release() noexcept {
+    while (Chunk* c = chunks) {
+      chunks = c->next;
+      if (!kKeepChunks || keptChunks.closed || keptChunks.kept >= kChunksKept) {
+        unpoison(c, kChunkSize);
+        ::operator delete(c);
+        continue;
+      }
+      keptChunksDrain.armed = true;
+      c->next = keptChunks.head;
+      keptChunks.head = c;
+      ++keptChunks.kept;
+    }
+  }
+};
+
+MarkdownElementArena::MarkdownElementArena() : state_(new State), outer_(openArena) {
+  openArena = state_;
+}
+
+MarkdownElementArena::~MarkdownElementArena() {
+  openArena = outer_;
+  state_->release();
+  delete state_;
+}
+
+void* detail::allocateElementList(std::size_t bytes) {
+  const std::size_t size = (kListHeader + bytes + kStep - 1) & ~(kStep - 1);
+  MarkdownElementArena::State* arena = size <= kLargestCut ? openArena : nullptr;
+  void* memory = arena ? arena->cut(size) : ::operator new(size);
+  *static_cast<MarkdownElementArena::State**>(memory) = arena;
+  return static_cast<char*>(memory) + kListHeader;
+}
+
+void detail::freeElementList(void* p, std::size_t bytes) noexcept {
+  void* memory = static_cast<char*>(p) - kListHeader;
+  MarkdownElementArena::State* arena = *static_cast<MarkdownElementArena::State**>(memory);
+  if (!arena) {
+    ::operator delete(memory);
+    return;
+  }
+  arena->giveBack(memory, (kListHeader + bytes + kStep - 1) & ~(kStep - 1));
+}
 
 MarkdownElement MarkdownElement::element(QString tag, Children children, Attributes attrs) {
   MarkdownElement e;

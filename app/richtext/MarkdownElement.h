@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,11 +21,46 @@ enum class MarkdownTextForm { html, plain };
 // kind of node. Attribute values are plain (unescaped) text. While blocks are parsed, inline
 // content waits in `inlineSource` nodes, which the inline phase replaces; a finished tree holds
 // none.
+namespace detail {
+// Where the lists of elements and attributes get their memory: from the element arena open on
+// this thread, or from the heap when none is. A word before each list says which, so that a list
+// goes back where it came from whenever it is freed.
+void* allocateElementList(std::size_t bytes);
+void freeElementList(void* p, std::size_t bytes) noexcept;
+template <class T> struct ElementListAllocator {
+  using value_type = T;
+  ElementListAllocator() = default;
+  template <class U> ElementListAllocator(const ElementListAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocateElementList(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { freeElementList(p, n * sizeof(T)); }
+  template <class U> bool operator==(const ElementListAllocator<U>&) const noexcept { return true; }
+};
+} // namespace detail
+
+// While one is open, the lists of elements made on its thread are cut from a few chunks it owns
+// and freed lists are kept for the next ones of their size, instead of each going to malloc; it
+// gives its chunks back at once when it closes. Whoever opens one makes sure that every list made
+// while it is open is gone before it closes (a parse that turns its elements into nodes).
+class MarkdownElementArena {
+public:
+  MarkdownElementArena();
+  MarkdownElementArena(const MarkdownElementArena&) = delete;
+  MarkdownElementArena& operator=(const MarkdownElementArena&) = delete;
+  ~MarkdownElementArena();
+
+  struct State;
+
+private:
+  State* state_;
+  State* outer_;
+};
+
 class MarkdownElement {
 public:
   enum class Kind { text, element, other, inlineSource };
-  using Attributes = std::vector<std::pair<QString, QString>>;
-  using Children = std::vector<MarkdownElement>;
+  using Attributes = std::vector<std::pair<QString, QString>,
+                                 detail::ElementListAllocator<std::pair<QString, QString>>>;
+  using Children = std::vector<MarkdownElement, detail::ElementListAllocator<MarkdownElement>>;
 
   MarkdownElement() = default;
 
@@ -99,6 +135,19 @@ private:
   QString text_;
   Attributes attrs_;
   Children children_;
+};
+
+// Takes a parsed document's top-level elements one at a time, as each is finished, so that a
+// consumer can turn a block into its own form while the block is still in the cache and drop it
+// before the next one is built.
+class MarkdownElementSink {
+public:
+  // At most this many elements follow (called once, before the first).
+  virtual void expect(std::size_t count) { (void)count; }
+  virtual void take(MarkdownElement&& element) = 0;
+
+protected:
+  ~MarkdownElementSink() = default;
 };
 
 } // namespace yorb::richtext

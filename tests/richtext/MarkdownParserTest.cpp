@@ -607,6 +607,48 @@ private Q_SLOTS:
                                        QString::fromUtf8(" \xF0\x9F\x98\x80 ' mathInline('") +
                                        fffd + "') ' c') list(listItem('d'))");
   }
+
+  // Lists made while an element arena is open keep their contents while others of every size
+  // are made, grown and freed around them, also across an arena opened inside it; a parse inside
+  // an open arena gives the same tree as one outside.
+  void elementListsInArena() {
+    const auto textOf = [](int i) { return QString::number(i) + QStringLiteral(" words"); };
+    const ChatMarkdownDocument outside = ChatMarkdownParser::parse(u"- *a* b\n- [c](d)\n");
+    std::vector<MarkdownElement::Children> kept;
+    {
+      const MarkdownElementArena outer;
+      for (int round = 0; round < 3; ++round) {
+        std::vector<MarkdownElement::Children> lists;
+        for (int n = 1; n < 120; n += 7) {
+          MarkdownElement::Children list;
+          for (int i = 0; i < n; ++i)
+            list.push_back(MarkdownElement::text(textOf(i)));
+          lists.push_back(std::move(list));
+        }
+        if (round == 1) {
+          const MarkdownElementArena inner;
+          lists.erase(lists.begin(), lists.begin() + 5);
+          MarkdownElement::Children made{
+              MarkdownElement::element(QStringLiteral("p"), {MarkdownElement::text(textOf(0))},
+                                       {{QStringLiteral("class"), QStringLiteral("x")}})};
+          QCOMPARE(made.front().textContent(), textOf(0));
+          QVERIFY(ChatMarkdownParser::parse(u"- *a* b\n- [c](d)\n") == outside);
+        }
+        for (const MarkdownElement::Children& list : lists)
+          for (std::size_t i = 0; i < list.size(); ++i)
+            QCOMPARE(list[i].textValue(), textOf(int(i)));
+      }
+      QVERIFY(ChatMarkdownParser::parse(u"- *a* b\n- [c](d)\n") == outside);
+    }
+    // Without an open arena lists come from the heap and may live on.
+    for (int n = 1; n < 40; n += 13) {
+      MarkdownElement::Children list;
+      for (int i = 0; i < n; ++i)
+        list.push_back(MarkdownElement::text(textOf(i)));
+      kept.push_back(std::move(list));
+    }
+    QCOMPARE(kept.back().back().textValue(), textOf(int(kept.back().size()) - 1));
+  }
 };
 
 YORB_TEST(MarkdownParserTest)

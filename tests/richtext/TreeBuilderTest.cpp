@@ -242,6 +242,40 @@ private Q_SLOTS:
     QVERIFY(node.isNormalized() && !node.sourceRange() && !node.fallbackReason());
   }
 
+  // The attributes a parse gives its nodes read, compare and carry over like those of nodes built
+  // one by one: sorted by key, none lost when a node is rebuilt, any other value unequal.
+  void attributesOfParsedNodes_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("list") << int(T::list) << QStringList{"containsTaskItems", "ordered", "start"};
+    QTest::newRow("image") << int(T::image) << QStringList{"alt", "src", "title"};
+    QTest::newRow("code") << int(T::codeBlock) << QStringList{"language", "text"};
+    QTest::newRow("text") << int(T::text) << QStringList{"text"};
+    QTest::newRow("paragraph") << int(T::paragraph) << QStringList{};
+  }
+  void attributesOfParsedNodes() {
+    QFETCH(int, type);
+    QFETCH(QStringList, keys);
+    const ChatMarkdownDocument doc =
+        parse("3. [x] done\n4. open\n\n![an image](pic.png \"its title\")\n\n```py\nx = 1\n```\n");
+    const ChatMarkdownNode node = first(doc, T(type));
+    QCOMPARE(node.type(), T(type));
+    QStringList seen;
+    for (const ChatMarkdownAttr& a : node.attrList())
+      seen << a.first;
+    QCOMPARE(seen, keys);
+    QCOMPARE(node.attrs().keys(), keys);
+    const ChatMarkdownNode rebuilt = node.withChildren(node.children());
+    QVERIFY(!rebuilt.isSameNode(node));
+    QVERIFY(rebuilt == node);
+    QCOMPARE(rebuilt.attrs(), node.attrs());
+    QVERIFY(ChatMarkdownNode(node.type(), node.children(), node.attrs()) == node);
+    if (keys.isEmpty()) return;
+    QVariantMap changed = node.attrs();
+    changed[keys.back()] = QStringLiteral("something else");
+    QVERIFY(!(ChatMarkdownNode(node.type(), node.children(), changed) == node));
+  }
+
   // A parsed tree's nodes and texts share the parse's memory; whatever is taken from the tree
   // stays whole after the tree is gone, and changing a taken text changes nothing else.
   void partsOutliveTheirTree() {
