@@ -38,6 +38,7 @@ QString httpErrorMessage(const http::HttpError& error, const QString& fallback) 
   case HttpErrorKind::receiveTimeout:
     return i18n::tr(u"auth_error_timeout");
   case HttpErrorKind::unknown:
+  case HttpErrorKind::bodyTooLarge:
     break;
   }
   return error.response ? fallback : i18n::tr(u"auth_error_network");
