@@ -1,24 +1,18 @@
 #include "media/QtMediaPlayerController.h"
 
 #include "core/async/Awaiters.h"
-
-#include <QAudioOutput>
-#include <QMediaPlayer>
-#include <QMediaTimeRange>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "media/MediaBackend.h"
 
 #include <algorithm>
 
 namespace yorb::chat {
 
+using media::MediaPlayerEngine;
+
 struct QtMediaPlayerController::Parts {
   MediaSource source;
-  QMediaPlayer* player = nullptr;
-  QAudioOutput* audio = nullptr;
-  QVideoSink* sink = nullptr;
-  QVideoFrame frame;
-  mutable QImage image; // `frame` as a picture, made when first asked for
+  std::unique_ptr<MediaPlayerEngine> player; // none when the media module cannot be loaded
+  mutable QImage image; // the last frame as a picture, made when first asked for
   mutable bool imageStale = false;
   bool started = false;
   bool loaded = false;
@@ -31,52 +25,42 @@ QtMediaPlayerController::QtMediaPlayerController(MediaSource source, MediaContro
                                                  QObject* parent)
     : MediaPlayerController(parent), d_(std::make_unique<Parts>()) {
   d_->source = std::move(source);
-  d_->player = new QMediaPlayer(this);
-  // A poster is silent: it takes no sound device at all (a machine may have none).
-  if (use == MediaControllerUse::playback) {
-    d_->audio = new QAudioOutput(this);
-    d_->player->setAudioOutput(d_->audio);
+  QString failure;
+  media::MediaBackend* backend = media::mediaBackend(&failure);
+  if (!backend) {
+    // Reported as the media's error, as a source that cannot be played is.
+    d_->error = failure;
+    return;
   }
-  d_->sink = new QVideoSink(this);
-  d_->player->setVideoSink(d_->sink);
-  connect(d_->sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-    if (!frame.isValid()) return;
-    d_->frame = frame;
+  MediaPlayerEngine::Handlers handlers;
+  handlers.frame = [this] {
     d_->imageStale = true;
     Q_EMIT frameChanged();
-  });
-  connect(d_->player, &QMediaPlayer::mediaStatusChanged, this,
-          [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::InvalidMedia && d_->error.isEmpty())
-              d_->error = d_->player->errorString().isEmpty()
-                              ? QStringLiteral("the media cannot be played")
-                              : d_->player->errorString();
-            else if (status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia &&
-                     status != QMediaPlayer::InvalidMedia)
-              d_->loaded = true;
-            if (status == QMediaPlayer::EndOfMedia) d_->atEnd = true;
-            Q_EMIT changed();
-          });
-  connect(d_->player, &QMediaPlayer::errorOccurred, this,
-          [this](QMediaPlayer::Error, const QString& text) {
-            d_->error = text.isEmpty() ? QStringLiteral("the media player failed") : text;
-            Q_EMIT changed();
-          });
-  connect(d_->player, &QMediaPlayer::playbackStateChanged, this, &MediaPlayerController::changed);
-  connect(d_->player, &QMediaPlayer::positionChanged, this, &MediaPlayerController::changed);
-  connect(d_->player, &QMediaPlayer::durationChanged, this, &MediaPlayerController::changed);
-  connect(d_->player, &QMediaPlayer::bufferProgressChanged, this, &MediaPlayerController::changed);
+  };
+  handlers.status = [this](MediaPlayerEngine::Status status) {
+    using Status = MediaPlayerEngine::Status;
+    if (status == Status::invalid && d_->error.isEmpty())
+      d_->error = d_->player->errorString().isEmpty() ? QStringLiteral("the media cannot be played")
+                                                      : d_->player->errorString();
+    else if (status != Status::noMedia && status != Status::loading && status != Status::invalid)
+      d_->loaded = true;
+    if (status == Status::ended) d_->atEnd = true;
+    Q_EMIT changed();
+  };
+  handlers.error = [this](const QString& text) {
+    d_->error = text.isEmpty() ? QStringLiteral("the media player failed") : text;
+    Q_EMIT changed();
+  };
+  handlers.changed = [this] { Q_EMIT changed(); };
+  // A poster is silent: it takes no sound device at all (a machine may have none).
+  d_->player = backend->createPlayer(use == MediaControllerUse::playback, std::move(handlers));
 }
 
-QtMediaPlayerController::~QtMediaPlayerController() {
-  // The player's pipeline must stop before its sink and output go.
-  d_->player->stop();
-  d_->player->setVideoSink(nullptr);
-}
+QtMediaPlayerController::~QtMediaPlayerController() = default;
 
 core::Task<bool> QtMediaPlayerController::initialize() {
   co_await core::bindTo(this);
-  if (!d_->started) {
+  if (!d_->started && d_->player) {
     d_->started = true;
     d_->player->setSource(d_->source.url);
   }
@@ -91,22 +75,22 @@ bool QtMediaPlayerController::isInitialized() const {
 }
 
 bool QtMediaPlayerController::isPlaying() const {
-  return d_->player->playbackState() == QMediaPlayer::PlayingState;
+  return d_->player && d_->player->state() == MediaPlayerEngine::State::playing;
 }
 
 qint64 QtMediaPlayerController::durationMs() const {
-  return std::max<qint64>(0, d_->player->duration());
+  return d_->player ? std::max<qint64>(0, d_->player->durationMs()) : 0;
 }
 
 qint64 QtMediaPlayerController::positionMs() const {
   // At the end the player stops and may report 0; the end is where it stands then.
   if (d_->atEnd) return durationMs();
-  return std::max<qint64>(0, d_->player->position());
+  return d_->player ? std::max<qint64>(0, d_->player->positionMs()) : 0;
 }
 
 std::optional<qint64> QtMediaPlayerController::bufferedEndMs() const {
-  const QList<QMediaTimeRange::Interval> ranges = d_->player->bufferedTimeRange().intervals();
-  if (!ranges.isEmpty()) return ranges.last().end();
+  if (!d_->player) return std::nullopt;
+  if (const std::optional<qint64> end = d_->player->bufferedEndMs()) return end;
   // A local file is there in full.
   if (d_->source.isLocalFile && d_->loaded) return durationMs();
   return std::nullopt;
@@ -117,19 +101,19 @@ QString QtMediaPlayerController::errorDescription() const {
 }
 
 QSize QtMediaPlayerController::videoSize() const {
-  return d_->frame.isValid() ? d_->frame.size() : QSize();
+  return d_->player ? d_->player->frameSize() : QSize();
 }
 
 QImage QtMediaPlayerController::currentFrame() const {
   if (d_->imageStale) {
-    d_->image = d_->frame.toImage();
+    d_->image = d_->player->frameImage();
     d_->imageStale = false;
   }
   return d_->image;
 }
 
 double QtMediaPlayerController::playbackRate() const {
-  return d_->player->playbackRate();
+  return d_->player ? d_->player->playbackRate() : 1.0;
 }
 
 void QtMediaPlayerController::play() {
@@ -145,24 +129,24 @@ void QtMediaPlayerController::pause() {
 void QtMediaPlayerController::seekTo(qint64 ms) {
   if (!isInitialized()) return;
   // A stopped player at its end would start over on the next play; paused, it keeps the place.
-  if (d_->player->playbackState() == QMediaPlayer::StoppedState) d_->player->pause();
+  if (d_->player->state() == MediaPlayerEngine::State::stopped) d_->player->pause();
   d_->atEnd = false;
   d_->player->setPosition(std::max<qint64>(0, ms));
   Q_EMIT changed();
 }
 
 void QtMediaPlayerController::setPlaybackRate(double rate) {
-  d_->player->setPlaybackRate(rate);
+  if (d_->player) d_->player->setPlaybackRate(rate);
 }
 
 void QtMediaPlayerController::setVolume(double volume) {
   d_->volume = std::clamp(volume, 0.0, 1.0);
-  if (d_->audio) d_->audio->setVolume(float(d_->volume));
+  if (d_->player) d_->player->setVolume(float(d_->volume));
 }
 
 bool QtMediaPlayerController::backendAvailable() {
-  QMediaPlayer probe;
-  return probe.isAvailable();
+  media::MediaBackend* backend = media::mediaBackend();
+  return backend && backend->playerAvailable();
 }
 
 } // namespace yorb::chat

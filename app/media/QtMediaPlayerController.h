@@ -1,7 +1,7 @@
 #pragma once
 
-// The platform's media player (Qt Multimedia: QMediaPlayer with an audio output and a video
-// sink) behind the controller face. Its Qt Multimedia headers stay in its source file.
+// The platform's media player (Qt Multimedia's QMediaPlayer, in the media module loaded on first
+// use) behind the controller face. Without the module, loading fails with the module's error.
 
 #include "media/MediaPlayerController.h"
 
@@ -32,7 +32,7 @@ public:
   void setPlaybackRate(double rate) override;
   void setVolume(double volume) override;
 
-  // Whether this build can decode media at all (a backend is there).
+  // Whether this build can decode media at all (the module and a backend are there).
   static bool backendAvailable();
 
 private:

@@ -2,6 +2,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "media/MediaBackend.h"
 #include "media/QtMediaPlayerController.h"
 
 #include <QtTest/QtTest>
@@ -10,13 +11,15 @@ using namespace yorb;
 using namespace yorb::chat;
 
 // The one test that decodes for real: the platform player loads the committed clip and the voice
-// note, knows their lengths, and a silent poster gets the clip's first frame. Skipped where the
-// machine has no media backend.
+// note, knows their lengths, and a silent poster gets the clip's first frame. The build's media
+// module must load; the rest is skipped where the machine has no media backend.
 class MediaDecodingSmokeTest : public QObject {
   Q_OBJECT
 
 private Q_SLOTS:
   void initTestCase() {
+    QString error;
+    QVERIFY2(media::mediaBackend(&error), qPrintable(error));
     if (!QtMediaPlayerController::backendAvailable()) QSKIP("no media backend on this machine");
   }
 

@@ -2,13 +2,9 @@
 
 #include "calls/roomsdk/RoomSdkLibrary.h"
 #include "core/log/Log.h"
+#include "media/MediaBackend.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QAudioSource>
 #include <QIODevice>
-#include <QMediaDevices>
 
 namespace yorb::calls {
 
@@ -18,12 +14,15 @@ namespace {
 constexpr int kFrameSamples = kRoomSdkSampleRate / 100;
 constexpr int kFrameBytes = kFrameSamples * kRoomSdkChannels * int(sizeof(qint16));
 
-QAudioFormat callFormat() {
-  QAudioFormat format;
-  format.setSampleRate(kRoomSdkSampleRate);
-  format.setChannelCount(kRoomSdkChannels);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
+constexpr media::AudioFormat kCallFormat{kRoomSdkSampleRate, kRoomSdkChannels};
+
+// The default input or output in the call's format; none (and `error` set) without a device or
+// without the media module.
+std::unique_ptr<media::AudioStream> startAudio(bool input, QString* error) {
+  media::MediaBackend* backend = media::mediaBackend(error);
+  if (!backend) return nullptr;
+  return input ? backend->startAudioInput(kCallFormat, error)
+               : backend->startAudioOutput(kCallFormat, error);
 }
 
 } // namespace
@@ -38,18 +37,15 @@ RoomSdkMicrophone::~RoomSdkMicrophone() {
 
 void RoomSdkMicrophone::start() {
   if (source_) return;
-  const QAudioDevice input = QMediaDevices::defaultAudioInput();
-  if (input.isNull() || !input.isFormatSupported(callFormat())) {
-    core::writeLog(QStringLiteral("[RoomSdk] no microphone input; the published track is silent"));
+  QString error;
+  source_ = startAudio(true, &error);
+  if (!source_) {
+    core::writeLog(
+        QStringLiteral("[RoomSdk] no microphone input (%1); the published track is silent")
+            .arg(error));
     return;
   }
-  source_ = std::make_unique<QAudioSource>(input, callFormat());
-  device_ = source_->start();
-  if (!device_) {
-    core::writeLog(QStringLiteral("[RoomSdk] microphone input did not start"));
-    source_.reset();
-    return;
-  }
+  device_ = source_->device();
   QObject::connect(device_, &QIODevice::readyRead, this, [this] { readAvailable(); });
 }
 
@@ -96,13 +92,13 @@ void RoomSdkMicrophone::sendFrame(QByteArray frame) {
 
 RoomSdkSpeaker::RoomSdkSpeaker(RoomSdkLibrary* library, quint64 streamHandle)
     : library_(library), streamHandle_(streamHandle) {
-  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-  if (!output.isNull() && output.isFormatSupported(callFormat())) {
-    sink_ = std::make_unique<QAudioSink>(output, callFormat());
-    device_ = sink_->start();
-  }
-  if (!device_)
-    core::writeLog(QStringLiteral("[RoomSdk] no audio output; remote audio is not played"));
+  QString error;
+  sink_ = startAudio(false, &error);
+  if (sink_)
+    device_ = sink_->device();
+  else
+    core::writeLog(
+        QStringLiteral("[RoomSdk] no audio output (%1); remote audio is not played").arg(error));
   library_->setAudioStreamListener(
       streamHandle_, [this](const roomsdk::AudioStreamEvent& event) { onEvent(event); });
 }

@@ -2,7 +2,8 @@
 
 // The sound of a call on this machine: the default input is captured into the SDK's audio source
 // for the published microphone, and each subscribed remote audio track plays on the default
-// output. Both use 16-bit mono at 48 kHz, which the SDK converts as it needs.
+// output. Both use 16-bit mono at 48 kHz, which the SDK converts as it needs. The devices come
+// from the media module; without it, the call goes on without sound, as without a device.
 
 #include <QByteArray>
 #include <QObject>
@@ -10,12 +11,14 @@
 #include <map>
 #include <memory>
 
-class QAudioSink;
-class QAudioSource;
 class QIODevice;
 
 namespace yorb::roomsdk {
 class AudioStreamEvent;
+}
+
+namespace yorb::media {
+class AudioStream;
 }
 
 namespace yorb::calls {
@@ -40,7 +43,7 @@ private:
 
   RoomSdkLibrary* library_;
   quint64 sourceHandle_;
-  std::unique_ptr<QAudioSource> source_;
+  std::unique_ptr<media::AudioStream> source_;
   QIODevice* device_ = nullptr;
   QByteArray pending_;
   // Frames the SDK may still read, until their capture ends; shared with the capture callbacks,
@@ -60,7 +63,7 @@ private:
 
   RoomSdkLibrary* library_;
   quint64 streamHandle_;
-  std::unique_ptr<QAudioSink> sink_;
+  std::unique_ptr<media::AudioStream> sink_;
   QIODevice* device_ = nullptr;
 };
 

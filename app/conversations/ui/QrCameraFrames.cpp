@@ -1,13 +1,9 @@
 #include "conversations/ui/QrFrameSource.h"
 
 #include "core/log/Log.h"
+#include "media/MediaBackend.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <memory>
 
 namespace yorb::conversations {
 
@@ -15,40 +11,46 @@ namespace {
 
 class CameraFrameSource final : public QrFrameSource {
 public:
-  CameraFrameSource(const QCameraDevice& device, QObject* parent)
-      : QrFrameSource(parent), camera_(device) {
-    session_.setCamera(&camera_);
-    session_.setVideoSink(&sink_);
-    connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-      if (!camera_.isActive() || !frame.isValid()) return;
-      const QImage image = frame.toImage();
-      if (!image.isNull()) Q_EMIT frameReady(image);
-    });
-    connect(&camera_, &QCamera::errorOccurred, this, [](QCamera::Error, const QString& error) {
-      core::writeLog(QStringLiteral("UserQrScannerView camera error: ") + error);
-    });
+  explicit CameraFrameSource(QObject* parent) : QrFrameSource(parent) {}
+  ~CameraFrameSource() override {
+    if (camera_) camera_->stop();
   }
-  ~CameraFrameSource() override { camera_.stop(); }
 
-  void start() override { camera_.start(); }
-  void stop() override { camera_.stop(); }
-  bool isRunning() const override { return camera_.isActive(); }
+  // False when the system lists no camera.
+  bool open(media::MediaBackend& backend) {
+    media::CameraFrameStream::Handlers handlers;
+    handlers.frame = [this](const QImage& frame) { Q_EMIT frameReady(frame); };
+    handlers.error = [](const QString& error) {
+      core::writeLog(QStringLiteral("UserQrScannerView camera error: ") + error);
+    };
+    camera_ = backend.openFrameCamera(std::move(handlers));
+    return camera_ != nullptr;
+  }
+
+  void start() override { camera_->start(); }
+  void stop() override { camera_->stop(); }
+  bool isRunning() const override { return camera_->isActive(); }
 
 private:
-  QCamera camera_;
-  QMediaCaptureSession session_;
-  QVideoSink sink_;
+  std::unique_ptr<media::CameraFrameStream> camera_;
 };
 
 } // namespace
 
 QrFrameSource* makeCameraFrameSource(QObject* parent) {
-  const QList<QCameraDevice> inputs = QMediaDevices::videoInputs();
-  if (inputs.isEmpty()) return nullptr;
-  QCameraDevice chosen = QMediaDevices::defaultVideoInput();
-  for (const QCameraDevice& device : inputs)
-    if (device.position() == QCameraDevice::BackFace) chosen = device;
-  return new CameraFrameSource(chosen, parent);
+  QString failure;
+  media::MediaBackend* backend = media::mediaBackend(&failure);
+  // Without the media module the scanner is as on a machine without a camera.
+  if (!backend) {
+    core::writeLog(QStringLiteral("UserQrScannerView camera error: ") + failure);
+    return nullptr;
+  }
+  auto* source = new CameraFrameSource(parent);
+  if (!source->open(*backend)) {
+    delete source;
+    return nullptr;
+  }
+  return source;
 }
 
 } // namespace yorb::conversations

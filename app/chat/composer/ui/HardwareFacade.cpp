@@ -4,14 +4,11 @@
 #include "chat/composer/ui/ChatImageEditor.h"
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
+#include "media/MediaBackend.h"
 
-#include <QCamera>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -39,36 +36,23 @@ QString home(QStandardPaths::StandardLocation location) {
 class CameraShot : public QObject {
   Q_OBJECT
 public:
-  CameraShot() : camera_(QMediaDevices::defaultVideoInput()) {
-    session_.setCamera(&camera_);
-    session_.setImageCapture(&capture_);
-    connect(&capture_, &QImageCapture::imageSaved, this,
-            [this](int, const QString& path) { finish(path); });
-    connect(&capture_, &QImageCapture::errorOccurred, this,
-            [this](int, QImageCapture::Error, const QString& error) { fail(error); });
-    connect(&camera_, &QCamera::errorOccurred, this,
-            [this](QCamera::Error, const QString& error) { fail(error); });
-    connect(&capture_, &QImageCapture::readyForCaptureChanged, this, [this](bool ready) {
-      if (ready && !asked_) shoot();
-    });
+  explicit CameraShot(media::MediaBackend& backend) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString path = QDir(folder).filePath(QStringLiteral("yorb_camera_") +
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                               QStringLiteral(".jpg"));
+    media::StillCamera::Handlers handlers;
+    handlers.saved = [this](const QString& saved) { finish(saved); };
+    handlers.error = [this](const QString& error) { fail(error); };
+    camera_ = backend.openStillCamera(path, std::move(handlers));
     QTimer::singleShot(kShotLimitMs, this, [this] { fail(QStringLiteral("camera timed out")); });
   }
-  void start() {
-    camera_.start();
-    if (capture_.isReadyForCapture()) shoot();
-  }
+  void start() { camera_->start(); }
 
 Q_SIGNALS:
   void finished(const QString& path);
 
 private:
-  void shoot() {
-    asked_ = true;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    capture_.captureToFile(QDir(folder).filePath(
-        QStringLiteral("yorb_camera_") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-        QStringLiteral(".jpg")));
-  }
   void fail(const QString& error) {
     logError(error);
     finish(QString());
@@ -76,30 +60,31 @@ private:
   void finish(const QString& path) {
     if (done_) return;
     done_ = true;
-    camera_.stop();
+    camera_->stop();
     Q_EMIT finished(path);
   }
 
-  QCamera camera_;
-  QImageCapture capture_;
-  QMediaCaptureSession session_;
-  bool asked_ = false;
+  std::unique_ptr<media::StillCamera> camera_;
   bool done_ = false;
 };
 
 } // namespace
 
 bool HardwareFacade::hasCamera() {
-  return !QMediaDevices::videoInputs().isEmpty();
+  // Without the media module no camera can be used: none is offered.
+  media::MediaBackend* backend = media::mediaBackend();
+  return backend && backend->hasCamera();
 }
 
 core::Task<std::optional<QString>> HardwareFacade::pickImage(bool camera, QWidget* parent) {
   if (camera) {
-    if (!hasCamera()) {
-      logError(QStringLiteral("no camera"));
+    QString failure;
+    media::MediaBackend* backend = media::mediaBackend(&failure);
+    if (!backend || !backend->hasCamera()) {
+      logError(backend ? QStringLiteral("no camera") : failure);
       co_return std::nullopt;
     }
-    auto* shot = new CameraShot;
+    auto* shot = new CameraShot(*backend);
     QPointer<CameraShot> alive(shot);
     auto waiting = core::awaitSignal(shot, &CameraShot::finished);
     // Started from the event loop, so that nothing it reports can come before the wait.
