@@ -87,13 +87,19 @@ Task<Outcome<void>> AuthService::init(std::unique_ptr<AuthStorage> storage) {
 Task<void> AuthService::restoreSession() {
   co_await core::bindTo(alive_);
   if (!storage_) co_return;
-  const auto access =
-      co_await core::awaitFuture(storage_->read(QString::fromLatin1(kAccessTokenKey)));
-  const auto refresh =
-      co_await core::awaitFuture(storage_->read(QString::fromLatin1(kRefreshTokenKey)));
-  const QString accessToken = access ? access->value_or(QString()) : QString();
-  const QString refreshToken = refresh ? refresh->value_or(QString()) : QString();
   const QString userId = storedText("user_id").value_or(QString());
+  // Without a stored user there is no session to restore, and the tokens are not read: the
+  // credential store may have to start a service (a session bus) just to answer.
+  QString accessToken;
+  QString refreshToken;
+  if (!userId.isEmpty()) {
+    const auto access =
+        co_await core::awaitFuture(storage_->read(QString::fromLatin1(kAccessTokenKey)));
+    const auto refresh =
+        co_await core::awaitFuture(storage_->read(QString::fromLatin1(kRefreshTokenKey)));
+    accessToken = access ? access->value_or(QString()) : QString();
+    refreshToken = refresh ? refresh->value_or(QString()) : QString();
+  }
   core::writeLog(QStringLiteral("🔐 Load stored auth summary: has_access=") +
                  boolText(!accessToken.isEmpty()) + QStringLiteral(" has_refresh=") +
                  boolText(!refreshToken.isEmpty()) + QStringLiteral(" stored_user_id=") +

@@ -43,7 +43,9 @@ Task<SavedLoginCredentials> SavedLoginCredentials::load(http::AppRegion region,
   SavedLoginCredentials out;
   out.account = text::trimmed(prefs.store->getString(accountKey(region)).value_or(QString()));
   std::optional<QString> password;
-  if (storage) {
+  // A password is saved only after its account: with no account saved for the region there is
+  // none in the credential store, which is then not asked.
+  if (storage && prefs.store->contains(accountKey(region))) {
     const QString entry = AuthStorage::secretAccount(storage->profileName(), passwordKey(region));
     const core::SecretResult read =
         resultOf(co_await core::awaitFuture(storage->readSecretEntry(entry)));

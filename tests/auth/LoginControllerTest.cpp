@@ -54,6 +54,16 @@ core::Task<Result> resultOf(QFuture<Result> future) {
   co_return value.value_or(Result{});
 }
 
+// The test run's credential store, counting what it is asked for.
+class CountingSecretStore : public core::MemorySecretStore {
+public:
+  QFuture<core::SecretResult> read(const QString& account) override {
+    reads << account;
+    return MemorySecretStore::read(account);
+  }
+  QStringList reads;
+};
+
 std::shared_ptr<core::Preferences> prefs() {
   return core::Preferences::open(core::Preferences::Scope::profile).store;
 }
@@ -67,7 +77,7 @@ class LoginControllerTest : public QObject {
   QTemporaryDir home_;
   std::unique_ptr<DevService> svc_;
   std::unique_ptr<QTemporaryDir> profile_;
-  std::unique_ptr<core::MemorySecretStore> secrets_;
+  std::unique_ptr<CountingSecretStore> secrets_;
   std::unique_ptr<core::ServiceRegistry> registry_;
   AuthService* auth_ = nullptr;
   MethodChannel apple_{QStringLiteral("test/apple_sign_in")};
@@ -107,7 +117,7 @@ private Q_SLOTS:
       prefs()->remove(QString::fromLatin1(key));
     persistAppRegion(QStringLiteral("cn"));
     profile_ = std::make_unique<QTemporaryDir>();
-    secrets_ = std::make_unique<core::MemorySecretStore>();
+    secrets_ = std::make_unique<CountingSecretStore>();
     registry_ = std::make_unique<core::ServiceRegistry>();
     registry_->put(test::makeWiredChatService().release());
     registry_->put(new contacts::FriendService);
@@ -274,6 +284,21 @@ private Q_SLOTS:
     QCOMPARE(prefs()->getString("login_saved_account_cn"), std::optional<QString>("carol"));
     QCOMPARE(secret("default/login_saved_password_cn"), std::optional<QString>("pw"));
     QCOMPARE(nav_.homes, 0);
+  }
+
+  // A fresh profile, with no stored user and no account saved, never asks the credential store;
+  // a saved account has its password read.
+  void credentialStoreIsAskedForSavedAccountsOnly() {
+    QCOMPARE(secrets_->reads, QStringList()); // the start's session restore
+    openController();
+    const auto none = awaitTask(login_->loadSavedCredentials());
+    QVERIFY(none);
+    QCOMPARE(none->password, QString());
+    QCOMPARE(secrets_->reads, QStringList());
+    prefs()->setString(QStringLiteral("login_saved_account_cn"), QStringLiteral("bob"));
+    QVERIFY(secrets_->write("default/login_saved_password_cn", "pw").result().ok);
+    QCOMPARE(awaitTask(login_->loadSavedCredentials())->password, QStringLiteral("pw"));
+    QCOMPARE(secrets_->reads, QStringList({"default/login_saved_password_cn"}));
   }
 
   // A password that only an earlier version's preference is holding is still read.

@@ -29,6 +29,12 @@ std::optional<TranslationTable> strictTable(const QByteArray& bytes) {
   return table;
 }
 
+QString shippedText(const char* code, const char* key) {
+  return translationTableFromAsset(
+             *readBundledAsset(QStringLiteral("assets/i18n/%1.json").arg(code)))
+      ->value(QString::fromLatin1(key));
+}
+
 } // namespace
 
 class AppTranslationsTest : public QObject {
@@ -85,14 +91,40 @@ private Q_SLOTS:
     };
     const auto loaded = awaitTask(loadTranslations(read));
     QVERIFY(loaded);
-    QStringList codes = loaded->tables.keys();
+    QVERIFY(!loaded->table("ko").has_value());
+    QVERIFY(!loaded->table("de_DE").has_value());
+    QStringList codes = loaded->codes();
     codes.sort();
     QCOMPARE(codes, QStringList({"ar", "en", "en_US", "zh", "zh_CN"}));
-    const TranslationTable& en = loaded->tables.value("en_US");
+    const TranslationTable en = loaded->table("en_US").value_or(TranslationTable());
     QCOMPARE(en.value("count"), QStringLiteral("3"));
     QCOMPARE(en.value("ratio"), QStringLiteral("2.5"));
     QCOMPARE(en.value("on"), QStringLiteral("true"));
-    QCOMPARE(loaded->tables.value("zh").value("greeting"), QStringLiteral("你好"));
+    QCOMPARE(loaded->table("zh").value_or(TranslationTable()).value("greeting"),
+             QStringLiteral("你好"));
+  }
+
+  // Installing a locale reads its assets and en_US, each once, however often the tables are
+  // copied or installed; another locale's asset is read when that locale is switched to.
+  void assetsAreReadWhenTheirLocaleIsNeeded() {
+    auto reads = std::make_shared<QStringList>();
+    const auto read = [reads](const QString& path) {
+      *reads << path;
+      return readBundledAsset(path);
+    };
+    const auto loaded = awaitTask(loadTranslations(read));
+    QVERIFY(loaded);
+    QVERIFY(reads->isEmpty());
+    installTranslations(*loaded, AppLocale{"zh", "CN"});
+    QCOMPARE(*reads, QStringList({"assets/i18n/en_US.json", "assets/i18n/zh_CN.json"}));
+    QCOMPARE(yorb::i18n::tr(u"login_btn"), shippedText("zh_CN", "login_btn"));
+    const AppTranslations copy = *loaded;
+    installTranslations(copy, AppLocale{"zh", "CN"});
+    installTranslations(*installedTranslations(), AppLocale{"de", "AT"});
+    QCOMPARE(*reads, QStringList({"assets/i18n/en_US.json", "assets/i18n/zh_CN.json",
+                                  "assets/i18n/de_DE.json"}));
+    QCOMPARE(yorb::i18n::tr(u"login_btn"), shippedText("de_DE", "login_btn"));
+    setTranslationTable({});
   }
 
   // However an asset is read, a table comes out as the strict reading gives it, or no table.
@@ -132,17 +164,17 @@ private Q_SLOTS:
   void bundledTablesLoad() {
     const auto loaded = awaitTask(loadTranslations());
     QVERIFY(loaded);
-    QCOMPARE(loaded->tables.size(), 21);
+    QCOMPARE(loaded->codes().size(), 21);
     for (const QString& code : translationLocaleCodes())
-      QVERIFY2(!loaded->tables.value(code).isEmpty(), qPrintable(code));
+      QVERIFY2(!loaded->table(code).value_or(TranslationTable()).isEmpty(), qPrintable(code));
   }
 
   // Lookup goes from the full code to the language to en_US, then to the key itself.
   void installedLookupFallsBack() {
     AppTranslations translations;
-    translations.tables.insert("en_US", {{"a", "A-en"}, {"b", "B-en"}, {"c", "C-en"}});
-    translations.tables.insert("pt", {{"b", "B-pt"}, {"c", "C-pt"}});
-    translations.tables.insert("pt_PT", {{"c", "C-pt_PT"}});
+    translations.insert("en_US", {{"a", "A-en"}, {"b", "B-en"}, {"c", "C-en"}});
+    translations.insert("pt", {{"b", "B-pt"}, {"c", "C-pt"}});
+    translations.insert("pt_PT", {{"c", "C-pt_PT"}});
     installTranslations(translations, AppLocale{"pt", "PT"});
     QCOMPARE(yorb::i18n::tr(u"a"), QStringLiteral("A-en"));
     QCOMPARE(yorb::i18n::tr(u"b"), QStringLiteral("B-pt"));

@@ -24,7 +24,7 @@ inline i18n::TranslationTable shippedTranslationTable(const QString& code) {
 inline void installShippedTranslations(const QString& code) {
   i18n::AppTranslations all;
   for (const QString& c : {QStringLiteral("en_US"), code})
-    all.tables.insert(c, shippedTranslationTable(c));
+    all.insert(c, shippedTranslationTable(c));
   const qsizetype underscore = code.indexOf(u'_');
   i18n::installTranslations(all,
                             i18n::AppLocale{code.left(underscore),

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -241,11 +242,26 @@ void addAuthSubtitle(QVBoxLayout* column, const QString& text, bool centred) {
   column->addSpacing(core::themeOf(host).spacing.s);
 }
 
+namespace {
+
+// Read once, and by the built-in PNG reader named up front: a reader left to guess asks every
+// image format plugin about the file first, loading each of them into the process.
+const QImage& logoImage() {
+  static const QImage image = [] {
+    QImageReader reader(QStringLiteral(":/assets/icons/app_logo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+  }();
+  return image;
+}
+
+} // namespace
+
 QLabel* authLogo(const char* objectName, QWidget* parent) {
   constexpr int kLogoSize = 84;
   auto* logo = new QLabel(parent);
   logo->setObjectName(QString::fromLatin1(objectName));
-  QPixmap pixmap(QStringLiteral(":/assets/icons/app_logo.png"));
+  QPixmap pixmap = QPixmap::fromImage(logoImage());
   pixmap.setDevicePixelRatio(pixmap.width() > 0 ? qreal(pixmap.width()) / kLogoSize : 1.0);
   logo->setPixmap(pixmap);
   logo->setFixedSize(kLogoSize, kLogoSize);

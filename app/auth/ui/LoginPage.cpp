@@ -276,9 +276,8 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   connect(qrToggle_, &QPushButton::clicked, this, [this] { setQrPanelShown(!qrPanelShown_); });
   column->addSpacing(t.spacing.s);
   column->addWidget(qrToggle_, 0, Qt::AlignHCenter);
-  qrPanel_ = new QrLoginPanel(*qr_, columnWidget);
-  qrPanel_->hide();
-  column->addWidget(qrPanel_);
+  // The panel is built when it first opens (refresh); most starts never show it.
+  column_ = column;
 
   // 10. The hint.
   column->addSpacing(t.spacing.l);
@@ -488,7 +487,11 @@ void LoginPage::refresh() {
   qrToggle_->setText(qrPanelShown_ ? i18n::tr(u"login_qr_toggle_hide")
                                    : i18n::tr(u"login_qr_toggle_show"));
   const bool panelRuns = wide && qrPanelShown_;
-  qrPanel_->setVisible(panelRuns);
+  if (panelRuns && !qrPanel_ && qr_) {
+    qrPanel_ = new QrLoginPanel(*qr_, qrToggle_->parentWidget());
+    column_->insertWidget(column_->indexOf(qrToggle_) + 1, qrPanel_);
+  }
+  if (qrPanel_) qrPanel_->setVisible(panelRuns);
   if (panelRuns && !qrActive_) {
     qrActive_ = true;
     if (qr_) qr_->activate();

@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace yorb::core {
 class CircularProgressIndicator;
@@ -99,6 +100,7 @@ private:
   LoginLinks* links_ = nullptr;
   QPushButton* qrToggle_ = nullptr;
   QrLoginPanel* qrPanel_ = nullptr;
+  QVBoxLayout* column_ = nullptr; // the column the QR panel joins when it first opens
   QPropertyNotifier loadingWatch_;
   QPropertyNotifier errorWatch_;
   QPropertyNotifier hintWatch_;

@@ -111,25 +111,66 @@ std::optional<TranslationTable> translationTableFromAsset(const QByteArray& byte
   return tableFromAsset(bytes, nullptr);
 }
 
-core::Task<AppTranslations> loadTranslations(AssetReader read) {
-  AppTranslations out;
-  std::optional<TranslationTable> first;
-  for (const QString& code : translationLocaleCodes()) {
-    const std::optional<QByteArray> bytes =
-        read(QStringLiteral("assets/i18n/") + code + QStringLiteral(".json"));
-    if (!bytes) continue;
-    std::optional<TranslationTable> table = tableFromAsset(*bytes, first ? &*first : nullptr);
-    if (!table) continue;
-    if (!first) first = *table;
-    out.tables.insert(code, std::move(*table));
+struct AppTranslations::Tables {
+  AssetReader read;
+  // Every asset read so far, by its locale code; none when it failed.
+  QHash<QString, std::optional<TranslationTable>> assets;
+  QHash<QString, TranslationTable> inserted;
+};
+
+AppTranslations::AppTranslations() : tables_(std::make_shared<Tables>()) {}
+
+AppTranslations::AppTranslations(AssetReader read) : AppTranslations() {
+  tables_->read = std::move(read);
+}
+
+std::optional<TranslationTable> AppTranslations::assetTable(const QString& code) const {
+  const auto known = tables_->assets.constFind(code);
+  if (known != tables_->assets.cend()) return *known;
+  std::optional<TranslationTable> table;
+  if (const std::optional<QByteArray> bytes =
+          tables_->read(QStringLiteral("assets/i18n/") + code + QStringLiteral(".json"))) {
+    // en_US is read first, at the first install: the other locales share its keys.
+    const auto en = tables_->assets.constFind(QStringLiteral("en_US"));
+    const TranslationTable* shared = en != tables_->assets.cend() && *en ? &**en : nullptr;
+    table = tableFromAsset(*bytes, shared);
   }
+  tables_->assets.insert(code, table);
+  return table;
+}
+
+std::optional<TranslationTable> AppTranslations::table(const QString& code) const {
+  const auto inserted = tables_->inserted.constFind(code);
+  if (inserted != tables_->inserted.cend()) return *inserted;
+  if (!tables_->read) return std::nullopt;
+  const QStringList& codes = translationLocaleCodes();
+  if (codes.contains(code)) return assetTable(code);
+  // A language-only alias: the table of the full code of that language.
+  for (const QString& full : codes) {
+    const qsizetype underscore = full.indexOf(u'_');
+    if (underscore > 0 && QStringView(full).left(underscore) == code) return assetTable(full);
+  }
+  return std::nullopt;
+}
+
+QStringList AppTranslations::codes() const {
+  QStringList out = tables_->inserted.keys();
+  if (!tables_->read) return out;
   for (const QString& code : translationLocaleCodes()) {
+    if (!assetTable(code)) continue;
     const qsizetype underscore = code.indexOf(u'_');
-    if (underscore < 0) continue; // already language-only
-    const auto it = out.tables.constFind(code);
-    if (it != out.tables.cend()) out.tables.insert(code.left(underscore), *it);
+    for (const QString& name : {code, underscore < 0 ? QString() : code.left(underscore)})
+      if (!name.isEmpty() && !out.contains(name)) out << name;
   }
-  co_return out;
+  return out;
+}
+
+void AppTranslations::insert(const QString& code, TranslationTable table) {
+  tables_->inserted.insert(code, std::move(table));
+}
+
+core::Task<AppTranslations> loadTranslations(AssetReader read) {
+  co_return AppTranslations(std::move(read));
 }
 
 namespace {
@@ -147,11 +188,12 @@ const std::optional<AppTranslations>& installedTranslations() {
 
 void installTranslations(const AppTranslations& translations, const AppLocale& locale) {
   if (!installed() || &translations != &*installed()) installed() = translations;
-  TranslationTable merged = translations.tables.value(QStringLiteral("en_US"));
+  TranslationTable merged =
+      translations.table(QStringLiteral("en_US")).value_or(TranslationTable());
   for (const QString& code : {locale.languageCode, locale.code()}) {
-    const auto it = translations.tables.constFind(code);
-    if (it == translations.tables.cend()) continue;
-    for (auto entry = it->cbegin(); entry != it->cend(); ++entry)
+    const std::optional<TranslationTable> table = translations.table(code);
+    if (!table) continue;
+    for (auto entry = table->cbegin(); entry != table->cend(); ++entry)
       merged.insert(entry.key(), entry.value());
   }
   setTranslationTable(std::move(merged));

@@ -61,7 +61,7 @@ private Q_SLOTS:
     qputenv("XDG_DATA_HOME", home_.path().toUtf8());
     core::RouterView::setAnimationsEnabled(false);
     const auto tables = test::awaitTask(i18n::loadTranslations());
-    QVERIFY(tables && tables->tables.contains("zh_CN"));
+    QVERIFY(tables && tables->table("zh_CN"));
     test::applyScreenLook({});
     i18n::installTranslations(*tables, i18n::AppLocale{"en", "US"});
     core::installLanguageChangePass();
