@@ -125,6 +125,12 @@ private Q_SLOTS:
     QVERIFY(QString::fromStdString(listed(token_)).contains(QString::fromStdString(withCarol)));
     QVERIFY(QString::fromStdString(listed(tokenOf(DevService::carol())))
                 .contains(QString::fromStdString(withCarol)));
+
+    // A new session with one's own agent carries the agent's name as the peer's.
+    const json agent = post("/agents/create", {{"agent_name", "Scout"}}).body["data"]["id"];
+    QVERIFY(agent.is_string());
+    QCOMPARE(post("/sessions/open_latest", {{"peer_id", agent}, {"peer_type", 2}}).status, 200);
+    QVERIFY(QString::fromStdString(listed(token_)).contains(u"\"nickname\":\"Scout\""));
   }
 
   void historyResetsAreAcknowledgedSpreadAndListed() {

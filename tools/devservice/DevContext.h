@@ -62,7 +62,7 @@ void registerCallRoutes(DevContext& context);
 // The session reads: list pages, changes since a cursor, one session's detail.
 void registerSessionRoutes(DevContext& context);
 // Mute, pin, rename, create and open_latest; session_history_reset and its query.
-void registerSessionActions(DevContext& context);
+void registerSessionActions(DevContext& context, const std::shared_ptr<DevAgentBook>& agents);
 // The user's favorite sessions: add, remove, the ids and the entries.
 void registerFavoriteRoutes(DevContext& context);
 // The agent notification preferences of each user ("/notification-prefs").

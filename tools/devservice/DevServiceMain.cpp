@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   registerReportRoutes(context);
   registerCallRoutes(context);
   registerSessionRoutes(context);
-  registerSessionActions(context);
+  registerSessionActions(context, agents);
   registerGroupRoutes(context);
   registerDelegateCommands(context);
   registerFavoriteRoutes(context);

@@ -3,6 +3,7 @@
 // visitor's session ("/widget/sessions/ban" and "/close", the session marked so). Socket:
 // `session_history_reset` records a deletion (acknowledged, and told to the user's other sockets
 // as `session_history_reset_sync`); `session_history_resets_query` lists the user's deletions.
+#include "DevAgentBook.h"
 #include "DevContext.h"
 #include "DevFrames.h"
 
@@ -81,7 +82,7 @@ QString seededPrivateSession(const DevAccount& account, const QString& peerId) {
 
 } // namespace
 
-void registerSessionActions(DevContext& context) {
+void registerSessionActions(DevContext& context, const std::shared_ptr<DevAgentBook>& agents) {
   auto book = std::make_shared<DevSessionActionBook>();
   DevRouteTable& routes = context.http.routes();
 
@@ -143,7 +144,7 @@ void registerSessionActions(DevContext& context) {
 
   // Both make the private session when there is none yet, as the service does; the new session is
   // listed for the user and, for a person with an account here, for that person too.
-  const auto peerSession = [&context, book](const HttpCall& call) {
+  const auto peerSession = [&context, book, agents](const HttpCall& call) {
     HttpReply rejection;
     const DevAccount* account = context.authorize(call, &rejection);
     if (!account) return rejection;
@@ -178,8 +179,11 @@ void registerSessionActions(DevContext& context) {
                     {"unread_count", 0},
                     {"messages", Json::array()}};
       };
-      context.state.addSessionEntry(account->id,
-                                    entryFor(peerId, peer ? peer->user : Json::object()));
+      // An agent peer is named as the service names it: by the agent's name.
+      Json peerUser = peer ? peer->user : Json::object();
+      if (const Json* agent = peerType == 2 ? agents->find(peerId) : nullptr)
+        peerUser["nickname"] = agent->value("agent_name", "");
+      context.state.addSessionEntry(account->id, entryFor(peerId, peerUser));
       if (peer) {
         const QString me = account->id;
         const Json myUser = account->user;

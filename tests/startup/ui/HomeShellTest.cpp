@@ -5,7 +5,10 @@
 #include "connector/ui/ConnectorPanel.h"
 #include "connector/ui/RelayGatewayPage.h"
 #include "connector/ui/SystemPage.h"
+#include "core/desktop/DesktopWindowController.h"
+#include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/routes/HomeTab.h"
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
 #include "core/ui/SettingsSection.h"
@@ -127,6 +130,28 @@ private Q_SLOTS:
     Shell shell(QStringLiteral("/home"), width);
     QCOMPARE(shell.page()->rail()->isVisible(), rail);
     QCOMPARE(shell.page()->bottomBar()->isVisible(), !rail);
+  }
+
+  // The rail is 64 px wide whatever the language, and the bottom bar's items a fifth of the
+  // narrowest window: each label must fit its item uncut.
+  void navigationLabelsFitInEveryLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"en_US", "zh_CN", "ja_JP", "ko_KR", "de_DE", "fr_FR", "es_ES",
+                               "pt_BR", "ru_RU", "ar", "hi_IN"})
+      QTest::newRow(locale) << QString::fromLatin1(locale);
+  }
+  void navigationLabelsFitInEveryLanguage() {
+    QFETCH(QString, locale);
+    test::applyScreenLook({false, locale});
+    HomeNavigationBar rail(HomeNavigationBar::Kind::rail, {});
+    HomeNavigationBar bottom(HomeNavigationBar::Kind::bottom, {});
+    bottom.resize(int(core::kMinimumWindowSize.width()), HomeNavigationBar::kBottomHeight);
+    for (const HomeNavigationBar* bar : {&rail, &bottom})
+      for (int i = 0; i < bar->itemCount(); ++i)
+        for (const bool selected : {false, true}) {
+          const QString full = i18n::tr(core::homeTabLabelKey(core::homeTabFromIndex(i)));
+          QVERIFY2(bar->shownLabel(i, selected) == full, qPrintable(full));
+        }
   }
 
   // Below 768 px the system tab has no item: its page stays, the settings item is selected.

@@ -60,6 +60,12 @@ QFont HomeNavigationBar::labelFont(bool selected) const {
   return theme::fontFor(style);
 }
 
+QString HomeNavigationBar::shownLabel(int index, bool selected) const {
+  const QFontMetricsF fm(labelFont(selected));
+  return fm.elidedText(i18n::tr(core::homeTabLabelKey(core::homeTabFromIndex(index))),
+                       Qt::ElideRight, itemRect(index).width() - 8);
+}
+
 QRectF HomeNavigationBar::itemRect(int index) const {
   if (kind_ == Kind::rail) {
     const qreal h = kIcon + kRailLabelGap + lineHeight(labelFont(true));
@@ -123,11 +129,9 @@ void HomeNavigationBar::paintEvent(QPaintEvent*) {
     const QRectF item = itemRect(i);
     const qreal labelTop = icon.bottom() + (kind_ == Kind::rail ? kRailLabelGap : kBottomLabelGap);
     const QRectF label(item.left() + 4, labelTop, item.width() - 8, fm.height());
-    const QString text = fm.elidedText(i18n::tr(core::homeTabLabelKey(core::homeTabFromIndex(i))),
-                                       Qt::ElideRight, label.width());
     p.setFont(font);
     p.setPen(color);
-    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, text);
+    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, shownLabel(i, selected));
 
     conversations::paintNavCountBadge(p, icon, badgeCount(i));
   }

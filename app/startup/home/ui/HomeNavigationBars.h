@@ -35,6 +35,8 @@ public:
   QRectF itemRect(int index) const;
   QRectF iconRect(int index) const;
   QRectF badgeRect(int index) const;
+  // The item's label as painted: cut with an ellipsis where it is wider than the item.
+  QString shownLabel(int index, bool selected) const;
   // The badge's text ("" without a badge).
   QString badgeText(int index) const;
   qint64 badgeCount(int index) const;
