@@ -5,6 +5,7 @@
 
 #include "core/json/JsonReaders.h"
 
+#include <QSemaphore>
 #include <QtTest/QtTest>
 
 using namespace yorb::test;
@@ -207,9 +208,17 @@ private Q_SLOTS:
     QVERIFY(storeMessages({message("1", "d", kT0 + 2000, "two")}));
     QVERIFY(reload());
     QVERIFY(entry("d"));
+    // The database thread is held, so the refresh surely waits for the store (on a busy machine
+    // its read could otherwise end before the refresh first waits, and nothing would overlap).
+    auto gate = std::make_shared<QSemaphore>();
+    const auto held = LocalDb::withDatabase(
+        QStringLiteral("hold(test)"), [gate](yorb::store::SqliteDatabase&) { gate->acquire(); });
     const auto refresh = im().refreshSessionPreview(QStringLiteral("d"));
     QVERIFY(!refresh.isFinished());
-    QVERIFY(awaitDone(im().applySessionDeletion(QStringLiteral("d"))));
+    const auto deletion = im().applySessionDeletion(QStringLiteral("d"));
+    gate->release();
+    QVERIFY(awaitTask(held));
+    QVERIFY(awaitDone(deletion));
     QVERIFY(done(refresh));
     QVERIFY(!entry("d"));
     QVERIFY(storedSession(QStringLiteral("d")).is_null());
