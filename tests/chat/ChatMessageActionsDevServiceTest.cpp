@@ -129,7 +129,12 @@ private Q_SLOTS:
     QCOMPARE(requests.size(), std::size_t(1));
     QCOMPARE(requests[0]["body"],
              (Json{{"session_id", "s_alice_bob"}, {"msg_id", sent.msgId.toStdString()}}));
-    QVERIFY(!shown(QStringLiteral("take this back")));
+    // No read of the chat begun before the revoke brings it back.
+    QVERIFY2(!shown(QStringLiteral("take this back")),
+             qPrintable(QStringLiteral("%1; %2 toasts; %3 history reads")
+                            .arg(listed())
+                            .arg(toasts.size())
+                            .arg(svc_->requests(QStringLiteral("/messages/history")).size())));
     QVERIFY(storedMessage(sent.msgId).is_null());
     QCOMPARE(c.revokedText(), QStringLiteral("take this back"));
     QCOMPARE(toasts.size(), 0);

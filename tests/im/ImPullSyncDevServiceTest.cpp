@@ -80,6 +80,11 @@ private Q_SLOTS:
   void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
 
   void init() {
+    // Each run from an empty store, whose cursor starts at the service's newest number.
+    const auto switched = awaitTask(LocalDb::switchUser(QStringLiteral("1001")));
+    const auto emptied = awaitTask(LocalDb::recreateSchema());
+    QVERIFY(switched && switched->ok() && emptied && emptied->ok());
+    awaitTask(LocalDb::switchUser(std::nullopt));
     QVERIFY2(chat_.start(), qPrintable(chat_.error()));
     svc_ = chat_.service.get();
     clock_ = chat_.clock;
@@ -93,7 +98,17 @@ private Q_SLOTS:
     im_ = nullptr;
   }
 
+  // Pages of four (the revoke comes pages after its message) or one page holding both: the
+  // revoked message is neither stored nor shown either way.
+  void messagesMissedWhileAwayArriveThroughPulledPages_data() {
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<QList<int>>("pulledFrom"); // after the cursor
+    QTest::newRow("three pages") << 4 << QList<int>{0, 4, 8};
+    QTest::newRow("one page") << 20 << QList<int>{0};
+  }
   void messagesMissedWhileAwayArriveThroughPulledPages() {
+    QFETCH(int, pageSize);
+    QFETCH(QList<int>, pulledFrom);
     const auto login =
         awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
     QVERIFY(login && login->success);
@@ -108,7 +123,7 @@ private Q_SLOTS:
     im_->state().messages.currentSessionId = QStringLiteral("s_alice_bob");
     im_->subscribeMessageChangeBus();
     QCOMPARE(svc_->request("POST", QStringLiteral("/_control/messages/pull"),
-                           Json{{"page_size", 4},
+                           Json{{"page_size", pageSize},
                                 {"unread_snapshot", {{"s_team", 4}, {"s_alice_bob", 2}}}})
                  .status,
              200);
@@ -149,10 +164,11 @@ private Q_SLOTS:
     QVERIFY(waitUntil([this] { return im_->isAuthenticated(); }));
     QVERIFY(waitUntil([&] { return im_->inboxSeqCursor() == base + 10; }));
 
-    // Three pages, each asked for from where the previous one ended.
-    const QStringList expectedPulls{QString::number(base), QString::number(base + 4),
-                                    QString::number(base + 8)};
-    QVERIFY(waitUntil([&] { return pullsSince(framesBefore).size() == 3; }));
+    // Each page asked for from where the previous one ended.
+    QStringList expectedPulls;
+    for (const int after : pulledFrom)
+      expectedPulls << QString::number(base + after);
+    QVERIFY(waitUntil([&] { return pullsSince(framesBefore).size() == expectedPulls.size(); }));
     QCOMPARE(pullsSince(framesBefore), expectedPulls);
     // auth first, then the post-auth steps in their order: the application state, the pull from
     // the cursor, the friend sync and the open session's presence.

@@ -38,6 +38,11 @@ std::vector<Json> localMessages(int count, const std::string& session = "s_alice
   return rows;
 }
 
+// Ends when `gate` is given a name: a warm-up that holds the window back that long.
+yorb::core::Task<void> heldUntilNamed(QObject* gate) {
+  co_await yorb::core::awaitSignal(gate, &QObject::objectNameChanged);
+}
+
 QStringList idsOf(const yorb::im::MessageListModel& list) {
   QStringList ids;
   for (const MessageModel& m : list.items())
@@ -272,6 +277,50 @@ private Q_SLOTS:
     QCOMPARE(**result, (yorb::im::HistoryLoadResult{true, false}));
     QCOMPARE(befores(), (QStringList{"0", "7", "6", "5", "4"}));
     QCOMPARE(storedMessageCount(kSid), 0);
+  }
+
+  // A revoke applied here while a read of the session was under way, which still holds the
+  // message: the read leaves it out of the window and out of the store.
+  void aReadBegunBeforeARevokeLeavesTheMessageOut_data() {
+    QTest::addColumn<bool>("historyPage");
+    QTest::newRow("first window read from the store") << false;
+    QTest::newRow("history page read at the service") << true;
+  }
+  void aReadBegunBeforeARevokeLeavesTheMessageOut() {
+    QFETCH(bool, historyPage);
+    const QString revoked = QStringLiteral("1002");
+    yorb::core::Task<std::optional<yorb::im::HistoryLoadResult>> fetch;
+    QObject gate;
+    if (historyPage) {
+      // The service still holds it, as a page it read before the revoke reached it would.
+      addServiceMessages(Json::array({message("1001", "s_alice_bob", kT0 + 1, "a"),
+                                      message("1002", "s_alice_bob", kT0 + 2, "b"),
+                                      message("1003", "s_alice_bob", kT0 + 3, "c")}));
+      im()._enterSessionImpl(kSid, 0); // open, its own load never let run
+      fetch = im().fetchRemoteHistory(40, kSid);
+    } else {
+      QVERIFY(storeMessages(localMessages(3)));
+      auto warmUps = std::make_shared<int>(0);
+      window().setWarmUp([&gate, warmUps](QStringList, int) {
+        ++*warmUps;
+        return heldUntilNamed(&gate);
+      });
+      enter(kSid);
+      // Read, and held before it is shown.
+      QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+    }
+    auto removal = im().applyRevokedMessage(QStringLiteral("deleteMessage(test)"), revoked, kSid);
+    QVERIFY(awaitDone(removal));
+    if (historyPage) {
+      QVERIFY(awaitTask(fetch).has_value());
+    } else {
+      gate.setObjectName(QStringLiteral("open"));
+      QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
+    }
+    QCOMPARE(idsOf(list()), (QStringList{"1001", "1003"}));
+    QCOMPARE(storedMessageCount(kSid), 2);
+    const auto row = awaitTask(yorb::store::LocalDb::getMessageByMsgId(revoked));
+    QVERIFY(row && row->ok() && !row->value());
   }
 };
 

@@ -301,14 +301,20 @@ void EggsPondPage::rebuildCards() {
       Q_UNUSED(run);
     });
     cards_->addWidget(card);
+    // Shown now, not by the layout's queued show: until then the card takes no room, and the
+    // list would be laid out (and pressed, and checked for its next page) without it.
+    card->show();
     cardById_.insert(egg.id, card);
   }
   shown_ = eggs;
   updateTexts();
-  // The fill check after this change reads the scroll range of the new layout.
+  // The list takes its new height at once, so that the fill check reads the new scroll range
+  // and no card is squeezed into the old one, to jump away under a press when the scroll area
+  // catches up.
   if (QWidget* content = scroll_->widget()) {
     if (QLayout* layout = content->layout()) layout->activate();
-    QApplication::sendPostedEvents(content, QEvent::LayoutRequest);
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll_, &relayout);
   }
 }
 

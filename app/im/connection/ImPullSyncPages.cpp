@@ -6,6 +6,7 @@
 #include "im/ImState.h"
 #include "im/connection/InboxSeqRange.h"
 #include "im/messages/LocalMessageChangeBus.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "im/messages/PushedMessageRules.h"
 #include "im/messages/StreamingTextStore.h"
 #include "records/MessageModel.h"
@@ -70,6 +71,10 @@ std::vector<SessionGroup> groupBySession(const std::vector<Json>& messages) {
 core::Task<void> ImPullSyncPages::handlePullSyncResp(Json payload) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
+  // A message revoked here from now on, by this page itself (its revoke after its message) or by
+  // anything while the page is handled, is not stored or shown again by it.
+  const MessageRemovalLog& removals = MessageRemovalLog::instance();
+  const MessageRemovalLog::Mark readSince = removals.mark();
   // Messages of deleted sessions are weighed against the current deletion times.
   auto deletedLoad = im_.loadDeletedSessions();
   co_await std::move(deletedLoad);
@@ -130,12 +135,16 @@ core::Task<void> ImPullSyncPages::handlePullSyncResp(Json payload) {
     const qint64 localMax = co_await std::move(maxRead);
     if (!state_.isSameUser(ticket)) co_return;
 
+    removals.dropRemovedSince(page.fresh, readSince);
     if (!page.fresh.empty()) {
       const QString label = QStringLiteral("batchInsertMessages(pull_sync_resp)");
       auto write = store::runDbWrite(store::LocalDb::batchInsertMessages(page.fresh, label), label);
       inserted = co_await std::move(write);
       if (!state_.isSameUser(ticket)) co_return;
-      for (const SessionGroup& group : groupBySession(page.fresh)) {
+      // One revoked during the write was deleted after it; the open list must not get it.
+      std::vector<Json> shown = page.fresh;
+      removals.dropRemovedSince(shown, readSince);
+      for (const SessionGroup& group : groupBySession(shown)) {
         QStringList ids;
         qint64 newest = 0;
         for (const Json& row : group.rows) {

@@ -3,18 +3,23 @@
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "store/LocalDb.h"
 
 namespace yorb::im {
 
 namespace {
 
-// The page's messages not in the window yet, with their stream bookkeeping ended.
+// The page's messages not in the window yet, nor revoked while the page was read, with their
+// stream bookkeeping ended.
 QList<MessageModel> newMessages(ImService& im, std::vector<MessageModel>& rows,
-                                const ImMessageState& s) {
+                                const ImMessageState& s, MessageRemovalLog::Mark readSince) {
+  const MessageRemovalLog& removals = MessageRemovalLog::instance();
   QList<MessageModel> out;
   for (MessageModel& m : rows) {
-    if (m.msgId.isEmpty() || s.messageIdIndex.contains(m.msgId)) continue;
+    if (m.msgId.isEmpty() || s.messageIdIndex.contains(m.msgId) ||
+        removals.removedSince(m.msgId, readSince))
+      continue;
     if (m.msgType != 4) im.forgetStreamingMessage(m.msgId);
     out << std::move(m);
   }
@@ -59,6 +64,7 @@ core::Task<void> ImHistoryPaging::loadNewerMessages(QString sessionId) {
   }
   const MessageWindowBound bound = *s.newestBound;
   const ImTicket ticket = state_.ticket();
+  const MessageRemovalLog::Mark readSince = MessageRemovalLog::instance().mark();
   auto read = store::LocalDb::queryMessagesAfter(sessionId, bound.createdAt, bound.msgId,
                                                  kHistoryPageRead, store::LocalDb::activeUserId());
   core::Outcome<store::LocalDb::Records> page = co_await std::move(read);
@@ -74,7 +80,7 @@ core::Task<void> ImHistoryPaging::loadNewerMessages(QString sessionId) {
   }
   const bool more = rows.size() > std::size_t(kHistoryPageSize);
   if (more) rows.resize(std::size_t(kHistoryPageSize));
-  const QList<MessageModel> messages = newMessages(im_, rows, s);
+  const QList<MessageModel> messages = newMessages(im_, rows, s, readSince);
   if (!messages.isEmpty()) {
     s.openList.insertRange(s.openList.size(), messages);
     im_.rebuildMessageIdIndex();
@@ -96,6 +102,7 @@ core::Task<void> ImHistoryPaging::loadOlderMessages(QString sessionId) {
   }
   const MessageWindowBound bound = *s.oldestBound;
   const ImTicket ticket = state_.ticket();
+  const MessageRemovalLog::Mark readSince = MessageRemovalLog::instance().mark();
   auto read = store::LocalDb::queryMessagesBefore(sessionId, bound.createdAt, bound.msgId,
                                                   kHistoryPageRead, store::LocalDb::activeUserId());
   core::Outcome<store::LocalDb::Records> page = co_await std::move(read);
@@ -110,7 +117,7 @@ core::Task<void> ImHistoryPaging::loadOlderMessages(QString sessionId) {
   const bool more = rows.size() > std::size_t(kHistoryPageSize);
   // The oldest row only told that more exist: the page is the 40 next to the bound.
   if (more) rows.erase(rows.begin());
-  const QList<MessageModel> messages = newMessages(im_, rows, s);
+  const QList<MessageModel> messages = newMessages(im_, rows, s, readSince);
   if (!messages.isEmpty()) {
     s.openList.insertRange(0, messages);
     im_.rebuildMessageIdIndex();

@@ -3,6 +3,7 @@
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
@@ -95,13 +96,16 @@ core::Task<void> ImMessageChangeFeed::reloadInsertedMessages(QString sid, QStrin
   if (!isOpen(sid)) co_return;
   const ImTicket ticket = state_.ticket();
   const auto forUser = store::LocalDb::activeUserId();
+  const MessageRemovalLog& removals = MessageRemovalLog::instance();
   for (const QString& id : msgIds) {
+    const MessageRemovalLog::Mark readSince = removals.mark();
     auto read = store::runDbOp(store::LocalDb::getMessageByMsgId(id, forUser),
                                QStringLiteral("getMessageByMsgId(db_change_bus)"), Row{});
     const Row row = co_await std::move(read);
     // Never into the list of a session (or a user) that came meanwhile.
     if (!state_.isSameUser(ticket) || !isOpen(sid)) co_return;
-    if (!row) continue;
+    // Nor back into it when it was revoked while it was read.
+    if (!row || removals.removedSince(id, readSince)) continue;
     const auto message = MessageModel::fromMap(*row);
     if (!message.ok()) {
       logUnreadableRow(QStringLiteral("getMessageByMsgId(db_change_bus)"), message.error);
@@ -119,10 +123,12 @@ core::Task<void> ImMessageChangeFeed::reloadUpdatedMessage(QString sid, QString 
   co_await core::bindTo(this);
   if (!isOpen(sid)) co_return;
   const ImTicket ticket = state_.ticket();
+  const MessageRemovalLog::Mark readSince = MessageRemovalLog::instance().mark();
   auto read = store::runDbOp(store::LocalDb::getMessageByMsgId(msgId),
                              QStringLiteral("getMessageByMsgId(db_change_bus_update)"), Row{});
   const Row row = co_await std::move(read);
   if (!row || !state_.isSameUser(ticket) || !isOpen(sid)) co_return;
+  if (MessageRemovalLog::instance().removedSince(msgId, readSince)) co_return;
   const auto message = MessageModel::fromMap(*row);
   if (!message.ok()) {
     logUnreadableRow(QStringLiteral("getMessageByMsgId(db_change_bus_update)"), message.error);

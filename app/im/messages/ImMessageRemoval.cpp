@@ -4,6 +4,7 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/messages/LocalMessageChangeBus.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "im/messages/StreamingTextStore.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
@@ -35,6 +36,8 @@ core::Task<bool> ImMessageRemoval::deleteMessage(QString label, QString msgId, b
   im_.dropStreamState(id);
   im_.clearStreamTracking(id);
   StreamingTextStore::complete(id, QString());
+  // Reads already under way may still hold the message; they leave it out when they publish.
+  MessageRemovalLog::instance().noteRemoved(id);
   im_.removeMessageFromView(id);
 
   const ImTicket ticket = state_.ticket();

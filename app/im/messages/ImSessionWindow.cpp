@@ -7,6 +7,7 @@
 #include "im/messages/ApiService.h"
 #include "im/messages/LocalMessageChangeBus.h"
 #include "im/messages/MessageOrder.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "im/sessions/SessionService.h"
 #include "richtext/ChatMarkdownPipeline.h"
 #include "store/LocalDb.h"
@@ -222,6 +223,7 @@ core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {
   const QString sid = text::trimmed(sessionId);
   beginInitialLoad();
   const ImTicket ticket = state_.ticket();
+  const MessageRemovalLog::Mark readSince = MessageRemovalLog::instance().mark();
   auto read = store::LocalDb::getLatestMessageRecords(sid, kFirstWindowRead,
                                                       store::LocalDb::activeUserId());
   core::Outcome<store::LocalDb::Records> rows = co_await std::move(read);
@@ -242,7 +244,8 @@ core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {
     co_return;
   }
   const bool empty = rows.value().empty();
-  auto finish = finishInitialLoad(std::move(rows).value(), QStringLiteral("local_snapshot"), sid);
+  auto finish =
+      finishInitialLoad(std::move(rows).value(), QStringLiteral("local_snapshot"), sid, readSince);
   co_await std::move(finish);
   if (isOpen(sid) && state_.isSameUser(ticket)) {
     if (empty)
@@ -267,6 +270,7 @@ core::Task<void> ImSessionWindow::reconcile(QString sessionId) {
 core::Task<void> ImSessionWindow::loadRemoteFirstWindow(QString sessionId) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
+  const MessageRemovalLog::Mark readSince = MessageRemovalLog::instance().mark();
   auto fetch = fetchRemoteHistory(kFirstWindowSize, sessionId, std::nullopt, false);
   const std::optional<HistoryLoadResult> result = co_await std::move(fetch);
   if (!isOpen(sessionId) || !state_.isSameUser(ticket)) co_return;
@@ -284,13 +288,14 @@ core::Task<void> ImSessionWindow::loadRemoteFirstWindow(QString sessionId) {
     scheduleInitialLoadRetry(sessionId);
     co_return;
   }
-  auto finish =
-      finishInitialLoad(std::move(rows).value(), QStringLiteral("backfill_reload"), sessionId);
+  auto finish = finishInitialLoad(std::move(rows).value(), QStringLiteral("backfill_reload"),
+                                  sessionId, readSince);
   co_await std::move(finish);
 }
 
 core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> rows, QString phase,
-                                                    QString sessionId) {
+                                                    QString sessionId,
+                                                    MessageRemovalLog::Mark readSince) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
   const std::size_t dbCount = rows.size();
@@ -300,6 +305,8 @@ core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> ro
   co_await std::move(warm);
   // The window belongs to the session (and user) it was read for.
   if (!isOpen(sessionId) || !state_.isSameUser(ticket)) co_return;
+  // A message revoked while the window was read or warmed up stays out of it.
+  MessageRemovalLog::instance().dropRemovedSince(rows, readSince);
 
   ImMessageState& s = state_.messages;
   for (const MessageModel& m : rows)
@@ -394,12 +401,18 @@ ImSessionWindow::fetchRemoteHistory(int limit, QString sessionId, std::optional<
   const std::optional<QString> forUser = store::LocalDb::activeUserId();
   std::optional<QString> before;
   if (beforeId) before = text::trimmed(*beforeId);
+  const MessageRemovalLog& removals = MessageRemovalLog::instance();
   for (int request = 0; request < kHistoryRequestsPerFetch; ++request) {
     if (!service) co_return HistoryLoadResult{true, true};
+    // The page may have been read at the service before a revoke that this device applied
+    // while it travelled: such a message is neither stored again nor shown again.
+    const MessageRemovalLog::Mark readSince = removals.mark();
     auto fetch = ApiService(*service).fetchMessageHistory(before, limit, sid);
     MessageHistoryPage page = co_await std::move(fetch);
     if (page.code != 0) co_return HistoryLoadResult{true, true};
     if (!page.messages.empty()) {
+      removals.dropRemovedSince(page.messages, readSince);
+      if (page.messages.empty()) co_return HistoryLoadResult{page.hasMore, false};
       // Upserted: a stored message keeps the delivery state that history rows do not carry.
       auto write = store::LocalDb::batchUpsertMessages(
           page.messages, QStringLiteral("batchUpsertMessages(/messages/history)"), forUser);
@@ -409,6 +422,8 @@ ImSessionWindow::fetchRemoteHistory(int limit, QString sessionId, std::optional<
         core::writeLog(QStringLiteral("❌ History store error: ") + stored.error().message);
         co_return HistoryLoadResult{true, true};
       }
+      // One removed during the write was deleted after it; the list must not get it either.
+      removals.dropRemovedSince(page.messages, readSince);
       if (announce && state_.isSameUser(ticket)) emitLocalMessagesInserted(sid, page.messages);
       co_return HistoryLoadResult{page.hasMore, false};
     }

@@ -8,6 +8,7 @@
 #include "im/ImPart.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/ImMessageState.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "records/MessageModel.h"
 
 #include <QHash>
@@ -78,8 +79,9 @@ private:
   void startFullInitialLoad(const QString& sessionId);
   core::Task<void> loadRemoteFirstWindow(QString sessionId);
   core::Task<void> reconcile(QString sessionId);
+  // Publishes rows read since `readSince`, leaving out what was removed after it.
   core::Task<void> finishInitialLoad(std::vector<MessageModel> rows, QString phase,
-                                     QString sessionId);
+                                     QString sessionId, MessageRemovalLog::Mark readSince);
   void beginInitialLoad();
   void endInitialLoad();
   void reinsertLivePlaceholders(const QString& sessionId);

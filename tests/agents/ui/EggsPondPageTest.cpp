@@ -18,8 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
+
+#include <algorithm>
 
 using namespace yorb;
 using agents::EggsPondController;
@@ -150,6 +153,25 @@ private Q_SLOTS:
     QVERIFY(!controller_->searching.value());
     QVERIFY(field->text().isEmpty());
     QVERIFY(!clear->isVisible());
+  }
+
+  // A new list is laid out as it comes, before anything else runs (a press, the check for the
+  // next page): its cards are shown at their full height and the scroll range covers them.
+  void aNewListIsLaidOutAtOnce() {
+    showPage();
+    QTRY_VERIFY(page_->cardOf(QStringLiteral("egg_006")) && !controller_->loading.value());
+    QList<agents::Egg> eggs = controller_->hotEggs.value();
+    std::reverse(eggs.begin(), eggs.end());
+    controller_->hotEggs = eggs;
+    QScrollArea* list = page_->resultList();
+    for (const agents::Egg& egg : eggs) {
+      QWidget* card = page_->cardOf(egg.id);
+      QVERIFY(card && card->isVisible());
+      QCOMPARE(card->height(), card->heightForWidth(card->width()));
+    }
+    const QWidget* last = page_->cardOf(eggs.last().id);
+    QVERIFY(list->verticalScrollBar()->maximum() + list->viewport()->height() >=
+            last->mapTo(list->widget(), QPoint(0, last->height())).y());
   }
 
   // The rail's path from a card to the install chat, through the agent selector.
