@@ -22,6 +22,8 @@
 //   map-to-row conversion, the batch's maps read into bound values (on the caller's thread, while
 //   the database thread already stores the first rows) and the round trip of one job through the
 //   database thread.
+//   After the ratios comes a hash of the rows the insert stored (every column's type and value),
+//   which a change to the store's writes must leave as it is.
 //   Both files are in /dev/shm where the machine has it: a commit's sync on a disk that other
 //   work shares takes as long for both sides but varies from run to run, which would decide the
 //   ratio; in memory only the work of the two sides is compared.
@@ -46,10 +48,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,6 +213,41 @@ std::vector<Message> messages(int count, int offset) {
   return out;
 }
 
+// FNV-1a over every stored row in `msg_id` order, each column's type and value, so that a change
+// to the store's writes can be checked to store the very same rows.
+std::uint64_t storedRowsHash(sqlite3* db) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+      h = (h ^ p[i]) * 1099511628211ull;
+  };
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT * FROM messages ORDER BY msg_id", -1, &st, nullptr), db);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const int type = sqlite3_column_type(st, c);
+      mix(&type, sizeof type);
+      if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(st, c);
+        mix(&v, sizeof v);
+      } else if (type == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(st, c);
+        mix(&v, sizeof v);
+      } else if (type != SQLITE_NULL) {
+        const void* bytes = type == SQLITE_BLOB
+                                ? sqlite3_column_blob(st, c)
+                                : static_cast<const void*>(sqlite3_column_text(st, c));
+        mix(bytes, std::size_t(sqlite3_column_bytes(st, c)));
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  return h;
+}
+
+std::optional<std::uint64_t> insertedRowsHash;
+
 void clearLocalDb() {
   runUntilDone(LocalDb::withDatabase("clear(bench)",
                                      [](SqliteDatabase& db) { db.exec("DELETE FROM messages"); }));
@@ -294,6 +333,9 @@ void BM_BatchInsert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   reportSides(state, sides, 1e3, "LocalDb_ms", "raw_ms", true);
+  const auto hashed = runUntilDone(LocalDb::withDatabase(
+      "hash(bench)", [](SqliteDatabase& stored) { return storedRowsHash(stored.handle()); }));
+  if (hashed.ok() && hashed.value()) insertedRowsHash = *hashed.value();
 }
 
 // The two parts of the store's extra cost: turning maps into rows, and one job's round trip.
@@ -495,6 +537,9 @@ public:
     printOne("BM_BatchInsert/cpu_ratio", "insert speed LocalDb / raw sqlite3 in CPU time");
     printOne("BM_FirstWindow/ratio", "first window time LocalDb / raw sqlite3");
     printOne("BM_FirstWindow/cpu_ratio", "first window time LocalDb / raw sqlite3 in CPU time");
+    if (insertedRowsHash)
+      std::printf("stored rows of the insert (values and types): %016llx\n",
+                  static_cast<unsigned long long>(*insertedRowsHash));
   }
 
 private:
