@@ -6,6 +6,9 @@
 //   BM_BatchInsert: 10 000 message rows in one transaction, through LocalDb and through raw
 //   sqlite3, the two sides taken in turns within every iteration (which side goes first
 //   alternates), so that a busy machine slows both alike.
+//   BM_BatchInsertFromMaps: the same, but raw sqlite3 starts from the store's input too, the
+//   message maps (each value looked up by key, `extra` written as its JSON text), so that its
+//   ratio compares the same task; the plain one above binds values already in place.
 //   BM_FirstWindow: the 121 newest messages of one session in a 100 000-message file (the window
 //   load's read), returned oldest first: as message records from the store, as plain structs from
 //   raw sqlite3; in turns like the inserts.
@@ -15,6 +18,7 @@
 //   come the ratios the store is held to, the medians of the repetitions
 //   (--benchmark_repetitions=5):
 //     insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)
+//     insert speed LocalDb / raw sqlite3 reading the same maps
 //     first window time LocalDb / raw sqlite3
 //   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
 //   of 500 stored messages set in one transaction, in the same 100 000-message file.
@@ -338,6 +342,66 @@ void BM_BatchInsert(benchmark::State& state) {
   if (hashed.ok() && hashed.value()) insertedRowsHash = *hashed.value();
 }
 
+// The same rows from the same maps as the store gets them: each map's values looked up by key and
+// `extra` written as its JSON text before the same statement binds them. The store's task starts
+// from maps; the plain insert above starts from values already in place.
+void rawInsertMaps(sqlite3* db, const std::vector<Json>& batch) {
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO messages (msg_id, session_id, sender_id, "
+                           "sender_type, msg_type, content, extra, status, inbox_seq, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &st, nullptr),
+        db);
+  check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  for (const Json& m : batch) {
+    const auto text = [&](int index, const char* key) {
+      const std::string& s = m.at(key).get_ref<const std::string&>();
+      sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    };
+    text(1, "msg_id");
+    text(2, "session_id");
+    text(3, "sender_id");
+    sqlite3_bind_int64(st, 4, m.at("sender_type").get<long long>());
+    sqlite3_bind_int64(st, 5, m.at("msg_type").get<long long>());
+    text(6, "content");
+    const std::string extra = m.at("extra").dump();
+    sqlite3_bind_text(st, 7, extra.data(), int(extra.size()), SQLITE_TRANSIENT);
+    text(8, "status");
+    sqlite3_bind_int64(st, 9, m.at("inbox_seq").get<long long>());
+    sqlite3_bind_int64(st, 10, m.at("created_at").get<long long>());
+    check(sqlite3_step(st), db, SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_finalize(st);
+}
+
+// The store against raw sqlite3 doing the same task: both start from fresh copies of the maps.
+void BM_BatchInsertFromMaps(benchmark::State& state) {
+  std::vector<Json> maps;
+  for (const Message& m : messages(kBatch, 0))
+    maps.push_back(toMap(m));
+  sqlite3* db = rawDb().db;
+  Sides sides;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    clearLocalDb();
+    rawDb().exec("DELETE FROM messages");
+    std::vector<Json> batch = maps;
+    const std::vector<Json> rawBatch = maps;
+    const auto store = [&] {
+      const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
+      if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
+    };
+    const auto baseline = [&] { rawInsertMaps(db, rawBatch); };
+    state.SetIterationTime(sides.run(oursFirst, store, baseline));
+    oursFirst = !oursFirst;
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  reportSides(state, sides, 1e3, "LocalDb_ms", "raw_ms", true);
+}
+
 // The two parts of the store's extra cost: turning maps into rows, and one job's round trip.
 void BM_ToMessageRow(benchmark::State& state) {
   std::vector<Json> maps;
@@ -357,8 +421,7 @@ void BM_PrepareRows(benchmark::State& state) {
     maps.push_back(toMap(m));
   for (auto _ : state) {
     MessageRowBatch rows(maps.size());
-    for (const Json& map : maps)
-      rows.add(map);
+    rows.add(maps.data(), maps.size());
     benchmark::DoNotOptimize(rows);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
@@ -498,6 +561,7 @@ void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
+BENCHMARK(BM_BatchInsertFromMaps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -535,6 +599,10 @@ public:
     printOne("BM_BatchInsert/ratio",
              "insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)");
     printOne("BM_BatchInsert/cpu_ratio", "insert speed LocalDb / raw sqlite3 in CPU time");
+    printOne("BM_BatchInsertFromMaps/ratio",
+             "insert speed LocalDb / raw sqlite3 reading the same maps");
+    printOne("BM_BatchInsertFromMaps/cpu_ratio",
+             "insert speed LocalDb / raw sqlite3 reading the same maps in CPU time");
     printOne("BM_FirstWindow/ratio", "first window time LocalDb / raw sqlite3");
     printOne("BM_FirstWindow/cpu_ratio", "first window time LocalDb / raw sqlite3 in CPU time");
     if (insertedRowsHash)
