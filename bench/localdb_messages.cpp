@@ -6,6 +6,9 @@
 //   BM_BatchInsert: 10 000 message rows in one transaction, through LocalDb and through raw
 //   sqlite3, the two sides taken in turns within every iteration (which side goes first
 //   alternates), so that a busy machine slows both alike.
+//   BM_BatchInsertFromMaps: the same, but raw sqlite3 starts from the store's input too, the
+//   message maps (each value looked up by key, `extra` written as its JSON text), so that its
+//   ratio compares the same task; the plain one above binds values already in place.
 //   BM_FirstWindow: the 121 newest messages of one session in a 100 000-message file (the window
 //   load's read), returned oldest first: as message records from the store, as plain structs from
 //   raw sqlite3; in turns like the inserts.
@@ -15,6 +18,7 @@
 //   come the ratios the store is held to, the medians of the repetitions
 //   (--benchmark_repetitions=5):
 //     insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)
+//     insert speed LocalDb / raw sqlite3 reading the same maps
 //     first window time LocalDb / raw sqlite3
 //   BM_DeliveryStatusBatch_LocalDb / BM_DeliveryStatusBatch_RawSqlite: the agent delivery status
 //   of 500 stored messages set in one transaction, in the same 100 000-message file.
@@ -22,6 +26,8 @@
 //   map-to-row conversion, the batch's maps read into bound values (on the caller's thread, while
 //   the database thread already stores the first rows) and the round trip of one job through the
 //   database thread.
+//   After the ratios comes a hash of the rows the insert stored (every column's type and value),
+//   which a change to the store's writes must leave as it is.
 //   Both files are in /dev/shm where the machine has it: a commit's sync on a disk that other
 //   work shares takes as long for both sides but varies from run to run, which would decide the
 //   ratio; in memory only the work of the two sides is compared.
@@ -46,10 +52,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -209,6 +217,41 @@ std::vector<Message> messages(int count, int offset) {
   return out;
 }
 
+// FNV-1a over every stored row in `msg_id` order, each column's type and value, so that a change
+// to the store's writes can be checked to store the very same rows.
+std::uint64_t storedRowsHash(sqlite3* db) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+      h = (h ^ p[i]) * 1099511628211ull;
+  };
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db, "SELECT * FROM messages ORDER BY msg_id", -1, &st, nullptr), db);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const int type = sqlite3_column_type(st, c);
+      mix(&type, sizeof type);
+      if (type == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_column_int64(st, c);
+        mix(&v, sizeof v);
+      } else if (type == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(st, c);
+        mix(&v, sizeof v);
+      } else if (type != SQLITE_NULL) {
+        const void* bytes = type == SQLITE_BLOB
+                                ? sqlite3_column_blob(st, c)
+                                : static_cast<const void*>(sqlite3_column_text(st, c));
+        mix(bytes, std::size_t(sqlite3_column_bytes(st, c)));
+      }
+    }
+  }
+  sqlite3_finalize(st);
+  return h;
+}
+
+std::optional<std::uint64_t> insertedRowsHash;
+
 void clearLocalDb() {
   runUntilDone(LocalDb::withDatabase("clear(bench)",
                                      [](SqliteDatabase& db) { db.exec("DELETE FROM messages"); }));
@@ -294,6 +337,69 @@ void BM_BatchInsert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
   reportSides(state, sides, 1e3, "LocalDb_ms", "raw_ms", true);
+  const auto hashed = runUntilDone(LocalDb::withDatabase(
+      "hash(bench)", [](SqliteDatabase& stored) { return storedRowsHash(stored.handle()); }));
+  if (hashed.ok() && hashed.value()) insertedRowsHash = *hashed.value();
+}
+
+// The same rows from the same maps as the store gets them: each map's values looked up by key and
+// `extra` written as its JSON text before the same statement binds them. The store's task starts
+// from maps; the plain insert above starts from values already in place.
+void rawInsertMaps(sqlite3* db, const std::vector<Json>& batch) {
+  sqlite3_stmt* st = nullptr;
+  check(sqlite3_prepare_v2(db,
+                           "INSERT OR REPLACE INTO messages (msg_id, session_id, sender_id, "
+                           "sender_type, msg_type, content, extra, status, inbox_seq, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1, &st, nullptr),
+        db);
+  check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  for (const Json& m : batch) {
+    const auto text = [&](int index, const char* key) {
+      const std::string& s = m.at(key).get_ref<const std::string&>();
+      sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    };
+    text(1, "msg_id");
+    text(2, "session_id");
+    text(3, "sender_id");
+    sqlite3_bind_int64(st, 4, m.at("sender_type").get<long long>());
+    sqlite3_bind_int64(st, 5, m.at("msg_type").get<long long>());
+    text(6, "content");
+    const std::string extra = m.at("extra").dump();
+    sqlite3_bind_text(st, 7, extra.data(), int(extra.size()), SQLITE_TRANSIENT);
+    text(8, "status");
+    sqlite3_bind_int64(st, 9, m.at("inbox_seq").get<long long>());
+    sqlite3_bind_int64(st, 10, m.at("created_at").get<long long>());
+    check(sqlite3_step(st), db, SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_finalize(st);
+}
+
+// The store against raw sqlite3 doing the same task: both start from fresh copies of the maps.
+void BM_BatchInsertFromMaps(benchmark::State& state) {
+  std::vector<Json> maps;
+  for (const Message& m : messages(kBatch, 0))
+    maps.push_back(toMap(m));
+  sqlite3* db = rawDb().db;
+  Sides sides;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    clearLocalDb();
+    rawDb().exec("DELETE FROM messages");
+    std::vector<Json> batch = maps;
+    const std::vector<Json> rawBatch = maps;
+    const auto store = [&] {
+      const auto stored = runUntilDone(LocalDb::batchInsertMessages(std::move(batch)));
+      if (!stored.ok() || stored.value() != kBatch) state.SkipWithError("batch failed");
+    };
+    const auto baseline = [&] { rawInsertMaps(db, rawBatch); };
+    state.SetIterationTime(sides.run(oursFirst, store, baseline));
+    oursFirst = !oursFirst;
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+  reportSides(state, sides, 1e3, "LocalDb_ms", "raw_ms", true);
 }
 
 // The two parts of the store's extra cost: turning maps into rows, and one job's round trip.
@@ -315,8 +421,7 @@ void BM_PrepareRows(benchmark::State& state) {
     maps.push_back(toMap(m));
   for (auto _ : state) {
     MessageRowBatch rows(maps.size());
-    for (const Json& map : maps)
-      rows.add(map);
+    rows.add(maps.data(), maps.size());
     benchmark::DoNotOptimize(rows);
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
@@ -456,6 +561,7 @@ void BM_DeliveryStatusBatch_RawSqlite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_BatchInsert)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
+BENCHMARK(BM_BatchInsertFromMaps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(16);
 BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -493,8 +599,15 @@ public:
     printOne("BM_BatchInsert/ratio",
              "insert speed LocalDb / raw sqlite3 (raw time / LocalDb time)");
     printOne("BM_BatchInsert/cpu_ratio", "insert speed LocalDb / raw sqlite3 in CPU time");
+    printOne("BM_BatchInsertFromMaps/ratio",
+             "insert speed LocalDb / raw sqlite3 reading the same maps");
+    printOne("BM_BatchInsertFromMaps/cpu_ratio",
+             "insert speed LocalDb / raw sqlite3 reading the same maps in CPU time");
     printOne("BM_FirstWindow/ratio", "first window time LocalDb / raw sqlite3");
     printOne("BM_FirstWindow/cpu_ratio", "first window time LocalDb / raw sqlite3 in CPU time");
+    if (insertedRowsHash)
+      std::printf("stored rows of the insert (values and types): %016llx\n",
+                  static_cast<unsigned long long>(*insertedRowsHash));
   }
 
 private:

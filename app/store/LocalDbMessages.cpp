@@ -175,8 +175,7 @@ core::Task<core::Outcome<int>> storeBatch(std::vector<Json> input, QString opNam
       chunk = start == 0 ? kFirstChunk : std::min(chunk * 2, kLargestChunk);
       const std::size_t end = std::min(maps->size(), start + chunk);
       MessageRowBatch rows(end - start);
-      for (std::size_t i = start; i < end; ++i)
-        rows.add((*maps)[i]);
+      rows.add(maps->data() + start, end - start);
       feed->push(std::move(rows));
     }
     complete = true;

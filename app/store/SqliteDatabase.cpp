@@ -164,6 +164,11 @@ void SqliteStatement::resetQuietly() noexcept {
   sqlite3_clear_bindings(stmt_);
 }
 
+void SqliteStatement::resetKeepingBindings() noexcept {
+  // reset's code repeats the last step's, already checked there.
+  sqlite3_reset(stmt_);
+}
+
 int SqliteStatement::columnCount() const {
   return sqlite3_column_count(stmt_);
 }

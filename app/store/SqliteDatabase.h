@@ -64,6 +64,9 @@ public:
   void reset();
   // reset without checks, for clean-up paths.
   void resetQuietly() noexcept;
+  // Ready for the next step with the bindings left in place, for a caller that binds every
+  // parameter again before it (and clears them when done: an unowned text may be gone by then).
+  void resetKeepingBindings() noexcept;
 
   int columnCount() const;
   std::string columnName(int column) const;

@@ -48,6 +48,36 @@ Json storedRow(const QString& id) {
   return out && out->ok() && out->value() ? *out->value() : Json();
 }
 
+// Values whose JSON text takes every path of the writer: plain and escaped texts, non-ASCII and
+// broken UTF-8, the extremes of the integers, reals, empty and deep containers, and keys that
+// need escaping or are not ASCII (each in an object whose other keys are plain).
+Json everyKindOfJson() {
+  Json deep = "bottom";
+  for (int i = 0; i < 40; ++i)
+    deep = i % 2 ? Json::array({deep}) : Json{{"d", deep}};
+  return Json{{"plain", "words, digits 0-9 and / marks"},
+              {"escaped", "tab\there \"quoted\" back\\slash"},
+              {"unicode", "\xe4\xbd\xa0\xe5\xa5\xbd"},
+              {"broken", "a\xff\xfe b"},
+              {"control", std::string("nul\0 bell\x07 del\x7f", 15)},
+              {"numbers",
+               {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                0, -1, 0.1, -2.5e300, 1.0}},
+              {"unsigned", 18446744073709551615ull},
+              {"flags", {true, false, nullptr}},
+              {"empty", {{"object", Json::object()}, {"list", Json::array()}, {"text", ""}}},
+              {"keys",
+               {{{"a", 1}, {"quote \" key", 2}},
+                {{"a", 1}, {"back\\slash", 2}},
+                {{"a", 1}, {"tab\tkey", 2}},
+                {{"a", 1},
+                 {"\xc3\xbc"
+                  "ber",
+                  2}}}},
+              {"list", {"a", 1, nullptr, 2.5, {{"k", "v"}}, "\xc3\xa9"}},
+              {"deep", deep}};
+}
+
 // Maps of every kind of value a message map brings, each with the row form im::toMessageRow
 // gives it.
 std::vector<std::pair<const char*, Json>> rowFormMaps() {
@@ -69,7 +99,11 @@ std::vector<std::pair<const char*, Json>> rowFormMaps() {
           {"huge and float values", Json{{"msg_id", "4"},
                                          {"sender_id", 18446744073709551615ull},
                                          {"status", 1.5},
-                                         {"created_at", 7}}}};
+                                         {"created_at", 7}}},
+          {"JSON texts of every kind of value", Json{{"msg_id", "5"},
+                                                     {"created_at", 8},
+                                                     {"extra", everyKindOfJson()},
+                                                     {"visible_to", everyKindOfJson()["list"]}}}};
 }
 
 // The stored row of `map` holds what its row form says, column by column.

@@ -181,6 +181,19 @@ private Q_SLOTS:
     QCOMPARE(ids, left);
   }
 
+  // A stub that the batch itself stored goes as well, even when the file held none when an earlier
+  // copy of the batch looked for one.
+  void batchReplacesStubStoredBeforeInIt() {
+    const auto out = awaitTask(LocalDb::batchInsertMessages(
+        {Json{{"msg_id", "500"}, {"session_id", "s"}, {"client_msg_id", "c-0"}},
+         Json{{"msg_id", "stub_n"}, {"session_id", "s"}, {"local_seq", "c-2"}},
+         Json{{"msg_id", "502"}, {"session_id", "s"}, {"client_msg_id", "c-2"}}}));
+    QVERIFY(out && out->ok());
+    QCOMPARE(out->value(), 3);
+    QCOMPARE(rowsWhere("SELECT msg_id FROM messages ORDER BY msg_id"),
+             (std::vector<Json>{{{"msg_id", "500"}}, {{"msg_id", "502"}}}));
+  }
+
   // No terms, or only blank ones: done at once, without a job.
   void emptyInputDoesNoWork() {
     auto batch = LocalDb::batchInsertMessages({});
