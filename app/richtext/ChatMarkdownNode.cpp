@@ -1,5 +1,7 @@
 #include "richtext/ChatMarkdownNode.h"
 
+#include "richtext/ThreadBlockCache.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -59,31 +61,9 @@ namespace {
 
 // Freed node blocks kept per thread for the next tree: preparing a text builds and drops
 // thousands of nodes, and handing their blocks back to malloc one by one is a good part of the
-// cost. Trivially destructible, so it stays usable while the thread's other objects go away.
-struct FreeNodeBlocks {
-  struct Block {
-    Block* next;
-  };
-  static constexpr int kMaxKept = 4096;
-  Block* head = nullptr;
-  int kept = 0;
-  bool closed = false;
-};
-constinit thread_local FreeNodeBlocks freeBlocks;
-
-// Returns the kept blocks to malloc when the thread ends; later frees go straight to it.
-struct FreeNodeBlocksDrain {
-  bool armed = false;
-  ~FreeNodeBlocksDrain() {
-    freeBlocks.closed = true;
-    while (FreeNodeBlocks::Block* b = freeBlocks.head) {
-      freeBlocks.head = b->next;
-      ::operator delete(b);
-    }
-    freeBlocks.kept = 0;
-  }
-};
-thread_local FreeNodeBlocksDrain freeBlocksDrain;
+// cost.
+struct NodeBlocksTag;
+using NodeBlocks = ThreadBlockCache<NodeBlocksTag, 4096>;
 
 // Under AddressSanitizer every block goes back to malloc, so that a use after free is caught.
 #if defined(__SANITIZE_ADDRESS__)
@@ -93,26 +73,13 @@ constexpr bool kRecycleBlocks = true;
 #endif
 
 void* allocateNodeBlock(std::size_t size) {
-  if (kRecycleBlocks && freeBlocks.head && !freeBlocks.closed) {
-    FreeNodeBlocks::Block* b = freeBlocks.head;
-    freeBlocks.head = b->next;
-    --freeBlocks.kept;
-    return b;
-  }
+  if (kRecycleBlocks)
+    if (void* b = NodeBlocks::take()) return b;
   return ::operator new(size);
 }
 
 void freeNodeBlock(void* p) noexcept {
-  if (!kRecycleBlocks || freeBlocks.closed || freeBlocks.kept >= FreeNodeBlocks::kMaxKept) {
-    ::operator delete(p);
-    return;
-  }
-  // Touching the drain makes it exist, so that the kept blocks are freed with the thread.
-  freeBlocksDrain.armed = true;
-  auto* b = static_cast<FreeNodeBlocks::Block*>(p);
-  b->next = freeBlocks.head;
-  freeBlocks.head = b;
-  ++freeBlocks.kept;
+  if (!kRecycleBlocks || !NodeBlocks::keep(p)) ::operator delete(p);
 }
 
 ChatMarkdownAttrList attrListOf(const QVariantMap& map) {

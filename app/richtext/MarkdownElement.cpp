@@ -1,6 +1,7 @@
 #include "richtext/MarkdownElement.h"
 
 #include "richtext/MarkdownText.h"
+#include "richtext/ThreadBlockCache.h"
 
 #include <algorithm>
 
@@ -42,27 +43,9 @@ struct Chunk {
   Chunk* next;
 };
 
-// Chunks of closed arenas kept per thread for the next parse. Trivially destructible, so it
-// stays usable while the thread's other objects go away.
-struct KeptChunks {
-  Chunk* head = nullptr;
-  int kept = 0;
-  bool closed = false;
-};
-constinit thread_local KeptChunks keptChunks;
-
-struct KeptChunksDrain {
-  bool armed = false;
-  ~KeptChunksDrain() {
-    keptChunks.closed = true;
-    while (Chunk* c = keptChunks.head) {
-      keptChunks.head = c->next;
-      ::operator delete(c);
-    }
-    keptChunks.kept = 0;
-  }
-};
-thread_local KeptChunksDrain keptChunksDrain;
+// Chunks of closed arenas kept per thread for the next parse.
+struct KeptChunksTag;
+using KeptChunks = ThreadBlockCache<KeptChunksTag, kChunksKept>;
 
 constinit thread_local MarkdownElementArena::State* openArena = nullptr;
 
@@ -99,14 +82,8 @@ struct MarkdownElementArena::State {
     poison(p, size);
   }
   void grow() {
-    Chunk* chunk;
-    if (kKeepChunks && keptChunks.head && !keptChunks.closed) {
-      chunk = keptChunks.head;
-      keptChunks.head = chunk->next;
-      --keptChunks.kept;
-    } else {
-      chunk = static_cast<Chunk*>(::operator new(kChunkSize));
-    }
+    void* kept = kKeepChunks ? KeptChunks::take() : nullptr;
+    auto* chunk = static_cast<Chunk*>(kept ? kept : ::operator new(kChunkSize));
     chunk->next = chunks;
     chunks = chunk;
     // The chunk's first 16 bytes hold its link.
@@ -117,15 +94,9 @@ struct MarkdownElementArena::State {
   void release() noexcept {
     while (Chunk* c = chunks) {
       chunks = c->next;
-      if (!kKeepChunks || keptChunks.closed || keptChunks.kept >= kChunksKept) {
-        unpoison(c, kChunkSize);
-        ::operator delete(c);
-        continue;
-      }
-      keptChunksDrain.armed = true;
-      c->next = keptChunks.head;
-      keptChunks.head = c;
-      ++keptChunks.kept;
+      if (kKeepChunks && KeptChunks::keep(c)) continue;
+      unpoison(c, kChunkSize);
+      ::operator delete(c);
     }
   }
 };
