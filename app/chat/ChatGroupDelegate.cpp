@@ -102,7 +102,9 @@ core::Task<void> ChatGroupDelegate::refreshGroupInfo(bool force) {
   co_await core::bindTo(c);
   core::Task<im::SessionDetailResult> fetch = c->sessionDetail_(id);
   const im::SessionDetailResult result = co_await fetch;
-  if (c->closed_) co_return;
+  // A read begun before the removal answers with the members as they were: once removed, the
+  // chat shows no members again.
+  if (c->closed_ || c->removalHandled_) co_return;
   // Only a chat shown as a group can lose its membership; a forced read of a private-looking
   // chat takes the answer like any other.
   if (c->isGroup() && (result.code == kGroupForbiddenCode || result.code == kGroupNotFoundCode)) {

@@ -383,6 +383,27 @@ private Q_SLOTS:
     QCOMPARE(toasts.size(), 1);
   }
 
+  // A detail read on its way when the removal lands answers with the members as they were: the
+  // chat still shows none.
+  void aReadAnsweredAfterTheRemovalShowsNoMembers() {
+    GroupChat g(Json::array({member("me", 1, 1), member("u2", 1, 1)}));
+    chat::ChatController& c = g.open();
+    g.f.h.clock->advance(0);
+    QCOMPARE(c.members().size(), 2);
+    ToastCapture toasts;
+    bool removed = false;
+    g.f.detail = [&g, &removed](const QString&) -> std::optional<Json> {
+      if (!std::exchange(removed, true))
+        g.f.h.im->recordSessionRevocation(QStringLiteral("s1"), QStringLiteral("removed"));
+      return g.data;
+    };
+    QVERIFY(g.refresh(true));
+    QVERIFY(removed);
+    QTRY_COMPARE(toasts.size(), 1);
+    QVERIFY(c.members().isEmpty());
+    QCOMPARE(c.memberCount(), 0);
+  }
+
   void removalText_data() {
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("text");

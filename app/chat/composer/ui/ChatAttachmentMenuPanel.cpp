@@ -124,46 +124,59 @@ ChatAttachmentMenuPanel::ChatAttachmentMenuPanel(QWidget* parent) : QWidget(pare
 }
 
 void ChatAttachmentMenuPanel::setInputs(ChatAttachmentMenuInputs inputs) {
+  const bool iconsChange = inputs.visibleToActive != inputs_.visibleToActive;
   inputs_ = std::move(inputs);
-  qDeleteAll(cells_);
-  cells_.clear();
   AttachmentMenuOffer offer;
   offer.isGroup = inputs_.isGroup;
   offer.browseRemote = bool(inputs_.onBrowseRemote);
   offer.pickOutputDir = bool(inputs_.onPickOutputDir);
   offer.voiceCall = bool(inputs_.onVoiceCall);
   offer.voiceBrain = bool(inputs_.onVoiceBrain);
-  for (const AttachmentMenuEntry& entry : attachmentMenuEntries(offer)) {
+  const QList<AttachmentMenuEntry> entries = attachmentMenuEntries(offer);
+  // The same entries keep their cells: a cell pressed while the chat settles still takes the
+  // release and its click (the actions are read when clicked).
+  bool same = !iconsChange && entries.size() == cells_.size();
+  for (int i = 0; same && i < entries.size(); ++i)
+    same = cells_[i]->entry().kind == entries[i].kind;
+  if (same) {
+    setEntriesEnabled(inputs_.enabled);
+    return;
+  }
+  qDeleteAll(cells_);
+  cells_.clear();
+  for (const AttachmentMenuEntry& entry : entries) {
     auto* cell = new ChatAttachmentMenuCell(entry, inputs_.visibleToActive, this);
     cell->setEnabled(inputs_.enabled);
-    std::function<void()> action;
-    switch (entry.kind) {
-    case AttachmentMenuEntryKind::visibleTo:
-      action = inputs_.onToggleVisibleTo;
-      break;
-    case AttachmentMenuEntryKind::image:
-      action = inputs_.onImage;
-      break;
-    case AttachmentMenuEntryKind::video:
-      action = inputs_.onVideo;
-      break;
-    case AttachmentMenuEntryKind::file:
-      action = inputs_.onFile;
-      break;
-    case AttachmentMenuEntryKind::browseRemote:
-      action = inputs_.onBrowseRemote;
-      break;
-    case AttachmentMenuEntryKind::pickOutputDir:
-      action = inputs_.onPickOutputDir;
-      break;
-    case AttachmentMenuEntryKind::voiceCall:
-      action = inputs_.onVoiceCall;
-      break;
-    case AttachmentMenuEntryKind::voiceBrain:
-      action = inputs_.onVoiceBrain;
-      break;
-    }
-    connect(cell, &QAbstractButton::clicked, this, [action] {
+    const AttachmentMenuEntryKind kind = entry.kind;
+    connect(cell, &QAbstractButton::clicked, this, [this, kind] {
+      std::function<void()> action;
+      switch (kind) {
+      case AttachmentMenuEntryKind::visibleTo:
+        action = inputs_.onToggleVisibleTo;
+        break;
+      case AttachmentMenuEntryKind::image:
+        action = inputs_.onImage;
+        break;
+      case AttachmentMenuEntryKind::video:
+        action = inputs_.onVideo;
+        break;
+      case AttachmentMenuEntryKind::file:
+        action = inputs_.onFile;
+        break;
+      case AttachmentMenuEntryKind::browseRemote:
+        action = inputs_.onBrowseRemote;
+        break;
+      case AttachmentMenuEntryKind::pickOutputDir:
+        action = inputs_.onPickOutputDir;
+        break;
+      case AttachmentMenuEntryKind::voiceCall:
+        action = inputs_.onVoiceCall;
+        break;
+      case AttachmentMenuEntryKind::voiceBrain:
+        action = inputs_.onVoiceBrain;
+        break;
+      }
+      // A copy: the action may set new inputs.
       if (action) action();
     });
     cell->show();
