@@ -232,6 +232,12 @@ private Q_SLOTS:
     c->settle(true);
     QTRY_VERIFY(c->playing);
     QCOMPARE(player->textLabel()->text(), QStringLiteral("0:00 / 1:02"));
+    // The text keeps its colour when the application's style sheet is applied again (a change of
+    // look), which puts back the palette a label had when first polished.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(sheet + QStringLiteral("\nQLabel { color: #FFFFFF; }"));
+    QCOMPARE(player->textLabel()->palette().color(QPalette::WindowText), QColor(0x5A, 0x64, 0x72));
+    qApp->setStyleSheet(sheet);
     QVERIFY(test::clickAsUser(player->button()));
     QVERIFY(!c->playing);
     c->finish();

@@ -171,9 +171,11 @@ void AudioMessagePlayer::refresh() {
   // The label elides within the column it has.
   const int room = std::max(0, text_->width() - 4);
   text_->setText(QFontMetrics(text_->font()).elidedText(state_->text(), Qt::ElideRight, room));
-  QPalette pal = text_->palette();
-  pal.setColor(QPalette::WindowText, state_->failed() ? t.colors.error : kRowText);
-  text_->setPalette(pal);
+  const QColor colour = state_->failed() ? t.colors.error : kRowText;
+  if (colour.rgba() != textColour_) {
+    textColour_ = colour.rgba();
+    text_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
+  }
   button_->update();
 }
 
