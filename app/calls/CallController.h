@@ -258,6 +258,9 @@ private:
   std::shared_ptr<Room> room_;
   std::optional<IceServers> iceServers_;
   CallFrameSender sender_;
+  // Set when the user hangs up a call started here before the service granted it a room: the
+  // grant that still comes names the call, which is then hung up at the service too.
+  CallFrameSender ungrantedHangUp_;
   std::optional<QString> standbySessionId_;
   std::optional<CallMode> pendingMode_;
   CallStopwatch callTimer_;

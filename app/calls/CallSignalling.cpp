@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace yorb::calls {
 
@@ -108,8 +109,13 @@ void CallController::onInviteAck(const json::Json& payload) {
   startWatchdog_.cancel();
   logDiag(QStringLiteral("invite_ack_watchdog_cancelled"));
   const std::optional<CallSession> call = currentCall.value();
-  // No room for a call that is no longer current.
-  if (!call || call->state == CallState::ended) return;
+  const CallFrameSender hangUpGranted = std::exchange(ungrantedHangUp_, {});
+  // No room for a call that is no longer current; one the user hung up before this grant is
+  // ended at the service as well, which would otherwise keep it open.
+  if (!call || call->state == CallState::ended) {
+    if (hangUpGranted) sendCallFrame(hangUpGranted, "call:hangup", {{"call_id", callId}});
+    return;
+  }
   CallSessionChanges granted;
   granted.callId = callId;
   granted.roomToken = token;
@@ -326,6 +332,7 @@ void CallController::hangUp(const CallFrameSender& send) {
   const std::optional<CallSession>& call = currentCall.value();
   if (!call) return;
   sendCallFrame(send, "call:hangup", {{"call_id", call->callId}});
+  if (call->callId.isEmpty() && call->state == CallState::connecting) ungrantedHangUp_ = send;
   endCall();
 }
 

@@ -134,6 +134,18 @@ private Q_SLOTS:
     QCOMPARE(h.state(), std::nullopt);
   }
 
+  // Hung up before its grant: the grant that still comes ends the call at the service too, once.
+  void aGrantAfterTheHangUpHangsUpAtTheService() {
+    CallHarness h;
+    h->currentCall = startedAgentCall();
+    h->hangUp(h.sender);
+    h.frame("call:invite_ack", {{"call_id", "c5"}, {"room_token", "tok"}, {"room_url", "ws://r"}});
+    h.frame("call:invite_ack", {{"call_id", "c6"}});
+    QCOMPARE(h.sent, (QStringList{R"({"cmd":"call:hangup","payload":{"call_id":""}})",
+                                  R"({"cmd":"call:hangup","payload":{"call_id":"c5"}})"}));
+    QVERIFY(!h->currentCall.value() || !h->currentCall.value()->roomToken);
+  }
+
   void startWatchdogSparesANamedCall() {
     CallHarness h;
     LogCapture log;
