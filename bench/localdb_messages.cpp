@@ -286,7 +286,9 @@ RawDb& rawDb() {
   return raw;
 }
 
-void rawInsert(sqlite3* db, const std::vector<Message>& batch) {
+// One batch through the plain insert statement in one transaction; `bind` binds one row's values.
+template <class Row, class Bind>
+void rawInsertRows(sqlite3* db, const std::vector<Row>& batch, Bind bind) {
   sqlite3_stmt* st = nullptr;
   check(sqlite3_prepare_v2(db,
                            "INSERT OR REPLACE INTO messages (msg_id, session_id, sender_id, "
@@ -295,7 +297,17 @@ void rawInsert(sqlite3* db, const std::vector<Message>& batch) {
                            -1, &st, nullptr),
         db);
   check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-  for (const Message& m : batch) {
+  for (const Row& m : batch) {
+    bind(st, m);
+    check(sqlite3_step(st), db, SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  sqlite3_finalize(st);
+}
+
+void rawInsert(sqlite3* db, const std::vector<Message>& batch) {
+  rawInsertRows(db, batch, [](sqlite3_stmt* st, const Message& m) {
     sqlite3_bind_text(st, 1, m.msgId.data(), int(m.msgId.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, m.sessionId.data(), int(m.sessionId.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 3, m.senderId.data(), int(m.senderId.size()), SQLITE_TRANSIENT);
@@ -306,11 +318,7 @@ void rawInsert(sqlite3* db, const std::vector<Message>& batch) {
     sqlite3_bind_text(st, 8, m.status.data(), int(m.status.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(st, 9, m.inboxSeq);
     sqlite3_bind_int64(st, 10, m.createdAt);
-    check(sqlite3_step(st), db, SQLITE_DONE);
-    sqlite3_reset(st);
-  }
-  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-  sqlite3_finalize(st);
+  });
 }
 
 // ---- benchmarks ----
@@ -346,15 +354,7 @@ void BM_BatchInsert(benchmark::State& state) {
 // `extra` written as its JSON text before the same statement binds them. The store's task starts
 // from maps; the plain insert above starts from values already in place.
 void rawInsertMaps(sqlite3* db, const std::vector<Json>& batch) {
-  sqlite3_stmt* st = nullptr;
-  check(sqlite3_prepare_v2(db,
-                           "INSERT OR REPLACE INTO messages (msg_id, session_id, sender_id, "
-                           "sender_type, msg_type, content, extra, status, inbox_seq, created_at) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           -1, &st, nullptr),
-        db);
-  check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-  for (const Json& m : batch) {
+  rawInsertRows(db, batch, [](sqlite3_stmt* st, const Json& m) {
     const auto text = [&](int index, const char* key) {
       const std::string& s = m.at(key).get_ref<const std::string&>();
       sqlite3_bind_text(st, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
@@ -370,11 +370,7 @@ void rawInsertMaps(sqlite3* db, const std::vector<Json>& batch) {
     text(8, "status");
     sqlite3_bind_int64(st, 9, m.at("inbox_seq").get<long long>());
     sqlite3_bind_int64(st, 10, m.at("created_at").get<long long>());
-    check(sqlite3_step(st), db, SQLITE_DONE);
-    sqlite3_reset(st);
-  }
-  check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-  sqlite3_finalize(st);
+  });
 }
 
 // The store against raw sqlite3 doing the same task: both start from fresh copies of the maps.
