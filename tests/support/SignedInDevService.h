@@ -36,7 +36,10 @@ struct SignedInAuth {
                                                       {"password", account.password.toStdString()},
                                                       {"device_id", "test-device"},
                                                       {"platform", "linux"}});
-    gate.token = QString::fromStdString(reply.data().value("access_token", ""));
+    // A service that did not start answers nothing: leave the token empty so that ready() says so.
+    const nlohmann::json& data = reply.data();
+    if (data.is_object() && data.value("access_token", nlohmann::json()).is_string())
+      gate.token = QString::fromStdString(data["access_token"].get<std::string>());
     own = std::make_unique<http::HttpClient>(
         http::HttpClientOptions::at(service.baseUrl().toString()));
     clients = std::make_unique<http::BoundHttpClients>(&gate, own.get());
