@@ -58,6 +58,21 @@ QByteArray seed() {
                                        {"peer_nickname", "Writer"},
                                        {"updated_at", 1766200000000 + kHistory * 60000},
                                        {"messages", messages}});
+    // Never opened before its test: nothing of it is stored.
+    account["sessions"].push_back(
+        Json{{"session_id", "s_notes"},
+             {"type", "private"},
+             {"peer_id", "1002"},
+             {"peer_type", 1},
+             {"peer_nickname", "Bob"},
+             {"updated_at", 1766150000000},
+             {"messages", Json::array({Json{{"msg_id", "6900"},
+                                            {"session_id", "s_notes"},
+                                            {"sender_id", "1002"},
+                                            {"sender_type", 1},
+                                            {"msg_type", 1},
+                                            {"content", "The notes are in the shared folder."},
+                                            {"created_at", 1766150000000}}})}});
     account["sessions"].push_back(Json{{"session_id", "s_quiet"},
                                        {"type", "private"},
                                        {"peer_id", "1002"},
@@ -193,7 +208,7 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_quiet")).has_value(), 10000);
     const auto historyAsked = [this] { return svc_->requests("/messages/history").size(); };
     const std::size_t asked = historyAsked();
-    // The writer's history answers long after this test.
+    // The history of Bob's notes answers long after this test.
     QCOMPARE(svc_->request("POST", QStringLiteral("/_control/fail"),
                            Json{{"path", "/v1/messages/history"}, {"delay_ms", 60000}})
                  .status,
@@ -201,7 +216,7 @@ private Q_SLOTS:
     {
       core::RouteInstance route;
       const auto opened = openChatRoute(
-          route, QVariantMap{{"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}});
+          route, QVariantMap{{"session_id", "s_notes"}, {"title", "Bob"}, {"type", "private"}});
       chat::ChatPage page(*opened);
       page.resize(700, 800);
       page.show();
@@ -214,7 +229,7 @@ private Q_SLOTS:
                    .isEmpty());
       opened->onClose();
     }
-    // Bob's chat holds no message: its history answers with nothing.
+    // Bob's other chat holds no message: its history answers with nothing.
     core::RouteInstance route;
     const auto opened = openChatRoute(
         route, QVariantMap{{"session_id", "s_quiet"}, {"title", "Bob"}, {"type", "private"}});
