@@ -219,7 +219,8 @@ core::Task<bool> confirmAddMembers(ChatController& c, QStringList friendIds, QSt
     co_return false;
   }
   core::requestToast(
-      i18n::tr(u"chat_add_members_success", {{QStringLiteral("count"), QString::number(added)}}),
+      i18n::tr(added == 1 ? u"chat_add_members_success_one" : u"chat_add_members_success",
+               {{QStringLiteral("count"), QString::number(added)}}),
       false);
   co_return true;
 }

@@ -6,6 +6,7 @@
 #include "chat/ChatGroupDelegate.h"
 #include "chat/ChatMenuEntries.h"
 #include "chat/ChatNamesDelegate.h"
+#include "chat/ChatPageRules.h"
 #include "contacts/FriendService.h"
 #include "core/i18n/Translations.h"
 #include "core/json/JsonReaders.h"
@@ -93,7 +94,7 @@ QList<Json> membersMatching(const ChatController& c, const QString& query) {
 
 QString membersHeaderText(const ChatController& c) {
   const qint64 count = c.memberCount() >= 1 ? c.memberCount() : c.members().size();
-  return QString::number(count) + u' ' + i18n::tr(u"chat_members");
+  return memberCountText(count);
 }
 
 QList<agents::Agent> inviteAgentCandidates(const ChatController& c, const QString& query) {

@@ -2,6 +2,7 @@
 
 #include "chat/ChatController.h"
 #include "chat/ChatGroupDelegate.h"
+#include "chat/ChatPageRules.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
@@ -49,7 +50,7 @@ QList<ChatMenuEntry> chatMenuEntries(const ChatMenuFacts& facts) {
 
 QString chatMenuMembersLabel(qint64 memberCount) {
   if (memberCount < 1) return i18n::tr(u"chat_group");
-  return QString::number(memberCount) + u' ' + i18n::tr(u"chat_members");
+  return memberCountText(memberCount);
 }
 
 QString normalizeSessionTitle(const QString& text) {

@@ -44,9 +44,14 @@ QString visitorBannerText(bool isVisitor, const QString& siteName, const QString
   return parts.join(QStringLiteral("  ·  "));
 }
 
+QString memberCountText(qint64 count) {
+  return QString::number(count) + u' ' +
+         i18n::tr(count == 1 ? u"chat_members_one" : u"chat_members");
+}
+
 QString groupHeaderSubtitle(qint64 memberCount) {
   if (memberCount < 1) return i18n::tr(u"chat_group");
-  return QString::number(memberCount) + u' ' + i18n::tr(u"chat_members");
+  return memberCountText(memberCount);
 }
 
 namespace {

@@ -30,6 +30,9 @@ std::optional<BubbleStatusLine> bubbleStatusLine(bool sending, bool failed, bool
 QString visitorBannerText(bool isVisitor, const QString& siteName, const QString& visitorName,
                           const QString& visitorEmail, const QString& lastPageUrl);
 
+// A member count and the word for members: `chat_members_one` for one, else `chat_members`.
+QString memberCountText(qint64 count);
+
 // A group's subtitle: `chat_group` before the member count is known, else the count and
 // `chat_members`.
 QString groupHeaderSubtitle(qint64 memberCount);

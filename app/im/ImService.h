@@ -509,6 +509,10 @@ public:
   // The open session; empty when none is open.
   QString currentSessionId() const { return state_->messages.currentSessionId.value(); }
   QBindable<QString> bindableCurrentSessionId() { return &state_->messages.currentSessionId; }
+  // The open session while its first window is loading; empty otherwise.
+  QBindable<QString> bindableFirstWindowLoadingSession() {
+    return &state_->messages.firstWindowLoadingSession;
+  }
   // Raised whenever a streamed reply's preview text changes.
   qint64 streamPreviewRevision() const { return state_->messages.streamPreviewRevision.value(); }
   QBindable<qint64> bindableStreamPreviewRevision() {
@@ -604,7 +608,7 @@ public:
   core::Task<std::optional<HistoryLoadResult>>
   fetchRemoteHistory(int limit, QString sessionId, std::optional<QString> beforeId = std::nullopt,
                      bool announce = true);
-  void scheduleInitialLoadRetry(const QString& sessionId);
+  bool scheduleInitialLoadRetry(const QString& sessionId);
   void emitLocalMessagesInserted(const QString& sessionId, const std::vector<json::Json>& rows);
   // A first window is loading, or a session was entered less than 3 s ago.
   bool isSessionSyncBusy();

@@ -86,10 +86,14 @@ void updateMessageSessionRow(SqliteDatabase& db, const QString& id, const QStrin
   sql += " WHERE session_id = ?";
   SqliteStatement st = db.prepare(sql);
   int i = 1;
-  st.bind(i++, std::int64_t(time)).bind(i++, std::int64_t(time));
+  st.bind(i++, std::int64_t(time));
+  st.bind(i++, std::int64_t(time));
   if (setPreview) st.bind(i++, preview);
   if (setType) st.bind(i++, type);
-  if (setPeer) st.bind(i++, peer).bind(i++, std::int64_t(peerType));
+  if (setPeer) {
+    st.bind(i++, peer);
+    st.bind(i++, std::int64_t(peerType));
+  }
   st.bind(i, id);
   st.run();
 }
@@ -243,7 +247,8 @@ core::Task<core::Outcome<bool>> LocalDb::updateSessionPeerIdentity(QString sessi
                        : "UPDATE sessions SET peer_id = ?, peer_type = ?, peer_nickname = ? WHERE "
                          "session_id = ?");
     int i = 1;
-    st.bind(i++, peer).bind(i++, std::int64_t(peerType));
+    st.bind(i++, peer);
+    st.bind(i++, std::int64_t(peerType));
     if (!name.isEmpty()) st.bind(i++, name);
     st.bind(i, id);
     st.run();

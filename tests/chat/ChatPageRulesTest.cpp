@@ -1,9 +1,11 @@
 // What the chat page decides from state: who may revoke a message, the status line under an own
 // bubble, the visitor banner, the group header, the quick-bind agent and one menu at a time.
 #include "ChatTestSupport.h"
+#include "ShippedTranslations.h"
 #include "TestRegistry.h"
 
 #include "agents/AgentService.h"
+#include "chat/ChatMenuEntries.h"
 #include "chat/ChatPageRules.h"
 #include "core/async/Awaiters.h"
 #include "core/i18n/Translations.h"
@@ -165,6 +167,30 @@ private Q_SLOTS:
     const QList<core::SessionMember> tiles = c.headerAvatarMembers();
     QCOMPARE(tiles.size(), 9);
     QCOMPARE(tiles.at(3).memberId, QStringLiteral("4"));
+  }
+
+  // One member reads in the singular where the language has one; other counts keep the plural.
+  void memberCountInEachLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("en one") << "en_US" << qint64(1) << "1 member";
+    QTest::newRow("en two") << "en_US" << qint64(2) << "2 members";
+    QTest::newRow("ru one") << "ru_RU" << qint64(1) << "1 участник";
+    QTest::newRow("ru five") << "ru_RU" << qint64(5) << "5 участников";
+    QTest::newRow("de one") << "de_DE" << qint64(1) << "1 Mitglied";
+    QTest::newRow("zh one") << "zh_CN" << qint64(1) << "1 位成员";
+  }
+  void memberCountInEachLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+    installShippedTranslations(locale);
+    chat::ChatController& c = f_->openAs(QStringLiteral("group"));
+    c.setMemberCount(count);
+    QCOMPARE(c.headerSubtitle(), text);
+    QCOMPARE(chat::chatMenuMembersLabel(count), text);
+    installShippedTranslations(QStringLiteral("en_US"));
   }
 
   void privateHeader() {

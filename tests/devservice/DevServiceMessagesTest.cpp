@@ -63,11 +63,12 @@ class DevServiceMessagesTest : public QObject {
                                          {"password", account.password.toStdString()}});
     return login.body.value("data", json::object()).value("access_token", "");
   }
-  bool connectAs(const DevSeedAccount& account, FrameSocket& ws) {
+  bool connectAs(const DevSeedAccount& account, FrameSocket& ws, json* ackPayload = nullptr) {
     const std::string token = tokenOf(account);
     if (token.empty() || !ws.open(svc_->wsUrl())) return false;
     ws.send(frame("auth", {{"token", token}, {"device_id", "d"}, {"platform", "macOS"}}, 1));
     const auto ack = ws.waitFor("auth_ack");
+    if (ack && ackPayload) *ackPayload = (*ack)["payload"];
     return ack && (*ack)["payload"].value("code", -1) == 0;
   }
   json control(const QString& path, const json& body) {
@@ -521,8 +522,11 @@ private Q_SLOTS:
                  .value("code", -1),
              0);
 
+    // The sign-in names the newest of them, as a client with an empty store starts from there.
     FrameSocket alice;
-    QVERIFY(connectAs(DevService::alice(), alice));
+    json ack;
+    QVERIFY(connectAs(DevService::alice(), alice, &ack));
+    QCOMPARE(ack["latest_inbox_seq"], json(base + 4));
     alice.send(json{{"cmd", "pull_sync"}, {"payload", {{"last_inbox_seq", std::to_string(base)}}}});
     const auto first = alice.waitFor("pull_sync_resp");
     QVERIFY(first);

@@ -214,6 +214,38 @@ private Q_SLOTS:
     QVERIFY(prefs);
     QCOMPARE(prefs->getInt(QStringLiteral("inbox_seq_cursor_1001")), std::optional(base + 10));
   }
+  // Messages that reached the inbox before the first sign-in on this computer: the sign-in names
+  // the newest, so the empty store starts there and the session list alone counts them as unread,
+  // once (pulling them as well counted each twice).
+  void messagesFromBeforeTheFirstSignInCountOnce() {
+    const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 60000;
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+      ids << pushFromBob("push_msg", Json{{"session_id", "s_alice_bob"},
+                                          {"session_type", 1},
+                                          {"sender_id", "1002"},
+                                          {"sender_type", 1},
+                                          {"msg_type", 1},
+                                          {"content", "before " + std::to_string(i)},
+                                          {"created_at", t0 + i * 1000}});
+      QVERIFY(!ids.last().isEmpty());
+    }
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    im_->reconnectIfConfigured();
+    QVERIFY(waitUntil([this] { return im_->isAuthenticated(); }));
+    const qint64 base = DevService::alice().latestInboxSeq;
+    QVERIFY(waitUntil([&] { return !pullsSince(0).isEmpty(); }));
+    QCOMPARE(pullsSince(0).first(), QString::number(base + 3));
+    QCOMPARE(im_->inboxSeqCursor(), base + 3);
+    QVERIFY(waitUntil([this] {
+      const auto listed = im_->findSession(QStringLiteral("s_alice_bob"));
+      return listed && listed->unreadCount == 3;
+    }));
+    for (const QString& id : ids)
+      QVERIFY(storedMessage(id).is_null());
+  }
 };
 
 YORB_TEST(ImPullSyncDevServiceTest)

@@ -4,13 +4,14 @@
 
 namespace yorb::devservice {
 
-qint64 DevInbox::nextSeq(const DevState& state, const QString& userId) {
+qint64 DevInbox::nextSeq(DevState& state, const QString& userId) {
   auto it = seqs_.find(userId);
   if (it == seqs_.end()) {
     const DevAccount* account = state.findById(userId);
     it = seqs_.insert(userId, account ? account->latestInboxSeq : 0);
   }
-  return ++it.value();
+  state.noteInboxSeq(userId, ++it.value());
+  return it.value();
 }
 
 void DevInbox::keep(const QString& userId, const QString& cmd, const Json& payload) {

@@ -25,8 +25,9 @@ class DevInbox {
 public:
   static constexpr int kDefaultPageSize = 50;
 
-  // The user's next number; the user's count starts at the seed's latest_inbox_seq.
-  qint64 nextSeq(const DevState& state, const QString& userId);
+  // The user's next number; the user's count starts at the seed's latest_inbox_seq, and the
+  // account keeps the newest for the sign-in's `auth_ack`.
+  qint64 nextSeq(DevState& state, const QString& userId);
   // Keeps a delivered frame (`push_msg`, `push_edit` or `push_revoke`) whose payload carries its
   // inbox_seq.
   void keep(const QString& userId, const QString& cmd, const Json& payload);

@@ -94,7 +94,7 @@ struct DevMessageBook {
     return current;
   }
 
-  qint64 nextInboxSeq(const DevState& state, const QString& userId) {
+  qint64 nextInboxSeq(DevState& state, const QString& userId) {
     return inbox.nextSeq(state, userId);
   }
   QString newMsgId() { return QString::number(nextMsgId++); }

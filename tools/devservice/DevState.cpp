@@ -237,6 +237,11 @@ void DevState::noteSessionRead(const QString& userId, const QString& sessionId) 
     setEither(*entry, "unread", "unread_count", 0);
 }
 
+void DevState::noteInboxSeq(const QString& userId, qint64 seq) {
+  for (DevAccount& a : accounts_)
+    if (a.id == userId && seq > a.latestInboxSeq) a.latestInboxSeq = seq;
+}
+
 const DevAccount* DevState::findByEmail(const QString& email) const {
   const QString key = email.trimmed();
   for (const DevAccount& a : accounts_) {

@@ -20,6 +20,7 @@ struct DevAccount {
   QString phoneE164;
   QString password;
   Json user;
+  // The newest inbox number handed out to the user (the seed's value until a message comes).
   qint64 latestInboxSeq = 0;
   Json sessions = Json::array();
   Json features = Json::array(); // the feature names switched on for this user
@@ -61,6 +62,8 @@ public:
   void noteSessionMessage(const QString& userId, const Json& message);
   // The member has read the session: nothing is unread there any more.
   void noteSessionRead(const QString& userId, const QString& sessionId);
+  // The user's inbox reached `seq`, so the next sign-in names it as the newest.
+  void noteInboxSeq(const QString& userId, qint64 seq);
   const DevAccount* findByEmail(const QString& email) const;
   const DevAccount* findByPhone(const QString& phoneE164) const;
 

@@ -7,6 +7,7 @@
 #include "core/toast/ToastSink.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/ElidedLabel.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/SoftShadow.h"
@@ -70,9 +71,7 @@ QString secondLineOf(const AgentQueueEvent& event) {
 
 void styleLabel(QLabel* label, const theme::TextStyle& style, const QColor& color) {
   label->setFont(theme::fontFor(style));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
+  core::setLabelTextColour(label, color);
 }
 
 // Sizes the sheet for the window: at most 480 wide, the panel at most 0.75 of its height.

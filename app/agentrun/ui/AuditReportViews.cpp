@@ -6,6 +6,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QClipboard>
@@ -376,7 +377,8 @@ QLabel* auditSectionTitle(const QString& text, QWidget* parent) {
 
 QLabel* auditMutedLabel(const QString& text, QWidget* parent) {
   const theme::Theme& t = core::themeOf(parent);
-  QLabel* label = styledLabel(text, t.text.bodySmall.withColor(t.palette.secondaryText), parent);
+  QLabel* label = styledLabel(text, t.text.bodySmall, parent);
+  core::setLabelTextColour(label, t.palette.secondaryText);
   label->setWordWrap(true);
   return label;
 }

@@ -6,6 +6,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/theme/Theme.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
 
@@ -190,14 +191,10 @@ void AiDelegateBanner::applyTheme() {
   const QColor danger = theme::status::kToastError;
   warningIcon_->setColor(danger);
   warningText_->setFont(scaled(t.text.bodySmall));
-  QPalette warningInk = warningText_->palette();
-  warningInk.setColor(QPalette::WindowText, danger);
-  warningText_->setPalette(warningInk);
+  core::setLabelTextColour(warningText_, danger);
   for (QLabel* label : {label_, value_}) {
     label->setFont(scaled(label == value_ ? t.text.titleSmall : t.text.bodyMedium));
-    QPalette ink = label->palette();
-    ink.setColor(QPalette::WindowText, t.colors.onSurface);
-    label->setPalette(ink);
+    core::setLabelTextColour(label, t.colors.onSurface);
   }
   save_->setFont(scaled(t.text.labelLarge));
   stop_->setFont(scaled(t.text.labelLarge));

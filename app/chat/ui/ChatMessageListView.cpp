@@ -51,6 +51,35 @@ QColor faded(QColor color, qreal opacity) {
   return color;
 }
 
+QFont loadingPillFont(const theme::Theme& t, double scale) {
+  return t.font(theme::TextStyle{}.withSize(11 * scale).withWeight(500));
+}
+
+// The pill of a history load: a spinner and the text, or the text alone once nothing loads.
+void paintHistoryPill(QPainter& p, const theme::Theme& t, const QRectF& pill, const QString& text,
+                      bool loading, double scale) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(faded(t.colors.surface, 0.88));
+  p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  p.setFont(loadingPillFont(t, scale));
+  p.setPen(faded(t.colors.onSurface, 0.85));
+  if (!loading) {
+    p.drawText(pill, Qt::AlignCenter, text);
+    return;
+  }
+  const QRectF spinner(pill.left() + 12, pill.center().y() - 6, 12, 12);
+  p.save();
+  QPen pen(t.colors.primary, 1.8);
+  pen.setCapStyle(Qt::RoundCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(spinner, 90 * 16, -270 * 16);
+  p.restore();
+  QRectF textRect = pill;
+  textRect.setLeft(spinner.right() + 6);
+  p.drawText(textRect.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
 } // namespace
 
 ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* parent)
@@ -69,8 +98,13 @@ ChatMessageListView::ChatMessageListView(ChatController& controller, QWidget* pa
   notifiers_.push_back(c_.bindableSessionType().addNotifier(refresh));
   notifiers_.push_back(c_.bindableLoadingOlder().addNotifier(refresh));
   notifiers_.push_back(c_.bindableHasMoreOlder().addNotifier(refresh));
-  if (im::ImService* im = c_.chatService())
+  if (im::ImService* im = c_.chatService()) {
     notifiers_.push_back(im->bindableSessionActivities().addNotifier(refresh));
+    notifiers_.push_back(im->bindableFirstWindowLoadingSession().addNotifier([this] {
+      updateQuickBind();
+      viewport()->update();
+    }));
+  }
   QObject::connect(&c_, &ChatController::senderRevisionChanged, this, [this] {
     rebuildRows();
     viewport()->update();
@@ -101,7 +135,15 @@ double ChatMessageListView::fontScale() const {
 }
 
 bool ChatMessageListView::isShowingEmptyState() const {
-  return c_.messageView().isEmpty();
+  return c_.messageView().isEmpty() && !isShowingFirstLoad();
+}
+
+bool ChatMessageListView::isShowingFirstLoad() const {
+  if (!c_.messageView().isEmpty()) return false;
+  im::ImService* im = c_.chatService();
+  if (!im) return false;
+  const QString loading = im->bindableFirstWindowLoadingSession().value();
+  return !loading.isEmpty() && loading == c_.sessionId().trimmed();
 }
 
 void ChatMessageListView::rebuildRows() {
@@ -218,8 +260,7 @@ void ChatMessageListView::ensureLayout(Row& row) {
                        ? i18n::tr(u"chat_loading_older")
                        : (c_.bindableHasMoreOlder().value() ? QString()
                                                             : i18n::tr(u"chat_loaded_top_reached"));
-    QFont font = t.font(theme::TextStyle{}.withSize(11 * scale).withWeight(500));
-    const int textWidth = QFontMetrics(font).horizontalAdvance(row.pillText);
+    const int textWidth = QFontMetrics(loadingPillFont(t, scale)).horizontalAdvance(row.pillText);
     const qreal w = textWidth + 24 + (loading ? 18 : 0);
     row.pill = QRectF((width - w) / 2.0, 4, w, kHistoryRowHeight - 8);
     return;
@@ -482,29 +523,9 @@ void ChatMessageListView::paintRow(QPainter& p, const Row& row, int top) {
   case Row::Kind::hidden:
     break;
   case Row::Kind::history:
-    if (!row.pillText.isEmpty()) {
-      const QRectF pill = row.pill.translated(0, top);
-      p.setPen(Qt::NoPen);
-      p.setBrush(faded(t.colors.surface, 0.88));
-      p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-      p.setFont(t.font(theme::TextStyle{}.withSize(11 * scale).withWeight(500)));
-      p.setPen(faded(t.colors.onSurface, 0.85));
-      QRectF textRect = pill;
-      if (c_.bindableLoadingOlder().value()) {
-        const QRectF spinner(pill.left() + 12, pill.center().y() - 6, 12, 12);
-        p.save();
-        QPen pen(t.colors.primary, 1.8);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(spinner, 90 * 16, -270 * 16);
-        p.restore();
-        textRect.setLeft(spinner.right() + 6);
-        p.drawText(textRect.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, row.pillText);
-      } else {
-        p.drawText(textRect, Qt::AlignCenter, row.pillText);
-      }
-    }
+    if (!row.pillText.isEmpty())
+      paintHistoryPill(p, t, row.pill.translated(0, top), row.pillText,
+                       c_.bindableLoadingOlder().value(), scale);
     break;
   case Row::Kind::status:
   case Row::Kind::note: {
@@ -647,6 +668,14 @@ void ChatMessageListView::paintEmpty(QPainter& p) {
     p.setFont(font);
     p.setPen(faded(t.colors.onSurface, 0.9));
     p.drawText(pill.adjusted(46, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, *line);
+    return;
+  }
+  if (isShowingFirstLoad()) {
+    // The history row's loading pill, alone in the middle until the first window arrives.
+    const QString text = i18n::tr(u"common_loading");
+    const qreal w = QFontMetricsF(loadingPillFont(t, scale)).horizontalAdvance(text) + 24 + 18;
+    const QRectF pill(area.center().x() - w / 2, area.center().y() - 10, w, 20);
+    paintHistoryPill(p, t, pill, text, true, scale);
     return;
   }
   const qreal circle = 64;

@@ -47,6 +47,8 @@ public:
   void scrollToBottom();
   void scrollToTop();
   bool isShowingEmptyState() const;
+  // No message yet while the session's first window is still on its way.
+  bool isShowingFirstLoad() const;
   // The quick-bind card of the empty view (a private chat with a coding agent); none otherwise.
   QuickBindDirectoryPanel* quickBindPanel() const { return quickBind_; }
   // The status line under the message's bubble as shown, empty for none.

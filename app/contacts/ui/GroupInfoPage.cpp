@@ -268,8 +268,9 @@ void GroupInfoPage::refresh() {
 
   const QString headerTitle = controller_.headerTitle();
   title_->setText(headerTitle);
-  count_->setText(i18n::tr(u"group_info_member_count",
-                           {{QStringLiteral("count"), QString::number(rows.size())}}));
+  count_->setText(
+      i18n::tr(rows.size() == 1 ? u"group_info_member_count_one" : u"group_info_member_count",
+               {{QStringLiteral("count"), QString::number(rows.size())}}));
   core::LetterAvatarConfig config;
   config.isGroup = true;
   config.name = headerTitle;

@@ -7,6 +7,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/PageAppBar.h"
 #include "core/ui/QrCodeView.h"
 #include "core/ui/ThemeScope.h"
@@ -241,9 +242,7 @@ void QrCardPage::refresh() {
                        ? QString()
                        : i18n::tr(u"chat_group_qr_code_value", {{QStringLiteral("code"), value}}));
     code_->setVisible(!value.isEmpty());
-    QPalette palette = code_->palette();
-    palette.setColor(QPalette::WindowText, fadedColor(core::themeOf(this).palette.text, 0.7));
-    code_->setPalette(palette);
+    core::setLabelTextColour(code_, fadedColor(core::themeOf(this).palette.text, 0.7));
   }
   const bool busy = state_->downloading.value();
   download_->setEnabled(!busy);

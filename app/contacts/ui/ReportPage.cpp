@@ -11,6 +11,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/ui/PageAppBar.h"
 #include "core/ui/ThemeScope.h"
@@ -329,9 +330,7 @@ void ReportStatusBanner::setStatus(const QString& text, bool isError) {
   icon->setIcon(isError ? AppIcon::errorOutline : AppIcon::checkCircle);
   icon->setColor(ink);
   label_->setText(text);
-  QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, ink);
-  label_->setPalette(palette);
+  core::setLabelTextColour(label_, ink);
   QFont f = label_->font();
   f.setPixelSize(13);
   label_->setFont(f);

@@ -172,8 +172,8 @@ ImService::fetchRemoteHistory(int limit, QString sessionId, std::optional<QStrin
   return part<ImSessionWindow>()->fetchRemoteHistory(limit, std::move(sessionId),
                                                      std::move(beforeId), announce);
 }
-void ImService::scheduleInitialLoadRetry(const QString& sessionId) {
-  part<ImSessionWindow>()->scheduleInitialLoadRetry(sessionId);
+bool ImService::scheduleInitialLoadRetry(const QString& sessionId) {
+  return part<ImSessionWindow>()->scheduleInitialLoadRetry(sessionId);
 }
 void ImService::emitLocalMessagesInserted(const QString& sessionId,
                                           const std::vector<json::Json>& rows) {

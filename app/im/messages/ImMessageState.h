@@ -57,6 +57,10 @@ struct StreamPreviewEntry {
 struct ImMessageState {
   // The open session; empty when none is open. Observed: the open session counts no unread.
   core::Observable<QString> currentSessionId;
+  // The open session while its first window is still on its way (nothing stored yet, the
+  // service's history not answered); empty otherwise. The chat shows a loading state meanwhile,
+  // and its empty state only once the history answered with nothing.
+  core::Observable<QString> firstWindowLoadingSession;
 
   // The open session's messages, oldest first, one entry per message.
   MessageListModel openList;

@@ -107,6 +107,7 @@ void ImSessionWindow::enterSession(const QString& sessionId, qint64 loadDelayMs)
                  QStringLiteral(" cachedMsgs=") +
                  (cached != cache_.cend() ? QString::number(cached->messages.size())
                                           : QStringLiteral("null")));
+  s.firstWindowLoadingSession = hit ? QString() : sid;
   if (hit) {
     SessionMessageCache entry = cache_.take(sid);
     cacheOrder_.removeAll(sid);
@@ -187,6 +188,7 @@ void ImSessionWindow::leaveSession(const std::optional<QString>& sessionId) {
   core::writeLog(QStringLiteral("🟡 _leaveSessionImpl leaving=") + sid +
                  QStringLiteral(" currentMsgs=") + QString::number(s.openList.size()));
   if (!sid.isEmpty() && !s.openList.isEmpty()) saveWindow(sid);
+  s.firstWindowLoadingSession = QString();
   deferredLoadTimer_.cancel();
   loadRetryTimer_.cancel();
   im_.cancelMessageChangeSubscription();
@@ -205,6 +207,12 @@ void ImSessionWindow::endInitialLoad() {
   if (loadsInFlight_ > 0 && --loadsInFlight_ > 0) return;
   loadsInFlight_ = 0;
   loadStartedAt_ = 0;
+}
+
+void ImSessionWindow::endFirstWindowWait(const QString& sessionId) {
+  core::Observable<QString>& loading = state_.messages.firstWindowLoadingSession;
+  if (!loading.value().isEmpty() && loading.value() == text::trimmed(sessionId))
+    loading = QString();
 }
 
 bool ImSessionWindow::isSessionSyncBusy() {
@@ -230,7 +238,8 @@ core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {
   if (!rows.ok()) {
     report(QStringLiteral("loadInitialMessages: ") + rows.error().message);
     core::writeLog(QStringLiteral("❌ loadInitialMessages error: ") + rows.error().message);
-    if (isOpen(sid) && state_.isSameUser(ticket)) scheduleInitialLoadRetry(sid);
+    if (!isOpen(sid) || !state_.isSameUser(ticket) || !scheduleInitialLoadRetry(sid))
+      endFirstWindowWait(sid);
     endInitialLoad();
     co_return;
   }
@@ -248,10 +257,12 @@ core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {
       finishInitialLoad(std::move(rows).value(), QStringLiteral("local_snapshot"), sid, readSince);
   co_await std::move(finish);
   if (isOpen(sid) && state_.isSameUser(ticket)) {
-    if (empty)
+    if (empty) {
       loadRemoteFirstWindow(sid);
-    else
+    } else {
+      endFirstWindowWait(sid);
       reconcile(sid);
+    }
   }
   endInitialLoad();
 }
@@ -275,7 +286,7 @@ core::Task<void> ImSessionWindow::loadRemoteFirstWindow(QString sessionId) {
   const std::optional<HistoryLoadResult> result = co_await std::move(fetch);
   if (!isOpen(sessionId) || !state_.isSameUser(ticket)) co_return;
   if (!result || result->failed) {
-    scheduleInitialLoadRetry(sessionId);
+    if (!scheduleInitialLoadRetry(sessionId)) endFirstWindowWait(sessionId);
     co_return;
   }
   auto read = store::LocalDb::getLatestMessageRecords(sessionId, kFirstWindowRead,
@@ -285,12 +296,13 @@ core::Task<void> ImSessionWindow::loadRemoteFirstWindow(QString sessionId) {
   if (!rows.ok()) {
     report(QStringLiteral("loadRemoteFirstWindow: ") + rows.error().message);
     core::writeLog(QStringLiteral("❌ loadRemoteFirstWindow error: ") + rows.error().message);
-    scheduleInitialLoadRetry(sessionId);
+    if (!scheduleInitialLoadRetry(sessionId)) endFirstWindowWait(sessionId);
     co_return;
   }
   auto finish = finishInitialLoad(std::move(rows).value(), QStringLiteral("backfill_reload"),
                                   sessionId, readSince);
   co_await std::move(finish);
+  endFirstWindowWait(sessionId);
 }
 
 core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> rows, QString phase,
@@ -372,13 +384,13 @@ void ImSessionWindow::reinsertKeptPlaceholders(const QList<MessageModel>& kept,
   }
 }
 
-void ImSessionWindow::scheduleInitialLoadRetry(const QString& sessionId) {
+bool ImSessionWindow::scheduleInitialLoadRetry(const QString& sessionId) {
   if (loadRetryCount_ >= kInitialLoadRetries) {
     core::writeLog(QStringLiteral("⚠️ 初始消息加载重试已达上限 (") +
                    QString::number(loadRetryCount_) + QStringLiteral("/") +
                    QString::number(kInitialLoadRetries) + QStringLiteral(")，放弃重试 session=") +
                    sessionId);
-    return;
+    return false;
   }
   ++loadRetryCount_;
   core::writeLog(QStringLiteral("🔄 安排初始消息加载重试 第") + QString::number(loadRetryCount_) +
@@ -386,6 +398,7 @@ void ImSessionWindow::scheduleInitialLoadRetry(const QString& sessionId) {
   loadRetryTimer_.startOnce(kInitialLoadRetryDelayMs, [this, sessionId] {
     if (isOpen(sessionId)) loadInitialMessages(sessionId);
   });
+  return true;
 }
 
 core::Task<std::optional<HistoryLoadResult>>
@@ -470,6 +483,7 @@ void ImSessionWindow::onRuntimeStateReset() {
   loadsInFlight_ = 0;
   loadStartedAt_ = 0;
   quietUntil_ = 0;
+  state_.messages.firstWindowLoadingSession = QString();
 }
 
 void ImSessionWindow::onServiceClosing() {

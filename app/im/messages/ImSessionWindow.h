@@ -59,7 +59,8 @@ public:
   core::Task<void> loadInitialMessages(QString sessionId);
   core::Task<std::optional<HistoryLoadResult>>
   fetchRemoteHistory(int limit, QString sessionId, std::optional<QString> beforeId, bool announce);
-  void scheduleInitialLoadRetry(const QString& sessionId);
+  // False when the retries are used up and none was scheduled.
+  bool scheduleInitialLoadRetry(const QString& sessionId);
   void emitLocalMessagesInserted(const QString& sessionId, const std::vector<nlohmann::json>& rows);
   core::Task<void> refreshActiveSessionHistoryOnReconnect();
   bool isSessionSyncBusy();
@@ -84,6 +85,8 @@ private:
                                      QString sessionId, MessageRemovalLog::Mark readSince);
   void beginInitialLoad();
   void endInitialLoad();
+  // The session's first window is no longer awaited: what it shows now is what it has.
+  void endFirstWindowWait(const QString& sessionId);
   void reinsertLivePlaceholders(const QString& sessionId);
   void reinsertKeptPlaceholders(const QList<MessageModel>& kept, const QString& sessionId);
   void cancelWindowTimers();

@@ -14,7 +14,9 @@
 #include "agentrun/ui/AgentQueueSheet.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/OverlayHost.h"
+#include "core/ui/ThemeScope.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest/QtTest>
@@ -154,6 +156,15 @@ private Q_SLOTS:
     QVERIFY(sheet_->emptyLabel()->isVisible());
     QVERIFY(!sheet_->hintLabel()->isVisible());
     QVERIFY(sheet_->rows().isEmpty());
+    // The texts keep their colours when the application's style sheet is applied again (a change
+    // of look), which puts back the palettes the labels had when last polished.
+    const theme::Theme& t = core::themeOf(sheet_.data());
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(sheet + QStringLiteral("\nQLabel { color: #FF0000; }"));
+    QCOMPARE(sheet_->titleLabel()->palette().color(QPalette::WindowText), t.colors.onSurface);
+    QCOMPARE(sheet_->emptyLabel()->palette().color(QPalette::WindowText),
+             t.colors.onSurfaceVariant);
+    qApp->setStyleSheet(sheet);
   }
 
   void theRowsFollowTheStoreNewestPlaceFirst() {

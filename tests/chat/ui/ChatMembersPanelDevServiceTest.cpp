@@ -180,7 +180,7 @@ private Q_SLOTS:
              Json::array({2}));
     QVERIFY(until([&] { return toasts.size() > 0; }));
     QCOMPARE(toasts[toasts.size() - 1],
-             (QVariantList{QStringLiteral("chat_add_members_success"), false}));
+             (QVariantList{QStringLiteral("chat_add_members_success_one"), false}));
   }
 
   void theSettingsDialogClosedWhileSavingIsLeftAlone() {

@@ -58,6 +58,27 @@ QByteArray seed() {
                                        {"peer_nickname", "Writer"},
                                        {"updated_at", 1766200000000 + kHistory * 60000},
                                        {"messages", messages}});
+    // Never opened before its test: nothing of it is stored.
+    account["sessions"].push_back(
+        Json{{"session_id", "s_notes"},
+             {"type", "private"},
+             {"peer_id", "1002"},
+             {"peer_type", 1},
+             {"peer_nickname", "Bob"},
+             {"updated_at", 1766150000000},
+             {"messages", Json::array({Json{{"msg_id", "6900"},
+                                            {"session_id", "s_notes"},
+                                            {"sender_id", "1002"},
+                                            {"sender_type", 1},
+                                            {"msg_type", 1},
+                                            {"content", "The notes are in the shared folder."},
+                                            {"created_at", 1766150000000}}})}});
+    account["sessions"].push_back(Json{{"session_id", "s_quiet"},
+                                       {"type", "private"},
+                                       {"peer_id", "1002"},
+                                       {"peer_type", 1},
+                                       {"peer_nickname", "Bob"},
+                                       {"updated_at", 1766100000000}});
   }
   return QByteArray::fromStdString(doc.dump());
 }
@@ -178,6 +199,48 @@ private Q_SLOTS:
              newest);
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
     controller.onClose();
+  }
+
+  // A first open, with nothing of the chat stored yet, shows the loading pill while the history
+  // is on its way; the empty state only once the history answered with nothing.
+  void aFirstOpenLoadsBeforeItCallsTheChatEmpty() {
+    QVERIFY(chat_.signInAndConnect());
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_quiet")).has_value(), 10000);
+    const auto historyAsked = [this] { return svc_->requests("/messages/history").size(); };
+    const std::size_t asked = historyAsked();
+    // The history of Bob's notes answers long after this test.
+    QCOMPARE(svc_->request("POST", QStringLiteral("/_control/fail"),
+                           Json{{"path", "/v1/messages/history"}, {"delay_ms", 60000}})
+                 .status,
+             200);
+    {
+      core::RouteInstance route;
+      const auto opened = openChatRoute(
+          route, QVariantMap{{"session_id", "s_notes"}, {"title", "Bob"}, {"type", "private"}});
+      chat::ChatPage page(*opened);
+      page.resize(700, 800);
+      page.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&page));
+      QTRY_VERIFY_WITH_TIMEOUT(historyAsked() > asked, 10000);
+      QVERIFY(page.messageList()->isShowingFirstLoad());
+      QVERIFY(!page.messageList()->isShowingEmptyState());
+      QVERIFY(!grabScreen(&page, QStringLiteral("chat"), QStringLiteral("first-load@700x800"),
+                          QSize(700, 800), false)
+                   .isEmpty());
+      opened->onClose();
+    }
+    // Bob's other chat holds no message: its history answers with nothing.
+    core::RouteInstance route;
+    const auto opened = openChatRoute(
+        route, QVariantMap{{"session_id", "s_quiet"}, {"title", "Bob"}, {"type", "private"}});
+    chat::ChatPage page(*opened);
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_VERIFY_WITH_TIMEOUT(page.messageList()->isShowingEmptyState(), 10000);
+    QVERIFY(!page.messageList()->isShowingFirstLoad());
+    QVERIFY(im_->bindableFirstWindowLoadingSession().value().isEmpty());
+    opened->onClose();
   }
 
   // A chat opened by route for a session the list does not hold yet lists it under the route's

@@ -249,6 +249,15 @@ private Q_SLOTS:
                                                {{QStringLiteral("count"), QStringLiteral("12")}}));
   }
 
+  void aLoneMemberIsCountedInTheSingular() {
+    test::applyScreenLook({});
+    Json data = teamDetail();
+    data["members"] = Json::array({Json{{"member_id", "m0"}, {"member_type", 1}}});
+    GroupInfoPage* page = openInfo({700, 800}, data);
+    QTRY_COMPARE(page->tiles().size(), 1);
+    QCOMPARE(page->memberCountText(), QStringLiteral("1 member"));
+  }
+
   void retryLoadsAgain() {
     GroupInfoPage* page = openInfo({700, 800}, std::nullopt);
     QTRY_VERIFY(page->errorView()->isVisible());

@@ -3,7 +3,9 @@
 
 #include "core/theme/Theme.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/LabelTextColour.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -83,6 +85,29 @@ private Q_SLOTS:
     filled.setEnabled(false);
     QVERIFY(distance(fillOf(), t.colors.primary) > 100);
     test::applyScreenLook({});
+  }
+
+  // A colour given to a shown label stays through a change of look, which applies the
+  // application's style sheet again; a palette set by hand there would be put back.
+  void aLabelKeepsTheColourItWasGivenOnceShown() {
+    test::applyScreenLook({});
+    QLabel label(QStringLiteral("WWWW"));
+    label.resize(120, 40);
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    const QColor orange(0xE6, 0x7E, 0x22);
+    core::setLabelTextColour(&label, orange);
+    test::applyScreenLook({true, QStringLiteral("en_US")});
+    QCOMPARE(label.palette().color(QPalette::WindowText), orange);
+    const QColor background = theme::ThemeState::instance().current().palette.background;
+    QVERIFY(distance(inkOf(label, background), orange) < 60);
+    // A new colour replaces it; the same one again leaves the label's sheet as it is.
+    core::setLabelTextColour(&label, Qt::blue);
+    const QString sheet = label.styleSheet();
+    core::setLabelTextColour(&label, Qt::blue);
+    QCOMPARE(label.styleSheet(), sheet);
+    test::applyScreenLook({});
+    QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QAbstractButton>
@@ -171,11 +172,7 @@ void AudioMessagePlayer::refresh() {
   // The label elides within the column it has.
   const int room = std::max(0, text_->width() - 4);
   text_->setText(QFontMetrics(text_->font()).elidedText(state_->text(), Qt::ElideRight, room));
-  const QColor colour = state_->failed() ? t.colors.error : kRowText;
-  if (colour.rgba() != textColour_) {
-    textColour_ = colour.rgba();
-    text_->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(colour.name()));
-  }
+  core::setLabelTextColour(text_, state_->failed() ? t.colors.error : kRowText);
   button_->update();
 }
 

@@ -67,9 +67,6 @@ private:
   core::CircularProgressIndicator* ring_;
   AudioSeekSlider* slider_;
   QLabel* text_;
-  // The label's colour, set in its own style sheet: a palette set by hand is undone when the
-  // application's style sheet is applied again (a change of look).
-  QRgb textColour_ = 0;
 };
 
 // What the rich-text renderer shows for an audio element: nothing for an empty source, the bare

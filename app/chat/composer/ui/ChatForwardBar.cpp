@@ -2,6 +2,7 @@
 
 #include "core/i18n/Translations.h"
 #include "core/theme/ThemePalette.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QHBoxLayout>
@@ -69,9 +70,7 @@ void ChatForwardBar::setBottomInset(int inset) {
 void ChatForwardBar::restyle() {
   const theme::Theme& t = core::themeOf(this);
   count_->setFont(t.font(theme::TextStyle{}.withSize(12).withWeight(600)));
-  QPalette p = count_->palette();
-  p.setColor(QPalette::WindowText, theme::withOpacity(t.colors.onSurface, 0.85));
-  count_->setPalette(p);
+  core::setLabelTextColour(count_, theme::withOpacity(t.colors.onSurface, 0.85));
 }
 
 void ChatForwardBar::paintEvent(QPaintEvent*) {

@@ -13,6 +13,7 @@
 #include "core/theme/ThemePalette.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
+#include "core/ui/LabelTextColour.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMessagePreview.h"
@@ -83,9 +84,7 @@ private:
 
 void setLabelStyle(QLabel* label, const theme::Theme& t, qreal size, int weight, QColor color) {
   label->setFont(t.font(theme::TextStyle{}.withSize(size).withWeight(weight)));
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, color);
-  label->setPalette(p);
+  core::setLabelTextColour(label, color);
 }
 
 } // namespace
