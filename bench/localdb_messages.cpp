@@ -11,7 +11,12 @@
 //   ratio compares the same task; the plain one above binds values already in place.
 //   BM_FirstWindow: the 121 newest messages of one session in a 100 000-message file (the window
 //   load's read), returned oldest first: as message records from the store, as plain structs from
-//   raw sqlite3; in turns like the inserts.
+//   raw sqlite3; in turns like the inserts. Raw sqlite3 runs the store's statement (the same
+//   columns), prepared once and kept as the store keeps it, and turns the rows around as the store
+//   does: a statement prepared anew, a sort or columns the records do not need would be work the
+//   store does not do, and would hide the store's own cost in the ratio.
+//   The raw file is opened as the store opens its own, without SQLite's locks (one thread uses
+//   each connection), so that no side pays for locking the other does not.
 //   Each prints the median of its two sides' iteration times (LocalDb_ms / raw_ms, LocalDb_us /
 //   raw_us) and the median of the iterations' ratios of the two, in wall-clock time and in the
 //   process's CPU time; after the table
@@ -39,6 +44,7 @@
 #include "records/MessageRows.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
+#include "store/MessageRecordReader.h"
 #include "store/MessageRowBinder.h"
 #include "store/SqliteDatabase.h"
 
@@ -71,9 +77,10 @@ constexpr int kBatch = 10'000;
 constexpr int kFileMessages = 100'000;
 constexpr int kSessions = 50;
 constexpr int kWindow = 121;
+// The store's window statement: the columns a record is read from, newest first.
 constexpr const char* kWindowSql =
-    "SELECT * FROM messages WHERE session_id = ? AND (msg_type IS NULL OR msg_type != 4) "
-    "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
+    "SELECT " YORB_MESSAGE_RECORD_COLUMNS " FROM messages WHERE session_id = ? AND "
+    "(msg_type IS NULL OR msg_type != 4) ORDER BY created_at DESC, msg_id DESC LIMIT ?";
 
 QString benchFolder;
 
@@ -261,14 +268,22 @@ void clearLocalDb() {
 
 struct RawDb {
   sqlite3* db = nullptr;
+  // Prepared on first use and kept, as the store keeps its window statement.
+  sqlite3_stmt* window = nullptr;
   RawDb(const RawDb&) = delete;
   RawDb& operator=(const RawDb&) = delete;
   explicit RawDb(const std::string& path) {
-    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+    // Opened as the store opens its file: one thread uses it, so without SQLite's own locks.
+    check(sqlite3_open_v2(path.c_str(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                          nullptr),
           db);
     check(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), db);
   }
-  ~RawDb() { sqlite3_close_v2(db); }
+  ~RawDb() {
+    sqlite3_finalize(window);
+    sqlite3_close_v2(db);
+  }
   void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
 };
 
@@ -448,9 +463,8 @@ void fillBoth() {
 }
 
 struct RawRow {
-  std::string msgId, sessionId, senderId, content, extra, quoted, status, delivery, localSeq,
-      visibleTo;
-  long long senderType, msgType, inboxSeq, createdAt;
+  std::string msgId, sessionId, senderId, content, extra, quoted, status, delivery, visibleTo;
+  long long senderType, msgType, createdAt;
 };
 
 std::string text(sqlite3_stmt* st, int col) {
@@ -458,22 +472,22 @@ std::string text(sqlite3_stmt* st, int col) {
   return p ? std::string(p, std::size_t(sqlite3_column_bytes(st, col))) : std::string();
 }
 
-std::vector<RawRow> rawWindow(sqlite3* db) {
-  sqlite3_stmt* st = nullptr;
-  check(sqlite3_prepare_v2(db, kWindowSql, -1, &st, nullptr), db);
+// Every column the store's records are read from, turned around to oldest first as the store does
+// (created_at and msg_id order the rows completely).
+std::vector<RawRow> rawWindow(RawDb& raw) {
+  if (!raw.window) check(sqlite3_prepare_v2(raw.db, kWindowSql, -1, &raw.window, nullptr), raw.db);
+  sqlite3_stmt* st = raw.window;
   sqlite3_bind_text(st, 1, "session_7", -1, SQLITE_STATIC);
   sqlite3_bind_int(st, 2, kWindow);
   std::vector<RawRow> rows;
+  rows.reserve(kWindow);
   while (sqlite3_step(st) == SQLITE_ROW) {
     rows.push_back({text(st, 0), text(st, 1), text(st, 2), text(st, 5), text(st, 6), text(st, 7),
-                    text(st, 8), text(st, 9), text(st, 10), text(st, 13),
-                    sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
-                    sqlite3_column_int64(st, 11), sqlite3_column_int64(st, 12)});
+                    text(st, 8), text(st, 9), text(st, 11), sqlite3_column_int64(st, 3),
+                    sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 10)});
   }
-  sqlite3_finalize(st);
-  std::sort(rows.begin(), rows.end(), [](const RawRow& a, const RawRow& b) {
-    return a.createdAt != b.createdAt ? a.createdAt < b.createdAt : a.msgId < b.msgId;
-  });
+  sqlite3_reset(st);
+  std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
@@ -481,7 +495,7 @@ std::vector<RawRow> rawWindow(sqlite3* db) {
 // oldest first, on the database thread and back) next to raw sqlite3 into plain structs.
 void BM_FirstWindow(benchmark::State& state) {
   fillBoth();
-  sqlite3* db = rawDb().db;
+  RawDb& raw = rawDb();
   Sides sides;
   bool oursFirst = true;
   for (auto _ : state) {
@@ -492,7 +506,7 @@ void BM_FirstWindow(benchmark::State& state) {
       benchmark::DoNotOptimize(records);
     };
     const auto baseline = [&] {
-      std::vector<RawRow> rows = rawWindow(db);
+      std::vector<RawRow> rows = rawWindow(raw);
       if (rows.size() != std::size_t(kWindow)) state.SkipWithError("bad window");
       benchmark::DoNotOptimize(rows);
     };

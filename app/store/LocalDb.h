@@ -15,13 +15,13 @@
 #include "core/async/Awaiters.h"
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
+#include "core/async/ThreadHandoff.h"
 #include "store/LocalSearchHits.h"
 #include "store/SessionDelta.h"
 #include "store/SqliteDatabase.h"
 
 #include <QHash>
 #include <QMap>
-#include <QPromise>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -347,30 +347,27 @@ private:
   template <class V, class Body>
   static core::Task<core::Outcome<V>> queue(QString opName, Body body) {
     if (onDatabaseThread()) co_return refusedNested<V>(opName);
-    // The future only signals the end; the value travels in `slot` and is moved out by this one
-    // awaiting coroutine (a QFuture would hand out copies).
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
-    auto slot = std::make_shared<std::optional<core::Outcome<V>>>();
+    auto ends = core::makeHandoff<core::Outcome<V>>();
     // Only the job holds the action (and the data it carries), so that both are freed on the
-    // database thread, not in this frame on the caller's thread.
-    post([done, slot, held = std::make_shared<Body>(std::move(body))] {
+    // database thread, not in this frame on the caller's thread. A job dropped unrun sends none.
+    struct Job {
+      core::HandoffSender<core::Outcome<V>> sender;
+      Body body;
+    };
+    post([job = std::make_shared<Job>(Job{std::move(ends.first), std::move(body)})] {
       try {
-        slot->emplace(core::Outcome<V>::success((*held)()));
+        job->sender.send(core::Outcome<V>::success(job->body()));
       } catch (const std::exception& e) {
-        slot->emplace(core::Outcome<V>::failure(QString::fromUtf8(e.what())));
+        job->sender.send(core::Outcome<V>::failure(QString::fromUtf8(e.what())));
       } catch (...) {
-        slot->emplace(core::Outcome<V>::failure(QStringLiteral("unknown error")));
+        job->sender.send(core::Outcome<V>::failure(QStringLiteral("unknown error")));
       }
-      done->finish();
     });
-    auto ended = core::awaitFuture(std::move(finished));
-    co_await std::move(ended);
-    if (!*slot)
+    auto ended = co_await std::move(ends.second);
+    if (!ended)
       co_return core::Outcome<V>::failure(QStringLiteral("LocalDb op=") + opName +
                                           QStringLiteral(" ended without a result"));
-    co_return std::move(**slot);
+    co_return std::move(*ended);
   }
 
   template <class V> static core::Outcome<V> refusedNested(const QString& opName) {

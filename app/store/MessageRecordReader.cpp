@@ -112,26 +112,32 @@ im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts
     if (types[column] == SQLITE_NULL) return std::nullopt;
     return shared(column);
   };
-  im::MessageModel m;
   // The same bytes decode to the same object: the row before's is copied rather than parsed.
   const std::string_view extra = st.columnTextView(kExtra);
   const bool sameExtra = texts.repeats(kExtra, extra);
-  m.extra = sameExtra && previous ? previous->extra : extraOf(extra);
-  m.msgId = text::trimmed(textOf(st, kMsgId));
-  m.sessionId = shared(kSessionId);
-  m.senderId = text::trimmed(shared(kSenderId));
+  // Built in one go: a record made first and filled in afterwards would make an empty `extra`
+  // object only to drop it, and assign each text twice.
+  im::MessageModel m{
+      .msgId = text::trimmed(textOf(st, kMsgId)),
+      .sessionId = shared(kSessionId),
+      .senderId = text::trimmed(shared(kSenderId)),
+      .content = textOf(st, kContent),
+      .extra = sameExtra && previous ? previous->extra : extraOf(extra),
+      .createdAt = json::normalizeEpochMillis(st.columnInt(kCreatedAt)),
+      .clientMsgId = std::nullopt,
+      .status = optionalShared(kStatus),
+      .agentDeliveryStatus = optionalShared(kDelivery),
+      .quotedMessageId = types[kQuoted] == SQLITE_NULL
+                             ? std::nullopt
+                             : std::optional<QString>(text::trimmed(textOf(st, kQuoted))),
+      .visibleTo = types[kVisibleTo] == SQLITE_TEXT
+                       ? im::readVisibleTo(Json(std::string(st.columnTextView(kVisibleTo))))
+                       : std::nullopt};
   if (types[kSenderType] == SQLITE_INTEGER) m.senderType = st.columnInt(kSenderType);
   if (types[kMsgType] == SQLITE_INTEGER) m.msgType = st.columnInt(kMsgType);
-  m.content = textOf(st, kContent);
   // A blank content falls back to the texts of `extra`, as the map reader does.
   if (text::isBlank(m.content) && !m.extra.empty())
     m.content = im::messageContentOf(Json{{"content", m.content.toStdString()}}, m.extra);
-  m.createdAt = json::normalizeEpochMillis(st.columnInt(kCreatedAt));
-  if (types[kQuoted] != SQLITE_NULL) m.quotedMessageId = text::trimmed(textOf(st, kQuoted));
-  m.status = optionalShared(kStatus);
-  m.agentDeliveryStatus = optionalShared(kDelivery);
-  if (types[kVisibleTo] == SQLITE_TEXT)
-    m.visibleTo = im::readVisibleTo(Json(std::string(st.columnTextView(kVisibleTo))));
   return m;
 }
 

@@ -3,6 +3,7 @@
 #include "core/async/Awaiters.h"
 #include "core/async/Task.h"
 #include "core/async/TaskCombinators.h"
+#include "core/async/ThreadHandoff.h"
 #include "core/log/Log.h"
 
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <QtTest/QtTest>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace yorb::core;
 
@@ -162,6 +164,7 @@ private Q_SLOTS:
     QTest::newRow("child task") << 1;
     QTest::newRow("future") << 2;
     QTest::newRow("reply") << 3;
+    QTest::newRow("hand-off") << 4;
   }
   void cancellationDropsEachKindOfWait() {
     QFETCH(int, kind);
@@ -173,6 +176,7 @@ private Q_SLOTS:
     promise.start();
     QPromise<int> childGate;
     childGate.start();
+    auto handoff = makeHandoff<int>();
     auto childBody = [&]() -> Task<int> {
       co_return (co_await awaitFuture(childGate.future())).value_or(-1);
     };
@@ -191,6 +195,7 @@ private Q_SLOTS:
         reply->setParent(context); // dies with the owner, before the coroutine is dropped
         co_await awaitReply(reply);
       }
+      if (kind == 4) co_await std::move(handoff.second);
       resumed = true;
     };
     Task<void> task = body(owner);
@@ -204,6 +209,7 @@ private Q_SLOTS:
     promise.finish();
     childGate.addResult(9);
     childGate.finish();
+    std::thread([&] { handoff.first.send(1); }).join(); // finds no waiter left to wake
     QTRY_VERIFY_WITH_TIMEOUT(child.isFinished(), 2000); // the child runs on by itself
     QCOMPARE(child.result(), std::optional<int>(9));
     QTest::qWait(10);
@@ -355,6 +361,37 @@ private Q_SLOTS:
     QTest::qWait(10);
     QCOMPARE(resumed, 1);
     QCOMPARE(value, std::optional<int>(1));
+  }
+
+  // A value handed over from another thread resumes the coroutine on the thread that awaits; a
+  // sender dropped unsent ends the wait with none; one sent before the wait gives it at once.
+  void handoffFromAnotherThreadResumesHere() {
+    auto sent = makeHandoff<std::unique_ptr<int>>();
+    auto dropped = makeHandoff<int>();
+    auto early = makeHandoff<int>();
+    std::optional<std::optional<std::unique_ptr<int>>> value;
+    std::optional<std::optional<int>> none;
+    std::optional<std::optional<int>> first;
+    QThread* resumedOn = nullptr;
+    invokeHeld([&]() -> Task<void> {
+      value = co_await std::move(sent.second);
+      resumedOn = QThread::currentThread();
+    });
+    invokeHeld([&]() -> Task<void> { none = co_await std::move(dropped.second); });
+    QVERIFY(!value && !none);
+    std::thread([&] {
+      QThread::msleep(5);
+      sent.first.send(std::make_unique<int>(7));
+      auto gone = std::move(dropped.first);
+    }).join();
+    early.first.send(3);
+    invokeHeld([&]() -> Task<void> { first = co_await std::move(early.second); });
+    QCOMPARE(first, std::optional<std::optional<int>>(3));
+    QVERIFY(!value); // only the awaiting thread's event loop resumes it
+    QTRY_VERIFY_WITH_TIMEOUT(value && none, 2000);
+    QVERIFY(*value && **value && ***value == 7);
+    QCOMPARE(resumedOn, QThread::currentThread());
+    QCOMPARE(*none, std::optional<int>());
   }
 
   void awaitFutureGivesResultOrNothing() {
