@@ -102,6 +102,45 @@ private Q_SLOTS:
     QTRY_VERIFY(!screen.view.findChild<QWidget*>("languageRow_zh_CN"));
   }
 
+  // Arabic chosen from the login page's button mirrors the interface at once: the application and
+  // the page lay out right to left and the button moves to the other side. English chosen the
+  // same way puts everything back, without a restart.
+  void arabicMirrorsTheInterfaceAndEnglishRestoresIt() {
+    Screen screen(QStringLiteral("/login"));
+    const auto choose = [&screen](const QString& rowName) {
+      auto* button = screen.child<core::LanguageSwitchButton>("languageSwitchButton");
+      if (!button || !test::clickAsUser(button)) return false;
+      QWidget* row = nullptr;
+      if (!QTest::qWaitFor([&] {
+            row = screen.view.findChild<QWidget*>(rowName);
+            return row && test::pointerReaches(row);
+          }))
+        return false;
+      return test::clickAsUser(row) &&
+             QTest::qWaitFor([&] { return !screen.view.findChild<QWidget*>(rowName); });
+    };
+    const auto buttonCentre = [&screen] {
+      auto* button = screen.child<core::LanguageSwitchButton>("languageSwitchButton");
+      return button->mapTo(&screen.view, button->rect().center()).x();
+    };
+    const int leftToRight = buttonCentre();
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    QVERIFY(choose(QStringLiteral("languageRow_ar")));
+    QCOMPARE(i18n::currentAppLocale()->code(), QStringLiteral("ar"));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    QVERIFY(screen.view.currentPage()->isRightToLeft());
+    QTRY_VERIFY(qAbs(buttonCentre() - (screen.view.width() - 1 - leftToRight)) <= 1);
+    QVERIFY(!test::grabScreen(&screen.view, QStringLiteral("auth"), QStringLiteral("login-ar"),
+                              {1280, 800}, false)
+                 .isEmpty());
+
+    QVERIFY(choose(QStringLiteral("languageRow_en_US")));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QVERIFY(!screen.view.currentPage()->isRightToLeft());
+    QTRY_COMPARE(buttonCentre(), leftToRight);
+  }
+
   // The pages under the top one read in the new language too; the compact button is on the
   // registration page.
   void pagesBelowFollow() {
