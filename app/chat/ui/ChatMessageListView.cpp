@@ -598,15 +598,15 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     }
     p.setFont(nameFont);
     p.setPen(row.self ? nameColor : row.avatarColor);
-    // Each runs in its own direction: a Latin name or a date reads the same in Arabic.
+    // The name runs in its own direction (a Latin name keeps its punctuation in Arabic); the
+    // time, a text of the interface's language, in the interface's.
     const Qt::LayoutDirection direction = p.layoutDirection();
     p.setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     p.drawText(QPointF(m.x(nameX, nm.horizontalAdvance(name)), baseline), name);
+    p.setLayoutDirection(direction);
     p.setFont(timeFont);
     p.setPen(faded(t.colors.onSurface, 0.5));
-    p.setLayoutDirection(Qt::LeftToRight);
     p.drawText(QPointF(m.x(timeX, timeWidth), baseline), row.time);
-    p.setLayoutDirection(direction);
   }
   if (row.status) {
     QFont sf = t.font(theme::TextStyle{}.withSize(11 * scale));

@@ -215,8 +215,11 @@ private Q_SLOTS:
       ++(self ? own : agent);
     }
     QVERIFY(own >= 3 && agent == 1);
-    for (const core::LetterAvatar* avatar : viewport->findChildren<core::LetterAvatar*>())
-      if (avatar->isVisible()) QVERIFY(avatar->x() > w / 2);
+    // The agent's avatar beside its bubble, on the right.
+    const QList<core::LetterAvatar*> avatars = viewport->findChildren<core::LetterAvatar*>();
+    QVERIFY(std::any_of(avatars.cbegin(), avatars.cend(), [w](const core::LetterAvatar* a) {
+      return a->isVisible() && a->x() > w - 52;
+    }));
 
     applyScreenLook({});
     QTRY_VERIFY(!boxes().isEmpty() && std::all_of(boxes().cbegin(), boxes().cend(), [w](auto b) {
