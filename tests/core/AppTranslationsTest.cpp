@@ -14,6 +14,7 @@ using yorb::core::Preferences;
 using yorb::test::awaitTask;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<yorb::i18n::AppLocale>)
 
 namespace {
 
@@ -72,6 +73,28 @@ private Q_SLOTS:
     QFETCH(QString, locale);
     const std::optional<AppLocale> found = yorb::i18n::localeFromCode(code);
     QCOMPARE(found ? found->code() : QString(), locale);
+  }
+
+  // Arabic is the one supported language written right to left; an unknown language or none
+  // stays left to right.
+  void layoutDirectionFollowsTheLanguage_data() {
+    QTest::addColumn<std::optional<AppLocale>>("locale");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("ar") << std::optional<AppLocale>({"ar", ""}) << true;
+    QTest::newRow("ar_EG") << std::optional<AppLocale>({"ar", "EG"}) << true;
+    for (const auto& code : yorb::i18n::translationLocaleCodes()) {
+      if (code == u"ar") continue;
+      QTest::newRow(qPrintable(code)) << yorb::i18n::localeFromCode(code) << false;
+    }
+    QTest::newRow("unknown") << std::optional<AppLocale>({"zz", ""}) << false;
+    QTest::newRow("empty") << std::optional<AppLocale>({"", ""}) << false;
+    QTest::newRow("none") << std::optional<AppLocale>() << false;
+  }
+  void layoutDirectionFollowsTheLanguage() {
+    QFETCH(std::optional<AppLocale>, locale);
+    QFETCH(bool, rightToLeft);
+    QCOMPARE(yorb::i18n::layoutDirectionOf(locale),
+             rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
   }
 
   // A locale whose asset is missing, broken or not an object is left out with its alias; the

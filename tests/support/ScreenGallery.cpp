@@ -2,6 +2,7 @@
 
 #ifdef YORB_TEST_WIDGETS
 
+#include "core/i18n/AppLocale.h"
 #include "core/i18n/Translations.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/Theme.h"
@@ -29,6 +30,9 @@ void applyScreenLook(const ScreenLook& look) {
   QFile file(QStringLiteral(YORB_SOURCE_DIR "/app/assets/i18n/%1.json").arg(look.locale));
   if (file.open(QIODevice::ReadOnly))
     i18n::setTranslationTable(i18n::translationTableFromJson(file.readAll()));
+  // The direction of the look's language, as the application takes it (Arabic right to left).
+  QApplication::setLayoutDirection(
+      i18n::layoutDirectionOf(i18n::AppLocale{look.locale.section(u'_', 0, 0), {}}));
   theme::loadIconFont();
   theme::ThemeState::instance().setBrightness(look.dark ? theme::Brightness::dark
                                                         : theme::Brightness::light);
@@ -36,7 +40,9 @@ void applyScreenLook(const ScreenLook& look) {
 }
 
 QString screenName(const QString& base, const ScreenLook& look) {
-  return look.locale.startsWith(QLatin1String("zh")) ? base + QStringLiteral("-zh") : base;
+  if (look.locale.startsWith(QLatin1String("zh"))) return base + QStringLiteral("-zh");
+  if (look.locale.startsWith(QLatin1String("ar"))) return base + QStringLiteral("-ar");
+  return base;
 }
 
 QString screensRoot() {

@@ -21,11 +21,12 @@ struct ScreenLook {
 // Light and dark, each in English and in Chinese.
 QList<ScreenLook> allScreenLooks();
 
-// Switches the application to a look: its theme (palette, style sheet, fonts) and the translation
-// table of its locale, read from app/assets/i18n.
+// Switches the application to a look: its theme (palette, style sheet, fonts), the translation
+// table of its locale, read from app/assets/i18n, and the layout direction of its language.
 void applyScreenLook(const ScreenLook& look);
 
-// "<base>" for English, "<base>-zh" for Chinese, so both languages sit side by side.
+// "<base>" for English, "<base>-zh" for Chinese, "<base>-ar" for Arabic, so the languages sit
+// side by side.
 QString screenName(const QString& base, const ScreenLook& look);
 
 // The gallery folder (build/test/screens).

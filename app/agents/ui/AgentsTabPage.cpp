@@ -14,6 +14,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/PageAppBar.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -90,7 +92,10 @@ private:
         y += rowHeight + gap_;
         rowHeight = 0;
       }
-      if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
+      // Filled from the leading side.
+      const Qt::LayoutDirection direction =
+          parentWidget() ? parentWidget()->layoutDirection() : Qt::LeftToRight;
+      if (apply) item->setGeometry(QStyle::visualRect(direction, rect, QRect(QPoint(x, y), hint)));
       x += hint.width() + gap_;
       rowHeight = std::max(rowHeight, hint.height());
     }
@@ -239,14 +244,16 @@ protected:
     const QRectF chipRect((width() - chip) / 2.0, 0, chip, headerHeight());
     p.fillRect(chipRect, t.colors.surface);
     qreal x = chipRect.left() + 6;
+    const core::Mirror m(this);
     if (hostIcon_ || handle) {
-      core::paintIcon(p, QRectF(x, (headerHeight() - icon) / 2.0, icon, icon),
+      core::paintIcon(p, m.rect(QRectF(x, (headerHeight() - icon) / 2.0, icon, icon)),
                       hostIcon_ ? theme::AppIcon::computer : theme::AppIcon::moreVertical, icon,
                       hostIcon_ ? t.colors.primary : t.palette.secondaryText);
       x += icon + 4;
     }
     p.setPen(style.color);
-    p.drawText(QRectF(x, 0, textWidth + 1, headerHeight()), Qt::AlignVCenter | Qt::AlignLeft, text);
+    p.drawText(m.rect(QRectF(x, 0, textWidth + 1, headerHeight())),
+               Qt::AlignVCenter | Qt::AlignLeft, text);
   }
 
   void dragEnterEvent(QDragEnterEvent* event) override {

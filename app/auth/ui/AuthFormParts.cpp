@@ -7,6 +7,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LanguageSwitchButton.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
@@ -106,14 +107,19 @@ void addPasswordToggle(const QList<QLineEdit*>& fields, const QString& tooltip) 
   QList<QPointer<core::IconButton>> eyes;
   for (QLineEdit* field : fields) {
     field->setEchoMode(QLineEdit::Password);
-    field->setTextMargins(0, 0, 32, 0);
+    // Room for the eye on the trailing side.
+    core::followLayoutDirection(field, [field] {
+      field->setTextMargins(core::visualMargins(field, {0, 0, 32, 0}));
+    });
     auto* eye = new core::IconButton(theme::AppIcon::visibility, tooltip, field);
     eye->setObjectName(field->objectName() + QStringLiteral("Toggle"));
     eye->setFixedSize(36, 36);
     eye->setCursor(Qt::PointingHandCursor);
     eye->setFocusPolicy(Qt::NoFocus);
     auto* inField = new QHBoxLayout(field);
-    inField->setContentsMargins(0, 0, 4, 0);
+    core::followLayoutDirection(field, [field, inField] {
+      inField->setContentsMargins(core::visualMargins(field, {0, 0, 4, 0}));
+    });
     inField->addStretch(1);
     inField->addWidget(eye);
     edits << field;

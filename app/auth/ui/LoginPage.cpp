@@ -19,6 +19,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LanguageSwitchButton.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/SharedViews.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -319,14 +320,18 @@ QWidget* LoginPage::buildForm(QWidget* parent) {
   account_ = authField(i18n::tr(u"login_account"), "loginAccountField", form_);
   password_ = authField(i18n::tr(u"login_password"), "loginPasswordField", form_);
   password_->setEchoMode(QLineEdit::Password);
-  password_->setTextMargins(0, 0, 32, 0);
+
   eye_ = new core::IconButton(theme::AppIcon::visibility, i18n::tr(u"login_password"), password_);
   eye_->setObjectName(QStringLiteral("loginPasswordToggle"));
   eye_->setFixedSize(36, 36);
   eye_->setCursor(Qt::PointingHandCursor);
   eye_->setFocusPolicy(Qt::NoFocus);
   auto* inField = new QHBoxLayout(password_);
-  inField->setContentsMargins(0, 0, 4, 0);
+  // Room for the eye on the trailing side.
+  core::followLayoutDirection(password_, [field = password_, inField] {
+    field->setTextMargins(core::visualMargins(field, {0, 0, 32, 0}));
+    inField->setContentsMargins(core::visualMargins(field, {0, 0, 4, 0}));
+  });
   inField->addStretch(1);
   inField->addWidget(eye_);
   connect(eye_, &core::IconButton::clicked, this, [this] {

@@ -178,6 +178,8 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   phone_ = authField(i18n::tr(u"phone_login_phone_hint"), "phoneNumberField", host);
   phone_->setToolTip(i18n::tr(u"phone_login_phone_label"));
   phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  // Numbers read left to right in any interface.
+  phone_->setLayoutDirection(Qt::LeftToRight);
   core::attachDigitsOnlyInputFormatter(phone_);
   phoneRow->addWidget(country_);
   phoneRow->addWidget(phone_, 1);
@@ -203,6 +205,7 @@ PhoneLoginPage::PhoneLoginPage(const core::RouteInstance& route, QWidget* parent
   code_ = authField(QStringLiteral("6"), "phoneCodeField", host);
   code_->setPlaceholderText(i18n::tr(u"phone_login_code_label"));
   code_->setInputMethodHints(Qt::ImhDigitsOnly);
+  code_->setLayoutDirection(Qt::LeftToRight);
   core::attachDigitsOnlyInputFormatter(code_);
   code_->setMaxLength(kSmsCodeLength);
   send_ = new BusyButton(i18n::tr(u"phone_login_send_code"), 16, host);

@@ -4,6 +4,7 @@
 #include "core/i18n/Translations.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -137,18 +138,21 @@ void RegionPicker::paintEvent(QPaintEvent*) {
   p.setPen(QPen(t.palette.divider, 1));
   p.setBrush(hovered_ || isDown() ? t.palette.inputFill : t.palette.surface);
   p.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+  // Flag, name and mark from the leading side.
+  const core::Mirror m(this);
   qreal x = kChipPadding;
   const QString flag = regionDisplay(region_.value()).flag;
   p.setFont(t.font(t.text.labelLarge));
   p.setPen(t.palette.text);
   const qreal flagWidth = QFontMetricsF(p.font()).horizontalAdvance(flag);
-  p.drawText(QRectF(x, 0, flagWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, flag);
+  p.drawText(m.rect(QRectF(x, 0, flagWidth + 1, height())), Qt::AlignVCenter | Qt::AlignLeft, flag);
   x += flagWidth + 6;
   p.setFont(chipFont(t));
   const qreal nameWidth = QFontMetricsF(p.font()).horizontalAdvance(label());
-  p.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+  p.drawText(m.rect(QRectF(x, 0, nameWidth + 1, height())), Qt::AlignVCenter | Qt::AlignLeft,
+             label());
   x += nameWidth + 2;
-  core::paintIcon(p, QRectF(x, (height() - kMarkSize) / 2.0, kMarkSize, kMarkSize),
+  core::paintIcon(p, m.rect(QRectF(x, (height() - kMarkSize) / 2.0, kMarkSize, kMarkSize)),
                   theme::AppIcon::arrowDropDown, kMarkSize, t.palette.secondaryText);
 }
 

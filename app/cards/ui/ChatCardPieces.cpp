@@ -4,6 +4,7 @@
 #include "core/text/TextTrim.h"
 #include "core/theme/TextStyles.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QApplication>
@@ -178,15 +179,21 @@ void ChatCardText::paintEvent(QPaintEvent*) {
   const QFontMetricsF fm(font_);
   const int step = lineStep();
   const Lines lines = linesFor(width());
+  // Lines start at the leading edge.
+  const core::Mirror m(this);
   for (qsizetype i = 0; i < lines.texts.size(); ++i) {
     const qreal top = qreal(i * step);
     const qreal baseline = top + (step - fm.height()) / 2 + fm.ascent();
-    p.drawText(QPointF(0, baseline), lines.texts[i]);
+    const qreal advance = fm.horizontalAdvance(lines.texts[i]);
+    const qreal x = m.x(0.0, advance);
+    // A line runs in its own text's direction: a Latin sentence keeps its full stop at its end.
+    p.setLayoutDirection(lines.texts[i].isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    p.drawText(QPointF(x, baseline), lines.texts[i]);
     if (underline_.isValid()) {
       const qreal y = baseline + qMax<qreal>(1.5, fm.underlinePos());
       p.save();
       p.setPen(QPen(underline_, 1));
-      p.drawLine(QPointF(0, y), QPointF(fm.horizontalAdvance(lines.texts[i]), y));
+      p.drawLine(QPointF(x, y), QPointF(x + advance, y));
       p.restore();
     }
   }
@@ -415,7 +422,8 @@ int ChatCardFlowRow::place(int width, bool apply) const {
       y += lineHeight + lineSpacing_;
       lineHeight = 0;
     }
-    if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+    if (apply)
+      item->setGeometry(core::Mirror(width, isRightToLeft()).rect(QRect(QPoint(x, y), size)));
     x += size.width() + spacing_;
     lineHeight = qMax(lineHeight, size.height());
   }

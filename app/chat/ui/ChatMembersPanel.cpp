@@ -19,6 +19,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
@@ -129,7 +130,10 @@ public:
     add_->setProperty("variant", QStringLiteral("text"));
     add_->setCursor(Qt::PointingHandCursor);
     add_->setIcon(core::glyphIcon(theme::AppIcon::personAdd, 18, t.colors.primary));
-    add_->setLayoutDirection(Qt::RightToLeft); // the icon at the end
+    // The icon at the end: the button runs against the interface's direction.
+    core::followLayoutDirection(this, [this] {
+      add_->setLayoutDirection(isRightToLeft() ? Qt::LeftToRight : Qt::RightToLeft);
+    });
     connect(add_, &QPushButton::clicked, this, [this] { invite(); });
     header->addWidget(add_);
     column->addLayout(header);

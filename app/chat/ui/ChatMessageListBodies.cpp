@@ -9,6 +9,7 @@
 #include "chat/ui/MessageBubbleBadges.h"
 #include "chat/ui/MessageBubbleBody.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "records/MessageModel.h"
 
@@ -83,9 +84,10 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     in.cardContext.actionHandler = &c_.cardActions();
     in.cardContext.messageId = m.msgId;
     in.margin = QMargins(4, row.showHeader ? 1 : 4, 4, 4);
-    // Square at the top corner on the sender's side.
-    in.radii.topLeft = row.self ? 12 : 0;
-    in.radii.topRight = row.self ? 0 : 12;
+    // Square at the top corner on the sender's side (own messages on the trailing side).
+    const bool senderOnRight = row.self != isRightToLeft();
+    in.radii.topLeft = senderOnRight ? 12 : 0;
+    in.radii.topRight = senderOnRight ? 0 : 12;
     if (!slot.body) {
       slot.body = new MessageBubbleBody(std::move(in), {}, viewport());
       slot.body->setProperty(kBodyKeyProperty, row.key);
@@ -118,7 +120,8 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     slot.avatar->deleteLater();
     slot.avatar = nullptr;
   }
-  slot.body->setBadgeRoom(badgeRoom(row), badgeBoxWidth(row));
+  slot.body->setBadgeRoom(core::Mirror(0, isRightToLeft()).margins(badgeRoom(row)),
+                          badgeBoxWidth(row));
   const int column = row.column();
   if (row.bodyWidth == row.width) {
     // Already measured at this width: only a change of what it shows (a layout request of a
@@ -141,11 +144,15 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
   slot.body->layout()->activate();
   const QRect box = slot.body->box()->geometry();
   const QMargins m = slot.body->layout()->contentsMargins();
-  row.frame =
-      box.isValid()
-          ? QRectF(row.columnLeft() + box.x() - m.left(), row.headerHeight + box.y() - m.top(),
-                   box.width() + m.left() + m.right(), box.height() + m.top() + m.bottom())
-          : QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
+  // The body lays its box out in its own direction; the frame is kept from the leading edge.
+  const core::Mirror inBody(column, isRightToLeft());
+  const QRect leadingBox = inBody.rect(box);
+  const int leadingMargin = inBody.rtl() ? m.right() : m.left();
+  row.frame = box.isValid()
+                  ? QRectF(row.columnLeft() + leadingBox.x() - leadingMargin,
+                           row.headerHeight + box.y() - m.top(), box.width() + m.left() + m.right(),
+                           box.height() + m.top() + m.bottom())
+                  : QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
   placeBadges(row, slot, box);
   finishBubbleHeight(row);
   return true;
@@ -181,7 +188,10 @@ void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRec
     if (!slot.visibleToBadge)
       slot.visibleToBadge = new VisibleToBadge(row.visibleToText, fontScale(), slot.body);
     slot.visibleToBadge->setToolTip(row.visibleToText);
-    slot.visibleToBadge->move(box.right() + 1 - kVisibleToRight - slot.visibleToBadge->width(),
+    // On the box's trailing side.
+    const int w = slot.visibleToBadge->width();
+    slot.visibleToBadge->move(isRightToLeft() ? box.left() + kVisibleToRight
+                                              : box.right() + 1 - kVisibleToRight - w,
                               box.top() + kVisibleToTop);
     slot.visibleToBadge->show();
     slot.visibleToBadge->raise();
@@ -199,7 +209,9 @@ void ChatMessageListView::placeBadges(const Row& row, BodySlot& slot, const QRec
           },
           slot.body);
     }
-    slot.auditBadge->move(box.right() + 1 - kAuditRight - slot.auditBadge->width(),
+    const int w = slot.auditBadge->width();
+    slot.auditBadge->move(isRightToLeft() ? box.left() + kAuditRight
+                                          : box.right() + 1 - kAuditRight - w,
                           box.bottom() + 1 - kAuditBottom - slot.auditBadge->height());
     slot.auditBadge->show();
     slot.auditBadge->raise();
@@ -250,14 +262,17 @@ void ChatMessageListView::placeBodies() {
   for (const auto& [i, slot] : live) {
     const Row& row = *rows_[i];
     const int top = tops_[i] - offset;
+    // Rows are laid out from the leading edge: mirrored in a right-to-left interface.
+    const core::Mirror m(row.width, isRightToLeft());
     if (slot->body) {
-      slot->body->move(kListPadSide + int(row.columnLeft()), top + int(row.headerHeight));
+      slot->body->move(kListPadSide + m.x(int(row.columnLeft()), row.column()),
+                       top + int(row.headerHeight));
       slot->body->show();
     }
     if (slot->avatar) {
       // The 32-pixel avatar at the top centre of a 44 x 44 box, 4 from the top and the side.
       const int x = row.self ? row.width - 4 - 44 + 6 : 4 + 6;
-      slot->avatar->move(kListPadSide + x, top + 4);
+      slot->avatar->move(kListPadSide + m.x(x, kListAvatarSize), top + 4);
       slot->avatar->show();
     }
   }

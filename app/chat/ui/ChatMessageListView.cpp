@@ -17,6 +17,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/theme/AppIcons.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
@@ -56,15 +57,17 @@ QFont loadingPillFont(const theme::Theme& t, double scale) {
 }
 
 // The pill of a history load: a spinner and the text, or the text alone once nothing loads.
-void paintHistoryPill(QPainter& p, const theme::Theme& t, const QRectF& pill, const QString& text,
-                      bool loading, double scale) {
+// `pill` is placed from the leading edge; `m` turns it into the row's own coordinates.
+void paintHistoryPill(QPainter& p, const theme::Theme& t, const core::Mirror& m, const QRectF& pill,
+                      const QString& text, bool loading, double scale) {
   p.setPen(Qt::NoPen);
   p.setBrush(faded(t.colors.surface, 0.88));
-  p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  const QRectF shown = m.rect(pill);
+  p.drawRoundedRect(shown, shown.height() / 2, shown.height() / 2);
   p.setFont(loadingPillFont(t, scale));
   p.setPen(faded(t.colors.onSurface, 0.85));
   if (!loading) {
-    p.drawText(pill, Qt::AlignCenter, text);
+    p.drawText(shown, Qt::AlignCenter, text);
     return;
   }
   const QRectF spinner(pill.left() + 12, pill.center().y() - 6, 12, 12);
@@ -73,11 +76,11 @@ void paintHistoryPill(QPainter& p, const theme::Theme& t, const QRectF& pill, co
   pen.setCapStyle(Qt::RoundCap);
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
-  p.drawArc(spinner, 90 * 16, -270 * 16);
+  p.drawArc(m.rect(spinner), 90 * 16, -270 * 16);
   p.restore();
   QRectF textRect = pill;
   textRect.setLeft(spinner.right() + 6);
-  p.drawText(textRect.adjusted(0, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+  p.drawText(m.rect(textRect.adjusted(0, 0, -12, 0)), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 } // namespace
@@ -421,6 +424,18 @@ void ChatMessageListView::showEvent(QShowEvent* event) {
   placeBodies();
 }
 
+void ChatMessageListView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() != QEvent::LayoutDirectionChange) return;
+  // Rows and bodies are laid out again for the other side: corners, badges and avatars swap.
+  for (const auto& row : rows_)
+    row->width = -1;
+  for (const auto& slot : bodies_)
+    slot->signature.clear();
+  relayout();
+  viewport()->update();
+}
+
 void ChatMessageListView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (marks_) marks_->setGeometry(viewport()->rect());
@@ -447,19 +462,25 @@ QString ChatMessageListView::senderNameAt(int messageIndex) const {
   return {};
 }
 
+qreal ChatMessageListView::leadingX(qreal x) const {
+  return isRightToLeft() ? viewport()->width() - x : x;
+}
+
 int ChatMessageListView::messageIndexAt(QPoint point) const {
   const int y = point.y() + verticalScrollBar()->value();
+  const qreal x = leadingX(point.x());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = *rows_[i];
     if (row.kind != Row::Kind::bubble) continue;
     const QRectF frame = row.frame.translated(kPadSide, tops_[i]);
-    if (frame.contains(QPointF(point.x(), y))) return row.index;
+    if (frame.contains(QPointF(x, y))) return row.index;
   }
   return -1;
 }
 
 void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
-  const QPointF point(event->position().x(), event->position().y() + verticalScrollBar()->value());
+  const QPointF point(leadingX(event->position().x()),
+                      event->position().y() + verticalScrollBar()->value());
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = *rows_[i];
     if (row.kind != Row::Kind::bubble || row.retryRect.isNull()) continue;
@@ -517,6 +538,8 @@ void ChatMessageListView::paintFrame(QPainter& p) {
 void ChatMessageListView::paintRow(QPainter& p, const Row& row, int top) {
   const theme::Theme& t = core::themeOf(this);
   const double scale = fontScale();
+  // Rows are laid out from the leading edge; `m` mirrors them in a right-to-left interface.
+  const core::Mirror m(row.width, isRightToLeft());
   p.save();
   p.translate(kPadSide, 0);
   switch (row.kind) {
@@ -524,7 +547,7 @@ void ChatMessageListView::paintRow(QPainter& p, const Row& row, int top) {
     break;
   case Row::Kind::history:
     if (!row.pillText.isEmpty())
-      paintHistoryPill(p, t, row.pill.translated(0, top), row.pillText,
+      paintHistoryPill(p, t, m, row.pill.translated(0, top), row.pillText,
                        c_.bindableLoadingOlder().value(), scale);
     break;
   case Row::Kind::status:
@@ -533,21 +556,23 @@ void ChatMessageListView::paintRow(QPainter& p, const Row& row, int top) {
     p.setPen(Qt::NoPen);
     const bool note = row.kind == Row::Kind::note;
     p.setBrush(note ? faded(t.colors.onSurface, 0.12) : faded(t.colors.surface, 0.95));
-    p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    p.drawRoundedRect(m.rect(pill), pill.height() / 2, pill.height() / 2);
     p.setFont(t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500)));
     p.setPen(faded(t.colors.onSurface, 0.9));
     if (note) {
-      p.drawText(pill.adjusted(12, 4, -12, -4), Qt::AlignCenter | Qt::TextWordWrap, row.pillText);
+      p.drawText(m.rect(pill.adjusted(12, 4, -12, -4)), Qt::AlignCenter | Qt::TextWordWrap,
+                 row.pillText);
     } else {
       // Three dots, one lit, before the text.
       const QColor green(0x1F, 0x9D, 0x63);
       for (int d = 0; d < 3; ++d) {
         p.setPen(Qt::NoPen);
         p.setBrush(faded(green, d == 0 ? 1.0 : 0.28));
-        p.drawEllipse(QRectF(pill.left() + 12 + d * 10, pill.center().y() - 3, 6, 6));
+        p.drawEllipse(m.rect(QRectF(pill.left() + 12 + d * 10, pill.center().y() - 3, 6, 6)));
       }
       p.setPen(faded(t.colors.onSurface, 0.9));
-      p.drawText(pill.adjusted(12 + 34, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, row.pillText);
+      p.drawText(m.rect(pill.adjusted(12 + 34, 0, -12, 0)), Qt::AlignVCenter | Qt::AlignLeft,
+                 row.pillText);
     }
     break;
   }
@@ -562,9 +587,10 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
   const theme::Theme& t = core::themeOf(this);
   const double scale = fontScale();
   const int width = row.width;
+  const core::Mirror m(width, isRightToLeft());
   if (c_.selectionMode() && row.canForward)
-    paintSelectableMessageRowBackground(p, row.frame.translated(0, top), c_.isSelected(row.key),
-                                        t.colors.primary);
+    paintSelectableMessageRowBackground(p, m.rect(row.frame.translated(0, top)),
+                                        c_.isSelected(row.key), t.colors.primary);
   if (row.showHeader) {
     QFont nameFont = t.font(theme::TextStyle{}.withSize(12 * scale).withWeight(500));
     QFont timeFont = t.font(theme::TextStyle{}.withSize(10 * scale));
@@ -593,22 +619,29 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     }
     p.setFont(nameFont);
     p.setPen(row.self ? nameColor : row.avatarColor);
-    p.drawText(QPointF(nameX, baseline), name);
+    // The name runs in its own direction (a Latin name keeps its punctuation in Arabic); the
+    // time, a text of the interface's language, in the interface's.
+    const Qt::LayoutDirection direction = p.layoutDirection();
+    p.setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    p.drawText(QPointF(m.x(nameX, nm.horizontalAdvance(name)), baseline), name);
+    p.setLayoutDirection(direction);
     p.setFont(timeFont);
     p.setPen(faded(t.colors.onSurface, 0.5));
-    p.drawText(QPointF(timeX, baseline), row.time);
+    p.drawText(QPointF(m.x(timeX, timeWidth), baseline), row.time);
   }
   if (row.status) {
     QFont sf = t.font(theme::TextStyle{}.withSize(11 * scale));
     p.setFont(sf);
     p.setPen(row.status->error ? kErrorRed : faded(t.colors.onSurface, 0.6));
-    p.drawText(row.statusRect.translated(0, top), Qt::AlignVCenter | Qt::AlignLeft, row.statusText);
+    p.drawText(m.rect(row.statusRect.translated(0, top)), Qt::AlignVCenter | Qt::AlignLeft,
+               row.statusText);
     if (!row.retryText.isEmpty()) {
       QFont link = sf;
       link.setUnderline(true);
       p.setFont(link);
       p.setPen(kErrorRed);
-      p.drawText(row.retryRect.translated(0, top), Qt::AlignVCenter | Qt::AlignLeft, row.retryText);
+      p.drawText(m.rect(row.retryRect.translated(0, top)), Qt::AlignVCenter | Qt::AlignLeft,
+                 row.retryText);
     }
   }
 }
@@ -616,6 +649,7 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
 void ChatMessageListView::paintSelectionMarks(QPainter& p) {
   if (!c_.selectionMode() || c_.messageView().isEmpty()) return;
   const QColor accent = core::themeOf(this).colors.primary;
+  const core::Mirror m(viewport()->width(), isRightToLeft());
   const int offset = verticalScrollBar()->value();
   const int height = viewport()->height();
   auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
@@ -623,8 +657,9 @@ void ChatMessageListView::paintSelectionMarks(QPainter& p) {
   for (; i < rows_.size() && tops_[i] < offset + height + 20; ++i) {
     const Row& row = *rows_[i];
     if (row.kind != Row::Kind::bubble || !row.canForward || row.height <= 0) continue;
-    paintSelectableMessageRowCheck(p, row.frame.translated(kPadSide, tops_[i] - offset), row.self,
-                                   c_.isSelected(row.key), accent);
+    // An own message's mark stays on the trailing side.
+    paintSelectableMessageRowCheck(p, m.rect(row.frame.translated(kPadSide, tops_[i] - offset)),
+                                   row.self != m.rtl(), c_.isSelected(row.key), accent);
   }
 }
 
@@ -645,7 +680,9 @@ void ChatMessageListView::repaintMessageRow(const QString& key) {
     const Row& row = *rows_[i];
     if (row.kind != Row::Kind::bubble || row.key != key) continue;
     // The row with the check mark that reaches above its frame.
-    const QRect area = row.frame.translated(kPadSide, tops_[i] - offset).toAlignedRect();
+    const QRect area = core::Mirror(viewport()->width(), isRightToLeft())
+                           .rect(row.frame.translated(kPadSide, tops_[i] - offset))
+                           .toAlignedRect();
     const QRect dirty = area.adjusted(-2, -12, 2, 2);
     viewport()->update(dirty);
     if (marks_) marks_->update(dirty);
@@ -675,7 +712,7 @@ void ChatMessageListView::paintEmpty(QPainter& p) {
     const QString text = i18n::tr(u"common_loading");
     const qreal w = QFontMetricsF(loadingPillFont(t, scale)).horizontalAdvance(text) + 24 + 18;
     const QRectF pill(area.center().x() - w / 2, area.center().y() - 10, w, 20);
-    paintHistoryPill(p, t, pill, text, true, scale);
+    paintHistoryPill(p, t, core::Mirror(area.width(), isRightToLeft()), pill, text, true, scale);
     return;
   }
   const qreal circle = 64;

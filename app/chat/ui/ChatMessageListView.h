@@ -75,6 +75,7 @@ Q_SIGNALS:
 protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +84,8 @@ protected:
 
 private:
   struct Row;
+  // A viewport x as a distance from the leading edge, where rows are laid out.
+  qreal leadingX(qreal x) const;
   void rebuildRows();
   void relayout();
   void ensureLayout(Row& row);

@@ -120,10 +120,6 @@ public:
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    if (layoutDirection() == Qt::RightToLeft) {
-      p.translate(width(), 0);
-      p.scale(-1, 1);
-    }
     core::paintIcon(p, QRectF(rect()), theme::AppIcon::chevronRight, kIcon,
                     theme::withOpacity(Qt::white, 0.7));
   }

@@ -12,12 +12,14 @@
 #include "core/ui/DialogParts.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/ImagePainting.h"
 #include "media/MediaUrls.h"
 #include "media/UserImageCacheManager.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,9 +112,20 @@ QSize MessageAttachmentList::sizeHint() const {
 }
 
 void MessageAttachmentList::resizeEvent(QResizeEvent*) {
+  placeTiles();
+}
+
+void MessageAttachmentList::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) placeTiles();
+}
+
+void MessageAttachmentList::placeTiles() {
+  // The grid fills from the leading side.
   const AttachmentGridLayout grid = layoutGrid();
+  const core::Mirror m(this);
   for (int i = 0; i < tiles_.size(); ++i)
-    tiles_[i]->setGeometry(grid.tileRect(i).toRect());
+    tiles_[i]->setGeometry(m.rect(grid.tileRect(i).toRect()));
 }
 
 core::Task<void> MessageAttachmentList::openAllAttachments() {

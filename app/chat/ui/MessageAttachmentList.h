@@ -45,8 +45,10 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent*) override;
+  void changeEvent(QEvent* event) override;
 
 private:
+  void placeTiles();
   ChatAttachmentTile* buildTile(int index, const AttachmentGridLayout& grid);
   AttachmentGridLayout layoutAt(qreal width) const;
 

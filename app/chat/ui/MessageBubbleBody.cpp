@@ -12,6 +12,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMessagePreview.h"
@@ -54,13 +55,13 @@ QPainterPath roundedPath(const QRectF& r, const BubbleCornerRadii& radii) {
   return path;
 }
 
-// The one-line quote with its bar on the left.
+// The one-line quote with its bar on the leading side.
 class QuoteHeader : public QWidget {
 public:
   QuoteHeader(const QString& text, const QColor& color, qreal scale) : color_(color) {
     setObjectName(QStringLiteral("chat_message_quote_header"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(9, 1, 0, 1);
+    row_ = new QHBoxLayout(this);
+    placeText();
     auto* label = new core::ElidedLabel(text);
     theme::TextStyle style;
     style.size = 12 * scale;
@@ -68,17 +69,25 @@ public:
     label->setStyle(style);
     // The quote may widen the bubble up to its cap; beyond that it is elided.
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(label, 1);
+    row_->addWidget(label, 1);
   }
 
 protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(QRectF(0, 0, 3, height()), faded(color_, 0.3));
+    p.fillRect(core::Mirror(this).rect(QRectF(0, 0, 3, height())), faded(color_, 0.3));
+  }
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placeText();
   }
 
 private:
+  // The text clear of the bar, on the leading side.
+  void placeText() { row_->setContentsMargins(core::Mirror(this).margins({9, 1, 0, 1})); }
+
   QColor color_;
+  QHBoxLayout* row_;
 };
 
 QLabel* loadingLabel(const QColor& color, qreal scale) {

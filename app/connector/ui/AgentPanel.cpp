@@ -10,6 +10,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -210,9 +211,12 @@ void AgentPanelChip::paintEvent(QPaintEvent*) {
   p.setBrush(hovered_ || hasFocus() ? t.selection() : QColor(Qt::transparent));
   p.drawRoundedRect(r, 10, 10);
 
+  // Icon and texts from the leading side.
+  const core::Mirror m(this);
   const QRectF icon(10, (height() - kPanelChipIcon) / 2.0, kPanelChipIcon, kPanelChipIcon);
-  paintAgentClientIcon(p, icon, group_.type, t, true);
-  paintStatusDot(p, QPointF(icon.right() - 4, icon.bottom() - 4), 4.5,
+  const QRectF shownIcon = m.rect(icon);
+  paintAgentClientIcon(p, shownIcon, group_.type, t, true);
+  paintStatusDot(p, QPointF(shownIcon.right() - 4, shownIcon.bottom() - 4), 4.5,
                  agentStatusColor(group_.status), t.colors.surface);
 
   const qreal left = icon.right() + 10;
@@ -229,11 +233,11 @@ void AgentPanelChip::paintEvent(QPaintEvent*) {
   qreal y = (height() - textHeight) / 2;
   p.setFont(labelFont);
   p.setPen(t.colors.onSurface);
-  drawTwoLines(p, QRectF(left, y, width, labelLine * 2), group_.type.label);
+  drawTwoLines(p, m.rect(QRectF(left, y, width, labelLine * 2)), group_.type.label);
   y += labelLine * (labelWraps ? 2 : 1) + 2;
   p.setFont(smallFont);
   p.setPen(t.colors.onSurfaceVariant);
-  drawTwoLines(p, QRectF(left, y, width, smallLine * 2), subtitle_);
+  drawTwoLines(p, m.rect(QRectF(left, y, width, smallLine * 2)), subtitle_);
 }
 
 // --- strip chip ---

@@ -12,6 +12,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -460,7 +461,9 @@ void ContactsPage::updateBadges() {
   requestsBadge_->setCount(pending);
   headerBadge_->setCount(pending);
   if (QWidget* button = headerBadge_->parentWidget())
-    headerBadge_->move(button->width() - headerBadge_->width() + 2, -2);
+    headerBadge_->move(
+        core::Mirror(button).x(button->width() - headerBadge_->width() + 2, headerBadge_->width()),
+        -2);
 }
 
 void ContactsPage::updateSearchState() {

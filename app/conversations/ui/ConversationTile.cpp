@@ -7,6 +7,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -115,19 +117,26 @@ QSize ConversationTile::sizeHint() const {
 }
 
 QRect ConversationTile::avatarRect() const {
-  return QRect(kPadH, (height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize);
+  return core::Mirror(this).rect(
+      QRect(kPadH, (height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize));
 }
 
 void ConversationTile::placeChildren() {
   const QRect a = avatarRect();
   avatar_->setGeometry(a);
-  // Shifted half its size outward from the avatar's top-right corner.
-  badge_->move(a.right() + 1 - badge_->width() / 2, a.top() - badge_->height() / 2);
+  // Shifted half its size outward from the avatar's top corner on the trailing side.
+  const int corner = isRightToLeft() ? a.left() : a.right() + 1;
+  badge_->move(corner - badge_->width() / 2, a.top() - badge_->height() / 2);
   badge_->raise();
 }
 
 void ConversationTile::resizeEvent(QResizeEvent*) {
   placeChildren();
+}
+
+void ConversationTile::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) placeChildren();
 }
 
 void ConversationTile::setItem(ConversationItemPtr item) {
@@ -202,6 +211,11 @@ void ConversationTile::Line::set(const QString& text, const QFont& font, qreal r
   width_ = fm.horizontalAdvance(shown);
   height_ = fm.height();
   text_.setTextFormat(Qt::PlainText);
+  // Each line runs in its own text's direction, whatever the interface's: a Latin preview keeps
+  // its full stop at the end in Arabic.
+  QTextOption option = text_.textOption();
+  option.setTextDirection(shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  text_.setTextOption(option);
   text_.setText(shown);
   text_.prepare(QTransform(), font);
 }
@@ -229,6 +243,8 @@ void ConversationTile::paintEvent(QPaintEvent*) {
                                                       ? theme::withOpacity(kMentionColor, 0.22)
                                                       : theme::withOpacity(t.colors.outline, 0.08));
 
+  // Laid out from the leading edge; `m` mirrors it for a right-to-left interface.
+  const core::Mirror m(this);
   const QRect a = avatarRect();
   if (visitor) {
     p.setPen(Qt::NoPen);
@@ -241,7 +257,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
   const QFont timeFont = styled(11, unread || mention ? 600 : 400);
   const QFont previewFont = styled(13, unread || mention ? 500 : 400);
   const QFontMetricsF titleFm(titleFont), previewFm(previewFont);
-  const qreal left = a.right() + 1 + kTextGap;
+  const qreal left = kPadH + kAvatarSize + kTextGap;
   const qreal right = width() - kPadH;
   const bool hasPreview = !text::trimmed(preview_).isEmpty();
   const qreal row1H = std::ceil(titleFm.height());
@@ -255,7 +271,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
     timeLine_.set(time_, timeFont);
     const qreal w = timeLine_.width();
     p.setPen(mention ? kMentionColor : unread ? accent : theme::withOpacity(textColor, 0.6));
-    timeLine_.draw(p, right - w, top, row1H);
+    timeLine_.draw(p, m.x(right - w, w), top, row1H);
     titleRight = right - w - 8;
   }
 
@@ -263,13 +279,13 @@ void ConversationTile::paintEvent(QPaintEvent*) {
   qreal x = left;
   const QColor markerColor = theme::withOpacity(accent, 0.9);
   if (item.pinned) {
-    core::paintIcon(p, QRectF(x, top, 14, row1H), theme::AppIcon::pushPin, 14, markerColor);
+    core::paintIcon(p, m.rect(QRectF(x, top, 14, row1H)), theme::AppIcon::pushPin, 14, markerColor);
     x += 14 + 6;
   }
   if (busy_) {
     p.setPen(Qt::NoPen);
     p.setBrush(kAgentBusyColor);
-    p.drawEllipse(QRectF(x, top + (row1H - 8) / 2, 8, 8));
+    p.drawEllipse(m.rect(QRectF(x, top + (row1H - 8) / 2, 8, 8)));
     x += 8 + 6;
   }
 
@@ -299,7 +315,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
   const qreal titleAvail = std::max<qreal>(0, titleRight - x - chipsW);
   titleLine_.set(heading_, titleFont, titleAvail);
   p.setPen(mention ? kMentionColor : textColor);
-  titleLine_.draw(p, x, top, row1H);
+  titleLine_.draw(p, m.x(x, titleLine_.width()), top, row1H);
   x += titleLine_.width();
 
   for (qsizetype i = 0; i < chips.size(); ++i) {
@@ -307,7 +323,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
     const Line& line = chipLines_.at(i);
     x += kChipGap;
     const qreal w = std::ceil(line.width()) + 12;
-    const QRectF box(x, top + (row1H - chipH) / 2, w, chipH);
+    const QRectF box = m.rect(QRectF(x, top + (row1H - chipH) / 2, w, chipH));
     p.setPen(Qt::NoPen);
     p.setBrush(c.bg);
     p.drawRoundedRect(box, chipH / 2, chipH / 2);
@@ -319,7 +335,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
     x += kChipGap;
     p.setPen(Qt::NoPen);
     p.setBrush(kUnreadBadgeColor);
-    p.drawEllipse(QRectF(x, top + (row1H - 6) / 2, 6, 6));
+    p.drawEllipse(m.rect(QRectF(x, top + (row1H - 6) / 2, 6, 6)));
   }
 
   if (!hasPreview) return;
@@ -329,8 +345,8 @@ void ConversationTile::paintEvent(QPaintEvent*) {
     voiceLine_.set(i18n::tr(u"call_ai_voice_active"), styled(11, 500));
     const qreal w = voiceLine_.width();
     p.setPen(kVoiceCallColor);
-    voiceLine_.draw(p, right - w, y2, row2H);
-    core::paintIcon(p, QRectF(right - w - 16, y2, 14, row2H), theme::AppIcon::call, 13,
+    voiceLine_.draw(p, m.x(right - w, w), y2, row2H);
+    core::paintIcon(p, m.rect(QRectF(right - w - 16, y2, 14, row2H)), theme::AppIcon::call, 13,
                     kVoiceCallColor);
     previewRight = right - w - 22;
   }
@@ -338,7 +354,7 @@ void ConversationTile::paintEvent(QPaintEvent*) {
            : unread ? theme::withOpacity(textColor, 0.9)
                     : theme::withOpacity(textColor, 0.6));
   previewLine_.set(preview_, previewFont, std::max<qreal>(0, previewRight - left));
-  previewLine_.draw(p, left, y2, row2H);
+  previewLine_.draw(p, m.x(left, previewLine_.width()), y2, row2H);
 }
 
 void ConversationTile::mousePressEvent(QMouseEvent* event) {

@@ -74,6 +74,7 @@ protected:
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent*) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/theme/Theme.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QMouseEvent>
@@ -51,7 +52,7 @@ QSize SessionListRow::sizeHint() const {
 }
 
 void SessionListRow::resizeEvent(QResizeEvent*) {
-  avatar_->move(kPadH, (height() - avatar_->height()) / 2);
+  avatar_->move(core::Mirror(this).x(kPadH, avatar_->width()), (height() - avatar_->height()) / 2);
 }
 
 void SessionListRow::mousePressEvent(QMouseEvent* event) {
@@ -80,11 +81,13 @@ void SessionListRow::paintEvent(QPaintEvent*) {
   const theme::Theme& t = core::themeOf(this);
   if (underMouse()) p.fillRect(rect(), theme::withOpacity(t.colors.onSurface, 0.04));
   const QColor text = t.colors.onSurface;
+  // Laid out from the leading edge; `m` mirrors it in a right-to-left interface.
+  const core::Mirror m(this);
   const qreal left = kPadH + content_.avatar.size + kGap;
   qreal right = width() - kPadH;
   if (content_.chevron) {
-    core::paintIcon(p, QRectF(right - 20, 0, 20, height()), theme::AppIcon::chevronRight, 20,
-                    theme::withOpacity(text, 0.4));
+    core::paintIcon(p, m.rect(QRectF(right - 20, 0, 20, height())), theme::AppIcon::chevronRight,
+                    20, theme::withOpacity(text, 0.4));
     right -= 28;
   }
   const QFont nameFont = styled(15, 600), subFont = styled(12, 400);
@@ -96,11 +99,12 @@ void SessionListRow::paintEvent(QPaintEvent*) {
       nameFm.elidedText(content_.name, Qt::ElideRight, qMax<qreal>(0, right - left - markW));
   p.setFont(nameFont);
   p.setPen(text);
-  p.drawText(QRectF(left, y, right - left, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-             name);
+  p.drawText(m.rect(QRectF(left, y, right - left, nameFm.height())),
+             Qt::AlignLeft | Qt::AlignVCenter, name);
   if (content_.groupMark)
-    core::paintIcon(p, QRectF(left + nameFm.horizontalAdvance(name) + 6, y, 13, nameFm.height()),
-                    theme::AppIcon::group, 13, theme::withOpacity(text, 0.6));
+    core::paintIcon(
+        p, m.rect(QRectF(left + nameFm.horizontalAdvance(name) + 6, y, 13, nameFm.height())),
+        theme::AppIcon::group, 13, theme::withOpacity(text, 0.6));
   if (content_.subtitle.isEmpty()) return;
   y += nameFm.height() + 2;
   p.setFont(subFont);
@@ -117,7 +121,7 @@ void SessionListRow::paintEvent(QPaintEvent*) {
     const bool last = i == content_.subtitleLines - 1;
     const QString shown = last ? subFm.elidedText(piece.simplified(), Qt::ElideRight, width)
                                : content_.subtitle.mid(line.textStart(), line.textLength());
-    p.drawText(QRectF(left, y + i * subFm.height(), width, subFm.height()),
+    p.drawText(m.rect(QRectF(left, y + i * subFm.height(), width, subFm.height())),
                Qt::AlignLeft | Qt::AlignVCenter, shown);
   }
   layout.endLayout();

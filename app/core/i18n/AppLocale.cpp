@@ -22,6 +22,15 @@ void setCurrentAppLocale(std::optional<AppLocale> locale) {
   current() = std::move(locale);
 }
 
+Qt::LayoutDirection layoutDirectionOf(const std::optional<AppLocale>& locale) {
+  if (!locale || locale->languageCode.isEmpty()) return Qt::LeftToRight;
+  // QLocale fills in a likely script and country, which decide nothing here: Arabic is written
+  // right to left wherever it is used.
+  const QLocale language(locale->languageCode);
+  if (language.language() == QLocale::C) return Qt::LeftToRight;
+  return language.textDirection();
+}
+
 LocaleNameParts localeNameParts(const QString& name) {
   // The encoding and the modifier of a POSIX name ("zh_CN.UTF-8@pinyin") say nothing of these.
   static const QRegularExpression suffix(QStringLiteral("[.@]"));

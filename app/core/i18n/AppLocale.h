@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <optional>
 
@@ -22,6 +23,10 @@ struct AppLocale {
 // The current locale of the application; none until the locale service sets one.
 std::optional<AppLocale> currentAppLocale();
 void setCurrentAppLocale(std::optional<AppLocale> locale);
+
+// The direction the locale's language is written in (right to left for Arabic); left to right
+// without a locale.
+Qt::LayoutDirection layoutDirectionOf(const std::optional<AppLocale>& locale);
 
 // What a locale name says, as written: "zh_Hant_CN", "zh-SG", "en_US.UTF-8@euro", "zh". Unlike
 // QLocale, nothing is filled in from likely values ("zh" has no script and no country here). The

@@ -196,8 +196,9 @@ void installTranslations(const AppTranslations& translations, const AppLocale& l
     for (auto entry = table->cbegin(); entry != table->cend(); ++entry)
       merged.insert(entry.key(), entry.value());
   }
-  setTranslationTable(std::move(merged));
+  // The locale first: whoever the new texts reach reads the locale they belong to.
   setCurrentAppLocale(locale);
+  setTranslationTable(std::move(merged));
 }
 
 } // namespace yorb::i18n

@@ -1,6 +1,7 @@
 #include "core/ui/ActionSheet.h"
 
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
 
@@ -86,15 +87,17 @@ void ActionRow::paintEvent(QPaintEvent*) {
     const qreal opacity = isDown() ? 0.12 : 0.06;
     p.fillRect(rect(), theme::withOpacity(t.colors.onSurface, opacity));
   }
+  const Mirror m(this);
   const QRectF icon(kRowPadding, (height() - kRowIcon) / 2.0, kRowIcon, kRowIcon);
   if (!isEnabled()) p.setOpacity(0.38);
-  paintIcon(p, icon, icon_, kRowIcon, color_.isValid() ? color_ : t.colors.onSurfaceVariant);
+  paintIcon(p, m.rect(icon), icon_, kRowIcon,
+            color_.isValid() ? color_ : t.colors.onSurfaceVariant);
   const theme::TextStyle style = t.text.bodyLarge;
   p.setFont(t.font(style));
   p.setPen(color_.isValid() ? color_ : style.color);
   const QRectF label(icon.right() + kRowGap, 0, width() - icon.right() - kRowGap - kRowPadding,
                      height());
-  p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+  p.drawText(m.rect(label), Qt::AlignVCenter | Qt::AlignLeft,
              p.fontMetrics().elidedText(text(), Qt::ElideRight, int(label.width())));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -68,7 +69,12 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setFont(font_);
   p.setPen(color_.isValid() ? color_ : themeOf(this).colors.onSurface);
-  p.drawText(rect(), int(alignment_), shownText());
+  // Placed by the interface's direction, but run in the text's own: a Latin question keeps its
+  // mark at its end in Arabic.
+  const QString text = shownText();
+  const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_);
+  p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  p.drawText(rect(), int(align | Qt::AlignAbsolute), text);
 }
 
 } // namespace yorb::core

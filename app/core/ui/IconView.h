@@ -10,11 +10,13 @@ class QPainter;
 
 namespace yorb::core {
 
-// Paints an icon glyph centred in `box`, at `size` logical pixels.
+// Paints an icon glyph centred in `box`, at `size` logical pixels; one that points along the text
+// (a chevron, a back arrow) is mirrored when the painter lays out right to left.
 void paintIcon(QPainter& painter, const QRectF& box, theme::AppIcon icon, qreal size,
                const QColor& color);
 
-// An icon glyph as a QIcon for buttons, `size` logical pixels square, drawn at twice the pixels.
+// An icon glyph as a QIcon for buttons, `size` logical pixels square, drawn at twice the pixels,
+// in the application's layout direction of the moment.
 QIcon glyphIcon(theme::AppIcon icon, qreal size, const QColor& color);
 
 // An icon as a widget, size x size, in a colour (default: the theme's secondary text colour).

@@ -1,5 +1,6 @@
 #include "core/ui/LanguageChangePass.h"
 
+#include "core/i18n/AppLocale.h"
 #include "core/i18n/TranslationChanges.h"
 
 #include <QApplication>
@@ -25,8 +26,20 @@ std::optional<QPropertyNotifier>& pass() {
 } // namespace
 
 void installLanguageChangePass() {
-  if (!pass())
-    pass() = i18n::bindableTranslationGeneration().addNotifier([] { sendLanguageChange(); });
+  if (pass()) return;
+  pass() = i18n::bindableTranslationGeneration().addNotifier([] { sendLanguageChange(); });
+  applyLocaleLayoutDirection();
+}
+
+void applyLocaleLayoutDirection() {
+  // Every widget that did not set its own direction follows, and is told by a
+  // LayoutDirectionChange; widgets made later start in it.
+  const Qt::LayoutDirection direction = i18n::layoutDirectionOf(i18n::currentAppLocale());
+  if (QGuiApplication::layoutDirection() == direction) return;
+  QGuiApplication::setLayoutDirection(direction);
+  // Widgets that paint by hand read the direction when they paint.
+  for (QWidget* w : QApplication::allWidgets())
+    w->update();
 }
 
 void removeLanguageChangePass() {
@@ -34,6 +47,7 @@ void removeLanguageChangePass() {
 }
 
 void sendLanguageChange() {
+  applyLocaleLayoutDirection();
   // Sent, not posted: the open screens read in the new language before anything else runs.
   QList<QPointer<QWidget>> windows;
   for (QWidget* w : QApplication::topLevelWidgets())

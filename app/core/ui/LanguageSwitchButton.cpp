@@ -3,6 +3,7 @@
 #include "core/i18n/AppLocaleChange.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LanguageSheet.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QEvent>
@@ -62,17 +63,19 @@ void LanguageSwitchButton::paintEvent(QPaintEvent*) {
   p.setPen(QPen(hasFocus() ? t.palette.accent : t.palette.divider, 1));
   p.setBrush(hovered_ || isDown() ? t.palette.inputFill : t.palette.surface);
   p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+  // Icon, name and mark from the leading side.
+  const Mirror m(this);
   qreal x = s.side;
-  paintIcon(p, QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize),
+  paintIcon(p, m.rect(QRectF(x, (height() - kIconSize) / 2.0, kIconSize, kIconSize)),
             theme::AppIcon::language, kIconSize, t.palette.secondaryText);
   x += kIconSize + s.gap;
   p.setFont(labelFont(t));
   p.setPen(t.palette.text);
   const QString text = label();
   const qreal textWidth = QFontMetricsF(p.font()).horizontalAdvance(text);
-  p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+  p.drawText(m.rect(QRectF(x, 0, textWidth + 1, height())), Qt::AlignVCenter | Qt::AlignLeft, text);
   x += textWidth + s.gap - 2;
-  paintIcon(p, QRectF(x, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize),
+  paintIcon(p, m.rect(QRectF(x, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize)),
             theme::AppIcon::arrowDropDown, kArrowSize, t.palette.secondaryText);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme/ThemePalette.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
@@ -102,9 +103,10 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
   p.setBrush(fill);
   p.drawRoundedRect(track, radius, radius);
   const qreal knob = track.height() - 4;
+  // On at the trailing end.
   const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
   p.setBrush(isChecked() ? t.colors.onPrimary : QColor(Qt::white));
-  p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+  p.drawEllipse(Mirror(this).rect(QRectF(x, track.top() + 2, knob, knob)));
   if (hasFocus()) {
     QPen ring(t.colors.primary);
     ring.setWidthF(1.5);

@@ -3,6 +3,7 @@
 #include "core/ui/ThemeScope.h"
 
 #include <QEvent>
+#include <QTextDocument>
 
 namespace yorb::core {
 
@@ -22,6 +23,17 @@ bool ThemedLabel::event(QEvent* event) {
   // polishes the label again, which puts back the palette it had when first polished.
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange) restyle();
   return QLabel::event(event);
+}
+
+void ThemedLabel::paintEvent(QPaintEvent* event) {
+  // A plain label is aligned by its text's direction; it is also laid out in it, so that a Latin
+  // text in an Arabic interface keeps its punctuation at its end.
+  if (textFormat() != Qt::RichText &&
+      !(textFormat() == Qt::AutoText && Qt::mightBeRichText(text()))) {
+    const Qt::LayoutDirection own = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    if (layoutDirection() != own) setLayoutDirection(own);
+  }
+  QLabel::paintEvent(event);
 }
 
 void ThemedLabel::restyle() {

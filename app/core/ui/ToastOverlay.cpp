@@ -3,6 +3,7 @@
 #include "core/text/ElidedText.h"
 #include "core/theme/AppIcons.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/ThemeScope.h"
 
@@ -93,14 +94,18 @@ void ToastOverlay::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(l.box, t.radii.toast, t.radii.toast);
     const QRectF icon(l.box.left() + kPadH, l.box.center().y() - kIconSize / 2, kIconSize,
                       kIconSize);
-    paintIcon(p, icon, error ? theme::AppIcon::error : theme::AppIcon::checkCircle, kIconSize,
-              theme::status::kOnStatus);
+    // The box is centred; its icon and lines start on the leading side.
+    const Mirror m(this);
+    paintIcon(p, m.rect(icon), error ? theme::AppIcon::error : theme::AppIcon::checkCircle,
+              kIconSize, theme::status::kOnStatus);
     p.setFont(font);
     p.setPen(theme::status::kOnStatus);
     const qreal textLeft = icon.right() + kIconGap;
     const qreal textTop = l.box.center().y() - fm.height() * l.lines.size() / 2;
     for (int n = 0; n < l.lines.size(); ++n) {
-      p.drawText(QPointF(textLeft, textTop + fm.ascent() + n * fm.height()), l.lines[n]);
+      p.drawText(QPointF(m.x(textLeft, fm.horizontalAdvance(l.lines[n])),
+                         textTop + fm.ascent() + n * fm.height()),
+                 l.lines[n]);
     }
   }
 }

@@ -44,6 +44,8 @@ ChatMarkdownCodeBlock::ChatMarkdownCodeBlock(QString code, QString language,
     : QWidget(parent), code_(std::move(code)), language_(std::move(language)),
       labelStyle_(sheet.codeLabel), decoration_(sheet.codeDecoration) {
   setObjectName(QStringLiteral("chatMarkdownCodeBlock"));
+  // Code reads left to right in any interface.
+  setLayoutDirection(Qt::LeftToRight);
   ChatMarkdownTextStyle lines = sheet.codeText;
   lines.lineHeight.reset();
   flow_ =

@@ -112,6 +112,8 @@ ChatMathBlock::ChatMathBlock(const QString& tex, const ChatMarkdownStyleSheet& s
                              QWidget* parent)
     : QWidget(parent), sheet_(sheet), tex_(normalizeLatexEnvironments(tex)) {
   setObjectName(QStringLiteral("chatMathBlock"));
+  // Formulas read left to right in any interface.
+  setLayoutDirection(Qt::LeftToRight);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);

@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 
 namespace yorb::settings {
 
@@ -122,8 +123,11 @@ protected:
     p.setPen(color_);
     const int line = QFontMetrics(font()).lineSpacing();
     int y = 0;
+    // Lines start on the interface's leading side and run in their own text's direction.
+    const Qt::Alignment start = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft);
     for (const QString& text : linesAt(width())) {
-      p.drawText(QRect(0, y, width(), line), Qt::AlignLeft | Qt::AlignVCenter, text);
+      p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+      p.drawText(QRect(0, y, width(), line), start | Qt::AlignVCenter, text);
       y += line;
     }
   }

@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -100,6 +101,52 @@ private Q_SLOTS:
     QCOMPARE(i18n::openLocalePreferences()->getString(QString::fromLatin1(i18n::kAppLocaleKey)),
              std::optional<QString>("zh_CN"));
     QTRY_VERIFY(!screen.view.findChild<QWidget*>("languageRow_zh_CN"));
+  }
+
+  // Arabic chosen from the login page's button mirrors the interface at once: the application and
+  // the page lay out right to left and the button moves to the other side, as far from the right
+  // edge as it was from the left. English chosen the same way puts everything back, without a
+  // restart.
+  void arabicMirrorsTheInterfaceAndEnglishRestoresIt() {
+    Screen screen(QStringLiteral("/login"));
+    const auto choose = [&screen](const QString& rowName) {
+      auto* button = screen.child<core::LanguageSwitchButton>("languageSwitchButton");
+      if (!button || !test::clickAsUser(button)) return false;
+      QWidget* row = nullptr;
+      if (!QTest::qWaitFor([&] { return (row = screen.view.findChild<QWidget*>(rowName)); }))
+        return false;
+      // The sheet's list scrolls under the wheel until the row is in reach.
+      for (int turn = 0; turn < 20 && !test::pointerReaches(row); ++turn) {
+        QScrollArea* list = nullptr;
+        for (QWidget* w = row->parentWidget(); w && !list; w = w->parentWidget())
+          list = qobject_cast<QScrollArea*>(w);
+        if (!list || !test::wheelAsUser(list->viewport(), -120)) return false;
+      }
+      return test::clickAsUser(row) &&
+             QTest::qWaitFor([&] { return !screen.view.findChild<QWidget*>(rowName); });
+    };
+    // The button's edge on the leading side, from the window's leading edge.
+    const auto buttonStart = [&screen] {
+      auto* button = screen.child<core::LanguageSwitchButton>("languageSwitchButton");
+      const int left = button->mapTo(&screen.view, QPoint(0, 0)).x();
+      return button->isRightToLeft() ? screen.view.width() - (left + button->width()) : left;
+    };
+    const int leftToRight = buttonStart();
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+
+    QVERIFY(choose(QStringLiteral("languageRow_ar")));
+    QCOMPARE(i18n::currentAppLocale()->code(), QStringLiteral("ar"));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    QVERIFY(screen.view.currentPage()->isRightToLeft());
+    QTRY_COMPARE(buttonStart(), leftToRight);
+    QVERIFY(!test::grabScreen(&screen.view, QStringLiteral("auth"), QStringLiteral("login-ar"),
+                              {1280, 800}, false)
+                 .isEmpty());
+
+    QVERIFY(choose(QStringLiteral("languageRow_en_US")));
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    QVERIFY(!screen.view.currentPage()->isRightToLeft());
+    QTRY_COMPARE(buttonStart(), leftToRight);
   }
 
   // The pages under the top one read in the new language too; the compact button is on the

@@ -10,8 +10,10 @@
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
+#include "chat/ui/MessageBubbleBody.h"
 #include "contacts/FriendService.h"
 #include "core/i18n/Translations.h"
+#include "core/ui/LetterAvatar.h"
 #include "im/sessions/SessionListModel.h"
 
 #include <QLabel>
@@ -147,6 +149,7 @@ private Q_SLOTS:
   void cleanup() {
     f_.reset();
     i18n::setTranslationTable({});
+    QApplication::setLayoutDirection(Qt::LeftToRight);
   }
 
   void pages() {
@@ -176,6 +179,52 @@ private Q_SLOTS:
         }
       }
     }
+  }
+
+  // In a right-to-left interface the user's own bubbles stand on the left and the agent's on the
+  // right, with its avatar; a point on a bubble finds that bubble's message. Back to left to
+  // right, the same list puts them back.
+  void bubblesMirrorInARightToLeftInterface() {
+    applyScreenLook({false, QStringLiteral("ar")});
+    agentChat(false);
+    chat::ChatPage page(*f_->c);
+    QVERIFY(!grabScreen(&page, QStringLiteral("chat"), QStringLiteral("agent-chat-ar"), {1280, 800},
+                        false)
+                 .isEmpty());
+    chat::ChatMessageListView* list = page.messageList();
+    QWidget* viewport = list->viewport();
+    // Each visible bubble's box as the viewport shows it, and whether it is the user's own.
+    const auto boxes = [&] {
+      QList<std::pair<QRect, bool>> out;
+      for (chat::MessageBubbleBody* body : viewport->findChildren<chat::MessageBubbleBody*>()) {
+        if (!body->isVisible()) continue;
+        const QRect box(body->box()->mapTo(viewport, QPoint()), body->box()->size());
+        const int index = list->messageIndexAt(box.center());
+        if (index < 0) return QList<std::pair<QRect, bool>>();
+        out.append({box, f_->c->messageView().messages.at(index).senderId == u"1001"});
+      }
+      return out;
+    };
+    const int w = viewport->width();
+    int own = 0;
+    int agent = 0;
+    for (const auto& [box, self] : boxes()) {
+      QVERIFY2(self ? box.left() < 64 && box.right() < w / 2
+                    : box.right() > w - 64 && box.left() > 40,
+               qPrintable(QStringLiteral("%1 %2").arg(box.left()).arg(box.right())));
+      ++(self ? own : agent);
+    }
+    QVERIFY(own >= 3 && agent == 1);
+    // The agent's avatar beside its bubble, on the right.
+    const QList<core::LetterAvatar*> avatars = viewport->findChildren<core::LetterAvatar*>();
+    QVERIFY(std::any_of(avatars.cbegin(), avatars.cend(), [w](const core::LetterAvatar* a) {
+      return a->isVisible() && a->x() > w - 52;
+    }));
+
+    applyScreenLook({});
+    QTRY_VERIFY(!boxes().isEmpty() && std::all_of(boxes().cbegin(), boxes().cend(), [w](auto b) {
+      return b.second ? b.first.right() > w - 64 && b.first.left() > w / 2 : b.first.left() < 64;
+    }));
   }
 
   void groupHeaderFollowsTheConnection() {

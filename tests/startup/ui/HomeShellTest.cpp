@@ -73,6 +73,7 @@ class HomeShellTest : public QObject {
 private Q_SLOTS:
   void initTestCase() { core::RouterView::setAnimationsEnabled(false); }
   void init() { test::applyScreenLook({}); }
+  void cleanup() { test::applyScreenLook({}); }
 
   // A tab's page is built at its first visit and then kept, with its state.
   void tabsAreBuiltOnFirstVisitAndKept() {
@@ -173,6 +174,40 @@ private Q_SLOTS:
     HomeNavigationBar* rail = shell.page()->rail();
     QVERIFY(test::clickAsUser(rail, rail->itemRect(5).center().toPoint()));
     QCOMPARE(shell.home().currentTabIndex(), 5);
+  }
+
+  // In a right-to-left interface the rail stands on the right, the bottom bar starts there, and a
+  // user's taps reach the items where they are drawn; back to left to right, all moves back
+  // without a new shell.
+  void railAndBarFollowTheLayoutDirection() {
+    Shell shell(QStringLiteral("/home"), 1280);
+    HomeShellPage* page = shell.page();
+    HomeNavigationBar* rail = page->rail();
+    QCOMPARE(rail->x(), 0);
+    test::applyScreenLook({false, QStringLiteral("ar")});
+    QCOMPARE(shell.page(), page);
+    QCOMPARE(rail->geometry().right(), page->width() - 1);
+    QVERIFY(page->tabPage(0)->mapTo(page, QPoint(0, 0)).x() == 0);
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(3).center().toPoint()));
+    QCOMPARE(shell.home().currentTabIndex(), 3);
+    const QString path = test::grabScreen(&shell.view, QStringLiteral("startup"),
+                                          QStringLiteral("home_shell-ar"), {1280, 800}, false);
+    QVERIFY(!path.isEmpty());
+
+    shell.view.resize(700, 800);
+    HomeNavigationBar* bar = page->bottomBar();
+    QTRY_VERIFY(bar->isVisible());
+    const int right = bar->width() - 10;
+    QVERIFY(test::clickAsUser(bar, QPoint(right, bar->height() / 2)));
+    QCOMPARE(shell.home().currentTabIndex(), 0);
+    QVERIFY(test::clickAsUser(bar, QPoint(10, bar->height() / 2)));
+    QCOMPARE(shell.home().currentTabIndex(), bar->itemCount() - 1);
+
+    test::applyScreenLook({});
+    shell.view.resize(1280, 800);
+    QTRY_COMPARE(rail->x(), 0);
+    QVERIFY(test::clickAsUser(rail, rail->itemRect(0).center().toPoint()));
+    QCOMPARE(shell.home().currentTabIndex(), 0);
   }
 
   // The rail's system tab shows the system page: the connector panel first, then the providers

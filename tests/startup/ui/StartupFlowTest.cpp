@@ -9,6 +9,8 @@
 #include "auth/ui/LoginPage.h"
 #include "core/appearance/ThemePreferenceService.h"
 #include "core/flags/FeatureFlagService.h"
+#include "core/i18n/AppLocaleChange.h"
+#include "core/i18n/LocalePreferences.h"
 #include "core/i18n/Translations.h"
 #include "core/prefs/Preferences.h"
 #include "core/routes/Router.h"
@@ -118,6 +120,31 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT((app_.clock->nextFrame(), log.count("✅ Deferred init completed") == 1),
                              20000);
     QCOMPARE(log.count("🔄 Deferred init started"), 1);
+  }
+
+  // A saved Arabic starts the application laid out right to left, the first page with it; a saved
+  // English starts it left to right.
+  void theSavedLanguageSetsTheDirectionAtStart_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::newRow("ar") << "ar" << true;
+    QTest::newRow("en") << "en_US" << false;
+  }
+  void theSavedLanguageSetsTheDirectionAtStart() {
+    QFETCH(QString, language);
+    QFETCH(bool, rightToLeft);
+    const qsizetype underscore = language.indexOf(u'_');
+    i18n::saveAppLocale(
+        {language.left(underscore), underscore < 0 ? QString() : language.mid(underscore + 1)});
+    startup::AppRoot root(*app_.context);
+    root.resize(800, 600);
+    root.start();
+    QTRY_VERIFY_WITH_TIMEOUT(root.mainApp(), 10000);
+    QCOMPARE(QGuiApplication::layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QCOMPARE(root.mainApp()->routerView()->currentPage()->isRightToLeft(), rightToLeft);
+    i18n::openLocalePreferences()->remove(QString::fromLatin1(i18n::kAppLocaleKey));
+    i18n::switchAppLocale({QStringLiteral("en"), QStringLiteral("US")});
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
   }
 
   // The application follows the appearance preference, opens text documents as routes and lets

@@ -15,6 +15,7 @@
 #include "core/text/TextTrim.h"
 #include "core/theme/ThemePalette.h"
 #include "core/ui/IconView.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
 
@@ -450,7 +451,10 @@ void ChatComposerArea::finishMenuAnimation() {
 }
 
 void ChatComposerArea::placeExpandButton() {
-  expand_->move(fieldStack_->width() - expand_->width() - 2, 2);
+  // In the field's top corner on the trailing side.
+  expand_->move(
+      core::Mirror(fieldStack_).x(fieldStack_->width() - expand_->width() - 2, expand_->width()),
+      2);
   expand_->raise();
 }
 
@@ -461,7 +465,9 @@ void ChatComposerArea::resizeEvent(QResizeEvent* event) {
 }
 
 bool ChatComposerArea::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == fieldStack_ && event->type() == QEvent::Resize) placeExpandButton();
+  if (watched == fieldStack_ &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+    placeExpandButton();
   if ((watched == toolbarHost_ || watched == stripSlot_) && event->type() == QEvent::ChildAdded)
     static_cast<QWidget*>(watched)->show();
   // A press outside the input area takes the focus from the composer.

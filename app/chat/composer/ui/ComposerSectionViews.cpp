@@ -14,6 +14,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LabelTextColour.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMessagePreview.h"
@@ -267,7 +268,8 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     const theme::Theme& t = core::themeOf(this);
     const QColor accent = t.colors.primary;
-    core::paintIcon(p, QRectF(16, 0, 20, height()),
+    const core::Mirror m(this);
+    core::paintIcon(p, m.rect(QRectF(16, 0, 20, height())),
                     agent_ ? theme::AppIcon::smartToy : theme::AppIcon::person, 20,
                     selected_ ? accent : t.colors.onSurface);
     const QFont f =
@@ -275,9 +277,9 @@ protected:
     p.setFont(f);
     p.setPen(t.colors.onSurface);
     const QRectF textBox(16 + 20 + 16, 0, width() - 16 - 20 - 16 - 16 - 20 - 16, height());
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(m.rect(textBox), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetricsF(f).elidedText(name_, Qt::ElideRight, textBox.width()));
-    core::paintIcon(p, QRectF(width() - 16 - 20, 0, 20, height()),
+    core::paintIcon(p, m.rect(QRectF(width() - 16 - 20, 0, 20, height())),
                     selected_ ? theme::AppIcon::checkCircle : theme::AppIcon::radioButtonUnchecked,
                     20, selected_ ? accent : theme::withOpacity(t.colors.onSurface, 0.35));
   }

@@ -72,7 +72,9 @@ QRectF HomeNavigationBar::itemRect(int index) const {
     return QRectF(0, kRailTop + index * (h + kRailGap), width(), h);
   }
   const qreal w = qreal(width()) / itemCount();
-  return QRectF(index * w, 0, w, height());
+  // The first item on the leading side.
+  const int slot = isRightToLeft() ? itemCount() - 1 - index : index;
+  return QRectF(slot * w, 0, w, height());
 }
 
 QRectF HomeNavigationBar::iconRect(int index) const {

@@ -3,12 +3,14 @@
 #include "connector/local/ConnectorController.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/theme/Theme.h"
+#include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "startup/home/HomeBadgeSource.h"
 #include "startup/home/HomeController.h"
 #include "startup/home/ui/HomeNavigationBars.h"
 #include "startup/home/ui/HomeTabPages.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -120,9 +122,11 @@ void HomeShellPage::place() {
   rail_->setVisible(wide);
   bottom_->setVisible(!wide);
   if (wide) {
-    rail_->setGeometry(0, 0, HomeNavigationBar::kRailWidth, h);
+    // The rail on the leading side: the right one in a right-to-left interface.
+    const core::Mirror mirror(this);
+    rail_->setGeometry(mirror.rect(QRect(0, 0, HomeNavigationBar::kRailWidth, h)));
     const int left = HomeNavigationBar::kRailWidth + 1;
-    content_->setGeometry(left, 0, qMax(0, w - left), h);
+    content_->setGeometry(mirror.rect(QRect(left, 0, qMax(0, w - left), h)));
   } else {
     const int barTop = h - HomeNavigationBar::kBottomHeight;
     bottom_->setGeometry(0, barTop, w, HomeNavigationBar::kBottomHeight);
@@ -142,9 +146,15 @@ void HomeShellPage::paintEvent(QPaintEvent*) {
   p.fillRect(rect(), t.palette.background);
   const QColor line = theme::withOpacity(t.colors.onSurface, 0.2 * kLineStrength);
   if (usesRail())
-    p.fillRect(QRectF(HomeNavigationBar::kRailWidth, 0, 1, height()), line);
+    p.fillRect(core::Mirror(this).rect(QRectF(HomeNavigationBar::kRailWidth, 0, 1, height())),
+               line);
   else
     p.fillRect(QRectF(0, height() - HomeNavigationBar::kBottomHeight - 1, width(), 1), line);
+}
+
+void HomeShellPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) place();
 }
 
 void HomeShellPage::showEvent(QShowEvent*) {

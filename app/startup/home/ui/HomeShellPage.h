@@ -49,6 +49,7 @@ protected:
   void resizeEvent(QResizeEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent*) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void showCurrentTab();
