@@ -133,6 +133,31 @@ private Q_SLOTS:
     QCOMPARE(members().size(), std::size_t(3));
   }
 
+  // An added person is listed under his account's nickname, never under his id; an agent or a
+  // person without an account here has no nickname, so the client names them itself.
+  void anAddedMemberCarriesHisAccountsNickname() {
+    const DevSeedAccount alice = DevService::alice();
+    QCOMPARE(post(alice, "/sessions/members/remove",
+                  {{"session_id", "s_team"},
+                   {"member_ids", json::array({"1002"})},
+                   {"member_types", json::array({1})}})
+                 .body.value("code", -1),
+             0);
+    QCOMPARE(post(alice, "/sessions/members/add",
+                  {{"session_id", "s_team"},
+                   {"member_ids", json::array({"1002", "a_helper", "u9"})},
+                   {"member_types", json::array({1, 2, 1})}})
+                 .body.value("code", -1),
+             0);
+    QMap<QString, QString> nicknames;
+    for (const json& m : members())
+      nicknames[QString::fromStdString(m.value("member_id", ""))] =
+          QString::fromStdString(m.value("nickname", "?"));
+    QCOMPARE(nicknames.value(QStringLiteral("1002")), QStringLiteral("bob"));
+    QCOMPARE(nicknames.value(QStringLiteral("a_helper")), QString());
+    QCOMPARE(nicknames.value(QStringLiteral("u9")), QString());
+  }
+
   void aRemovalIsToldToTheRemovedUser() {
     FrameSocket bobSocket;
     QVERIFY(connectAs(DevService::bob(), bobSocket));

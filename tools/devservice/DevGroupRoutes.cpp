@@ -444,12 +444,19 @@ void registerGroupRoutes(DevContext& context) {
                                QStringLiteral("the group has reached its member threshold"));
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    groups->change(g, [added, addedTypes](Json& e) {
+    // A person joins under the nickname of his account; an agent's name is the client's to find.
+    QStringList nicknames;
+    for (int i = 0; i < added.size(); ++i) {
+      const DevAccount* person =
+          addedTypes[i] == 1 ? groups->context_.state.findById(added[i]) : nullptr;
+      nicknames << (person ? jsonText(person->user, "nickname") : QString());
+    }
+    groups->change(g, [added, addedTypes, nicknames](Json& e) {
       for (int i = 0; i < added.size(); ++i) {
         Json member{{"member_id", toStd(added[i])},
                     {"member_type", addedTypes[i]},
                     {"role", kMember},
-                    {"nickname", toStd(added[i])}};
+                    {"nickname", toStd(nicknames[i])}};
         if (addedTypes[i] == 2) {
           member["agent_receive_mode"] = 1;
           member["agent_receive_editable"] = true;

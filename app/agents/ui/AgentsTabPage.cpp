@@ -37,13 +37,14 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace yorb::agents {
 
 namespace {
 
 constexpr int kTile = 64;
 constexpr int kNameTop = kTile + 2;
-constexpr int kNameHeight = 30;
 constexpr QRgb kOnline = 0xFF00E676;
 constexpr QRgb kOffline = 0xFFD4A11E;
 constexpr QRgb kMainBadge = 0xFFFF9800;
@@ -333,6 +334,15 @@ QString dragId(const QMimeData* data) {
   return QString::fromUtf8(data->data(QLatin1String(kAgentMimeType)));
 }
 
+theme::TextStyle tileNameStyle(const theme::Theme& t) {
+  return t.text.bodyLarge.withSize(11).withWeight(500).withColor(t.colors.onSurface);
+}
+
+// Room for the name's two lines in the name font, descenders included.
+int tileNameHeight(const theme::Theme& t) {
+  return int(std::ceil(2 * QFontMetricsF(t.font(tileNameStyle(t))).height()));
+}
+
 // Up to `lines` lines of `text` in `box`, the last one ended with an ellipsis when cut.
 void drawWrapped(QPainter& p, const QRectF& box, const QString& text, int lines,
                  Qt::Alignment align) {
@@ -411,7 +421,7 @@ AgentTile::AgentTile(Agent agent, int index, bool online, QString providerLabel,
 }
 
 QSize AgentTile::sizeHint() const {
-  return QSize(kTile, kNameTop + kNameHeight);
+  return QSize(kTile, kNameTop + tileNameHeight(core::themeOf(this)));
 }
 
 void AgentTile::setOnline(bool online) {
@@ -484,11 +494,11 @@ void AgentTile::paintEvent(QPaintEvent*) {
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
   const theme::Theme& t = core::themeOf(this);
   if (dragging_) p.setOpacity(0.3);
-  theme::TextStyle nameStyle =
-      t.text.bodyLarge.withSize(11).withWeight(500).withColor(t.colors.onSurface);
-  p.setFont(t.font(nameStyle));
-  p.setPen(nameStyle.color);
-  drawWrapped(p, QRectF(0, kNameTop, kTile, kNameHeight), agent_.agentName, 2, Qt::AlignHCenter);
+  const theme::TextStyle style = tileNameStyle(t);
+  p.setFont(t.font(style));
+  p.setPen(style.color);
+  drawWrapped(p, QRectF(0, kNameTop, kTile, tileNameHeight(t)), agent_.agentName, 2,
+              Qt::AlignHCenter);
   if (hovered_) {
     // Drawn inside the tile's left edge: the row's gap leaves no room to its left.
     p.setOpacity(1);

@@ -168,7 +168,9 @@ EggsPondPage::EggsPondPage(EggsPondController& controller, QWidget* parent)
   field_->setObjectName(QStringLiteral("eggs_pond_search_field"));
   field_->setPlaceholderText(i18n::tr(u"eggs_pond_search_placeholder"));
   field_->setFrame(false);
-  field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+  // The card is the field's frame: the input padding would leave the text no room in it.
+  field_->setStyleSheet(
+      QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0px; }"));
   field_->setMinimumHeight(36);
   bindTextField(field_, &controller_.searchField);
   inCard->addWidget(field_, 1);

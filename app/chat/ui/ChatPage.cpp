@@ -8,6 +8,7 @@
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "chat/ChatMarkdownWarmup.h"
+#include "chat/ChatMentionDelegate.h"
 #include "chat/ChatPageRules.h"
 #include "chat/ChatViewportDelegate.h"
 #include "chat/ComposerEditing.h"
@@ -320,6 +321,11 @@ bool ChatPage::handleBack() {
 }
 
 void ChatPage::keyPressEvent(QKeyEvent* event) {
+  // Escape closes an open mention list first, as it closes any other popup; the page stays.
+  if (event->key() == Qt::Key_Escape && c_.composerState().mentionsVisible()) {
+    c_.mentions().closeMentionPicker();
+    return;
+  }
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
     handleBack();
     return;

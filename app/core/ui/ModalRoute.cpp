@@ -15,6 +15,45 @@ namespace yorb::core {
 
 namespace {
 constexpr int kSheetMaxWidth = 640;
+
+// The content at the bottom edge (a sheet) or in the middle (a dialog), at the size it asks for.
+void placeContent(ModalRoute& route) {
+  QWidget* content = route.content();
+  if (!content) return;
+  const QSize window = route.size();
+  if (route.placement() == ModalRoute::Placement::bottom) {
+    // A sheet narrower than the widest one stays centred.
+    const int w = std::min({window.width(), kSheetMaxWidth, content->maximumWidth()});
+    const int wanted =
+        content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
+    const int h = qBound(0, wanted, window.height());
+    content->setGeometry((window.width() - w) / 2, window.height() - h, w, h);
+    return;
+  }
+  const QSize hint = content->sizeHint();
+  const int w = qMin(hint.width(), window.width());
+  const int wanted = content->hasHeightForWidth() ? content->heightForWidth(w) : hint.height();
+  const int h = qBound(0, wanted, window.height());
+  content->setGeometry((window.width() - w) / 2, (window.height() - h) / 2, w, h);
+}
+
+// When the content asks for another size (a list that grew or shrank), it is placed again, so
+// that a sheet keeps to the bottom edge and a dialog to the middle. Only the placement is redone:
+// fitting the content to the window again would make it ask once more.
+class ContentSizeWatcher : public QObject {
+public:
+  explicit ContentSizeWatcher(ModalRoute* route) : QObject(route), route_(route) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == route_ && event->type() == QEvent::LayoutRequest) placeContent(*route_);
+    return false;
+  }
+
+private:
+  ModalRoute* route_;
+};
+
 } // namespace
 
 ModalRoute::ModalRoute(const RootDialogOptions& options, Placement placement, QWidget* parent)
@@ -24,6 +63,7 @@ ModalRoute::ModalRoute(const RootDialogOptions& options, Placement placement, QW
   setFocusPolicy(Qt::StrongFocus);
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
           qOverload<>(&QWidget::update));
+  installEventFilter(new ContentSizeWatcher(this));
 }
 
 ModalRoute::~ModalRoute() = default;
@@ -41,22 +81,8 @@ QColor ModalRoute::barrierColor() const {
 
 void ModalRoute::layoutContent() {
   if (!content_) return;
-  const QSize window = size();
-  if (auto* fitting = dynamic_cast<WindowFitting*>(content_.data())) fitting->fitWindow(window);
-  if (placement_ == Placement::bottom) {
-    // A sheet narrower than the widest one stays centred.
-    const int w = std::min({window.width(), kSheetMaxWidth, content_->maximumWidth()});
-    const int wanted =
-        content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
-    const int h = qBound(0, wanted, window.height());
-    content_->setGeometry((window.width() - w) / 2, window.height() - h, w, h);
-    return;
-  }
-  const QSize hint = content_->sizeHint();
-  const int w = qMin(hint.width(), window.width());
-  const int wanted = content_->hasHeightForWidth() ? content_->heightForWidth(w) : hint.height();
-  const int h = qBound(0, wanted, window.height());
-  content_->setGeometry((window.width() - w) / 2, (window.height() - h) / 2, w, h);
+  if (auto* fitting = dynamic_cast<WindowFitting*>(content_.data())) fitting->fitWindow(size());
+  placeContent(*this);
 }
 
 void ModalRoute::pop(std::any result) {

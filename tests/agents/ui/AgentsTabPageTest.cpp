@@ -13,8 +13,10 @@
 #include "agents/ui/AgentsTabPage.h"
 #include "core/prefs/Preferences.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/theme/Theme.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/OverlayHost.h"
+#include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
 
@@ -165,6 +167,22 @@ private Q_SLOTS:
       QVERIFY(!target->showsInsertionBar());
     }
     QCOMPARE(reported, (QList<std::pair<QString, int>>{{QStringLiteral("a2"), 1}}));
+  }
+
+  // A name that wraps shows both its lines whole: the tile leaves room under the avatar for two
+  // lines of the name's font, descenders included.
+  void twoLineNamesAreNotCut() {
+    seed();
+    showPage();
+    QTRY_VERIFY(tile("a1"));
+    AgentTile* named = tile("a1"); // "Claude on the studio" takes two lines in 64 pixels
+    const theme::Theme& t = core::themeOf(named);
+    const QFontMetricsF fm(t.font(t.text.bodyLarge.withSize(11).withWeight(500)));
+    QVERIFY(fm.horizontalAdvance(named->agent().agentName) > 64);
+    QVERIFY2(named->height() - 66 >= 2 * fm.height(),
+             qPrintable(QStringLiteral("%1 px below the avatar for two lines of %2 px")
+                            .arg(named->height() - 66)
+                            .arg(fm.height())));
   }
 
   // A short press is a tap: the sheet of a shared agent offers New chat and Profile only, with

@@ -155,6 +155,19 @@ private Q_SLOTS:
     QVERIFY(!clear->isVisible());
   }
 
+  // The search field is as tall as its text needs, so the hint and what is typed keep their
+  // descenders.
+  void searchTextIsNotCut() {
+    showPage();
+    auto* field = page_->findChild<QLineEdit*>(QStringLiteral("eggs_pond_search_field"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->isVisible());
+    QVERIFY2(field->height() >= field->sizeHint().height(),
+             qPrintable(QStringLiteral("%1 px given, %2 px needed")
+                            .arg(field->height())
+                            .arg(field->sizeHint().height())));
+  }
+
   // A new list is laid out as it comes, before anything else runs (a press, the check for the
   // next page): its cards are shown at their full height and the scroll range covers them.
   void aNewListIsLaidOutAtOnce() {

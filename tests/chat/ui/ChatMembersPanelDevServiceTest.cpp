@@ -1,7 +1,8 @@
 // The members panel and the group settings dialog against the local service, pressed through the
 // window: removing a member asks first and the open panel drops the row when the group refresh
-// lands; the invite sheet adds a picked agent; the settings dialog closed while its save is on
-// the way is left alone (no toast, nothing touched) while the save still lands.
+// lands, shrinking on the window's bottom edge; the invite sheet adds a picked agent; the settings
+// dialog closed while its save is on the way is left alone (no toast, nothing touched) while the
+// save still lands.
 #include "LoopbackChat.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
@@ -141,6 +142,14 @@ private Q_SLOTS:
     core::Task<void> panel = chat::openGroupMembersPanel(*c_, root_.get());
     QWidget* bob = shown(QStringLiteral("memberRow_1002"));
     QVERIFY(bob);
+    // The sheet sits on the window's bottom edge, before and after it loses a row.
+    QWidget* sheet = shown(QStringLiteral("membersSheet"));
+    QVERIFY(sheet);
+    const auto bottomGap = [&] {
+      return root_->height() - sheet->mapTo(root_.get(), QPoint(0, sheet->height())).y();
+    };
+    QVERIFY(until([&] { return bottomGap() == 0; }));
+    const int tallest = sheet->height();
     QVERIFY(press(bob->findChild<QWidget*>(QStringLiteral("memberMenu"))));
     QVERIFY(press(actionRow(QStringLiteral("chat_remove_member"))));
     // Nothing goes before the question is answered.
@@ -150,6 +159,9 @@ private Q_SLOTS:
     QVERIFY(press(confirm));
     QVERIFY(until([&] { return root_->findChild<QWidget*>("memberRow_1002") == nullptr; }));
     QVERIFY(root_->findChild<QWidget*>("memberRow_a_writer"));
+    QVERIFY(until([&] { return sheet->height() < tallest; }));
+    QVERIFY2(until([&] { return bottomGap() == 0; }),
+             qPrintable(QStringLiteral("%1 px above the bottom edge").arg(bottomGap())));
     QCOMPARE(chat_.service->requests("/sessions/members/remove").back()["body"]["member_ids"],
              Json::array({"1002"}));
     QVERIFY(until([&] { return toasts.size() > 0; }));

@@ -219,6 +219,31 @@ private Q_SLOTS:
     QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
   }
 
+  // Escape with the mention list open closes the list and leaves the user in the chat with his
+  // text; the next Escape leaves the page.
+  void escapeClosesTheMentionListFirst() {
+    f_->user = auth::AuthUser{};
+    f_->user->id = QStringLiteral("1001");
+    chat::ChatController& c = f_->openAs(QStringLiteral("group"));
+    c.setMembers({nlohmann::json{{"member_id", "1001"}, {"member_type", 1}, {"nickname", "Me"}},
+                  nlohmann::json{{"member_id", "7"}, {"member_type", 1}, {"nickname", "Ann Lee"}}});
+    PageWindow window(c);
+    window.router.toNamed(QStringLiteral("/chat")); // a page below to go back to
+    shown(window);
+    chat::ComposerTextField* field = window.page->composerArea()->textField();
+    QTRY_VERIFY(pointerReaches(field));
+    QVERIFY(clickAsUser(field));
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("hi @an"));
+    QTRY_VERIFY(c.composerState().mentionsVisible());
+    QTest::keyClick(window.root.windowHandle(), Qt::Key_Escape);
+    QVERIFY(!c.composerState().mentionsVisible());
+    QCOMPARE(window.router.depth(), 2);
+    QCOMPARE(c.composerText().text(), QStringLiteral("hi @an"));
+    QTest::keyClick(window.root.windowHandle(), Qt::Key_Escape);
+    QCOMPARE(window.router.depth(), 1);
+  }
+
   void menuButtonOpensOneMenuAtATime() {
     openWith(0);
     chat::ChatPage page(*f_->c);
