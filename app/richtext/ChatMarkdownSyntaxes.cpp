@@ -194,10 +194,9 @@ qsizetype mediaInlineMatch(bool video, QStringView subject, qsizetype pos,
 }
 
 MarkdownElement latexElement(bool display, const QString& tex) {
-  MarkdownElement::Attributes attrs{{QStringLiteral("tex"), tex}};
-  return MarkdownElement::element(display ? QStringLiteral("latex-block")
-                                          : QStringLiteral("latex-inline"),
-                                  {MarkdownElement::text(tex)}, std::move(attrs));
+  return MarkdownElement::wrapping(
+      display ? QStringLiteral("latex-block") : QStringLiteral("latex-inline"),
+      MarkdownElement::text(tex), MarkdownElement::oneAttribute(QStringLiteral("tex"), tex));
 }
 
 QString trimmedEnd(QStringView s) {
@@ -540,9 +539,9 @@ qsizetype ChatQuotedStrongSyntax::match(QStringView subject, qsizetype pos,
   if (close + 3 >= subject.size() || subject[close + 1] != u'*' || subject[close + 2] != u'*' ||
       isPatternSpace(subject[close + 3].unicode()))
     return 0;
-  out.push_back(MarkdownElement::element(
+  out.push_back(MarkdownElement::wrapping(
       QStringLiteral("strong"),
-      {MarkdownElement::text(subject.sliced(pos + 2, close - pos - 1).toString())}));
+      MarkdownElement::text(subject.sliced(pos + 2, close - pos - 1).toString())));
   return close + 3 - pos;
 }
 

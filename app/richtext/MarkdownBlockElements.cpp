@@ -89,10 +89,11 @@ private:
       if (!language.isEmpty())
         attrs.emplace_back(QStringLiteral("class"),
                            QStringLiteral("language-") + language.toString());
-      MarkdownElement code = MarkdownElement::element(
-          QStringLiteral("code"),
-          {MarkdownElement::text(html_ ? escapedHtml(b.content) : b.content)}, std::move(attrs));
-      return MarkdownElement::element(QStringLiteral("pre"), {std::move(code)});
+      return MarkdownElement::wrapping(
+          QStringLiteral("pre"),
+          MarkdownElement::wrapping(
+              QStringLiteral("code"),
+              MarkdownElement::text(html_ ? escapedHtml(b.content) : b.content), std::move(attrs)));
     }
     case BlockType::htmlBlock:
       return MarkdownElement::htmlBlock(html_ ? b.content : decodedHtmlReferences(b.content));
@@ -127,11 +128,12 @@ private:
         continue;
       }
       anyTask = true;
-      MarkdownElement::Attributes boxAttrs{{QStringLiteral("type"), QStringLiteral("checkbox")},
-                                           {QStringLiteral("disabled"), QString()}};
+      MarkdownElement::Attributes boxAttrs;
+      boxAttrs.emplace_back(QStringLiteral("type"), QStringLiteral("checkbox"));
+      boxAttrs.emplace_back(QStringLiteral("disabled"), QString());
       if (box == 2) boxAttrs.emplace_back(QStringLiteral("checked"), QString());
-      MarkdownElement::Children content{
-          MarkdownElement::element(QStringLiteral("input"), {}, std::move(boxAttrs))};
+      MarkdownElement::Children content;
+      content.push_back(MarkdownElement::element(QStringLiteral("input"), {}, std::move(boxAttrs)));
       const QStringView rest = QStringView(first->content).sliced(4);
       if (tight) {
         for (MarkdownElement& e : inlines(rest))
@@ -151,7 +153,8 @@ private:
       }
       items.push_back(
           MarkdownElement::element(QStringLiteral("li"), std::move(content),
-                                   {{QStringLiteral("class"), QStringLiteral("task-list-item")}}));
+                                   MarkdownElement::oneAttribute(
+                                       QStringLiteral("class"), QStringLiteral("task-list-item"))));
     }
     MarkdownElement::Attributes attrs;
     if (b.list.ordered && b.list.start != 1)

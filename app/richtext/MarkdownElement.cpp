@@ -129,6 +129,12 @@ void detail::freeElementList(void* p, std::size_t bytes) noexcept {
   arena->giveBack(memory, (kListHeader + bytes + kStep - 1) & ~(kStep - 1));
 }
 
+MarkdownElement::MarkdownElement(const MarkdownElement&) = default;
+MarkdownElement& MarkdownElement::operator=(const MarkdownElement&) = default;
+MarkdownElement::MarkdownElement(MarkdownElement&&) noexcept = default;
+MarkdownElement& MarkdownElement::operator=(MarkdownElement&&) noexcept = default;
+MarkdownElement::~MarkdownElement() = default;
+
 MarkdownElement MarkdownElement::element(QString tag, Children children, Attributes attrs) {
   MarkdownElement e;
   e.kind_ = Kind::element;
@@ -138,6 +144,22 @@ MarkdownElement MarkdownElement::element(QString tag, Children children, Attribu
   for (const MarkdownElement& c : e.children_)
     if (c.isElement()) e.depth_ = std::max(e.depth_, c.depth_ + 1);
   return e;
+}
+
+MarkdownElement MarkdownElement::wrapping(QString tag, MarkdownElement child, Attributes attrs) {
+  MarkdownElement e;
+  e.kind_ = Kind::element;
+  e.tag_ = std::move(tag);
+  e.attrs_ = std::move(attrs);
+  if (child.isElement()) e.depth_ = child.depth_ + 1;
+  e.children_.push_back(std::move(child));
+  return e;
+}
+
+MarkdownElement::Attributes MarkdownElement::oneAttribute(QString name, QString value) {
+  Attributes attrs;
+  attrs.emplace_back(std::move(name), std::move(value));
+  return attrs;
 }
 
 std::optional<QString> MarkdownElement::attribute(QStringView name) const {

@@ -63,6 +63,13 @@ public:
   using Children = std::vector<MarkdownElement, detail::ElementListAllocator<MarkdownElement>>;
 
   MarkdownElement() = default;
+  // Out of line: inlined wherever an element is moved or dropped, the four members' code made
+  // the parser too large for the instruction cache.
+  MarkdownElement(const MarkdownElement&);
+  MarkdownElement(MarkdownElement&&) noexcept;
+  MarkdownElement& operator=(const MarkdownElement&);
+  MarkdownElement& operator=(MarkdownElement&&) noexcept;
+  ~MarkdownElement();
 
   static MarkdownElement text(QString text) {
     MarkdownElement e;
@@ -84,6 +91,11 @@ public:
     return e;
   }
   static MarkdownElement element(QString tag, Children children = {}, Attributes attrs = {});
+  // An element whose only child is `child`, moved into place (a braced list of children would
+  // copy it).
+  static MarkdownElement wrapping(QString tag, MarkdownElement child, Attributes attrs = {});
+  // A list of one attribute, moved into place (a braced list would copy its texts).
+  static Attributes oneAttribute(QString name, QString value);
   // Markdown source of inline content, parsed once every block (and link definition) is known.
   static MarkdownElement inlineSource(QString markdown) {
     MarkdownElement e;

@@ -41,16 +41,18 @@ qsizetype matchAt(const text::EcmaRegex& re, QStringView s, qsizetype pos) {
 void InlineRun::lessThan() {
   if (qsizetype n = matchAt(uriAutolinkPattern(), s_, pos_)) {
     const QStringView raw = s_.sliced(pos_ + 1, n - 2);
-    appendNode(MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(textOf(raw))},
-                                        {{QStringLiteral("href"), normalizedUri(raw)}}));
+    appendNode(MarkdownElement::wrapping(
+        QStringLiteral("a"), MarkdownElement::text(textOf(raw)),
+        MarkdownElement::oneAttribute(QStringLiteral("href"), normalizedUri(raw))));
     pos_ += n;
     return;
   }
   if (qsizetype n = matchAt(emailAutolinkPattern(), s_, pos_)) {
     const QStringView raw = s_.sliced(pos_ + 1, n - 2);
-    appendNode(MarkdownElement::element(
-        QStringLiteral("a"), {MarkdownElement::text(textOf(raw))},
-        {{QStringLiteral("href"), QStringLiteral("mailto:") + normalizedUri(raw)}}));
+    appendNode(MarkdownElement::wrapping(
+        QStringLiteral("a"), MarkdownElement::text(textOf(raw)),
+        MarkdownElement::oneAttribute(QStringLiteral("href"),
+                                      QStringLiteral("mailto:") + normalizedUri(raw))));
     pos_ += n;
     return;
   }
@@ -122,9 +124,9 @@ bool InlineRun::tryExtendedAutolink() {
 }
 
 NodeIt InlineRun::emitAutolink(QStringView shown, const QString& href) {
-  const NodeIt node = appendNode(
-      MarkdownElement::element(QStringLiteral("a"), {MarkdownElement::text(textOf(shown))},
-                               {{QStringLiteral("href"), normalizedUri(href)}}));
+  const NodeIt node = appendNode(MarkdownElement::wrapping(
+      QStringLiteral("a"), MarkdownElement::text(textOf(shown)),
+      MarkdownElement::oneAttribute(QStringLiteral("href"), normalizedUri(href))));
   pos_ += shown.size();
   return node;
 }

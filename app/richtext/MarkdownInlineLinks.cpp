@@ -154,7 +154,7 @@ bool InlineRun::makeLink(Bracket* opener, const QString& dest, const QString& ti
     if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
     appendNode(MarkdownElement::element(QStringLiteral("img"), {}, std::move(attrs)));
   } else {
-    MarkdownElement::Attributes attrs{{QStringLiteral("href"), dest}};
+    MarkdownElement::Attributes attrs = MarkdownElement::oneAttribute(QStringLiteral("href"), dest);
     if (!title.isEmpty()) attrs.emplace_back(QStringLiteral("title"), title);
     appendNode(
         MarkdownElement::element(QStringLiteral("a"), std::move(children), std::move(attrs)));

@@ -19,6 +19,27 @@ MarkdownElement::Children InlineRun::run() {
   return out;
 }
 
+void InlineRun::appendMerged(MarkdownElement::Children& out, MarkdownElement&& n) {
+  if (n.isText() && n.textValue().isEmpty()) return;
+  if (n.isText() && !n.isRawHtml() && !out.empty() && out.back().isText() &&
+      !out.back().isRawHtml())
+    out.back().textValue() += n.textValue();
+  else
+    out.push_back(std::move(n));
+}
+
+void InlineRun::writePending() {
+  if (!pending_.isEmpty()) nodes_.push_back(MarkdownElement::text(texts_.text(pending_)));
+  pending_.resize(0);
+  pendingOpen_ = false;
+}
+
+NodeIt InlineRun::appendNode(MarkdownElement&& e) {
+  flushText();
+  nodes_.push_back(std::move(e));
+  return std::prev(nodes_.end());
+}
+
 // In a plain-text parse: every raw HTML node decoded and joined with the texts next to it, as
 // the HTML text of the same run would have been joined and decoded. A reference never spans
 // the edge of a raw piece (it ends with ">"), so decoding piece by piece gives the same text.
@@ -216,8 +237,8 @@ void InlineRun::backticks() {
         inner = inner.sliced(1, inner.size() - 2);
       QString content = inner.toString();
       content.replace(u'\n', u' ');
-      appendNode(MarkdownElement::element(QStringLiteral("code"),
-                                          {MarkdownElement::text(textOf(content))}));
+      appendNode(MarkdownElement::wrapping(QStringLiteral("code"),
+                                           MarkdownElement::text(textOf(content))));
       pos_ = closer + len;
       return;
     }

@@ -95,14 +95,7 @@ private:
 
   // Appends `n` to a finished list of nodes: adjacent text nodes become one, empty ones go. Raw
   // HTML of a plain-text parse stays apart until the run ends (see joinRawHtml).
-  static void appendMerged(MarkdownElement::Children& out, MarkdownElement&& n) {
-    if (n.isText() && n.textValue().isEmpty()) return;
-    if (n.isText() && !n.isRawHtml() && !out.empty() && out.back().isText() &&
-        !out.back().isRawHtml())
-      out.back().textValue() += n.textValue();
-    else
-      out.push_back(std::move(n));
-  }
+  static void appendMerged(MarkdownElement::Children& out, MarkdownElement&& n);
   static void joinRawHtml(MarkdownElement::Children& list);
 
   // --- output -------------------------------------------------------------------------------
@@ -121,16 +114,12 @@ private:
     pendingOpen_ = true;
   }
   void flushText() {
-    if (!pendingOpen_) return;
-    if (!pending_.isEmpty()) nodes_.push_back(MarkdownElement::text(texts_.text(pending_)));
-    pending_.resize(0);
-    pendingOpen_ = false;
+    if (pendingOpen_) writePending();
   }
-  NodeIt appendNode(MarkdownElement e) {
-    flushText();
-    nodes_.push_back(std::move(e));
-    return std::prev(nodes_.end());
-  }
+  // Out of line, as appendNode: every construct makes nodes, and one copy of the code serves
+  // them all.
+  void writePending();
+  NodeIt appendNode(MarkdownElement&& e);
   // `raw` in the parse's text form.
   QString textOf(QStringView raw) const {
     return html_ ? mdtext::escapedHtml(raw) : raw.toString();

@@ -76,15 +76,15 @@ std::optional<MarkdownElement> MarkdownPipeTable::build(QStringView header, QStr
     content.replace(QStringLiteral("\\|"), QStringLiteral("|"));
     MarkdownElement::Attributes attrs;
     if (!aligns[column].isEmpty()) attrs.emplace_back(QStringLiteral("align"), aligns[column]);
-    return MarkdownElement::element(tag, {MarkdownElement::inlineSource(content)},
-                                    std::move(attrs));
+    return MarkdownElement::wrapping(tag, MarkdownElement::inlineSource(content), std::move(attrs));
   };
   MarkdownElement::Children headCells;
   for (std::size_t i = 0; i < heads.size(); ++i)
     headCells.push_back(cell(QStringLiteral("th"), heads[i], i));
-  MarkdownElement::Children parts{MarkdownElement::element(
+  MarkdownElement::Children parts;
+  parts.push_back(MarkdownElement::wrapping(
       QStringLiteral("thead"),
-      {MarkdownElement::element(QStringLiteral("tr"), std::move(headCells))})};
+      MarkdownElement::element(QStringLiteral("tr"), std::move(headCells))));
   MarkdownElement::Children bodyRows;
   for (QStringView row : rows) {
     const std::vector<QStringView> rowCells = cells(row);
