@@ -54,6 +54,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -85,6 +86,18 @@ struct App {
   static void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+  }
+};
+
+// The objects that were handed to another parent while it watched.
+class ParentChanges : public QObject {
+public:
+  QSet<const QObject*> changed;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ParentChange) changed.insert(watched);
+    return false;
   }
 };
 
@@ -152,6 +165,24 @@ private Q_SLOTS:
       QVERIFY2(d.page, qPrintable(d.name));
     }
     QCOMPARE(actual, expected);
+  }
+
+  // The first screens are built inside the view instead of apart and handed to it: a page that
+  // changes parent is styled again, child by child, and the first frame waits for that.
+  void firstScreensAreBuiltInsideTheView() {
+    for (const char* route : {"/login", "/home"}) {
+      App app;
+      ParentChanges changes;
+      qApp->installEventFilter(&changes);
+      const QString error = app.router.toNamed(QString::fromLatin1(route));
+      qApp->removeEventFilter(&changes);
+      QVERIFY2(error.isEmpty(), route);
+      QWidget* page = app.view.currentPage();
+      QVERIFY2(page && page->isVisible(), route);
+      QCOMPARE(page->parentWidget(), &app.view);
+      QVERIFY2(!changes.changed.contains(page), route);
+      QCOMPARE(core::RouterView::pageParent(), nullptr);
+    }
   }
 
   // Every route opens on its own, with a page, and closes again.
