@@ -76,6 +76,11 @@ private:
   }
 
   void refit() {
+    // Nothing to fit: the banner is built empty at start, before it has anything to show.
+    if (full_.isEmpty()) {
+      setText(QString());
+      return;
+    }
     const int width = qMax(1, contentsRect().width());
     QTextLayout layout(full_, font());
     QTextOption option;

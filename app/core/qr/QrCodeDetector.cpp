@@ -1,39 +1,46 @@
 #include "core/qr/QrCodeDetector.h"
 
-// The reader gives its texts as UTF-8.
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
+#include "core/log/Log.h"
+#include "core/modules/FeatureModule.h"
 
 namespace yorb::core {
 
 namespace {
 
-class ZxingQrCodeDetector final : public QrCodeDetector {
+class NoQrCodeDetector final : public QrCodeDetector {
 public:
-  QStringList detect(const QImage& image) const override {
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
-    // One luminance plane: the reader's cheapest input, and the same whatever the source format.
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(gray.constBits(), gray.width(), gray.height(),
-                                ZXing::ImageFormat::Lum, int(gray.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    QStringList texts;
-    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
-      if (!result.isValid()) continue;
-      texts << QString::fromStdString(result.text());
-    }
-    return texts;
-  }
+  QStringList detect(const QImage&) const override { return {}; }
 };
+
+QStringList standardCandidates() {
+#ifdef YORB_QR_MODULE_BUILD_PATH
+  const QString built = QStringLiteral(YORB_QR_MODULE_BUILD_PATH);
+#else
+  const QString built;
+#endif
+  return featureModuleCandidates(QString::fromLatin1(kQrModuleFileName), built);
+}
 
 } // namespace
 
+const QrCodeDetector* loadQrCodeDetector(const QStringList& candidates, QString* error) {
+  const auto entry = reinterpret_cast<QrModuleEntry>(
+      loadFeatureModuleEntry(candidates, kQrModuleEntry, QStringLiteral("the QR module"), error));
+  const QrCodeDetector* detector = entry ? entry() : nullptr;
+  if (entry && !detector && error) *error = QStringLiteral("the QR module gave no detector");
+  return detector;
+}
+
 std::shared_ptr<const QrCodeDetector> QrCodeDetector::standard() {
   static const std::shared_ptr<const QrCodeDetector> detector =
-      std::make_shared<ZxingQrCodeDetector>();
+      []() -> std::shared_ptr<const QrCodeDetector> {
+    QString failure;
+    if (const QrCodeDetector* loaded = loadQrCodeDetector(standardCandidates(), &failure))
+      // The module's own detector lives as long as the loaded module, which is never unloaded.
+      return std::shared_ptr<const QrCodeDetector>(loaded, [](const QrCodeDetector*) {});
+    writeLog(QStringLiteral("[QR] ") + failure);
+    return std::make_shared<NoQrCodeDetector>();
+  }();
   return detector;
 }
 

@@ -1,58 +1,61 @@
 #include "core/secrets/KeychainSecretStore.h"
 
-#include <QPromise>
-
-#include <qt6keychain/keychain.h>
+#include "core/log/Log.h"
+#include "core/modules/FeatureModule.h"
 
 namespace yorb::core {
 
 namespace {
 
-// Starts a job and completes the future from its `finished` signal; the job deletes itself.
-template <typename Job, typename OnSuccess>
-QFuture<SecretResult> run(Job* job, OnSuccess onSuccess) {
-  auto promise = std::make_shared<QPromise<SecretResult>>();
-  QFuture<SecretResult> future = promise->future();
-  promise->start();
-  job->setAutoDelete(true);
-  job->setInsecureFallback(false);
-  QObject::connect(job, &QKeychain::Job::finished, [promise, onSuccess](QKeychain::Job* done) {
-    const QKeychain::Error error = done->error();
-    if (error == QKeychain::NoError) {
-      promise->addResult(onSuccess(static_cast<Job*>(done)));
-    } else if (error == QKeychain::EntryNotFound) {
-      promise->addResult(SecretResult::success());
-    } else {
-      promise->addResult(SecretResult::failure(done->errorString()));
-    }
-    promise->finish();
-  });
-  job->start();
-  return future;
+QStringList standardCandidates() {
+#ifdef YORB_KEYCHAIN_MODULE_BUILD_PATH
+  const QString built = QStringLiteral(YORB_KEYCHAIN_MODULE_BUILD_PATH);
+#else
+  const QString built;
+#endif
+  return featureModuleCandidates(QString::fromLatin1(kKeychainModuleFileName), built);
+}
+
+QFuture<SecretResult> failed(const QString& error) {
+  return QtFuture::makeReadyFuture(SecretResult::failure(error));
 }
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service)
+    : KeychainSecretStore(std::move(service), standardCandidates()) {}
+
+KeychainSecretStore::KeychainSecretStore(QString service, QStringList moduleCandidates)
+    : service_(std::move(service)), candidates_(std::move(moduleCandidates)) {}
+
+KeychainSecretStore::~KeychainSecretStore() = default;
+
+SecretStore* KeychainSecretStore::backend() {
+  if (backend_ || failure_) return backend_.get();
+  QString error;
+  const auto entry = reinterpret_cast<KeychainModuleEntry>(loadFeatureModuleEntry(
+      candidates_, kKeychainModuleEntry, QStringLiteral("the keychain module"), &error));
+  if (entry) backend_.reset(entry(service_));
+  if (!backend_) {
+    failure_ = entry ? QStringLiteral("the keychain module gave no store") : error;
+    writeLog(QStringLiteral("[Keychain] ") + *failure_);
+  }
+  return backend_.get();
+}
 
 QFuture<SecretResult> KeychainSecretStore::read(const QString& account) {
-  auto* job = new QKeychain::ReadPasswordJob(service_);
-  job->setKey(account);
-  return run(job,
-             [](QKeychain::ReadPasswordJob* j) { return SecretResult::success(j->textData()); });
+  SecretStore* store = backend();
+  return store ? store->read(account) : failed(*failure_);
 }
 
 QFuture<SecretResult> KeychainSecretStore::write(const QString& account, const QString& secret) {
-  auto* job = new QKeychain::WritePasswordJob(service_);
-  job->setKey(account);
-  job->setTextData(secret);
-  return run(job, [](QKeychain::WritePasswordJob*) { return SecretResult::success(); });
+  SecretStore* store = backend();
+  return store ? store->write(account, secret) : failed(*failure_);
 }
 
 QFuture<SecretResult> KeychainSecretStore::remove(const QString& account) {
-  auto* job = new QKeychain::DeletePasswordJob(service_);
-  job->setKey(account);
-  return run(job, [](QKeychain::DeletePasswordJob*) { return SecretResult::success(); });
+  SecretStore* store = backend();
+  return store ? store->remove(account) : failed(*failure_);
 }
 
 } // namespace yorb::core

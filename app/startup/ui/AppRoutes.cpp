@@ -67,6 +67,7 @@
 #include "core/push/ui/AgentNotificationSettingsPage.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
+#include "core/routes/ui/RouterView.h"
 #include "core/text/TextTrim.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
@@ -516,7 +517,7 @@ QWidget* phoneLoginPage(const RouteInstance& r) {
   return new auth::PhoneLoginPage(r);
 }
 QWidget* loginPage(const RouteInstance& r) {
-  return new auth::LoginPage(r);
+  return new auth::LoginPage(r, core::RouterView::pageParent());
 }
 QWidget* appAgreementPage(const RouteInstance&) {
   return new auth::AppAgreementPage;
@@ -528,7 +529,8 @@ QWidget* splashPage(const RouteInstance&) {
   return new SplashPage;
 }
 QWidget* homeShellPage(const RouteInstance& r) {
-  return new HomeShellPage(r.registry ? *r.registry : core::ServiceRegistry::instance());
+  return new HomeShellPage(r.registry ? *r.registry : core::ServiceRegistry::instance(),
+                           core::RouterView::pageParent());
 }
 
 RouteDefinition route(const char* name, core::RoutePageBuilder page, core::RouteBinding binding,

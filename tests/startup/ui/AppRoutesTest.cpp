@@ -54,6 +54,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -85,6 +86,20 @@ struct App {
   static void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+  }
+};
+
+// The widgets that were handed to a parent with widgets of their own already inside them.
+class HandedOver : public QObject {
+public:
+  QSet<const QObject*> widgets;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ParentChange &&
+        !watched->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+      widgets.insert(watched);
+    return false;
   }
 };
 
@@ -152,6 +167,24 @@ private Q_SLOTS:
       QVERIFY2(d.page, qPrintable(d.name));
     }
     QCOMPARE(actual, expected);
+  }
+
+  // The first screens are built inside the view instead of apart and handed to it: a page handed
+  // over with its widgets is styled again, child by child, and the first frame waits for that.
+  void firstScreensAreBuiltInsideTheView() {
+    for (const char* route : {"/login", "/home"}) {
+      App app;
+      HandedOver handedOver;
+      qApp->installEventFilter(&handedOver);
+      const QString error = app.router.toNamed(QString::fromLatin1(route));
+      qApp->removeEventFilter(&handedOver);
+      QVERIFY2(error.isEmpty(), route);
+      QWidget* page = app.view.currentPage();
+      QVERIFY2(page && page->isVisible(), route);
+      QCOMPARE(page->parentWidget(), &app.view);
+      QVERIFY2(!handedOver.widgets.contains(page), route);
+      QCOMPARE(core::RouterView::pageParent(), nullptr);
+    }
   }
 
   // Every route opens on its own, with a page, and closes again.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QVariantAnimation>
 
@@ -18,6 +19,11 @@ namespace {
 bool& animationsFlag() {
   static bool enabled = true;
   return enabled;
+}
+
+QPointer<QWidget>& buildingView() {
+  static QPointer<QWidget> view;
+  return view;
 }
 
 QList<ModalRoute*> openModalRoutes(const QWidget* view) {
@@ -119,14 +125,24 @@ QWidget* RouterView::currentPage() const {
   return top ? pageOf(top->id) : nullptr;
 }
 
+QWidget* RouterView::pageParent() {
+  return buildingView();
+}
+
 QWidget* RouterView::buildPage(const RouteInstance& route) {
   QWidget* page = nullptr;
-  if (route.definition && route.definition->page)
-    page = route.definition->page(route);
-  else if (route.page)
-    page = route.page(route);
+  {
+    // A builder may push or build again while it runs; the outer view comes back after it.
+    QPointer<QWidget> outer = buildingView();
+    buildingView() = this;
+    if (route.definition && route.definition->page)
+      page = route.definition->page(route);
+    else if (route.page)
+      page = route.page(route);
+    buildingView() = outer;
+  }
   if (!page) page = new QWidget;
-  page->setParent(this);
+  if (page->parentWidget() != this) page->setParent(this);
   return page;
 }
 

@@ -31,6 +31,11 @@ public:
   // typed into its named text fields and which of them had the focus.
   static constexpr const char* kRetranslatesItself = "retranslatesItself";
 
+  // While a view builds a page: that view, for builders that make their page inside it at once;
+  // else none. A page built apart and handed over is styled a second time, child by child, when
+  // the view takes it, which costs the first screen a noticeable part of its start.
+  static QWidget* pageParent();
+
   // Transitions run unless turned off (screen tests turn them off to grab the final state).
   static void setAnimationsEnabled(bool enabled);
   static bool animationsEnabled();
