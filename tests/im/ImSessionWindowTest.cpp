@@ -322,6 +322,37 @@ private Q_SLOTS:
     const auto row = awaitTask(yorb::store::LocalDb::getMessageByMsgId(revoked));
     QVERIFY(row && row->ok() && !row->value());
   }
+
+  // An agent's reply that streams and finishes while the first window is read and warmed up
+  // stays in the window once it is shown, after the rows read before it.
+  void aReplyFinishedWhileTheWindowIsReadStaysInIt() {
+    QVERIFY(storeMessages(localMessages(3)));
+    QObject gate;
+    auto warmUps = std::make_shared<int>(0);
+    window().setWarmUp([&gate, warmUps](QStringList, int) {
+      ++*warmUps;
+      return heldUntilNamed(&gate);
+    });
+    enter(kSid);
+    QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+    const Json reply{{"msg_id", "2001"},
+                     {"session_id", kSid.toStdString()},
+                     {"sender_id", "a_helper"},
+                     {"sender_type", 2},
+                     {"created_at", kT0 + 10}};
+    Json chunk = reply;
+    chunk["delta_content"] = "The answer";
+    chunk["chunk_seq"] = 1;
+    im().handleStreamChunk(chunk);
+    Json end = reply;
+    end["final_content"] = "The answer is 42.";
+    QVERIFY(awaitDone(im().handleStreamFinish(end)));
+    gate.setObjectName(QStringLiteral("open"));
+    QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
+    QCOMPARE(idsOf(list()), (QStringList{"1001", "1002", "1003", "2001"}));
+    QCOMPARE(list().last().content, QStringLiteral("The answer is 42."));
+    QCOMPARE(list().last().msgType, qint64(1));
+  }
 };
 
 YORB_TEST(ImSessionWindowTest)

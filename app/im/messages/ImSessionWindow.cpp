@@ -334,6 +334,23 @@ core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> ro
     if (m.msgId.isEmpty() || m.sessionId != sessionId || keptIds.contains(m.msgId)) continue;
     kept << m;
   }
+  // A message newer than the newest row read came into the list while the rows were read and
+  // warmed up (a stream that finished meanwhile, a pushed message): the read cannot have it.
+  if (!rows.empty()) {
+    const MessageModel& newestRead = *std::max_element(
+        rows.begin(), rows.end(),
+        [](const MessageModel& a, const MessageModel& b) { return compareMessages(a, b) < 0; });
+    QSet<QString> readIds;
+    for (const MessageModel& m : rows)
+      if (!m.msgId.isEmpty()) readIds.insert(m.msgId);
+    for (const MessageModel& m : s.openList.items()) {
+      if (m.msgType == 4 || m.msgId.isEmpty() || m.sessionId != sessionId) continue;
+      if (readIds.contains(m.msgId) || keptIds.contains(m.msgId)) continue;
+      if (compareMessages(m, newestRead) <= 0) continue;
+      kept << m;
+      keptIds.insert(m.msgId);
+    }
+  }
   const qsizetype shown = qsizetype(rows.size());
   QStringList later30;
   if (rows.size() > std::size_t(kWarmUpBeforeShow))
