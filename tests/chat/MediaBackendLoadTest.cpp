@@ -1,12 +1,11 @@
+#include "BadModuleFile.h"
 #include "TestRegistry.h"
 
 #include "media/MediaBackend.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <dlfcn.h>
 
 using namespace yorb;
 
@@ -30,16 +29,8 @@ private Q_SLOTS:
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    QString path = dir.filePath(QString::fromLatin1(media::kMediaModuleFileName));
-    if (kind == u"text") {
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("not a shared object\n");
-    } else if (kind == u"qtcore") {
-      Dl_info info{};
-      QVERIFY(dladdr(reinterpret_cast<void*>(&qVersion), &info) && info.dli_fname);
-      path = QString::fromLocal8Bit(info.dli_fname);
-    }
+    const QString path = test::badModuleFile(kind, dir, media::kMediaModuleFileName);
+    QVERIFY(!path.isEmpty());
     QString error;
     QCOMPARE(media::loadMediaBackend({path}, &error), nullptr);
     QVERIFY2(error.contains(expected), qPrintable(error));

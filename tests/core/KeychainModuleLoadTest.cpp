@@ -1,14 +1,13 @@
+#include "BadModuleFile.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
 #include "core/modules/FeatureModule.h"
 #include "core/secrets/KeychainSecretStore.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <dlfcn.h>
 
 using namespace yorb;
 
@@ -41,16 +40,8 @@ private Q_SLOTS:
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    QString path = dir.filePath(QString::fromLatin1(core::kKeychainModuleFileName));
-    if (kind == u"text") {
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("not a shared object\n");
-    } else if (kind == u"qtcore") {
-      Dl_info info{};
-      QVERIFY(dladdr(reinterpret_cast<void*>(&qVersion), &info) && info.dli_fname);
-      path = QString::fromLocal8Bit(info.dli_fname);
-    }
+    const QString path = test::badModuleFile(kind, dir, core::kKeychainModuleFileName);
+    QVERIFY(!path.isEmpty());
     test::LogCapture log;
     core::KeychainSecretStore store(QStringLiteral("Yorb"), {path});
     const QList<QFuture<core::SecretResult>> calls = {

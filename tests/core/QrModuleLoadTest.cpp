@@ -1,14 +1,13 @@
+#include "BadModuleFile.h"
 #include "TestRegistry.h"
 
 #include "core/qr/QrCodeDetector.h"
 #include "core/qr/QrCodeMatrix.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
 
-#include <dlfcn.h>
 
 using namespace yorb;
 
@@ -54,16 +53,8 @@ private Q_SLOTS:
     QFETCH(QString, kind);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    QString path = dir.filePath(QString::fromLatin1(core::kQrModuleFileName));
-    if (kind == u"text") {
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("not a shared object\n");
-    } else if (kind == u"qtcore") {
-      Dl_info info{};
-      QVERIFY(dladdr(reinterpret_cast<void*>(&qVersion), &info) && info.dli_fname);
-      path = QString::fromLocal8Bit(info.dli_fname);
-    }
+    const QString path = test::badModuleFile(kind, dir, core::kQrModuleFileName);
+    QVERIFY(!path.isEmpty());
     QString error;
     QCOMPARE(core::loadQrCodeDetector({path}, &error), nullptr);
     QVERIFY2(error.contains(expected), qPrintable(error));
