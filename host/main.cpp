@@ -4,6 +4,7 @@
 
 #include "core/HostInterface.h"
 #include "core/channel/MethodChannel.h"
+#include "core/startup/FontConfigWarmup.h"
 
 #include <memory>
 
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
   // application object exists: it removes the options Qt knows (and their values) from argv.
   for (int i = 1; i < argc; ++i) context.arguments << QString::fromLocal8Bit(argv[i]);
 
+  yorb::core::FontConfigWarmup fonts;
   yorb::host::AppDelegate app(argc, argv);
+  fonts.wait();
   yorb::host::MainWindow window;
   context.window = &window;
 
