@@ -30,7 +30,9 @@
 //   BM_ToMessageRow, BM_PrepareRows and BM_EmptyJob_LocalDb split the store's extra cost into the
 //   map-to-row conversion, the batch's maps read into bound values (on the caller's thread, while
 //   the database thread already stores the first rows) and the round trip of one job through the
-//   database thread.
+//   database thread; BM_WindowRecords is the first window's records built on the caller's thread
+//   from the rows the database thread copied out (while it steps the next ones), turned around and
+//   freed.
 //   After the ratios comes a hash of the rows the insert stored (every column's type and value),
 //   which a change to the store's writes must leave as it is.
 //   Both files are in /dev/shm where the machine has it: a commit's sync on a disk that other
@@ -516,6 +518,35 @@ void BM_FirstWindow(benchmark::State& state) {
   reportSides(state, sides, 1e6, "LocalDb_us", "raw_us", false);
 }
 
+// The caller's share of the first window: the records built from the window's rows as the
+// database thread copies them out, turned around to oldest first, and freed.
+void BM_WindowRecords(benchmark::State& state) {
+  fillBoth();
+  auto copied = runUntilDone(LocalDb::withDatabase("rows(bench)", [](SqliteDatabase& db) {
+    SqliteStatement st = db.prepare(kWindowSql);
+    st.bind(1, "session_7").bind(2, kWindow);
+    auto rows = std::make_shared<MessageRowChunk>(kWindow);
+    while (st.step())
+      rows->add(st);
+    return rows;
+  }));
+  if (!copied.ok() || !copied.value() || (*copied.value())->size() != std::size_t(kWindow)) {
+    state.SkipWithError("bad window");
+    return;
+  }
+  MessageRowChunk& rows = **copied.value();
+  for (auto _ : state) {
+    LocalDb::Records records;
+    records.reserve(kWindow);
+    MessageRecordTexts texts;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      records.push_back(rows.record(i, texts, records.empty() ? nullptr : &records.back()));
+    std::reverse(records.begin(), records.end());
+    benchmark::DoNotOptimize(records);
+  }
+  state.SetItemsProcessed(state.iterations() * kWindow);
+}
+
 constexpr int kStatusBatch = 500;
 
 // Every 200th message of the file, each with the next status of the cycle.
@@ -576,6 +607,7 @@ BENCHMARK(BM_ToMessageRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyJob_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_WindowRecords)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeliveryStatusBatch_LocalDb)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_DeliveryStatusBatch_RawSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -1,11 +1,17 @@
 // The reads of the open session's message window: the newest messages and the keyset pages next
-// to a bound, read straight into records on the database thread with statements kept per file.
+// to a bound, on statements kept per file. The database thread steps and copies the rows; the
+// awaiting thread builds their records meanwhile, so the two overlap and a record is made and
+// freed on the same thread.
 
+#include "core/async/HandoffStream.h"
 #include "core/json/JsonReaders.h"
 #include "store/LocalDb.h"
 #include "store/MessageRecordReader.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
 
 namespace yorb::store {
 
@@ -28,44 +34,85 @@ const std::string kBeforeSql =
     "(msg_type IS NULL OR msg_type != 4) "
     "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
 
-// The statement's order is (created_at, msg_id) descending or ascending, msg_id unique: turning a
-// descending read around gives exactly the oldest-first order, with no sort.
-LocalDb::Records readAll(SqliteStatement& st, int limit, bool descending) {
-  LocalDb::Records records;
-  records.reserve(std::size_t(std::max(0, limit)));
-  MessageRecordTexts texts;
-  while (st.step())
-    records.push_back(readMessageRecord(st, texts, records.empty() ? nullptr : &records.back()));
-  if (descending) std::reverse(records.begin(), records.end());
-  return records;
+// The first rows go over at once, so that records are built while the next rows are stepped;
+// later chunks are larger, as each hand-over that finds the caller waiting wakes it.
+constexpr std::size_t kFirstChunkRows = 4;
+constexpr std::size_t kChunkRows = 32;
+
+// Binds a page's statement: the session, the keyset bound (created_at scaled from seconds, then
+// msg_id) and the limit.
+std::function<void(SqliteStatement&)> pageBinding(QString sessionId, qint64 createdAt,
+                                                  QString msgId, int limit) {
+  const qint64 bound = json::normalizeEpochMillis(createdAt);
+  return [sessionId = std::move(sessionId), bound, msgId = std::move(msgId),
+          limit](SqliteStatement& st) {
+    st.bind(1, sessionId).bind(2, std::int64_t(bound)).bind(3, std::int64_t(bound));
+    st.bind(4, msgId).bind(5, std::int64_t(limit));
+  };
 }
 
-core::Task<core::Outcome<LocalDb::Records>> page(QString opName, const std::string* sql,
-                                                 QString sessionId, qint64 createdAt, QString msgId,
-                                                 int limit, LocalDb::ForUser forUser) {
-  const qint64 bound = json::normalizeEpochMillis(createdAt);
-  auto read = [sql, sessionId, bound, msgId, limit](SqliteDatabase& db) {
+// The statement's order is (created_at, msg_id) descending or ascending, msg_id unique: turning a
+// descending read around gives exactly the oldest-first order, with no sort.
+core::Task<core::Outcome<LocalDb::Records>> readRecords(QString opName, const std::string* sql,
+                                                        std::function<void(SqliteStatement&)> bind,
+                                                        int limit, bool descending,
+                                                        LocalDb::ForUser forUser) {
+  using Records = LocalDb::Records;
+  auto ends = core::makeHandoffStream<MessageRowChunk, bool>();
+  // The stream ends when the job is gone (after its result was sent, or dropped unrun), so the
+  // last chunk and the result reach this thread together.
+  auto step = [rows = std::move(ends.first), sql,
+               bind = std::move(bind)](SqliteDatabase& db) mutable {
     auto st = db.cachedStatement(*sql);
-    st->bind(1, sessionId).bind(2, std::int64_t(bound)).bind(3, std::int64_t(bound));
-    st->bind(4, msgId).bind(5, std::int64_t(limit));
-    return readAll(*st, limit, sql != &kAfterSql);
+    bind(*st);
+    MessageRowChunk chunk(kFirstChunkRows);
+    std::size_t want = kFirstChunkRows;
+    while (st->step()) {
+      chunk.add(*st);
+      if (chunk.size() < want) continue;
+      rows.send(std::exchange(chunk, MessageRowChunk(kChunkRows)));
+      want = kChunkRows;
+    }
+    if (chunk.size()) rows.send(std::move(chunk));
+    return true;
   };
-  auto job =
-      LocalDb::readOr(std::move(opName), std::move(read), LocalDb::Records{}, std::move(forUser));
-  co_return co_await std::move(job);
+  auto job = LocalDb::withDatabase(opName, std::move(step), std::move(forUser));
+
+  auto rows = std::move(ends.second);
+  Records records;
+  records.reserve(std::size_t(std::max(0, limit)));
+  MessageRecordTexts texts;
+  for (bool ended = false; !ended;) {
+    auto next = rows.next();
+    auto taken = co_await std::move(next);
+    ended = taken.ended;
+    std::optional<QString> failed;
+    try {
+      for (MessageRowChunk& chunk : taken.parts) {
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+          records.push_back(chunk.record(i, texts, records.empty() ? nullptr : &records.back()));
+      }
+    } catch (const std::exception& e) {
+      failed = QString::fromUtf8(e.what());
+    }
+    if (failed) co_return core::Outcome<Records>::failure(std::move(*failed));
+  }
+  auto out = co_await std::move(job);
+  if (!out.ok()) co_return core::Outcome<Records>::fromError(out.error());
+  if (!out.value()) co_return core::Outcome<Records>::success(Records{});
+  if (descending) std::reverse(records.begin(), records.end());
+  co_return core::Outcome<Records>::success(std::move(records));
 }
 
 } // namespace
 
 core::Task<core::Outcome<LocalDb::Records>>
 LocalDb::getLatestMessageRecords(QString sessionId, int limit, ForUser forUser) {
-  auto read = [sessionId, limit](SqliteDatabase& db) {
-    auto st = db.cachedStatement(kLatestSql);
-    st->bind(1, sessionId).bind(2, std::int64_t(limit));
-    return readAll(*st, limit, true);
+  auto bind = [sessionId, limit](SqliteStatement& st) {
+    st.bind(1, sessionId).bind(2, std::int64_t(limit));
   };
-  auto job =
-      readOr(QStringLiteral("getLatestMessages"), std::move(read), Records{}, std::move(forUser));
+  auto job = readRecords(QStringLiteral("getLatestMessages"), &kLatestSql, std::move(bind), limit,
+                         true, std::move(forUser));
   co_return co_await std::move(job);
 }
 
@@ -73,16 +120,18 @@ core::Task<core::Outcome<LocalDb::Records>> LocalDb::queryMessagesAfter(QString 
                                                                         qint64 createdAt,
                                                                         QString msgId, int limit,
                                                                         ForUser forUser) {
-  return page(QStringLiteral("queryMessagesAfter"), &kAfterSql, std::move(sessionId), createdAt,
-              std::move(msgId), limit, std::move(forUser));
+  return readRecords(QStringLiteral("queryMessagesAfter"), &kAfterSql,
+                     pageBinding(std::move(sessionId), createdAt, std::move(msgId), limit), limit,
+                     false, std::move(forUser));
 }
 
 core::Task<core::Outcome<LocalDb::Records>> LocalDb::queryMessagesBefore(QString sessionId,
                                                                          qint64 createdAt,
                                                                          QString msgId, int limit,
                                                                          ForUser forUser) {
-  return page(QStringLiteral("queryMessagesBefore"), &kBeforeSql, std::move(sessionId), createdAt,
-              std::move(msgId), limit, std::move(forUser));
+  return readRecords(QStringLiteral("queryMessagesBefore"), &kBeforeSql,
+                     pageBinding(std::move(sessionId), createdAt, std::move(msgId), limit), limit,
+                     true, std::move(forUser));
 }
 
 } // namespace yorb::store

@@ -25,17 +25,17 @@ enum Column {
   kVisibleTo
 };
 
-QString textOf(const SqliteStatement& st, int column) {
-  const std::string_view text = st.columnTextView(column);
+template <class Row> QString textOf(const Row& row, int column) {
+  const std::string_view text = row.columnTextView(column);
   return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Each column's storage type, asked once per row.
 struct ColumnTypes {
   int type[kVisibleTo + 1];
-  explicit ColumnTypes(const SqliteStatement& st) {
+  template <class Row> explicit ColumnTypes(const Row& row) {
     for (int c = kMsgId; c <= kVisibleTo; ++c)
-      type[c] = st.columnType(c);
+      type[c] = row.columnType(c);
   }
   int operator[](int column) const { return type[column]; }
 };
@@ -77,34 +77,10 @@ Json extraOf(std::string_view text) {
   return json::coercePayloadMap(Json(std::string(text)));
 }
 
-} // namespace
-
-const QString& MessageRecordTexts::text(int column, std::string_view bytes) {
-  Last& last = last_[column];
-  if (!last.set || last.bytes != bytes) {
-    last.bytes.assign(bytes);
-    last.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    last.set = true;
-  }
-  return last.text;
-}
-
-bool MessageRecordTexts::repeats(int column, std::string_view bytes) {
-  Last& last = last_[column];
-  if (last.set && last.bytes == bytes) return true;
-  last.bytes.assign(bytes);
-  last.text = QString();
-  last.set = true;
-  return false;
-}
-
-im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts& texts,
-                                   const im::MessageModel* previous) {
-  const ColumnTypes types(st);
-  if (!plainRow(types)) {
-    texts.forget(kExtra);
-    return throughMap(st);
-  }
+// A plain row's record (its types in `types`); `st` reads the row's columns as a statement does.
+template <class Row>
+im::MessageModel plainRecord(const Row& st, const ColumnTypes& types, MessageRecordTexts& texts,
+                             const im::MessageModel* previous) {
   const auto shared = [&](int column) -> const QString& {
     return texts.text(column, st.columnTextView(column));
   };
@@ -139,6 +115,83 @@ im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts
   if (text::isBlank(m.content) && !m.extra.empty())
     m.content = im::messageContentOf(Json{{"content", m.content.toStdString()}}, m.extra);
   return m;
+}
+
+} // namespace
+
+const QString& MessageRecordTexts::text(int column, std::string_view bytes) {
+  Last& last = last_[column];
+  if (!last.set || last.bytes != bytes) {
+    last.bytes.assign(bytes);
+    last.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    last.set = true;
+  }
+  return last.text;
+}
+
+bool MessageRecordTexts::repeats(int column, std::string_view bytes) {
+  Last& last = last_[column];
+  if (last.set && last.bytes == bytes) return true;
+  last.bytes.assign(bytes);
+  last.text = QString();
+  last.set = true;
+  return false;
+}
+
+MessageRowChunk::MessageRowChunk(std::size_t expectedRows) {
+  rows_.reserve(expectedRows);
+  // Most rows of a window are short messages: one growth at most for a chunk of them.
+  bytes_.reserve(expectedRows * 160);
+}
+
+MessageRowChunk::~MessageRowChunk() = default;
+
+void MessageRowChunk::add(const SqliteStatement& st) {
+  const ColumnTypes types(st);
+  Row& row = rows_.emplace_back();
+  if (!plainRow(types)) {
+    row.built = int(built_.size());
+    built_.push_back(throughMap(st));
+    return;
+  }
+  for (int c = kMsgId; c <= kVisibleTo; ++c) {
+    Cell& cell = row.cells[c];
+    cell.type = types[c];
+    if (cell.type == SQLITE_INTEGER) {
+      cell.number = st.columnInt(c);
+    } else if (cell.type == SQLITE_TEXT) {
+      const std::string_view text = st.columnTextView(c);
+      cell.offset = std::uint32_t(bytes_.size());
+      cell.size = std::uint32_t(text.size());
+      bytes_.append(text);
+    }
+  }
+}
+
+namespace {
+
+// A row of a chunk read as the statement's row it was copied from.
+struct CopiedRow {
+  const std::string& bytes;
+  const MessageRowChunk::Cell* cells;
+  int columnType(int column) const { return cells[column].type; }
+  std::string_view columnTextView(int column) const {
+    return std::string_view(bytes).substr(cells[column].offset, cells[column].size);
+  }
+  std::int64_t columnInt(int column) const { return cells[column].number; }
+};
+
+} // namespace
+
+im::MessageModel MessageRowChunk::record(std::size_t index, MessageRecordTexts& texts,
+                                         const im::MessageModel* previous) {
+  Row& row = rows_[index];
+  if (row.built >= 0) {
+    texts.forget(kExtra);
+    return std::move(built_[std::size_t(row.built)]);
+  }
+  const CopiedRow copied{bytes_, row.cells};
+  return plainRecord(copied, ColumnTypes(copied), texts, previous);
 }
 
 } // namespace yorb::store

@@ -7,6 +7,7 @@
 #include "records/MessageModel.h"
 #include "store/SqliteDatabase.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,47 @@ private:
   Last last_[12];
 };
 
-// The current row of a statement selecting YORB_MESSAGE_RECORD_COLUMNS. A value MessageModel
-// cannot read (a type or time that is no integer, a missing time) throws DbError with the
-// reader's text. `texts` is the read's shared texts (one per read, for all its rows) and
-// `previous` the record read from the row before (none for the first row).
-im::MessageModel readMessageRecord(const SqliteStatement& st, MessageRecordTexts& texts,
-                                   const im::MessageModel* previous);
+// Rows of a statement selecting YORB_MESSAGE_RECORD_COLUMNS, copied out on the database thread
+// (each column's type, its integer or its bytes, all texts in one buffer) so that their records
+// are built, and later freed, on the thread that keeps them. A row holds exactly what the
+// statement gave, so its record is the one the statement's row itself would give.
+class MessageRowChunk {
+public:
+  explicit MessageRowChunk(std::size_t expectedRows = 0);
+  MessageRowChunk(MessageRowChunk&&) noexcept = default;
+  MessageRowChunk& operator=(MessageRowChunk&&) noexcept = default;
+  MessageRowChunk(const MessageRowChunk&) = delete;
+  MessageRowChunk& operator=(const MessageRowChunk&) = delete;
+  ~MessageRowChunk();
+
+  // The statement's current row. A row MessageModel reads only through its map reader (a float,
+  // a blob, a time that is no integer) is read into its record here; a value it cannot read throws
+  // DbError with the reader's text, as the row's record would.
+  void add(const SqliteStatement& st);
+  std::size_t size() const { return rows_.size(); }
+
+  // The record of row `row` (each once, in order). A value MessageModel cannot read throws
+  // DbError with the reader's text. `texts` is the read's shared texts (one per read, for all its
+  // rows and chunks) and `previous` the record of the row before (none for the first row).
+  im::MessageModel record(std::size_t row, MessageRecordTexts& texts,
+                          const im::MessageModel* previous);
+
+  // One column of a copied row.
+  struct Cell {
+    std::int64_t number = 0;  // an integer column's value
+    std::uint32_t offset = 0; // a text's place in the chunk's bytes
+    std::uint32_t size = 0;
+    int type = 0; // SQLITE_INTEGER, SQLITE_TEXT or SQLITE_NULL
+  };
+
+private:
+  struct Row {
+    Cell cells[12];
+    int built = -1; // its record's place in `built_`, for a row read through the map reader
+  };
+  std::vector<Row> rows_;
+  std::string bytes_;
+  std::vector<im::MessageModel> built_;
+};
 
 } // namespace yorb::store

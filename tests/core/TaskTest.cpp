@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "core/async/Awaiters.h"
+#include "core/async/HandoffStream.h"
 #include "core/async/Task.h"
 #include "core/async/TaskCombinators.h"
 #include "core/async/ThreadHandoff.h"
@@ -14,6 +15,8 @@
 #include <QtConcurrent/QtConcurrent>
 #include <QtTest/QtTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -165,6 +168,7 @@ private Q_SLOTS:
     QTest::newRow("future") << 2;
     QTest::newRow("reply") << 3;
     QTest::newRow("hand-off") << 4;
+    QTest::newRow("hand-off stream") << 5;
   }
   void cancellationDropsEachKindOfWait() {
     QFETCH(int, kind);
@@ -177,6 +181,7 @@ private Q_SLOTS:
     QPromise<int> childGate;
     childGate.start();
     auto handoff = makeHandoff<int>();
+    auto stream = makeHandoffStream<int, int>();
     auto childBody = [&]() -> Task<int> {
       co_return (co_await awaitFuture(childGate.future())).value_or(-1);
     };
@@ -196,6 +201,7 @@ private Q_SLOTS:
         co_await awaitReply(reply);
       }
       if (kind == 4) co_await std::move(handoff.second);
+      if (kind == 5) co_await stream.second.next();
       resumed = true;
     };
     Task<void> task = body(owner);
@@ -210,6 +216,10 @@ private Q_SLOTS:
     childGate.addResult(9);
     childGate.finish();
     std::thread([&] { handoff.first.send(1); }).join(); // finds no waiter left to wake
+    std::thread([&] {
+      stream.first.send(1);
+      stream.first.finish(2);
+    }).join();
     QTRY_VERIFY_WITH_TIMEOUT(child.isFinished(), 2000); // the child runs on by itself
     QCOMPARE(child.result(), std::optional<int>(9));
     QTest::qWait(10);
@@ -392,6 +402,68 @@ private Q_SLOTS:
     QVERIFY(*value && **value && ***value == 7);
     QCOMPARE(resumedOn, QThread::currentThread());
     QCOMPARE(*none, std::optional<int>());
+  }
+
+  // Parts handed over from another thread reach the waiting coroutine on its own thread, in
+  // order: those sent while it works on the last ones are all taken at its next wait, and the end
+  // comes after the last part. A sender dropped without an end ends the stream with none.
+  void handoffStreamGivesEveryPartInOrderThenTheEnd() {
+    auto stream = makeHandoffStream<std::unique_ptr<int>, QString>();
+    auto dropped = makeHandoffStream<int, int>();
+    std::vector<int> got;
+    std::vector<QThread*> resumedOn;
+    int waits = 0;
+    std::optional<std::optional<QString>> end;
+    std::optional<std::optional<int>> none;
+    std::mutex gate;
+    std::condition_variable changed;
+    bool firstTaken = false;
+    bool allSent = false;
+    invokeHeld([&]() -> Task<void> {
+      for (;;) {
+        auto next = stream.second.next();
+        auto parts = co_await std::move(next);
+        ++waits;
+        resumedOn.push_back(QThread::currentThread());
+        for (const auto& part : parts.parts)
+          got.push_back(*part);
+        if (waits == 1) {
+          // The next parts are all sent while this one is worked on, and come as one.
+          std::unique_lock lock(gate);
+          firstTaken = true;
+          changed.notify_all();
+          changed.wait(lock, [&] { return allSent; });
+        }
+        if (parts.ended) {
+          end = std::move(parts.end);
+          co_return;
+        }
+      }
+    });
+    invokeHeld([&]() -> Task<void> {
+      auto next = dropped.second.next();
+      none = (co_await std::move(next)).end;
+    });
+    std::thread sender([&] {
+      stream.first.send(std::make_unique<int>(1));
+      std::unique_lock lock(gate);
+      changed.wait(lock, [&] { return firstTaken; });
+      stream.first.send(std::make_unique<int>(2));
+      stream.first.send(std::make_unique<int>(3));
+      stream.first.finish(QStringLiteral("done"));
+      stream.first.send(std::make_unique<int>(4)); // after the end: dropped
+      auto gone = std::move(dropped.first);
+      allSent = true;
+      changed.notify_all();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(end && none, 2000);
+    sender.join();
+    QCOMPARE(got, (std::vector<int>{1, 2, 3}));
+    QCOMPARE(waits, 2);
+    QCOMPARE(end, std::optional<std::optional<QString>>(QStringLiteral("done")));
+    QCOMPARE(*none, std::optional<int>());
+    for (QThread* thread : resumedOn)
+      QCOMPARE(thread, QThread::currentThread());
   }
 
   void awaitFutureGivesResultOrNothing() {

@@ -230,6 +230,51 @@ private Q_SLOTS:
     }
   }
 
+  // A read of many rows is handed over in several chunks: the extras and texts the rows repeat
+  // run across the chunks' edges, and rows read through the map reader sit in later chunks.
+  void readsOfManyRowsGiveWhatTheMapReaderGives() {
+    std::string values;
+    for (int i = 1; i <= 100; ++i) {
+      const std::string content = i % 29 == 0 ? "x'6869'" : "'text " + std::to_string(i) + "'";
+      const std::string extra =
+          i % 9 == 0 ? "'{\"summary\":\"s\"}'" : "'{\"k\":" + std::to_string(i / 7) + "}'";
+      values += std::string(values.empty() ? "" : ", ") + "('" + std::to_string(i) + "', 's', " +
+                (i % 3 ? "'a'" : "'b'") + ", 1, " + content + ", " + extra + ", " +
+                (i % 4 ? "'success'" : "NULL") + ", " + std::to_string(kT + i) + ")";
+    }
+    execNow("INSERT INTO messages (msg_id, session_id, sender_id, msg_type, content, extra, "
+            "status, created_at) VALUES " +
+            values);
+    const auto maps = awaitTask(LocalDb::readOr(
+        "maps(test)",
+        [](SqliteDatabase& db) {
+          SqliteStatement st = db.prepare("SELECT * FROM messages ORDER BY created_at");
+          LocalDb::Records records;
+          while (st.step()) {
+            auto fromMap = MessageModel::fromMap(st.rowJson());
+            if (!fromMap.ok()) throw DbError(fromMap.error);
+            records.push_back(*fromMap);
+          }
+          return records;
+        },
+        LocalDb::Records{}));
+    QVERIFY(maps && maps->ok() && maps->value().size() == 100);
+    const LocalDb::Records& all = maps->value();
+    const auto expect = [&all](const LocalDb::Records& records, std::size_t first,
+                               std::size_t count) {
+      QCOMPARE(records.size(), count);
+      for (std::size_t i = 0; i < count; ++i)
+        QVERIFY2(records[i] == all[first + i], qPrintable(records[i].msgId));
+    };
+    expect(read(LocalDb::getLatestMessageRecords("s", 121)), 0, 100);
+    expect(read(LocalDb::getLatestMessageRecords("s", 70)), 30, 70);
+    expect(read(LocalDb::queryMessagesBefore("s", kT + 91, "91", 80)), 10, 80);
+    expect(read(LocalDb::queryMessagesAfter("s", kT + 5, "5", 90)), 5, 90);
+  }
+
+  // The first unreadable row in the statement's order fails the read with the reader's text,
+  // also when the rows before it were already handed over; a read queued for a user who is not
+  // the active one gives no rows.
   void unreadableRowFailsTheRead() {
     execNow("INSERT INTO messages (msg_id, session_id, msg_type, created_at) "
             "VALUES ('1', 's', 'two', 1766300000000)");
@@ -237,6 +282,25 @@ private Q_SLOTS:
     QVERIFY(out && !out->ok());
     QCOMPARE(out->error().message,
              QStringLiteral("MessageModel.msg_type expects integer number, got string"));
+
+    std::string values;
+    for (int i = 2; i <= 60; ++i)
+      values += ", ('" + std::to_string(i) + "', 's', 1, 1, " + std::to_string(kT + i) + ")";
+    execNow("INSERT INTO messages (msg_id, session_id, sender_type, msg_type, created_at) VALUES "
+            "('61', 's', 'x', 1, " +
+            std::to_string(kT + 1) + ")" + values);
+    const auto newest = awaitTask(LocalDb::getLatestMessageRecords("s", 100));
+    QVERIFY(newest && !newest->ok());
+    QCOMPARE(newest->error().message,
+             QStringLiteral("MessageModel.sender_type expects integer number, got string"));
+    const auto oldest = awaitTask(LocalDb::queryMessagesAfter("s", kT - 1, "0", 100));
+    QVERIFY(oldest && !oldest->ok());
+    QCOMPARE(oldest->error().message,
+             QStringLiteral("MessageModel.msg_type expects integer number, got string"));
+
+    const auto elsewhere =
+        awaitTask(LocalDb::getLatestMessageRecords("s", 5, QStringLiteral("someone_else")));
+    QVERIFY(elsewhere && elsewhere->ok() && elsewhere->value().empty());
   }
 
   void batchStoresWhatTheRowFormSays_data() {
