@@ -2,7 +2,7 @@
 // snapshot lists the running turn and the waiting ones, hold, edit, reorder, cancel and clear
 // answer their result frames (without the request's seq) and push the change as event_state,
 // the next turn starts when the answer ends, scripted refusals and silence replace answers, and a
-// seeded queue is there from the start.
+// seeded queue is there from the start, its running turn ended by the toolbar's stop.
 #include "DevService.h"
 #include "DevServiceTestClient.h"
 #include "TestRegistry.h"
@@ -101,6 +101,22 @@ private Q_SLOTS:
     QCOMPARE(snap["queued"][1]["held_reason"], json("manual"));
     // Only the boolean true holds.
     QCOMPARE(snap["queued"][2]["held"], json(false));
+
+    // No reply streams for the seeded turn: the toolbar's stop ends it, and the first waiting
+    // turn that is not held starts.
+    alice.send(frame("agent_toolbar_action", {{"session_id", "s_writer"},
+                                              {"item_id", "stop_output"},
+                                              {"action_id", "stop_output"},
+                                              {"event", "click"},
+                                              {"client_action_id", "stop-1"}}));
+    const auto canceled = alice.waitFor("event_state");
+    QVERIFY(canceled);
+    QCOMPARE((*canceled)["payload"]["state"], json("canceled"));
+    QCOMPARE((*canceled)["payload"]["content"], json("now"));
+    const auto started = alice.waitFor("event_state");
+    QVERIFY(started);
+    QCOMPARE((*started)["payload"]["state"], json("running"));
+    QCOMPARE((*started)["payload"]["content"], json("one"));
   }
 
   void turnsWaitWhileTheAgentAnswers() {

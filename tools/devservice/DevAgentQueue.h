@@ -25,6 +25,8 @@ struct DevQueueEvent {
   bool held = false;
   QString heldReason;
   qint64 updatedAt = 0;
+  // A turn the seed names as running: no reply streams for it, so only a stop ends it.
+  bool seeded = false;
 };
 
 // The demo agent's queue of each session: the event it answers now and the turns that wait, in
@@ -38,6 +40,11 @@ public:
   QString running(const QString& sessionId) const { return running_.value(sessionId).eventId; }
   void setRunning(const DevQueueEvent& event) { running_.insert(event.sessionId, event); }
   void finishRunning(const QString& sessionId) { running_.remove(sessionId); }
+  std::optional<DevQueueEvent> runningEvent(const QString& sessionId) const {
+    const auto it = running_.constFind(sessionId);
+    if (it == running_.constEnd()) return std::nullopt;
+    return *it;
+  }
 
   // At the end of the queue.
   DevQueueEvent& enqueue(DevQueueEvent event);

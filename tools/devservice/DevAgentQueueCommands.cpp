@@ -66,6 +66,7 @@ void seedQueues(const DevState& state, DevAgentQueue& queue) {
         DevQueueEvent event = base;
         event.eventId = queue.newEventId();
         event.content = running;
+        event.seeded = true;
         queue.setRunning(event);
       }
       const auto queued = seed->find("queued");
@@ -84,6 +85,15 @@ void seedQueues(const DevState& state, DevAgentQueue& queue) {
 }
 
 } // namespace
+
+void stopSeededTurn(DevContext& context, const QString& sessionId) {
+  DevAgentQueue& queue = *context.agentQueue;
+  const std::optional<DevQueueEvent> turn = queue.runningEvent(sessionId);
+  if (!turn || !turn->seeded) return;
+  queue.finishRunning(sessionId);
+  pushState(context, *turn, "canceled");
+  if (queue.startNext) queue.startNext(sessionId);
+}
 
 void registerAgentQueueCommands(DevContext& context) {
   DevSocketHub& hub = context.hub;

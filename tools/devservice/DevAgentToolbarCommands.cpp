@@ -174,6 +174,7 @@ void registerAgentToolbarCommands(DevContext& context) {
     if (!known) return;
     if (jsonText(payload, "event") == u"select" && jsonText(payload, "item_id") == u"model")
       book->models[sessionId] = jsonText(payload, "option_id").trimmed();
+    if (jsonText(payload, "item_id") == u"stop_output") stopSeededTurn(context, sessionId);
     const qint64 revision = ++book->revisions[sessionId];
     context.hub.send(client, Json{{"cmd", "agent_toolbar_sync"},
                                   {"seq", nowMs()},

@@ -107,6 +107,9 @@ void registerAgentToolbarCommands(DevContext& context);
 void registerSkillRoutes(DevContext& context);
 // The demo agent's queue: snapshot query, hold, edit, cancel, clear and reorder.
 void registerAgentQueueCommands(DevContext& context);
+// The toolbar's stop: ends a running turn that the seed started (a streamed reply ends by itself)
+// and starts the next queued one.
+void stopSeededTurn(DevContext& context, const QString& sessionId);
 // The local inference relay: the start and its acknowledgement, the chunks and finish frames
 // kept, the control routes of the local agent's hint.
 void registerLocalInferenceCommands(DevContext& context);
