@@ -120,6 +120,24 @@ void expectStoredAsRowForm(const Json& map) {
   }
 }
 
+// Every stored row, oldest first, each read as a map and then by the map reader: what the
+// window reads must give the same records.
+auto readThroughMaps() {
+  return awaitTask(LocalDb::readOr(
+      "maps(test)",
+      [](SqliteDatabase& db) {
+        SqliteStatement st = db.prepare("SELECT * FROM messages ORDER BY created_at");
+        LocalDb::Records records;
+        while (st.step()) {
+          auto fromMap = MessageModel::fromMap(st.rowJson());
+          if (!fromMap.ok()) throw DbError(fromMap.error);
+          records.push_back(*fromMap);
+        }
+        return records;
+      },
+      LocalDb::Records{}));
+}
+
 } // namespace
 
 class LocalDbMessageWindowTest : public QObject {
@@ -202,19 +220,7 @@ private Q_SLOTS:
             "1766300000005), "
             "('6', 's', 'b', 1, 'f', '{\"k\":[2],\"summary\":\"s\"}', NULL, NULL, "
             "1766300000006)");
-    const auto out = awaitTask(LocalDb::readOr(
-        "maps(test)",
-        [](SqliteDatabase& db) {
-          SqliteStatement st = db.prepare("SELECT * FROM messages ORDER BY created_at");
-          LocalDb::Records records;
-          while (st.step()) {
-            auto fromMap = MessageModel::fromMap(st.rowJson());
-            if (!fromMap.ok()) throw DbError(fromMap.error);
-            records.push_back(*fromMap);
-          }
-          return records;
-        },
-        LocalDb::Records{}));
+    const auto out = readThroughMaps();
     QVERIFY(out && out->ok());
     const LocalDb::Records records = read(LocalDb::getLatestMessageRecords("s", 10));
     QCOMPARE(records.size(), std::size_t(6));
@@ -245,19 +251,7 @@ private Q_SLOTS:
     execNow("INSERT INTO messages (msg_id, session_id, sender_id, msg_type, content, extra, "
             "status, created_at) VALUES " +
             values);
-    const auto maps = awaitTask(LocalDb::readOr(
-        "maps(test)",
-        [](SqliteDatabase& db) {
-          SqliteStatement st = db.prepare("SELECT * FROM messages ORDER BY created_at");
-          LocalDb::Records records;
-          while (st.step()) {
-            auto fromMap = MessageModel::fromMap(st.rowJson());
-            if (!fromMap.ok()) throw DbError(fromMap.error);
-            records.push_back(*fromMap);
-          }
-          return records;
-        },
-        LocalDb::Records{}));
+    const auto maps = readThroughMaps();
     QVERIFY(maps && maps->ok() && maps->value().size() == 100);
     const LocalDb::Records& all = maps->value();
     const auto expect = [&all](const LocalDb::Records& records, std::size_t first,

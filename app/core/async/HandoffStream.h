@@ -114,15 +114,7 @@ public:
     }
 
   private:
-    void detach() {
-      if (!receiver_) return;
-      {
-        std::lock_guard lock(state_->mutex);
-        state_->receiver = nullptr;
-      }
-      // Its posted event, if the sender got that far, goes with it.
-      receiver_.reset();
-    }
+    void detach() { detail::detachReceiver(*state_, receiver_); }
 
     detail::HandoffStreamState<Part, End>* state_;
     std::unique_ptr<detail::HandoffReceiver> receiver_;

@@ -34,6 +34,18 @@ private:
   std::coroutine_handle<> waiter_;
 };
 
+// Unhooks a waiter's receiver from its state (whose `receiver` the sending side reads under
+// `mutex`), then deletes it; its posted event, if the sender got that far, goes with it.
+template <class State>
+void detachReceiver(State& state, std::unique_ptr<HandoffReceiver>& receiver) {
+  if (!receiver) return;
+  {
+    std::lock_guard lock(state.mutex);
+    state.receiver = nullptr;
+  }
+  receiver.reset();
+}
+
 template <class V> struct HandoffState {
   std::mutex mutex;
   HandoffReceiver* receiver = nullptr; // set while a coroutine waits
@@ -97,15 +109,7 @@ public:
   }
 
 private:
-  void detach() {
-    if (!receiver_) return;
-    {
-      std::lock_guard lock(state_->mutex);
-      state_->receiver = nullptr;
-    }
-    // Its posted event, if the sender got that far, goes with it.
-    receiver_.reset();
-  }
+  void detach() { detail::detachReceiver(*state_, receiver_); }
 
   std::shared_ptr<detail::HandoffState<V>> state_;
   std::unique_ptr<detail::HandoffReceiver> receiver_;
