@@ -114,7 +114,7 @@ public:
     }
 
   private:
-    void detach() { detail::detachReceiver(*state_, receiver_); }
+    void detach() { detail::detachReceiver(state_, receiver_); }
 
     detail::HandoffStreamState<Part, End>* state_;
     std::unique_ptr<detail::HandoffReceiver> receiver_;

@@ -36,12 +36,13 @@ private:
 
 // Unhooks a waiter's receiver from its state (whose `receiver` the sending side reads under
 // `mutex`), then deletes it; its posted event, if the sender got that far, goes with it.
-template <class State>
-void detachReceiver(State& state, std::unique_ptr<HandoffReceiver>& receiver) {
+// `state` may be empty (a waiter moved from) when there is no receiver.
+template <class StatePointer>
+void detachReceiver(const StatePointer& state, std::unique_ptr<HandoffReceiver>& receiver) {
   if (!receiver) return;
   {
-    std::lock_guard lock(state.mutex);
-    state.receiver = nullptr;
+    std::lock_guard lock(state->mutex);
+    state->receiver = nullptr;
   }
   receiver.reset();
 }
@@ -109,7 +110,7 @@ public:
   }
 
 private:
-  void detach() { detail::detachReceiver(*state_, receiver_); }
+  void detach() { detail::detachReceiver(state_, receiver_); }
 
   std::shared_ptr<detail::HandoffState<V>> state_;
   std::unique_ptr<detail::HandoffReceiver> receiver_;
