@@ -229,6 +229,38 @@ private Q_SLOTS:
     QVERIFY(!alice.waitFor("stream_chunk", 300));
   }
 
+  // A client keeps its store while the stand-in is launched anew: a later launch gives out none
+  // of the ids an earlier one gave, so a new reply never lands on a stored message.
+  void aLaterLaunchGivesNoMessageIdAgain() {
+    const auto idsOfOneExchange = [this](std::vector<qint64>& ids) {
+      FrameSocket alice;
+      QVERIFY(connectAs(DevService::alice(), alice));
+      control("/_control/messages/agent_reply", {{"text", "Noted."}, {"delay_ms", 5}});
+      alice.send(sendMsg("s_writer", "c-1", "note this"));
+      const auto ack = alice.waitFor("send_ack");
+      const auto finish = alice.waitFor("stream_finish");
+      QVERIFY(ack && finish);
+      const json pushed = control("/_control/messages/push",
+                                  {{"user_id", DevService::alice().id.toStdString()},
+                                   {"message", {{"session_id", "s_writer"}, {"content", "hi"}}}});
+      for (const json& id :
+           {(*ack)["payload"]["msg_id"], (*finish)["payload"]["msg_id"], pushed["data"]["msg_id"]})
+        ids.push_back(QString::fromStdString(id.get<std::string>()).toLongLong());
+    };
+    std::vector<qint64> first;
+    idsOfOneExchange(first);
+    if (QTest::currentTestFailed()) return;
+    svc_ = std::make_unique<DevService>(messagingSeed());
+    QVERIFY2(svc_->isRunning(), qPrintable(svc_->errorString()));
+    std::vector<qint64> second;
+    idsOfOneExchange(second);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(first.size(), std::size_t(3));
+    QCOMPARE(second.size(), std::size_t(3));
+    QVERIFY(*std::min_element(second.begin(), second.end()) >
+            *std::max_element(first.begin(), first.end()));
+  }
+
   // Unscripted, the demo agent streams what the chat renders, block by block; asked to approve,
   // it answers with an exec approval card.
   void theDemoReplyShowsTheRenderer_data() {

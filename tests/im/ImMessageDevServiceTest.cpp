@@ -4,6 +4,7 @@
 #include "LoopbackChat.h"
 #include "TestRegistry.h"
 
+#include "im/messages/ImSessionWindow.h"
 #include "im/messages/StreamingTextStore.h"
 #include "store/LocalDb.h"
 
@@ -74,17 +75,8 @@ class ImMessageDevServiceTest : public QObject {
     const auto session = im_->findSession(sessionId);
     return session ? session->lastMessage : QString();
   }
-  QStringList pullsSince() const {
-    QStringList out;
-    for (const Json& entry : svc_->receivedFrames(QStringLiteral("pull_sync")))
-      out << QString::fromStdString(entry["frame"]["payload"].value("last_inbox_seq", ""));
-    return out;
-  }
-
-private Q_SLOTS:
-  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
-
-  void init() {
+  // The service on the seed, alice signed in and her sessions listed.
+  void startChat() {
     QVERIFY2(chat_.start(seed()), qPrintable(chat_.error()));
     svc_ = chat_.service.get();
     clock_ = chat_.clock;
@@ -95,6 +87,40 @@ private Q_SLOTS:
     // The sessions of the sign-in are listed before the test pushes into them.
     QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
   }
+  // Sends `text` to the agent of "s_writer", whose reply is `answer`.
+  void askTheAgent(const std::string& clientMsgId, const std::string& text,
+                   const std::string& answer) {
+    QCOMPARE(svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                           Json{{"text", answer}, {"delay_ms", 5}})
+                 .status,
+             200);
+    const Json send{{"cmd", "send_msg"},
+                    {"seq", 1},
+                    {"payload",
+                     {{"session_id", "s_writer"},
+                      {"client_msg_id", clientMsgId},
+                      {"msg_type", 1},
+                      {"content", text}}}};
+    QVERIFY(im_->send(send, true));
+  }
+  // The newest message of the open list when it is the agent's finished reply, else nothing.
+  QString finishedReply() const {
+    const auto& list = im_->openMessages();
+    if (list.isEmpty() || list.last().msgType != 1 || list.last().senderId != u"a_writer")
+      return {};
+    return list.last().content;
+  }
+  QStringList pullsSince() const {
+    QStringList out;
+    for (const Json& entry : svc_->receivedFrames(QStringLiteral("pull_sync")))
+      out << QString::fromStdString(entry["frame"]["payload"].value("last_inbox_seq", ""));
+    return out;
+  }
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY(LoopbackChat::prepareStore(home_)); }
+
+  void init() { startChat(); }
 
   void cleanup() {
     chat_.stop();
@@ -288,6 +314,30 @@ private Q_SLOTS:
     }
     QCOMPARE(seen.last(), text);
     QVERIFY(live->isClosed());
+  }
+
+  // The store keeps the chat while the service is launched anew (as a demo profile across runs
+  // of the stand-in): the agent's next reply streams into the window read from the store, after
+  // the stored one.
+  void aReplyAfterTheServiceIsLaunchedAnewShows() {
+    const QString sid = QStringLiteral("s_writer");
+    openSession(sid);
+    askTheAgent("9d2f5a8e-0000-4000-8000-000000000011", "first question", "First answer.");
+    QTRY_COMPARE_WITH_TIMEOUT(finishedReply(), QStringLiteral("First answer."), 10000);
+    const QString first = im_->openMessages().last().msgId;
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(storedMessage(first).value("content", "")),
+                              QStringLiteral("First answer."), 10000);
+
+    chat_.stop();
+    startChat();
+    if (QTest::currentTestFailed()) return;
+    im_->_enterSessionImpl(sid, 0);
+    const auto* window = im_->part<yorb::im::ImSessionWindow>();
+    QVERIFY(chat_.runUntil([&] { return rowOf(first) >= 0 && window->loadsInFlight() == 0; }));
+    askTheAgent("9d2f5a8e-0000-4000-8000-000000000012", "second question", "Second answer.");
+    QVERIFY(chat_.runUntil([&] { return finishedReply() == u"Second answer."; }));
+    QCOMPARE(shownText(first), QStringLiteral("First answer."));
+    QVERIFY(rowOf(first) < im_->openMessages().size() - 1);
   }
 };
 

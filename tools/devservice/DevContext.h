@@ -5,6 +5,8 @@
 #include "DevSocketHub.h"
 #include "DevState.h"
 
+#include <QDateTime>
+
 #include <memory>
 #include <optional>
 
@@ -19,6 +21,13 @@ struct DevContext {
   quint16 port = 0;
   // The demo agent's queue of each session (messages and queue commands share it).
   std::shared_ptr<DevAgentQueue> agentQueue = std::make_shared<DevAgentQueue>();
+  // A service never gives a message id twice, and a client keeps what it stored across the
+  // stand-in's launches (a demo profile, a test's store): each launch counts from its start time,
+  // a thousand ids per millisecond, above every id an earlier launch can have given.
+  qint64 nextMessageId = QDateTime::currentMSecsSinceEpoch() * 1000 + 1;
+
+  // The next id of a message this service makes: sent, pushed, posted, streamed or relayed.
+  QString newMessageId() { return QString::number(nextMessageId++); }
 
   QString wsEndpoint() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(port); }
   // The account of the request's bearer token; null with `rejection` set to the 401 reply.

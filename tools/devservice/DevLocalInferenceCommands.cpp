@@ -23,7 +23,6 @@ struct DevLocalInference {
   QString modelName = QStringLiteral("local-model");
   QString systemPrompt;
   Json contextMessages; // null: left out of the hint
-  qint64 nextMsgId = 770000001;
 };
 
 DevLocalInference& settings() {
@@ -57,15 +56,15 @@ std::optional<Json> localInferenceHint(const QString& sessionId, const QString& 
 
 void registerLocalInferenceCommands(DevContext& context) {
   DevSocketHub& hub = context.hub;
-  hub.addCommand(
-      QStringLiteral("relay_local_stream_start"), [&hub](SocketClient& client, const Json& frame) {
-        const Json& payload = framePayload(frame);
-        Json ack{{"code", 200}, {"msg", "ok"}, {"msg_id", std::to_string(settings().nextMsgId++)}};
-        for (const char* key : {"session_id", "agent_id", "trigger_msg_id"})
-          ack[key] = toStd(jsonText(payload, key));
-        hub.send(client,
-                 Json{{"cmd", "relay_local_stream_start_ack"}, {"seq", nowMs()}, {"payload", ack}});
-      });
+  hub.addCommand(QStringLiteral("relay_local_stream_start"), [&context](SocketClient& client,
+                                                                        const Json& frame) {
+    const Json& payload = framePayload(frame);
+    Json ack{{"code", 200}, {"msg", "ok"}, {"msg_id", toStd(context.newMessageId())}};
+    for (const char* key : {"session_id", "agent_id", "trigger_msg_id"})
+      ack[key] = toStd(jsonText(payload, key));
+    context.hub.send(
+        client, Json{{"cmd", "relay_local_stream_start_ack"}, {"seq", nowMs()}, {"payload", ack}});
+  });
   // Kept as received; the service answers neither.
   hub.addCommand(QStringLiteral("relay_local_stream_chunk"), [](SocketClient&, const Json&) {});
   hub.addCommand(QStringLiteral("relay_local_stream_finish"), [](SocketClient&, const Json&) {});

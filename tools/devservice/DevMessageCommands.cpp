@@ -78,7 +78,6 @@ struct DevMessageBook {
   DevInbox inbox;
   QHash<QString, DevHeldMessage> held;                    // message id -> message
   QHash<QString, QHash<QString, Json>> acksByClientMsgId; // user id -> client id -> send_ack
-  qint64 nextMsgId = 880000001;
   DevReplyScript reply;
   DevSendScript send;
   // Session id -> the `agent_output_status` payload of its agent's run in progress.
@@ -97,7 +96,6 @@ struct DevMessageBook {
   qint64 nextInboxSeq(DevState& state, const QString& userId) {
     return inbox.nextSeq(state, userId);
   }
-  QString newMsgId() { return QString::number(nextMsgId++); }
 };
 
 qint64 nowMs() {
@@ -247,7 +245,7 @@ void streamAgentReply(DevContext& context, const std::shared_ptr<DevMessageBook>
   turn.content = asked;
   queue.setRunning(turn);
   const DevReplyScript script = book->reply;
-  const QString msgId = book->newMsgId();
+  const QString msgId = context.newMessageId();
   const QStringList chunks = script.text.isEmpty() ? demoReplyPieces(asked, msgId.toLongLong())
                                                    : replyChunks(script.text, script.chunkChars);
   const QString text = chunks.join(QString());
@@ -389,7 +387,7 @@ void registerMessageCommands(DevContext& context) {
       if (mode != u"drop_ack") context.hub.send(client, *seen);
       return;
     }
-    const QString msgId = book->newMsgId();
+    const QString msgId = context.newMessageId();
     book->held.insert(msgId, DevHeldMessage{sessionId, client.userId, 1});
     const qint64 created = nowMs();
     const qint64 seq = book->nextInboxSeq(context.state, client.userId);
@@ -432,7 +430,7 @@ void registerMessageCommands(DevContext& context) {
     if (peerId.isEmpty() || hint) return;
     // An exec decision is answered at once with a status card, never queued.
     if (const std::optional<QString> answer = execDecisionAnswer(content)) {
-      Json reply{{"msg_id", toStd(book->newMsgId())},
+      Json reply{{"msg_id", toStd(context.newMessageId())},
                  {"session_id", toStd(sessionId)},
                  {"session_type", sessionTypeCode(*entry)},
                  {"sender_id", toStd(peerId)},
@@ -614,7 +612,7 @@ void registerMessageCommands(DevContext& context) {
     Json last;
     int delivered = 0;
     for (Json& payload : messages) {
-      if (!payload.contains("msg_id")) payload["msg_id"] = toStd(book->newMsgId());
+      if (!payload.contains("msg_id")) payload["msg_id"] = toStd(context.newMessageId());
       // A pushed message may be revoked later like a sent one.
       if (cmd == u"push_msg")
         book->held.insert(
@@ -681,7 +679,7 @@ void registerMessageCommands(DevContext& context) {
     const QString content =
         label.isEmpty() ? link : u'[' + label + QStringLiteral("](") + link + u')';
     const QString agentId = jsonText(*entry, "peer_id");
-    const QString msgId = book->newMsgId();
+    const QString msgId = context.newMessageId();
     book->held.insert(msgId, DevHeldMessage{sessionId, agentId, 2});
     const Json message{{"msg_id", toStd(msgId)},
                        {"session_id", toStd(sessionId)},
