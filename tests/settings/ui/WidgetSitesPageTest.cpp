@@ -251,6 +251,9 @@ private Q_SLOTS:
     // Delete, confirmed.
     const QString id = w.page->sites().value(0).id;
     auto* row = w.find<core::SettingsTile>(QStringLiteral("widgetSite_") + id);
+    QVERIFY(row);
+    // As a user would: once the closing editor no longer covers the row.
+    QTRY_VERIFY(pointerReaches(row, QPoint(40, row->height() / 2)));
     QVERIFY(clickAsUser(row, QPoint(40, row->height() / 2)));
     QTRY_VERIFY_WITH_TIMEOUT(w.find<QPushButton>(QStringLiteral("widgetSiteDetailDelete")), 5000);
     QTRY_VERIFY(pointerReaches(w.find<QPushButton>(QStringLiteral("widgetSiteDetailDelete"))));
