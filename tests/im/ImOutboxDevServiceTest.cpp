@@ -189,13 +189,14 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(receivedSends(), QStringList{id}, 10000);
     QCOMPARE(storedOnService().size(), 1);
     im_.reset();
-    QCOMPARE(storedByLocalSeq(id).value("status", ""), std::string("sending"));
+    QCOMPARE(storedByLocalSeq(id).value("status", Json()), Json("sending"));
 
     startChatService();
     QVERIFY(connectChat());
     const QString serverId = storedOnService().value(id);
     QVERIFY(!serverId.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(storedByMsgId(serverId).value("status", ""), std::string("success"),
+    // A pulled copy may be stored first, without a status (a null, not a text).
+    QTRY_COMPARE_WITH_TIMEOUT(storedByMsgId(serverId).value("status", Json()), Json("success"),
                               10000);
     QVERIFY(storedByLocalSeq(id).empty());
     // Sent again once, under the same client id; the service still holds one message.

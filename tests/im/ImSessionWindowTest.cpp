@@ -353,6 +353,37 @@ private Q_SLOTS:
     QCOMPARE(list().last().content, QStringLiteral("The answer is 42."));
     QCOMPARE(list().last().msgType, qint64(1));
   }
+
+  // The first open of a chat with nothing stored: a reply that finishes while that empty read is
+  // warmed up is shown at once, not only when the service's history has come.
+  void aReplyFinishedWhileAnEmptyWindowIsReadStaysInIt() {
+    QObject first;
+    QObject later;
+    auto warmUps = std::make_shared<int>(0);
+    window().setWarmUp([&first, &later, warmUps](QStringList, int) {
+      return heldUntilNamed(++*warmUps == 1 ? &first : &later);
+    });
+    enter(kSid);
+    QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+    const Json reply{{"msg_id", "2001"},
+                     {"session_id", kSid.toStdString()},
+                     {"sender_id", "a_helper"},
+                     {"sender_type", 2},
+                     {"created_at", kT0 + 10}};
+    Json chunk = reply;
+    chunk["delta_content"] = "The answer";
+    chunk["chunk_seq"] = 1;
+    im().handleStreamChunk(chunk);
+    Json end = reply;
+    end["final_content"] = "The answer is 42.";
+    QVERIFY(awaitDone(im().handleStreamFinish(end)));
+    first.setObjectName(QStringLiteral("open"));
+    // The service's window, read next, waits at its own warm-up.
+    QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
+    QCOMPARE(idsOf(list()), QStringList{"2001"});
+    QCOMPARE(list().last().content, QStringLiteral("The answer is 42."));
+    later.setObjectName(QStringLiteral("open"));
+  }
 };
 
 YORB_TEST(ImSessionWindowTest)

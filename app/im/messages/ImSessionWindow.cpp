@@ -335,18 +335,22 @@ core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> ro
     kept << m;
   }
   // A message newer than the newest row read came into the list while the rows were read and
-  // warmed up (a stream that finished meanwhile, a pushed message): the read cannot have it.
-  if (!rows.empty()) {
-    const MessageModel& newestRead = *std::max_element(
-        rows.begin(), rows.end(),
-        [](const MessageModel& a, const MessageModel& b) { return compareMessages(a, b) < 0; });
+  // warmed up (a stream that finished meanwhile, a pushed message): the read cannot have it. After
+  // an empty read, every message of the session in the list came that way.
+  {
+    const MessageModel* newestRead =
+        rows.empty() ? nullptr
+                     : &*std::max_element(rows.begin(), rows.end(),
+                                          [](const MessageModel& a, const MessageModel& b) {
+                                            return compareMessages(a, b) < 0;
+                                          });
     QSet<QString> readIds;
     for (const MessageModel& m : rows)
       if (!m.msgId.isEmpty()) readIds.insert(m.msgId);
     for (const MessageModel& m : s.openList.items()) {
       if (m.msgType == 4 || m.msgId.isEmpty() || m.sessionId != sessionId) continue;
       if (readIds.contains(m.msgId) || keptIds.contains(m.msgId)) continue;
-      if (compareMessages(m, newestRead) <= 0) continue;
+      if (newestRead && compareMessages(m, *newestRead) <= 0) continue;
       kept << m;
       keptIds.insert(m.msgId);
     }
