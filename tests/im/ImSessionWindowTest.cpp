@@ -90,6 +90,22 @@ class ImSessionWindowTest : public QObject {
     h_->clock().advance(0);
   }
 
+  // The agent's reply 2001 ("The answer is 42.") streamed in one chunk and finished.
+  bool streamAReply() {
+    const Json reply{{"msg_id", "2001"},
+                     {"session_id", kSid.toStdString()},
+                     {"sender_id", "a_helper"},
+                     {"sender_type", 2},
+                     {"created_at", kT0 + 10}};
+    Json chunk = reply;
+    chunk["delta_content"] = "The answer";
+    chunk["chunk_seq"] = 1;
+    im().handleStreamChunk(chunk);
+    Json end = reply;
+    end["final_content"] = "The answer is 42.";
+    return awaitDone(im().handleStreamFinish(end));
+  }
+
 private Q_SLOTS:
   void initTestCase() { QVERIFY(prepareLocalDb(dir_)); }
   void init() {
@@ -335,18 +351,7 @@ private Q_SLOTS:
     });
     enter(kSid);
     QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
-    const Json reply{{"msg_id", "2001"},
-                     {"session_id", kSid.toStdString()},
-                     {"sender_id", "a_helper"},
-                     {"sender_type", 2},
-                     {"created_at", kT0 + 10}};
-    Json chunk = reply;
-    chunk["delta_content"] = "The answer";
-    chunk["chunk_seq"] = 1;
-    im().handleStreamChunk(chunk);
-    Json end = reply;
-    end["final_content"] = "The answer is 42.";
-    QVERIFY(awaitDone(im().handleStreamFinish(end)));
+    QVERIFY(streamAReply());
     gate.setObjectName(QStringLiteral("open"));
     QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
     QCOMPARE(idsOf(list()), (QStringList{"1001", "1002", "1003", "2001"}));
@@ -365,18 +370,7 @@ private Q_SLOTS:
     });
     enter(kSid);
     QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
-    const Json reply{{"msg_id", "2001"},
-                     {"session_id", kSid.toStdString()},
-                     {"sender_id", "a_helper"},
-                     {"sender_type", 2},
-                     {"created_at", kT0 + 10}};
-    Json chunk = reply;
-    chunk["delta_content"] = "The answer";
-    chunk["chunk_seq"] = 1;
-    im().handleStreamChunk(chunk);
-    Json end = reply;
-    end["final_content"] = "The answer is 42.";
-    QVERIFY(awaitDone(im().handleStreamFinish(end)));
+    QVERIFY(streamAReply());
     first.setObjectName(QStringLiteral("open"));
     // The service's window, read next, waits at its own warm-up.
     QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
