@@ -90,6 +90,19 @@ class ImSessionWindowTest : public QObject {
     h_->clock().advance(0);
   }
 
+  // Enters the session with its first window's warm-up held until `gate` is named "open"; the
+  // warm-ups after it wait for `later` when given, else for `gate` too. Gives whether exactly
+  // the first one has begun (within 10 s).
+  bool enterHeldAtWarmUp(QObject* gate, QObject* later = nullptr) {
+    auto warmUps = std::make_shared<int>(0);
+    window().setWarmUp([gate, later, warmUps](QStringList, int) {
+      return heldUntilNamed(++*warmUps == 1 || !later ? gate : later);
+    });
+    enter(kSid);
+    QTest::qWaitFor([warmUps] { return *warmUps >= 1; }, 10000);
+    return *warmUps == 1;
+  }
+
   // The agent's reply 2001 ("The answer is 42.") streamed in one chunk and finished.
   bool streamAReply() {
     const Json reply{{"msg_id", "2001"},
@@ -316,14 +329,8 @@ private Q_SLOTS:
       fetch = im().fetchRemoteHistory(40, kSid);
     } else {
       QVERIFY(storeMessages(localMessages(3)));
-      auto warmUps = std::make_shared<int>(0);
-      window().setWarmUp([&gate, warmUps](QStringList, int) {
-        ++*warmUps;
-        return heldUntilNamed(&gate);
-      });
-      enter(kSid);
       // Read, and held before it is shown.
-      QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+      QVERIFY(enterHeldAtWarmUp(&gate));
     }
     auto removal = im().applyRevokedMessage(QStringLiteral("deleteMessage(test)"), revoked, kSid);
     QVERIFY(awaitDone(removal));
@@ -344,13 +351,7 @@ private Q_SLOTS:
   void aReplyFinishedWhileTheWindowIsReadStaysInIt() {
     QVERIFY(storeMessages(localMessages(3)));
     QObject gate;
-    auto warmUps = std::make_shared<int>(0);
-    window().setWarmUp([&gate, warmUps](QStringList, int) {
-      ++*warmUps;
-      return heldUntilNamed(&gate);
-    });
-    enter(kSid);
-    QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+    QVERIFY(enterHeldAtWarmUp(&gate));
     QVERIFY(streamAReply());
     gate.setObjectName(QStringLiteral("open"));
     QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
@@ -364,12 +365,7 @@ private Q_SLOTS:
   void aReplyFinishedWhileAnEmptyWindowIsReadStaysInIt() {
     QObject first;
     QObject later;
-    auto warmUps = std::make_shared<int>(0);
-    window().setWarmUp([&first, &later, warmUps](QStringList, int) {
-      return heldUntilNamed(++*warmUps == 1 ? &first : &later);
-    });
-    enter(kSid);
-    QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+    QVERIFY(enterHeldAtWarmUp(&first, &later));
     QVERIFY(streamAReply());
     first.setObjectName(QStringLiteral("open"));
     // The service's window, read next, waits at its own warm-up.
