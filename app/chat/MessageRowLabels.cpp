@@ -99,9 +99,9 @@ QString messageSenderColorKey(const QString& myUserId, bool isSelf, const QStrin
 }
 
 QString messageSpeakerId(const im::MessageModel& message) {
-  if (message.msgType == 6 && message.extra.is_object()) {
-    const auto it = message.extra.find("speaker_user_id");
-    if (it != message.extra.end() && it->is_string()) {
+  if (message.msgType == 6 && message.extra->is_object()) {
+    const auto it = message.extra->find("speaker_user_id");
+    if (it != message.extra->end() && it->is_string()) {
       const QString speaker = QString::fromStdString(it->get<std::string>());
       if (!speaker.isEmpty()) return speaker;
     }

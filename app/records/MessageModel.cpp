@@ -162,7 +162,7 @@ nlohmann::ordered_json MessageModel::toMap() const {
   m["sender_type"] = senderType;
   m["msg_type"] = msgType;
   m["content"] = utf8(content);
-  m["extra"] = extra.is_object() ? extra : Json::object();
+  m["extra"] = extra->is_object() ? *extra : Json::object();
   m["is_deleted"] = isDeleted;
   m["is_revoked"] = isRevoked;
   m["created_at"] = createdAt;

@@ -2,6 +2,7 @@
 
 #include "core/json/DecimalIds.h"
 #include "core/json/JsonReaders.h"
+#include "core/json/SharedJson.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,7 @@ struct MessageModel {
   qint64 senderType = 1; // 1 person, 2 agent
   qint64 msgType = 1;    // 1 ordinary, 3 local group event, 4 streamed reply placeholder
   QString content;
-  nlohmann::json extra = nlohmann::json::object(); // always an object
+  json::SharedJson extra; // always an object; copies share it
   bool isDeleted = false;
   bool isRevoked = false;
   qint64 createdAt = 0; // ms

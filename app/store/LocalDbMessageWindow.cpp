@@ -35,9 +35,10 @@ const std::string kBeforeSql =
     "ORDER BY created_at DESC, msg_id DESC LIMIT ?";
 
 // The first rows go over at once, so that records are built while the next rows are stepped;
-// later chunks are larger, as each hand-over that finds the caller waiting wakes it.
-constexpr std::size_t kFirstChunkRows = 4;
-constexpr std::size_t kChunkRows = 32;
+// later chunks are larger, as each hand-over that finds the caller waiting wakes it (a posted
+// event costs the database thread about as much as stepping two rows).
+constexpr std::size_t kFirstChunkRows = 8;
+constexpr std::size_t kChunkRows = 48;
 
 // Binds a page's statement: the session, the keyset bound (created_at scaled from seconds, then
 // msg_id) and the limit.
@@ -59,8 +60,8 @@ core::Task<core::Outcome<LocalDb::Records>> readRecords(QString opName, const st
                                                         LocalDb::ForUser forUser) {
   using Records = LocalDb::Records;
   auto ends = core::makeHandoffStream<MessageRowChunk, bool>();
-  // The stream ends when the job is gone (after its result was sent, or dropped unrun), so the
-  // last chunk and the result reach this thread together.
+  // The last chunk ends the stream, so one wake brings both, and the job's result is sent right
+  // after it. A job that fails or is dropped unrun ends the stream when it is gone.
   auto step = [rows = std::move(ends.first), sql,
                bind = std::move(bind)](SqliteDatabase& db) mutable {
     auto st = db.cachedStatement(*sql);
@@ -74,6 +75,7 @@ core::Task<core::Outcome<LocalDb::Records>> readRecords(QString opName, const st
       want = kChunkRows;
     }
     if (chunk.size()) rows.send(std::move(chunk));
+    rows.finish(true);
     return true;
   };
   auto job = LocalDb::withDatabase(opName, std::move(step), std::move(forUser));

@@ -98,7 +98,7 @@ im::MessageModel plainRecord(const Row& st, const ColumnTypes& types, MessageRec
       .sessionId = shared(kSessionId),
       .senderId = text::trimmed(shared(kSenderId)),
       .content = textOf(st, kContent),
-      .extra = sameExtra && previous ? previous->extra : extraOf(extra),
+      .extra = sameExtra && previous ? previous->extra : json::SharedJson(extraOf(extra)),
       .createdAt = json::normalizeEpochMillis(st.columnInt(kCreatedAt)),
       .clientMsgId = std::nullopt,
       .status = optionalShared(kStatus),
@@ -112,7 +112,7 @@ im::MessageModel plainRecord(const Row& st, const ColumnTypes& types, MessageRec
   if (types[kSenderType] == SQLITE_INTEGER) m.senderType = st.columnInt(kSenderType);
   if (types[kMsgType] == SQLITE_INTEGER) m.msgType = st.columnInt(kMsgType);
   // A blank content falls back to the texts of `extra`, as the map reader does.
-  if (text::isBlank(m.content) && !m.extra.empty())
+  if (text::isBlank(m.content) && !m.extra->empty())
     m.content = im::messageContentOf(Json{{"content", m.content.toStdString()}}, m.extra);
   return m;
 }

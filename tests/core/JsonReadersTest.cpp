@@ -2,6 +2,7 @@
 
 #include "core/json/DecimalIds.h"
 #include "core/json/JsonReaders.h"
+#include "core/json/SharedJson.h"
 
 #include <QtTest/QtTest>
 
@@ -255,6 +256,32 @@ private Q_SLOTS:
       QVERIFY2(isServerMessageId(QString::fromLatin1(id)), id);
     for (const char* id : {"temp_1", "0", "000", "-3", "abc", "", "1.5"})
       QVERIFY2(!isServerMessageId(QString::fromLatin1(id)), id);
+  }
+
+  // Copies share one value; an edit changes only the copy it is made on, and the last holder
+  // edits in place.
+  void sharedValuesChangeOnlyTheEditedCopy() {
+    const SharedJson none;
+    QVERIFY(none->is_object() && none->empty());
+    QVERIFY(none == SharedJson(Json::object()));
+
+    SharedJson a(Json{{"k", 1}, {"list", Json::array({1, 2})}});
+    SharedJson b = a;
+    QCOMPARE(&*b, &*a);
+    b.edit()["k"] = 2;
+    QCOMPARE(a->at("k").get<int>(), 1);
+    QCOMPARE(b->at("k").get<int>(), 2);
+    QCOMPARE(b->at("list"), a->at("list"));
+    QVERIFY(!(a == b));
+
+    const Json* own = &*b;
+    b.edit()["more"] = true;
+    QCOMPARE(&*b, own);
+
+    SharedJson c = none;
+    c.edit()["x"] = 1;
+    QVERIFY(none->empty());
+    QVERIFY(c == Json({{"x", 1}}));
   }
 };
 

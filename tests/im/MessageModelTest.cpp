@@ -123,7 +123,7 @@ private Q_SLOTS:
     else if (key == u"content")
       actual = m.content;
     else if (key == u"extra")
-      actual = QString::fromStdString(m.extra.dump());
+      actual = QString::fromStdString(m.extra->dump());
     else if (key == u"visible_to")
       actual = m.visibleTo ? m.visibleTo->join(',') : "<none>";
     else if (key == u"client_msg_id")
@@ -220,7 +220,7 @@ private Q_SLOTS:
         m.copyWith({.content = "new", .extra = Json::array(), .visibleTo = QStringList()});
     QCOMPARE(c.content, QStringLiteral("new"));
     QCOMPARE(c.status, m.status);
-    QVERIFY(c.extra.is_object()); // extra stays an object
+    QVERIFY(c.extra->is_object()); // extra stays an object
     QVERIFY(!c.visibleTo);        // never an empty list
     QVERIFY(c.isRevoked);
   }
@@ -240,7 +240,7 @@ private Q_SLOTS:
     QVERIFY(m.isThinking);
     QCOMPARE(m.createdAt, 1700000000000LL);
     QCOMPARE(m.visibleTo, std::optional<QStringList>(QStringList{"u"}));
-    QVERIFY(m.content.isEmpty() && m.extra.empty() && !m.status);
+    QVERIFY(m.content.isEmpty() && m.extra->empty() && !m.status);
 
     // Without a frame time the message already shown under this id gives it.
     const auto shown = [](const QString& id) {

@@ -69,7 +69,7 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     in.body.streaming = flags.streaming;
     in.body.self = row.self;
     in.body.thinking = m.isThinking;
-    in.body.extra = m.extra.is_object() ? m.extra : nlohmann::json::object();
+    in.body.extra = m.extra->is_object() ? *m.extra : nlohmann::json::object();
     const QString quoted = m.quotedMessageId.value_or(QString()).trimmed();
     in.body.quotedMessageId = quoted;
     if (!quoted.isEmpty())

@@ -197,9 +197,9 @@ void ChatMessageListView::rebuildRows() {
                                              : i18n::tr(u"chat_visible_to_names",
                                                         {{QStringLiteral("names"), names}});
       }
-      if (flags.self && m.extra.is_object()) {
-        const auto audit = m.extra.find("audit");
-        row->audit = audit != m.extra.end() && audit->is_object() &&
+      if (flags.self && m.extra->is_object()) {
+        const auto audit = m.extra->find("audit");
+        row->audit = audit != m.extra->end() && audit->is_object() &&
                      audit->value("enabled", nlohmann::json()) == true &&
                      audit->value("scope", nlohmann::json()) == "turn";
       }

@@ -56,7 +56,7 @@ MessageModel mergeMessageFrom(MessageModel message, const MessageModel& entry) {
   }
   if (isBlankOpt(message.clientMsgId) && !isBlankOpt(entry.clientMsgId))
     message.clientMsgId = entry.clientMsgId;
-  if (message.extra.empty() && !entry.extra.empty()) message.extra = entry.extra;
+  if (message.extra->empty() && !entry.extra->empty()) message.extra = entry.extra;
   if (isBlankOpt(message.quotedMessageId) && !isBlankOpt(entry.quotedMessageId))
     message.quotedMessageId = entry.quotedMessageId;
   if ((!message.visibleTo || message.visibleTo->isEmpty()) && entry.visibleTo &&

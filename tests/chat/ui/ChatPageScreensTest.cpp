@@ -140,7 +140,7 @@ class ChatPageScreensTest : public QObject {
                                    10 * m);
     own.extra = Json{{"mention_user_ids", Json::array({"7007"})}};
     own.agentDeliveryStatus = QStringLiteral("received");
-    own.extra["audit"] = Json{{"enabled", true}, {"scope", "turn"}};
+    own.extra.edit()["audit"] = Json{{"enabled", true}, {"scope", "turn"}};
     f_->add(own);
   }
 
