@@ -346,6 +346,59 @@ private Q_SLOTS:
     QVERIFY(row && row->ok() && !row->value());
   }
 
+  // A first window shorter than the service's history (the service's first page holds at most
+  // 100, or the store held only the newest few) still pages back into the older messages.
+  void aShortFirstWindowStillPagesBack_data() {
+    QTest::addColumn<int>("stored");
+    QTest::newRow("nothing stored") << 0;
+    QTest::newRow("only the newest five stored") << 5;
+  }
+  void aShortFirstWindowStillPagesBack() {
+    QFETCH(int, stored);
+    const std::vector<Json> history = localMessages(150);
+    addServiceMessages(Json(history));
+    if (stored > 0)
+      QVERIFY(storeMessages(std::vector<Json>(history.end() - stored, history.end())));
+    enter(kSid);
+    QTRY_COMPARE_WITH_TIMEOUT(list().size(), 100, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(im().hasMoreOlder(), 10000);
+    QCOMPARE(list().first().msgId, QStringLiteral("1051"));
+    QVERIFY(awaitDone(im().requestOlderMessages()));
+    QTRY_COMPARE_WITH_TIMEOUT(list().size(), 140, 10000);
+    QCOMPARE(list().first().msgId, QStringLiteral("1011"));
+    QCOMPARE(list().at(40).msgId, QStringLiteral("1051"));
+  }
+
+  // A chat entered with a load delay: the reconnect's refresh of its newest page lands first,
+  // and the rows it shows stay while the delayed first window is read and warmed up, which then
+  // takes their place in one step.
+  void rowsShownBeforeTheDelayedFirstWindowStayWhileItIsRead() {
+    Json messages = Json::array();
+    for (int i = 1; i <= 5; ++i)
+      messages.push_back(message(std::to_string(1000 + i), "s_alice_bob", kT0 + i, "text"));
+    addServiceMessages(messages);
+    const QStringList ids{"1001", "1002", "1003", "1004", "1005"};
+    QObject gate;
+    auto warmUps = std::make_shared<int>(0);
+    window().setWarmUp([&gate, warmUps](QStringList, int) {
+      ++*warmUps;
+      return heldUntilNamed(&gate);
+    });
+    im()._enterSessionImpl(kSid, 330);
+    h_->clock().advance(0);
+    QVERIFY(awaitDone(im().refreshActiveSessionHistoryOnReconnect()));
+    QCOMPARE(idsOf(list()), ids);
+    h_->clock().advance(330);
+    QCOMPARE(idsOf(list()), ids);
+    QTRY_COMPARE_WITH_TIMEOUT(*warmUps, 1, 10000);
+    QCOMPARE(idsOf(list()), ids);
+    QCOMPARE(im().state().messages.oldestBound->msgId, QStringLiteral("1001"));
+    gate.setObjectName(QStringLiteral("open"));
+    QTRY_COMPARE_WITH_TIMEOUT(window().loadsInFlight(), 0, 10000);
+    QCOMPARE(idsOf(list()), ids);
+    QVERIFY(!im().hasMoreOlder());
+  }
+
   // An agent's reply that streams and finishes while the first window is read and warmed up
   // stays in the window once it is shown, after the rows read before it.
   void aReplyFinishedWhileTheWindowIsReadStaysInIt() {

@@ -164,9 +164,9 @@ void ImSessionWindow::restoreWindowFromCache(SessionMessageCache cached) {
 }
 
 void ImSessionWindow::startFullInitialLoad(const QString& sessionId) {
-  im_.resetMessageWindow();
-  state_.messages.openList.clear();
-  im_.clearCurrentMessageIdIndex();
+  // Entering cleared another session's rows; what the list holds now reached this session during
+  // the load delay (the reconnect's refresh, a push, a send). It stays shown until the window
+  // read replaces it in one step, rather than emptying the chat the user is looking at.
   loadRetryTimer_.cancel();
   loadRetryCount_ = 0;
   loadInitialMessages(sessionId);
@@ -269,10 +269,17 @@ core::Task<void> ImSessionWindow::loadInitialMessages(QString sessionId) {
 
 core::Task<void> ImSessionWindow::reconcile(QString sessionId) {
   co_await core::bindTo(this);
+  const ImTicket ticket = state_.ticket();
   // The service's newest messages reach the window through the change bus.
   auto fetch = fetchRemoteHistory(kFirstWindowSize, sessionId, std::nullopt, true);
   const std::optional<HistoryLoadResult> result = co_await std::move(fetch);
-  if (!result || !result->failed) co_return;
+  // A store that held only the newest messages (a refresh, a pull) gave a short window; the
+  // service tells whether older history is there to page back into.
+  if (result && !result->failed) {
+    if (result->hasMore && isOpen(sessionId) && state_.isSameUser(ticket))
+      state_.messages.hasMoreOlder = true;
+    co_return;
+  }
   const QString error = QStringLiteral("history request failed for ") + sessionId;
   report(error);
   core::writeLog(QStringLiteral("Session history reconcile backfill error: ") + error);
@@ -300,14 +307,15 @@ core::Task<void> ImSessionWindow::loadRemoteFirstWindow(QString sessionId) {
     co_return;
   }
   auto finish = finishInitialLoad(std::move(rows).value(), QStringLiteral("backfill_reload"),
-                                  sessionId, readSince);
+                                  sessionId, readSince, result->hasMore);
   co_await std::move(finish);
   endFirstWindowWait(sessionId);
 }
 
 core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> rows, QString phase,
                                                     QString sessionId,
-                                                    MessageRemovalLog::Mark readSince) {
+                                                    MessageRemovalLog::Mark readSince,
+                                                    bool olderOnService) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
   const std::size_t dbCount = rows.size();
@@ -373,7 +381,9 @@ core::Task<void> ImSessionWindow::finishInitialLoad(std::vector<MessageModel> ro
   reinsertLivePlaceholders(sessionId);
   reinsertKeptPlaceholders(kept, sessionId);
   im_.recomputeWindowAnchors();
-  s.hasMoreOlder = hasMore;
+  // The service's first page is smaller than a window (it sends at most 100): the store then
+  // runs short of the window while the service still holds older history.
+  s.hasMoreOlder = hasMore || olderOnService;
   s.hasMoreNewer = false;
   im_.reportSessionRead(sessionId);
   if (!later30.isEmpty()) {

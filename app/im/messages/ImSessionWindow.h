@@ -81,8 +81,10 @@ private:
   core::Task<void> loadRemoteFirstWindow(QString sessionId);
   core::Task<void> reconcile(QString sessionId);
   // Publishes rows read since `readSince`, leaving out what was removed after it.
+  // `olderOnService`: the service said it holds history older than what it gave.
   core::Task<void> finishInitialLoad(std::vector<MessageModel> rows, QString phase,
-                                     QString sessionId, MessageRemovalLog::Mark readSince);
+                                     QString sessionId, MessageRemovalLog::Mark readSince,
+                                     bool olderOnService = false);
   void beginInitialLoad();
   void endInitialLoad();
   // The session's first window is no longer awaited: what it shows now is what it has.

@@ -7,6 +7,7 @@
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
@@ -191,12 +192,20 @@ private Q_SLOTS:
     QCOMPARE(list->statusTextAt(mine - 1), QString());
     const QString newest = controller.messageView().messages.value(mine).msgId;
 
-    // Scrolling back to the top makes the viewport ask for the older page, which lands above
-    // without pulling the view down to the bottom.
-    list->scrollToTop();
-    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() > firstPage, 10000);
-    QCOMPARE(controller.messageView().messages.value(controller.messageView().size() - 1).msgId,
-             newest);
+    // Scrolling back to the top with the wheel makes the viewport ask for the older page, which
+    // lands right above the oldest message shown, without pulling the view down to the bottom.
+    const QString oldest = view.value(0).msgId;
+    const auto rowOfId = [&](const QString& id) {
+      const auto& messages = controller.messageView().messages;
+      for (qsizetype i = 0; i < messages.size(); ++i)
+        if (messages.at(i).msgId == id) return int(i);
+      return -1;
+    };
+    // The reader keeps turning the wheel until the older messages show.
+    QTRY_VERIFY_WITH_TIMEOUT(rowOfId(oldest) > 0 || !wheelAsUser(list->viewport(), 1200), 10000);
+    QVERIFY(rowOfId(oldest) > 0);
+    QCOMPARE(view.value(rowOfId(oldest) - 1).msgId, QString::number(oldest.toInt() - 1));
+    QCOMPARE(view.value(view.size() - 1).msgId, newest);
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
     controller.onClose();
   }
