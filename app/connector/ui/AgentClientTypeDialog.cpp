@@ -12,6 +12,7 @@
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -404,6 +405,10 @@ core::Task<std::optional<QString>> showAddAgentDialog(AgentPanel* owner, AgentCl
     QTimer::singleShot(0, field, [fieldGuard, route, panelGuard] {
       if (!fieldGuard || route->isClosed() || !panelGuard) return;
       if (fieldGuard->focusPolicy() == Qt::NoFocus) return;
+      // A control the user reached first keeps the focus: a button that loses it while held
+      // down drops the click.
+      const QWidget* focused = QApplication::focusWidget();
+      if (focused && focused != fieldGuard && route->isAncestorOf(focused)) return;
       fieldGuard->setFocus(Qt::OtherFocusReason);
       fieldGuard->selectAll();
     });
