@@ -6,13 +6,13 @@
 #include "core/i18n/Translations.h"
 #include "core/theme/TextStyles.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -400,18 +400,8 @@ core::Task<std::optional<QString>> showAddAgentDialog(AgentPanel* owner, AgentCl
     auto* keys = core::dialogKeyboardShortcuts(
         panel, [route] { route->dismiss(); }, {}, false);
     route->setInitialFocus(field);
-    // After the first frame, unless the dialog or the panel is gone: the whole name selected.
-    QPointer<QLineEdit> fieldGuard = field;
-    QTimer::singleShot(0, field, [fieldGuard, route, panelGuard] {
-      if (!fieldGuard || route->isClosed() || !panelGuard) return;
-      if (fieldGuard->focusPolicy() == Qt::NoFocus) return;
-      // A control the user reached first keeps the focus: a button that loses it while held
-      // down drops the click.
-      const QWidget* focused = QApplication::focusWidget();
-      if (focused && focused != fieldGuard && route->isAncestorOf(focused)) return;
-      fieldGuard->setFocus(Qt::OtherFocusReason);
-      fieldGuard->selectAll();
-    });
+    // After the first frame, the whole name selected.
+    core::focusOnceShown(field, route, [field] { field->selectAll(); });
     return keys;
   };
   core::Task<std::optional<QString>> shown =
