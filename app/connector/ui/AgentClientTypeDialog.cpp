@@ -6,6 +6,7 @@
 #include "core/i18n/Translations.h"
 #include "core/theme/TextStyles.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
@@ -399,14 +400,8 @@ core::Task<std::optional<QString>> showAddAgentDialog(AgentPanel* owner, AgentCl
     auto* keys = core::dialogKeyboardShortcuts(
         panel, [route] { route->dismiss(); }, {}, false);
     route->setInitialFocus(field);
-    // After the first frame, unless the dialog or the panel is gone: the whole name selected.
-    QPointer<QLineEdit> fieldGuard = field;
-    QTimer::singleShot(0, field, [fieldGuard, route, panelGuard] {
-      if (!fieldGuard || route->isClosed() || !panelGuard) return;
-      if (fieldGuard->focusPolicy() == Qt::NoFocus) return;
-      fieldGuard->setFocus(Qt::OtherFocusReason);
-      fieldGuard->selectAll();
-    });
+    // After the first frame, the whole name selected.
+    core::focusOnceShown(field, route, [field] { field->selectAll(); });
     return keys;
   };
   core::Task<std::optional<QString>> shown =

@@ -7,6 +7,7 @@
 #include "core/toast/ToastSink.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/FocusOnceShown.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
@@ -19,7 +20,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -108,6 +108,13 @@ protected:
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 };
+
+// The dialog a form is shown in: the controls the user may reach before its field.
+core::ModalRoute* routeOf(const QWidget* widget) {
+  for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* route = qobject_cast<core::ModalRoute*>(w)) return route;
+  return nullptr;
+}
 
 } // namespace
 
@@ -348,7 +355,7 @@ AddMappingForm::AddMappingForm(const QList<GatewayModel>& models, QWidget* paren
 // The field takes the focus once the dialog's keyboard layer has taken it, so typing goes there.
 void AddMappingForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  QTimer::singleShot(0, client_, [field = client_] { field->setFocus(Qt::OtherFocusReason); });
+  core::focusOnceShown(client_, routeOf(this));
 }
 
 std::optional<QPair<QString, QString>> AddMappingForm::result() const {
@@ -466,7 +473,7 @@ void TopupForm::showChannel(int index) {
 
 void TopupForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  QTimer::singleShot(0, amount_, [field = amount_] { field->setFocus(Qt::OtherFocusReason); });
+  core::focusOnceShown(amount_, routeOf(this));
 }
 
 void TopupForm::setActions(QPushButton* cancel, QPushButton* pay) {

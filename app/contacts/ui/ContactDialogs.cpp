@@ -8,6 +8,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/RootDialog.h"
@@ -273,7 +274,7 @@ void openNewGroupDialog(const QWidget* context, ContactsController& controller) 
     QObject::connect(field, &QLineEdit::returnPressed, route, create);
     panel->addAction(cancel);
     panel->addAction(confirm);
-    QTimer::singleShot(0, field, [field] { field->setFocus(); });
+    core::focusOnceShown(field, route);
     return core::dialogKeyboardShortcuts(
         panel, [route] { route->dismiss(); }, {}, false);
   };

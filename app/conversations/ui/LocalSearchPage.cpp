@@ -11,6 +11,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
@@ -139,7 +140,7 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
     if (field_->text() != controller_.query.value()) field_->setText(controller_.query.value());
   }));
   rebuild();
-  QTimer::singleShot(0, field_, [this] { field_->setFocus(); });
+  core::focusOnceShown(field_, this);
 }
 
 int LocalSearchPage::shownState() const {

@@ -244,6 +244,28 @@ private Q_SLOTS:
     QCOMPARE(card->deployedAgentsOfType(QStringLiteral("claude")).size(), 3);
   }
 
+  // Create pressed as soon as the add dialog shows, before its first frame's work has run (as on
+  // a busy machine): the press still creates the agent.
+  void createPressedAsTheAddDialogShows() {
+    bringUp();
+    AgentPanel* card = showPanel(false);
+    // Only an active window hands the focus to a pressed button.
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    const auto claude =
+        std::find_if(card->groups().begin(), card->groups().end(),
+                     [](const AgentClientGroup& g) { return g.type.id == "claude"; });
+    QVERIFY(claude != card->groups().end());
+    auto opening = card->openAddAgentDialog(claude->type);
+    auto* create = window_->findChild<QPushButton*>(QStringLiteral("addAgentCreate"));
+    QVERIFY(create && create->isEnabled());
+    QVERIFY(test::pointerReaches(create));
+    QVERIFY(test::clickAsUser(create));
+    QTRY_VERIFY(card->creating());
+    QTRY_VERIFY(!f_->standIn.requests(QStringLiteral("/api/agents")).empty());
+    QCOMPARE(f_->standIn.requests(QStringLiteral("/api/agents")).back()["body"]["name"],
+             Json("claude-3"));
+  }
+
   // A missing client's dialog offers the install, which opens the install dialog.
   void aMissingClientOffersTheInstall() {
     bringUp();

@@ -12,6 +12,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/CustomToast.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ToastOverlay.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -237,8 +237,7 @@ core::Task<std::optional<QString>> ChatImageEditor::askText(QWidget* context) {
     // Three lines show; more scroll.
     const int line = field->fontMetrics().lineSpacing();
     field->setFixedHeight(3 * line + 2 * int(field->document()->documentMargin()) + 8);
-    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-    Q_UNUSED(ctx);
+    core::focusOnceShown(field, ctx.route());
     return field;
   };
   core::DialogActionsBuilder actions = [](core::DialogContext& ctx) {
