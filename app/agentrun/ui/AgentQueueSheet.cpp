@@ -112,13 +112,6 @@ private:
   core::BottomSheetPanel* panel_;
 };
 
-// Ends at the route's close or when the sheet asks for it.
-core::ModalRoute* routeOf(const QWidget* widget) {
-  for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (auto* route = qobject_cast<core::ModalRoute*>(w)) return route;
-  return nullptr;
-}
-
 } // namespace
 
 // ---- QueueIconButton -------------------------------------------------------------------------
@@ -438,7 +431,7 @@ AgentQueueSheet::~AgentQueueSheet() {
 void AgentQueueSheet::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Shown, the labels have their style's fonts and margins: measure the sheet again.
-  if (core::ModalRoute* route = routeOf(this)) route->layoutContent();
+  if (core::ModalRoute* route = core::enclosingRoute(this)) route->layoutContent();
 }
 
 QList<AgentQueueEvent> AgentQueueSheet::currentEvents() const {
@@ -504,7 +497,7 @@ void AgentQueueSheet::rebuild() {
   }
   if (!mergeTarget_.isEmpty() && !present.contains(mergeTarget_)) setMergeTarget({});
   setHoverGap(hoverGap_ < int(events.size()) + 1 ? hoverGap_ : -1);
-  if (core::ModalRoute* route = routeOf(this)) route->layoutContent();
+  if (core::ModalRoute* route = core::enclosingRoute(this)) route->layoutContent();
   if (changed) Q_EMIT rowsChanged();
 }
 

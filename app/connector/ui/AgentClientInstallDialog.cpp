@@ -243,12 +243,9 @@ void AgentClientInstallView::refresh() {
   retry_->setVisible(phase == Phase::error);
   done_->setVisible(phase == Phase::done);
   // The dialog's height follows what the phase shows.
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-    if (auto* route = qobject_cast<core::ModalRoute*>(w)) {
-      core::invalidateLayouts(route);
-      route->layoutContent();
-      break;
-    }
+  if (core::ModalRoute* route = core::enclosingRoute(parentWidget())) {
+    core::invalidateLayouts(route);
+    route->layoutContent();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/FocusOnceShown.h"
+#include "core/ui/ModalRoute.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
@@ -108,13 +109,6 @@ protected:
     p.drawText(rect(), Qt::AlignCenter, text());
   }
 };
-
-// The dialog a form is shown in: the controls the user may reach before its field.
-core::ModalRoute* routeOf(const QWidget* widget) {
-  for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (auto* route = qobject_cast<core::ModalRoute*>(w)) return route;
-  return nullptr;
-}
 
 } // namespace
 
@@ -355,7 +349,7 @@ AddMappingForm::AddMappingForm(const QList<GatewayModel>& models, QWidget* paren
 // The field takes the focus once the dialog's keyboard layer has taken it, so typing goes there.
 void AddMappingForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  core::focusOnceShown(client_, routeOf(this));
+  core::focusOnceShown(client_, core::enclosingRoute(this));
 }
 
 std::optional<QPair<QString, QString>> AddMappingForm::result() const {
@@ -473,7 +467,7 @@ void TopupForm::showChannel(int index) {
 
 void TopupForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  core::focusOnceShown(amount_, routeOf(this));
+  core::focusOnceShown(amount_, core::enclosingRoute(this));
 }
 
 void TopupForm::setActions(QPushButton* cancel, QPushButton* pay) {

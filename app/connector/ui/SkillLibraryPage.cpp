@@ -41,12 +41,6 @@ QWidget* separator(QWidget* parent) {
   return line;
 }
 
-core::ModalRoute* routeOf(const QWidget* widget) {
-  for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-    if (auto* route = qobject_cast<core::ModalRoute*>(w)) return route;
-  return nullptr;
-}
-
 } // namespace
 
 void showSkillLibraryFailure() {
@@ -177,7 +171,7 @@ void SkillLibraryPage::rebuild() {
   if (old) old->deleteLater();
   if (window_) {
     if (auto* holder = dynamic_cast<core::WindowFitting*>(parentWidget())) {
-      if (core::ModalRoute* route = routeOf(this)) {
+      if (core::ModalRoute* route = core::enclosingRoute(this)) {
         holder->fitWindow(route->size());
         route->layoutContent();
       }

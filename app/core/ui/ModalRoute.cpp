@@ -165,10 +165,14 @@ bool ModalRoute::focusNextPrevChild(bool next) {
   return true;
 }
 
+ModalRoute* enclosingRoute(const QWidget* widget) {
+  for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())
+    if (auto* route = qobject_cast<ModalRoute*>(w)) return route;
+  return nullptr;
+}
+
 bool closeRouteIfCurrent(const QWidget* context, std::any result) {
-  ModalRoute* route = nullptr;
-  for (QWidget* w = const_cast<QWidget*>(context); w && !route; w = w->parentWidget())
-    route = qobject_cast<ModalRoute*>(w);
+  ModalRoute* route = enclosingRoute(context);
   if (!route || route->isClosed()) return false;
   OverlayHost* host = OverlayHost::forWidget(route);
   if (!host) return false;

@@ -71,6 +71,9 @@ private:
   bool pressedOnBarrier_ = false;
 };
 
+// The modal route that is `widget` or holds it; null when it is shown in none.
+ModalRoute* enclosingRoute(const QWidget* widget);
+
 // Closes the modal route that encloses `context` with `result` when it is the topmost open one of
 // its overlay, and says whether it did; a route covered by another (a dialog over a sheet) stays.
 bool closeRouteIfCurrent(const QWidget* context, std::any result = {});
