@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest/QtTest>
 
@@ -59,10 +60,14 @@ QStringList sanitizerReports() {
   return found;
 }
 
-// What ends the walk by design, or leaves the sandbox.
+// What ends the walk by design, or leaves the sandbox; and the object names in YORB_WALK_DENY
+// (comma-separated, "name*" for a prefix), which keep a known fault out of a long walk that looks
+// for others.
 QStringList deniedNames() {
-  return {QStringLiteral("meLogout"), QStringLiteral("privacyDeleteAccount"),
-          QStringLiteral("deviceLogoutButton"), QStringLiteral("deviceRemoveButton")};
+  QStringList names = {QStringLiteral("meLogout"), QStringLiteral("privacyDeleteAccount"),
+                       QStringLiteral("deviceLogoutButton"), QStringLiteral("deviceRemoveButton")};
+  names += qEnvironmentVariable("YORB_WALK_DENY").split(u',', Qt::SkipEmptyParts);
+  return names;
 }
 QStringList deniedTexts() {
   return {i18n::tr(u"me_logout"), i18n::tr(u"account_delete_action"), i18n::tr(u"tray_quit")};
@@ -84,18 +89,22 @@ private:
   // Types the demo account into the login page as a user does; true when it did.
   static bool signIn(UiWalker& walk, WalkedApplication& app, int& signIns) {
     if (app.route() != QLatin1String("/login")) return false;
-    auto* page = qobject_cast<auth::LoginPage*>(app.mainApp()->routerView()->currentPage());
+    QPointer<auth::LoginPage> page =
+        qobject_cast<auth::LoginPage*>(app.mainApp()->routerView()->currentPage());
     if (!page || !page->isVisible()) return false;
-    auto* button = page->findChild<QPushButton*>(QStringLiteral("loginButton"));
+    QPointer<QPushButton> button = page->findChild<QPushButton*>(QStringLiteral("loginButton"));
     if (!button || !button->isEnabled()) return true; // a sign-in is under way
     ++signIns;
-    walk.pressAt(page->accountField(), {}, QStringLiteral("the account field (sign-in)"));
-    walk.pressKey(Qt::Key_A, QStringLiteral("Ctrl+A"), Qt::ControlModifier);
-    walk.typeText(QString::fromLatin1(WalkedApplication::kAccount));
-    walk.pressAt(page->passwordField(), {}, QStringLiteral("the password field (sign-in)"));
-    walk.pressKey(Qt::Key_A, QStringLiteral("Ctrl+A"), Qt::ControlModifier);
-    walk.typeText(QString::fromLatin1(WalkedApplication::kPassword));
-    walk.pressAt(button, {}, QStringLiteral("loginButton (sign-in)"));
+    for (bool password : {false, true}) {
+      if (!page) return true;
+      walk.pressAt(password ? page->passwordField() : page->accountField(), {},
+                   password ? QStringLiteral("the password field (sign-in)")
+                            : QStringLiteral("the account field (sign-in)"));
+      walk.pressKey(Qt::Key_A, QStringLiteral("Ctrl+A"), Qt::ControlModifier);
+      walk.typeText(QString::fromLatin1(password ? WalkedApplication::kPassword
+                                                 : WalkedApplication::kAccount));
+    }
+    if (button) walk.pressAt(button, {}, QStringLiteral("loginButton (sign-in)"));
     return true;
   }
 

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
@@ -196,6 +197,7 @@ void UiWalker::tick() {
   if (!running_) return;
   // The next tick is armed before anything can open a menu or dialog with its own event loop.
   schedule();
+  if (acting_.contains(QPointer<QWidget>(surface()))) return;
   if (!settled()) return;
   settleStartMs_ = -1;
   if (actedSinceCheck_) {
@@ -213,6 +215,10 @@ void UiWalker::tick() {
     return;
   }
   actedSinceCheck_ = true;
+  // Pressing and typing spin the event loop: the walk goes on from there only inside a menu or
+  // dialog the step opened (it waits in its own loop), never over the step still under way.
+  acting_.append(surface());
+  const auto done = qScopeGuard([this] { acting_.removeLast(); });
   if (options_.beforeStep && options_.beforeStep(*this)) return;
   ++step_;
   act();
@@ -278,7 +284,10 @@ bool UiWalker::deniedText(QString text) const {
 bool UiWalker::denied(const QWidget* widget) const {
   for (const QWidget* w = widget; w; w = w->parentWidget()) {
     for (const QString& name : options_.deniedNames)
-      if (w->objectName().compare(name, Qt::CaseInsensitive) == 0) return true;
+      if (name.endsWith(u'*')
+              ? w->objectName().startsWith(QStringView(name).chopped(1), Qt::CaseInsensitive)
+              : w->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        return true;
     if (const auto* button = qobject_cast<const QAbstractButton*>(w);
         button && deniedText(button->text()))
       return true;

@@ -32,8 +32,8 @@ public:
     int steps = 100;
     // The window the walk presses in; popups and modal dialogs over it are walked while they show.
     QWidget* window = nullptr;
-    // Object names and texts (exact, case-insensitive) never pressed: what ends the walk by
-    // design (sign out, delete the account, quit).
+    // Object names and texts (case-insensitive; a name ending in '*' is a prefix) never pressed:
+    // what ends the walk by design (sign out, delete the account, quit).
     QStringList deniedNames;
     QStringList deniedTexts;
     // Called before each step: true when the step was spent on something else (a sign-in).
@@ -108,6 +108,8 @@ private:
   QList<QPointer<QObject>> fresh_;
   QList<QPointer<QObject>> replies_;
   QTimer* timer_ = nullptr;
+  // The surfaces (window, popup, dialog) of the steps under way, outermost first.
+  QList<QPointer<QWidget>> acting_;
 };
 
 } // namespace yorb::test
