@@ -197,6 +197,10 @@ Task<Result> AuthService::deleteAccount() {
   if (!cleared.ok())
     core::writeLog(QStringLiteral("Delete account local storage cleanup failed: ") +
                    cleared.error().message);
+  // An account that no longer exists is not offered for switching or signing in.
+  Task<void> forgetting = forgetAccount(
+      signedIn->id, {signedIn->id, signedIn->username, signedIn->email, signedIn->phoneE164});
+  co_await forgetting;
   co_await logout(false);
   co_return Result::ok(std::nullopt, result.httpStatus == 0 ? 200 : result.httpStatus);
 }

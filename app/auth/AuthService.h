@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QProperty>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -164,8 +165,9 @@ public:
   void persistUser(const AuthUser& user);
   // The signed-in user replaced after an accepted change of the own account, and stored.
   void updateUser(const AuthUser& user);
-  // Deletes the account on the service, wipes the local chat data and signs out without telling
-  // the service. A failure keeps the session.
+  // Deletes the account on the service, wipes the local chat data, forgets the account (its saved
+  // record, the login page's remembered account and password) and signs out without telling the
+  // service. A failure keeps the session.
   core::Task<ApiResult> deleteAccount();
   core::Task<void> saveAccountSnapshot();
 
@@ -177,7 +179,8 @@ public:
   bool isSwitchingAccount() const { return switchingAccount_; }
   // Signs out locally, without telling the service and keeping the saved tokens.
   core::Task<void> suspendForAccountAdd();
-  // Removes the record; for the signed-in user, signs out telling the service.
+  // Removes the record and what the login page remembers for that account; for the signed-in
+  // user, signs out telling the service.
   core::Task<void> removeSavedAccount(QString userId);
 
   // REST clients of the other services.
@@ -211,6 +214,9 @@ private:
   core::Task<ApiResult> runGrant(QString path, http::JsonBody body, QString fallbackKey);
   bool matchesCurrentAccount(const QString& account) const;
   core::Task<AccountSwitchOutcome> runAccountSwitch(SavedAccount record);
+  // Drops the account's saved record and the login page's remembered account and password when
+  // they name it (`names`: its id, user name, e-mail, phone number).
+  core::Task<void> forgetAccount(QString userId, QStringList names);
   void releaseAuthOperation(quint64 lock);
   qint64 now() const { return nowMs_(); }
   QString routeForLog() const;

@@ -3,6 +3,7 @@
 
 #include "auth/AuthKeys.h"
 #include "auth/SavedAccountStore.h"
+#include "auth/SavedLoginCredentials.h"
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
 #include "core/text/TextTrim.h"
@@ -180,10 +181,24 @@ Task<void> AuthService::removeSavedAccount(QString userId) {
   const QString id = text::trimmed(userId);
   if (id.isEmpty() || !savedAccounts_) co_return;
   const bool current = isLoggedIn() && text::trimmed(currentUserId().value_or(QString())) == id;
-  const Outcome<void> removed = co_await savedAccounts_->remove(id);
-  if (!removed.ok())
-    core::writeLog(QStringLiteral("Remove saved account error: ") + removed.error().message);
+  QStringList names{id};
+  const std::optional<SavedAccount> record = co_await savedAccounts_->find(id);
+  if (record) names << record->username << record->email << record->phoneE164;
+  Task<void> forgetting = forgetAccount(id, std::move(names));
+  co_await forgetting;
   if (current) co_await logout(true);
+}
+
+Task<void> AuthService::forgetAccount(QString userId, QStringList names) {
+  co_await core::bindTo(alive_);
+  const QString id = text::trimmed(userId);
+  if (savedAccounts_ && !id.isEmpty()) {
+    const Outcome<void> removed = co_await savedAccounts_->remove(id);
+    if (!removed.ok())
+      core::writeLog(QStringLiteral("Remove saved account error: ") + removed.error().message);
+  }
+  Task<void> forgetting = SavedLoginCredentials::forget(std::move(names), storage_.get());
+  co_await forgetting;
 }
 
 } // namespace yorb::auth

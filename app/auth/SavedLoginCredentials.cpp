@@ -7,6 +7,9 @@
 #include "core/prefs/Preferences.h"
 #include "core/text/TextTrim.h"
 
+#include <algorithm>
+#include <array>
+
 namespace yorb::auth {
 
 using core::Task;
@@ -84,6 +87,34 @@ Task<void> SavedLoginCredentials::save(SavedLoginCredentials credentials, http::
     co_return;
   }
   if (store->contains(passwordKey(region))) store->remove(passwordKey(region));
+}
+
+Task<void> SavedLoginCredentials::forget(QStringList names, AuthStorage* storage) {
+  const core::Preferences::Opened prefs =
+      core::Preferences::open(core::Preferences::Scope::profile);
+  if (!prefs.store) {
+    core::writeLog(QStringLiteral("Forget login credentials failed: ") + prefs.error);
+    co_return;
+  }
+  const std::shared_ptr<core::Preferences> store = prefs.store;
+  const std::array<http::AppRegion, 2> regions{http::AppRegion::cn, http::AppRegion::global};
+  for (const http::AppRegion region : regions) {
+    const QString account = text::trimmed(store->getString(accountKey(region)).value_or(QString()));
+    if (account.isEmpty()) continue;
+    const bool named = std::any_of(names.cbegin(), names.cend(), [&account](const QString& name) {
+      return account.compare(text::trimmed(name), Qt::CaseInsensitive) == 0;
+    });
+    if (!named) continue;
+    if (!store->remove(accountKey(region)) || !store->remove(passwordKey(region)))
+      core::writeLog(QStringLiteral("Forget login credentials failed: the preference store could "
+                                    "not be written"));
+    if (!storage) continue;
+    const QString entry = AuthStorage::secretAccount(storage->profileName(), passwordKey(region));
+    const core::SecretResult removed =
+        resultOf(co_await core::awaitFuture(storage->removeSecretEntry(entry)));
+    if (!removed.ok)
+      core::writeLog(QStringLiteral("Forget login credentials failed: ") + removed.error);
+  }
 }
 
 } // namespace yorb::auth

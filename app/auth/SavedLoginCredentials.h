@@ -9,6 +9,7 @@
 #include "core/http/AppRegion.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace yorb::auth {
 
@@ -29,6 +30,11 @@ struct SavedLoginCredentials {
   // password is not written anywhere.
   static core::Task<void> save(SavedLoginCredentials credentials, http::AppRegion region,
                                AuthStorage* storage);
+
+  // Forgets what any region remembers for an account given as one of `names` (its user name,
+  // e-mail, phone number or id; compared trimmed and ignoring case), so the login page no longer
+  // offers it. A failure is logged only.
+  static core::Task<void> forget(QStringList names, AuthStorage* storage);
 
   bool operator==(const SavedLoginCredentials&) const = default;
 };

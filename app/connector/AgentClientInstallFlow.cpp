@@ -1,6 +1,7 @@
 #include "connector/AgentClientInstallFlow.h"
 
 #include "connector/local/ConnectorController.h"
+#include "core/i18n/Translations.h"
 
 #include <QPointer>
 
@@ -55,7 +56,7 @@ AgentClientInstallFlow::AgentClientInstallFlow(AgentClientInstallSteps steps, QS
 
 QString AgentClientInstallFlow::shownMessage() const {
   if (phase.value() == AgentClientInstallPhase::idle)
-    return QStringLiteral("准备安装 ") + label_ + QStringLiteral(" CLI");
+    return i18n::tr(u"agent_client_install_ready", {{QStringLiteral("label"), label_}});
   return message.value();
 }
 
@@ -69,7 +70,7 @@ core::Task<void> AgentClientInstallFlow::startInstall() {
   const int run = ++runCounter_;
   lastCheck_.reset();
   detail = QString();
-  message = QStringLiteral("检查前置依赖…");
+  message = i18n::tr(u"agent_client_install_checking");
   phase = AgentClientInstallPhase::checking;
 
   core::Task<DependencyCheckResult> checking = steps_.checkDependencies(clientId_);
@@ -77,27 +78,27 @@ core::Task<void> AgentClientInstallFlow::startInstall() {
   if (!current(run)) co_return;
   lastCheck_ = check;
   if (!check.ok) {
-    message = check.message.value_or(QStringLiteral("前置依赖不满足"));
+    message = check.message.value_or(i18n::tr(u"agent_client_install_prerequisite_missing"));
     detail = check.fixCommand.value_or(check.hint.value_or(QString()));
     phase = AgentClientInstallPhase::prerequisiteMissing;
     co_return;
   }
 
   progress = 0;
-  message = QStringLiteral("正在提交安装请求…");
+  message = i18n::tr(u"agent_client_install_submitting");
   phase = AgentClientInstallPhase::installing;
-  message = QStringLiteral("正在安装 ") + label_ + QStringLiteral("…");
+  message = i18n::tr(u"agent_client_install_installing", {{QStringLiteral("label"), label_}});
   core::Task<bool> installing = steps_.installAgentClient(clientId_);
   const bool installed = co_await installing;
   if (!current(run)) co_return;
   if (!installed) {
     const QString error = steps_.lastError();
-    detail = error.isEmpty() ? QStringLiteral("安装请求失败") : error;
+    detail = error.isEmpty() ? i18n::tr(u"system_install_request_failed") : error;
     phase = AgentClientInstallPhase::error;
     co_return;
   }
 
-  message = QStringLiteral("安装完成");
+  message = i18n::tr(u"agent_client_install_done");
   progress = 1;
   phase = AgentClientInstallPhase::done;
   core::Task<void> probing = steps_.probeAllFresh();
@@ -116,7 +117,7 @@ core::Task<void> AgentClientInstallFlow::installPrerequisites() {
   if (!current(run) || check->ok || !check->fixCommand || check->fixCommand->isEmpty()) co_return;
 
   detail = QString();
-  message = QStringLiteral("正在安装前置依赖…");
+  message = i18n::tr(u"agent_client_install_prerequisite_installing");
   phase = AgentClientInstallPhase::installingPrereq;
   core::Task<bool> installing = steps_.installDependency(*check->fixCommand);
   const bool installed = co_await installing;
@@ -128,7 +129,7 @@ core::Task<void> AgentClientInstallFlow::installPrerequisites() {
     co_return;
   }
   const QString error = steps_.lastError();
-  detail = error.isEmpty() ? QStringLiteral("前置依赖安装失败") : error;
+  detail = error.isEmpty() ? i18n::tr(u"agent_client_install_prerequisite_failed") : error;
   phase = AgentClientInstallPhase::error;
 }
 

@@ -56,7 +56,7 @@ public:
   const std::optional<DependencyCheckResult>& lastCheck() const { return lastCheck_; }
   bool isShown() const { return shown_; }
 
-  // The message line: in idle "准备安装 <label> CLI", else the message.
+  // The message line: in idle the ready text with the label, else the message.
   QString shownMessage() const;
   // In prerequisiteMissing: the last check offers a command to install what is missing.
   bool offersPrerequisiteInstall() const;
@@ -64,7 +64,7 @@ public:
   core::Task<void> startInstall();
   core::Task<void> installPrerequisites();
   void cancel();
-  // The error's "取消": back to idle; the counter, the progress and the last check stay.
+  // The error's cancel: back to idle; the counter, the progress and the last check stay.
   void leaveError();
   // The dialog is gone: steps still running change nothing from now on.
   void close();

@@ -1,5 +1,6 @@
 #include "richtext/TexTypesetter.h"
 
+#include "richtext/TexBraces.h"
 #include "richtext/TexFonts.h"
 #include "richtext/TexSymbols.h"
 
@@ -1011,6 +1012,18 @@ private:
       a.style = Style{0, st.cramped}; // always stacked
       TexBox stacked = limitsBox(a);
       atoms.push_back(boxAtom(std::move(stacked), a.cls, st));
+      return false;
+    }
+    if (name == u"overbrace" || name == u"underbrace") {
+      const bool over = name == u"overbrace";
+      std::optional<TexBox> base = argument(over ? st.crampedStyle() : st, mode);
+      if (!base) return true;
+      const TexBox brace = texHorizontalBrace(fonts_, base->width, e, over, color_);
+      // A script that follows stands over or under the brace, in every style.
+      Atom a = boxAtom(texBracedBox(*base, brace, e, over), C::ord, Style{0, st.cramped});
+      a.largeOp = true;
+      a.limits = true;
+      atoms.push_back(std::move(a));
       return false;
     }
     if (name == u"boxed" || name == u"fbox") {

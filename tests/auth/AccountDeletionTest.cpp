@@ -6,6 +6,8 @@
 #include "auth/AccountDeletionController.h"
 #include "auth/AuthMethods.h"
 #include "auth/PhoneBindPrompt.h"
+#include "auth/SavedAccountStore.h"
+#include "auth/SavedLoginCredentials.h"
 #include "core/i18n/Translations.h"
 #include "core/prefs/Preferences.h"
 
@@ -115,9 +117,16 @@ private Q_SLOTS:
   }
 
   // The account goes on the service, the local chat data is wiped, the session ends without the
-  // logout notice and only "/login" is left.
+  // logout notice and only "/login" is left; neither the saved accounts nor the login page offer
+  // the account any more, while another account's remembered sign-in stays.
   void deletion() {
     const QString id = DevService::alice().id;
+    using http::AppRegion;
+    const SavedLoginCredentials other{QStringLiteral("bob"), QStringLiteral("bob-password")};
+    QVERIFY(awaitDone(SavedLoginCredentials::save({QStringLiteral(" Alice"), QStringLiteral("pw")},
+                                                  AppRegion::cn, auth().storage())));
+    QVERIFY(awaitDone(SavedLoginCredentials::save(other, AppRegion::global, auth().storage())));
+    QVERIFY(awaitTask(auth().savedAccounts()->find(id)).value_or(std::nullopt));
     QCOMPARE(store::LocalDb::activeUserId(), std::optional<QString>(id));
     QVERIFY(
         awaitTask(store::LocalDb::upsertSessionRow(Json{{"session_id", "s-del"}, {"title", "t"}})));
@@ -143,6 +152,12 @@ private Q_SLOTS:
     QVERIFY(after && after->ok());
     QCOMPARE(after->value(), store::LocalDbCounts());
     QVERIFY(!bench_->signIn(DevService::alice()));
+
+    QVERIFY(!awaitTask(auth().savedAccounts()->find(id)).value_or(std::nullopt));
+    QCOMPARE(awaitTask(SavedLoginCredentials::load(AppRegion::cn, auth().storage())),
+             std::optional(SavedLoginCredentials{}));
+    QCOMPARE(awaitTask(SavedLoginCredentials::load(AppRegion::global, auth().storage())),
+             std::optional(other));
   }
 
   // An HTTP 401 starts the unauthorized flow and reads as the mapped message.

@@ -2,6 +2,7 @@
 // waits the fake timers end, and the steps of the real controller against the stand-in connector.
 #include "ConnectorTestSupport.h"
 #include "ScriptedInstallSteps.h"
+#include "ShippedTranslations.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
@@ -27,6 +28,12 @@ class AgentClientInstallFlowTest : public QObject {
   AgentClientInstallFlow& flow() { return *flow_; }
 
 private Q_SLOTS:
+  // The steps read as a Chinese user sees them; the English texts are the dialog test's.
+  void initTestCase() { yorb::test::installShippedTranslations(QStringLiteral("zh_CN")); }
+  void cleanupTestCase() {
+    yorb::i18n::setTranslationTable({});
+    yorb::i18n::setCurrentAppLocale(std::nullopt);
+  }
   void init() {
     s_ = std::make_unique<ScriptedSteps>();
     flow_ = std::make_unique<AgentClientInstallFlow>(s_->steps(), QStringLiteral("claude"),
@@ -210,7 +217,7 @@ private Q_SLOTS:
     s_->step();
     s_->step();
     QCOMPARE(flow().phase.value(), Phase::done);
-    flow().close(); // "完成" while the probe runs
+    flow().close(); // done while the probe runs
     s_->step();
     QVERIFY(finish(run));
     QCOMPARE(installedCalls_, 0);

@@ -164,6 +164,61 @@ private Q_SLOTS:
     QVERIFY(one.front().y() > 0.8 * 20); // below the operator
   }
 
+  // A brace under or over its formula, drawn from the brace font's corners and bars as wide as
+  // the formula, with the script that follows it under or over the brace, inline as in display.
+  void bracesStandUnderAndOverTheirFormula_data() {
+    QTest::addColumn<QString>("tex");
+    QTest::addColumn<bool>("over");
+    QTest::addColumn<bool>("inline_");
+    QTest::newRow("underbrace") << u"\\underbrace{1+1+1+1}_{2}"_s << false << false;
+    QTest::newRow("overbrace") << u"\\overbrace{1+1+1+1}^{2}"_s << true << false;
+    QTest::newRow("underbrace inline") << u"x = \\underbrace{1+1+1+1}_{2}"_s << false << true;
+    QTest::newRow("overbrace inline") << u"\\overbrace{1+1+1+1}^{2} + y"_s << true << true;
+    QTest::newRow("narrower than its corners") << u"\\underbrace{1}_{2}"_s << false << false;
+  }
+  void bracesStandUnderAndOverTheirFormula() {
+    QFETCH(QString, tex);
+    QFETCH(bool, over);
+    QFETCH(bool, inline_);
+    const TexLayout layout = inline_ ? inlined(tex) : display(tex);
+    QVERIFY2(layout, qPrintable(layout.error));
+    const QList<QPointF> base = glyphsOf(*layout.formula, '1');
+    const QList<QPointF> script = glyphsOf(*layout.formula, '2');
+    QVERIFY(!base.isEmpty());
+    QCOMPARE(script.size(), 1);
+    // The brace: its four corners and, when the formula is wide enough, two bars.
+    QRectF brace;
+    int corners = 0;
+    for (const TexItem& item : layout.formula->box().items) {
+      QRectF mark;
+      if (item.kind == TexItem::Kind::glyph && item.font == TexFont::size4) {
+        ++corners;
+        mark = QRectF(item.at - QPointF(0, 0.1 * 20), QSizeF(0.45 * 20 * item.scaleX, 0.2 * 20));
+      } else if (item.kind == TexItem::Kind::rule) {
+        mark = QRectF(item.at, item.extent);
+      } else {
+        continue;
+      }
+      brace = brace.isNull() ? mark : brace.united(mark);
+    }
+    QCOMPARE(corners, 4);
+    const qreal left = base.front().x(), right = base.back().x() + 0.5 * 20;
+    QVERIFY2(
+        std::abs(brace.left() - left) < 0.1 * 20 && std::abs(brace.right() - right) < 0.2 * 20,
+        qPrintable(
+            u"%1..%2 under %3..%4"_s.arg(brace.left()).arg(brace.right()).arg(left).arg(right)));
+    const qreal baseline = base.front().y();
+    if (over) {
+      QVERIFY(brace.bottom() < baseline - 0.6 * 20);
+      QVERIFY(script.front().y() < brace.top());
+    } else {
+      QVERIFY(brace.top() > baseline);
+      QVERIFY(script.front().y() > brace.bottom());
+    }
+    // Centred on the formula, not beside it.
+    QVERIFY(std::abs(script.front().x() + 0.25 * 20 - (left + right) / 2) < 0.3 * 20);
+  }
+
   // The rows of an aligned block line up at their relation signs.
   void alignedRowsLineUpAtTheirRelations() {
     const TexLayout layout =

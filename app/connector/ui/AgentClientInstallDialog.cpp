@@ -1,5 +1,6 @@
 #include "connector/ui/AgentClientInstallDialog.h"
 
+#include "core/i18n/Translations.h"
 #include "core/theme/AppIcons.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
@@ -133,22 +134,23 @@ AgentClientInstallView::AgentClientInstallView(AgentClientInstallFlow* flow,
   column->addWidget(errorBox_);
   column->addWidget(prerequisiteBox_);
 
-  start_ = phaseButton(QStringLiteral("开始安装"), "agentClientInstallStart", true,
+  start_ = phaseButton(i18n::tr(u"agent_client_install_start"), "agentClientInstallStart", true,
                        AppIcon::download, this);
-  cancel_ = phaseButton(QStringLiteral("取消"), "agentClientInstallCancel", false, {}, this);
-  installPrerequisites_ =
-      phaseButton(QStringLiteral("安装依赖"), "agentClientInstallPrerequisites", true, {}, this);
-  recheck_ = phaseButton(QStringLiteral("重新检查"), "agentClientInstallRecheck", false,
-                         AppIcon::refresh, this);
+  cancel_ = phaseButton(i18n::tr(u"common_cancel"), "agentClientInstallCancel", false, {}, this);
+  installPrerequisites_ = phaseButton(i18n::tr(u"system_install_dependency"),
+                                      "agentClientInstallPrerequisites", true, {}, this);
+  recheck_ = phaseButton(i18n::tr(u"agent_client_install_recheck"), "agentClientInstallRecheck",
+                         false, AppIcon::refresh, this);
   // Outlined: the text button's look with a border.
   recheck_->setStyleSheet(
       QStringLiteral("QPushButton { border: 1px solid %1; }")
           .arg(theme::withOpacity(t.colors.outline, 0.6).name(QColor::HexArgb)));
   leaveError_ =
-      phaseButton(QStringLiteral("取消"), "agentClientInstallLeaveError", false, {}, this);
-  retry_ =
-      phaseButton(QStringLiteral("重试"), "agentClientInstallRetry", true, AppIcon::refresh, this);
-  done_ = phaseButton(QStringLiteral("完成"), "agentClientInstallDone", true, AppIcon::check, this);
+      phaseButton(i18n::tr(u"common_cancel"), "agentClientInstallLeaveError", false, {}, this);
+  retry_ = phaseButton(i18n::tr(u"common_retry"), "agentClientInstallRetry", true, AppIcon::refresh,
+                       this);
+  done_ =
+      phaseButton(i18n::tr(u"common_done"), "agentClientInstallDone", true, AppIcon::check, this);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
   buttons->addStretch(1);
@@ -277,7 +279,8 @@ core::Task<void> showAgentClientInstallDialog(const QWidget* context, AgentClien
     auto* titleIcon = new core::IconView(AppIcon::download, 24, content);
     titleIcon->setColor(t.colors.primary);
     titleRow->addWidget(titleIcon, 0, Qt::AlignVCenter);
-    auto* title = new QLabel(QStringLiteral("安装 ") + label, content);
+    auto* title = new QLabel(
+        i18n::tr(u"agent_client_install_title", {{QStringLiteral("label"), label}}), content);
     title->setObjectName(QStringLiteral("agentClientInstallTitle"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
@@ -297,7 +300,7 @@ core::Task<void> showAgentClientInstallDialog(const QWidget* context, AgentClien
     column->addWidget(view);
     panel->setContent(core::appDialogFrame(route, core::AppDialogSize::standard, content), false);
 
-    QPushButton* close = core::makeDialogButton(QStringLiteral("关闭"), ctx.isCompact());
+    QPushButton* close = core::makeDialogButton(i18n::tr(u"common_close"), ctx.isCompact());
     close->setObjectName(QStringLiteral("agentClientInstallClose"));
     QPointer<AgentClientInstallFlow> f = flow;
     auto closeDialog = [f, guard] {

@@ -26,7 +26,7 @@ namespace yorb::connector {
 class ConnectorController;
 
 // The dialog's install view: the phase icon, the message line, the progress bar, the error or
-// prerequisite box and the phase's buttons. `close` closes the dialog ("完成").
+// prerequisite box and the phase's buttons. `close` closes the dialog (its done button).
 class AgentClientInstallView : public QWidget {
   Q_OBJECT
 public:

@@ -43,8 +43,8 @@ QString formatChartValue(double value) {
   return wholeOrOneDecimal(value);
 }
 
-double ChatMermaidXyChartView::chartLength(qsizetype bars) {
-  return std::clamp(double(bars) * 48.0, 200.0, 500.0);
+double ChatMermaidXyChartView::chartLength(qsizetype groups) {
+  return std::clamp(double(groups) * 48.0, 200.0, 500.0);
 }
 
 QList<double> ChatMermaidXyChartView::barValues(const ChatMermaidXyChart& chart) {
@@ -59,13 +59,15 @@ ChatMermaidXyChartView::ChatMermaidXyChartView(std::shared_ptr<const ChatMermaid
                                                std::optional<double> width)
     : diagram_(std::move(diagram)), textStyle_(std::move(textStyle)), width_(width) {
   values_ = barValues(*diagram_);
-  bool lines = false;
+  qsizetype groups = values_.size();
   for (const QList<double>& series : diagram_->lineSeries)
-    lines = lines || !series.isEmpty();
-  empty_ = values_.isEmpty() && !lines;
+    groups = std::max(groups, series.size());
+  // Past this many groups a bar or a point is thinner than a pixel anyway.
+  groups_ = int(std::min<qsizetype>(groups, 1 << 20));
+  empty_ = groups_ == 0;
   if (empty_) return; // a 0 by 0 view
 
-  const double length = chartLength(values_.size());
+  const double length = chartLength(groups_);
   chartBox_ = diagram_->horizontal ? QSizeF(200, length) : QSizeF(length, 200);
   const double base = mermaidBaseFontSize(textStyle_);
   const double panelWidth = mermaidOfferedWidth(width, chartBox_.width() + 2 * inset);
@@ -113,11 +115,16 @@ void ChatMermaidXyChartView::layoutChart() {
   base_ = std::isfinite(diagram_->yMin) ? diagram_->yMin : 0.0;
   // Bars below the y minimum would be cut away to nothing: the range reaches down to them.
   double lowest = base_, highest = base_;
-  for (double v : values_)
-    if (std::isfinite(v)) {
-      lowest = std::min(lowest, v);
-      highest = std::max(highest, v);
-    }
+  const auto reach = [&lowest, &highest](const QList<double>& values) {
+    for (double v : values)
+      if (std::isfinite(v)) {
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+  };
+  reach(values_);
+  for (const QList<double>& series : diagram_->lineSeries)
+    reach(series);
   lo_ = lowest;
   if (diagram_->yMax > 0 && std::isfinite(diagram_->yMax)) {
     hi_ = std::max(diagram_->yMax, lo_);
@@ -134,8 +141,8 @@ void ChatMermaidXyChartView::layoutChart() {
     step_ *= 10;
 
   const DiagramTextStyle style = axisLabelStyle();
-  const int n = int(values_.size());
-  // Categories: one per group, at the group's centre.
+  // Categories: one per group (while there are categories), at the group's centre.
+  const int n = int(std::min<qsizetype>(groups_, diagram_->categories.size()));
   for (int i = 0; i < n; ++i) {
     const QRectF slot = barRect(i, base_);
     if (horizontal) {
@@ -199,21 +206,45 @@ double ChatMermaidXyChartView::valueToAxis(double v) const {
                               : plot_.bottom() - t * plot_.height();
 }
 
+double ChatMermaidXyChartView::groupCenter(int i) const {
+  const int n = std::max(1, groups_);
+  if (diagram_->horizontal) return plot_.top() + plot_.height() / n * (i + 0.5);
+  return plot_.left() + plot_.width() / n * (i + 0.5);
+}
+
 QRectF ChatMermaidXyChartView::barRect(int i, double value) const {
-  const int n = int(std::max<qsizetype>(1, values_.size()));
+  const int n = std::max(1, groups_);
   const double from = valueToAxis(base_), to = valueToAxis(std::isfinite(value) ? value : base_);
+  const double c = groupCenter(i);
   if (diagram_->horizontal) {
-    const double slot = plot_.height() / n;
-    const double thick = std::min(barWidth, slot * 0.8);
-    const double c = plot_.top() + slot * (i + 0.5);
+    const double thick = std::min(barWidth, plot_.height() / n * 0.8);
     return QRectF(QPointF(std::min(from, to), c - thick / 2),
                   QPointF(std::max(from, to), c + thick / 2));
   }
-  const double slot = plot_.width() / n;
-  const double thick = std::min(barWidth, slot * 0.8);
-  const double c = plot_.left() + slot * (i + 0.5);
+  const double thick = std::min(barWidth, plot_.width() / n * 0.8);
   return QRectF(QPointF(c - thick / 2, std::min(from, to)),
                 QPointF(c + thick / 2, std::max(from, to)));
+}
+
+QList<std::optional<QPointF>> ChatMermaidXyChartView::linePoints(int series) const {
+  QList<std::optional<QPointF>> out;
+  if (series < 0 || series >= diagram_->lineSeries.size()) return out;
+  const QList<double>& values = diagram_->lineSeries[series];
+  const int n = int(std::min<qsizetype>(values.size(), groups_));
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(values[i])) {
+      out.push_back(std::nullopt);
+      continue;
+    }
+    const double along = groupCenter(i), at = valueToAxis(values[i]);
+    out.push_back(diagram_->horizontal ? QPointF(at, along) : QPointF(along, at));
+  }
+  return out;
+}
+
+quint32 ChatMermaidXyChartView::lineColor(int series) const {
+  return mermaidChartColor(int(values_.size()) + series);
 }
 
 int ChatMermaidXyChartView::barAt(QPointF scenePoint, double scroll) const {
@@ -241,7 +272,7 @@ quint32 ChatMermaidXyChartView::barColor(int i) const {
 std::optional<DiagramTextLayout> ChatMermaidXyChartView::categoryLabel(double position) const {
   const double truncated = std::trunc(position);
   if (!(truncated >= 0) || truncated >= double(diagram_->categories.size())) return std::nullopt;
-  const int n = int(std::max<qsizetype>(1, values_.size()));
+  const int n = std::max(1, groups_);
   const double slot = (diagram_->horizontal ? leftReserve - kLabelGap : plot_.width() / n);
   return mermaidOneLine(diagram_->categories[int(truncated)], axisLabelStyle(),
                         std::max(24.0, slot), DiagramTextAlign::center);
@@ -356,6 +387,29 @@ void ChatMermaidXyChartView::paintChart(QPainter* painter, const DiagramPaintCon
     squared.addRect(square);
     painter->fillPath(bar.united(squared), QColor::fromRgba(barColor(i)));
   }
+  for (int s = 0; s < int(diagram_->lineSeries.size()); ++s) {
+    const QColor color = QColor::fromRgba(lineColor(s));
+    const QList<std::optional<QPointF>> points = linePoints(s);
+    QPainterPath line;
+    bool open = false;
+    for (const std::optional<QPointF>& point : points) {
+      if (!point) {
+        open = false;
+        continue;
+      }
+      if (open)
+        line.lineTo(*point);
+      else
+        line.moveTo(*point);
+      open = true;
+    }
+    painter->strokePath(line, QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(color);
+    for (const std::optional<QPointF>& point : points)
+      if (point) painter->drawEllipse(*point, pointRadius, pointRadius);
+  }
+  painter->setBrush(Qt::NoBrush);
   for (const AxisLabel& l : categoryLabels_)
     l.text.paint(painter, l.topLeft, axis);
   for (const AxisLabel& l : valueLabels_)

@@ -19,10 +19,11 @@ double chartGridInterval(double maximum);
 // away from zero). Negative values never take the unit.
 QString formatChartValue(double value);
 
-// An XY chart as a bar chart on its panel (inset 16, radius 16): the title, the chart box in a
-// sideways scrolling strip with an 8-pixel bar while it is wider than the panel, and the y-axis
-// title. One bar per value of the bar series joined end to end; line series only count towards
-// whether there is a chart at all.
+// An XY chart on its panel (inset 16, radius 16): the title, the chart box in a sideways
+// scrolling strip with an 8-pixel bar while it is wider than the panel, and the y-axis title. One
+// bar per value of the bar series joined end to end; each line series a line through its values,
+// value i at the centre of group i, over the bars. There is a group for every bar and for every
+// value of the longest line series.
 class ChatMermaidXyChartView final : public DiagramScene {
 public:
   static constexpr double inset = 16.0;
@@ -47,13 +48,22 @@ public:
   void paint(QPainter* painter, const DiagramPaintContext& context) const override;
   DiagramScenePtr atWidth(double width) const override;
 
-  // clamp(bars × 48, 200, 500).
-  static double chartLength(qsizetype bars);
+  static constexpr double lineWidth = 2.0;
+  static constexpr double pointRadius = 3.0;
+
+  // clamp(groups × 48, 200, 500).
+  static double chartLength(qsizetype groups);
   static QList<double> barValues(const ChatMermaidXyChart& chart);
 
   const ChatMermaidXyChart& diagram() const { return *diagram_; }
   bool empty() const { return empty_; }
   const QList<double>& barValues() const { return values_; }
+  // Bars and line points share the groups along the category axis.
+  int groupCount() const { return groups_; }
+  // The points of line series `series` in chart box coordinates (values that are not numbers
+  // leave a gap), and its colour: the palette's entries after the bars'.
+  QList<std::optional<QPointF>> linePoints(int series) const;
+  quint32 lineColor(int series) const;
   // The chart box's size: L × 200, or 200 × L with the horizontal flag.
   QSizeF chartBoxSize() const { return chartBox_; }
   // Where the chart box shows in the scene (narrower than the box while it scrolls).
@@ -83,6 +93,8 @@ public:
 
   // Bar `i` at `value`, in chart box coordinates.
   QRectF barRect(int i, double value) const;
+  // Where group `i`'s centre lies along the category axis, in chart box coordinates.
+  double groupCenter(int i) const;
   // The bar whose group is under `scenePoint` with the chart scrolled by `scroll`, or -1.
   int barAt(QPointF scenePoint, double scroll) const;
   quint32 barColor(int i) const;
@@ -105,6 +117,7 @@ private:
   std::optional<double> width_;
   bool empty_ = true;
   QList<double> values_;
+  int groups_ = 0;
   QSizeF size_{0, 0};
   QRectF panel_;
   std::optional<DiagramTextLayout> title_;

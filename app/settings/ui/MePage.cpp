@@ -133,6 +133,7 @@ protected:
   }
 
 public:
+  QStringList lines() const { return linesAt(width()); }
   void restyle() {
     const theme::Theme& t = core::themeOf(this);
     const theme::TextStyle style = t.text.bodySmall.withColor(t.palette.secondaryText);
@@ -239,6 +240,10 @@ QString MeProfileHeader::introductionText() const {
   return introduction_->isVisibleTo(this) ? introduction_->text() : QString();
 }
 
+QStringList MeProfileHeader::introductionLines() const {
+  return introduction_->isVisibleTo(this) ? introduction_->lines() : QStringList();
+}
+
 void MeProfileHeader::paintEvent(QPaintEvent*) {
   paintCard(this);
 }
@@ -312,6 +317,22 @@ MePage::MePage(MePageController& controller, QWidget* parent)
   version_->setObjectName(QStringLiteral("meAboutVersion"));
   entries_.last()->setTrailingWidget(version_);
   column->addWidget(core::settingsCard(rows, holder));
+
+  // The accounts this profile remembers, switched between without signing in again.
+  switchAccount_ = new core::SettingsTile(i18n::tr(u"account_switch_title"), QString(),
+                                          std::nullopt, theme::AppIcon::chevronRight);
+  switchAccount_->setObjectName(QStringLiteral("meSwitchAccount"));
+  switchAccount_->setTappable(true);
+  if (auto* line = qobject_cast<QBoxLayout*>(switchAccount_->layout()))
+    line->insertWidget(
+        0,
+        new TintedIcon(theme::AppIcon::group,
+                       core::avatarPalette()[std::size_t(index) % core::avatarPalette().size()],
+                       switchAccount_),
+        0, Qt::AlignVCenter);
+  connect(switchAccount_, &core::SettingsTile::tapped, this,
+          [] { openRoute(QStringLiteral("/settings/accounts")); });
+  column->addWidget(core::settingsCard({switchAccount_}, holder));
 
   auto* logoutCard = new PlainCard(holder);
   auto* logoutRow = new QHBoxLayout(logoutCard);

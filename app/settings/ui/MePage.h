@@ -1,7 +1,7 @@
 #pragma once
 
 // The me page, the body of the home shell's settings tab: the signed-in user's profile header,
-// the card of the eight settings entries and the log-out button.
+// the card of the eight settings entries, the account switcher's entry and the log-out button.
 
 #include <QPointer>
 #include <QPropertyNotifier>
@@ -37,6 +37,8 @@ public:
   QString emailText() const;
   // Empty while the line is hidden.
   QString introductionText() const;
+  // The introduction's lines as drawn at the label's width.
+  QStringList introductionLines() const;
   core::IconButton* editButton() const { return edit_; }
 
 protected:
@@ -65,6 +67,8 @@ public:
   QList<core::SettingsTile*> entries() const { return entries_; }
   // What the About entry shows in place of a chevron.
   QString versionText() const;
+  // Opens the account switcher.
+  core::SettingsTile* switchAccountEntry() const { return switchAccount_; }
   QPushButton* logoutButton() const { return logout_; }
 
 private:
@@ -72,6 +76,7 @@ private:
   MeProfileHeader* header_;
   QList<core::SettingsTile*> entries_;
   QLabel* version_;
+  core::SettingsTile* switchAccount_;
   QPushButton* logout_;
 };
 

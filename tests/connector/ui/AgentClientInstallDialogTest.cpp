@@ -76,18 +76,18 @@ private Q_SLOTS:
 
   void installsFromStartToDone() {
     open();
-    QCOMPARE(shown("agentClientInstallTitle"), QStringLiteral("安装 Claude"));
-    QCOMPARE(shown("agentClientInstallMessage"), QStringLiteral("准备安装 Claude CLI"));
-    QCOMPARE(shownButtons(), QStringList{"开始安装"});
+    QCOMPARE(shown("agentClientInstallTitle"), QStringLiteral("Install Claude"));
+    QCOMPARE(shown("agentClientInstallMessage"), QStringLiteral("Ready to install the Claude CLI"));
+    QCOMPARE(shownButtons(), QStringList{"Start install"});
     press("agentClientInstallStart");
     QCOMPARE(phase(), Phase::checking);
-    QCOMPARE(shownButtons(), QStringList{"取消"});
+    QCOMPARE(shownButtons(), QStringList{"Cancel"});
     s_->step();
-    QCOMPARE(shown("agentClientInstallMessage"), QStringLiteral("正在安装 Claude…"));
+    QCOMPARE(shown("agentClientInstallMessage"), QStringLiteral("Installing Claude…"));
     QVERIFY(button("agentClientInstallCancel")->isVisible());
     s_->step();
     QCOMPARE(phase(), Phase::done);
-    QCOMPARE(shownButtons(), QStringList{"完成"});
+    QCOMPARE(shownButtons(), QStringList{"Done"});
     s_->step();
     QCOMPARE(installed_, 1);
     press("agentClientInstallDone");
@@ -100,10 +100,10 @@ private Q_SLOTS:
     open();
     press("agentClientInstallStart");
     press("agentClientInstallCancel");
-    QCOMPARE(shown("agentClientInstallMessage"), QStringLiteral("准备安装 Claude CLI"));
+    QCOMPARE(shown("agentClientInstallMessage"), QStringLiteral("Ready to install the Claude CLI"));
     s_->step();
     QCOMPARE(phase(), Phase::idle);
-    QCOMPARE(shownButtons(), QStringList{"开始安装"});
+    QCOMPARE(shownButtons(), QStringList{"Start install"});
   }
 
   void missingPrerequisiteOffersItsCommand() {
@@ -111,7 +111,7 @@ private Q_SLOTS:
     open();
     press("agentClientInstallStart");
     s_->step();
-    QCOMPARE(shownButtons(), QStringList{"安装依赖"});
+    QCOMPARE(shownButtons(), QStringList{"Install the prerequisite"});
     QVERIFY(window_->findChild<QWidget*>(QStringLiteral("agentClientInstallPrerequisite"))
                 ->isVisible());
     press("agentClientInstallPrerequisites");
@@ -128,7 +128,7 @@ private Q_SLOTS:
     open();
     press("agentClientInstallStart");
     s_->step();
-    QCOMPARE(shownButtons(), QStringList{"重新检查"});
+    QCOMPARE(shownButtons(), QStringList{"Check again"});
     press("agentClientInstallRecheck");
     QCOMPARE(phase(), Phase::checking);
     QCOMPARE(s_->calls.count(QStringLiteral("check claude")), 2);
@@ -141,11 +141,11 @@ private Q_SLOTS:
     s_->step();
     s_->step();
     QCOMPARE(phase(), Phase::error);
-    QCOMPARE(shownButtons(), (QStringList{"取消", "重试"}));
+    QCOMPARE(shownButtons(), (QStringList{"Cancel", "Retry"}));
     QCOMPARE(window_->findChild<QWidget*>(QStringLiteral("agentClientInstallError"))
                  ->findChild<QLabel*>()
                  ->text(),
-             QStringLiteral("安装请求失败"));
+             QStringLiteral("The install request failed"));
     press("agentClientInstallLeaveError");
     QCOMPARE(phase(), Phase::idle);
     press("agentClientInstallStart");

@@ -207,6 +207,70 @@ private Q_SLOTS:
       QCOMPARE(value.topLeft.y(), view.plotRect().bottom() + 6);
   }
 
+  // Line series are drawn over the chart: a line through value i at group i's centre with a dot
+  // on each value, in the palette's entries after the bars'. Their values take part in the groups
+  // and in the range, alone or beside bars.
+  void linesAreDrawn_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("bars");
+    QTest::newRow("lines only") << u"line [3, 9, 5]\nline [1, 2]"_s << 0;
+    QTest::newRow("a line beside bars") << u"bar [2, 4, 1]\nline [5, 1.5, 8, 3]"_s << 3;
+  }
+  void linesAreDrawn() {
+    QFETCH(QString, body);
+    QFETCH(int, bars);
+    const auto chart = xyOf(body);
+    QVERIFY(chart);
+    const ChatMermaidXyChartView view(chart, chartMessageStyle());
+    QVERIFY(!view.empty());
+    QCOMPARE(view.barValues().size(), qsizetype(bars));
+    qsizetype groups = bars;
+    double highest = 0;
+    for (const QList<double>& series : chart->lineSeries) {
+      groups = std::max(groups, series.size());
+      for (double v : series)
+        highest = std::max(highest, v);
+    }
+    QCOMPARE(view.chartBoxSize().width(), ChatMermaidXyChartView::chartLength(groups));
+    QVERIFY(view.rangeMax() >= highest);
+
+    const QImage image = renderScene(view);
+    const QRectF plot = view.plotRect();
+    const QPointF origin = view.chartViewport().topLeft();
+    // The colour at or right next to `p` (a 2-pixel line need not cover the pixel `p` rounds to).
+    const auto near = [&image](QPointF p, QRgb color) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const QRgb a = image.pixel(p.toPoint() + QPoint(dx, dy));
+          if (std::abs(qRed(a) - qRed(color)) + std::abs(qGreen(a) - qGreen(color)) +
+                  std::abs(qBlue(a) - qBlue(color)) <=
+              60)
+            return true;
+        }
+      return false;
+    };
+    for (int s = 0; s < int(chart->lineSeries.size()); ++s) {
+      const QRgb color = mermaidChartPalette[(bars + s) % 10];
+      QList<QPointF> points;
+      const QList<double>& values = chart->lineSeries[s];
+      for (int i = 0; i < int(values.size()); ++i) {
+        const double t = (values[i] - view.rangeMin()) / (view.rangeMax() - view.rangeMin());
+        points << origin + QPointF(plot.left() + plot.width() / double(groups) * (i + 0.5),
+                                   plot.bottom() - t * plot.height());
+      }
+      for (const QPointF& p : points)
+        QVERIFY2(
+            near(p, color),
+            qPrintable(QStringLiteral("dot of line %1 at %2,%3").arg(s).arg(p.x()).arg(p.y())));
+      for (int i = 1; i < points.size(); ++i) {
+        const QPointF middle = (points[i - 1] + points[i]) / 2;
+        QVERIFY2(
+            near(middle, color),
+            qPrintable(QStringLiteral("line %1 at %2,%3").arg(s).arg(middle.x()).arg(middle.y())));
+      }
+    }
+  }
+
   void paintsLightAndDark() {
     const ChatMermaidXyChartView view(xyOf(u"title \"T\"\n"_s + bars(3)), chartMessageStyle());
     for (quint32 bg : {0xFFFFFFFFu, 0xFF111827u}) {

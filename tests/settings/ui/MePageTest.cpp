@@ -9,6 +9,7 @@
 #include "UserPointer.h"
 
 #include "../../startup/StartupTestSupport.h"
+#include "auth/AccountRequests.h"
 #include "auth/AuthService.h"
 #include "core/http/AppRegion.h"
 #include "core/i18n/AppLocale.h"
@@ -129,6 +130,38 @@ private Q_SLOTS:
     QVERIFY(header->avatar()->showsLetter());
     QTRY_VERIFY(page->versionText() != QStringLiteral("--"));
     QCOMPARE(page->entries().size(), 8);
+  }
+
+  // An introduction of several lines shows each of them on its own line, up to three; a blank
+  // line between them takes no room.
+  void headerShowsTheIntroductionsLines() {
+    const QString introduction =
+        QStringLiteral("Sails small boats and writes about harbours.\r\nLikes early ferries and "
+                       "late trains.\n\nAsk her about the north pier.");
+    {
+      // As an earlier run of the application did: the profile edited and stored.
+      core::ServiceRegistry registry;
+      auth::AuthService earlier;
+      yorb::startup::attachSessionServices(earlier, registry);
+      const auto ready = awaitTask(earlier.init(app_.context->authStorage()));
+      QVERIFY(ready && ready->ok());
+      const auto signedIn =
+          awaitTask(earlier.login(DevService::alice().username, DevService::alice().password));
+      QVERIFY(signedIn && signedIn->success);
+      const auto saved = awaitTask(
+          auth::updateProfileRequest(earlier, introduction, DevService::alice().nickname));
+      QVERIFY(saved && saved->success);
+    }
+    MePage* page = openMeTab({1280, 800});
+    QVERIFY(page);
+    settings::MeProfileHeader* header = page->header();
+    const QStringList lines{QStringLiteral("Sails small boats and writes about harbours."),
+                            QStringLiteral("Likes early ferries and late trains."),
+                            QStringLiteral("Ask her about the north pier.")};
+    QTRY_COMPARE(header->introductionLines(), lines);
+    QVERIFY(!test::grabScreen(root_.get(), QStringLiteral("settings"),
+                              QStringLiteral("me-introduction"), {1280, 800}, false)
+                 .isEmpty());
   }
 
   void entriesOpenTheirPages_data() {
