@@ -71,6 +71,19 @@ public:
                                {service->baseUrl().toString(), service->wsUrl().toString()});
     profile = std::make_unique<QTemporaryDir>();
     secrets = std::make_unique<core::MemorySecretStore>();
+    return startClient();
+  }
+
+  // The application ends and starts again on the same profile and service: the chat service, the
+  // authentication and the store close, then the authentication comes back with the stored
+  // session (a chat service is put again by the test). False with error() set when it did not.
+  bool restartClient() {
+    closeClient();
+    core::Preferences::resetForTesting();
+    return startClient();
+  }
+
+  bool startClient() {
     registry = std::make_unique<core::ServiceRegistry>();
     clock = std::make_shared<FakeImScheduler>();
     auth = registry->put(new auth::AuthService);
@@ -125,13 +138,17 @@ public:
 
   // Everything the test made goes, the store is closed and the service stops.
   void stop() {
+    closeClient();
+    http::resetRegionEndpoints();
+    service.reset();
+  }
+  // The client's side goes and the store is closed; the service and the profile stay.
+  void closeClient() {
     if (im) im->cancelMessageChangeSubscription();
     registry.reset();
     im = nullptr;
     auth = nullptr;
-    http::resetRegionEndpoints();
     awaitTask(store::LocalDb::switchUser(std::nullopt));
-    service.reset();
   }
 
   QString error() const { return error_; }
