@@ -287,9 +287,10 @@ private Q_SLOTS:
     QCOMPARE(rowsWithContent(QStringLiteral("offline 0")), 0);
 
     const QString failed = list.at(0).clientMsgId.value_or(QString());
+    const QString content = list.at(0).content;
     QVERIFY(awaitDone(im_->resendMessage(failed)));
     QTRY_COMPARE_WITH_TIMEOUT(storedOnService().size(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsWithContent(QStringLiteral("offline 0")), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWithContent(content), 1, 10000);
     QCOMPARE(list.size(), qsizetype(10));
     QCOMPARE(list.indexOfClientMsgId(failed), qsizetype(-1));
   }

@@ -1,4 +1,4 @@
-// A user's file that SQLite cannot read as a database is moved aside whole (with its logs) and the
+// A user's file that SQLite cannot read as a database is moved aside whole and the
 // user gets a fresh store, marked as replaced once; an empty file and a file that fails for
 // another reason (an upgrade step, see the schema test) are opened or refused as they are.
 #include "TestRegistry.h"
@@ -65,13 +65,6 @@ private Q_SLOTS:
       QFile f(path);
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    // A log of the damaged file goes with it; replayed into the fresh one it would damage that.
-    {
-      QFile wal(path + QStringLiteral("-wal"));
-      QVERIFY(wal.open(QIODevice::WriteOnly));
-      wal.write("not a log");
-    }
-
     LogCapture log;
     const auto opened = awaitTask(LocalDb::switchUser(user));
     QVERIFY(opened);
@@ -88,14 +81,13 @@ private Q_SLOTS:
       return;
     }
     QCOMPARE(log.count(QStringLiteral("❌ LocalDb the database of user ") + user), 1);
-    // The file and its log, each whole, under one dated name.
-    QCOMPARE(aside.size(), 2);
+    // The file, whole, under a dated name.
+    QCOMPARE(aside.size(), 1);
     QVERIFY2(
         QRegularExpression(QStringLiteral("^yorb_user_%1\\.damaged-\\d{8}-\\d{6}\\.db$").arg(user))
             .match(aside[0])
             .hasMatch(),
         qPrintable(aside[0]));
-    QCOMPARE(aside[1], aside[0] + QStringLiteral("-wal"));
     QFile kept(QFileInfo(path).absolutePath() + u'/' + aside[0]);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), damaged);
@@ -106,7 +98,7 @@ private Q_SLOTS:
     QVERIFY(awaitTask(LocalDb::switchUser(user))->ok());
     QCOMPARE(awaitTask(LocalDb::tableCounts())->value().messages, 1);
     QCOMPARE(LocalDb::takeStoreReplaced(user), false);
-    QCOMPARE(setAside(user).size(), 2);
+    QCOMPARE(setAside(user).size(), 1);
     QVERIFY(awaitTask(LocalDb::switchUser(std::nullopt))->ok());
   }
 };

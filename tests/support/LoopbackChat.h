@@ -71,6 +71,7 @@ public:
                                {service->baseUrl().toString(), service->wsUrl().toString()});
     profile = std::make_unique<QTemporaryDir>();
     secrets = std::make_unique<core::MemorySecretStore>();
+    chosenNavigation_ = navigation;
     return startClient();
   }
 
@@ -83,12 +84,13 @@ public:
     return startClient();
   }
 
+private:
   bool startClient() {
     registry = std::make_unique<core::ServiceRegistry>();
     clock = std::make_shared<FakeImScheduler>();
     auth = registry->put(new auth::AuthService);
     yorb::startup::attachSessionServices(*auth, *registry);
-    auth->setNavigation(navigation ? navigation : &navigation_);
+    auth->setNavigation(chosenNavigation_ ? chosenNavigation_ : &navigation_);
     auto file = auth::ProfileLocalStore::load(profile->filePath("auth_session.json"));
     auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets,
                                                        QStringLiteral("default"));
@@ -97,6 +99,7 @@ public:
     return true;
   }
 
+public:
   // What AuthService.bindHttpClient does for a service's own client.
   std::function<void(http::HttpClient*)> binder() const {
     auth::AuthService* a = auth;
@@ -173,6 +176,7 @@ private:
   }
 
   StayNavigation navigation_;
+  auth::AuthNavigation* chosenNavigation_ = nullptr;
   QString error_;
 };
 
