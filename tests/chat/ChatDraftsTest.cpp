@@ -269,6 +269,9 @@ private Q_SLOTS:
     const auto closeStore =
         qScopeGuard([] { awaitTask(store::LocalDb::switchUser(std::nullopt)); });
     f_->open();
+    // As the chat's route makes it: the open session, whose list follows the local changes.
+    f_->h.im->state().messages.currentSessionId = QStringLiteral("s1");
+    f_->h.im->subscribeMessageChangeBus();
     f_->type(QStringLiteral("keep me"));
     ToastCapture toasts;
     FullDiskVfs::full = true;
