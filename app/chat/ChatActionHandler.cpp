@@ -80,8 +80,8 @@ core::Task<bool> ChatActionHandler::sendToOpenSession(QString text,
   options.quotedMessageId = std::move(quotedMessageId);
   options.notify = false;
   auto send = im->sendMessage(std::move(text), sessionId, std::move(options));
-  co_await std::move(send);
-  co_return true;
+  const bool stored = co_await std::move(send);
+  co_return stored;
 }
 
 core::Task<Result> ChatActionHandler::submitExecDecision(cards::ChatExecApprovalCard card,

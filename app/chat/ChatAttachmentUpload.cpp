@@ -131,6 +131,7 @@ core::Task<void> ChatComposerDelegate::uploadAndSendAttachments(AttachmentSend s
   options.quotedMessageId = send.quotedMessageId;
   options.visibleTo = send.visibleTo;
   // The step does not wait for the delivery.
+  holdDraftForSend();
   keepStoredDraftUntil(c_.im_->sendMessage(content, c_.sessionId_, options));
   if (!send.text.isEmpty()) markSent();
   runAfterComposition([](const TextEditingValue&) { return TextEditingValue(); });

@@ -8,6 +8,7 @@
 #include "chat/composer/ChatPendingAttachment.h"
 #include "core/async/Task.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -50,9 +51,15 @@ public:
   void applyPendingReply();
   const std::optional<QString>& pendingReplyId() const { return pendingReplyId_; }
   void clearDraft();
-  // A send of the composer's text: until `stored` (the storing of its message) has ended, the
-  // stored draft text is not removed; then it goes unless text was typed since.
-  void keepStoredDraftUntil(core::Task<void> stored);
+  // Before a send of the composer's text is handed on: the text is stored as the draft at once
+  // (a quick send is still within the typing debounce) and held while the message is stored.
+  void holdDraftForSend();
+  // The held draft after the send: it goes once `stored` (the storing of its message) has ended
+  // with true, unless text was typed since; a message that could not be stored keeps it, and its
+  // text comes back into the composer of the chat when nothing was typed there since.
+  void keepStoredDraftUntil(core::Task<bool> stored);
+  // The text of a send that was not stored, back in the empty composer and the draft.
+  void restoreUnsentText(const QString& text);
   void clearReplyDraft();
   void markSent();
   void restageAttachments(const QList<ChatPendingAttachment>& list);
@@ -63,8 +70,10 @@ public:
   core::Task<void> persistDraftText(QString key, QString text);
   // Not bound to the controller, which may close before the send's stub is stored.
   static core::Task<void>
-  releaseStoredDraft(core::Task<void> stored, QString key,
-                     std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences);
+  releaseStoredDraft(core::Task<bool> stored, QString key, QString text,
+                     std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences,
+                     QPointer<ChatController> chat);
+  core::Task<void> persistSentText(QString key, QString text);
   core::Task<void> writeText(QString key, QString value);
   core::Task<void> saveAttachmentDraft();
   core::Task<void> clearAttachmentDraft();

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace yorb::chat {
 
@@ -342,21 +343,51 @@ void ChatComposerDelegate::clearDraft() {
   clearReplyDraft();
 }
 
-void ChatComposerDelegate::keepStoredDraftUntil(core::Task<void> stored) {
+void ChatComposerDelegate::holdDraftForSend() {
   if (c_.sessionId_.isEmpty()) return;
   const QString key = draftKey();
   ++ChatDraftMemory::instance().unstoredSends[key];
-  releaseStoredDraft(std::move(stored), key, c_.preferences_);
+  persistSentText(key, c_.composerText_->text());
+}
+
+// Not bound to the controller either: it lands when the chat has closed meanwhile. It writes while
+// the send is held and nothing else was typed since.
+core::Task<void> ChatComposerDelegate::persistSentText(QString key, QString text) {
+  if (text::trimmedView(text).isEmpty()) co_return;
+  const ChatController::PreferencesSource preferences = c_.preferences_;
+  const auto mayWrite = [&] {
+    const ChatDraftMemory& memory = ChatDraftMemory::instance();
+    const QString typed = memory.texts.value(key);
+    return memory.unstoredSends.value(key) > 0 && (typed.isEmpty() || typed == text);
+  };
+  core::Task<std::shared_ptr<core::Preferences>> opening = preferences();
+  const std::shared_ptr<core::Preferences> store = co_await opening;
+  if (store && mayWrite()) store->setString(key, text);
+}
+
+void ChatComposerDelegate::keepStoredDraftUntil(core::Task<bool> stored) {
+  if (c_.sessionId_.isEmpty()) return;
+  releaseStoredDraft(std::move(stored), draftKey(), c_.composerText_->text(), c_.preferences_,
+                     QPointer<ChatController>(&c_));
 }
 
 core::Task<void> ChatComposerDelegate::releaseStoredDraft(
-    core::Task<void> stored, QString key,
-    std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences) {
-  co_await stored;
+    core::Task<bool> stored, QString key, QString text,
+    std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences,
+    QPointer<ChatController> chat) {
+  const bool done = co_await stored;
   QHash<QString, int>& unstored = ChatDraftMemory::instance().unstoredSends;
   if (--unstored[key] <= 0) unstored.remove(key);
   // The chat service went first: the message may not be stored, so the draft keeps the text.
   if (stored.isCancelled()) co_return;
+  if (!done) {
+    // Not stored, so not sent: the stored draft keeps the text, and so does the composer.
+    if (chat && !chat->isClosed() && chat->composer().draftKey() == key &&
+        chat->composerText().text().isEmpty() &&
+        ChatDraftMemory::instance().texts.value(key).isEmpty())
+      chat->composer().restoreUnsentText(text);
+    co_return;
+  }
   // Text typed since is the draft now, with a save of its own.
   const auto mayRemove = [&] {
     const ChatDraftMemory& memory = ChatDraftMemory::instance();
@@ -366,6 +397,13 @@ core::Task<void> ChatComposerDelegate::releaseStoredDraft(
   core::Task<std::shared_ptr<core::Preferences>> opening = preferences();
   const std::shared_ptr<core::Preferences> store = co_await opening;
   if (store && mayRemove()) store->remove(key);
+}
+
+void ChatComposerDelegate::restoreUnsentText(const QString& text) {
+  if (text::trimmedView(text).isEmpty()) return;
+  putDraftText(draftKey(), text);
+  ChatDraftRegistry::instance().setHasDraft(true, c_.sessionId_);
+  setComposerText(text);
 }
 
 void ChatComposerDelegate::clearReplyDraft() {

@@ -131,7 +131,8 @@ bool ChatComposerDelegate::send() {
       core::requestToast(i18n::tr(u"chat_send_too_long"), true);
       return false;
     }
-    core::Task<void> stored;
+    holdDraftForSend();
+    core::Task<bool> stored;
     if (im::ImService* im = c_.im_) {
       im::SendMessageOptions options;
       options.extra = withTurnAudit(payload, audit);

@@ -170,8 +170,8 @@ core::Task<int> ChatForwardDelegate::forward(QList<im::MessageModel> messages, C
       options.extra = std::move(extra);
       options.notify = announce;
       auto send = im->sendMessage(content, target, std::move(options));
-      co_await std::move(send);
-      ++count;
+      const bool stored = co_await std::move(send);
+      if (stored) ++count;
     }
     co_return count;
   }
@@ -191,8 +191,8 @@ core::Task<int> ChatForwardDelegate::forward(QList<im::MessageModel> messages, C
   options.extra = std::move(extra);
   options.notify = announce;
   auto send = im->sendMessage(transcript, target, std::move(options));
-  co_await std::move(send);
-  co_return int(list.size());
+  const bool stored = co_await std::move(send);
+  co_return stored ? int(list.size()) : 0;
 }
 
 core::Task<int> ChatForwardDelegate::forwardConversationCard(QString targetSessionId) {
@@ -214,8 +214,8 @@ core::Task<int> ChatForwardDelegate::forwardConversationCard(QString targetSessi
   im::SendMessageOptions options;
   options.extra = std::move(extra);
   auto send = im->sendMessage(card.content->text, target, std::move(options));
-  co_await std::move(send);
-  co_return 1;
+  const bool stored = co_await std::move(send);
+  co_return stored ? 1 : 0;
 }
 
 } // namespace yorb::chat

@@ -737,9 +737,9 @@ core::Task<int> AccountInfoController::sendProfileCard(QString targetSessionId) 
   if (!card.ok()) co_return 0;
   im::SendMessageOptions options;
   options.extra = nlohmann::json::object();
-  core::Task<void> sending = im_->sendMessage(card.content->text, target, std::move(options));
-  co_await sending;
-  co_return 1;
+  core::Task<bool> sending = im_->sendMessage(card.content->text, target, std::move(options));
+  const bool stored = co_await sending;
+  co_return stored ? 1 : 0;
 }
 
 // ---- History tiles -----------------------------------------------------------------------------

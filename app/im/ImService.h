@@ -520,10 +520,11 @@ public:
   }
   // The outbox (messages/ImOutbox): a stub stored and shown at once, then sent; settled by
   // send_ack or send_nack; pending messages go out again after every authentication, each once.
-  // Completes when the stub is stored and the frame handed to the socket; an empty session id
-  // does nothing.
-  core::Task<void> sendMessage(QString content, QString sessionId, SendMessageOptions options = {});
-  core::Task<void> insertLocalStub(QString content, QString sessionId,
+  // Completes when the stub is stored and the frame handed to the socket, with true; false when
+  // nothing was stored (an empty session id, or a store that failed: the message then shows
+  // failed with its retry, is not sent, and the user is told why).
+  core::Task<bool> sendMessage(QString content, QString sessionId, SendMessageOptions options = {});
+  core::Task<bool> insertLocalStub(QString content, QString sessionId,
                                    SendMessageOptions options = {});
   // Sends on an authenticated socket; otherwise a reconnect when signed in.
   void sendMsgFrame(const QString& clientMsgId, const QString& content,

@@ -6,10 +6,12 @@
 #include "core/profile/ProfileDirectories.h"
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "store/DamagedStoreRecovery.h"
 #include "store/DbWorker.h"
 #include "store/LocalDbSchema.h"
 #include "store/MarkdownRenderCacheTable.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include <mutex>
@@ -25,6 +27,7 @@ struct SharedState {
   // The layer's own default when the platform has no application-support folder.
   QString databasesFolder = QStringLiteral("databases");
   std::optional<QString> queuedUser;
+  QSet<QString> replacedStores;
 };
 
 // Touched by jobs only, so only on the database thread.
@@ -77,24 +80,12 @@ void initFactoryNow() {
   shared().factoryReady = true;
 }
 
-std::unique_ptr<SqliteDatabase> openUserDatabase(const QString& userId) {
-  initFactoryNow();
-  const core::Outcome<QString> path = LocalDb::databaseFilePath(userId);
-  if (!path.ok()) throw DbError(path.error().message);
-  if (!core::makeOwnerOnlyFolder(QFileInfo(path.value()).absolutePath()))
-    throw DbError(QStringLiteral("cannot create the databases folder for ") + path.value());
-  // The messages are the user's alone. SQLite gives the log and shared-memory files it creates
-  // the database's mode; those of an earlier run are narrowed here.
-  if (!core::restrictFileToOwner(path.value(), true))
-    core::writeLog(QStringLiteral("⚠️ LocalDb: cannot make the database private: ") +
-                   path.value());
-  for (const char* suffix : {"-wal", "-shm"})
-    core::restrictFileToOwner(path.value() + QLatin1String(suffix));
+std::unique_ptr<SqliteDatabase> openPreparedDatabase(const QString& path) {
   // The render-cache flag belongs to the open database; a failed open must not leave it set
   // (its table may have been created in a transaction that was rolled back).
   MarkdownRenderCacheTable::clearEnsuredFlag();
   try {
-    auto db = std::make_unique<SqliteDatabase>(path.value());
+    auto db = std::make_unique<SqliteDatabase>(path);
     {
       SqliteStatement mode = db->prepare("PRAGMA journal_mode = WAL");
       if (!mode.step() || mode.columnText(0) != "wal")
@@ -108,6 +99,39 @@ std::unique_ptr<SqliteDatabase> openUserDatabase(const QString& userId) {
     MarkdownRenderCacheTable::clearEnsuredFlag();
     throw;
   }
+}
+
+std::unique_ptr<SqliteDatabase> openUserDatabase(const QString& userId) {
+  initFactoryNow();
+  const core::Outcome<QString> path = LocalDb::databaseFilePath(userId);
+  if (!path.ok()) throw DbError(path.error().message);
+  if (!core::makeOwnerOnlyFolder(QFileInfo(path.value()).absolutePath()))
+    throw DbError(QStringLiteral("cannot create the databases folder for ") + path.value());
+  // The messages are the user's alone. SQLite gives the log and shared-memory files it creates
+  // the database's mode; those of an earlier run are narrowed here.
+  if (!core::restrictFileToOwner(path.value(), true))
+    core::writeLog(QStringLiteral("⚠️ LocalDb: cannot make the database private: ") +
+                   path.value());
+  for (const char* suffix : {"-wal", "-shm"})
+    core::restrictFileToOwner(path.value() + QLatin1String(suffix));
+  try {
+    return openPreparedDatabase(path.value());
+  } catch (const DbError& e) {
+    if (!isDamagedStoreError(e)) throw;
+    core::writeLog(QStringLiteral("❌ LocalDb the database of user ") + userId +
+                   QStringLiteral(" cannot be read (") + e.text() +
+                   QStringLiteral("); it is moved aside and a fresh one is made"));
+    const QString aside = moveDamagedStoreAside(path.value(), QDateTime::currentDateTime());
+    core::writeLog(QStringLiteral("⚠️ LocalDb damaged database kept as ") + aside);
+    core::restrictFileToOwner(path.value(), true);
+  }
+  std::unique_ptr<SqliteDatabase> fresh = openPreparedDatabase(path.value());
+  {
+    std::lock_guard lock(shared().mutex);
+    shared().replacedStores.insert(userId);
+  }
+  announceReplacedStore();
+  return fresh;
 }
 
 SqliteDatabase& activeDatabase() {
@@ -174,6 +198,11 @@ core::Outcome<QString> LocalDb::databaseFilePath(const QString& userId) {
   if (!folder.ok()) return folder;
   return core::Outcome<QString>::success(folder.value() + QStringLiteral("/yorb_user_") + userId +
                                          QStringLiteral(".db"));
+}
+
+bool LocalDb::takeStoreReplaced(const QString& userId) {
+  std::lock_guard lock(shared().mutex);
+  return shared().replacedStores.remove(userId);
 }
 
 std::optional<QString> LocalDb::activeUserId() {

@@ -78,6 +78,11 @@ public:
   // invalid id.
   static core::Outcome<QString> databaseFilePath(const QString& userId);
 
+  // Whether the user's database was found damaged and replaced by a fresh one since the last call
+  // for them; the mark is taken. The history went with the file, not the user's place in the
+  // service's inbox: the chat service keeps its stored cursor over the fresh store.
+  static bool takeStoreReplaced(const QString& userId);
+
   // The user the next job is queued for: the id of the last switchUser call.
   static std::optional<QString> activeUserId();
 

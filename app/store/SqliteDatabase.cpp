@@ -22,7 +22,25 @@ std::string shortSql(std::string_view sql) {
 
 } // namespace
 
-DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+DbError::DbError(const QString& message, int sqliteCode)
+    : std::runtime_error(message.toStdString()), sqliteCode_(sqliteCode) {}
+
+int sqliteCodeOfErrorText(const QString& message) {
+  static const QLatin1String marker(" (code ");
+  const qsizetype at = message.lastIndexOf(marker);
+  if (at < 0) return 0;
+  qsizetype i = at + marker.size();
+  int code = 0;
+  int digits = 0;
+  for (; i < message.size() && message[i].isDigit() && digits < 9; ++i, ++digits)
+    code = code * 10 + message[i].digitValue();
+  if (digits == 0 || i >= message.size() || message[i] != u')') return 0;
+  return code & 0xff;
+}
+
+bool isDiskFullErrorText(const QString& message) {
+  return sqliteCodeOfErrorText(message) == SQLITE_FULL;
+}
 
 bool isPlainSqlIdentifier(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
@@ -47,7 +65,8 @@ SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql) : db_
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     throw DbError(db.errorText(rc) + QStringLiteral(" [prepare: ") +
-                  QString::fromStdString(shortSql(sql)) + QLatin1Char(']'));
+                      QString::fromStdString(shortSql(sql)) + QLatin1Char(']'),
+                  rc);
   }
   if (!stmt_) throw DbError(std::string("empty SQL statement"));
 }
@@ -72,8 +91,9 @@ SqliteStatement::~SqliteStatement() {
 void SqliteStatement::check(int rc, const char* what) const {
   if (rc == SQLITE_OK) return;
   throw DbError(db_->errorText(rc) + QStringLiteral(" [") + QString::fromLatin1(what) +
-                QStringLiteral(": ") + QString::fromUtf8(shortSql(sqlite3_sql(stmt_))) +
-                QLatin1Char(']'));
+                    QStringLiteral(": ") + QString::fromUtf8(shortSql(sqlite3_sql(stmt_))) +
+                    QLatin1Char(']'),
+                rc);
 }
 
 SqliteStatement& SqliteStatement::bindNull(int index) {
@@ -257,7 +277,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
         db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    throw DbError(QStringLiteral("cannot open database: ") + message);
+    throw DbError(QStringLiteral("cannot open database: ") + message, rc);
   }
   int brc = sqlite3_extended_result_codes(db_, 1);
   if (brc == SQLITE_OK) brc = sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -265,7 +285,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(path) {
     const QString message = errorText(brc);
     sqlite3_close_v2(db_);
     db_ = nullptr;
-    throw DbError(message);
+    throw DbError(message, brc);
   }
 }
 

@@ -23,11 +23,22 @@ namespace yorb::store {
 
 class DbError : public std::runtime_error {
 public:
-  explicit DbError(const QString& message);
+  explicit DbError(const QString& message, int sqliteCode = 0);
   explicit DbError(const std::string& message) : std::runtime_error(message) {}
   explicit DbError(const char* message) : std::runtime_error(message) {}
   QString text() const { return QString::fromUtf8(what()); }
+  // SQLite's (extended) result code of the failure; 0 for a failure of the store's own.
+  int sqliteCode() const { return sqliteCode_; }
+
+private:
+  int sqliteCode_ = 0;
 };
+
+// The SQLite result code a store error text names ("… (code 13)"), the primary part of it; 0 when
+// it names none. Store errors reach callers as texts, and this is where the code is read back.
+int sqliteCodeOfErrorText(const QString& message);
+// Whether the store error text is SQLite's "database or disk is full".
+bool isDiskFullErrorText(const QString& message);
 
 class SqliteDatabase;
 

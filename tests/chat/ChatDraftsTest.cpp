@@ -1,14 +1,17 @@
 // Drafts of a chat: the debounced and the immediate save, the before-and-after check of a write,
 // the restore from memory and from the store (never over typed text, never another user's), the
-// attachment copies, the reply that waits for its message, and the sent text that stays a draft
-// until its message is stored.
+// attachment copies, the reply that waits for its message, and the sent text that is stored with
+// its message and stays a draft until the message is, for good when it cannot be.
 #include "ChatTestSupport.h"
+#include "FullDiskVfs.h"
 #include "SessionTestSupport.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatDraftRegistry.h"
 #include "chat/composer/ChatDraftAttachmentFiles.h"
+#include "core/i18n/Translations.h"
 
 #include "store/LocalDb.h"
 #include "store/SqliteDatabase.h"
@@ -238,6 +241,60 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(
         f_->stored(kDraft), typedAfter.isEmpty() ? std::nullopt : std::optional(typedAfter), 5000);
     awaitTask(store::LocalDb::switchUser(std::nullopt));
+  }
+
+  // Sent within the typing debounce: the text is stored before its message is, not 180 ms later,
+  // so an end of the process while the stub is written loses nothing.
+  void aQuickSendStoresItsTextBeforeItsMessage() {
+    QVERIFY(freshUserDatabase(QStringLiteral("1001")));
+    f_->open();
+    f_->h.clock->advance(0);
+    f_->type(QStringLiteral("quick one"));
+    f_->h.clock->advance(5);
+    QVERIFY(!f_->stored(kDraft));
+    QVERIFY(f_->c->submitComposer());
+    QCOMPARE(f_->c->composerText().text(), QString());
+    QCOMPARE(f_->stored(kDraft), QString("quick one"));
+    // Once the message is stored the draft goes.
+    QTRY_COMPARE_WITH_TIMEOUT(f_->stored(kDraft), std::nullopt, 5000);
+    awaitTask(store::LocalDb::switchUser(std::nullopt));
+  }
+
+  // The disk is full: the stub cannot be written, so the message is shown failed and not sent,
+  // the user is told why, and the text stays the draft, also across a restart.
+  void aSendTheStoreCannotKeepStaysFailedAndKeepsItsDraft() {
+    FullDiskVfs disk;
+    awaitTask(store::LocalDb::switchUser(std::nullopt)); // the file opens through the full disk
+    QVERIFY(freshUserDatabase(QStringLiteral("1001")));
+    const auto closeStore =
+        qScopeGuard([] { awaitTask(store::LocalDb::switchUser(std::nullopt)); });
+    f_->open();
+    // As the chat's route makes it: the open session, whose list follows the local changes.
+    f_->h.im->state().messages.currentSessionId = QStringLiteral("s1");
+    f_->h.im->subscribeMessageChangeBus();
+    f_->type(QStringLiteral("keep me"));
+    ToastCapture toasts;
+    FullDiskVfs::full = true;
+    QVERIFY(f_->c->submitComposer());
+    QCOMPARE(f_->c->composerText().text(), QString());
+    const im::MessageListModel& list = f_->h.im->openMessages();
+    QTRY_COMPARE_WITH_TIMEOUT(list.size(), qsizetype(1), 5000);
+    QCOMPARE(list.at(0).content, QString("keep me"));
+    QCOMPARE(list.at(0).status, std::optional<QString>("failed"));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), i18n::tr(u"chat_send_not_stored_disk_full"));
+    QVERIFY(f_->h.records.empty() || f_->h.record().sent("send_msg").empty());
+    // The text comes back into the composer, and stays stored when the chat is left.
+    QTRY_COMPARE_WITH_TIMEOUT(f_->c->composerText().text(), QString("keep me"), 5000);
+    QCOMPARE(f_->stored(kDraft), QString("keep me"));
+    f_->c->onClose();
+    QCOMPARE(f_->stored(kDraft), QString("keep me"));
+
+    // A new run of the application (nothing in memory) finds the draft.
+    FullDiskVfs::full = false;
+    chat::ChatDraftMemory::resetForTesting();
+    f_->open();
+    QTRY_COMPARE_WITH_TIMEOUT(f_->c->composerText().text(), QString("keep me"), 5000);
   }
 };
 

@@ -2,7 +2,9 @@
 // socket on loopback, the chat service's timers on a fake clock. Messages written offline go out
 // after the next authentication, a rejection fails its message, an application that ends between
 // a send and its acknowledgement loses nothing, shows nothing twice and makes the service store
-// nothing twice, and a send while the socket authenticates waits for it.
+// nothing twice, a send while the socket authenticates waits for it, and a message the store cannot
+// keep (a full disk) is failed, told and never sent until the user retries it.
+#include "FullDiskVfs.h"
 #include "ImTestSupport.h"
 #include "LoopbackChat.h"
 #include "TestRegistry.h"
@@ -253,6 +255,44 @@ private Q_SLOTS:
     for (const Json& sent : sends)
       QCOMPARE(sent["connection"], auths[0]["connection"]);
     QCOMPARE(receivedSends().first(), id);
+  }
+
+  // Offline with a full disk, ten sends: none is stored, so none may look sent or pending. Each is
+  // failed in the open chat with the reason told, none goes out when the socket and the space come
+  // back, and the user's retry stores and sends one.
+  void sendsTheStoreCannotKeepAreFailedAndNeverGoOutUnasked() {
+    FullDiskVfs disk;
+    awaitTask(LocalDb::switchUser(std::nullopt)); // the file opens again, through the full disk
+    awaitTask(LocalDb::switchUser(QStringLiteral("1001")));
+    im_->state().messages.currentSessionId = QStringLiteral("s_alice_bob");
+    im_->subscribeMessageChangeBus();
+    ToastCapture toasts;
+    FullDiskVfs::full = true;
+    for (int i = 0; i < 10; ++i) {
+      const auto stored =
+          awaitTask(im_->sendMessage(QStringLiteral("offline %1").arg(i), "s_alice_bob"));
+      QCOMPARE(stored, std::optional<bool>(false));
+    }
+    const auto& list = im_->openMessages();
+    QCOMPARE(list.size(), qsizetype(10));
+    for (qsizetype i = 0; i < list.size(); ++i)
+      QCOMPARE(list.at(i).status, std::optional<QString>("failed"));
+    QCOMPARE(toasts.size(), 10);
+    QCOMPARE(toasts[0][0].toString(), yorb::i18n::tr(u"chat_send_not_stored_disk_full"));
+
+    FullDiskVfs::full = false;
+    QVERIFY(connectChat());
+    QTest::qWait(200);
+    QVERIFY(receivedSends().isEmpty());
+    QCOMPARE(rowsWithContent(QStringLiteral("offline 0")), 0);
+
+    const QString failed = list.at(0).clientMsgId.value_or(QString());
+    const QString content = list.at(0).content;
+    QVERIFY(awaitDone(im_->resendMessage(failed)));
+    QTRY_COMPARE_WITH_TIMEOUT(storedOnService().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWithContent(content), 1, 10000);
+    QCOMPARE(list.size(), qsizetype(10));
+    QCOMPARE(list.indexOfClientMsgId(failed), qsizetype(-1));
   }
 };
 

@@ -71,11 +71,26 @@ public:
                                {service->baseUrl().toString(), service->wsUrl().toString()});
     profile = std::make_unique<QTemporaryDir>();
     secrets = std::make_unique<core::MemorySecretStore>();
+    chosenNavigation_ = navigation;
+    return startClient();
+  }
+
+  // The application ends and starts again on the same profile and service: the chat service, the
+  // authentication and the store close, then the authentication comes back with the stored
+  // session (a chat service is put again by the test). False with error() set when it did not.
+  bool restartClient() {
+    closeClient();
+    core::Preferences::resetForTesting();
+    return startClient();
+  }
+
+private:
+  bool startClient() {
     registry = std::make_unique<core::ServiceRegistry>();
     clock = std::make_shared<FakeImScheduler>();
     auth = registry->put(new auth::AuthService);
     yorb::startup::attachSessionServices(*auth, *registry);
-    auth->setNavigation(navigation ? navigation : &navigation_);
+    auth->setNavigation(chosenNavigation_ ? chosenNavigation_ : &navigation_);
     auto file = auth::ProfileLocalStore::load(profile->filePath("auth_session.json"));
     auto storage = std::make_unique<auth::AuthStorage>(auth::AuthStorageBackend(file), *secrets,
                                                        QStringLiteral("default"));
@@ -84,6 +99,7 @@ public:
     return true;
   }
 
+public:
   // What AuthService.bindHttpClient does for a service's own client.
   std::function<void(http::HttpClient*)> binder() const {
     auth::AuthService* a = auth;
@@ -125,13 +141,17 @@ public:
 
   // Everything the test made goes, the store is closed and the service stops.
   void stop() {
+    closeClient();
+    http::resetRegionEndpoints();
+    service.reset();
+  }
+  // The client's side goes and the store is closed; the service and the profile stay.
+  void closeClient() {
     if (im) im->cancelMessageChangeSubscription();
     registry.reset();
     im = nullptr;
     auth = nullptr;
-    http::resetRegionEndpoints();
     awaitTask(store::LocalDb::switchUser(std::nullopt));
-    service.reset();
   }
 
   QString error() const { return error_; }
@@ -156,6 +176,7 @@ private:
   }
 
   StayNavigation navigation_;
+  auth::AuthNavigation* chosenNavigation_ = nullptr;
   QString error_;
 };
 

@@ -25,8 +25,8 @@ template <class T> std::optional<T> awaitTask(const core::Task<T>& task, int lim
   return task.result();
 }
 
-// awaitTask for a task without a value: whether it ended within the limit.
-inline bool awaitDone(const core::Task<void>& task, int limitMs = 10000) {
+// awaitTask for a task whose value does not matter: whether it ended within the limit.
+template <class T> bool awaitDone(const core::Task<T>& task, int limitMs = 10000) {
   QElapsedTimer timer;
   timer.start();
   while (!task.isFinished() && timer.elapsed() < limitMs)

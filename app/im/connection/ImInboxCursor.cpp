@@ -27,7 +27,8 @@ QString floorKey(const QString& userId) {
 
 } // namespace
 
-qint64 resolveInboxCursor(qint64 floor, qint64 localMax, qint64 messageCount, qint64 persisted) {
+qint64 resolveInboxCursor(qint64 floor, qint64 localMax, qint64 messageCount, qint64 persisted,
+                          bool storeReplaced) {
   // A value no sequence can have (saved before such values were refused) takes no part.
   const auto usable = [](qint64 value, const char* what) {
     if (value <= kMaxInboxSeq) return value;
@@ -38,7 +39,7 @@ qint64 resolveInboxCursor(qint64 floor, qint64 localMax, qint64 messageCount, qi
   floor = usable(floor, "floor");
   localMax = usable(localMax, "local maximum");
   persisted = usable(persisted, "stored cursor");
-  if (localMax <= 0 && messageCount <= 0 && persisted >= 1 && floor <= 0) {
+  if (localMax <= 0 && messageCount <= 0 && persisted >= 1 && floor <= 0 && !storeReplaced) {
     core::writeLog(QStringLiteral("ImService inbox cursor reset: local message store is empty but "
                                   "persisted cursor=") +
                    QString::number(persisted));
@@ -85,8 +86,9 @@ core::Task<void> ImInboxCursor::loadInboxSeqCursor() {
     if (const std::shared_ptr<core::Preferences> prefs = im_.preferences())
       persisted = prefs->getInt(cursorKey(*userId)).value_or(0);
   }
+  const bool replaced = store::LocalDb::takeStoreReplaced(signedInUserId().value_or(QString()));
   qint64 resolved = resolveInboxCursor(in.bootstrapInboxSeqFloor, localMax.value(),
-                                       counts.value().messages, persisted);
+                                       counts.value().messages, persisted, replaced);
   // A message applied while the store was read is not taken back.
   if (in.inboxSeqCursor != before) resolved = std::max(resolved, in.inboxSeqCursor);
   in.inboxSeqCursor = resolved;

@@ -20,7 +20,10 @@ namespace yorb::im {
 // The cursor for a user from the floor, the store's highest sequence and message count and the
 // stored cursor: the largest of them, except that a stored cursor over an empty store without a
 // floor (the database file was removed) resolves to 0, so the next pull fetches the history again.
-qint64 resolveInboxCursor(qint64 floor, qint64 localMax, qint64 messageCount, qint64 persisted);
+// Over a store that replaced a damaged one the stored cursor stands: the next pull then fetches
+// what came since, which a new device's start at the service's newest number would skip.
+qint64 resolveInboxCursor(qint64 floor, qint64 localMax, qint64 messageCount, qint64 persisted,
+                          bool storeReplaced = false);
 
 class ImInboxCursor : public ImPart {
 public:

@@ -43,11 +43,11 @@ void ImService::cancelAllSendAckTimers() {
 }
 
 // ---- The outbox
-core::Task<void> ImService::sendMessage(QString content, QString sessionId,
+core::Task<bool> ImService::sendMessage(QString content, QString sessionId,
                                         SendMessageOptions options) {
   return insertLocalStub(std::move(content), std::move(sessionId), std::move(options));
 }
-core::Task<void> ImService::insertLocalStub(QString content, QString sessionId,
+core::Task<bool> ImService::insertLocalStub(QString content, QString sessionId,
                                             SendMessageOptions options) {
   return part<ImOutbox>()->insertLocalStub(std::move(content), std::move(sessionId),
                                            std::move(options));

@@ -10,6 +10,7 @@
 #include "records/MessageModel.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
+#include "store/SqliteDatabase.h"
 
 #include <QUuid>
 
@@ -28,6 +29,12 @@ QString newClientMsgId() {
 
 QString tempIdOf(const QString& clientMsgId) {
   return QStringLiteral("temp_") + clientMsgId;
+}
+
+// Why a message was not sent when its stub could not be stored.
+QString notStoredText(const QString& storeError) {
+  if (store::isDiskFullErrorText(storeError)) return i18n::tr(u"chat_send_not_stored_disk_full");
+  return i18n::tr(u"chat_send_not_stored");
 }
 
 } // namespace
@@ -63,11 +70,11 @@ core::Task<ImOutbox::PendingLookup> ImOutbox::lookUpPending(QString clientMsgId)
 
 // ---- Sending
 
-core::Task<void> ImOutbox::insertLocalStub(QString content, QString sessionId,
+core::Task<bool> ImOutbox::insertLocalStub(QString content, QString sessionId,
                                            SendMessageOptions options) {
   co_await core::bindTo(this);
   const QString sid = text::trimmed(sessionId);
-  if (sid.isEmpty()) co_return;
+  if (sid.isEmpty()) co_return false;
   const ImTicket ticket = state_.ticket();
   im_.stopComposing(sid);
 
@@ -94,22 +101,30 @@ core::Task<void> ImOutbox::insertLocalStub(QString content, QString sessionId,
   const core::Outcome<bool> inserted = co_await std::move(insert);
   if (!inserted.ok())
     core::writeLog(QStringLiteral("Local stub error: ") + inserted.error().message);
-  if (!state_.isSameUser(ticket)) co_return;
-  // Shown also when the store failed: the message then lives in the open list until its ack.
+  if (!state_.isSameUser(ticket)) co_return inserted.ok();
+  // Only a stored stub is ever sent again (after a reconnect, a restart, a lost ack): one that
+  // could not be stored is not sent at all, and waits failed in the open list for the user's
+  // retry, which stores it first.
+  if (!inserted.ok()) stored["status"] = "failed";
   if (options.notify && im_.isOpenSession(sid)) {
     LocalMessageChangeBus::instance().emitChange(
         LocalMessagesInserted{sid, {tempId}, now, {stored}});
+  }
+  if (!inserted.ok()) {
+    core::requestToast(notStoredText(inserted.error().message), true);
+    co_return false;
   }
 
   auto entry = im_.updateSessionListEntry(sid, content, now, false, im_.sessionTypeOf(sid));
   const core::Outcome<void> touched = co_await std::move(entry);
   if (!touched.ok())
     core::writeLog(QStringLiteral("Local DB update session error: ") + touched.error().message);
-  if (!state_.isSameUser(ticket)) co_return;
+  if (!state_.isSameUser(ticket)) co_return true;
 
   startSendAckTimer(clientMsgId, false, kSendAckTimeoutMs);
   sendMsgFrame(clientMsgId, content, options.extra, options.quotedMessageId, sid,
                options.visibleTo);
+  co_return true;
 }
 
 void ImOutbox::sendMsgFrame(const QString& clientMsgId, const QString& content,

@@ -11,6 +11,7 @@
 #include "im/ImPart.h"
 #include "im/connection/ImScheduler.h"
 #include "im/messages/OutboxRules.h"
+#include "records/MessageModel.h"
 
 #include <QSet>
 #include <QString>
@@ -26,7 +27,9 @@ class ImOutbox : public ImPart {
 public:
   ImOutbox(ImService& im, ImState& state);
 
-  core::Task<void> insertLocalStub(QString content, QString sessionId, SendMessageOptions options);
+  // True once the stub is stored (and the frame handed on); false when nothing was stored, and
+  // then nothing is sent: the open list shows the message failed and the user is told why.
+  core::Task<bool> insertLocalStub(QString content, QString sessionId, SendMessageOptions options);
   void sendMsgFrame(const QString& clientMsgId, const QString& content,
                     const std::optional<json::Json>& extra,
                     const std::optional<QString>& quotedMessageId, const QString& sessionId,
@@ -67,6 +70,8 @@ private:
   bool socketReady() const;
   // After a frame that could not go out: a reconnect, unless a socket is open.
   void reconnectUnlessOpen();
+  // The retry of a message whose stub could not be stored: it is sent as a new one.
+  core::Task<void> resendUnstored(MessageModel failed);
   // Stores "failed_delegate" for the client id, then announces the row's change.
   core::Task<void> markFailedDelegate(QString clientMsgId, QString sessionId, QString msgId);
 

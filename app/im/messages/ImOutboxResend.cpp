@@ -90,6 +90,15 @@ core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
       co_return;
     }
   }
+  if (!oldId.isEmpty()) {
+    const MessageListModel& list = state_.messages.openList;
+    const qsizetype at = list.indexOfClientMsgId(oldId);
+    if (at >= 0 && list.at(at).status.value_or(QString()) == QLatin1String("failed")) {
+      auto resend = resendUnstored(list.at(at));
+      co_await std::move(resend);
+      co_return;
+    }
+  }
   const QString id = text::trimmed(msgId.value_or(QString()));
   if (id.isEmpty()) co_return;
   const MessageListModel& list = state_.messages.openList;
@@ -98,6 +107,18 @@ core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
   const MessageModel& message = list.at(at);
   const QString sid = text::trimmed(message.sessionId);
   if (isFailedDeliveryStatus(message.agentDeliveryStatus) && !sid.isEmpty()) retryMessage(id, sid);
+}
+
+core::Task<void> ImOutbox::resendUnstored(MessageModel failed) {
+  co_await core::bindTo(this);
+  SendMessageOptions options;
+  options.extra = failed.extra.get();
+  options.quotedMessageId = failed.quotedMessageId;
+  options.visibleTo = failed.visibleTo;
+  // The store failed again: the new copy shows failed in its place.
+  im_.removeMessageFromView(failed.msgId);
+  auto send = insertLocalStub(failed.content, failed.sessionId, std::move(options));
+  co_await std::move(send);
 }
 
 core::Task<void> ImOutbox::resendSendingMessagesInMemory() {
