@@ -79,6 +79,45 @@ void BM_FormulasFromCache(benchmark::State& state) {
   layOutAndPaint(state, false);
 }
 
+// One long formula of `range(0)` characters (a row of many short terms, as a pasted derivation
+// is), laid out cold: the time per character stays flat while the layout is linear, and the
+// complexity fit reads N, not N squared.
+QString longFormula(int length) {
+  QString tex;
+  for (int i = 0; tex.size() < length; ++i)
+    tex += QStringLiteral("x_{%1}^{2} + ").arg(i % 10);
+  tex.truncate(length);
+  while (tex.endsWith(u' ') || tex.endsWith(u'+') || tex.endsWith(u'_') || tex.endsWith(u'^') ||
+         tex.endsWith(u'{') || tex.count(u'{') != tex.count(u'}'))
+    tex.chop(1);
+  return tex;
+}
+
+void BM_LongFormula(benchmark::State& state) {
+  TexRenderer& renderer = TexRenderer::shared();
+  const ChatMarkdownTextStyle s = style();
+  const QString tex = longFormula(int(state.range(0)));
+  for (auto _ : state) {
+    renderer.clearCache();
+    benchmark::DoNotOptimize(renderer.layout(tex, TexMathStyle::display, s));
+  }
+  state.SetItemsProcessed(state.iterations() * tex.size());
+  state.SetComplexityN(tex.size());
+}
+
+// The baseline of the long formulas: their source painted as plain text.
+void BM_Baseline_LongFormulaText(benchmark::State& state) {
+  QImage image(1200, 200, QImage::Format_ARGB32_Premultiplied);
+  const QFont font = style().font();
+  const QString tex = longFormula(int(state.range(0)));
+  for (auto _ : state) {
+    QPainter p(&image);
+    p.setFont(font);
+    p.drawText(QPointF(0, 20), tex);
+  }
+  state.SetItemsProcessed(state.iterations() * tex.size());
+}
+
 void BM_Baseline_PlainText(benchmark::State& state) {
   QImage image(1200, 200, QImage::Format_ARGB32_Premultiplied);
   const QFont font = style().font();
@@ -92,6 +131,12 @@ void BM_Baseline_PlainText(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FormulasCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongFormula)
+    ->RangeMultiplier(2)
+    ->Range(500, 8000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_LongFormulaText)->RangeMultiplier(2)->Range(500, 8000);
 BENCHMARK(BM_FormulasFromCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainText)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "richtext/ChatMarkdownPayloadReader.h"
 
+#include "core/json/JsonReaders.h"
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownPayloadParts.h"
 #include "richtext/ChatMarkdownWrittenPayloadReader.h"
@@ -200,8 +201,8 @@ ChatMarkdownNode nodeOf(const NodeFields& f, ChatMarkdownNode::Children children
                      std::move(fallbackReason));
 }
 
-// ChatMarkdownDocumentCodec::nodeFromJson over the parsed text, with its own stack: trees nested
-// many thousand deep must not exhaust the call stack.
+// ChatMarkdownDocumentCodec::nodeFromJson over the parsed text, with a stack of its own as the
+// codec has.
 ChatMarkdownNode nodeFromElement(element root) {
   struct Frame {
     NodeFields fields;
@@ -302,18 +303,17 @@ static_assert(kPayloadReadPadding >= simdjson::SIMDJSON_PADDING);
 
 std::optional<ChatMarkdownPreparedPtr> readPreparedPayload(std::string_view utf8, bool padded) {
   if (std::optional<ChatMarkdownPreparedPtr> written = readWrittenPayload(utf8)) return written;
+  // Refused before it is read, as a socket frame is: converting and writing out a value recurse
+  // once per level, and a damaged or tampered row must not exhaust the reading thread's stack. The
+  // trees the parser makes nest far less deep.
+  if (!json::jsonNestingWithin(utf8)) return ChatMarkdownPreparedPtr();
   thread_local simdjson::dom::parser kept;
   std::optional<simdjson::dom::parser> own;
   simdjson::dom::parser* parser = &kept;
   if (utf8.size() > kKeptParserBytes) parser = &own.emplace();
   element root;
-  simdjson::error_code error = parser->parse(utf8.data(), utf8.size(), !padded).get(root);
-  if (error == simdjson::DEPTH_ERROR) {
-    // A valid text nests at most half its length deep; only such trees pay for the room.
-    simdjson::dom::parser& deep = own.emplace();
-    if (deep.allocate(utf8.size(), utf8.size() / 2 + 2) != simdjson::SUCCESS) return std::nullopt;
-    error = deep.parse(utf8.data(), utf8.size(), !padded).get(root);
-  }
+  // The parser's default depth is far past the bound above.
+  const simdjson::error_code error = parser->parse(utf8.data(), utf8.size(), !padded).get(root);
   if (error != simdjson::SUCCESS) return std::nullopt;
   try {
     return preparedOf(root);

@@ -1,5 +1,6 @@
 #include "richtext/ChatMarkdownPrepared.h"
 
+#include "core/json/JsonReaders.h"
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownPayloadReader.h"
 
@@ -114,6 +115,8 @@ QByteArray ChatMarkdownPrepared::paddedPayload(std::string_view utf8) {
 }
 
 ChatMarkdownPreparedPtr ChatMarkdownPrepared::fromPayloadJsonTree(const std::string& payload) {
+  // Parsing into the ordered tree copies a value whenever its object grows, once per level.
+  if (!json::jsonNestingWithin(payload)) return nullptr;
   try {
     const Json json = Json::parse(payload, nullptr, false);
     if (!json.is_object()) return nullptr;

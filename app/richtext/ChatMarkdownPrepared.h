@@ -46,8 +46,9 @@ public:
   QString toPayloadJson() const;
   // The same text as the UTF-8 bytes the render cache stores.
   QByteArray toPayloadUtf8() const;
-  // Nothing for a payload that does not decode, is no object or has no normalised text. Safe on
-  // any thread.
+  // Nothing for a payload that does not decode, is no object, has no normalised text or nests
+  // deeper than a socket frame may (json::kMaxJsonTextDepth: reading it would recurse that deep;
+  // the parser's trees stay far below). Safe on any thread.
   static ChatMarkdownPreparedPtr fromPayloadJson(const QString& payload);
   // The same reading over the stored UTF-8 bytes, without a detour through UTF-16: a payload is
   // about twelve times its text. Read in place when the bytes have the room paddedPayload gives

@@ -1,5 +1,6 @@
 #include "richtext/ChatMarkdownWrittenPayloadReader.h"
 
+#include "core/json/JsonReaders.h"
 #include "richtext/ChatMarkdownPayloadParts.h"
 
 #include <simdjson.h>
@@ -382,9 +383,13 @@ std::optional<ChatMarkdownNode> readNodeTail(Cursor& in, ChatMarkdownNodeType ty
                      std::move(fallbackReason));
 }
 
-// A node and all below it, with a stack of its own: trees nested many thousand deep must not
-// exhaust the call stack. The children of all open nodes wait in one list, so that each node's
-// list is allocated once, at its size.
+// A node `n` levels down opens its object at depth 2n of the payload, and the attributes of a text
+// child lie at 2n + 3: a tree deeper than this is left to the general reader, which refuses text
+// nested deeper than json::kMaxJsonTextDepth as every reader of the payload does.
+constexpr std::size_t kMaxOpenNodes = (json::kMaxJsonTextDepth - 3) / 2;
+
+// A node and all below it, with a stack of its own. The children of all open nodes wait in one
+// list, so that each node's list is allocated once, at its size.
 std::optional<ChatMarkdownNode> readNode(Cursor& in) {
   struct Open {
     ChatMarkdownNodeType type;
@@ -399,7 +404,7 @@ std::optional<ChatMarkdownNode> readNode(Cursor& in) {
     if (!in.peek(']')) {
       std::optional<ChatMarkdownNode> text = readPlainTextNode(in);
       if (!text) {
-        if (!readNodeHead(in, type)) return std::nullopt;
+        if (!readNodeHead(in, type) || open.size() >= kMaxOpenNodes) return std::nullopt;
         open.push_back({type, waiting.size()});
         continue;
       }

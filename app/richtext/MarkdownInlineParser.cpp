@@ -61,7 +61,8 @@ QString MarkdownTextStore::text(QStringView s) {
   const qsizetype needed = s.size() + 1;
   if (needed > room_) {
     if (needed > kLargestBuffer / 4) return s.toString();
-    const qsizetype capacity = nextCapacity_;
+    // A text longer than the next step gets a buffer of at least its own size.
+    const qsizetype capacity = std::max(nextCapacity_, needed);
     nextCapacity_ = std::min(nextCapacity_ * 2, kLargestBuffer);
     buffer_ = QString(capacity, Qt::Uninitialized);
     // Written only here, while nothing shares the buffer yet.

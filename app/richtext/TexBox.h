@@ -54,9 +54,10 @@ struct TexBox {
   qreal italic = 0;
   std::vector<TexItem> items;
 
-  // Adds `child`'s marks with its baseline origin at (x, y); the extents are the caller's.
+  // Adds `child`'s marks with its baseline origin at (x, y); the extents are the caller's. No
+  // exact reservation: a row places its children one by one, and growing by exactly each one
+  // would copy the row's marks once per child.
   void place(const TexBox& child, qreal x, qreal y) {
-    items.reserve(items.size() + child.items.size());
     for (TexItem item : child.items) {
       item.at += QPointF(x, y);
       items.push_back(std::move(item));

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "MarkdownParserTreeText.h"
+#include "core/json/JsonReaders.h"
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownPayloadReader.h"
@@ -402,7 +403,7 @@ private Q_SLOTS:
     for (int i = 0; i < 1500; ++i)
       deep =
           QStringLiteral("{\"type\":\"blockquote\",\"children\":[") + deep + QStringLiteral("]}");
-    QTest::newRow("1500 levels deep") << doc.arg(deep) << true;
+    QTest::newRow("1500 levels deep, refused") << doc.arg(deep) << true;
     QTest::newRow("not JSON") << QStringLiteral("{\"normalized_text\":\"n\"") << false;
     QTest::newRow("not an object") << QStringLiteral("[\"n\"]") << true;
     QTest::newRow("byte order mark")
@@ -501,22 +502,68 @@ private Q_SLOTS:
       QCOMPARE(texts[i], expected[i] + u'!');
   }
 
-  // A tree nested many thousand deep goes through its payload and back.
-  void deepPayload() {
-    ChatMarkdownNode inner = node(T::codeBlock, {}, {{"text", QString("x")}});
-    for (int i = 0; i < 20000; ++i)
-      inner = node(T::blockquote, {std::move(inner)});
-    const ChatMarkdownPreparedPtr p = preparedWith(inner);
-    const ChatMarkdownPreparedPtr back = ChatMarkdownPrepared::fromPayloadJson(p->toPayloadJson());
-    QVERIFY(back && back->document());
-    int levels = 0;
-    const ChatMarkdownNode* n = &*back->document();
-    while (!n->children().empty()) {
-      n = &n->children().front();
-      ++levels;
-    }
-    QCOMPARE(levels, 20001);
-    QCOMPARE(n->stringAttr("text"), QStringLiteral("x"));
+  // A payload nested deeper than a socket frame may be (its text held as JSON, an attribute, a
+  // reason, the tree itself) is refused by every reader alike, whichever would take it: reading it
+  // recursed once per level. The parser's deepest trees stay far below (lengthSweep covers them).
+  void deepPayloadsAreRefused_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<bool>("read");
+    const auto nested = [](int depth) {
+      return QString(depth, u'[') + QStringLiteral("1") + QString(depth, u']');
+    };
+    // The payload's object is the first level, so a text member adds its own levels to one.
+    const QString text = QStringLiteral("{\"normalized_text\":\"n\",\"original_text\":%1}");
+    const QString normalized = QStringLiteral("{\"normalized_text\":%1}");
+    // payload, document, its children, the node, its attributes: five levels above the value.
+    const QString attr = QStringLiteral(
+        "{\"normalized_text\":\"n\",\"document\":{\"type\":\"document\",\"children\":[{"
+        "\"type\":\"text\",\"attrs\":{\"text\":\"t\",\"x\":%1}%2}]}}");
+    const QString reason = QStringLiteral(
+        "{\"normalized_text\":\"n\",\"document\":{\"type\":\"document\",\"children\":[{"
+        "\"type\":\"text\",\"fallback_reason\":%1}]}}");
+    const int bound = yorb::json::kMaxJsonTextDepth;
+    QTest::newRow("text at the bound") << text.arg(nested(bound - 1)) << true;
+    QTest::newRow("text past the bound") << text.arg(nested(bound)) << false;
+    QTest::newRow("text 100 000 deep") << text.arg(nested(100000)) << false;
+    QTest::newRow("normalised text 100 000 deep") << normalized.arg(nested(100000)) << false;
+    QTest::newRow("attribute at the bound") << attr.arg(nested(bound - 5), QString()) << true;
+    QTest::newRow("attribute past the bound") << attr.arg(nested(bound - 4), QString()) << false;
+    QTest::newRow("map attribute 100 000 deep")
+        << attr.arg(QStringLiteral("{\"a\":").repeated(100000) + u'1' + QString(100000, u'}'),
+                    QString())
+        << false;
+    // An integer past 64 bits leaves the payload to the tree reader, which refuses it as well.
+    QTest::newRow("attribute 100 000 deep, tree reader")
+        << attr.arg(nested(100000), QStringLiteral(",\"source_range\":{\"start\":"
+                                                   "99999999999999999999,\"end\":1}"))
+        << false;
+    QTest::newRow("reason at the bound") << reason.arg(nested(bound - 4)) << true;
+    QTest::newRow("reason 100 000 deep") << reason.arg(nested(100000)) << false;
+    // Trees in the writer's own form, each node two levels below its parent.
+    const auto tree = [](int levels) {
+      ChatMarkdownNode inner = node(T::codeBlock, {}, {{"text", QString("x")}});
+      for (int i = 1; i < levels; ++i)
+        inner = node(T::blockquote, {std::move(inner)});
+      return preparedWith(inner)->toPayloadJson();
+    };
+    // The document, then 126 nodes: the code block's attributes lie at the 255th level.
+    QTest::newRow("tree at the bound") << tree(126) << true;
+    QTest::newRow("tree past the bound") << tree(127) << false;
+    QTest::newRow("tree 20 000 deep") << tree(20000) << false;
+  }
+  void deepPayloadsAreRefused() {
+    QFETCH(QString, payload);
+    QFETCH(bool, read);
+    const std::string utf8 = payload.toStdString();
+    QCOMPARE(bool(ChatMarkdownPrepared::fromPayloadJsonTree(utf8)), read);
+    QCOMPARE(bool(ChatMarkdownPrepared::fromPayloadJson(payload)), read);
+    QCOMPARE(bool(ChatMarkdownPrepared::fromPayloadUtf8(payload.toUtf8())), read);
+    QCOMPARE(bool(ChatMarkdownPrepared::fromPayloadUtf8(ChatMarkdownPrepared::paddedPayload(utf8))),
+             read);
+    if (const std::optional<ChatMarkdownPreparedPtr> direct = readPreparedPayload(utf8))
+      QCOMPARE(bool(*direct), read);
+    if (const std::optional<ChatMarkdownPreparedPtr> written = readWrittenPayload(utf8))
+      QVERIFY(read && *written);
   }
 
   void payloadReading_data() {

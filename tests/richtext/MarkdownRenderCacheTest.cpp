@@ -198,6 +198,47 @@ private Q_SLOTS:
     const auto none = awaitTask(limited.warmUpFromCache(texts, 0));
     QVERIFY(none && none->ok() && none->value() == 0);
   }
+
+  // A damaged row whose value nests far deeper than any stored value may (its text, an attribute)
+  // is passed over without harm to the reading thread; the text is then prepared again, and its
+  // new row replaces the damaged one.
+  void damagedDeepRowIsPreparedAgain_data() {
+    QTest::addColumn<QByteArray>("payload");
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    QTest::newRow("deep text") << "{\"version\":1,\"original_text\":" + deep +
+                                      ",\"normalized_text\":\"**deep**\"}";
+    QTest::newRow("deep attribute")
+        << "{\"version\":1,\"normalized_text\":\"**deep**\",\"document\":{\"type\":"
+           "\"document\",\"children\":[{\"type\":\"strong\",\"attrs\":{\"x\":" +
+               deep + "}}]}}";
+  }
+  void damagedDeepRowIsPreparedAgain() {
+    QFETCH(QByteArray, payload);
+    const QString key = QStringLiteral("**deep**");
+    QVERIFY(write({row(key, payload)}));
+
+    ChatMarkdownPipeline chat; // writes what it prepares to the database
+    const auto loaded = awaitTask(chat.warmUpFromCache({key}, 10));
+    QVERIFY(loaded && loaded->ok());
+    QCOMPARE(loaded->value(), 0);
+    QVERIFY(!chat.lookupPrepared(key));
+
+    chat.warmUpBatch({key});
+    const ChatMarkdownPreparedPtr prepared = chat.lookupPrepared(key);
+    QVERIFY(prepared && prepared->shouldUseMarkdown());
+    const auto stored = [&key] {
+      const auto read = awaitTask(MarkdownRenderCache::readRows({markdownRenderCacheKey(key)}));
+      return read && read->ok() && read->value().size() == 1 ? read->value().front().payload
+                                                             : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!stored().isEmpty() && stored() != payload, 5000);
+
+    ChatMarkdownPipeline later([](const QString&, const ChatMarkdownPrepared&) {});
+    const auto reloaded = awaitTask(later.warmUpFromCache({key}, 10));
+    QVERIFY(reloaded && reloaded->ok());
+    QCOMPARE(reloaded->value(), 1);
+    QCOMPARE(*later.lookupPrepared(key)->document(), *prepared->document());
+  }
 };
 
 YORB_TEST(MarkdownRenderCacheTest)

@@ -1,3 +1,4 @@
+#include "MarkdownParserTreeText.h"
 #include "TestRegistry.h"
 #include "ToastCapture.h"
 
@@ -219,6 +220,33 @@ private Q_SLOTS:
     QCOMPARE(int(view.mode()), mode);
     QVERIFY(view.content());
     QVERIFY(view.heightForWidth(300) > 0);
+  }
+
+  // Paragraphs longer than the parser's first text buffers are laid out and painted whole.
+  void longParagraphsRender_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1 100 letters") << QString(1100, u'x');
+    QTest::newRow("60 sentences on one line")
+        << QStringLiteral("Hello, this is a normal sentence. ").repeated(60);
+    QTest::newRow("a list item of 3 000 letters") << QStringLiteral("- ") + QString(3000, u'y');
+  }
+  void longParagraphsRender() {
+    QFETCH(QString, text);
+    const ChatMarkdownPreparedPtr p = prepared(text);
+    QVERIFY(p->document());
+    QCOMPARE(testing::allText(*p->document()), text.mid(text.startsWith(u'-') ? 2 : 0).trimmed());
+    ChatMarkdownView view(ChatMarkdownViewInputs::of(*p));
+    const int height = view.heightForWidth(400);
+    QVERIFY2(height > 100, qPrintable(QString::number(height)));
+    view.resize(400, height);
+    view.show();
+    const QImage image = view.grab().toImage();
+    QCOMPARE(image.size(), QSize(400, height) * image.devicePixelRatio());
+    int inked = 0;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 2)
+        inked += qGray(image.pixel(x, y)) < 128;
+    QVERIFY(inked > 0);
   }
 
   // Measuring at the width laid out last costs nothing and gives the same height.
