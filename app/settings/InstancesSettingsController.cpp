@@ -8,6 +8,7 @@
 #include "core/log/Log.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
+#include "settings/ProfileInstanceWatcher.h"
 
 namespace yorb::settings {
 
@@ -32,8 +33,10 @@ InstancesSettingsController::InstancesSettingsController(Dependencies dependenci
       manager_(dependencies.manager),
       isTestRun_(dependencies.isTestRun ? std::move(dependencies.isTestRun)
                                         : std::function<bool()>([] { return isTestRun(); })),
-      timers_(dependencies.timers ? dependencies.timers : &core::TimerSource::system()) {
+      timers_(dependencies.timers ? dependencies.timers : &core::TimerSource::system()),
+      watcher_(new ProfileInstanceWatcher(this)) {
   if (!manager_) manager_ = new ProfileInstanceManager(this);
+  connect(watcher_, &ProfileInstanceWatcher::changed, this, [this] { reload(); });
 }
 
 InstancesSettingsController::Dependencies
@@ -65,6 +68,16 @@ Task<void> InstancesSettingsController::reload() {
     co_return;
   }
   instances_ = listed.value();
+  QStringList folders;
+  QStringList running;
+  // This instance's own folder changes with its every write, and its row with this window.
+  for (const ProfileInstanceInfo& info : std::as_const(instances_)) {
+    if (info.isCurrent) continue;
+    const QString folder = manager_->profileFolder(info.name);
+    folders << folder;
+    if (info.isRunning) running << folder;
+  }
+  watcher_->watch(manager_->profilesFolder(), folders, running);
   Q_EMIT changed();
 }
 

@@ -22,6 +22,8 @@ class ServiceRegistry;
 
 namespace yorb::settings {
 
+class ProfileInstanceWatcher;
+
 // After starting a new account window, the list is read again this much later.
 inline constexpr int kAddAccountReloadDelayMs = 1000;
 
@@ -45,7 +47,8 @@ public:
   // The window and login-item controllers the desktop start-up registered.
   static Dependencies fromRegistry(core::ServiceRegistry& registry);
 
-  // Takes the switches' values and loads the list.
+  // Takes the switches' values and loads the list; from then on the list is read again whenever
+  // a profile starts, ends, signs in or out.
   void open();
   core::Task<void> reload();
   // Brings the profile to the front or starts it, then reads the list again.
@@ -76,6 +79,7 @@ private:
   bool closeToTray_ = true;
   bool autoStart_ = false;
   QList<ProfileInstanceInfo> instances_;
+  ProfileInstanceWatcher* watcher_;
 };
 
 } // namespace yorb::settings

@@ -67,6 +67,16 @@ ProfileInstanceManager::ProfileInstanceManager(Environment environment, QObject*
 
 ProfileInstanceManager::~ProfileInstanceManager() = default;
 
+QString ProfileInstanceManager::profilesFolder() const {
+  const core::DirectoryResult root = environment_.profilesRoot();
+  return root.ok() ? root.path : QString();
+}
+
+QString ProfileInstanceManager::profileFolder(const QString& name) const {
+  const core::DirectoryResult folder = environment_.profileDirectory(name);
+  return folder.ok() ? folder.path : QString();
+}
+
 Task<Outcome<QList<ProfileInstanceInfo>>> ProfileInstanceManager::listProfiles() {
   co_await core::bindTo(this);
   using Listed = Outcome<QList<ProfileInstanceInfo>>;

@@ -70,6 +70,9 @@ public:
   core::Task<core::Outcome<void>> openInstance(QString name);
 
   QString currentProfile() const { return environment_.currentProfile(); }
+  // The folder that holds the profiles, and a profile's own; empty when it cannot be had.
+  QString profilesFolder() const;
+  QString profileFolder(const QString& name) const;
 
 private:
   Environment environment_;

@@ -18,7 +18,8 @@ private Q_SLOTS:
     QTest::addColumn<bool>("notification");
     QTest::addColumn<std::optional<int>>("bannerTop");
     QTest::addColumn<std::optional<int>>("notificationTop");
-    // A shown banner moves the page below it, clear of the page's back button and rail.
+    // A shown banner or call bar moves the page below it, clear of the page's back button, menu
+    // and rail.
     QTest::addColumn<int>("pageTop");
     const std::optional<int> none;
     QTest::newRow("banner") << false << true << false << std::optional(8) << none << 60;
@@ -29,7 +30,7 @@ private Q_SLOTS:
         << false << true << true << std::optional(8) << std::optional(60) << 60;
     QTest::newRow("all three") << true << true << true << std::optional(64) << std::optional(116)
                                << 116;
-    QTest::newRow("call bar alone") << true << false << false << none << none << 0;
+    QTest::newRow("call bar alone") << true << false << false << none << none << 72;
   }
   void stackedBelowTheTop() {
     QFETCH(bool, minimisedCall);
@@ -67,12 +68,17 @@ private Q_SLOTS:
     QTest::addColumn<QRect>("panel");
     QTest::addColumn<bool>("fills");
     QTest::addColumn<int>("contentHeight");
-    QTest::newRow("719 wide fills") << QSize(719, 800) << QRect(0, 0, 719, 800) << true << 0;
+    QTest::addColumn<bool>("card");
+    QTest::newRow("719 wide fills")
+        << QSize(719, 800) << QRect(0, 0, 719, 800) << true << 0 << false;
+    // The agent call card dims the whole window, however wide.
+    QTest::newRow("agent card") << QSize(1280, 800) << QRect(0, 0, 1280, 800) << true << 0 << true;
     QTest::newRow("720 wide is centred")
-        << QSize(720, 800) << QRect(150, 80, 420, 640) << false << 640;
-    QTest::newRow("low window") << QSize(1280, 500) << QRect(430, 25, 420, 450) << false << 560;
+        << QSize(720, 800) << QRect(150, 80, 420, 640) << false << 640 << false;
+    QTest::newRow("low window") << QSize(1280, 500) << QRect(430, 25, 420, 450) << false << 560
+                                << false;
     QTest::newRow("0.9 of the height")
-        << QSize(1000, 660) << QRect(290, 33, 420, 594) << false << 594;
+        << QSize(1000, 660) << QRect(290, 33, 420, 594) << false << 594 << false;
   }
   // A call under way covers everything else, banner and notification included.
   void callPanel() {
@@ -80,15 +86,18 @@ private Q_SLOTS:
     QFETCH(QRect, panel);
     QFETCH(bool, fills);
     QFETCH(int, contentHeight);
+    QFETCH(bool, card);
     RootOverlayInput in;
     in.window = window;
     in.callOverlay = true;
+    in.callCard = card;
     in.banner = true;
     in.notification = true;
     const RootOverlayLayout out = layoutRootOverlay(in);
     QCOMPARE(out.callPanel, std::optional(panel));
     QCOMPARE(out.callPanelFills, fills);
     QCOMPARE(out.callPanelContentHeight, contentHeight);
+    QCOMPARE(out.callPanelDims, card);
     QVERIFY(!out.bannerTop && !out.notificationTop && !out.callBar);
   }
 };

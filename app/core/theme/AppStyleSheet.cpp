@@ -53,6 +53,45 @@ QString inputRules(const Theme& t, const QString& scope) {
                   cssColor(withOpacity(t.palette.text, 0.38)));
 }
 
+// The stock calendar and file dialog. Left to the rules above, the calendar's cells take the item
+// views' transparent background over a dark frame and the file dialog's header the platform's,
+// so both get the surface they sit on and the theme's text, header and selection colours.
+QString pickerRules(const Theme& t) {
+  const ColorScheme& c = t.colors;
+  const ThemePalette& p = t.palette;
+  const QString surface = cssColor(c.surfaceContainer);
+  const QString text = cssColor(p.text);
+  const QString secondary = cssColor(p.secondaryText);
+  const QString hover = cssColor(withOpacity(c.primary, 0.08));
+  const QString divider = cssColor(p.divider);
+  const QString disabled = cssColor(withOpacity(p.text, 0.38));
+  return QStringLiteral(
+             "QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }\n"
+             "QCalendarWidget QToolButton { background: transparent; color: %2; border: none; "
+             "border-radius: 8px; padding: 4px 8px; font-weight: 600; }\n"
+             "QCalendarWidget QToolButton:hover { background: %3; }\n"
+             "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0px; }\n"
+             "QCalendarWidget QSpinBox { background: %1; color: %2; border: 1px solid %4; "
+             "border-radius: 6px; padding: 2px 4px; }\n"
+             "QCalendarWidget QAbstractItemView:enabled { background: %1; color: %2; "
+             "selection-background-color: %5; selection-color: %6; }\n"
+             "QCalendarWidget QAbstractItemView:disabled { color: %7; }\n")
+             .arg(surface, text, hover, divider, cssColor(c.primary), cssColor(c.onPrimary),
+                  disabled) +
+         QStringLiteral(
+             "QFileDialog { background: %1; color: %2; }\n"
+             "QFileDialog QLabel { color: %2; }\n"
+             "QFileDialog QAbstractItemView { background: %1; color: %2; }\n"
+             "QFileDialog QHeaderView { background: %1; }\n"
+             "QFileDialog QHeaderView::section { background: %1; color: %3; border: none; "
+             "border-bottom: 1px solid %4; padding: 4px 8px; }\n"
+             "QFileDialog QToolButton { background: transparent; color: %2; border: none; "
+             "border-radius: 6px; padding: 4px; }\n"
+             "QFileDialog QToolButton:hover { background: %5; }\n"
+             "QFileDialog QToolButton:checked { background: %6; }\n")
+             .arg(surface, text, secondary, divider, hover, cssColor(t.selection()));
+}
+
 } // namespace
 
 QString cssColor(const QColor& color) {
@@ -124,6 +163,7 @@ QString appStyleSheet(const Theme& t) {
   s += QStringLiteral("QAbstractItemView { background: transparent; border: none; "
                       "selection-background-color: %1; selection-color: %2; outline: none; }\n")
            .arg(cssColor(t.selection()), cssColor(p.text));
+  s += pickerRules(t);
   return s;
 }
 

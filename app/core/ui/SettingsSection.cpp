@@ -216,9 +216,8 @@ void SettingsTile::keyPressEvent(QKeyEvent* event) {
 }
 
 SettingsSwitchTile::SettingsSwitchTile(const QString& title, const QString& subtitle,
-                                       QWidget* parent)
-    : SettingsTile(title, subtitle, std::nullopt, std::nullopt, parent),
-      switch_(new SettingsSwitch) {
+                                       QWidget* parent, std::optional<theme::AppIcon> leading)
+    : SettingsTile(title, subtitle, leading, std::nullopt, parent), switch_(new SettingsSwitch) {
   setTrailingWidget(switch_);
   setTappable(true);
   connect(switch_, &QAbstractButton::clicked, this, [this](bool on) { Q_EMIT toggled(on); });

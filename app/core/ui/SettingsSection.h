@@ -89,7 +89,8 @@ private:
 class SettingsSwitchTile : public SettingsTile {
   Q_OBJECT
 public:
-  SettingsSwitchTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+  SettingsSwitchTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr,
+                     std::optional<theme::AppIcon> leading = {});
 
   bool isOn() const;
   // Shows a value without emitting `toggled`.

@@ -29,6 +29,7 @@
 #include "settings/ui/SettingsLanguageSheet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -606,9 +607,12 @@ QStringList AccountSettingsPage::chatRowNames() const {
 }
 
 void AccountSettingsPage::rebuild() {
-  // A choice made far down the page must not scroll it back to the top.
+  // A save rebuilds several times: the place is taken before the first, and the focused row must
+  // not pass its focus on to a row that the scroll area would then scroll into view.
   auto* scroll = findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
-  const int scrolledTo = scroll ? scroll->verticalScrollBar()->value() : 0;
+  if (!restoreScrollTo_) restoreScrollTo_ = scroll->verticalScrollBar()->value();
+  if (QWidget* focused = QApplication::focusWidget(); focused && content_->isAncestorOf(focused))
+    scroll->setFocus(Qt::OtherFocusReason);
   // The old rows leave the page at once (a pointer or a lookup by name never finds a dying one);
   // deleting them waits, as a rebuild can run inside one of their own handlers.
   while (QLayoutItem* item = column_->takeAt(0)) {
@@ -625,7 +629,8 @@ void AccountSettingsPage::rebuild() {
   // Appearance.
   auto* themeService = registry_.find<core::ThemePreferenceService>();
   const bool dark = themeService && themeService->themeMode() == theme::Brightness::dark;
-  auto* darkRow = new core::SettingsSwitchTile(i18n::tr(u"settings_theme_dark"), QString(), parent);
+  auto* darkRow = new core::SettingsSwitchTile(i18n::tr(u"settings_theme_dark"), QString(), parent,
+                                               AppIcon::brush);
   darkRow->setObjectName(QStringLiteral("settingsDarkTheme"));
   darkRow->setOn(dark);
   connect(darkRow, &core::SettingsSwitchTile::toggled, this, [this](bool on) {
@@ -661,15 +666,8 @@ void AccountSettingsPage::rebuild() {
   devices->setTrailingWidget(trailingValue({}, false, nullptr, true, devices));
   connect(devices, &SettingsTile::tapped, this,
           [] { openRoute(QStringLiteral("/settings/devices")); });
-  // The me tab's storage entry is not built yet; until then the page is reached from here.
-  auto* storage = tile(QStringLiteral("settingsStorage"), i18n::tr(u"me_storage"),
-                       i18n::tr(u"storage_clear_local_subtitle"), AppIcon::folder, parent);
-  storage->setTappable(true);
-  storage->setTrailingWidget(trailingValue({}, false, nullptr, true, storage));
-  connect(storage, &SettingsTile::tapped, this,
-          [] { openRoute(QStringLiteral("/settings/storage")); });
   column_->addWidget(group(i18n::tr(u"settings_general"),
-                           core::settingsCard({phoneRow, devices, storage}, parent), parent));
+                           core::settingsCard({phoneRow, devices}, parent), parent));
 
   // External integrations.
   auto* widgets = tile(QStringLiteral("settingsWidgetSites"), i18n::tr(u"settings_widget_sites"),
@@ -699,12 +697,13 @@ void AccountSettingsPage::rebuild() {
   // Lay the new rows out now rather than on the next pass of the event loop, so that a press
   // right after a rebuild lands on the row drawn under it.
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
-  if (scroll) {
-    scroll->verticalScrollBar()->setValue(scrolledTo);
-    // Again once the scroll area has taken the new content's height.
-    QTimer::singleShot(0, scroll,
-                       [scroll, scrolledTo] { scroll->verticalScrollBar()->setValue(scrolledTo); });
-  }
+  scroll->verticalScrollBar()->setValue(*restoreScrollTo_);
+  // Again once the scroll area has taken the new content's height.
+  QTimer::singleShot(0, scroll, [this, scroll] {
+    if (!restoreScrollTo_ || rebuildPending_) return;
+    scroll->verticalScrollBar()->setValue(*restoreScrollTo_);
+    restoreScrollTo_.reset();
+  });
 }
 
 QWidget* AccountSettingsPage::buildChatCard(QWidget* parent) {

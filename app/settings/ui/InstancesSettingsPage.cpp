@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QScrollArea>
+#include <QShowEvent>
 
 namespace yorb::settings {
 
@@ -82,6 +83,12 @@ InstancesSettingsPage::InstancesSettingsPage(InstancesSettingsController::Depend
   connect(controller_, &InstancesSettingsController::changed, this, &InstancesSettingsPage::follow);
   rebuildInstanceRows();
   controller_->open();
+}
+
+void InstancesSettingsPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Another window may have signed in or quit while this section was out of sight.
+  if (!event->spontaneous()) controller_->reload();
 }
 
 QList<core::SettingsTile*> InstancesSettingsPage::instanceRows() const {

@@ -29,6 +29,9 @@ public:
   core::SettingsSwitchTile* closeToTrayRow() const { return closeToTray_; }
   core::SettingsSwitchTile* autoStartRow() const { return autoStart_; }
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void follow();
   void rebuildInstanceRows();

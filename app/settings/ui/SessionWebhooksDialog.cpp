@@ -5,12 +5,12 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/ModalRoute.h"
+#include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
 #include <QCalendarWidget>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 
 namespace yorb::settings {
@@ -71,11 +72,19 @@ SessionWebhooksPanel::SessionWebhooksPanel(QString sessionId,
   column->setSpacing(12);
 
   auto* bar = new QHBoxLayout;
-  permanentBox_ = new QCheckBox(i18n::tr(u"chat_webhook_expire_permanent"), this);
+  // The application's switch, as on every other on-off row.
+  permanentBox_ = new core::SettingsSwitch(this);
   permanentBox_->setObjectName(QStringLiteral("webhookPermanent"));
+  permanentBox_->setAccessibleName(i18n::tr(u"chat_webhook_expire_permanent"));
   permanentBox_->setChecked(true);
-  connect(permanentBox_, &QCheckBox::toggled, this, &SessionWebhooksPanel::setPermanent);
+  connect(permanentBox_, &QAbstractButton::toggled, this, &SessionWebhooksPanel::setPermanent);
   bar->addWidget(permanentBox_);
+  auto* permanentLabel = new core::ThemedLabel(
+      i18n::tr(u"chat_webhook_expire_permanent"),
+      [](const theme::Theme& t) { return t.text.bodyMedium.withColor(t.palette.text); }, this);
+  bar->addSpacing(8);
+  bar->addWidget(permanentLabel);
+  bar->addSpacing(8);
   expiryButton_ = textButton(QString(), QStringLiteral("webhookPickExpiry"), this);
   connect(expiryButton_, &QPushButton::clicked, this,
           [this] { core::Task<void> picking = pickWebhookExpiry(); });
@@ -279,6 +288,18 @@ core::Task<void> SessionWebhooksPanel::pickWebhookExpiry() {
     calendar->setMinimumDate(now.date());
     calendar->setMaximumDate(now.date().addDays(3650));
     calendar->setSelectedDate(now.date().addDays(7));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // The weekend in the text colour and the day names as captions: the calendar's own red and
+    // bold come from no theme.
+    const theme::Theme& t = core::themeOf(host);
+    QTextCharFormat day;
+    day.setForeground(t.palette.text);
+    calendar->setWeekdayTextFormat(Qt::Saturday, day);
+    calendar->setWeekdayTextFormat(Qt::Sunday, day);
+    QTextCharFormat header;
+    header.setForeground(t.palette.secondaryText);
+    header.setBackground(t.colors.surfaceContainer);
+    calendar->setHeaderTextFormat(header);
     column->addWidget(calendar);
     auto* time = new QTimeEdit(QTime(23, 59), host);
     time->setObjectName(QStringLiteral("webhookExpiryTime"));

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
+class QAbstractButton;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
@@ -31,7 +31,7 @@ public:
   const std::optional<QDateTime>& expiry() const { return expiry_; }
   const QList<SessionWebhook>& webhooks() const { return webhooks_; }
   SessionWebhookClient* client() const { return client_; }
-  QCheckBox* permanentBox() const { return permanentBox_; }
+  QAbstractButton* permanentBox() const { return permanentBox_; }
   QPushButton* createButton() const { return create_; }
   QPushButton* expiryButton() const { return expiryButton_; }
 
@@ -54,7 +54,7 @@ private:
   bool permanent_ = true;
   std::optional<QDateTime> expiry_;
   QList<SessionWebhook> webhooks_;
-  QCheckBox* permanentBox_;
+  QAbstractButton* permanentBox_;
   QPushButton* expiryButton_;
   QPushButton* create_;
   QStackedLayout* stack_;

@@ -1,6 +1,7 @@
 #include "startup/root/RootCallSlot.h"
 
 #include "calls/CallController.h"
+#include "calls/CallPresentation.h"
 
 #include <vector>
 
@@ -29,6 +30,8 @@ private:
     RootCallSlot& slot = RootCallSlot::instance();
     slot.showsCallOverlay = controller_.showsCallOverlay();
     slot.isCallMinimized = controller_.minimized.value();
+    slot.showsCallCard = calls::callPresentationFor(controller_.currentCall.value()) ==
+                         calls::CallPresentationKind::agentCard;
   }
 
   calls::CallController& controller_;

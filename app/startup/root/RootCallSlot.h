@@ -27,6 +27,8 @@ public:
   QProperty<bool> showsCallOverlay{false};
   // The call screen was minimised: the bar instead of the panel.
   QProperty<bool> isCallMinimized{false};
+  // The call is shown as the agent call card, which dims the whole window.
+  QProperty<bool> showsCallCard{false};
 
   // The call panel and the minimised call bar; each builds a fresh view for `parent`.
   std::function<QWidget*(QWidget* parent)> buildCallPanel;

@@ -13,7 +13,11 @@ RootOverlayLayout layoutRootOverlay(const RootOverlayInput& in) {
   const int h = in.window.height();
   if (in.callOverlay && !in.callMinimized) {
     out.pageOnly = false;
-    if (w >= kCallPanelMinWindowWidth) {
+    if (in.callCard) {
+      out.callPanel = QRect(0, 0, w, h);
+      out.callPanelFills = true;
+      out.callPanelDims = true;
+    } else if (w >= kCallPanelMinWindowWidth) {
       const int height = std::min(int(std::floor(0.9 * h)), kCallPanelMaxHeight);
       out.callPanel = QRect((w - kCallPanelWidth) / 2, (h - height) / 2, kCallPanelWidth, height);
       out.callPanelContentHeight =
@@ -31,6 +35,7 @@ RootOverlayLayout layoutRootOverlay(const RootOverlayInput& in) {
   if (callBar) {
     out.callBar = QRect(out.sideInset, top + kOverlayGap, w - 2 * out.sideInset, kCallBarHeight);
     top += kOverlayGap + kCallBarHeight;
+    out.pageTop = top + kOverlayGap;
   } else {
     top += kOverlayGap;
   }

@@ -2,7 +2,8 @@
 
 // Where the root overlay puts what lies over the pages: the call panel (over everything, alone),
 // else the minimised call bar, the connection banner and the in-app notification, stacked down
-// from the window's top inset. Logical pixels; a pure function of what is to be shown.
+// from the window's top inset; the page starts below the bar and the banner. Logical pixels; a
+// pure function of what is to be shown.
 
 #include <QRect>
 #include <QSize>
@@ -16,6 +17,7 @@ struct RootOverlayInput {
   int topInset = 0;
   bool callOverlay = false; // a call is under way
   bool callMinimized = false;
+  bool callCard = false;     // the call is shown as the agent call card over the dimmed window
   bool banner = false;       // the connection banner is due for a signed-in user
   bool notification = false; // an in-app notification is current for a signed-in user
 };
@@ -26,6 +28,8 @@ struct RootOverlayLayout {
   // The call panel's box; it fills the window when that is narrow.
   std::optional<QRect> callPanel;
   bool callPanelFills = false;
+  // The panel is the agent call card's backdrop: it dims the window and draws no surface.
+  bool callPanelDims = false;
   int callPanelContentHeight = 0; // the scrolled height inside the centred panel
   // The minimised call bar's box.
   std::optional<QRect> callBar;
@@ -33,7 +37,8 @@ struct RootOverlayLayout {
   std::optional<int> bannerTop;
   std::optional<int> notificationTop;
   int sideInset = 12;
-  // Where the page starts: below a shown banner, so that it covers none of the page's controls.
+  // Where the page starts: below a shown call bar and banner, so that they cover none of the
+  // page's controls.
   int pageTop = 0;
 };
 

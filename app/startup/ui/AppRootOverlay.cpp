@@ -8,6 +8,7 @@
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/theme/Theme.h"
+#include "core/ui/OverlayHost.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr int kLookupMs = 1000;
 constexpr int kPanelShadowBlur = 24;
 constexpr int kPanelShadowOffset = 8;
+// Over the sheets and dialogs of the window, under its toasts: a sheet opened during a call must
+// not hide the call's controls.
+constexpr int kCallLayer = core::OverlayHost::routeLayer + 50;
 
 // The box of the call panel: over a wide window a rounded, shadowed card whose content scrolls;
 // over a narrow one the whole window.
@@ -40,13 +44,17 @@ public:
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The agent call card's dimming must reach the window through the scroll area.
+    scroll_->viewport()->setAutoFillBackground(false);
   }
 
   void setPanel(QWidget* panel) { scroll_->setWidget(panel); }
 
-  // `box` is the panel's box in the parent; the frame grows by the shadow when it is a card.
-  void place(const QRect& box, bool fills, int contentHeight) {
+  // `box` is the panel's box in the parent; the frame grows by the shadow when it is a card. A
+  // backdrop panel paints its own dimming over the whole window: the frame then draws nothing.
+  void place(const QRect& box, bool fills, int contentHeight, bool backdrop) {
     fills_ = fills;
+    backdrop_ = backdrop;
     const QMargins m = fills ? QMargins() : shadowMargins();
     setGeometry(box.marginsAdded(m));
     const QRect inner = rect().marginsRemoved(m);
@@ -71,6 +79,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent*) override {
+    if (backdrop_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = fills_ ? QRectF(rect()) : QRectF(rect().marginsRemoved(shadowMargins()));
@@ -86,6 +95,7 @@ protected:
 private:
   QScrollArea* scroll_;
   bool fills_ = false;
+  bool backdrop_ = false;
 };
 
 // What stands in for a call view until the voice calls supply theirs.
@@ -119,12 +129,17 @@ AppRootOverlay::AppRootOverlay(QWidget* page, core::ServiceRegistry& registry, Q
       },
       this);
   notification_->hide();
-  callPanelFrame_ = new CallPanelFrame(this);
-  callPanelFrame_->hide();
+  // The call panel lies in a layer of the window's overlay once the overlay is in a window that
+  // has one; until then (and in a window without one) over the page.
+  callLayer_ = new QWidget(this);
+  callLayer_->setObjectName(QStringLiteral("callLayer"));
+  callLayer_->hide();
+  callPanelFrame_ = new CallPanelFrame(callLayer_);
 
   RootCallSlot& slot = RootCallSlot::instance();
   notifiers_.push_back(slot.showsCallOverlay.addNotifier([this] { scheduleRefresh(); }));
   notifiers_.push_back(slot.isCallMinimized.addNotifier([this] { scheduleRefresh(); }));
+  notifiers_.push_back(slot.showsCallCard.addNotifier([this] { scheduleRefresh(); }));
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
           &AppRootOverlay::scheduleRefresh);
 
@@ -182,6 +197,7 @@ void AppRootOverlay::refresh() {
     if (registry_.isRegistered<calls::CallController>()) {
       input.callOverlay = slot.showsCallOverlay.value();
       input.callMinimized = slot.isCallMinimized.value();
+      input.callCard = slot.showsCallCard.value();
     }
     const bool signedIn = auth_->isLoggedIn();
     if (!(input.callOverlay && !input.callMinimized)) {
@@ -213,14 +229,7 @@ void AppRootOverlay::ensureCallViews() {
 void AppRootOverlay::place() {
   page_->setGeometry(rect().adjusted(0, layout_.pageTop, 0, 0));
   ensureCallViews();
-  auto* frame = static_cast<CallPanelFrame*>(callPanelFrame_);
-  if (layout_.callPanel) {
-    frame->place(*layout_.callPanel, layout_.callPanelFills, layout_.callPanelContentHeight);
-    frame->show();
-    frame->raise();
-  } else {
-    frame->hide();
-  }
+  placeCallPanel();
   if (callBar_) {
     callBar_->setVisible(layout_.callBar.has_value());
     if (layout_.callBar) {
@@ -248,6 +257,40 @@ void AppRootOverlay::place() {
   } else {
     notification_->hide();
   }
+}
+
+void AppRootOverlay::placeCallPanel() {
+  core::OverlayHost* host = core::OverlayHost::forWidget(this);
+  QWidget* root = host ? host->rootWidget() : nullptr;
+  if (root && root != this && !root->isAncestorOf(this)) root = nullptr;
+  if (!layout_.callPanel) {
+    if (host && host->contains(callLayer_)) host->remove(callLayer_);
+    callLayer_->hide();
+    return;
+  }
+  QRect box = *layout_.callPanel;
+  if (root) {
+    if (!host->contains(callLayer_)) host->insert(callLayer_, kCallLayer);
+    box.moveTopLeft(mapTo(root, box.topLeft()));
+  } else {
+    if (callLayer_->parentWidget() != this) callLayer_->setParent(this);
+    callLayer_->setGeometry(rect());
+    callLayer_->show();
+    callLayer_->raise();
+  }
+  auto* frame = static_cast<CallPanelFrame*>(callPanelFrame_);
+  frame->place(box, layout_.callPanelFills, layout_.callPanelContentHeight, layout_.callPanelDims);
+  frame->show();
+  // Outside a floating panel the window below keeps its pointer.
+  if (layout_.callPanelFills)
+    callLayer_->clearMask();
+  else
+    callLayer_->setMask(frame->geometry());
+}
+
+AppRootOverlay::~AppRootOverlay() {
+  // The layer may live in the window's overlay, outside this widget.
+  delete callLayer_.data();
 }
 
 void AppRootOverlay::resizeEvent(QResizeEvent*) {

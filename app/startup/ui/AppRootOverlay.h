@@ -41,6 +41,7 @@ class AppRootOverlay : public QWidget {
   Q_OBJECT
 public:
   AppRootOverlay(QWidget* page, core::ServiceRegistry& registry, QWidget* parent = nullptr);
+  ~AppRootOverlay() override;
 
   QWidget* page() const { return page_; }
   const RootOverlayLayout& layout() const { return layout_; }
@@ -60,6 +61,7 @@ private:
   void scheduleRefresh();
   void place();
   void ensureCallViews();
+  void placeCallPanel();
 
   core::ServiceRegistry& registry_;
   QWidget* page_;
@@ -70,6 +72,7 @@ private:
   QTimer* lookup_;
   ConnectionBannerView* banner_;
   chat::InAppNotificationBanner* notification_;
+  QPointer<QWidget> callLayer_;
   QWidget* callPanelFrame_;
   QWidget* callPanel_ = nullptr;
   QWidget* callBar_ = nullptr;

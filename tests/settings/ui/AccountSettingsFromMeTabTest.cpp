@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -260,6 +261,56 @@ private Q_SLOTS:
     QVERIFY(test::clickAsUser(forbidden));
     QTRY_VERIFY(!sheet);
     QCOMPARE(puts(), before + 1);
+  }
+
+  // A default agent confirmed far down a short window leaves the page where the user was; the
+  // page carries no storage row (the Me page has its own) and every row has its icon.
+  void confirmingADefaultAgentKeepsThePlace() {
+    view_->resize(1280, 460);
+    router_->toNamed(QStringLiteral("/settings"));
+    QTRY_VERIFY(settingsPage());
+    auto* settings = registry_->find<settings::UserSettingsService>();
+    QTRY_VERIFY(settings->hasLoadedValues() && !settings->isLoading());
+    QVERIFY(finish(registry_->find<agents::AgentService>()->refreshAgents()));
+    QCoreApplication::processEvents();
+    QVERIFY(!settingsPage()->findChild<SettingsTile*>(QStringLiteral("settingsStorage")));
+    for (auto* tile : settingsPage()->findChildren<SettingsTile*>())
+      QVERIFY2(tile->findChild<QWidget*>(QStringLiteral("leadingIcon")),
+               qPrintable(tile->objectName()));
+    const auto row = [this] {
+      return settingsPage()->findChild<SettingsTile*>(QStringLiteral("chatDefaultAgent"));
+    };
+    auto* scroll = settingsPage()->findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->widget()->height() >= scroll->widget()->sizeHint().height());
+    for (int notch = 0; notch < 30 && scroll->verticalScrollBar()->value() <
+                                          scroll->verticalScrollBar()->maximum();
+         ++notch)
+      QVERIFY(test::wheelAsUser(settingsPage(), -120));
+    const int at = scroll->verticalScrollBar()->value();
+    QVERIFY(at > 0);
+    QTRY_VERIFY(test::pointerReaches(row()));
+    QVERIFY(test::clickAsUser(row()));
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = view_->findChild<QWidget*>(QStringLiteral("chatDefaultAgentSheet"))));
+    QPointer<QWidget> openSheet = sheet;
+    auto* choice = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_1"));
+    QVERIFY(choice);
+    QTRY_VERIFY(test::pointerReaches(choice));
+    QVERIFY(test::clickAsUser(choice));
+    QAbstractButton* confirm = nullptr;
+    QTRY_VERIFY((confirm = view_->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))));
+    QTRY_VERIFY(test::pointerReaches(confirm));
+    QVERIFY(test::clickAsUser(confirm));
+    QTRY_VERIFY(!settings->autoDelegateAgentId().isEmpty());
+    QTRY_VERIFY(!openSheet && !settings->isSaving());
+    QLabel* value = nullptr;
+    QTRY_VERIFY((value = row()->findChild<QLabel*>(QStringLiteral("rowValue"))) &&
+                value->text() != i18n::tr(u"settings_chat_default_agent_none"));
+    QTRY_VERIFY(!view_->findChild<QAbstractButton*>(QStringLiteral("confirmButton")));
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->verticalScrollBar()->value(), at);
+    QVERIFY(test::pointerReaches(row()));
   }
 
   // The switch changes what the user's next fetch of "/users/features" sees; the open page adds

@@ -8,6 +8,7 @@
 #include "core/i18n/Translations.h"
 #include "core/profile/ActivationServer.h"
 #include "core/ui/SettingsSection.h"
+#include "settings/ProfileInstanceWatcher.h"
 #include "settings/ui/InstancesSettingsPage.h"
 
 #include <QDir>
@@ -116,6 +117,40 @@ private Q_SLOTS:
     Q_EMIT page.instanceRows()[4]->tapped();
     QTRY_COMPARE_WITH_TIMEOUT(spawner_->profiles.size(), 2, 5000);
     QCOMPARE(spawner_->profiles[1], QStringLiteral("profile-3"));
+  }
+
+  // The list follows the other windows without an action: an instance that starts or quits, a
+  // profile that signs in, and a section shown again.
+  void rowsFollowTheOtherInstances() {
+    InstancesSettingsPage page(dependencies());
+    page.show();
+    const auto subtitleOf = [&page](const QString& name) {
+      for (core::SettingsTile* row : page.instanceRows())
+        if (row->subtitle().startsWith(name)) return row->subtitle();
+      return QString();
+    };
+    const auto titleOf = [&page](const QString& name) {
+      for (core::SettingsTile* row : page.instanceRows())
+        if (row->subtitle().startsWith(name)) return row->title();
+      return QString();
+    };
+    const QString running = i18n::tr(u"system_instance_running");
+    QTRY_COMPARE_WITH_TIMEOUT(subtitleOf(QStringLiteral("alpha")), QStringLiteral("alpha"), 5000);
+    auto alpha = std::make_unique<core::ActivationServer>();
+    QVERIFY(alpha->start(folder(QStringLiteral("alpha"))));
+    QTRY_COMPARE_WITH_TIMEOUT(subtitleOf(QStringLiteral("alpha")), "alpha · " + running, 5000);
+    signIn(QStringLiteral("profile-2"), QStringLiteral("nickname"), QStringLiteral("Pat"));
+    QTRY_COMPARE_WITH_TIMEOUT(titleOf(QStringLiteral("profile-2")), QStringLiteral("Pat"), 5000);
+    alpha.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(subtitleOf(QStringLiteral("alpha")), QStringLiteral("alpha"), 5000);
+
+    // Shown again, the section reads the list again (this window's own sign-in included).
+    page.hide();
+    signIn(QStringLiteral("work"), QStringLiteral("nickname"), QStringLiteral("Wanda"));
+    QTest::qWait(kProfileChangePauseMs * 2);
+    QCOMPARE(titleOf(QStringLiteral("work")), QStringLiteral("Wendy"));
+    page.show();
+    QTRY_COMPARE_WITH_TIMEOUT(titleOf(QStringLiteral("work")), QStringLiteral("Wanda"), 5000);
   }
 
   // The switches show the controllers' values and change them; without a tray the close switch

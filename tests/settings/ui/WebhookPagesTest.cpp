@@ -9,11 +9,13 @@
 #include "UserPointer.h"
 
 #include "core/ui/OverlayHost.h"
+#include "core/ui/SettingsSection.h"
 #include "settings/ui/SessionWebhooksDialog.h"
 #include "settings/ui/WebhookIntegrationsPage.h"
 
-#include <QCheckBox>
+#include <QCalendarWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -78,6 +80,51 @@ private Q_SLOTS:
     QCOMPARE(QString::fromStdString(bodies[0].dump()),
              QStringLiteral("{\"session_id\":\"s_alice_bob\"}"));
     QVERIFY(!panel->webhooks()[0].expiresAt);
+  }
+
+  // Unticking "never expires" with the switch shows the expiry button; its calendar draws the
+  // days in a colour that stands out from their cells, light and dark.
+  void expiryCalendarIsReadable() {
+    for (const test::ScreenLook& look : test::allScreenLooks()) {
+      test::applyScreenLook(look);
+      auto* host = show(new QWidget, QSize(1000, 800));
+      core::Task<void> dialog = settings::showSessionWebhooksDialog(host, kSession, env_->binder());
+      settings::SessionWebhooksPanel* panel = nullptr;
+      QTRY_VERIFY((panel = window_->findChild<settings::SessionWebhooksPanel*>()));
+      QTRY_VERIFY(!panel->loading());
+      QVERIFY(qobject_cast<core::SettingsSwitch*>(panel->permanentBox()));
+      QTRY_VERIFY(test::pointerReaches(panel->permanentBox()));
+      QVERIFY(test::clickAsUser(panel->permanentBox()));
+      QVERIFY(!panel->permanent());
+      QTRY_VERIFY(test::pointerReaches(panel->expiryButton()));
+      QVERIFY(test::clickAsUser(panel->expiryButton()));
+      QCalendarWidget* calendar = nullptr;
+      QTRY_VERIFY((calendar = window_->findChild<QCalendarWidget*>(
+                       QStringLiteral("webhookExpiryCalendar"))));
+      QTRY_VERIFY(test::pointerReaches(calendar));
+      auto* view = calendar->findChild<QTableView*>();
+      QVERIFY(view);
+      QTest::qWait(400); // the dialog's entrance animation
+      // A day that is neither selected nor out of range: the darkest and lightest pixels of its
+      // cell are the number and the cell.
+      const QImage cells = view->grab().toImage();
+      const QModelIndex cell = view->model()->index(5, 3);
+      const QRect box = view->visualRect(cell).adjusted(2, 2, -2, -2);
+      QVERIFY(!box.isEmpty());
+      const auto lightness = [](QRgb c) { return QColor(c).lightness(); };
+      const int background = lightness(cells.pixel(box.topLeft()));
+      int farthest = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+          farthest = std::max(farthest, std::abs(lightness(cells.pixel(x, y)) - background));
+      QVERIFY2(farthest > 100, qPrintable(QStringLiteral("%1 %2").arg(look.dark).arg(farthest)));
+      QVERIFY(!test::grabScreen(window_.get(), QStringLiteral("settings"),
+                                test::screenName(QStringLiteral("webhook-expiry-picker"), look),
+                                QSize(1000, 800), look.dark)
+                   .isEmpty());
+      window_.reset();
+    }
+    test::applyScreenLook({});
   }
 
   void integrationsListAndOpenTheChat() {

@@ -12,6 +12,7 @@
 #include "calls/CallController.h"
 #include "calls/ui/CallOverlay.h"
 #include "cards/InAppNotificationService.h"
+#include "chat/ui/ChatAppBar.h"
 #include "chat/ui/InAppNotificationBanner.h"
 #include "core/prefs/Preferences.h"
 #include "core/registry/ServiceRegistry.h"
@@ -19,6 +20,8 @@
 #include "core/routes/ui/RouterView.h"
 #include "core/secrets/MemorySecretStore.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/OverlayHost.h"
+#include "core/ui/StandardDialogs.h"
 #include "im/ImService.h"
 #include "im/connection/ImAuthLink.h"
 #include "startup/AuthSessionWiring.h"
@@ -29,6 +32,7 @@
 #include "startup/ui/ConnectionBannerView.h"
 #include "store/LocalDb.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -241,6 +245,85 @@ private Q_SLOTS:
     calls->currentCall = std::nullopt;
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.callBar()) && !shown(overlay.callPanel()), 2000);
     startup::uninstallCallScreens();
+  }
+
+  // A minimised call moves the chat down below its bar: the chat's back arrow and menu take their
+  // presses (the menu is not the bar's hang-up). A sheet opened during a call lies under the call
+  // panel, whose hang-up stays in reach; the agent call card dims the whole window.
+  void callViewsLeaveTheChatUsable() {
+    QVERIFY(signIn());
+    auto* calls = registry_->put(new calls::CallController, core::PutOptions{QString(), true});
+    startup::feedRootCallSlot(*calls);
+    startup::installCallScreens(*registry_);
+    core::Router router(*registry_, startup::appRoutes());
+    core::Router::setRoot(&router);
+    auto* view = new core::RouterView(router);
+    startup::AppRootOverlay overlay(view, *registry_);
+    core::OverlayHost::install(&overlay);
+    router.toNamed(QStringLiteral("/chat"),
+                   QVariantMap{{"session_id", "s_ada"}, {"title", "Ada"}, {"type", "private"}});
+    overlay.resize(1280, 800);
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    chat::ChatAppBar* bar = nullptr;
+    QTRY_VERIFY((bar = view->findChild<chat::ChatAppBar*>()));
+    calls::CallSession call;
+    call.callId = QStringLiteral("c1");
+    call.peerName = QStringLiteral("Ada");
+    call.state = calls::CallState::active;
+    calls->currentCall = call;
+    calls->minimized = true;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.callBar()), 2000);
+    QTRY_VERIFY(test::pointerReaches(bar->backButton()));
+    QVERIFY(test::pointerReaches(bar->menuButton()));
+    QSignalSpy menu(bar, &chat::ChatAppBar::menuRequested);
+    QVERIFY(test::clickAsUser(bar->menuButton()));
+    QCOMPARE(menu.count(), 1);
+    QVERIFY(calls->currentCall.value().has_value());
+    QCOMPARE(calls->currentCall.value()->state, calls::CallState::active);
+    for (const test::ScreenLook& look : {test::ScreenLook{false}, test::ScreenLook{true}}) {
+      test::applyScreenLook(look);
+      QVERIFY(!test::grabScreen(&overlay, QStringLiteral("calls"),
+                                QStringLiteral("minimized-call-over-chat"), QSize(1280, 800),
+                                look.dark)
+                   .isEmpty());
+    }
+    test::applyScreenLook({});
+
+    calls->minimized = false;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay.callPanel()), 2000);
+    core::Task<bool> asking =
+        core::showConfirmDialog(&overlay, QStringLiteral("Leave?"), QStringLiteral("Chat"));
+    QTRY_VERIFY(overlay.findChild<QAbstractButton*>(QStringLiteral("confirmButton")));
+    QAbstractButton* hangUp = nullptr;
+    QTRY_VERIFY((hangUp = overlay.callPanel()->findChild<QAbstractButton*>(
+                     QStringLiteral("call_control_hangUp"))));
+    QTRY_VERIFY(test::pointerReaches(hangUp));
+
+    // The agent card's backdrop is the window's, not a panel's.
+    call.isAgentCall = true;
+    call.delegationMode = calls::DelegationMode::aiDelegated;
+    calls->currentCall = call;
+    QTRY_VERIFY(overlay.layout().callPanelDims);
+    QWidget* card = nullptr;
+    QTRY_VERIFY((card = overlay.findChild<QWidget*>(QStringLiteral("agent_call_card"))));
+    QTRY_VERIFY(test::pointerReaches(card));
+    QCOMPARE(overlay.layout().callPanel, std::optional(QRect(0, 0, 1280, 800)));
+    for (const test::ScreenLook& look : {test::ScreenLook{false}, test::ScreenLook{true}}) {
+      test::applyScreenLook(look);
+      const QString file = test::grabScreen(&overlay, QStringLiteral("calls"),
+                                            QStringLiteral("agent-call-card-over-chat"),
+                                            QSize(1280, 800), look.dark);
+      QVERIFY(!file.isEmpty());
+      // A corner of the window is the dimmed page, not a lighter panel around the card.
+      const QImage picture(file);
+      QVERIFY(QColor(picture.pixel(4, picture.height() / 2)).lightness() < 140);
+    }
+    test::applyScreenLook({});
+    calls->currentCall = std::nullopt;
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.callBar()) && !shown(overlay.callPanel()), 2000);
+    startup::uninstallCallScreens();
+    core::Router::setRoot(nullptr);
   }
 
   // The home shell under the banner and a notification.
