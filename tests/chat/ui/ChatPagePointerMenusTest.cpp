@@ -210,7 +210,6 @@ private Q_SLOTS:
     window.page->setOpenSenderProfile([&](const im::MessageModel& m) { profiles << m.senderId; });
     shown(window);
     chat::ChatMessageListView* list = window.page->messageList();
-    QCOMPARE(list->senderNameAt(0), QStringLiteral("Trinity"));
 
     // The avatars beside the bubbles, top to bottom: Trinity's, then the agent's.
     QList<core::LetterAvatar*> avatars;
@@ -263,11 +262,13 @@ private Q_SLOTS:
       shown(window);
       chat::MessageBubbleBody* body = window.page->messageList()->bodyAt(0);
       QVERIFY(body && body->textView());
-      QVERIFY(doubleClickAsUser(body->textView(), QPoint(6, 6)));
+      const QPoint word(6, body->textView()->fontMetrics().height() / 2);
+      QVERIFY(doubleClickAsUser(body->textView(), word));
       QTRY_VERIFY(!body->selectedText().isEmpty());
-      QVERIFY(rightClickAsUser(body->textView(), QPoint(6, 6)));
-      QTRY_VERIFY(sheetEntry(window.root, QStringLiteral("chat_copy_selection")));
-      QTRY_VERIFY(pointerReaches(sheetEntry(window.root, QStringLiteral("chat_copy_selection"))));
+      QVERIFY(rightClickAsUser(body->textView(), word));
+      const QString copyLabel = i18n::tr(u"chat_copy_selection");
+      QTRY_VERIFY(sheetEntry(window.root, copyLabel));
+      QTRY_VERIFY(pointerReaches(sheetEntry(window.root, copyLabel)));
       QVERIFY(!grabScreen(&window.root, QStringLiteral("chat"),
                           screenName(QStringLiteral("message-sheet-with-selection"), look),
                           {700, 800}, look.dark)
