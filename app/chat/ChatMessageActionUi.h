@@ -22,6 +22,9 @@ struct ChatMessageMenuFlags {
   bool canForward = false;
   bool canReply = false;
   bool canRevoke = false;
+  // The part of the message's text selected when the menu was asked for; not empty: the menu
+  // offers to copy it, first.
+  QString selectedText;
 };
 
 struct ChatMessageActionUi {

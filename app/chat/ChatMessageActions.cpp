@@ -90,6 +90,11 @@ core::Task<void> ChatActionHandler::showMessageMenu(ChatMessageActionUi ui,
     co_await std::move(copy);
     break;
   }
+  case ChatMessageMenuAction::copySelection: {
+    auto copy = copyText(ui, flags.selectedText);
+    co_await std::move(copy);
+    break;
+  }
   case ChatMessageMenuAction::reply:
     chat.startReply(message);
     break;

@@ -8,7 +8,8 @@
 namespace yorb::chat {
 
 bool anyMenuEntry(const ChatMessageMenuFlags& flags) {
-  return flags.canCopy || flags.canForward || flags.canReply || flags.canRevoke;
+  return flags.canCopy || flags.canForward || flags.canReply || flags.canRevoke ||
+         !flags.selectedText.isEmpty();
 }
 
 ChatMessageMenuFlags messageMenuFlags(const ChatController& controller, qsizetype index) {

@@ -15,7 +15,8 @@
 namespace yorb::chat {
 
 // The message menu's choices in menu order; a dismissed menu yields none.
-enum class ChatMessageMenuAction { forward, selectMultiple, copy, reply, revoke };
+// copySelection copies the text that was selected in the message when the menu opened.
+enum class ChatMessageMenuAction { forward, selectMultiple, copy, reply, revoke, copySelection };
 
 // One transcript message for all forwarded messages, or one new message per forwarded message.
 enum class ChatForwardMode { merged, separate };

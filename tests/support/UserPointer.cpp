@@ -3,6 +3,7 @@
 #ifdef YORB_TEST_WIDGETS
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
@@ -36,6 +37,69 @@ bool clickAsUser(QWidget* widget, QPoint pos, Qt::MouseButton button) {
   // A popup that is open takes the press, as the window system hands it over.
   QTest::mousePress(window, button, {}, at);
   QTest::mouseRelease(window, button, {}, at);
+  QCoreApplication::processEvents();
+  return true;
+}
+
+namespace {
+
+// Counts the context menu events the window system's pointer brings while it lives.
+class ContextMenuWatch : public QObject {
+public:
+  ContextMenuWatch() { qApp->installEventFilter(this); }
+  ~ContextMenuWatch() override { qApp->removeEventFilter(this); }
+  int seen = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    // One event travels up the parents; count the first delivery only.
+    if (event->type() == QEvent::ContextMenu && event != last_) {
+      last_ = event;
+      ++seen;
+    }
+    return false;
+  }
+
+private:
+  QEvent* last_ = nullptr;
+};
+
+} // namespace
+
+bool rightClickAsUser(QWidget* widget, QPoint pos) {
+  QWindow* window = nullptr;
+  QPoint at;
+  if (!locate(widget, pos, &window, &at)) {
+    qWarning("rightClickAsUser: the widget is not in a shown window at that point");
+    return false;
+  }
+  ContextMenuWatch watch;
+  QTest::mousePress(window, Qt::RightButton, {}, at);
+  QTest::mouseRelease(window, Qt::RightButton, {}, at);
+  QCoreApplication::processEvents();
+  if (watch.seen == 0) {
+    // A platform whose window sent none: the menu request a window system sends with a click.
+    QWidget* top = widget->window();
+    QWidget* target = top->childAt(at);
+    if (!target) target = top;
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, target->mapFrom(top, at),
+                           top->mapToGlobal(at));
+    QApplication::sendEvent(target, &menu);
+    QCoreApplication::processEvents();
+  }
+  return true;
+}
+
+bool longPressAsUser(QWidget* widget, QPoint pos, int holdMs) {
+  QWindow* window = nullptr;
+  QPoint at;
+  if (!locate(widget, pos, &window, &at)) {
+    qWarning("longPressAsUser: the widget is not in a shown window at that point");
+    return false;
+  }
+  QTest::mousePress(window, Qt::LeftButton, {}, at);
+  QTest::qWait(holdMs);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, at);
   QCoreApplication::processEvents();
   return true;
 }

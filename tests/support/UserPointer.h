@@ -18,6 +18,15 @@ namespace yorb::test {
 [[nodiscard]] bool clickAsUser(QWidget* widget, QPoint pos = {},
                                Qt::MouseButton button = Qt::LeftButton);
 
+// A right click at `pos` (the centre when null): the press and the release through the window,
+// which sends the context menu event as it does for a real pointer (on the press here, on the
+// release where the platform asks for it). Returns false, as clickAsUser does.
+[[nodiscard]] bool rightClickAsUser(QWidget* widget, QPoint pos = {});
+
+// A press held still at `pos` (the centre when null) for `holdMs`, then released, through the
+// window; timers run meanwhile, so a long press fires before the release.
+[[nodiscard]] bool longPressAsUser(QWidget* widget, QPoint pos = {}, int holdMs = 700);
+
 // A finger's tap at `pos` (the centre when null) on a touch screen, through the window: where no
 // widget takes touches, the window system's mouse events follow, marked as coming from the touch
 // screen.

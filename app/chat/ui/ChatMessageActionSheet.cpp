@@ -116,13 +116,16 @@ ChatMessageActionSheet::ChatMessageActionSheet(ChatMessageMenuFlags flags,
     entries_.append(row);
     return row;
   };
+  add(!flags.selectedText.isEmpty(), theme::AppIcon::copy, u"chat_copy_selection",
+      ChatMessageMenuAction::copySelection, std::nullopt);
   if (MessageActionRow* forward = add(flags.canForward, theme::AppIcon::share, u"chat_forward",
                                       ChatMessageMenuAction::forward, std::nullopt))
     forward->setLongPress(std::move(onForwardLongPress));
   add(flags.canForward, theme::AppIcon::checkCircle, u"chat_forward_select_multiple",
       ChatMessageMenuAction::selectMultiple, std::nullopt);
   add(flags.canCopy, theme::AppIcon::copy, u"chat_copy", ChatMessageMenuAction::copy, std::nullopt);
-  add(flags.canReply, theme::AppIcon::edit, u"chat_reply", ChatMessageMenuAction::reply, std::nullopt);
+  add(flags.canReply, theme::AppIcon::edit, u"chat_reply", ChatMessageMenuAction::reply,
+      std::nullopt);
   add(flags.canRevoke, theme::AppIcon::deleteForever, u"chat_revoke", ChatMessageMenuAction::revoke,
       t.colors.error);
   column->addWidget(new Divider);

@@ -1,9 +1,9 @@
 #pragma once
 
-// The bottom sheet of actions on one message: forward, select multiple, copy, reply and revoke
-// (each only when its flag is set), a divider and cancel. Choosing an entry closes the sheet with
-// that action; cancel and dismissal close it with none. A long press on forward runs its own
-// callback and leaves the sheet open.
+// The bottom sheet of actions on one message: copy of the selected text (when some is), forward,
+// select multiple, copy, reply and revoke (each only when its flag is set), a divider and cancel.
+// Choosing an entry closes the sheet with that action; cancel and dismissal close it with none. A
+// long press on forward runs its own callback and leaves the sheet open.
 
 #include "chat/ChatMessageActionUi.h"
 #include "core/async/Task.h"

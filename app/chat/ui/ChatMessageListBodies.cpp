@@ -343,13 +343,8 @@ bool ChatMessageListView::eventFilter(QObject* watched, QEvent* event) {
           remeasuring_ = false;
         });
       }
-    } else if (event->type() == QEvent::MouseButtonRelease &&
-               qobject_cast<core::LetterAvatar*>(watched)) {
-      const auto row = cache_.constFind(key.toString());
-      if (row != cache_.cend() && !(*row)->self &&
-          ((*row)->senderType == 1 || (*row)->senderType == 2))
-        Q_EMIT senderTapped((*row)->index);
-      return true;
+    } else if (qobject_cast<core::LetterAvatar*>(watched)) {
+      if (senderAvatarEvent(key.toString(), event)) return true;
     }
   }
   return QAbstractScrollArea::eventFilter(watched, event);

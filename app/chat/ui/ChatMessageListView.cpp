@@ -489,6 +489,12 @@ void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
       return;
     }
   }
+  // The sender's name line: a tap opens the profile, a long press mentions.
+  if (event->button() == Qt::LeftButton && !c_.selectionMode())
+    if (const Row* sender = senderLineAt(event->position().toPoint())) {
+      holdSender(sender->key);
+      return;
+    }
   // In selection mode a tap on a forwardable message (its bodies let pointers through) toggles it.
   if (c_.selectionMode() && event->button() == Qt::LeftButton) {
     const int index = messageIndexAt(event->position().toPoint());
@@ -502,6 +508,11 @@ void ChatMessageListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event) {
+  if (!c_.selectionMode())
+    if (const Row* sender = senderLineAt(event->pos())) {
+      mentionSender(sender->key);
+      return;
+    }
   const int index = messageIndexAt(event->pos());
   if (index < 0) return;
   // The secondary gesture: in selection mode it toggles like a tap, else it opens the menu.

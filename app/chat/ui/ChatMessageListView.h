@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPropertyNotifier>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -67,8 +68,10 @@ public:
 Q_SIGNALS:
   void retryRequested(const QString& clientMsgId, const QString& msgId);
   void menuRequested(int messageIndex, QPoint globalPos);
-  // A tap on the avatar of another user's or an agent's message.
+  // A tap on the avatar or the name of another user's or an agent's message.
   void senderTapped(int messageIndex);
+  // A long press or a right click on the avatar or the name of a user's or an agent's message.
+  void senderMentioned(int messageIndex);
   // A tap on the audit badge of an own message sent with turn audit.
   void auditTapped(int messageIndex);
 
@@ -78,6 +81,7 @@ protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent*) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -115,6 +119,16 @@ private:
   void subscribeSelectionFlags();
   void repaintMessageRow(const QString& key);
   void updateScrollRange();
+  // Senders (ChatMessageListSenders.cpp): the avatar and the name line of a bubble row as one
+  // gesture target: a tap opens the profile, a long press or a right click mentions.
+  QRectF senderLineRect(const Row& row) const;
+  const Row* senderLineAt(QPoint viewportPoint) const;
+  void holdSender(const QString& key);
+  // The tap that ends a hold on a sender; false when the hold had turned into a long press.
+  bool releaseSender(const QString& key);
+  void tapSender(const QString& key);
+  void mentionSender(const QString& key);
+  bool senderAvatarEvent(const QString& key, QEvent* event);
   double fontScale() const;
 
   ChatController& c_;
@@ -136,6 +150,9 @@ private:
   QString quickBindAgent_;
   std::vector<QPropertyNotifier> notifiers_;
   std::vector<QPropertyNotifier> selectionNotifiers_;
+  QTimer* senderHold_ = nullptr;
+  QString heldSender_; // the row key of the sender being pressed, empty when none
+  bool senderLongPressed_ = false;
 };
 
 } // namespace yorb::chat

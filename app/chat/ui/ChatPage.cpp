@@ -12,6 +12,7 @@
 #include "chat/ChatPageRules.h"
 #include "chat/ChatViewportDelegate.h"
 #include "chat/ComposerEditing.h"
+#include "chat/MessageRowLabels.h"
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatComposerArea.h"
 #include "chat/composer/ui/ComposerSectionViews.h"
@@ -25,6 +26,7 @@
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ForwardTargetSheet.h"
+#include "chat/ui/MessageBubbleBody.h"
 #include "core/appearance/ChatBackgroundService.h"
 #include "core/i18n/Translations.h"
 #include "core/images/NetworkImageLoader.h"
@@ -116,6 +118,18 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
     const ChatMessageView& view = c_.messageView();
     if (openSenderProfile_ && index >= 0 && index < view.size())
       openSenderProfile_(view.messages.at(index));
+  });
+  connect(list_, &ChatMessageListView::senderMentioned, this, [this](int index) {
+    const ChatMessageView& view = c_.messageView();
+    if (index < 0 || index >= view.size()) return;
+    const im::MessageModel& m = view.messages.at(index);
+    const bool self = c_.bubbleFlagsAt(index).self;
+    const QString speaker = messageSpeakerId(m);
+    const QString before = c_.composerText().text();
+    c_.mentionMember(self, speaker, c_.senderDisplayName(c_.isGroup(), self, speaker, m.senderType),
+                     m.senderType);
+    // The caret stays after the mention, so that what is typed next follows it.
+    if (c_.composerText().text() != before) c_.composerFocus().requestFocus();
   });
   connect(list_, &ChatMessageListView::auditTapped, this, [this](int index) {
     const ChatMessageView& view = c_.messageView();
@@ -344,7 +358,10 @@ void ChatPage::mouseReleaseEvent(QMouseEvent* event) {
 void ChatPage::showMessageMenu(int messageIndex) {
   const ChatMessageView& view = c_.messageView();
   if (messageIndex < 0 || messageIndex >= view.size()) return;
-  const ChatMessageMenuFlags flags = messageMenuFlags(c_, messageIndex);
+  ChatMessageMenuFlags flags = messageMenuFlags(c_, messageIndex);
+  // Taken now: the sheet takes the focus, which clears the selection.
+  if (const MessageBubbleBody* body = list_->bodyAt(messageIndex))
+    flags.selectedText = body->selectedText();
   if (!anyMenuEntry(flags)) return;
   // One menu at a time: the message actions hold the menu's key while it is open.
   auto menu = ChatActionHandler::showMessageMenu(chatMessageActionUi(this), flags, c_,

@@ -353,6 +353,7 @@ QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {
       selection_ = wrapper;
       view = wrapper;
     }
+    if (selection_) selection_->handContextMenuOn();
     watchPointer(view);
     return view;
   }
@@ -361,6 +362,7 @@ QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {
   text_ = text;
   if (!s.isFinal()) return text; // streaming: plain, not selectable
   auto* wrapper = new SelectableMessageText(text, selectable, cleared);
+  wrapper->handContextMenuOn();
   selection_ = wrapper;
   watchPointer(wrapper);
   return wrapper;
@@ -383,6 +385,10 @@ bool MessageBubbleBody::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+QString MessageBubbleBody::selectedText() const {
+  return selection_ ? selection_->selectedText() : QString();
 }
 
 void MessageBubbleBody::openViewer() {

@@ -56,6 +56,9 @@ public:
   QWidget* box() const;
   MessageTextView* textView() const { return text_; }
   SelectableMessageText* selection() const { return selection_; }
+  // What is selected in the text now, empty when nothing is: the message menu offers to copy it.
+  // A right click anywhere on the body is the row's: the texts inside show no menu of their own.
+  QString selectedText() const;
   QWidget* expandButton() const { return expand_; }
   // Opens the long-message viewer with the full text.
   void openViewer();

@@ -225,7 +225,7 @@ void MessageTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void MessageTextView::contextMenuEvent(QContextMenuEvent* event) {
-  if (!selectable_) {
+  if (!selectable_ || menuHandedOn_) {
     event->ignore();
     return;
   }

@@ -27,6 +27,9 @@ public:
 
   void setSelectable(bool selectable);
   bool isSelectable() const { return selectable_; }
+  // Inside a message bubble the right click is the bubble's: its action sheet offers the copy of
+  // the selection, so the text shows no menu of its own and passes the request on.
+  void setContextMenuHandedOn(bool handedOn) { menuHandedOn_ = handedOn; }
   MessageSelectionStatus selectionStatus() const;
   QString selectedText() const;
   // [start, end) in the text; for the menu's select-all and for tests.
@@ -67,6 +70,7 @@ private:
   QTextCursor cursor_;
   bool hasCaret_ = false;
   bool selectable_ = false;
+  bool menuHandedOn_ = false;
   bool dragging_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "chat/ui/MessageTextView.h"
 
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace yorb::chat {
@@ -69,6 +70,21 @@ QList<MessageTextView*> SelectableMessageText::texts() const {
   QList<MessageTextView*> found = child_->findChildren<MessageTextView*>();
   if (auto* self = qobject_cast<MessageTextView*>(child_)) found.prepend(self);
   return found;
+}
+
+QString SelectableMessageText::selectedText() const {
+  if (!enabled_) return {};
+  if (area_) return area_->selectedText();
+  QStringList parts;
+  for (MessageTextView* text : texts())
+    if (const QString part = text->selectedText(); !part.isEmpty()) parts << part;
+  return parts.join(u'\n');
+}
+
+void SelectableMessageText::handContextMenuOn() {
+  for (MessageTextView* text : texts())
+    text->setContextMenuHandedOn(true);
+  if (area_) area_->setContextMenuHandedOn(true);
 }
 
 void SelectableMessageText::setSelectionEnabled(bool enabled) {

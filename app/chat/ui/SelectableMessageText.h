@@ -52,6 +52,10 @@ public:
   // Turns selection on or off for the texts inside (off clears what is selected).
   void setSelectionEnabled(bool enabled);
   MessageSelectionNotifier* notifier() const { return notifier_; }
+  // The selected text, empty when none.
+  QString selectedText() const;
+  // The texts inside show no menu of their own and pass the right click on to the message.
+  void handContextMenuOn();
   // The selection over rich content (a rendered Markdown body); none for plain texts.
   richtext::ChatTextSelectionArea* area() const { return area_; }
   const MessageSelectionTracker& tracker() const { return tracker_; }

@@ -12,6 +12,7 @@
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -377,6 +378,18 @@ void ConversationTile::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (actions_.openTile) actions_.openTile(item);
+}
+
+void ConversationTile::contextMenuEvent(QContextMenuEvent* event) {
+  // The desktop's secondary click opens what a long press opens, where the pointer is.
+  longPress_->stop();
+  pressed_ = false;
+  const ConversationItemPtr item = item_;
+  if (!item || !actions_.showItemMenu) {
+    event->ignore();
+    return;
+  }
+  actions_.showItemMenu(item, event->globalPos());
 }
 
 void ConversationTile::hideEvent(QHideEvent*) {

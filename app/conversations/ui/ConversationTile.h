@@ -23,7 +23,8 @@ namespace yorb::conversations {
 
 class ConversationTileTexts;
 
-// What a tile does on a tap, an avatar tap and a long press, and the live markers it shows.
+// What a tile does on a tap, an avatar tap and a long press (or a right click), and the live
+// markers it shows.
 struct ConversationTileActions {
   std::function<void(const ConversationItemPtr&)> openTile;
   std::function<void(const ConversationItemPtr&)> openProfile;
@@ -73,6 +74,7 @@ protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent*) override;
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent*) override;

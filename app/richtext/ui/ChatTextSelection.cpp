@@ -282,8 +282,9 @@ bool ChatTextSelectionArea::eventFilter(QObject* watched, QEvent* event) {
     return doubleClick(widget, mouse);
   }
   case QEvent::ContextMenu: {
-    // Over a selection the text's own menu; elsewhere the message's.
-    if (!enabled_ || !hasSelection()) return false;
+    // Over a selection the text's own menu (unless the message's menu copies it); elsewhere the
+    // message's.
+    if (!enabled_ || menuHandedOn_ || !hasSelection()) return false;
     auto* menuEvent = static_cast<QContextMenuEvent*>(event);
     if (hitAt(root_->mapFromGlobal(QPointF(menuEvent->globalPos()))).flow < 0) return false;
     showMenu(menuEvent->globalPos());

@@ -52,6 +52,9 @@ public:
 
   QWidget* root() const { return root_; }
   void setEnabled(bool enabled);
+  // Inside a message bubble the right click is the bubble's (its menu offers the copy of the
+  // selection): the area shows no menu of its own and lets the request pass on.
+  void setContextMenuHandedOn(bool handedOn) { menuHandedOn_ = handedOn; }
   bool isEnabled() const { return enabled_; }
   TextSelectionStatus status() const;
   QString selectedText() const;
@@ -89,6 +92,7 @@ private:
 
   QWidget* root_;
   bool enabled_;
+  bool menuHandedOn_ = false;
   QList<SelectableFlow> flows_;
   Point anchor_;
   Point focus_;

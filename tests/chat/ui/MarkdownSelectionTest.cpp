@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -148,22 +147,14 @@ private Q_SLOTS:
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), expected);
 
-    // The menu over the selection copies it too, and keeps the selection while it is open.
-    QApplication::clipboard()->clear();
-    // A right click over the selection leaves it as it is and opens the text's menu.
+    // A right click over the selection leaves it as it is and shows no menu of the text's own:
+    // the request goes on to the message, whose sheet copies what the body reports selected.
     const QPoint menuAt = pointOf(para, from + 3);
-    QVERIFY(test::clickAsUser(para.owner, menuAt, Qt::RightButton));
+    QVERIFY(test::rightClickAsUser(para.owner, menuAt));
     QCOMPARE(area->status(), richtext::TextSelectionStatus::uncollapsed);
     QCOMPARE(holder_->presses, 0);
-    QMenu* menu = nullptr;
-    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
-    const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size(), 2);
-    QVERIFY(actions.at(0)->isEnabled());
-    actions.at(0)->trigger();
-    menu->close();
-    QCOMPARE(QApplication::clipboard()->text(), expected);
-    QCOMPARE(area->status(), richtext::TextSelectionStatus::uncollapsed);
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(body->selectedText(), expected);
 
     // A click elsewhere clears it, and the bubble switches selection off again.
     QVERIFY(test::clickAsUser(elsewhere_));

@@ -7,14 +7,18 @@
 #include "UserPointer.h"
 
 #include "chat/ChatDraftRegistry.h"
+#include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationTileSlide.h"
 #include "conversations/ui/AnimatedConversationList.h"
+#include "conversations/ui/ConversationSheets.h"
 #include "conversations/ui/ConversationThreadTile.h"
 #include "conversations/ui/ConversationTile.h"
 #include "conversations/ui/ConversationsTabPage.h"
 #include "conversations/ui/NavCountBadgeIcon.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/LetterAvatar.h"
+#include "core/ui/ModalRoute.h"
+#include "core/ui/OverlayHost.h"
 
 #include <QAction>
 #include <QLabel>
@@ -175,6 +179,40 @@ private Q_SLOTS:
     // A tap opens the conversation.
     QVERIFY(clickAsUser(f.tile("session:g_team"), QPoint(300, 40)));
     QCOMPARE(f.opened, QStringList{"session:g_team"});
+  }
+
+  // A right click on a tile opens the tile's menu (what a long press opens) with the pointer's
+  // position, and opens no conversation.
+  void rightClickOpensTheTileMenu() {
+    TabFixture f(showcase(false));
+    core::OverlayHost::install(f.page.get());
+    conversations::ConversationItemActions::Environment env;
+    env.hasFriendService = false;
+    conversations::ConversationItemActions actions(*f.h.list, *f.h.chat.im, f.page->texts(), env);
+    QList<std::pair<QString, QPoint>> menus;
+    f.page->setShowItemMenu(
+        [&](const conversations::ConversationItemPtr& item, const QPoint& globalPos) {
+          menus.append({item->key, globalPos});
+          conversations::showItemMenu(f.page.get(), actions, item);
+        });
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.page.get()));
+    ConversationTile* team = f.tile("session:g_team");
+    QVERIFY(team && pointerReaches(team, QPoint(300, 40)));
+    QVERIFY(rightClickAsUser(team, QPoint(300, 40)));
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus[0].first, QStringLiteral("session:g_team"));
+    QCOMPARE(menus[0].second, team->mapToGlobal(QPoint(300, 40)));
+    QVERIFY(f.opened.isEmpty());
+    core::OverlayHost* host = core::OverlayHost::root();
+    QVERIFY(host);
+    QTRY_VERIFY(!host->entries().isEmpty());
+    QVERIFY(!grabScreen(f.page.get(), QStringLiteral("conversations"),
+                        screenName(QStringLiteral("tile-right-click-menu"), {}), {700, 800}, false)
+                 .isEmpty());
+    for (QWidget* entry : host->entries())
+      if (auto* route = qobject_cast<core::ModalRoute*>(entry)) route->dismiss();
+    QTRY_VERIFY(host->entries().isEmpty());
   }
 
   // The session of the fifth tile gets a message: it moves to the top after the hold window and
