@@ -25,8 +25,9 @@ CallController::CallController(Setup setup, QObject* parent)
       isFeatureEnabled_(std::move(setup.isFeatureEnabled)),
       keepAwake_(setup.keepAwake ? std::move(setup.keepAwake) : KeepAwake::platform()),
       roomClient_(setup.roomClient ? std::move(setup.roomClient) : RoomClient::platform()),
-      socketState_(std::move(setup.socketState)), callTimer_(nowMs_), startWatchdog_(timers_),
-      listenWatchdog_(timers_), micProbeTimer_(timers_), aiGoneTimer_(timers_) {
+      socketState_(std::move(setup.socketState)), serviceSender_(std::move(setup.serviceSender)),
+      callTimer_(nowMs_), startWatchdog_(timers_), listenWatchdog_(timers_),
+      micProbeTimer_(timers_), aiGoneTimer_(timers_) {
   revisionCounter_ = currentCall.addNotifier([this] {
     ++callRevision_;
     const std::optional<CallSession>& call = currentCall.value();
@@ -206,7 +207,11 @@ void CallController::armStartWatchdog(const QString& fireLabel) {
     const bool inCall = hasActiveCall();
     logDiag(QStringLiteral("%1callId=%2 isEmpty=%3 isInCall=%4")
                 .arg(fireLabel, callId, boolText(callId.isEmpty()), boolText(inCall)));
-    if (inCall && callId.isEmpty()) endCall();
+    if (!inCall || !callId.isEmpty()) return;
+    // Hung up as the user would: the service may have made the call and lost only its grant,
+    // which, when it still comes, is then hung up as well.
+    hangUp(frameSender());
+    core::requestToast(i18n::tr(u"call_start_no_answer"));
   });
 }
 

@@ -61,6 +61,9 @@ struct CallControllerSetup {
   std::shared_ptr<KeepAwake> keepAwake;
   std::shared_ptr<RoomClient> roomClient;
   std::function<CallSocketState()> socketState;
+  // The chat socket for frames no screen hands a sender to: the end of a call that a new ring
+  // replaces before the user did anything with it. The registration fills it.
+  CallFrameSender serviceSender;
 };
 
 class CallController : public QObject {
@@ -138,8 +141,8 @@ public:
   // Nothing when the value is the one applied last; else applies it and waits for the platform.
   core::Task<void> setKeepAwake(bool on);
   // Arms the 45 s guard of a call the user started towards an agent (a running one is replaced).
-  // When it fires it logs `fireLabel` with the call id, and ends a live call whose id is still
-  // empty.
+  // When it fires it logs `fireLabel` with the call id, and hangs up a live call whose id is
+  // still empty, telling the user.
   void armStartWatchdog(const QString& fireLabel);
   // Arms the 10 s guard of a listen to `callId` (a running one is replaced): when that call is
   // still current and still connecting, the listen failed and the record goes at once.
@@ -240,6 +243,19 @@ private:
   // A connection whose call is gone: its room goes, nothing else happens.
   void dropRoomConnection(const std::shared_ptr<Room>& room);
   void failRoomConnection(const QString& error);
+  // How a call this client drops on its own ends at the service.
+  enum class CallDrop { declined, left, hungUp };
+  // Tells the service that `call` ends here: a ringing call is declined; a call an agent handles
+  // for the user is left (handed back first when taken over), so the agent goes on with it;
+  // any other call is hung up. A standby record was never joined: nothing is sent for it.
+  CallDrop tellServiceDropped(const CallSession& call, const CallFrameSender& send);
+  // `call:hangup`; a started call the service has not named yet is hung up again once it does.
+  void sendHangUp(const CallSession& call, const CallFrameSender& send);
+  // The stored sender, else the setup's.
+  CallFrameSender frameSender() const { return sender_ ? sender_ : serviceSender_; }
+  // A ring for another call while `call` is live: the service is told, its media goes and the
+  // user learns why.
+  void dropForNewRing(const CallSession& call);
   struct AgentCallStart;
   core::Task<void> startAgentCall(const AgentCallStart& start, QString agentId, QString agentName,
                                   CallFramePayload payload, CallFrameSender send);
@@ -253,6 +269,7 @@ private:
   std::shared_ptr<KeepAwake> keepAwake_;
   std::shared_ptr<RoomClient> roomClient_;
   std::function<CallSocketState()> socketState_;
+  CallFrameSender serviceSender_;
 
   bool keepAwakeOn_ = false;
   std::shared_ptr<Room> room_;

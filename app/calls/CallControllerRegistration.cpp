@@ -18,6 +18,11 @@ CallController* registerCallController(core::ServiceRegistry& registry, CallCont
       return im ? CallSocketState{im->isConnected(), im->isAuthenticated()} : CallSocketState{};
     };
   }
+  if (!setup.serviceSender) {
+    setup.serviceSender = [registry = &registry](const json::Json& frame) {
+      if (auto* im = registry->find<im::ImService>()) im->send(frame, /*requireAuth=*/true);
+    };
+  }
   core::PutOptions options;
   options.permanent = true;
   auto* controller =

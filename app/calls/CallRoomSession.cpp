@@ -135,9 +135,18 @@ core::Task<void> CallController::connectRoom(QString url, QString token) {
   applyPendingMode();
 }
 
+// The service hears of it too: otherwise it keeps the user in a call the screen has dropped.
+// Where an agent handles the call the user only stops listening, and the agent goes on.
 void CallController::failRoomConnection(const QString& error) {
   sendClientDiag(QStringLiteral("room_connect_error"), error);
   logDiag(QStringLiteral("room_connect_error err=") + error);
+  const std::optional<CallSession> call = currentCall.value();
+  if (call && tellServiceDropped(*call, frameSender()) == CallDrop::left) {
+    core::requestToast(i18n::tr(u"call_listen_failed"));
+    releaseMedia();
+    setCall(std::nullopt);
+    return;
+  }
   core::requestToast(i18n::tr(u"call_mic_failed"));
   endCall();
 }

@@ -68,8 +68,47 @@ void CallController::onRing(const json::Json& payload) {
   call.isAgentCall = false;
   logDiag(QStringLiteral("call_ring callId=%1 callerId=%2 callMode=%3")
               .arg(call.callId, call.peerId, QString::number(call.callModeCode)));
+  const std::optional<CallSession> current = currentCall.value();
+  if (current && current->state != CallState::ended && current->callId != call.callId)
+    dropForNewRing(*current);
   beginCall(std::move(call));
   scheduleIncomingCallDialog();
+}
+
+CallController::CallDrop CallController::tellServiceDropped(const CallSession& call,
+                                                            const CallFrameSender& send) {
+  if (call.state == CallState::ringing) {
+    sendCallFrame(send, "call:reject",
+                  {{"call_id", call.callId}, {"reason", QStringLiteral("rejected")}});
+    return CallDrop::declined;
+  }
+  if (!call.isAgentCall && call.delegationMode != DelegationMode::human) {
+    if (call.state == CallState::humanActive)
+      sendCallFrame(send, "call:hand_back", {{"call_id", call.callId}});
+    if (!standby.value()) sendCallFrame(send, "call:leave", {{"call_id", call.callId}});
+    return CallDrop::left;
+  }
+  sendHangUp(call, send);
+  return CallDrop::hungUp;
+}
+
+void CallController::sendHangUp(const CallSession& call, const CallFrameSender& send) {
+  sendCallFrame(send, "call:hangup", {{"call_id", call.callId}});
+  if (call.callId.isEmpty() && call.state == CallState::connecting) ungrantedHangUp_ = send;
+}
+
+void CallController::dropForNewRing(const CallSession& call) {
+  logDiag(QStringLiteral("call_ring_replaces callId=%1 state=%2")
+              .arg(call.callId, core::enumText(call.state)));
+  const bool watching = standby.value();
+  const CallDrop drop = tellServiceDropped(call, frameSender());
+  releaseMedia();
+  standby = false;
+  standbySessionId_.reset();
+  if (drop != CallDrop::left)
+    core::requestToast(i18n::tr(u"call_replaced_by_new_call"));
+  else if (!watching)
+    core::requestToast(i18n::tr(u"call_switch_handed_back"));
 }
 
 void CallController::reopenIncomingCallDialog() {
@@ -331,8 +370,7 @@ void CallController::reject(const CallFrameSender& send) {
 void CallController::hangUp(const CallFrameSender& send) {
   const std::optional<CallSession>& call = currentCall.value();
   if (!call) return;
-  sendCallFrame(send, "call:hangup", {{"call_id", call->callId}});
-  if (call->callId.isEmpty() && call->state == CallState::connecting) ungrantedHangUp_ = send;
+  sendHangUp(*call, send);
   endCall();
 }
 

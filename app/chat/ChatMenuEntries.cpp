@@ -102,7 +102,7 @@ core::Task<void> runDeleteConversation(ChatController& c, ChatGroupPrompts promp
   co_await core::bindTo(chat);
   ChatGroupPrompts::Confirm question{i18n::tr(u"common_confirm"),
                                      i18n::tr(u"conversations_delete_confirm") + u'\n' +
-                                         i18n::tr(u"conversations_delete_local_only"),
+                                         i18n::tr(u"conversations_delete_all_devices"),
                                      i18n::tr(u"common_delete"), true};
   core::Task<bool> confirming = ask(prompts, std::move(question));
   if (!co_await confirming) co_return;

@@ -7,6 +7,7 @@
 #include "core/toast/ToastSink.h"
 
 #include <limits>
+#include <memory>
 
 namespace yorb::connector {
 
@@ -45,6 +46,7 @@ void ConnectorPanelState::follow() {
   notifiers_.push_back(c.uptime.addNotifier(changed));
   notifiers_.push_back(c.pid.addNotifier(changed));
   notifiers_.push_back(c.lastError.addNotifier(changed));
+  notifiers_.push_back(c.installLog.addNotifier(changed));
   notifiers_.push_back(c.upgradeTargetVersion.addNotifier(changed));
   notifiers_.push_back(c.upgradeRequestedAt.addNotifier(changed));
 }
@@ -147,12 +149,17 @@ core::Task<void> ConnectorPanelState::runBusy(std::function<core::Task<void>()> 
   Q_EMIT changed();
 }
 
+QString ConnectorPanelState::installLog() const {
+  return showsInstall_ && controller_ ? controller_->installLog.value() : QString();
+}
+
 namespace {
 
-core::Task<void> installThrough(QPointer<ConnectorController> controller) {
+core::Task<void> installThrough(QPointer<ConnectorController> controller,
+                                std::shared_ptr<bool> installed) {
   if (!controller) co_return;
   core::Task<bool> installing = controller->installConnectorPackage();
-  co_await installing;
+  *installed = co_await installing;
 }
 
 core::Task<void> startThrough(QPointer<ConnectorController> controller) {
@@ -163,10 +170,25 @@ core::Task<void> startThrough(QPointer<ConnectorController> controller) {
 
 } // namespace
 
+// The controller keeps only its last error, which other operations overwrite: the reason is
+// taken when this install ends, so that the panel shows it until the next install.
 core::Task<void> ConnectorPanelState::installConnector() {
+  co_await core::bindTo(this);
   QPointer<ConnectorController> controller = controller_;
-  std::function<core::Task<void>()> operation = [controller] { return installThrough(controller); };
-  return runBusy(std::move(operation));
+  auto installed = std::make_shared<bool>(false);
+  std::function<core::Task<void>()> operation = [controller, installed] {
+    return installThrough(controller, installed);
+  };
+  installFailure_.reset();
+  showsInstall_ = true;
+  core::Task<void> running = runBusy(std::move(operation));
+  co_await running;
+  showsInstall_ = !*installed;
+  if (!*installed) {
+    const QString error = controller_ ? controller_->lastError.value() : QString();
+    installFailure_ = error.isEmpty() ? i18n::tr(u"system_install_request_failed") : error;
+  }
+  Q_EMIT changed();
 }
 
 core::Task<void> ConnectorPanelState::start() {

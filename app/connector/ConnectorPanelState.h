@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace yorb::core {
@@ -60,8 +61,15 @@ public:
   bool isUpgradeAvailable() const;
   bool isUpgradeQueued() const;
 
+  // The output of the install started from this panel while it runs and after it failed; empty
+  // before, and once it succeeded.
+  QString installLog() const;
+  // Why the last install started from this panel failed; none while one runs or after success.
+  std::optional<QString> installFailure() const { return installFailure_; }
+
   // Sets busy, awaits the operation, clears busy (only while this state lives).
   core::Task<void> runBusy(std::function<core::Task<void>()> operation);
+  // Installs through the controller; a failure keeps its reason and log for the panel.
   core::Task<void> installConnector();
   core::Task<void> start();
   // Queues or installs the upgrade and toasts the outcome.
@@ -82,6 +90,8 @@ private:
   std::function<QDateTime()> clock_;
   core::TimerSource* timers_;
   bool busy_ = false;
+  bool showsInstall_ = false; // an install from this panel runs or failed
+  std::optional<QString> installFailure_;
   // Each scheduled end of a queued wait carries the generation it was made for.
   int queuedGeneration_ = 0;
   std::vector<QPropertyNotifier> notifiers_;

@@ -170,6 +170,8 @@ public:
   bool isConnected() const { return state_->connection.isConnected.value(); }
   bool isAuthenticated() const { return state_->connection.isAuthenticated.value(); }
   ImConnectionStage connectionStage() const { return state_->connection.connectionStage.value(); }
+  // The last kick came from a sign-in of this account elsewhere (the local sign-in stays).
+  bool wasKickedBySignInElsewhere() const { return state_->connection.kickedBySignInElsewhere; }
   qint64 connectionIndicatorRevision() const {
     return state_->connection.connectionIndicatorRevision.value();
   }

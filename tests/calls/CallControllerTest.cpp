@@ -115,21 +115,30 @@ private Q_SLOTS:
     QTEST(h->currentMode(), "mode");
   }
 
+  // The call the service never named is hung up there as well, and the user learns why.
   void startWatchdogEndsACallTheServiceNeverNamed() {
     CallHarness h;
     LogCapture log;
+    ToastCapture toasts;
     h->currentCall = startedAgentCall();
     h->armStartWatchdog(QStringLiteral("watchdog_FIRE "));
     h.clock.advance(CallController::kStartWatchdogMs - 1);
     QCOMPARE(h.state(), std::optional(CallState::connecting));
+    QVERIFY(h.sent.isEmpty());
     h.clock.advance(1);
     QCOMPARE(h.state(), std::optional(CallState::ended));
     QCOMPARE(log.count(QStringLiteral("watchdog_FIRE callId= isEmpty=true isInCall=true")), 1);
+    QCOMPARE(h.commands(), QStringList{QStringLiteral("call:hangup ")});
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_start_no_answer"), true}));
 
-    // The grant that comes too late connects nothing to the call that is gone.
+    // The grant that comes too late connects nothing to the call that is gone, and is hung up.
     h.frame("call:invite_ack", {{"call_id", "c5"}, {"room_token", "tok"}, {"room_url", "ws://r"}});
+    QCOMPARE(h.commands(),
+             (QStringList{QStringLiteral("call:hangup "), QStringLiteral("call:hangup c5")}));
     QCOMPARE(h->currentCall.value()->callId, QString());
     QVERIFY(!h->currentCall.value()->roomToken);
+    QCOMPARE(h.rooms->rooms.size(), size_t(0));
     h.clock.advance(CallController::kClearDelayMs);
     QCOMPARE(h.state(), std::nullopt);
   }

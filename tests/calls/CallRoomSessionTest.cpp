@@ -235,22 +235,55 @@ private Q_SLOTS:
     QCOMPARE(h.diags(), QStringList{QStringLiteral("mic_track_state: ") + detail});
   }
 
-  // Any failure while connecting ends the call with call_mic_failed.
+  // Any failure while connecting drops the call here and tells the service and the user: a call
+  // an agent handles is left (the agent goes on) with call_listen_failed; one the user talks in
+  // is hung up with call_mic_failed.
   void connectFailureEndsTheCall_data() {
     QTest::addColumn<QString>("failing"); // connect, speaker, microphone, ice
     QTest::addColumn<QString>("error");
-    QTest::newRow("refused") << "connect"
-                             << "connection refused";
-    QTest::newRow("speaker") << "speaker"
-                             << "no audio device";
-    QTest::newRow("microphone") << "microphone"
-                                << "microphone busy";
-    QTest::newRow("ICE urls not a list") << "ice"
-                                         << "ICE server 0: urls is not a list of texts";
+    QTest::addColumn<QString>("grant"); // listen, answered, answeredWithAi, started
+    QTest::addColumn<QString>("sent");  // the frame that ends it, as "cmd call_id"
+    QTest::addColumn<QString>("toast");
+    QTest::addColumn<QString>("state");
+    const QString left = QStringLiteral("call:leave c1");
+    const QString listenFailed = QStringLiteral("call_listen_failed");
+    const QString none = QStringLiteral("none");
+    QTest::newRow("listen, refused") << "connect"
+                                     << "connection refused"
+                                     << "listen" << left << listenFailed << none;
+    QTest::newRow("listen, speaker") << "speaker"
+                                     << "no audio device"
+                                     << "listen" << left << listenFailed << none;
+    QTest::newRow("listen, microphone") << "microphone"
+                                        << "microphone busy"
+                                        << "listen" << left << listenFailed << none;
+    QTest::newRow("listen, ICE urls not a list") << "ice"
+                                                 << "ICE server 0: urls is not a list of texts"
+                                                 << "listen" << left << listenFailed << none;
+    QTest::newRow("answered with an agent, refused")
+        << "connect"
+        << "connection refused"
+        << "answeredWithAi" << left << listenFailed << none;
+    QTest::newRow("answered by the user, refused") << "connect"
+                                                   << "connection refused"
+                                                   << "answered"
+                                                   << "call:hangup c1"
+                                                   << "call_mic_failed"
+                                                   << "ended";
+    QTest::newRow("started towards an agent, microphone") << "microphone"
+                                                          << "microphone busy"
+                                                          << "started"
+                                                          << "call:hangup c5"
+                                                          << "call_mic_failed"
+                                                          << "ended";
   }
   void connectFailureEndsTheCall() {
     QFETCH(QString, failing);
     QFETCH(QString, error);
+    QFETCH(QString, grant);
+    QFETCH(QString, sent);
+    QFETCH(QString, toast);
+    QFETCH(QString, state);
     CallHarness h;
     h->storeSender(h.sender);
     ToastCapture toasts;
@@ -258,22 +291,43 @@ private Q_SLOTS:
     if (failing == u"connect") h.rooms->connectStep.failure = error;
     if (failing == u"speaker") h.rooms->speakerStep.failure = error;
     if (failing == u"microphone") h.rooms->microphoneStep.failure = error;
-    h->currentCall = record(QStringLiteral("c1"), CallState::connecting);
-    const Json server = failing == u"ice" ? Json{{"urls", "turn:t"}} : Json{{"urls", {"turn:t"}}};
-    h.frame("call:listen_ack", {{"call_id", "c1"},
-                                {"room_token", "tok"},
-                                {"room_url", "wss://r"},
-                                {"ice_servers", {server}}});
+    if (grant == u"listen") {
+      h->currentCall = record(QStringLiteral("c1"), CallState::connecting);
+      const Json server = failing == u"ice" ? Json{{"urls", "turn:t"}} : Json{{"urls", {"turn:t"}}};
+      h.frame("call:listen_ack", {{"call_id", "c1"},
+                                  {"room_token", "tok"},
+                                  {"room_url", "wss://r"},
+                                  {"ice_servers", {server}}});
+    } else if (grant == u"started") {
+      grantAgentCall(h);
+    } else {
+      const bool withAi = grant == u"answeredWithAi";
+      CallSession rung = record(QStringLiteral("c1"), CallState::ringing);
+      rung.delegationMode = calls::DelegationMode::human;
+      h->currentCall = rung;
+      if (withAi)
+        h->answerWithAi(QStringLiteral("a7"), QStringLiteral("Ann"), h.sender);
+      else
+        QVERIFY(awaitDone(h->answer(h.sender)));
+      h.sent.clear();
+      h.frame("call:peer_answered", {{"call_id", "c1"},
+                                     {"mode", withAi ? "ai_delegated" : "human"},
+                                     {"room_token", "tok"},
+                                     {"room_url", "wss://r"}});
+    }
 
-    QCOMPARE(h.state(), std::optional(CallState::ended));
+    QCOMPARE(stateText(h), state);
+    QCOMPARE(h.commands(), QStringList{sent});
     QVERIFY(h.diags().contains(QStringLiteral("room_connect_error: ") + error));
     QCOMPARE(log.count(QStringLiteral("room_connect_error err=") + error), 1);
     QCOMPARE(toasts.size(), 1);
-    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_mic_failed"), true}));
+    QCOMPARE(toasts[0], (QVariantList{toast, true}));
     QVERIFY(!h->room());
     QVERIFY(!h->callTimer().isRunning());
     QCOMPARE(h.rooms->last().connects, failing == u"ice" ? 0 : 1);
     QVERIFY(!h.rooms->last().connected);
+    h.clock.advance(calls::CallController::kClearDelayMs);
+    QCOMPARE(h.state(), std::nullopt);
   }
 
   // A connection whose call ended or was replaced while it waited tears its room down and stops:
@@ -312,7 +366,8 @@ private Q_SLOTS:
     QCOMPARE(room.subscribers(), 0);
     QCOMPARE(std::count(room.microphone.begin(), room.microphone.end(), true),
              slow == u"microphone" ? 1 : 0);
-    QCOMPARE(toasts.size(), 0);
+    // Only the ring's own word: the call it replaced was hung up.
+    QCOMPARE(toasts.size(), meanwhile == u"ring" ? 1 : 0);
     QCOMPARE(log.count(QStringLiteral("room_connect_error")), 0);
     QCOMPARE(log.count(QStringLiteral("end_call")), meanwhile == u"hangUp" ? 1 : 0);
     QCOMPARE(log.count(QStringLiteral("room_connect_dropped call_gone")), 1);

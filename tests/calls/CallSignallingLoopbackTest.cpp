@@ -247,6 +247,10 @@ private Q_SLOTS:
     const QString callId =
         QString::fromStdString(received("call:client_diag").back()["payload"].value("call_id", ""));
     QVERIFY(!callId.isEmpty());
+    // The service is told that the call it granted ended here.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        callCommands(), (QStringList{QStringLiteral("call:direct_ai "), "call:hangup " + callId}),
+        10000);
     const QString token = QStringLiteral("room-token-") + callId;
     const QStringList ack = log.matching(QStringLiteral("invite_ack_received callId=") + callId);
     QCOMPARE(ack.size(), 1);
@@ -255,6 +259,78 @@ private Q_SLOTS:
       QVERIFY2(!line.contains(token), qPrintable(line));
       QVERIFY2(!line.contains(credential), qPrintable(line));
     }
+  }
+
+  // A call answered with an agent whose room cannot be reached: the user stops listening and the
+  // service hears it (the agent goes on with the caller), with the reason on screen.
+  void answeredWithAnAgentWithoutARoomLeavesTheCall() {
+    registerCalls(nullptr);
+    QVERIFY(signInAndConnect());
+    ToastCapture toasts;
+    const QString callId =
+        QString::fromStdString(control("/_control/call/ring", Json::object()).value("call_id", ""));
+    QTRY_COMPARE_WITH_TIMEOUT(state(), std::optional(CallState::ringing), 10000);
+    calls_->answerWithAi(QStringLiteral("a7"), QStringLiteral("Ann"),
+                         calls::chatCallFrameSender(*im_));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        callCommands(), (QStringList{"call:answer_with_ai " + callId, "call:leave " + callId}),
+        10000);
+    QCOMPARE(state(), std::nullopt);
+    QVERIFY(!calls_->room());
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_listen_failed"), true}));
+  }
+
+  // A ring replaces the call before it: a ringing one is declined through the chat socket before
+  // the user did anything, an answered one is hung up, and the user is told each time.
+  void aNewRingEndsTheCallItReplaces() {
+    registerCalls(std::make_shared<FakeRoomClient>(&timers_));
+    QVERIFY(signInAndConnect());
+    ToastCapture toasts;
+    const auto ring = [this](const char* id) {
+      if (control("/_control/call/ring", {{"call_id", id}}).is_null()) return false;
+      return QTest::qWaitFor(
+          [this, id] {
+            const std::optional<CallSession>& call = calls_->currentCall.value();
+            return call && call->callId == QLatin1String(id);
+          },
+          10000);
+    };
+    QVERIFY(ring("first"));
+    QVERIFY(ring("second"));
+    QTRY_COMPARE_WITH_TIMEOUT(callCommands(), QStringList{QStringLiteral("call:reject first")},
+                              10000);
+    QCOMPARE(received("call:reject")[0]["payload"],
+             (Json{{"call_id", "first"}, {"reason", "rejected"}}));
+    QVERIFY(awaitDone(calls_->answer(calls::chatCallFrameSender(*im_))));
+    QTRY_COMPARE_WITH_TIMEOUT(state(), std::optional(CallState::active), 10000);
+    QVERIFY(ring("third"));
+    QCOMPARE(state(), std::optional(CallState::ringing));
+    QVERIFY(!calls_->room());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        callCommands(),
+        (QStringList{"call:reject first", "call:answer second", "call:hangup second"}), 10000);
+    QCOMPARE(toasts.size(), 2);
+    for (const QVariantList& toast : toasts.toasts)
+      QCOMPARE(toast, (QVariantList{QStringLiteral("call_replaced_by_new_call"), true}));
+  }
+
+  // A start the service never grants: hung up there after 45 s, with the reason on screen.
+  void aStartTheServiceNeverGrantsIsHungUp() {
+    registerCalls(std::make_shared<FakeRoomClient>(&timers_));
+    QVERIFY(signInAndConnect());
+    ToastCapture toasts;
+    QVERIFY(svc_->scriptSocketReply(QStringLiteral("call:direct_ai"), nullptr));
+    QVERIFY(awaitDone(calls_->startDirectAiCall(QStringLiteral("a1"), QStringLiteral("Ada"),
+                                                calls::chatCallFrameSender(*im_))));
+    QTRY_COMPARE_WITH_TIMEOUT(received("call:direct_ai").size(), size_t(1), 10000);
+    timers_.advance(CallController::kStartWatchdogMs);
+    QCOMPARE(state(), std::optional(CallState::ended));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        callCommands(),
+        (QStringList{QStringLiteral("call:direct_ai "), QStringLiteral("call:hangup ")}), 10000);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_start_no_answer"), true}));
   }
 
   // Standby on a session's AI voice call, a listen the service leaves unanswered, then a take-over

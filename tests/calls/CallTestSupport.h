@@ -70,6 +70,7 @@ struct CallHarness {
     setup.keepAwake = keepAwake;
     setup.roomClient = rooms;
     setup.socketState = [this] { return socket; };
+    setup.serviceSender = sender;
     controller = std::make_unique<calls::CallController>(std::move(setup));
     controller->onInit();
   }

@@ -73,6 +73,7 @@ void arrange(CallHarness& h, const QString& start) {
   }
   if (start == u"humanActive")
     c.currentCall = record(QStringLiteral("c1"), CallState::humanActive, DelegationMode::mixed);
+  if (start == u"standby") c.enterStandby(QStringLiteral("s2"), h.sender);
   if (start == u"listening") {
     c.currentCall =
         record(QStringLiteral("c1"), CallState::connecting, DelegationMode::aiDelegated);
@@ -154,8 +155,28 @@ private Q_SLOTS:
     const Json ring = frame("call:ring", {{"call_id", "c9"}, {"caller_id", 2002}});
     row("ring makes a call", "none", ring, true, "ringing",
         {"callId=c9", "peerId=2002", "peerName=", "delegation=human"});
-    row("ring replaces the current call and sends nothing for it", "active", ring, true, "ringing",
-        {"callId=c9"});
+    // A ring replaces the current call; the service hears that the call ends here.
+    row("ring hangs up the call it replaces", "active", ring, true, "ringing",
+        {"callId=c9", "timer=stopped", "toast=call_replaced_by_new_call"},
+        {R"({"cmd":"call:hangup","payload":{"call_id":"c1"}})"});
+    row("ring declines the ringing call it replaces", "ringing", ring, true, "ringing",
+        {"callId=c9", "toast=call_replaced_by_new_call"},
+        {R"({"cmd":"call:reject","payload":{"call_id":"c1","reason":"rejected"}})"});
+    row("ring hangs up a started call not yet named", "agentLaunching", ring, true, "ringing",
+        {"callId=c9", "timers=", "toast=call_replaced_by_new_call"},
+        {R"({"cmd":"call:hangup","payload":{"call_id":""}})"});
+    row("ring leaves the call an agent handles", "aiDelegated", ring, true, "ringing",
+        {"callId=c9", "muted=false", "toast=call_switch_handed_back"},
+        {R"({"cmd":"call:leave","payload":{"call_id":"c1"}})"});
+    row("ring hands back a taken-over call and leaves it", "humanActive", ring, true, "ringing",
+        {"callId=c9", "toast=call_switch_handed_back"},
+        {R"({"cmd":"call:hand_back","payload":{"call_id":"c1"}})",
+         R"({"cmd":"call:leave","payload":{"call_id":"c1"}})"});
+    row("ring while standing by sends nothing", "standby", ring, true, "ringing",
+        {"callId=c9", "standby=false", "toast="});
+    row("ring again for the same call", "ringing", frame("call:ring", {{"call_id", "c1"}}), true,
+        "ringing", {"callId=c1", "toast="});
+    row("ring after the call ended", "ended", ring, true, "ringing", {"callId=c9", "toast="});
     row("ring without the feature", "none", ring, false, "none", {});
     row("ring with call_mode as text is dropped", "none",
         frame("call:ring", {{"call_id", "c9"}, {"call_mode", "2"}}), true, "none", {});

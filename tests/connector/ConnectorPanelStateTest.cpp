@@ -160,6 +160,9 @@ private Q_SLOTS:
     QCOMPARE(f_->runner->count(kInstall), 1);
     QCOMPARE(s_->status(), ConnectorPanelStatus::stopped);
     QCOMPARE(actionText(s_->actions()), QStringLiteral("start"));
+    // A success leaves nothing of the install on the panel.
+    QVERIFY(!s_->installFailure());
+    QVERIFY(s_->installLog().isEmpty());
   }
 
   // An upgrade queued for the latest version is waited for 15 minutes on the clock; the button

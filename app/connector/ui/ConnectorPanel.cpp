@@ -1,6 +1,7 @@
 #include "connector/ui/ConnectorPanel.h"
 
 #include "connector/AgentClientGroups.h"
+#include "connector/ui/ConnectorInstallReport.h"
 #include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
@@ -225,6 +226,8 @@ ConnectorPanel::ConnectorPanel(ConnectorController* controller, AgentPanelAction
   actionsColumn_->setSpacing(8);
   actionsCard->addRow(actionsBody);
   column->addWidget(actionsCard_);
+  report_ = new ConnectorInstallReport(body);
+  column->addWidget(report_);
 
   auto* agentsBox = new QWidget(body);
   auto* agentsLine = new QVBoxLayout(agentsBox);
@@ -272,6 +275,7 @@ void ConnectorPanel::showState() {
   showStatus();
   showInfoRows();
   showActions();
+  report_->present(state_->installLog(), state_->installFailure());
 }
 
 void ConnectorPanel::showStatus() {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The system page's status tab: the local connector's status card, the actions card (install,
-// start or upgrade, only while there is one to offer) and the agent panel in its panel form.
+// start or upgrade, only while there is one to offer), the report of an install started here
+// and the agent panel in its panel form.
 // It draws a ConnectorPanelState and updates the rows in place when it changes.
 
 #include "connector/ConnectorPanelState.h"
@@ -24,6 +25,7 @@ class TimerSource;
 namespace yorb::connector {
 
 class ConnectorController;
+class ConnectorInstallReport;
 
 // The actions card's full-width filled button; while busy it is disabled and a small spinner
 // takes the icon's place.
@@ -57,6 +59,8 @@ public:
   core::IconButton* refreshButton() const { return refresh_; }
   QLabel* statusText() const { return statusText_; }
   QWidget* actionsCard() const { return actionsCard_; }
+  // The output of an install started here, and the reason when it failed.
+  ConnectorInstallReport* installReport() const { return report_; }
   // The buttons of the actions card now shown, in order.
   QList<ConnectorActionButton*> actionButtons() const;
   // The queued-upgrade hint, or null when it is not shown.
@@ -83,6 +87,7 @@ private:
   QList<ConnectorPanelAction> shownActions_;
   QString shownLatest_;
   QList<QWidget*> actionWidgets_;
+  ConnectorInstallReport* report_;
   AgentPanel* agents_;
 };
 

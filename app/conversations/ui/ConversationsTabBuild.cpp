@@ -33,12 +33,12 @@ core::Task<void> nothingToLoad() {
 
 } // namespace
 
-core::Task<bool> confirmDeleteConversationLocally(const QWidget* context) {
+core::Task<bool> confirmDeleteConversation(const QWidget* context) {
   core::ConfirmDialogOptions options;
   options.destructive = true;
   options.confirmText = i18n::tr(u"common_delete");
   const QString message = i18n::tr(u"conversations_delete_confirm") + u'\n' +
-                          i18n::tr(u"conversations_delete_local_only");
+                          i18n::tr(u"conversations_delete_all_devices");
   auto asked = core::showConfirmDialog(context, message, i18n::tr(u"common_confirm"), options);
   co_return co_await std::move(asked);
 }
@@ -104,7 +104,7 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
     watch->notifiers.push_back(agentLists->sharedAgents.addNotifier(refresh));
   }
   ConversationItemActions::Environment env;
-  env.confirmDelete = [guard] { return confirmDeleteConversationLocally(guard); };
+  env.confirmDelete = [guard] { return confirmDeleteConversation(guard); };
   // The sheet's new-session button: another private session with the item's peer, opened.
   QPointer<ConversationListController> listGuard = list;
   auto actionsSlot = std::make_shared<QPointer<ConversationItemActions>>();

@@ -16,7 +16,8 @@ namespace yorb::conversations {
 // None when no conversation list can be made (no chat service).
 QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, ConversationsShell* home);
 
-// The question before a conversation is deleted on this device; true only when confirmed.
-core::Task<bool> confirmDeleteConversationLocally(const QWidget* context);
+// The question before a conversation is deleted (here and on the user's other devices); true only
+// when confirmed.
+core::Task<bool> confirmDeleteConversation(const QWidget* context);
 
 } // namespace yorb::conversations

@@ -178,6 +178,8 @@ core::Task<void> ImAuthHandshake::handleKicked(Json payload) {
   const QString reason = value.is_null() ? QStringLiteral("unknown") : json::trimmedOrEmpty(value);
   core::writeLog(QStringLiteral("⚠️ Kicked by server: ") + reason);
   state_.connection.autoReconnect = false;
+  // Before the stage changes: whoever follows the stage reads why at once.
+  state_.connection.kickedBySignInElsewhere = isReplacedSessionKick(reason);
   im_.disconnect(ImConnectionStage::kicked);
   if (isReplacedSessionKick(reason)) {
     core::writeLog(QStringLiteral("ℹ️ Preserve local auth after kick: ") + reason);

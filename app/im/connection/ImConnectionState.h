@@ -58,6 +58,8 @@ struct ImConnectionState {
 
   QString endpoint;
   bool autoReconnect = true;
+  // Set by each kick: whether it came from a sign-in elsewhere, which keeps the local sign-in.
+  bool kickedBySignInElsewhere = false;
   bool connecting = false;
   // The number of the current attempt: callbacks of older ones do nothing.
   qint64 connectionGeneration = 0;

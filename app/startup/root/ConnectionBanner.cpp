@@ -17,11 +17,19 @@ bool isConnectionBannerDue(im::ImService& chat) {
   case im::ImConnectionStage::authenticating:
   case im::ImConnectionStage::reconnecting:
     return true;
-  case im::ImConnectionStage::connected:
   case im::ImConnectionStage::kicked:
+    // Nothing reconnects by itself after a sign-in elsewhere: the user must learn it and may
+    // take the connection back here. Any other kick signs out.
+    return chat.wasKickedBySignInElsewhere();
+  case im::ImConnectionStage::connected:
     return false;
   }
   return false;
+}
+
+QString connectionBannerActionKey(im::ImConnectionStage stage) {
+  return stage == im::ImConnectionStage::kicked ? YORB_TR_KEY("connection_reconnect_here")
+                                                : YORB_TR_KEY("common_retry");
 }
 
 QString connectionBannerTextKey(im::ImConnectionStage stage) {
@@ -32,6 +40,8 @@ QString connectionBannerTextKey(im::ImConnectionStage stage) {
     return YORB_TR_KEY("connection_connecting");
   case im::ImConnectionStage::authenticating:
     return YORB_TR_KEY("connection_authenticating");
+  case im::ImConnectionStage::kicked:
+    return YORB_TR_KEY("connection_signed_in_elsewhere");
   default:
     return YORB_TR_KEY("chat_connection_lost");
   }

@@ -206,7 +206,11 @@ void AppRootOverlay::refresh() {
     }
   }
   layout_ = layoutRootOverlay(input);
-  if (input.banner) banner_->setText(i18n::tr(connectionBannerTextKey(chat_->connectionStage())));
+  if (input.banner) {
+    const im::ImConnectionStage stage = chat_->connectionStage();
+    banner_->setText(i18n::tr(connectionBannerTextKey(stage)));
+    banner_->setActionText(i18n::tr(connectionBannerActionKey(stage)));
+  }
   if (input.notification) notification_->setNotification(*notifications_->current());
   place();
   refreshing_ = false;

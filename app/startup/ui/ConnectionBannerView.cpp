@@ -77,6 +77,10 @@ void ConnectionBannerView::setText(const QString& text) {
   text_->setText(text);
 }
 
+void ConnectionBannerView::setActionText(const QString& text) {
+  retry_->setText(text);
+}
+
 QString ConnectionBannerView::text() const {
   return text_->text();
 }

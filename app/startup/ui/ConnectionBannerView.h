@@ -1,8 +1,8 @@
 #pragma once
 
 // The connection banner of the root overlay: an amber panel with the cloud-off icon, the stage
-// text on one line and a retry button. The widget is larger than the panel by its shadow's
-// margins; panelRect() is the panel inside it.
+// text on one line and a retry (or reconnect) button. The widget is larger than the panel by its
+// shadow's margins; panelRect() is the panel inside it.
 
 #include <QMargins>
 #include <QWidget>
@@ -25,6 +25,8 @@ public:
 
   void setText(const QString& text);
   QString text() const;
+  // The button's label (retry, or reconnect after a kick); it always calls `onRetry`.
+  void setActionText(const QString& text);
   // Shows the banner fading in over 200 ms (when the root's transitions run).
   void appear();
 

@@ -10,6 +10,7 @@
 #include "UserPointer.h"
 
 #include "connector/relay/GatewayRelayService.h"
+#include "connector/ui/ConnectorInstallReport.h"
 #include "connector/ui/ConnectorPanel.h"
 #include "connector/ui/RelayGatewayPage.h"
 #include "connector/ui/SystemPage.h"
@@ -19,6 +20,7 @@
 #include "settings/ui/InstancesSettingsPage.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -166,6 +168,57 @@ private Q_SLOTS:
     QVERIFY(clickAsUser(install));
     QTRY_VERIFY_WITH_TIMEOUT(w.action(QStringLiteral("systemStartConnector")), 5000);
     QCOMPARE(f_->runner->count(QStringLiteral("npm install -g yorb-connector")), 1);
+  }
+
+  // npm cannot reach its registry: the spinner stops and the page says why and what npm printed,
+  // until an install that works clears it.
+  void aFailedInstallShowsItsReasonAndLog() {
+    f_->standIn.kill();
+    f_->runner->answerExit(kWhich, 1);
+    QVERIFY(finish(c().refresh()));
+    PageWindow w(f_->controller.get(), service_.get(), {700, 800});
+    ConnectorInstallReport* report = w.panel().installReport();
+    QVERIFY(report && !report->isVisible());
+    const QString npm = QStringLiteral("npm install -g yorb-connector");
+    FakeProcessRunner::Answer offline;
+    offline.exitCode = 1;
+    offline.delayMs = 50000;
+    offline.chunks = {QStringLiteral("npm ERR! code ENOTFOUND\n"),
+                      QStringLiteral("npm ERR! network request to "
+                                     "https://registry.npmjs.org/yorb-connector failed\n")};
+    f_->runner->answer(npm, offline);
+    QWidget* install = w.action(QStringLiteral("systemInstallConnector"));
+    QTRY_VERIFY(pointerReaches(install));
+    QVERIFY(clickAsUser(install));
+    // While it runs the page shows what it runs.
+    QTRY_VERIFY(report->isVisible());
+    QVERIFY(report->logView()->toPlainText().contains(u"npm install yorb-connector"));
+    QVERIFY(!report->failureText()->isVisible());
+    f_->timers.advance(offline.delayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.panel().state().busy(), 5000);
+    QVERIFY(report->isVisible());
+    QVERIFY(report->failureText()->isVisible());
+    QCOMPARE(report->failureText()->text(), i18n::tr(u"system_network_failed"));
+    QCOMPARE(report->failureText()->textFormat(), Qt::PlainText);
+    QVERIFY(report->logView()->isVisible());
+    QVERIFY(report->logView()->toPlainText().contains(u"npm ERR! code ENOTFOUND"));
+    QVERIFY(report->logView()->toPlainText().contains(u"registry.npmjs.org/yorb-connector failed"));
+    QCOMPARE(w.panel().statusText()->text(), i18n::tr(u"system_status_not_installed"));
+    install = w.action(QStringLiteral("systemInstallConnector"));
+    QVERIFY(install && install->isEnabled());
+    QVERIFY(!grabScreen(&w.window, QStringLiteral("connector"),
+                        QStringLiteral("system_install_failed"), {700, 800}, false)
+                 .isEmpty());
+
+    // Another failure on the page (a start elsewhere) leaves the install's reason as it was.
+    c().lastError = QStringLiteral("something else");
+    QCOMPARE(report->failureText()->text(), i18n::tr(u"system_network_failed"));
+
+    f_->runner->answerExit(npm, 0);
+    f_->runner->answerExit(kWhich, 0);
+    QVERIFY(clickAsUser(install));
+    QTRY_VERIFY_WITH_TIMEOUT(w.action(QStringLiteral("systemStartConnector")), 5000);
+    QVERIFY(!report->isVisible());
   }
 
   // The providers page is active exactly while its tab is selected.
