@@ -196,6 +196,9 @@ public:
 
 Q_SIGNALS:
   void authOperationReleased(quint64 lock);
+  // The service granted a sign-in and it is being applied: what follows is local (the credential
+  // store, which may wait for the user, and the switch of the per-user services).
+  void grantAccepted();
 
 private:
   // A grant applied, with whether a sign-out or another sign-in took the session over while it

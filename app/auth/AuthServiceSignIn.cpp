@@ -238,6 +238,7 @@ Task<AuthService::ApiResult> AuthService::validateAuthGrant(http::HttpResponse r
     co_return ApiResult::failure(i18n::tr(YORB_TR_KEY("auth_error_invalid_user_id")),
                                  http::kNoBusinessCode, status);
   }
+  Q_EMIT grantAccepted();
   const Outcome<bool> applied = co_await applyAuthPayload(*data);
   if (!applied.ok()) co_return ApiResult::failure(fallback, http::kNoBusinessCode, 0);
   if (applied.value()) {

@@ -174,6 +174,17 @@ Task<void> LoginController::runAuthAttempt(QString fallbackMessage, Attempt atte
                  QString::number(epoch) + QStringLiteral(" route=") + routeForLog() +
                  QStringLiteral(" has_credential_state=") + boolText(credentials.has_value()));
 
+  // The limit is for the service's answer. Once it granted the sign-in, storing it may wait for
+  // the user (a keyring to unlock or to create), and a time-out then would report a failure for
+  // a sign-in that goes on to succeed, and forget the remembered credentials.
+  const auto granted = std::make_shared<bool>(false);
+  QMetaObject::Connection grantWatch;
+  if (auth) {
+    grantWatch = connect(auth.data(), &AuthService::grantAccepted, auth.data(), [=] {
+      *granted = true;
+      if (self && self->epoch_ == epoch) self->isStoringSignIn_ = true;
+    });
+  }
   Task<Result> running = attempt ? attempt() : Task<Result>();
   Result outcome;
   if (!running.isValid()) {
@@ -183,6 +194,7 @@ Task<void> LoginController::runAuthAttempt(QString fallbackMessage, Attempt atte
         Result::failure(i18n::tr(u"auth_error_timeout"), http::kNoBusinessCode, 0);
     Task<Result> limited = core::withTimeout(running, attemptLimitMs_, timedOut, timers_);
     outcome = co_await limited;
+    if (!running.isFinished() && *granted) outcome = co_await running;
     if (running.isFinished() && (running.hasFailed() || !running.result())) {
       core::writeLog(QStringLiteral("❌ LoginController auth attempt threw: the attempt ended "
                                     "without a result\n(no stack trace)"));
@@ -190,19 +202,25 @@ Task<void> LoginController::runAuthAttempt(QString fallbackMessage, Attempt atte
     }
   }
 
+  QObject::disconnect(grantWatch);
+
   const auto current = [&self, epoch] { return self && self->epoch_ == epoch; };
-  if (current()) {
-    self->isLoading_ = false;
-    core::writeLog(QStringLiteral("🔐 LoginController auth attempt finished loading=false: epoch=") +
-                   QString::number(epoch) + QStringLiteral(" route=") + self->routeForLog());
-  }
+  // The remembered password goes to the same credential store: the page shows progress until it
+  // is there.
   if (outcome.success && credentials) {
+    if (current()) self->isStoringSignIn_ = true;
     Task<void> saving =
         SavedLoginCredentials::save(*credentials, region, auth ? auth->storage() : nullptr);
     co_await saving;
     core::writeLog(QStringLiteral("🔐 LoginController saved credentials: account=") +
                    maskAccountForLog(credentials->account) + QStringLiteral(" region=") +
                    core::enumName(region));
+  }
+  if (current()) {
+    self->isLoading_ = false;
+    self->isStoringSignIn_ = false;
+    core::writeLog(QStringLiteral("🔐 LoginController auth attempt finished loading=false: epoch=") +
+                   QString::number(epoch) + QStringLiteral(" route=") + self->routeForLog());
   }
   if (!current()) co_return;
   core::writeLog(QStringLiteral("🔐 LoginController auth attempt result: epoch=") +

@@ -2,7 +2,8 @@
 
 // LoginController: the sign-in screen's controller, one per open login route. It prepares the
 // region's REST and chat endpoints, loads the region's sign-in options, runs every sign-in attempt
-// (password, Apple, Google) one at a time under an epoch counter and a 20 s limit, remembers
+// (password, Apple, Google) one at a time under an epoch counter and a 20 s limit on the service's
+// answer (not on the credential store, which may wait for the user), remembers
 // account and password per region, and after any successful sign-in (also a grant AuthService
 // applies on its own, such as a QR exchange) connects the chat service and opens the home screen.
 
@@ -72,11 +73,15 @@ public:
   void onInit();
 
   bool isLoading() const { return isLoading_.value(); }
+  // Within a loading attempt: the service granted the sign-in and the credential store is being
+  // written (it may be waiting for the user).
+  bool isStoringSignIn() const { return isStoringSignIn_.value(); }
   QString errorText() const { return errorText_.value(); } // empty: none
   bool showCrossRegionHint() const { return showCrossRegionHint_.value(); }
   http::AppRegion region() const { return region_.value(); }
   AuthMethods authMethods() const { return authMethods_.value(); }
   QBindable<bool> bindableIsLoading() { return &isLoading_; }
+  QBindable<bool> bindableIsStoringSignIn() { return &isStoringSignIn_; }
   QBindable<QString> bindableErrorText() { return &errorText_; }
   QBindable<bool> bindableShowCrossRegionHint() { return &showCrossRegionHint_; }
   QBindable<http::AppRegion> bindableRegion() { return &region_; }
@@ -120,6 +125,7 @@ private:
   int attemptLimitMs_ = kLoginAttemptLimitMs;
 
   QProperty<bool> isLoading_{false};
+  QProperty<bool> isStoringSignIn_{false};
   QProperty<QString> errorText_;
   QProperty<bool> showCrossRegionHint_{false};
   QProperty<http::AppRegion> region_{http::AppRegion::cn};

@@ -40,6 +40,8 @@ public:
   ImState& operator=(const ImState&) = delete;
 
   qint64 nowMs() const { return scheduler->nowMs(); }
+  // For durations; see ImScheduler::monotonicMs.
+  qint64 monotonicMs() const { return scheduler->monotonicMs(); }
 
   ImTicket ticket() const { return {connection.connectionGeneration, userEpoch}; }
   bool isCurrent(const ImTicket& t) const {

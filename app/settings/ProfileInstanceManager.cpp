@@ -137,11 +137,11 @@ Task<bool> ProfileInstanceManager::probeInstance(QString name, bool activate) {
   co_await core::bindTo(this);
   const core::DirectoryResult folder = environment_.profileDirectory(name);
   if (!folder.ok()) co_return false;
-  const std::optional<quint16> port = core::readIpcPort(folder.path);
-  if (!port) co_return false;
+  const std::optional<core::IpcEndpoint> endpoint = core::readIpcEndpoint(folder.path);
+  if (!endpoint) co_return false;
 
   QTcpSocket socket;
-  socket.connectToHost(QHostAddress(QHostAddress::LocalHost), *port);
+  socket.connectToHost(QHostAddress(QHostAddress::LocalHost), endpoint->port);
   Task<bool> connecting =
       socketReaches(&socket, &QTcpSocket::connected, environment_.probeTimeoutMs);
   if (socket.state() != QAbstractSocket::ConnectedState) {
@@ -149,7 +149,7 @@ Task<bool> ProfileInstanceManager::probeInstance(QString name, bool activate) {
     if (!connected) co_return false;
   }
   if (activate) {
-    socket.write(QByteArray(core::kActivateLine) + '\n');
+    socket.write(endpoint->proofLine() + core::kActivateLine + '\n');
     socket.flush();
   }
   // Closing waits for what is still to be written; the socket must live until it is gone.

@@ -54,14 +54,35 @@ core::Task<Result> resultOf(QFuture<Result> future) {
   co_return value.value_or(Result{});
 }
 
-// The test run's credential store, counting what it is asked for.
+// The test run's credential store, counting what it is asked for. With `holdWrites` it answers
+// writes only when the test releases them: a keyring whose prompt the user leaves open.
 class CountingSecretStore : public core::MemorySecretStore {
 public:
   QFuture<core::SecretResult> read(const QString& account) override {
     reads << account;
     return MemorySecretStore::read(account);
   }
+  QFuture<core::SecretResult> write(const QString& account, const QString& secret) override {
+    if (!holdWrites) return MemorySecretStore::write(account, secret);
+    auto answer = std::make_shared<QPromise<core::SecretResult>>();
+    answer->start();
+    held.push_back({account, secret, answer});
+    return answer->future();
+  }
+  void releaseWrites() {
+    holdWrites = false;
+    for (const Held& write : std::exchange(held, {})) {
+      write.answer->addResult(MemorySecretStore::write(write.account, write.secret).result());
+      write.answer->finish();
+    }
+  }
   QStringList reads;
+  bool holdWrites = false;
+  struct Held {
+    QString account, secret;
+    std::shared_ptr<QPromise<core::SecretResult>> answer;
+  };
+  std::vector<Held> held;
 };
 
 std::shared_ptr<core::Preferences> prefs() {
@@ -230,6 +251,34 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(nav_.homes, 1, 5000);
     QVERIFY(auth_->isLoggedIn());
     QVERIFY(!prefs()->contains("login_saved_account_cn")); // remember was off
+  }
+
+  // The limit is for the service's answer: a credential store still asking the user after 25 s
+  // (a keyring created on the first run) neither fails the sign-in nor loses the choice to
+  // remember; the page shows that the sign-in is being stored.
+  void slowCredentialStoreStillSignsInAndRemembers() {
+    openController();
+    secrets_->holdWrites = true;
+    const QString password = DevService::alice().password;
+    core::Task<void> attempt = login_->login(QStringLiteral("alice"), password, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!secrets_->held.empty(), 5000); // the granted tokens
+    QVERIFY(login_->isLoading());
+    QVERIFY(login_->isStoringSignIn());
+    clock_.advance(25000);
+    QTest::qWait(50);
+    QVERIFY(!attempt.isFinished());
+    QCOMPARE(login_->errorText(), QString());
+    QVERIFY(login_->isLoading());
+
+    secrets_->releaseWrites();
+    QVERIFY(awaitDone(attempt));
+    QCOMPARE(login_->errorText(), QString());
+    QVERIFY(!login_->isLoading());
+    QVERIFY(!login_->isStoringSignIn());
+    QVERIFY(auth_->isLoggedIn());
+    QTRY_COMPARE_WITH_TIMEOUT(nav_.homes, 1, 5000);
+    QCOMPARE(prefs()->getString("login_saved_account_cn"), std::optional<QString>("alice"));
+    QCOMPARE(secret("default/login_saved_password_cn"), std::optional<QString>(password));
   }
 
   // One attempt at a time; the late outcome of a superseded attempt changes nothing.

@@ -1,12 +1,16 @@
-// The user's files are the user's alone under the usual umask 022: a fresh profile's folders are
-// 0700 and its files (preferences, sign-in state, the database with its log and shared memory)
-// 0600, and a profile left wider by an earlier run is narrowed by the next start.
+// The user's files are the user's alone under the usual umask 022: a fresh profile's folders
+// (the organisation's folder above the application's included) are 0700 and its files
+// (preferences, sign-in state, the lock, the hand-over port and its secret, the database with its
+// log and shared memory) 0600, and a profile left wider by an earlier run is narrowed by the next
+// start.
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
 #include "auth/ProfileLocalStore.h"
 #include "core/prefs/Preferences.h"
+#include "core/profile/ActivationServer.h"
 #include "core/profile/ProfileDirectories.h"
+#include "core/profile/ProfileLock.h"
 #include "store/LocalDb.h"
 
 #include <QDirIterator>
@@ -25,6 +29,11 @@ bool startProfile() {
   core::Preferences::resetForTesting();
   const core::DirectoryResult profile = core::currentProfileDirectory();
   if (!profile.ok()) return false;
+  core::ProfileLock lock;
+  core::ActivationServer handOver;
+  if (lock.tryAcquire(profile.path).outcome != core::ProfileLock::Outcome::acquired ||
+      !handOver.start(profile.path))
+    return false;
   const auto prefs = core::Preferences::open(core::Preferences::Scope::profile).store;
   if (!prefs || !prefs->setString(QStringLiteral("device_identity_id"), QStringLiteral("x")))
     return false;
@@ -74,6 +83,8 @@ class OwnerOnlyPathsTest : public QObject {
 private Q_SLOTS:
   void initTestCase() {
     umask_ = ::umask(022);
+    // As the application names itself: its data folder lies in the organisation's.
+    QCoreApplication::setOrganizationName(QStringLiteral("Yorb"));
     qputenv("XDG_DATA_HOME", home_.path().toUtf8());
     const auto ready = awaitTask(store::LocalDb::initDatabaseFactory());
     QVERIFY(ready && ready->ok());
@@ -85,11 +96,15 @@ private Q_SLOTS:
   }
 
   void aProfileIsItsOwnersAloneFreshAndAfterAWiderRun() {
-    const QString root = core::applicationSupportDirectory().path;
+    const QString root = QFileInfo(core::applicationSupportDirectory().path).path();
+    QCOMPARE(QFileInfo(root).fileName(), QStringLiteral("Yorb"));
     QVERIFY(startProfile());
     const QString database = store::LocalDb::databaseFilePath(QStringLiteral("1001")).value();
     for (const char* suffix : {"", "-wal", "-shm"})
       QVERIFY2(QFile::exists(database + QLatin1String(suffix)), suffix);
+    const QString profile = core::currentProfileDirectory().path;
+    for (const char* name : {"profile.lock", "ipc_port"})
+      QVERIFY2(QFile::exists(profile + u'/' + QLatin1String(name)), name);
     QCOMPARE(wider(root), QStringList());
 
     // An earlier run left everything open to others; the next start narrows it.

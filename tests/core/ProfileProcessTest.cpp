@@ -156,11 +156,13 @@ private Q_SLOTS:
     }
   }
 
-  // The second process sends "activate" to the port of "ipc_port", or gives up without one.
+  // The second process sends its proof, the files it was given (as absolute paths) and
+  // "activate" to the port of "ipc_port", or gives up without one.
   void handover_data() {
     QTest::addColumn<QString>("portFile"); // "<none>", "<listening>", "<stale>" or content
     QTest::addColumn<bool>("warns");
     QTest::newRow("listening") << "<listening>" << false;
+    QTest::newRow("listening, no secret (an earlier version)") << "<listening-bare>" << false;
     QTest::newRow("no ipc_port") << "<none>" << false;
     QTest::newRow("not a number") << "abc\n" << false;
     QTest::newRow("zero") << "0\n" << false;
@@ -176,7 +178,10 @@ private Q_SLOTS:
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
     QString content = portFile;
+    const bool listening = portFile.startsWith(QLatin1String("<listening"));
     if (portFile == QLatin1String("<listening>")) {
+      content = QString::number(listener.serverPort()) + QStringLiteral("\n5ec2e7\n");
+    } else if (portFile == QLatin1String("<listening-bare>")) {
       content = QString::number(listener.serverPort()) + u'\n';
     } else if (portFile == QLatin1String("<stale>")) {
       QTcpServer closed;
@@ -189,8 +194,14 @@ private Q_SLOTS:
       file.write(content.toUtf8());
     }
 
+    // "Open with": a file named relative to where the process starts, one that does not exist.
+    QDir(home).mkpath(QStringLiteral("docs"));
+    QFile doc(home + QStringLiteral("/docs/notes.md"));
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.close();
     YorbRun run(home);
-    run.start({}, std::nullopt);
+    run.process.setWorkingDirectory(home + QStringLiteral("/docs"));
+    run.start({QStringLiteral("notes.md"), QStringLiteral("missing.md")}, std::nullopt);
     QByteArray received;
     QTcpSocket* peer = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(run.process.state() == QProcess::NotRunning, kExitLimitMs);
@@ -199,14 +210,21 @@ private Q_SLOTS:
     QCOMPARE(
         run.stderrText().contains(QStringLiteral("⚠️ Activate existing instance failed: ")),
         warns);
-    if (portFile == QLatin1String("<listening>")) QTRY_VERIFY(listener.hasPendingConnections());
+    if (listening) QTRY_VERIFY(listener.hasPendingConnections());
     if ((peer = listener.nextPendingConnection())) {
-      QTRY_VERIFY(peer->bytesAvailable() >= 9 ||
+      QTRY_VERIFY(received.append(peer->readAll()).endsWith("activate\n") ||
                   peer->state() == QAbstractSocket::UnconnectedState);
-      received = peer->readAll();
+      received += peer->readAll();
     }
-    QCOMPARE(received,
-             portFile == QLatin1String("<listening>") ? QByteArray("activate\n") : QByteArray());
+    const QByteArray handedOver =
+        "file " + QUrl::fromLocalFile(QFileInfo(doc).absoluteFilePath()).toEncoded() +
+        "\nactivate\n";
+    QByteArray expected;
+    if (portFile == QLatin1String("<listening>"))
+      expected = "proof 5ec2e7\n" + handedOver;
+    else if (portFile == QLatin1String("<listening-bare>"))
+      expected = handedOver;
+    QCOMPARE(received, expected);
   }
 
   // Two real processes of one profile: each later one delivers "activate" to the first one's

@@ -350,18 +350,28 @@ private Q_SLOTS:
     QCOMPARE(log.count(kReconnecting), 0);
   }
 
+  void heartbeatPingsUntilThePongIsTooOld_data() {
+    QTest::addColumn<qint64>("wallClockJumpMs");
+    QTest::newRow("steady wall clock") << qint64(0);
+    // A resume from sleep often sets the clock: the silence is the time that passed all the same.
+    QTest::newRow("wall clock set back an hour") << qint64(-3600000);
+    QTest::newRow("wall clock set forward an hour") << qint64(3600000);
+  }
   void heartbeatPingsUntilThePongIsTooOld() {
+    QFETCH(qint64, wallClockJumpMs);
     ImHarness h;
     QVERIFY(h.connectAndAuthenticate());
     h.channel().deliver(Json{{"cmd", "pong"}});
-    const qint64 pongAt = h.clock->nowMs();
-    QCOMPARE(h.connection().lastPongAtMs, pongAt);
+    QCOMPARE(h.connection().lastPongAtMs, h.clock->monotonicMs());
+    h.clock->shiftWallClock(wallClockJumpMs);
+    // The pings still carry the wall clock.
+    const qint64 wallAt = h.clock->nowMs();
     LogCapture log;
     for (int tick = 1; tick <= 3; ++tick) {
       h.clock->advance(30000);
       const auto pings = h.record().sent("ping");
       QCOMPARE(pings.size(), size_t(tick));
-      QCOMPARE(pings.back()["seq"], Json(pongAt + tick * 30000));
+      QCOMPARE(pings.back()["seq"], Json(wallAt + tick * 30000));
       QCOMPARE(pings.back()["payload"], Json::object());
     }
     QVERIFY(!h.record().closed); // exactly 90000 ms after the pong still pings

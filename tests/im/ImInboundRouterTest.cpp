@@ -82,7 +82,7 @@ private Q_SLOTS:
     // Everything below arrives while the main lane is busy with that frame.
     h.clock->advance(7);
     h.channel().deliver(Json{{"cmd", "pong"}});
-    QCOMPARE(h.connection().lastPongAtMs, h.clock->nowMs());
+    QCOMPARE(h.connection().lastPongAtMs, h.clock->monotonicMs());
     ImRequestCompleter<Json> folder;
     h.im->pendingRequests().createFolder.insert(17, folder);
     h.channel().deliver(Json{

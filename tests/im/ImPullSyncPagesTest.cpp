@@ -248,7 +248,7 @@ private Q_SLOTS:
     QFETCH(qint64, cursorAfter);
     if (breakStore) QVERIFY(breakMessagesTable());
     // A pull went out just now: a retry has to wait for the coalescing.
-    im().state().inbox.lastPullSyncAtMs = h_->clock->nowMs();
+    im().state().inbox.lastPullSyncAtMs = h_->clock->monotonicMs();
     const qsizetype before = pullsSince().size();
     LogCapture log;
     const Json messages =

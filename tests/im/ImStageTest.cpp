@@ -80,6 +80,44 @@ private Q_SLOTS:
     QVERIFY(!im.isInLifecycleGrace());
   }
 
+  void graceWindowsLastTheirLengthWhateverTheWallClock_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<qint64>("wallClockJumpMs");
+    for (const char* window : {"connecting", "reconnect", "lifecycle"}) {
+      QTest::addRow("%s, wall clock set back an hour", window) << window << qint64(-3600000);
+      QTest::addRow("%s, wall clock set forward an hour", window) << window << qint64(3600000);
+    }
+  }
+  void graceWindowsLastTheirLengthWhateverTheWallClock() {
+    QFETCH(QString, window);
+    QFETCH(qint64, wallClockJumpMs);
+    ImHarness h;
+    ImService& im = *h.im;
+    std::function<bool()> inGrace;
+    qint64 lengthMs = 5000;
+    if (window == QLatin1String("connecting")) {
+      im.markInitialConnectPending();
+      im.setConnectionStage(ImConnectionStage::connecting);
+      inGrace = [&] { return im.isInConnectingGrace(); };
+      lengthMs = 6000;
+    } else if (window == QLatin1String("reconnect")) {
+      im.setConnectionStage(ImConnectionStage::connected);
+      im.setConnectionStage(ImConnectionStage::reconnecting);
+      inGrace = [&] { return im.isInReconnectGrace(); };
+    } else {
+      im.openLifecycleGrace();
+      inGrace = [&] { return im.isInLifecycleGrace(); };
+    }
+    h.clock->shiftWallClock(wallClockJumpMs);
+    QVERIFY(inGrace());
+    const qint64 revision = im.connectionIndicatorRevision();
+    h.clock->advance(lengthMs - 1);
+    QVERIFY(inGrace());
+    h.clock->advance(1);
+    QVERIFY(!inGrace());
+    QCOMPARE(im.connectionIndicatorRevision(), revision + 1); // the banner looks again, once
+  }
+
   void appStateIsReportedOnEveryCall() {
     ImHarness h;
     h.im->setAppState(QStringLiteral("background")); // no socket: kept for the next auth

@@ -1,8 +1,9 @@
 #pragma once
 
-// A chat-service scheduler on a clock of the test's own: time moves only when the test advances
+// A chat-service scheduler on clocks of the test's own: time moves only when the test advances
 // it, and the timers due on the way fire in order of their due time (then of arming), each with
-// the clock set to its due time.
+// the clocks set to its due time. Timers run on the monotonic clock; the wall clock moves with it
+// and can also be set apart from it (shiftWallClock), as a user or a time service sets a clock.
 
 #include "im/connection/ImScheduler.h"
 
@@ -14,10 +15,14 @@ namespace yorb::test {
 
 class FakeImScheduler : public im::ImScheduler {
 public:
+  // Both clocks start at `startMs`.
   explicit FakeImScheduler(qint64 startMs = 1766300000123) : nowMs_(startMs) {}
 
-  qint64 nowMs() const override { return nowMs_; }
-  qint64 nowMicros() const override { return fixedMicros_ ? *fixedMicros_ : nowMs_ * 1000; }
+  qint64 nowMs() const override { return nowMs_ + wallOffsetMs_; }
+  qint64 nowMicros() const override { return fixedMicros_ ? *fixedMicros_ : nowMs() * 1000; }
+  qint64 monotonicMs() const override { return nowMs_; }
+  // Sets the wall clock forward (or back, negative) without time passing: no timer fires.
+  void shiftWallClock(qint64 ms) { wallOffsetMs_ += ms; }
   // Holds the microsecond clock still (none: follow the millisecond clock).
   void setFixedMicros(std::optional<qint64> micros) { fixedMicros_ = micros; }
 
@@ -62,7 +67,8 @@ private:
     std::function<void()> fire;
   };
 
-  qint64 nowMs_;
+  qint64 nowMs_; // the monotonic clock
+  qint64 wallOffsetMs_ = 0;
   std::optional<qint64> fixedMicros_;
   std::map<TimerId, Timer> timers_;
   TimerId lastId_ = 0;

@@ -254,6 +254,15 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   loginLine->addWidget(loginButton_);
   loginLine->addStretch(1);
   column->addWidget(loginRow_);
+  // While the credential store is written, which can wait for the user to answer its prompt.
+  storingText_ = centred(
+      i18n::tr(u"login_storing_sign_in"),
+      [](const theme::Theme& th) { return th.text.bodySmall.withColor(th.palette.secondaryText); },
+      columnWidget);
+  storingText_->setObjectName(QStringLiteral("loginStoringText"));
+  storingText_->setContentsMargins(0, t.spacing.s, 0, 0);
+  storingText_->hide();
+  column->addWidget(storingText_);
 
   // 7. Third-party sign-in.
   column->addWidget(buildThirdParty(columnWidget, registry));
@@ -290,6 +299,7 @@ LoginPage::LoginPage(const core::RouteInstance& route, QWidget* parent) : QWidge
   column->addWidget(hint);
 
   loadingWatch_ = controller_->bindableIsLoading().addNotifier([this] { refresh(); });
+  storingWatch_ = controller_->bindableIsStoringSignIn().addNotifier([this] { refresh(); });
   errorWatch_ = controller_->bindableErrorText().addNotifier([this] { refresh(); });
   hintWatch_ = controller_->bindableShowCrossRegionHint().addNotifier([this] { refresh(); });
   regionWatch_ = controller_->bindableRegion().addNotifier([this] { refresh(); });
@@ -484,6 +494,7 @@ void LoginPage::refresh() {
   loginButton_->setEnabled(!loading && agreementAccepted_);
   loginButton_->setText(loading ? QString() : i18n::tr(u"login_btn"));
   spinner_->setVisible(loading);
+  storingText_->setVisible(loading && controller_->isStoringSignIn() && !qrMode);
   googleButton_->setEnabled(!loading && agreementAccepted_);
   appleButton_->setEnabled(!loading && agreementAccepted_);
 

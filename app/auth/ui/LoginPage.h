@@ -94,6 +94,7 @@ private:
   QWidget* loginRow_ = nullptr;
   QPushButton* loginButton_ = nullptr;
   core::CircularProgressIndicator* spinner_ = nullptr;
+  QLabel* storingText_ = nullptr;
   QWidget* thirdParty_ = nullptr;
   QPushButton* googleButton_ = nullptr;
   QPushButton* appleButton_ = nullptr;
@@ -102,6 +103,7 @@ private:
   QrLoginPanel* qrPanel_ = nullptr;
   QVBoxLayout* column_ = nullptr; // the column the QR panel joins when it first opens
   QPropertyNotifier loadingWatch_;
+  QPropertyNotifier storingWatch_;
   QPropertyNotifier errorWatch_;
   QPropertyNotifier hintWatch_;
   QPropertyNotifier regionWatch_;

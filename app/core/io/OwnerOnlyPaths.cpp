@@ -24,8 +24,21 @@ bool narrow(const QString& path, QFileDevice::Permissions wanted) {
 } // namespace
 
 bool makeOwnerOnlyFolder(const QString& path) {
-  if (!QDir().mkpath(path)) return false;
-  return narrow(path, kOwnerOnlyFolder);
+  const QString folder = QDir::cleanPath(QDir(path).absolutePath());
+  // The parents it has to make are made the owner's alone as well; existing ones are not ours to
+  // change.
+  QStringList missing;
+  for (QString at = folder; !QFileInfo::exists(at);) {
+    missing.prepend(at);
+    const QString up = QFileInfo(at).path();
+    if (up == at) break;
+    at = up;
+  }
+  for (const QString& part : missing) {
+    if (!QDir().mkdir(part, kOwnerOnlyFolder) && !QFileInfo(part).isDir()) return false;
+  }
+  if (!QFileInfo(folder).isDir()) return false;
+  return narrow(folder, kOwnerOnlyFolder);
 }
 
 bool restrictFileToOwner(const QString& path, bool create) {

@@ -14,8 +14,8 @@ inline constexpr QFileDevice::Permissions kOwnerOnlyFolder =
 inline constexpr QFileDevice::Permissions kOwnerOnlyFile =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Creates the folder (and any missing parents) and leaves the folder itself 0700; false when
-// either failed.
+// Creates the folder (and any missing parents, 0700 as well) and leaves the folder itself 0700;
+// false when either failed.
 bool makeOwnerOnlyFolder(const QString& path);
 
 // Narrows an existing file to 0600. With `create`, a missing file is first created empty that

@@ -1,15 +1,10 @@
 #include "core/net/NetworkReconnectService.h"
 
-#include <chrono>
+#include "core/time/MonotonicClock.h"
 
 namespace yorb::core {
 
 namespace {
-
-qint64 monotonicMicros() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool call(const std::function<bool()>& f) {
   return f && f();

@@ -1,5 +1,6 @@
 #include "core/profile/LaunchArguments.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 namespace yorb::core {
@@ -45,6 +46,18 @@ QStringList launchLinks(const QStringList& arguments) {
     links << operand;
   }
   return links;
+}
+
+QStringList launchFiles(const QStringList& arguments, const QString& workingFolder) {
+  QStringList files;
+  for (const QString& operand : launchOperands(arguments)) {
+    const QUrl asUrl(operand);
+    const QString path = asUrl.isLocalFile() ? asUrl.toLocalFile() : operand;
+    if (path.isEmpty()) continue;
+    const QFileInfo info(QDir(workingFolder), path);
+    if (info.isFile()) files << QDir::cleanPath(info.absoluteFilePath());
+  }
+  return files;
 }
 
 } // namespace yorb::core

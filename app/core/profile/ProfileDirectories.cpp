@@ -3,6 +3,8 @@
 #include "core/io/OwnerOnlyPaths.h"
 #include "core/profile/AppProfile.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace yorb::core {
@@ -30,6 +32,12 @@ DirectoryResult profileDirectory(const QString& profileName) {
       !makeOwnerOnlyFolder(path)) {
     return {{}, QStringLiteral("Unable to create profile directory ") + path};
   }
+  // The organisation's folder above it is the application's too, and an earlier version left
+  // it open to others.
+  const QFileInfo organisation(QFileInfo(base.path).path());
+  const QString organisationName = QCoreApplication::organizationName();
+  if (!organisationName.isEmpty() && organisation.fileName() == organisationName)
+    makeOwnerOnlyFolder(organisation.filePath());
   return {path, {}};
 }
 

@@ -35,7 +35,7 @@ ProfileGuardResult runProfileGuard(const QStringList& arguments) {
   const ProfileLock::Result lock = ProfileLock::acquireForProcess(folder.path);
   switch (lock.outcome) {
   case ProfileLock::Outcome::heldElsewhere:
-    activateRunningInstance(folder.path, launchLinks(arguments));
+    activateRunningInstance(folder.path, launchLinks(arguments), launchFiles(arguments));
     result.exitCode = 0;
     return result;
   case ProfileLock::Outcome::failed:

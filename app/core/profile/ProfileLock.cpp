@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace yorb::core {
@@ -19,11 +20,13 @@ ProfileLock::Result ProfileLock::tryAcquire(const QString& profileFolder) {
   if (fd_ >= 0) return {Outcome::acquired, {}};
   const QByteArray path = QFile::encodeName(profileFolder + QStringLiteral("/profile.lock"));
   // Close-on-exec, so that a process this one starts does not keep the profile locked.
-  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     return {Outcome::failed, QStringLiteral("Unable to open profile.lock: ") +
                                  QString::fromLocal8Bit(std::strerror(errno))};
   }
+  // One left wider by an earlier version is narrowed; the lock works either way.
+  [[maybe_unused]] const int narrowed = ::fchmod(fd, 0600);
   // Any refusal of the lock (another holder, or a file system without locks) counts as held.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

@@ -16,7 +16,8 @@
 namespace yorb::im {
 
 // A frame taken off a lane: the decoded frame, its payload (an empty object when missing or null)
-// and when it arrived, in milliseconds since the epoch.
+// and when it arrived, on the monotonic clock (ImScheduler::monotonicMs): for measuring how long it
+// waited, never as a time of the message.
 struct ImInboundFrame {
   json::Json frame;
   json::Json payload;

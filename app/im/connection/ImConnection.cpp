@@ -82,7 +82,7 @@ core::Task<void> ImConnection::connect() {
   c.socketSubscription = std::move(subscription);
   c.connecting = false;
   c.isConnected = true;
-  c.lastPongAtMs = state_.nowMs();
+  c.lastPongAtMs = state_.monotonicMs();
   im_.setConnectionStage(ImConnectionStage::authenticating);
   const ImTicket ticket = state_.ticket();
   co_await im_.authenticate();

@@ -70,7 +70,7 @@ void ImConnectionIndicator::updateConnectionGraceTimers(ImConnectionStage stage)
 void ImConnectionIndicator::open(Window w) {
   // A window whose deadline has passed stays as it is until it has been closed.
   if (w.untilMs != 0) return;
-  w.untilMs = state_.nowMs() + w.lengthMs;
+  w.untilMs = state_.monotonicMs() + w.lengthMs;
   bumpRevision();
   arm(w);
 }
@@ -78,7 +78,7 @@ void ImConnectionIndicator::open(Window w) {
 void ImConnectionIndicator::arm(Window w) {
   w.timer.cancel();
   if (w.untilMs == 0) return;
-  const qint64 remaining = w.untilMs - state_.nowMs();
+  const qint64 remaining = w.untilMs - state_.monotonicMs();
   if (remaining <= 0) {
     if (w.zeroWhenOver) w.untilMs = 0;
     bumpRevision();
@@ -90,7 +90,7 @@ void ImConnectionIndicator::arm(Window w) {
   const qint64 length = w.lengthMs;
   const bool zero = w.zeroWhenOver;
   w.timer.startOnce(remaining, [this, until, timer, length, zero] {
-    if (state_.nowMs() < *until) {
+    if (state_.monotonicMs() < *until) {
       arm(Window{*until, *timer, length, zero});
       return;
     }
@@ -108,18 +108,18 @@ void ImConnectionIndicator::close(Window w) {
 
 bool ImConnectionIndicator::isInConnectingGrace() const {
   const ImConnectionState& c = state_.connection;
-  return c.connectingGraceUntilMs > 0 && state_.nowMs() < c.connectingGraceUntilMs;
+  return c.connectingGraceUntilMs > 0 && state_.monotonicMs() < c.connectingGraceUntilMs;
 }
 
 bool ImConnectionIndicator::isInReconnectGrace() const {
   const ImConnectionState& c = state_.connection;
-  return c.reconnectGraceUntilMs > 0 && state_.nowMs() < c.reconnectGraceUntilMs;
+  return c.reconnectGraceUntilMs > 0 && state_.monotonicMs() < c.reconnectGraceUntilMs;
 }
 
 bool ImConnectionIndicator::isInLifecycleGrace() {
   ImConnectionState& c = state_.connection;
   if (c.lifecycleGraceUntilMs <= 0) return false;
-  if (state_.nowMs() < c.lifecycleGraceUntilMs) return true;
+  if (state_.monotonicMs() < c.lifecycleGraceUntilMs) return true;
   c.lifecycleGraceUntilMs = 0;
   c.lifecycleGraceTimer.cancel();
   return false;
@@ -127,7 +127,7 @@ bool ImConnectionIndicator::isInLifecycleGrace() {
 
 void ImConnectionIndicator::openLifecycleGrace() {
   ImConnectionState& c = state_.connection;
-  const qint64 candidate = state_.nowMs() + kLifecycleGraceMs;
+  const qint64 candidate = state_.monotonicMs() + kLifecycleGraceMs;
   if (c.lifecycleGraceUntilMs >= candidate) return;
   c.lifecycleGraceUntilMs = candidate;
   bumpRevision();

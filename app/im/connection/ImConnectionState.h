@@ -39,6 +39,7 @@ struct ImConnectionState {
   // Bumped whenever a grace window opens or closes, so the connection banner looks again.
   QProperty<qint64> connectionIndicatorRevision{0};
 
+  // The ends of the grace windows and the last pong are on the monotonic clock.
   qint64 connectingGraceUntilMs = 0;
   ImTimer connectingGraceTimer;
   qint64 reconnectGraceUntilMs = 0;

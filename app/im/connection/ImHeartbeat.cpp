@@ -12,19 +12,18 @@ void ImHeartbeat::startHeartbeat() {
 }
 
 void ImHeartbeat::recordPongTime() {
-  state_.connection.lastPongAtMs = state_.nowMs();
+  state_.connection.lastPongAtMs = state_.monotonicMs();
 }
 
 void ImHeartbeat::tick() {
   const ImConnectionState& c = state_.connection;
   if (!c.isConnected.value() || !c.socket) return;
-  const qint64 now = state_.nowMs();
-  if (c.lastPongAtMs > 0 && now - c.lastPongAtMs > kPongSilenceLimitMs) {
+  if (c.lastPongAtMs > 0 && state_.monotonicMs() - c.lastPongAtMs > kPongSilenceLimitMs) {
     core::writeLog(QStringLiteral("⚠️ Heartbeat timeout, force reconnect"));
     im_.closeChannel();
     return;
   }
-  im_.send(makeFrame(QStringLiteral("ping"), now), false);
+  im_.send(makeFrame(QStringLiteral("ping"), state_.nowMs()), false);
 }
 
 } // namespace yorb::im

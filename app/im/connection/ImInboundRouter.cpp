@@ -125,7 +125,7 @@ bool ImInboundRouter::forwardCallEvent(const QString& command, const Json& frame
 
 void ImInboundRouter::enqueueInboundFrame(const QString& text, const QString& command) {
   if (closing_) return;
-  const qint64 arrivalMs = state_.nowMs();
+  const qint64 arrivalMs = state_.monotonicMs();
   core::Task<void>& lane = isStreamLaneCommand(command) ? streamLane_ : mainLane_;
   lane = processAfter(lane, text, arrivalMs);
 }
@@ -151,7 +151,7 @@ core::Task<void> ImInboundRouter::processFrame(QString text, qint64 arrivalMs) {
     co_return;
   }
   const Json& command = json::field(*frame, "cmd");
-  const qint64 lag = millisSince(arrivalMs, state_.nowMs());
+  const qint64 lag = millisSince(arrivalMs, state_.monotonicMs());
   if (lag >= kDownstreamLagLogMs)
     core::writeLog(QStringLiteral("⚠️ downstream lag cmd=") + commandForLog(command) +
                    QStringLiteral(" queue=") + QString::number(lag) + QStringLiteral("ms"));

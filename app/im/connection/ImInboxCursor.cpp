@@ -197,7 +197,7 @@ core::Task<void> ImInboxCursor::applyLatestInboxSeq(Json payload) {
 core::Task<void> ImInboxCursor::pullSync(std::optional<qint64> sinceSeq) {
   co_await core::bindTo(this);
   if (!canPull()) co_return;
-  state_.inbox.lastPullSyncAtMs = state_.nowMs();
+  state_.inbox.lastPullSyncAtMs = state_.monotonicMs();
   const ImTicket ticket = state_.ticket();
   auto load = loadInboxSeqCursor();
   co_await load;
@@ -227,7 +227,9 @@ void ImInboxCursor::schedulePullSync(std::optional<qint64> sinceSeq) {
   if (sinceSeq && *sinceSeq >= 0 &&
       (in.pendingPullSinceSeq < 1 || *sinceSeq < in.pendingPullSinceSeq))
     in.pendingPullSinceSeq = *sinceSeq;
-  const qint64 remaining = in.lastPullSyncAtMs + kPullSyncCoalesceMs - state_.nowMs();
+  const qint64 remaining = in.lastPullSyncAtMs == 0
+                               ? 0
+                               : in.lastPullSyncAtMs + kPullSyncCoalesceMs - state_.monotonicMs();
   if (remaining <= 0) {
     in.pullSyncTimer.cancel();
     runScheduledPullSync();

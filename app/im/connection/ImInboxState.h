@@ -19,7 +19,7 @@ struct ImInboxState {
   qint64 bootstrapInboxSeqFloor = 0; // the lowest value the cursor may resolve to; 0: none
   bool bootstrapFloorLoaded = false;
   qint64 pendingPullSinceSeq = 0; // the smallest since value of coalesced requests; 0: none
-  qint64 lastPullSyncAtMs = 0;
+  qint64 lastPullSyncAtMs = 0;    // on the monotonic clock; 0: none
   ImTimer pullSyncTimer;
 };
 

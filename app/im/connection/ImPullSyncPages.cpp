@@ -284,9 +284,9 @@ core::Task<void> ImPullSyncPages::handlePullSyncResp(Json payload) {
   }
 
   const bool morePages = inserted && hasMore && !messages.empty();
-  if (!morePages ||
-      state_.nowMs() - state_.sessions.lastSessionResyncAtMs >= kPullSyncResyncIntervalMs) {
-    im_.setLastSessionResyncAt(state_.nowMs());
+  if (!morePages || state_.sessions.lastSessionResyncAtMs == 0 ||
+      state_.monotonicMs() - state_.sessions.lastSessionResyncAtMs >= kPullSyncResyncIntervalMs) {
+    im_.setLastSessionResyncAt(state_.monotonicMs());
     auto resync = im_.syncSessionsFromServer(false);
     co_await std::move(resync);
     if (!state_.isSameUser(ticket)) co_return;

@@ -1,5 +1,7 @@
 #include "im/connection/ImScheduler.h"
 
+#include "core/time/MonotonicClock.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
@@ -25,6 +27,7 @@ public:
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
   }
+  qint64 monotonicMs() const override { return core::monotonicMs(); }
 
   TimerId start(qint64 delayMs, bool periodic, std::function<void()> fire) override {
     const TimerId id = ++lastId_;

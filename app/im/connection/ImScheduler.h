@@ -16,9 +16,12 @@ public:
 
   virtual ~ImScheduler() = default;
 
-  // Milliseconds and microseconds since the epoch.
+  // Milliseconds and microseconds since the epoch: for times that are stored or sent.
   virtual qint64 nowMs() const = 0;
   virtual qint64 nowMicros() const = 0;
+  // A clock that only moves forward, the one the timers run on: for every duration (silences,
+  // windows, gaps). Its values mean nothing outside this process.
+  virtual qint64 monotonicMs() const = 0;
 
   // Calls `fire` once after `delayMs` (or every `delayMs` when `periodic`) until cancelled. The
   // id is never 0. A callback may cancel or start timers, its own included.
@@ -26,7 +29,7 @@ public:
   // Unknown or finished ids are ignored.
   virtual void cancel(TimerId id) = 0;
 
-  // The wall clock and Qt timers on the calling thread.
+  // The wall clock, the monotonic clock and Qt timers on the calling thread.
   static std::shared_ptr<ImScheduler> system();
 };
 

@@ -104,7 +104,7 @@ struct ImSessionState {
   qint64 nextSessionPageAllowedAt = 0;
   bool peerBackfillRunning = false;
   QSet<QString> peerBackfillDone;
-  qint64 lastSessionResyncAtMs = 0;
+  qint64 lastSessionResyncAtMs = 0; // on the monotonic clock; 0: none
   // Until then (ms) the conversation list holds its session refresh back: a tapped notification
   // is reloading the session's messages.
   qint64 sessionSyncCooldownUntilMs = 0;

@@ -129,6 +129,8 @@ extern "C" int yorb_app_main(yorb::HostContext* context) {
   if (core::ActivationServer* server = core::ActivationServer::processInstance()) {
     QObject::connect(server, &core::ActivationServer::activateRequested, window,
                      [window] { core::bringMainWindowToFront(window); });
+    // Queued until the first frame, as the files of this start are.
+    core::openTextDocumentsHandedOver(*server);
   }
 
   QPointer<QMainWindow> target(window);

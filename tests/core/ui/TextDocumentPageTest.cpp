@@ -1,8 +1,9 @@
 #include "ScreenGallery.h"
-#include "TestRegistry.h"
 #include "TestAwait.h"
+#include "TestRegistry.h"
 #include "http/ScriptedHttpServer.h"
 
+#include "core/profile/ActivationServer.h"
 #include "core/textdoc/TextDocumentChannel.h"
 #include "core/textdoc/ui/TextDocumentPage.h"
 #include "core/textdoc/ui/TextDocumentPages.h"
@@ -373,6 +374,35 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 2000);
     QCOMPARE(shown[1]->controller()->descriptor().displayName, QStringLiteral("second.txt"));
     QTest::keyClick(shown[1], Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!TextDocumentChannel::instance().isDraining(), 2000);
+  }
+
+  // "Open with" while the application runs: a later start of the profile hands the file over,
+  // and the running one opens it as it opens the files it was started with.
+  void aFileHandedOverByALaterStartOpens() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("handed over.md")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# Handed over\n");
+    file.close();
+    ActivationServer server;
+    QVERIFY(server.start(dir.path()));
+    openTextDocumentsHandedOver(server);
+    QList<TextDocumentPage*> shown;
+    TextDocumentPageHost host = defaultTextDocumentPageHost();
+    host.show = [&shown, show = host.show](TextDocumentPage* page) {
+      shown << page;
+      show(page);
+    };
+    setTextDocumentPageHost(host);
+    openInitialTextDocument();
+    activateRunningInstance(dir.path(), {}, {QFileInfo(file).absoluteFilePath()});
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 5000);
+    const TextDocumentDescriptor& d = shown[0]->controller()->descriptor();
+    QCOMPARE(d.displayName, QStringLiteral("handed over.md"));
+    QCOMPARE(d.handle, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(d.source, TextDocumentSource::localFile);
+    QTest::keyClick(shown[0], Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!TextDocumentChannel::instance().isDraining(), 2000);
   }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/Awaiters.h"
 #include "core/log/Log.h"
+#include "core/profile/ActivationServer.h"
 #include "core/profile/LaunchArguments.h"
 #include "core/text/TextTrim.h"
 #include "core/textdoc/TextDocumentChannel.h"
@@ -113,27 +114,33 @@ void openInitialTextDocument() {
 }
 
 void openTextDocumentFiles(const QStringList& arguments) {
-  for (const QString& argument : launchOperands(arguments)) {
-    const QUrl asUrl(argument);
-    const QString path = asUrl.isLocalFile() ? asUrl.toLocalFile() : argument;
-    const QFileInfo info(path);
-    if (!info.isFile()) continue;
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-      writeLog(QStringLiteral("⚠️ [TextDocumentChannel] cannot open ") + info.fileName() +
-               QStringLiteral(": ") + file.errorString());
-      continue;
-    }
-    // One byte past the limit is enough for the page to say the file is too large.
-    const QByteArray bytes = file.read(kMaxTextDocumentBytes + 1);
-    TextDocumentDescriptor descriptor;
-    descriptor.source = TextDocumentSource::localFile;
-    descriptor.handle = info.absoluteFilePath();
-    descriptor.displayName = info.fileName();
-    descriptor.byteLength = info.size();
-    descriptor.modifiedAt = info.lastModified().toMSecsSinceEpoch();
-    TextDocumentChannel::instance().enqueueTextDocument(bytes, std::move(descriptor));
+  for (const QString& path : launchFiles(arguments))
+    openTextDocumentFile(path);
+}
+
+void openTextDocumentsHandedOver(ActivationServer& server) {
+  QObject::connect(&server, &ActivationServer::fileReceived, &server,
+                   [](const QString& path) { openTextDocumentFile(path); });
+}
+
+void openTextDocumentFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) return;
+  QFile file(info.absoluteFilePath());
+  if (!file.open(QIODevice::ReadOnly)) {
+    writeLog(QStringLiteral("⚠️ [TextDocumentChannel] cannot open ") + info.fileName() +
+             QStringLiteral(": ") + file.errorString());
+    return;
   }
+  // One byte past the limit is enough for the page to say the file is too large.
+  const QByteArray bytes = file.read(kMaxTextDocumentBytes + 1);
+  TextDocumentDescriptor descriptor;
+  descriptor.source = TextDocumentSource::localFile;
+  descriptor.handle = info.absoluteFilePath();
+  descriptor.displayName = info.fileName();
+  descriptor.byteLength = info.size();
+  descriptor.modifiedAt = info.lastModified().toMSecsSinceEpoch();
+  TextDocumentChannel::instance().enqueueTextDocument(bytes, std::move(descriptor));
 }
 
 Task<Outcome<void>> openRemoteTextDocument(QString displayName, QString identity, QString url,

@@ -15,6 +15,7 @@
 
 namespace yorb::core {
 
+class ActivationServer;
 class TextDocumentPage;
 
 // Where pages show. By default they slide in over the root window's overlay, once it exists.
@@ -34,6 +35,10 @@ void openInitialTextDocument();
 // Files named on the command line (not options) join the same queue, read-only; what cannot be
 // read is logged and skipped.
 void openTextDocumentFiles(const QStringList& arguments);
+// One file, by its path, as above.
+void openTextDocumentFile(const QString& path);
+// Files that a later start of this profile hands over are opened the same way.
+void openTextDocumentsHandedOver(ActivationServer& server);
 
 // Downloads a document, checks that it decodes and opens it read-only; the task ends when its
 // page has closed, or with the error of the download or the decode.
