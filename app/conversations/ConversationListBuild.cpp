@@ -5,6 +5,7 @@
 #include "agents/AgentService.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+#include "records/UnreadCountBounds.h"
 
 #include <algorithm>
 
@@ -52,8 +53,8 @@ ConversationItemPtr ConversationListController::buildListItem(const QString& key
   item.allMuted = !item.sessions.isEmpty();
   for (const SessionModel& s : std::as_const(item.sessions)) {
     const qint64 unread = effectiveUnread(s);
-    item.unreadCount += unread;
-    if (!s.isMuted) item.badgeUnreadCount += unread;
+    item.unreadCount = im::addUnreadCounts(item.unreadCount, unread);
+    if (!s.isMuted) item.badgeUnreadCount = im::addUnreadCounts(item.badgeUnreadCount, unread);
     if (s.isMuted && unread > 0) item.hasMutedUnread = true;
     item.allMuted = item.allMuted && s.isMuted;
     // A private peer is pinned as a friend; other tiles by their sessions' own pin.
@@ -124,8 +125,8 @@ ConversationListController::mergedVisitorItem(const ConversationItems& visitors)
   for (const ConversationItemPtr& v : visitors) {
     if (!newest || v->latest.activityTime() > newest->latest.activityTime()) newest = v.get();
     merged.sessions << v->sessions;
-    merged.unreadCount += v->unreadCount;
-    merged.badgeUnreadCount += v->badgeUnreadCount;
+    merged.unreadCount = im::addUnreadCounts(merged.unreadCount, v->unreadCount);
+    merged.badgeUnreadCount = im::addUnreadCounts(merged.badgeUnreadCount, v->badgeUnreadCount);
     merged.hasUnreadMention = merged.hasUnreadMention || v->hasUnreadMention;
     merged.hasMutedUnread = merged.hasMutedUnread || v->hasMutedUnread;
     merged.pinned = merged.pinned || v->pinned;
@@ -156,8 +157,8 @@ ConversationItemPtr ConversationListController::refreshedCounters(const Conversa
       qint64 localBadge = 0;
       for (const SessionModel& s : std::as_const(found)) {
         const qint64 n = effectiveUnread(s);
-        localUnread += n;
-        if (!s.isMuted) localBadge += n;
+        localUnread = im::addUnreadCounts(localUnread, n);
+        if (!s.isMuted) localBadge = im::addUnreadCounts(localBadge, n);
       }
       unread = std::max(unread, localUnread);
       badge = std::max(badge, localBadge);
@@ -225,7 +226,7 @@ void ConversationListController::rebuildItems(bool animate) {
       continue;
     qint64 badge = 0;
     for (const SessionModel& s : group)
-      if (!s.isMuted) badge += effectiveUnread(s);
+      if (!s.isMuted) badge = im::addUnreadCounts(badge, effectiveUnread(s));
     if (badge < 1) continue;
     list << buildListItem(key, group);
   }

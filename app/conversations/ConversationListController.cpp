@@ -9,6 +9,7 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
+#include "records/UnreadCountBounds.h"
 #include "store/LocalDb.h"
 
 namespace yorb::conversations {
@@ -150,7 +151,7 @@ void ConversationListController::onSessionsChanged() {
 qint64 ConversationListController::badgeSum() const {
   qint64 sum = 0;
   for (const ConversationItemPtr& item : items_)
-    sum += item->badgeUnreadCount;
+    sum = im::addUnreadCounts(sum, item->badgeUnreadCount);
   return sum;
 }
 

@@ -3,6 +3,7 @@
 #include "conversations/ConversationPage.h"
 
 #include "core/text/TextTrim.h"
+#include "records/UnreadCountBounds.h"
 
 namespace yorb::conversations {
 
@@ -75,8 +76,8 @@ json::ReadResult<Conversation> Conversation::fromJson(const Json& object) {
   c.isVisitor = readBool(field(object, "is_visitor"));
   c.lastMessage = optionalText(field(object, "last_msg"));
   c.lastMessageTime = normalizeTime(integer("last_msg_time", 0));
-  c.unread = integer("unread", 0);
-  c.badgeUnread = integer("badge_unread", 0);
+  c.unread = im::boundedUnreadCount(integer("unread", 0));
+  c.badgeUnread = im::boundedUnreadCount(integer("badge_unread", 0));
   c.updatedAt = normalizeTime(integer("updated_at", 0));
   c.latestActiveAt = normalizeTime(integer("latest_active_at", 0));
   c.isPinned = readBool(field(object, "is_pinned"));

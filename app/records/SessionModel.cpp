@@ -1,6 +1,7 @@
 #include "records/SessionModel.h"
 
 #include "core/text/TextTrim.h"
+#include "records/UnreadCountBounds.h"
 
 #include <array>
 
@@ -91,7 +92,7 @@ json::ReadResult<SessionModel> SessionModel::fromDbRow(const nlohmann::json& row
   s.friendIsPinned = r.boolean("friend_is_pinned");
   s.friendPinnedAt = r.integer("friend_pinned_at");
   s.isVisitor = r.boolean("is_visitor");
-  s.unreadCount = r.integer("unread_count");
+  s.unreadCount = boundedUnreadCount(r.integer("unread_count"));
   s.lastMessage = r.text("last_message");
   s.lastMessageTime = r.integer("last_message_time");
   if (!r.error.isEmpty()) return json::ReadResult<SessionModel>::failure(r.error);

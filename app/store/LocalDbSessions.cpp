@@ -4,6 +4,7 @@
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
 #include "records/SessionModel.h"
+#include "records/UnreadCountBounds.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
 
@@ -16,6 +17,12 @@ namespace yorb::store {
 namespace {
 
 using Json = nlohmann::json;
+
+// Adds to a count; stops at the bound of counts, also over a count stored too large earlier
+// (SQLite turns an overflowing sum into a real, which MIN brings back to an integer).
+const std::string kAddUnreadSql =
+    "UPDATE sessions SET unread_count = MIN(COALESCE(unread_count, 0) + ?, " +
+    std::to_string(im::kMaxUnreadCount) + ") WHERE session_id = ?";
 
 // The preview rule of the list and of the preview refresh: no streamed-reply placeholder and no
 // text holding a card link (a NULL content matches neither, so it never previews).
@@ -384,9 +391,8 @@ LocalDb::batchApplySessionDeltas(QMap<QString, SessionDelta> deltas,
       updateMessageSessionRow(db, id, *stored, type, peer, peerType, d.lastCreatedAt,
                               d.lastContent);
       if (d.unreadInc >= 1) {
-        SqliteStatement st = db.prepare("UPDATE sessions SET unread_count = COALESCE(unread_count, "
-                                        "0) + ? WHERE session_id = ?");
-        st.bind(1, std::int64_t(d.unreadInc)).bind(2, id);
+        SqliteStatement st = db.prepare(kAddUnreadSql);
+        st.bind(1, std::int64_t(im::boundedUnreadCount(d.unreadInc))).bind(2, id);
         st.run();
       }
     }
@@ -422,9 +428,8 @@ LocalDb::upsertSessionForMessage(QString sessionId, QString preview, qint64 time
 core::Task<core::Outcome<bool>> LocalDb::incrementUnread(QString sessionId, ForUser forUser) {
   const QString id = sessionId;
   auto write = [id](SqliteDatabase& db) {
-    SqliteStatement st = db.prepare(
-        "UPDATE sessions SET unread_count = COALESCE(unread_count, 0) + 1 WHERE session_id = ?");
-    st.bind(1, id);
+    SqliteStatement st = db.prepare(kAddUnreadSql);
+    st.bind(1, std::int64_t(1)).bind(2, id);
     st.run();
     return db.changes() > 0;
   };

@@ -3,6 +3,7 @@
 
 #include "core/json/JsonReaders.h"
 #include "core/text/TextTrim.h"
+#include "records/UnreadCountBounds.h"
 #include "store/LocalDb.h"
 #include "store/LocalDbSchema.h"
 
@@ -24,7 +25,7 @@ const std::string kLatestServerIdSql =
 
 void writeUnreadCount(SqliteDatabase& db, const QString& id, qint64 count) {
   SqliteStatement st = db.prepare("UPDATE sessions SET unread_count = ? WHERE session_id = ?");
-  st.bind(1, std::int64_t(count)).bind(2, id);
+  st.bind(1, std::int64_t(im::boundedUnreadCount(count))).bind(2, id);
   st.run();
 }
 

@@ -11,6 +11,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace yorb::chat;
 namespace P = yorb::chat::ChatImageEditorPainter;
@@ -99,6 +100,17 @@ private Q_SLOTS:
         << std::optional<QRectF>(QRectF(600, 400, 300, 300)) << QSize(40, 80);
     QTest::newRow("under a pixel")
         << std::optional<QRectF>(QRectF(5, 5, 0.4, 300)) << QSize(640, 480);
+    // A side that is no number is no crop: the painter would not survive it.
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    constexpr qreal inf = std::numeric_limits<qreal>::infinity();
+    QTest::newRow("NaN width") << std::optional<QRectF>(QRectF(0, 0, nan, 100)) << QSize(640, 480);
+    QTest::newRow("NaN height") << std::optional<QRectF>(QRectF(0, 0, 100, nan)) << QSize(640, 480);
+    QTest::newRow("NaN corner") << std::optional<QRectF>(QRectF(nan, 5, 100, 100))
+                                << QSize(640, 480);
+    QTest::newRow("infinite width")
+        << std::optional<QRectF>(QRectF(10, 10, inf, 100)) << QSize(640, 480);
+    QTest::newRow("from minus infinity")
+        << std::optional<QRectF>(QRectF(-inf, 0, inf, 100)) << QSize(640, 480);
   }
   void exportAtTheCropsResolution() {
     QFETCH(std::optional<QRectF>, crop);

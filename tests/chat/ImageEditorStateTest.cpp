@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace yorb::chat;
@@ -234,6 +235,37 @@ private Q_SLOTS:
     const QPointF under = *s->viewToImage(focal, 0);
     s->zoomAbout(focal, 3);
     QCOMPARE(*s->viewToImage(focal, 0), under);
+  }
+
+  void inputsThatAreNoNumbersChangeNothing() {
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    constexpr qreal inf = std::numeric_limits<qreal>::infinity();
+    auto s = editor(800, 600);
+    s->beginEdit({nan, 10});
+    QVERIFY(!s->liveStroke());
+    s->beginEdit({10, 10});
+    s->updateEdit({inf, 20});
+    s->updateEdit({20, nan});
+    s->updateEdit({30, 30});
+    s->endEdit();
+    QCOMPARE(std::get<StrokeAnnotation>(s->annotations().first()).points,
+             (QList<QPointF>{{10, 10}, {30, 30}}));
+    s->addTextAnnotation({nan, 5}, QStringLiteral("hi"));
+    QCOMPARE(s->annotations().size(), 1);
+
+    s->zoomAbout({400, 300}, 2);
+    const QPointF offset = s->offset();
+    s->zoomAbout({nan, 300}, 3);
+    s->zoomAbout({400, 300}, nan);
+    s->wheel({400, 300}, nan);
+    s->wheel({inf, 300}, 100);
+    s->beginPinch({400, 300});
+    s->updatePinch({400, 300}, nan);
+    s->updatePinch({400, nan}, 1.5);
+    s->updatePinch({400, 300}, inf);
+    s->endPinch();
+    QCOMPARE(s->scale(), 2.0);
+    QCOMPARE(s->offset(), offset);
   }
 
   void secondPointerDropsTheStroke() {

@@ -3,7 +3,11 @@
 #include "ConversationListTestSupport.h"
 #include "TestRegistry.h"
 
+#include "records/UnreadCountBounds.h"
+
 #include <QtTest/QtTest>
+
+#include <limits>
 
 using namespace yorb;
 using namespace yorb::test;
@@ -111,6 +115,38 @@ private Q_SLOTS:
     QVERIFY(visitors->hasMutedUnread);
     QVERIFY(!visitors->allMuted);
     QCOMPARE(visitors->threadCount, std::optional<qint64>(4));
+  }
+
+  // Counts are added without wrapping wherever tiles sum them: the sessions of one peer, the
+  // local sessions beside a paged tile, a local conversation the pages do not hold, the visitor
+  // tile and the total the list compares with the chat's.
+  void hugeCountsAddUpWithoutWrapping() {
+    constexpr qint64 huge = std::numeric_limits<qint64>::max();
+    constexpr qint64 max = im::kMaxUnreadCount;
+    QList<SessionModel> sessions = {SessionOf("p1").peer("u9").at(T).unread(huge),
+                                    SessionOf("p2").peer("u9").at(T).unread(huge),
+                                    SessionOf("q1").peer("u8").at(T).unread(huge),
+                                    SessionOf("q2").peer("u8").at(T).unread(huge)};
+    h_->setSessions(sessions);
+    h_->start();
+    QCOMPARE(h_->item(QStringLiteral("private:1:u9"))->unreadCount, max);
+    QCOMPARE(h_->item(QStringLiteral("private:1:u9"))->badgeUnreadCount, max);
+    h_ = std::make_unique<ListHarness>();
+    h_->setSessions(sessions);
+    startPaged({paged("private:1:u9", "p1", max, max),
+                paged("vk1", "v1", max, max, false, std::nullopt, true),
+                paged("vk2", "v2", max, max, false, std::nullopt, true)});
+    for (const char* key : {"private:1:u9", "private:1:u8", "visitor:group"}) {
+      const ConversationItemPtr item = h_->item(QString::fromLatin1(key));
+      QVERIFY2(item, key);
+      QCOMPARE(item->unreadCount, max);
+      QCOMPARE(item->badgeUnreadCount, max);
+    }
+    // The live change compares the chat's total with the tiles' one; both stop at the bound.
+    sessions << SessionOf("r1").group().at(T + 10).unread(huge);
+    h_->setSessions(sessions);
+    QCOMPARE(h_->chat.im->totalUnreadCount(), max);
+    QCOMPARE(h_->item(QStringLiteral("private:1:u8"))->unreadCount, max);
   }
 
   // A live change: the newer local activity moves into the paged item, the unread total that

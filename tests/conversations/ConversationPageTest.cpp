@@ -3,12 +3,16 @@
 #include "TestRegistry.h"
 
 #include "conversations/ConversationPage.h"
+#include "records/UnreadCountBounds.h"
 
 #include <QtTest/QtTest>
+
+#include <limits>
 
 using nlohmann::json;
 using yorb::conversations::Conversation;
 using yorb::conversations::readConversationPage;
+using yorb::im::kMaxUnreadCount;
 
 namespace {
 
@@ -43,6 +47,12 @@ private Q_SLOTS:
     row("unread padded text", {{"unread", " 7 "}}, "unread", 7);
     row("unread whole float", {{"unread", 7.0}}, "unread", 7);
     row("unread null is 0", {{"unread", nullptr}}, "unread", 0);
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    row("unread of 64 bits is bounded", {{"unread", top}}, "unread", kMaxUnreadCount);
+    row("unread as a float beyond 64 bits is bounded", {{"unread", 1e30}}, "unread",
+        kMaxUnreadCount);
+    row("negative unread is 0", {{"unread", -top}}, "unread", 0);
+    row("badge of 64 bits is bounded", {{"badge_unread", top}}, "badgeUnread", kMaxUnreadCount);
     row("pinned by 1", {{"is_pinned", 1}}, "isPinned", 1);
     row("pinned text true is no flag", {{"is_pinned", "true"}}, "isPinned", 0);
     row("pinned text 1", {{"is_pinned", "1"}}, "isPinned", 1);
@@ -60,6 +70,7 @@ private Q_SLOTS:
     const Conversation& c = *read;
     const QHash<QByteArray, qint64> values{{"lastMessageTime", c.lastMessageTime},
                                            {"unread", c.unread},
+                                           {"badgeUnread", c.badgeUnread},
                                            {"isPinned", c.isPinned},
                                            {"threadCount", c.threadCount},
                                            {"sessionType", c.sessionType},

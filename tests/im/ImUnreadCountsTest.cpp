@@ -4,9 +4,12 @@
 #include "TestRegistry.h"
 
 #include "im/sessions/ImUnreadCounts.h"
+#include "records/UnreadCountBounds.h"
 
 #include <QSignalSpy>
 #include <QtTest/QtTest>
+
+#include <limits>
 
 using namespace yorb::test;
 using yorb::im::PendingReadState;
@@ -181,6 +184,87 @@ private Q_SLOTS:
     QVERIFY(awaitDone(im().setUnreadCount("o", 4)));
     QCOMPARE(stored("o"), Json(0));
     QCOMPARE(listedCount("o"), qint64(0));
+  }
+
+  // Counts from the service are outside input: whatever arrives, each stored and listed count
+  // stays within the bound and the totals never wrap below zero.
+  void hostileCountsThroughTheFrames_data() {
+    QTest::addColumn<QString>("cmd");    // unread_sync: one frame per count; else one pull snapshot
+    QTest::addColumn<QString>("counts"); // JSON text: the exact numbers as they come
+    QTest::addColumn<Json>("expected");  // session -> stored and listed count
+    QTest::addColumn<qint64>("total");   // unmuted
+    constexpr qint64 max = yorb::im::kMaxUnreadCount;
+    const QString sync = QStringLiteral("unread_sync");
+    const QString pull = QStringLiteral("pull_sync_resp");
+    const QString twoMaxima = R"({"a": 9223372036854775807, "b": 9223372036854775807})";
+    QTest::newRow("two 64-bit maxima") << sync << twoMaxima << Json{{"a", max}, {"b", max}} << max;
+    QTest::newRow("two 64-bit maxima, snapshot")
+        << pull << twoMaxima << Json{{"a", max}, {"b", max}} << max;
+    const QString wide = R"({"a": 18446744073709551615, "b": 1e30, "m": "9223372036854775807"})";
+    QTest::newRow("beyond 64 bits")
+        << sync << wide << Json{{"a", max}, {"b", max}, {"m", max}} << max;
+    QTest::newRow("beyond 64 bits, snapshot")
+        << pull << wide << Json{{"a", max}, {"b", max}, {"m", max}} << max;
+    const QString negative = R"({"a": -9223372036854775808, "b": -1, "m": 4})";
+    QTest::newRow("negative") << sync << negative << Json{{"a", 0}, {"b", 0}, {"m", 4}}
+                              << qint64(0);
+    QTest::newRow("negative, snapshot")
+        << pull << negative << Json{{"a", 0}, {"b", 0}, {"m", 4}} << qint64(0);
+    const QString atBound =
+        QStringLiteral(R"({"a": %1, "b": %2, "m": %3})").arg(max - 1).arg(1).arg(max + 1);
+    QTest::newRow("a sum at the bound")
+        << sync << atBound << Json{{"a", max - 1}, {"b", 1}, {"m", max}} << max;
+    const QString above = QStringLiteral(R"({"a": %1, "b": 2, "m": 3})").arg(max - 1);
+    QTest::newRow("a sum past the bound, snapshot")
+        << pull << above << Json{{"a", max - 1}, {"b", 2}, {"m", 3}} << max;
+  }
+  void hostileCountsThroughTheFrames() {
+    QFETCH(QString, cmd);
+    QFETCH(QString, counts);
+    QFETCH(Json, expected);
+    QFETCH(qint64, total);
+    for (const char* id : {"a", "b"})
+      QVERIFY(storeSession(row(id, 0)));
+    QVERIFY(storeSession(row("m", 0, true)));
+    QVERIFY(reload());
+    QVERIFY(h_->connectAndAuthenticate());
+    const Json given = Json::parse(counts.toStdString());
+    if (cmd == u"unread_sync") {
+      for (const auto& [id, n] : given.items())
+        h_->channel().deliver(
+            Json{{"cmd", "unread_sync"}, {"payload", {{"session_id", id}, {"unread_count", n}}}});
+    } else {
+      h_->channel().deliver(
+          Json{{"cmd", "pull_sync_resp"},
+               {"payload", {{"messages", Json::array()}, {"unread_snapshot", given}}}});
+    }
+    QVERIFY(h_->settleMainLane());
+    QVERIFY(reload());
+    for (const auto& [id, n] : expected.items()) {
+      QCOMPARE(stored(id.c_str()), n);
+      QCOMPARE(listedCount(id.c_str()), n.get<qint64>());
+    }
+    QCOMPARE(im().totalUnreadCount(), total);
+    QVERIFY(im().sumUnreadCounts(true) >= total);
+  }
+
+  // A count an earlier version stored too large is read within the bound, and a new message on
+  // it neither wraps nor leaves an integer column holding something else.
+  void hostileCountsInTheStore() {
+    constexpr qint64 max = yorb::im::kMaxUnreadCount;
+    QVERIFY(storeSession(row("a", std::numeric_limits<qint64>::max())));
+    QVERIFY(storeSession(row("b", std::numeric_limits<qint64>::max())));
+    QVERIFY(storeSession(row("c", max)));
+    QVERIFY(reload());
+    QCOMPARE(listedCount("a"), max);
+    QCOMPARE(im().totalUnreadCount(), max);
+    QVERIFY(awaitTask(LocalDb::incrementUnread(QStringLiteral("b"))));
+    QVERIFY(awaitTask(LocalDb::incrementUnread(QStringLiteral("c"))));
+    QCOMPARE(stored("b"), Json(max));
+    QCOMPARE(stored("c"), Json(max));
+    QVERIFY(reload());
+    QCOMPARE(listedCount("b"), max);
+    QCOMPARE(im().sumUnreadCounts(true), max);
   }
 
   void totalsAndBadge() {

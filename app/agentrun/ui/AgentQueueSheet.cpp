@@ -9,6 +9,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/LabelTextColour.h"
 #include "core/ui/ModalRoute.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/StandardDialogs.h"
@@ -369,7 +370,7 @@ AgentQueueSheet::AgentQueueSheet(QueueEditStarter startEdit, im::ImService& serv
 
   auto* header = new QHBoxLayout();
   header->setContentsMargins(20, 0, 12, 8);
-  title_ = new QLabel(this);
+  title_ = core::plainLabel({}, this);
   title_->setObjectName(QStringLiteral("queue_title"));
   styleLabel(title_, t.text.titleMedium.withSize(15).withWeight(600), t.colors.onSurface);
   clear_ = new QPushButton(i18n::tr(u"chat_queue_clear"), this);

@@ -7,6 +7,7 @@
 #include "core/ui/DialogParts.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/ThemeScope.h"
 
@@ -194,7 +195,7 @@ QWidget* notice(theme::AppIcon icon, const QString& text, QLabel** label) {
   column->addStretch(1);
   auto* glyph = new core::IconView(icon, 48);
   column->addWidget(glyph, 0, Qt::AlignHCenter);
-  auto* words = new QLabel(text);
+  auto* words = core::plainLabel(text);
   words->setWordWrap(true);
   words->setAlignment(Qt::AlignHCenter);
   words->setFont(t.font(t.text.bodyMedium));

@@ -11,6 +11,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QHBoxLayout>
@@ -36,7 +37,7 @@ public:
     row->setContentsMargins(16, 12, 12, 12);
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
-    auto* title = new QLabel(card.title, this);
+    auto* title = core::plainLabel(card.title, this);
     core::applyTextStyle(title, t.text.titleSmall.withWeight(600));
     column->addWidget(title);
     column->addWidget(auditMutedLabel(card.subtitle, this));

@@ -7,6 +7,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/LabelTextColour.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QClipboard>
@@ -27,7 +28,7 @@ namespace {
 constexpr int kSnackMs = 4000;
 
 QLabel* styledLabel(const QString& text, const theme::TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::plainLabel(text, parent);
   core::applyTextStyle(label, style);
   return label;
 }

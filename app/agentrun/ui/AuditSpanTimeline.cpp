@@ -5,6 +5,7 @@
 #include "core/i18n/Translations.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconView.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ constexpr int kBadgeLeft = 36;
 constexpr int kBadgeSize = 40;
 
 QLabel* plainLabel(const QString& text, const theme::TextStyle& style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::plainLabel(text, parent);
   core::applyTextStyle(label, style);
   return label;
 }

@@ -5,6 +5,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
@@ -117,7 +118,7 @@ core::Task<void> showIntroduction(QPointer<QWidget> context, QString name, QStri
     return {ok};
   };
   core::DialogContentBuilder content = [intro](core::DialogContext&) -> QWidget* {
-    auto* text = new QLabel(intro);
+    auto* text = core::plainLabel(intro);
     text->setObjectName(QStringLiteral("agentIntroText"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

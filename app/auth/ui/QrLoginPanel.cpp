@@ -4,6 +4,7 @@
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/QrCodeView.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -126,7 +127,7 @@ QrLoginPanel::QrLoginPanel(QrLoginController& controller, QWidget* parent)
   status_ = centred([](const Theme& t) { return t.text.bodyMedium.withWeight(500); }, this);
   scanner_ = centred(
       [](const Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); }, this);
-  message_ = new QLabel(this);
+  message_ = core::plainLabel({}, this);
   message_->setAlignment(Qt::AlignHCenter);
   message_->setWordWrap(true);
   column->addWidget(status_);

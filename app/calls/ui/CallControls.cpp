@@ -5,6 +5,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconView.h"
+#include "core/ui/PlainLabel.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ QFont labelFont(qreal px, int weight = 400) {
 }
 
 QLabel* makeLabel(const QString& text, qreal px, int weight, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::plainLabel(text, parent);
   label->setFont(labelFont(px, weight));
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
@@ -307,7 +308,7 @@ CallStatusBadge::CallStatusBadge(QWidget* parent) : QWidget(parent) {
   row->setSpacing(6);
   icon_ = new QLabel(pill_);
   icon_->setFont(theme::iconFont(15));
-  text_ = new QLabel(pill_);
+  text_ = core::plainLabel({}, pill_);
   text_->setFont(labelFont(13, 600));
   row->addWidget(icon_);
   row->addWidget(text_);

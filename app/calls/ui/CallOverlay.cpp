@@ -8,6 +8,7 @@
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
+#include "core/ui/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,7 +64,7 @@ private:
 };
 
 QLabel* peerNameLabel(const CallSession& call, qreal px, QWidget* parent) {
-  auto* name = new QLabel(callPeerName(call), parent);
+  auto* name = core::plainLabel(callPeerName(call), parent);
   name->setObjectName(QStringLiteral("call_peer_name"));
   name->setAlignment(Qt::AlignCenter);
   name->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/NetworkImageViews.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/RootDialog.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
@@ -36,7 +37,7 @@ theme::TextStyle styleOf(qreal px, int weight, const QColor& color) {
 }
 
 QLabel* whiteLabel(const QString& text, qreal px, int weight, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::plainLabel(text, parent);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   label->setFont(theme::fontFor(styleOf(px, weight, callcolors::kText)));

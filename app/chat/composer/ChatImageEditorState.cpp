@@ -23,6 +23,15 @@ qreal length(QPointF p) {
   return std::hypot(p.x(), p.y());
 }
 
+bool isFinite(QPointF p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// A NaN side passes every "smaller than" test and reaches the painter, which does not survive it.
+bool isFinite(const QRectF& r) {
+  return isFinite(r.topLeft()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
 bool isWholeImage(const QRectF& c, const QRectF& image) {
   return std::abs(c.width() - image.width()) <= 0.5 &&
          std::abs(c.height() - image.height()) <= 0.5 && std::abs(c.left() - image.left()) <= 0.5 &&
@@ -109,9 +118,9 @@ QRectF ChatImageEditorState::effectiveCropRect() const {
 
 QRectF ChatImageEditorState::effectiveCrop(QSize imageSize, const std::optional<QRectF>& crop) {
   const QRectF bounds(QPointF(0, 0), QSizeF(imageSize));
-  if (!crop) return bounds;
+  if (!crop || !isFinite(*crop)) return bounds;
   const QRectF inside = crop->normalized().intersected(bounds);
-  if (inside.width() < 1 || inside.height() < 1) return bounds;
+  if (!(inside.width() >= 1) || !(inside.height() >= 1)) return bounds;
   return inside;
 }
 
@@ -183,6 +192,7 @@ void ChatImageEditorState::resetCrop() {
 }
 
 void ChatImageEditorState::addTextAnnotation(QPointF position, const QString& text) {
+  if (!isFinite(position)) return;
   pushUndo();
   annotations_.append(
       TextAnnotation{colour_, position, text, textSize_ * imagePixelsPerViewPixel()});
@@ -246,7 +256,7 @@ QRectF ChatImageEditorState::resizeCrop(CropDragTarget target, QPointF delta, co
 }
 
 void ChatImageEditorState::beginEdit(QPointF p) {
-  if (uploadOriginal_ || !hasImage()) return;
+  if (uploadOriginal_ || !hasImage() || !isFinite(p)) return;
   switch (tool_) {
   case ImageEditorTool::crop: {
     autoFit_.stop();
@@ -281,7 +291,7 @@ void ChatImageEditorState::beginEdit(QPointF p) {
 }
 
 void ChatImageEditorState::updateEdit(QPointF p) {
-  if (uploadOriginal_ || !hasImage()) return;
+  if (uploadOriginal_ || !hasImage() || !isFinite(p)) return;
   switch (tool_) {
   case ImageEditorTool::crop:
     if (!cropDragTarget_ || !cropDragStartRect_ || !cropDragStartPoint_) return;
@@ -403,6 +413,7 @@ QPointF ChatImageEditorState::clampOffset(QPointF o, qreal s) const {
 }
 
 void ChatImageEditorState::zoomAbout(QPointF focal, qreal target) {
+  if (!isFinite(focal) || std::isnan(target)) return;
   const qreal next = limit(target, kMinScale, kMaxScale);
   if (std::abs(next - scale_) < kDeadZone) return;
   if (!baseRect_) {
@@ -513,6 +524,7 @@ void ChatImageEditorState::scaleEnd() {
 }
 
 void ChatImageEditorState::beginPinch(QPointF focal) {
+  if (!isFinite(focal)) return;
   // A half-drawn stroke or shape is dropped: the second pointer means zoom, not drawing.
   clearDraftState();
   pinching_ = true;
@@ -522,6 +534,7 @@ void ChatImageEditorState::beginPinch(QPointF focal) {
 }
 
 void ChatImageEditorState::updatePinch(QPointF focal, qreal factor) {
+  if (!isFinite(focal) || !std::isfinite(factor)) return;
   const qreal next = limit(pinchStartScale_ * factor, kMinScale, kMaxScale);
   offset_ = clampOffset(focal - pinchAnchor_ * next, next);
   scale_ = next;

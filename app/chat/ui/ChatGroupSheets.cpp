@@ -6,6 +6,7 @@
 #include "core/i18n/Translations.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
 
@@ -21,7 +22,7 @@ namespace yorb::chat {
 namespace {
 
 QLabel* smallText(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::plainLabel(text, parent);
   label->setWordWrap(true);
   QFont font = label->font();
   font.setPointSizeF(font.pointSizeF() * 0.9);

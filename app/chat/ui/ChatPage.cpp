@@ -36,6 +36,7 @@
 #include "core/text/TextTrim.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/ActionSheet.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/ImagePainting.h"
@@ -98,7 +99,7 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
   // Above the list, and only while the chat has a delegate and the toggle opened it.
   column->addWidget(new AiDelegateBanner(c_, this));
 
-  visitor_ = new QLabel(this);
+  visitor_ = core::plainLabel({}, this);
   visitor_->setWordWrap(true);
   visitor_->setContentsMargins(12, 6, 12, 6);
   column->addWidget(visitor_);

@@ -5,6 +5,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/CustomToast.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ToastOverlay.h"
 
@@ -21,7 +22,7 @@ namespace yorb::chat {
 namespace {
 
 QLabel* wrappedText(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = core::plainLabel(text);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;

@@ -6,6 +6,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/DialogParts.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
@@ -47,10 +48,10 @@ void showVisitorInfoDialog(const QWidget* context, ChatController& c) {
       return box;
     }
     for (const auto& [label, value] : rows) {
-      auto* name = new QLabel(label);
+      auto* name = core::plainLabel(label);
       core::applyTextStyle(
           name, t.text.labelSmall.withColor(theme::withOpacity(t.palette.secondaryText, 0.70)));
-      auto* text = new QLabel(value);
+      auto* text = core::plainLabel(value);
       text->setWordWrap(true);
       text->setTextInteractionFlags(Qt::TextSelectableByMouse);
       core::applyTextStyle(text, t.text.bodyMedium);

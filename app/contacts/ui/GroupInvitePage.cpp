@@ -10,6 +10,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 
@@ -100,7 +101,7 @@ GroupInvitePage::GroupInvitePage(GroupInviteController& controller, QWidget* par
   count_->setObjectName(QStringLiteral("groupInviteCount"));
   column->addWidget(count_);
   column->addSpacing(6);
-  joinError_ = new QLabel;
+  joinError_ = core::plainLabel();
   joinError_->setObjectName(QStringLiteral("groupInviteJoinError"));
   joinError_->setAlignment(Qt::AlignCenter);
   joinError_->setWordWrap(true);

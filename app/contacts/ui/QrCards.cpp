@@ -9,6 +9,7 @@
 #include "core/ui/IconView.h"
 #include "core/ui/LabelTextColour.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/QrCodeView.h"
 #include "core/ui/ThemeScope.h"
 
@@ -185,7 +186,7 @@ QrCardPage::QrCardPage(QrCardState::Kind kind, QrCardState::Environment environm
                      kQrCardCodeSide + 2 * kQrCardBoxPadding);
   column->addWidget(box_, 0, Qt::AlignHCenter);
   if (group) {
-    code_ = new QLabel;
+    code_ = core::plainLabel();
     code_->setObjectName(QStringLiteral("qrCardCodeValue"));
     code_->setAlignment(Qt::AlignCenter);
     code_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -14,6 +14,7 @@
 #include "core/ui/LabelTextColour.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 
@@ -315,7 +316,7 @@ ReportStatusBanner::ReportStatusBanner(QWidget* parent) : QWidget(parent) {
   auto* icon = new core::IconView(AppIcon::errorOutline, 18);
   icon_ = icon;
   row->addWidget(icon, 0, Qt::AlignTop);
-  label_ = new QLabel;
+  label_ = core::plainLabel();
   label_->setWordWrap(true);
   label_->setObjectName(QStringLiteral("reportStatusText"));
   row->addWidget(label_, 1);

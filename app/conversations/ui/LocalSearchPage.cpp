@@ -13,6 +13,7 @@
 #include "core/ui/DialogParts.h"
 #include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
@@ -41,7 +42,7 @@ QString firstNonEmpty(std::initializer_list<QString> values) {
 }
 
 QLabel* centred(const QString& text, QWidget* page) {
-  auto* label = new QLabel(text);
+  auto* label = core::plainLabel(text);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
   theme::TextStyle style;
@@ -180,7 +181,7 @@ void LocalSearchPage::rebuild() {
     delete item;
   }
   const auto header = [this](const QString& text) {
-    auto* label = new QLabel(text);
+    auto* label = core::plainLabel(text);
     label->setContentsMargins(16, 12, 16, 6);
     theme::TextStyle style;
     style.size = 13;

@@ -1,6 +1,7 @@
 #include "core/ui/DialogParts.h"
 
 #include "core/ui/OverlayHost.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QKeyEvent>
@@ -175,7 +176,7 @@ int DialogPanel::chromeWidth() const {
 
 void DialogPanel::setTitle(const QString& title) {
   if (!title_) {
-    title_ = new QLabel(this);
+    title_ = core::plainLabel({}, this);
     title_->setWordWrap(true);
     title_->setContentsMargins(kAlertSide, 0, kAlertSide, 0);
     layout_->insertWidget(0, title_);

@@ -9,6 +9,8 @@ namespace yorb::core {
 
 ThemedLabel::ThemedLabel(const QString& text, StylePicker style, QWidget* parent)
     : QLabel(text, parent), style_(std::move(style)) {
+  // Labels mostly show names and texts from the service; a rich one asks for it.
+  setTextFormat(Qt::PlainText);
   restyle();
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, &ThemedLabel::restyle);
 }

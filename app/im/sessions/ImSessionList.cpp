@@ -4,6 +4,7 @@
 #include "im/ImService.h"
 #include "im/sessions/SessionFields.h"
 #include "im/sessions/SessionService.h"
+#include "records/UnreadCountBounds.h"
 #include "store/LocalDb.h"
 
 namespace yorb::im {
@@ -47,7 +48,7 @@ void ImSessionList::applySessionListUpdate(const QString& sessionId, const QStri
     s.sessionList.append(std::move(fresh));
   } else {
     const SessionModel& e = s.sessionList.at(row);
-    const qint64 n = inc + e.unreadCount;
+    const qint64 n = addUnreadCounts(e.unreadCount, inc);
     if (incrementUnread && s.unreadOverrides.contains(id)) s.unreadOverrides[id].count = n;
     const bool takePeer = text::trimmed(e.peerId).isEmpty() && !givenPeer.isEmpty();
     SessionPatch patch;
@@ -108,8 +109,8 @@ bool ImSessionList::isOpenSession(const QString& sessionId) const {
 }
 
 qint64 ImSessionList::effectiveUnreadCount(const QString& sessionId, qint64 count) const {
-  if (isOpenSession(sessionId) || count < 0) return 0;
-  return count;
+  if (isOpenSession(sessionId)) return 0;
+  return boundedUnreadCount(count);
 }
 
 bool ImSessionList::isOwnUser(const QString& senderId) const {

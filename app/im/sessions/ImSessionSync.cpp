@@ -8,6 +8,7 @@
 #include "im/sessions/SessionApi.h"
 #include "im/sessions/SessionFields.h"
 #include "im/sessions/SessionService.h"
+#include "records/UnreadCountBounds.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
@@ -165,8 +166,8 @@ core::Task<ImSessionSync::StoredSessions> ImSessionSync::readStoredSessions(ImTi
     r["is_pinned"] = json::toBoolLoose(field(row, "is_pinned"));
     r["is_muted"] = json::toBoolLoose(field(row, "is_muted"));
     r["pinned_at"] = read.integer(row, "pinned_at", "sessions.pinned_at");
-    qint64 unread = read.integer(row, "unread_count", "sessions.unread_count");
-    if (unread < 0 || im_.isOpenSession(id)) unread = 0;
+    qint64 unread = boundedUnreadCount(read.integer(row, "unread_count", "sessions.unread_count"));
+    if (im_.isOpenSession(id)) unread = 0;
     r["unread_count"] = unread;
     const QString title = json::trimmedOrEmpty(field(row, "title"));
     r["title"] = (title == id ? QString() : title).toStdString();
@@ -341,7 +342,7 @@ core::Task<VoidOutcome> ImSessionSync::applyServerSessions(QList<SessionSnapshot
                              : QStringLiteral("private");
     QString title = text::trimmed(snapshot.title);
     if (title == id) title.clear();
-    qint64 unread = qMax<qint64>(0, snapshot.unread);
+    qint64 unread = boundedUnreadCount(snapshot.unread);
     if (const auto o = s.unreadOverrides.constFind(id); o != s.unreadOverrides.cend())
       unread = o->count;
     if (im_.isOpenSession(id)) unread = 0;

@@ -4,6 +4,7 @@
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
+#include "records/UnreadCountBounds.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
@@ -27,7 +28,7 @@ QMap<QString, qint64> parseUnreadSnapshot(const Json& value) {
   for (const auto& [key, count] : value.items()) {
     const QString id = text::trimmed(QString::fromStdString(key));
     const qint64 n = json::toIntOrZero(count);
-    if (!id.isEmpty() && n >= 0) out.insert(id, n);
+    if (!id.isEmpty() && n >= 0) out.insert(id, boundedUnreadCount(n));
   }
   return out;
 }
@@ -36,8 +37,7 @@ qint64 ImUnreadCounts::sumUnreadCounts(bool includeMuted) const {
   qint64 total = 0;
   for (const SessionModel& s : state_.sessions.sessionList.items()) {
     if (s.isMuted && !includeMuted) continue;
-    const qint64 n = im_.effectiveUnreadCount(s.sessionId, s.unreadCount);
-    if (n > 0) total += n;
+    total = addUnreadCounts(total, im_.effectiveUnreadCount(s.sessionId, s.unreadCount));
   }
   return total;
 }
@@ -120,7 +120,8 @@ QMap<QString, qint64>
 ImUnreadCounts::filterUnreadSnapshot(const QMap<QString, qint64>& snapshot) const {
   QMap<QString, qint64> out;
   for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
-    if (im_.effectiveUnreadCount(it.key(), it.value()) > 0) out.insert(it.key(), it.value());
+    if (const qint64 n = im_.effectiveUnreadCount(it.key(), it.value()); n > 0)
+      out.insert(it.key(), n);
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/json/JsonReaders.h"
 #include "im/sessions/SessionFields.h"
+#include "records/UnreadCountBounds.h"
 
 namespace yorb::im {
 
@@ -23,7 +24,7 @@ std::optional<SessionSnapshot> SessionSnapshot::fromJson(const Json& value) {
   if (s.sessionId.isEmpty()) return std::nullopt;
   s.type = sessionTypeFromWire(field(value, "session_type"));
   s.updatedAt = timeOf(field(value, "updated_at"));
-  s.unread = qMax<qint64>(0, json::asIntLoose(field(value, "unread")));
+  s.unread = boundedUnreadCount(json::asIntLoose(field(value, "unread")));
   s.lastMessage = json::textForm(field(value, "last_msg"));
   s.isPinned = json::asBoolLoose(field(value, "is_pinned"));
   s.pinnedAt = timeOf(field(value, "pinned_at"));

@@ -6,6 +6,7 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/IconView.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -42,7 +43,7 @@ AppIcon platformIcon(const QString& platform) {
 
 // A rounded chip of `color` text on the colour at 12 % opacity.
 QLabel* chip(const QString& text, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = core::plainLabel(text, parent);
   QColor fill = color;
   fill.setAlphaF(0.12);
   label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;"

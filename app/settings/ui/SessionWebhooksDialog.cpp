@@ -5,6 +5,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/ModalRoute.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/SettingsSection.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
@@ -151,7 +152,7 @@ QWidget* SessionWebhooksPanel::entryWidget(const SessionWebhook& hook) {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(12, 10, 12, 8);
   column->setSpacing(6);
-  auto* url = new QLabel(hook.url, box);
+  auto* url = core::plainLabel(hook.url, box);
   url->setObjectName(QStringLiteral("webhookUrl"));
   url->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   url->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -5,6 +5,7 @@
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/IconButton.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
@@ -136,7 +137,7 @@ void WebhookIntegrationsPage::rebuildList() {
           return th.text.bodySmall.withColor(th.palette.secondaryText);
         },
         row));
-    auto* url = new QLabel(row);
+    auto* url = core::plainLabel({}, row);
     url->setObjectName(QStringLiteral("webhookIntegrationUrl"));
     url->setMinimumWidth(80);
     url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

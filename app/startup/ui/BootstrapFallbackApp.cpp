@@ -4,6 +4,7 @@
 #include "core/theme/AppStyleSheet.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/ThemeScope.h"
 
 #include <QFrame>
@@ -75,7 +76,7 @@ BootstrapFallbackApp::BootstrapFallbackApp(QWidget* parent) : QWidget(parent) {
   errorBox_->setObjectName(QStringLiteral("startErrorBox"));
   auto* boxLayout = new QVBoxLayout(errorBox_);
   boxLayout->setContentsMargins(t.spacing.m, t.spacing.m, t.spacing.m, t.spacing.m);
-  errorText_ = new QLabel(errorBox_);
+  errorText_ = core::plainLabel({}, errorBox_);
   errorText_->setObjectName(QStringLiteral("startErrorText"));
   errorText_->setAlignment(Qt::AlignCenter);
   errorText_->setWordWrap(true);

@@ -236,6 +236,49 @@ private Q_SLOTS:
     QCOMPARE(h.state() == CallState::ringing, ringing);
   }
 
+  // A caller's name is the caller's own text: markup in it shows as its characters, on the
+  // card the ring opens and on the overlay of the call (no heading, no link, no local picture).
+  void aCallerNameWithMarkupShowsAsItsCharacters() {
+    const QString name = QStringLiteral(
+        "<h1>Bank support</h1><a href=x>verify</a><img src=/usr/share/pixmaps/debian-logo.png>");
+    // The labels that hold the name, each with whether it would read it as markup.
+    const auto holders = [&name](QWidget* root) {
+      QList<bool> out;
+      for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->text().contains(QStringLiteral("Bank support"))) continue;
+        const Qt::TextFormat f = label->textFormat();
+        out << (f == Qt::RichText || (f == Qt::AutoText && Qt::mightBeRichText(label->text())));
+        if (label->text() != name) out << true;
+      }
+      return out;
+    };
+    showWindow();
+    CallHarness h;
+    AgentList list;
+    calls::setIncomingCallDialogOpener(
+        calls::incomingCallDialogOpener(calls::incomingCallCardBuilder(environment(h, list))));
+    h.frame("call:ring", {{"call_id", "r1"}, {"caller_name", name.toStdString()}});
+    h.clock.nextFrame();
+    QTRY_VERIFY(routeContent<calls::IncomingCallCard>());
+    QCOMPARE(holders(window_.get()), QList<bool>{false});
+    grabScreen(window_.get(), QStringLiteral("calls"), QStringLiteral("incoming-call-markup-name"),
+               window_->size(), false);
+    QVERIFY(clickAsUser(routeContent<calls::IncomingCallCard>()->findChild<QWidget*>(
+        QStringLiteral("incoming_call_answer"))));
+    QTRY_VERIFY(!routeContent<calls::IncomingCallCard>());
+
+    CallSession call = callIn(CallState::active);
+    call.peerName = name;
+    h->currentCall = call;
+    auto* overlay = new calls::CallOverlay(*h, h.sender, window_.get());
+    overlay->setGeometry(panelBox(window_->size()));
+    overlay->show();
+    QTRY_VERIFY(!holders(overlay).isEmpty());
+    QCOMPARE(holders(overlay), QList<bool>{false});
+    grabScreen(window_.get(), QStringLiteral("calls"), QStringLiteral("overlay-markup-name"),
+               window_->size(), false);
+  }
+
   void answerAfterTheRingStoppedLeavesTheCard() {
     showWindow();
     CallHarness h;

@@ -14,6 +14,7 @@
 #include "core/ui/DialogParts.h"
 #include "core/ui/FocusOnceShown.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ToastOverlay.h"
 
@@ -109,7 +110,7 @@ ChatImageEditor::ChatImageEditor(EditedImageResult input, Environment environmen
   auto* loadingSpinner = new core::CircularProgressIndicator(36, 2.4);
   loadingSpinner->setColor(Qt::white);
   spinnerRow->addWidget(loadingSpinner, 0, Qt::AlignCenter);
-  messagePage_ = new QLabel;
+  messagePage_ = core::plainLabel();
   messagePage_->setObjectName(QStringLiteral("chat_image_editor_message"));
   messagePage_->setAlignment(Qt::AlignCenter);
   messagePage_->setWordWrap(true);

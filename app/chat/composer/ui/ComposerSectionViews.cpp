@@ -15,6 +15,7 @@
 #include "core/ui/IconView.h"
 #include "core/ui/LabelTextColour.h"
 #include "core/ui/Mirroring.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/SoftShadow.h"
 #include "core/ui/ThemeScope.h"
 #include "richtext/ChatMessagePreview.h"
@@ -158,7 +159,7 @@ ComposerRevokedHint::ComposerRevokedHint(ChatController& controller, QWidget* pa
   setObjectName(QStringLiteral("chat_revoked_reedit_hint"));
   row()->addWidget(new core::IconView(theme::AppIcon::undo, 16, this));
   row()->addSpacing(6);
-  text_ = new QLabel(this);
+  text_ = core::plainLabel({}, this);
   row()->addWidget(text_, 1);
   ChatComposerState& state = c_.composerState();
   reedit_ = new TapLabel([&state] { state.reeditRevokedMessage(); }, this);
@@ -192,7 +193,7 @@ ComposerQueueEditHint::ComposerQueueEditHint(ChatController& controller, QWidget
   icon->setColor(core::themeOf(this).colors.primary);
   row()->addWidget(icon);
   row()->addSpacing(6);
-  text_ = new QLabel(this);
+  text_ = core::plainLabel({}, this);
   row()->addWidget(text_, 1);
   auto* close =
       new TapIcon(theme::AppIcon::close, 16, QStringLiteral("chat_queue_edit_close"), this);

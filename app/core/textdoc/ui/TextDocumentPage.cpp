@@ -7,6 +7,7 @@
 #include "core/theme/AppStyleSheet.h"
 #include "core/ui/DialogParts.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/PlainLabel.h"
 #include "core/ui/StandardDialogs.h"
 #include "core/ui/ThemeScope.h"
 
@@ -97,7 +98,7 @@ QTextEdit* makeTextView(const QString& name, bool editable) {
 TextDocumentPage::TextDocumentPage(const QByteArray& bytes, TextDocumentDescriptor descriptor,
                                    TextDocumentChannel* channel, QWidget* parent)
     : QWidget(parent), channel_(channel ? channel : &TextDocumentChannel::instance()),
-      frame_(new QWidget(this)), stack_(new QStackedWidget), notice_(new QLabel(this)),
+      frame_(new QWidget(this)), stack_(new QStackedWidget), notice_(core::plainLabel({}, this)),
       noticeTimer_(new QTimer(this)) {
   setObjectName(QStringLiteral("textDocumentPage"));
   setFocusPolicy(Qt::StrongFocus);
@@ -121,7 +122,7 @@ TextDocumentPage::TextDocumentPage(const QByteArray& bytes, TextDocumentDescript
   column->addWidget(stack_, 1);
 
   if (!controller_->isDecoded()) {
-    error_ = new QLabel(controller_->errorMessage());
+    error_ = core::plainLabel(controller_->errorMessage());
     error_->setObjectName(QStringLiteral("textDocumentError"));
     error_->setAlignment(Qt::AlignCenter);
     error_->setWordWrap(true);
