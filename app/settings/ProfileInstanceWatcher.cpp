@@ -32,13 +32,15 @@ void ProfileInstanceWatcher::watch(const QString& root, const QStringList& folde
   }
   peers_.clear();
   for (const QString& folder : running) {
-    const std::optional<quint16> port = core::readIpcPort(folder);
-    if (!port) continue;
+    const std::optional<core::IpcEndpoint> endpoint = core::readIpcEndpoint(folder);
+    if (!endpoint) continue;
     auto* peer = new QTcpSocket(this);
     // The instance's activation server keeps the connection until its process ends.
     connect(peer, &QTcpSocket::disconnected, pause_, &core::Debouncer::schedule);
     connect(peer, &QTcpSocket::errorOccurred, pause_, &core::Debouncer::schedule);
-    peer->connectToHost(QHostAddress(QHostAddress::LocalHost), *port);
+    peer->connectToHost(QHostAddress(QHostAddress::LocalHost), endpoint->port);
+    // The instance reads nothing before the owner's proof; sent first, it keeps the line open.
+    if (const QByteArray proof = endpoint->proofLine(); !proof.isEmpty()) peer->write(proof);
     peers_ << peer;
   }
 }
