@@ -9,6 +9,7 @@
 #include "core/text/TextTrim.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUrlQuery>
 #include <QVariantList>
 #include <QVariantMap>
@@ -19,8 +20,22 @@ namespace {
 
 constexpr int kInitialAvatarMembers = 9;
 
-bool showsChat(const core::RouteInstance& route, const QString& sessionId) {
-  return route.path == QLatin1String(kChatRoute) && ChatBinding::sessionIdOf(route) == sessionId;
+bool isChatRoute(const core::RouteInstance& route) {
+  return route.path == QLatin1String(kChatRoute);
+}
+
+// The tag of the controller a chat route shows ("" for one that names no session).
+QString shownTag(const core::RouteInstance& route) {
+  const QString id = ChatBinding::sessionIdOf(route);
+  return id.isEmpty() ? QString() : chatControllerTag(id);
+}
+
+// The topmost chat route on the stack that shows `tag`, or none.
+const core::RouteInstance* chatRouteShowing(const core::Router& router, const QString& tag) {
+  const QList<const core::RouteInstance*> routes = router.routes();
+  for (auto it = routes.crbegin(); it != routes.crend(); ++it)
+    if (isChatRoute(**it) && shownTag(**it) == tag) return *it;
+  return nullptr;
 }
 
 // The outgoing chat's controller: the one of the current tag, else an untagged one; only one
@@ -39,6 +54,28 @@ ChatController* outgoingController(core::ServiceRegistry& registry,
   return nullptr;
 }
 
+// The chat service has one open session: the chat that is in sight again after another one
+// closed over it takes it back, or its page would show the other chat's empty window.
+void reenterChat(core::Router& router, const core::RouteInstance& route) {
+  const QString id = ChatBinding::sessionIdOf(route);
+  if (id.isEmpty()) return;
+  core::ServiceRegistry& registry = router.registry();
+  const QString tag = chatControllerTag(id);
+  if (!registry.isCreated<ChatController>(tag)) return;
+  ChatController* chat = registry.find<ChatController>(tag);
+  if (chat && !chat->isClosed()) chat->sessions().enterSession(id, 0);
+}
+
+// Goes back to the chat route of that id below the current one, closing what lies over it (a chat
+// closed there gives the session back as it goes), and waits until that chat closes.
+core::Task<void> returnToChat(QPointer<core::Router> router, QString routeId) {
+  router->popUntil([&routeId](const core::RouteInstance& route) { return route.id == routeId; });
+  const core::RouteInstance* top = router->current();
+  if (!top || top->id != routeId) co_return;
+  core::Task<QVariant> closing = router->awaitResult(routeId);
+  co_await closing;
+}
+
 } // namespace
 
 core::Task<void> openChatPage(QString sessionId, QString title, QString type,
@@ -53,17 +90,24 @@ core::Task<void> openChatPage(QString sessionId, QString title, QString type,
   const QString tag = chatControllerTag(id);
   if (onChat && currentTag == tag) co_return;
 
+  // A chat of this session already on the stack is gone back to: one session on two pages would
+  // share one controller, its composer and its view.
+  if (const core::RouteInstance* shown = chatRouteShowing(*router, tag)) {
+    if (shown == router->current()) co_return;
+    core::Task<void> returning = returnToChat(router, shown->id);
+    co_await returning;
+    co_return;
+  }
+
+  // A controller whose page is still on the stack lives on with it; one no chat route shows is
+  // stale and closed, so that the new chat's page never finds it.
   QString outgoingTag;
   if (ChatController* outgoing = outgoingController(registry, currentTag, &outgoingTag)) {
     outgoing->saveDraftNow();
     outgoing->dismissComposerFocus();
-    if (!onChat) registry.remove<ChatController>(outgoingTag);
+    if (!chatRouteShowing(*router, outgoingTag)) registry.remove<ChatController>(outgoingTag);
   }
-  // A controller no open chat route uses would be taken for the new chat's: close it first.
-  bool openBelow = false;
-  for (const core::RouteInstance* route : router->routes())
-    if (showsChat(*route, id)) openBelow = true;
-  if (!openBelow && registry.isCreated<ChatController>(tag)) registry.remove<ChatController>(tag);
+  if (registry.isCreated<ChatController>(tag)) registry.remove<ChatController>(tag);
 
   const QString chatType =
       text::trimmed(type).isEmpty() ? QStringLiteral("private") : text::trimmed(type);
@@ -87,6 +131,9 @@ core::Task<void> openChatPage(QString sessionId, QString title, QString type,
 
   // A route named exactly "/chat" is not pushed over: the navigation does not happen.
   if (router->currentRouteName() == QLatin1String(kChatRoute)) co_return;
+  QSet<QString> below;
+  for (const core::RouteInstance* route : router->routes())
+    below.insert(route->id);
   const QString name = QString::fromLatin1(kChatRoute) + u'?' + query.toString(QUrl::FullyEncoded);
   if (!router->toNamed(name, arguments).isEmpty() || !router->current()) co_return;
   const QString pushedId = router->current()->id;
@@ -96,11 +143,14 @@ core::Task<void> openChatPage(QString sessionId, QString title, QString type,
     if (!removed) co_return;
     if (std::get<0>(*removed).id == pushedId) break;
   }
-  if (!onChat || !currentTag || !router) co_return;
-  const QString previous = currentTag->mid(int(qstrlen("chat:")));
-  if (previous.isEmpty() || !router->registry().isCreated<ChatController>(*currentTag)) co_return;
-  ChatController* below = router->registry().find<ChatController>(*currentTag);
-  if (below && !below->isClosed()) below->sessions().enterSession(previous, 0);
+  if (!router) co_return;
+  // The topmost chat left is in sight again, unless a chat opened after this one lies over it.
+  const QList<const core::RouteInstance*> routes = router->routes();
+  for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+    if (!isChatRoute(**it)) continue;
+    if (below.contains((*it)->id)) reenterChat(*router, **it);
+    break;
+  }
 }
 
 } // namespace yorb::chat

@@ -101,14 +101,54 @@ private Q_SLOTS:
     QCOMPARE(im_->state().sessions.viewingSessionId, QString());
   }
 
-  void fromAnotherPageTheOutgoingControllerCloses() {
-    router_->toNamed(QStringLiteral("/chat"));
-    QPointer<chat::ChatController> untagged = registry().find<chat::ChatController>();
-    QVERIFY(untagged);
+  // A profile over a chat names that chat's session: a chat opened from it leaves the chat
+  // underneath its controller, and popping the new one gives the service's session back to it.
+  void aChatOpenedFromAPageOverAChatKeepsThatChat() {
+    chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice"));
+    QPointer<chat::ChatController> first = controller("chat:s1");
+    QVERIFY(first);
+    router_->toNamed(QStringLiteral("/contacts"), QVariantMap{{"session_id", "s1"}});
+    core::Task<void> second = chat::openChatPage(QStringLiteral("s2"), QStringLiteral("Team"));
+    QVERIFY(first);
+    QCOMPARE(controller("chat:s1"), first.data());
+    QCOMPARE(router_->depth(), 4);
+    im_->stopViewing();
+    QVERIFY(router_->pop());
+    QVERIFY(second.isFinished());
+    QCOMPARE(im_->state().sessions.viewingSessionId, QString("s1"));
+  }
+
+  // The chat of a session lower on the stack is gone back to, not stacked twice over one
+  // controller; it is entered again when a chat lay over it.
+  void aChatAlreadyOnTheStackIsGoneBackTo() {
+    chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice"));
+    const QString firstRoute = router_->current()->id;
+    QPointer<chat::ChatController> first = controller("chat:s1");
+    chat::openChatPage(QStringLiteral("s2"), QStringLiteral("Team"));
+    router_->toNamed(QStringLiteral("/contacts"), QVariantMap{{"session_id", "s2"}});
+    im_->stopViewing();
+    core::Task<void> back = chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice"));
+    QCOMPARE(router_->depth(), 2);
+    QCOMPARE(router_->current()->id, firstRoute);
+    QCOMPARE(controller("chat:s1"), first.data());
+    QVERIFY(!registry().isRegistered<chat::ChatController>(QStringLiteral("chat:s2")));
+    QCOMPARE(im_->state().sessions.viewingSessionId, QString("s1"));
+    QVERIFY(!back.isFinished());
+    QVERIFY(router_->pop());
+    QVERIFY(back.isFinished());
+  }
+
+  // An untagged controller no chat route shows (one made for an empty session id) is stale: a
+  // chat opened from another page saves its draft and closes it.
+  void fromAnotherPageAStaleOutgoingControllerCloses() {
+    chat::ChatController::Environment env;
+    env.registry = &registry();
+    QPointer<chat::ChatController> untagged =
+        registry().put<chat::ChatController>(new chat::ChatController(env));
     router_->toNamed(QStringLiteral("/contacts"));
     chat::openChatPage(QStringLiteral("s1"), QStringLiteral("Alice"));
     QVERIFY(!untagged);
-    QCOMPARE(router_->depth(), 4);
+    QCOMPARE(router_->depth(), 3);
   }
 };
 

@@ -59,4 +59,11 @@ struct RouteInstance {
   ServiceRegistry* registry = nullptr; // the router's, where the page finds its controllers
 };
 
+// The registry tag of a controller that belongs to one page of a route: its binding registers it
+// under this tag and its page finds it there, so two pages of one route stacked (two profiles, two
+// invitations) each show their own, and each controller goes with its page.
+inline QString pageControllerTag(const RouteInstance& route) {
+  return QStringLiteral("page:") + route.id;
+}
+
 } // namespace yorb::core

@@ -25,10 +25,10 @@
 #include "chat/ChatBinding.h"
 #include "chat/ChatNavigation.h"
 #include "chat/ChatTimeFormat.h"
+#include "chat/PrivateSessionOpening.h"
 #include "chat/composer/AttachmentRules.h"
 #include "chat/composer/ComposerRules.h"
 #include "chat/composer/OssService.h"
-#include "chat/PrivateSessionOpening.h"
 #include "contacts/AccountInfoController.h"
 #include "contacts/ContactsController.h"
 #include "contacts/FriendRequestsController.h"
@@ -66,6 +66,13 @@ namespace {
 
 template <class T> void lazy(ServiceRegistry& registry) {
   registry.lazyPut<T>([] { return new T; });
+}
+
+// A controller of the route's own page, found by the page under the route's page tag: a route
+// stacked over another opening of itself gets its own controller, and it goes with its page.
+template <class T, class F>
+void pageController(ServiceRegistry& registry, const RouteInstance& route, F factory) {
+  registry.lazyPut<T>(std::move(factory), core::LazyOptions{core::pageControllerTag(route)});
 }
 
 template <class T> void lazyRecreated(ServiceRegistry& registry) {
@@ -196,14 +203,14 @@ core::Task<void> startDirectAiCall(ServiceRegistry& registry, QString agentId, Q
   co_await calling;
 }
 
-template <class T> void agentPage(ServiceRegistry& registry, std::function<void(T&)> give = {}) {
-  registry.lazyPut<T>(
-      [&registry, give] {
-        auto* controller = new T(registry.find<agents::AgentService>());
-        if (give) give(*controller);
-        return controller;
-      },
-      core::LazyOptions{QString(), true});
+template <class T>
+void agentPage(ServiceRegistry& registry, const RouteInstance& route,
+               std::function<void(T&)> give = {}) {
+  pageController<T>(registry, route, [&registry, give] {
+    auto* controller = new T(registry.find<agents::AgentService>());
+    if (give) give(*controller);
+    return controller;
+  });
 }
 
 } // namespace
@@ -233,9 +240,10 @@ void registerBinding(ServiceRegistry& registry, const RouteInstance&) {
 }
 
 void localSearchBinding(ServiceRegistry& registry, const RouteInstance& route) {
-  registry.lazyPut<conversations::LocalSearchController>([arguments = route.arguments] {
-    return new conversations::LocalSearchController(arguments);
-  });
+  pageController<conversations::LocalSearchController>(
+      registry, route, [arguments = route.arguments] {
+        return new conversations::LocalSearchController(arguments);
+      });
 }
 
 void resetPasswordBinding(ServiceRegistry& registry, const RouteInstance&) {
@@ -363,13 +371,13 @@ contacts::AccountInfoController* makeAccountInfoController(ServiceRegistry& regi
 
 } // namespace
 
-void accountInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
-  registry.lazyPut<contacts::AccountInfoController>(
-      [&registry] { return makeAccountInfoController(registry); });
+void accountInfoBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  pageController<contacts::AccountInfoController>(
+      registry, route, [&registry] { return makeAccountInfoController(registry); });
 }
 
-void groupInfoBinding(ServiceRegistry& registry, const RouteInstance&) {
-  registry.lazyPut<contacts::GroupInfoController>([&registry] {
+void groupInfoBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  pageController<contacts::GroupInfoController>(registry, route, [&registry] {
     contacts::GroupInfoController::Environment env;
     env.openRoute = [](QString name, QVariantMap arguments) {
       agents::openNamedRouteOnRoot(std::move(name), arguments);
@@ -416,8 +424,8 @@ joinByInviteCode(QPointer<conversations::GroupQrService> service, QString code) 
 
 } // namespace
 
-void groupInviteBinding(ServiceRegistry& registry, const RouteInstance&) {
-  registry.lazyPut<contacts::GroupInviteController>([&registry] {
+void groupInviteBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  pageController<contacts::GroupInviteController>(registry, route, [&registry] {
     contacts::GroupInviteController::Environment env;
     env.openChat = [](const QString& sessionId, const QString& title, const QString& type) {
       chat::openChatPage(sessionId, title, type);
@@ -462,7 +470,7 @@ void reportBinding(ServiceRegistry& registry, const RouteInstance& route) {
           return service;
         },
         core::LazyOptions{QString(), true});
-  registry.lazyPut<contacts::ReportController>([&registry, routeId = route.id] {
+  pageController<contacts::ReportController>(registry, route, [&registry, routeId = route.id] {
     auto* controller = new contacts::ReportController(registry.find<contacts::ReportService>());
     contacts::ReportController::Environment& env = controller->environment();
     // Screenshots go to the object store as chat images do, named and typed by the same rules.
@@ -486,8 +494,8 @@ void reportBinding(ServiceRegistry& registry, const RouteInstance& route) {
   });
 }
 
-void friendRequestsBinding(ServiceRegistry& registry, const RouteInstance&) {
-  registry.lazyPut<contacts::FriendRequestsController>([&registry] {
+void friendRequestsBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  pageController<contacts::FriendRequestsController>(registry, route, [&registry] {
     contacts::FriendService* friends = registry.isRegistered<contacts::FriendService>()
                                            ? registry.find<contacts::FriendService>()
                                            : nullptr;
@@ -496,54 +504,57 @@ void friendRequestsBinding(ServiceRegistry& registry, const RouteInstance&) {
   });
 }
 
-void favoritesBinding(ServiceRegistry& registry, const RouteInstance&) {
+void favoritesBinding(ServiceRegistry& registry, const RouteInstance& route) {
   if (!registry.isRegistered<conversations::UserSessionFavoriteService>())
     lazyRecreated<conversations::UserSessionFavoriteService>(registry);
-  registry.lazyPut<conversations::SessionFavoritesController>([&registry] {
+  pageController<conversations::SessionFavoritesController>(registry, route, [&registry] {
     return new conversations::SessionFavoritesController(
         registry.find<conversations::UserSessionFavoriteService>(), &registry);
   });
 }
 
-void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance&) {
-  registry.lazyPut<auth::AccountSwitchController>(
-      [&registry] { return new auth::AccountSwitchController(registry); });
+void accountSwitchBinding(ServiceRegistry& registry, const RouteInstance& route) {
+  pageController<auth::AccountSwitchController>(
+      registry, route, [&registry] { return new auth::AccountSwitchController(registry); });
 }
 
-void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
+void agentBinding(ServiceRegistry& registry, const RouteInstance& route) {
   avatarCropperOnce(registry);
   // Registered already when the home shell made it; then this registration is ignored.
   registry.lazyPut<agents::AgentsTabController>(
       [&registry] { return makeAgentsTabController(registry); });
   // The edit and setup pages start their controllers with their own route's arguments.
-  agentPage<agents::AgentEditController>(registry, [&registry](agents::AgentEditController& c) {
-    const agents::AgentPageOperations ops = agentPageOperations(registry);
-    c.showToast = ops.showToast;
-    c.closeWithResult = ops.closeWithResult;
-    c.copyTextToClipboard = ops.copyTextToClipboard;
-    c.avatarCropper = registry.find<auth::AvatarCropperService>();
-    c.friends = agentFriendSource(registry);
-    if (registry.isRegistered<core::FeatureFlagService>())
-      c.featureFlags = registry.find<core::FeatureFlagService>();
-    c.startDirectAiCall = [&registry](QString agentId, QString agentName) {
-      return startDirectAiCall(registry, std::move(agentId), std::move(agentName));
-    };
-  });
-  agentPage<agents::AgentCreateController>(registry, [&registry](agents::AgentCreateController& c) {
-    const agents::AgentPageOperations ops = agentPageOperations(registry);
-    c.openAgentSetup = ops.openAgentSetup;
-    c.showToast = ops.showToast;
-  });
-  agentPage<agents::AgentSetupController>(registry, [&registry](agents::AgentSetupController& c) {
-    const agents::AgentPageOperations ops = agentPageOperations(registry);
-    c.copyTextToClipboard = ops.copyTextToClipboard;
-    c.ensurePrivateSession = ops.ensurePrivateSession;
-    c.openNamedRoute = ops.openNamedRoute;
-    c.closeWithResult = ops.closeWithResult;
-    c.showToast = ops.showToast;
-  });
+  agentPage<agents::AgentEditController>(
+      registry, route, [&registry](agents::AgentEditController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.showToast = ops.showToast;
+        c.closeWithResult = ops.closeWithResult;
+        c.copyTextToClipboard = ops.copyTextToClipboard;
+        c.avatarCropper = registry.find<auth::AvatarCropperService>();
+        c.friends = agentFriendSource(registry);
+        if (registry.isRegistered<core::FeatureFlagService>())
+          c.featureFlags = registry.find<core::FeatureFlagService>();
+        c.startDirectAiCall = [&registry](QString agentId, QString agentName) {
+          return startDirectAiCall(registry, std::move(agentId), std::move(agentName));
+        };
+      });
+  agentPage<agents::AgentCreateController>(
+      registry, route, [&registry](agents::AgentCreateController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.openAgentSetup = ops.openAgentSetup;
+        c.showToast = ops.showToast;
+      });
+  agentPage<agents::AgentSetupController>(
+      registry, route, [&registry](agents::AgentSetupController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.copyTextToClipboard = ops.copyTextToClipboard;
+        c.ensurePrivateSession = ops.ensurePrivateSession;
+        c.openNamedRoute = ops.openNamedRoute;
+        c.closeWithResult = ops.closeWithResult;
+        c.showToast = ops.showToast;
+      });
   agentPage<agents::QuickOnboardController>(
-      registry, [&registry](agents::QuickOnboardController& c) {
+      registry, route, [&registry](agents::QuickOnboardController& c) {
         const agents::AgentPageOperations ops = agentPageOperations(registry);
         c.copyTextToClipboard = ops.copyTextToClipboard;
         c.sendMessageToAgent = ops.sendMessageToAgent;
@@ -557,19 +568,20 @@ void agentBinding(ServiceRegistry& registry, const RouteInstance&) {
           };
         }
       });
-  agentPage<agents::AgentScopesController>(registry, [&registry](agents::AgentScopesController& c) {
-    const agents::AgentPageOperations ops = agentPageOperations(registry);
-    c.showToast = ops.showToast;
-    c.closeWithResult = ops.closeWithResult;
-  });
+  agentPage<agents::AgentScopesController>(
+      registry, route, [&registry](agents::AgentScopesController& c) {
+        const agents::AgentPageOperations ops = agentPageOperations(registry);
+        c.showToast = ops.showToast;
+        c.closeWithResult = ops.closeWithResult;
+      });
   agentPage<agents::AgentConnectionsController>(
-      registry, [&registry](agents::AgentConnectionsController& c) {
+      registry, route, [&registry](agents::AgentConnectionsController& c) {
         const agents::AgentPageOperations ops = agentPageOperations(registry);
         c.showToast = ops.showToast;
         c.closeWithResult = ops.closeWithResult;
       });
   agentPage<agents::AgentContextController>(
-      registry, [&registry](agents::AgentContextController& c) {
+      registry, route, [&registry](agents::AgentContextController& c) {
         c.closeWithResult = agentPageOperations(registry).closeWithResult;
       });
 }

@@ -3,7 +3,8 @@
 // The bindings of the application's routes: what each route registers in the service registry
 // when it is pushed. Lazy registrations are created at their first lookup and go with the route;
 // "recreated" ones keep their factory for the next lookup; a registration already present is
-// left as it is.
+// left as it is. A controller of one page is registered under the route's page tag
+// (core::pageControllerTag), so that a route opened over another opening of itself gets its own.
 
 namespace yorb::core {
 class ServiceRegistry;

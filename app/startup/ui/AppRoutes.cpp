@@ -114,13 +114,20 @@ core::Task<std::optional<QString>> pickProfileCardTarget(QPointer<QWidget> conte
   co_return target->sessionId;
 }
 
+// The controller the route's binding registered for this page (under its page tag), or none.
+template <class T> T* pageControllerOf(const RouteInstance& r) {
+  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
+  const QString tag = core::pageControllerTag(r);
+  return registry.isRegistered<T>(tag) ? registry.find<T>(tag) : nullptr;
+}
+
 // Pages of routes whose screens are not built yet, one factory each.
 QWidget* localSearchPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<conversations::LocalSearchController>())
-    return placeholderRoutePage(r);
+  auto* controller = pageControllerOf<conversations::LocalSearchController>(r);
+  if (!controller) return placeholderRoutePage(r);
   return new conversations::LocalSearchPage(
-      *registry.find<conversations::LocalSearchController>(),
+      *controller,
       registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr,
       registry.isRegistered<contacts::FriendService>() ? registry.find<contacts::FriendService>()
                                                        : nullptr);
@@ -226,8 +233,7 @@ QWidget* chatPage(const RouteInstance& r) {
 }
 QWidget* accountInfoPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<contacts::AccountInfoController>()) return placeholderRoutePage(r);
-  contacts::AccountInfoController* controller = registry.find<contacts::AccountInfoController>();
+  auto* controller = pageControllerOf<contacts::AccountInfoController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments, r.parameters);
   auto* page = new contacts::AccountInfoPage(*controller);
@@ -249,17 +255,13 @@ QWidget* accountInfoPage(const RouteInstance& r) {
   return page;
 }
 QWidget* groupInfoPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<contacts::GroupInfoController>()) return placeholderRoutePage(r);
-  contacts::GroupInfoController* controller = registry.find<contacts::GroupInfoController>();
+  auto* controller = pageControllerOf<contacts::GroupInfoController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments, r.parameters);
   return new contacts::GroupInfoPage(*controller);
 }
 QWidget* groupInvitePage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<contacts::GroupInviteController>()) return placeholderRoutePage(r);
-  contacts::GroupInviteController* controller = registry.find<contacts::GroupInviteController>();
+  auto* controller = pageControllerOf<contacts::GroupInviteController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments, r.parameters);
   return new contacts::GroupInvitePage(*controller);
@@ -313,9 +315,7 @@ QWidget* myQrPage(const RouteInstance& r) {
   return new contacts::MyQrCard(std::move(env));
 }
 QWidget* reportPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<contacts::ReportController>()) return placeholderRoutePage(r);
-  contacts::ReportController* controller = registry.find<contacts::ReportController>();
+  auto* controller = pageControllerOf<contacts::ReportController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments);
   auto* page = new contacts::ReportPage(*controller, chat::HardwareFacade::hasCamera());
@@ -326,19 +326,17 @@ QWidget* reportPage(const RouteInstance& r) {
   return page;
 }
 QWidget* friendRequestsPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (registry.isRegistered<contacts::FriendRequestsController>())
-    if (auto* controller = registry.find<contacts::FriendRequestsController>())
-      return new contacts::FriendRequestsPage(*controller);
+  if (auto* controller = pageControllerOf<contacts::FriendRequestsController>(r))
+    return new contacts::FriendRequestsPage(*controller);
   return placeholderRoutePage(r);
 }
 QWidget* favoritesPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<conversations::SessionFavoritesController>())
-    return placeholderRoutePage(r);
-  return new conversations::FavoritesPage(
-      *registry.find<conversations::SessionFavoritesController>(),
-      registry.isRegistered<im::ImService>() ? registry.find<im::ImService>() : nullptr);
+  auto* controller = pageControllerOf<conversations::SessionFavoritesController>(r);
+  if (!controller) return placeholderRoutePage(r);
+  return new conversations::FavoritesPage(*controller, registry.isRegistered<im::ImService>()
+                                                           ? registry.find<im::ImService>()
+                                                           : nullptr);
 }
 QWidget* settingsPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
@@ -367,8 +365,7 @@ QWidget* devicesPage(const RouteInstance& r) {
   return new settings::DeviceManagementPage(registry, authBinder(registry));
 }
 QWidget* accountSwitcherPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (auto* controller = registry.find<auth::AccountSwitchController>())
+  if (auto* controller = pageControllerOf<auth::AccountSwitchController>(r))
     return new auth::AccountSwitcherPage(*controller);
   return placeholderRoutePage(r);
 }
@@ -439,35 +436,26 @@ agents::WelcomeTextsEditorBuilder welcomeTextsEditor() {
 
 QWidget* agentEditPage(const RouteInstance& r) {
   core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::AgentEditController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::AgentEditController>();
+  auto* controller = pageControllerOf<agents::AgentEditController>(r);
   if (!controller) return placeholderRoutePage(r);
-  // Started here with this route's arguments: the controller's factory outlives the route that
-  // registered it, so arguments it captured would be another opening's.
   controller->onInit(r.arguments);
   installAgentEditSurface(*controller);
   return new agents::AgentEditPage(*controller, welcomeTextsEditor(), &registry);
 }
 QWidget* agentCreatePage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::AgentCreateController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::AgentCreateController>();
+  auto* controller = pageControllerOf<agents::AgentCreateController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments);
   return new agents::AgentCreatePage(*controller);
 }
 QWidget* agentSetupPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::AgentSetupController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::AgentSetupController>();
+  auto* controller = pageControllerOf<agents::AgentSetupController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments);
   return new agents::AgentSetupPage(*controller);
 }
 QWidget* quickSetupPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::QuickOnboardController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::QuickOnboardController>();
+  auto* controller = pageControllerOf<agents::QuickOnboardController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit();
   return new agents::QuickOnboardPage(*controller);
@@ -477,25 +465,19 @@ QWidget* agentCategoriesPage(const RouteInstance& r) {
                                                     : core::ServiceRegistry::instance());
 }
 QWidget* agentScopesPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::AgentScopesController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::AgentScopesController>();
+  auto* controller = pageControllerOf<agents::AgentScopesController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments);
   return new agents::AgentScopesPage(*controller);
 }
 QWidget* agentConnectionsPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::AgentConnectionsController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::AgentConnectionsController>();
+  auto* controller = pageControllerOf<agents::AgentConnectionsController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments);
   return new agents::AgentConnectionsPage(*controller);
 }
 QWidget* agentContextPage(const RouteInstance& r) {
-  core::ServiceRegistry& registry = r.registry ? *r.registry : core::ServiceRegistry::instance();
-  if (!registry.isRegistered<agents::AgentContextController>()) return placeholderRoutePage(r);
-  auto* controller = registry.find<agents::AgentContextController>();
+  auto* controller = pageControllerOf<agents::AgentContextController>(r);
   if (!controller) return placeholderRoutePage(r);
   controller->onInit(r.arguments);
   return new agents::AgentContextPage(*controller);

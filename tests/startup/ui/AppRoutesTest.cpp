@@ -22,6 +22,7 @@
 #include "agents/ui/AgentEditPage.h"
 #include "agents/ui/AgentScopesPage.h"
 #include "agents/ui/QuickOnboardPage.h"
+#include "auth/AccountSwitchController.h"
 #include "auth/AuthService.h"
 #include "auth/AvatarCropperService.h"
 #include "chat/ChatController.h"
@@ -30,12 +31,17 @@
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/MessageBubbleBody.h"
+#include "contacts/AccountInfoController.h"
+#include "contacts/FriendRequestsController.h"
 #include "contacts/GroupInfoController.h"
 #include "contacts/GroupInviteController.h"
+#include "contacts/ReportController.h"
 #include "contacts/ReportService.h"
 #include "contacts/ui/GroupInfoPage.h"
 #include "contacts/ui/GroupInvitePage.h"
 #include "contacts/ui/QrCards.h"
+#include "conversations/LocalSearchController.h"
+#include "conversations/SessionFavoritesController.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/routes/Router.h"
@@ -82,12 +88,22 @@ struct App {
     view.show();
   }
   ~App() { core::Router::setRoot(nullptr); }
+  // The controller the current route's binding registered for its page.
+  template <class T> T* pageController() {
+    return registry.find<T>(core::pageControllerTag(*router.current()));
+  }
   // Lets the removed pages go, and their controllers with them.
   static void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
 };
+
+// The controller registered under `tag` for a page, or none.
+template <class T> QObject* controllerUnder(core::ServiceRegistry& registry, const QString& tag) {
+  return registry.isRegistered<T>(tag) ? registry.find<T>(tag) : nullptr;
+}
+using ControllerLookup = QObject* (*)(core::ServiceRegistry&, const QString&);
 
 // The widgets that were handed to a parent with widgets of their own already inside them.
 class HandedOver : public QObject {
@@ -201,17 +217,60 @@ private Q_SLOTS:
     QVERIFY(!app.registry.isRegistered<startup::HomeController>());
   }
 
+  // Every route whose page has a controller of its own, opened over itself (two profiles, two
+  // invitations, an agent page reached again from the first): each opening has its own controller,
+  // which goes with its page, and the one below keeps its own.
+  void aRouteOpenedOverItselfHasItsOwnController() {
+    const QList<std::pair<const char*, ControllerLookup>> routes{
+        {"/local-search", &controllerUnder<conversations::LocalSearchController>},
+        {"/account-info", &controllerUnder<contacts::AccountInfoController>},
+        {"/group-info", &controllerUnder<contacts::GroupInfoController>},
+        {"/group-invite", &controllerUnder<contacts::GroupInviteController>},
+        {"/report", &controllerUnder<contacts::ReportController>},
+        {"/friend-requests", &controllerUnder<contacts::FriendRequestsController>},
+        {"/favorites", &controllerUnder<conversations::SessionFavoritesController>},
+        {"/settings/accounts", &controllerUnder<auth::AccountSwitchController>},
+        {"/agent/create", &controllerUnder<agents::AgentCreateController>},
+        {"/agent/edit", &controllerUnder<agents::AgentEditController>},
+        {"/agent/setup", &controllerUnder<agents::AgentSetupController>},
+        {"/agent/quick-setup", &controllerUnder<agents::QuickOnboardController>},
+        {"/agent/scopes", &controllerUnder<agents::AgentScopesController>},
+        {"/agent/conn-security", &controllerUnder<agents::AgentConnectionsController>},
+        {"/agent/context", &controllerUnder<agents::AgentContextController>}};
+    App app;
+    app.router.toNamed(QStringLiteral("/home"));
+    // The agent pages are given one: without it the scope and connection pages close themselves.
+    for (const auto& [name, lookup] : routes) {
+      const QString route = QString::fromLatin1(name);
+      const QVariantMap agent{{"agent_id", "a1"}, {"provider_type", agents::kAgentApiAgent}};
+      QVERIFY2(app.router.toNamed(route, agent).isEmpty(), name);
+      QPointer<QObject> first =
+          lookup(app.registry, core::pageControllerTag(*app.router.current()));
+      QVERIFY2(app.router.toNamed(route, agent).isEmpty(), name);
+      QPointer<QObject> second =
+          lookup(app.registry, core::pageControllerTag(*app.router.current()));
+      QVERIFY2(first && second && first != second, name);
+      QVERIFY2(app.router.pop(), name);
+      App::settle();
+      QVERIFY2(!second && first, name);
+      QVERIFY2(app.router.pop(), name);
+      App::settle();
+      QVERIFY2(!first, name);
+    }
+  }
+
   void agentEditorIsFreshEachTime() {
     App app;
     app.router.toNamed(QStringLiteral("/home"));
     app.router.toNamed(QStringLiteral("/agent/edit"));
-    QPointer<agents::AgentEditController> first = app.registry.find<agents::AgentEditController>();
+    QPointer<agents::AgentEditController> first = app.pageController<agents::AgentEditController>();
     QVERIFY(first);
     QVERIFY(app.router.pop());
     App::settle();
     QVERIFY(!first);
     app.router.toNamed(QStringLiteral("/agent/edit"));
-    QPointer<agents::AgentEditController> second = app.registry.find<agents::AgentEditController>();
+    QPointer<agents::AgentEditController> second =
+        app.pageController<agents::AgentEditController>();
     QVERIFY(second);
     // The agents tab controller of the home route serves the agent pages too.
     QVERIFY(app.registry.find<agents::AgentsTabController>()->followsHomeTab());
@@ -266,7 +325,7 @@ private Q_SLOTS:
       App::settle();
       app.router.toNamed(QStringLiteral("/agent/setup"),
                          QVariantMap{{QStringLiteral("agent"), QVariant::fromValue(agent)}});
-      auto* setup = app.registry.find<agents::AgentSetupController>();
+      auto* setup = app.pageController<agents::AgentSetupController>();
       QVERIFY(setup);
       QTRY_VERIFY(setup->agent.value().has_value());
       QCOMPARE(setup->agentId.value(), agent.id);
@@ -355,7 +414,7 @@ private Q_SLOTS:
     app.router.toNamed(QStringLiteral("/login"));
     app.router.toNamed(QStringLiteral("/agent/setup"));
     QPointer<agents::AgentSetupController> first =
-        app.registry.find<agents::AgentSetupController>();
+        app.pageController<agents::AgentSetupController>();
     QVERIFY(first);
     QVERIFY(first->ensurePrivateSession && first->openNamedRoute && first->closeWithResult &&
             first->copyTextToClipboard && first->showToast);
@@ -363,14 +422,14 @@ private Q_SLOTS:
     App::settle();
     QVERIFY(!first);
     app.router.toNamed(QStringLiteral("/agent/setup"));
-    QVERIFY(app.registry.find<agents::AgentSetupController>());
+    QVERIFY(app.pageController<agents::AgentSetupController>());
     QCOMPARE(app.registry.find<auth::AvatarCropperService>(), cropper);
-    auto* quick = app.registry.find<agents::QuickOnboardController>();
+    auto* quick = app.pageController<agents::QuickOnboardController>();
     QVERIFY(quick && quick->sendMessageToAgent);
-    auto* create = app.registry.find<agents::AgentCreateController>();
+    auto* create = app.pageController<agents::AgentCreateController>();
     QVERIFY(create && create->openAgentSetup);
     QCOMPARE(create->localEndpoint, QStringLiteral("http://127.0.0.1:11434"));
-    QCOMPARE(app.registry.find<agents::AgentEditController>()->localEndpointController.text(),
+    QCOMPARE(app.pageController<agents::AgentEditController>()->localEndpointController.text(),
              create->localEndpoint);
 
     // A name the router refuses yields none at once; parameters reach the route as its query.
@@ -465,15 +524,15 @@ private Q_SLOTS:
   void groupPagesOpenByTheirRoutes() {
     App app;
     app.router.toNamed(QStringLiteral("/home"));
-    app.router.toNamed(QStringLiteral("/group-info?session_id=g1"),
-                       QVariantMap{{"title", "Crew"}});
+    app.router.toNamed(QStringLiteral("/group-info?session_id=g1"), QVariantMap{{"title", "Crew"}});
     QTRY_VERIFY(app.view.findChild<contacts::GroupInfoPage*>());
-    QVERIFY(app.registry.isCreated<contacts::GroupInfoController>());
-    QCOMPARE(app.registry.find<contacts::GroupInfoController>()->sessionId.value(),
+    QVERIFY(app.registry.isCreated<contacts::GroupInfoController>(
+        core::pageControllerTag(*app.router.current())));
+    QCOMPARE(app.pageController<contacts::GroupInfoController>()->sessionId.value(),
              QStringLiteral("g1"));
     app.router.toNamed(QStringLiteral("/group-invite"), QVariantMap{{"group_name", "Club"}});
     QTRY_VERIFY(app.view.findChild<contacts::GroupInvitePage*>());
-    QCOMPARE(app.registry.find<contacts::GroupInviteController>()->errorText.value(),
+    QCOMPARE(app.pageController<contacts::GroupInviteController>()->errorText.value(),
              i18n::tr(u"conversations_scan_invalid_qr"));
     app.router.toNamed(QStringLiteral("/group-qr"),
                        QVariantMap{{"session_id", "g1"}, {"title", "Crew"}});
