@@ -202,6 +202,16 @@ bool MessageBodyState::renderAsMarkdown() const {
   return prepared_->shouldUseMarkdown() && (!in_.streaming || final_);
 }
 
+richtext::ChatMarkdownRenderPolicy MessageBodyState::renderPolicy() {
+  richtext::ChatMarkdownRenderPolicy policy;
+  policy.plainTextWhenHtml = true;
+  return policy;
+}
+
+richtext::ChatMarkdownRenderMode MessageBodyState::renderMode() const {
+  return renderPolicy().chooseMode(prepared_->document(), prepared_->semantics());
+}
+
 std::optional<cards::ChatMessageCard> MessageBodyState::card() const {
   if (in_.streaming) return std::nullopt;
   if (in_.replacementCard) return in_.replacementCard;

@@ -10,6 +10,7 @@
 #include "records/MessageModel.h"
 #include "records/cards/ChatMessageCard.h"
 #include "richtext/ChatMarkdownPrepared.h"
+#include "richtext/ChatMarkdownRenderMode.h"
 
 #include <QObject>
 #include <QPointer>
@@ -79,6 +80,10 @@ public:
   QList<ChatAttachment> attachments() const;
   QString displayedText() const;
   bool renderAsMarkdown() const;
+  // How a body shown as Markdown draws its prepared text: a reply shows alike whether it was just
+  // streamed or read back from history.
+  static richtext::ChatMarkdownRenderPolicy renderPolicy();
+  richtext::ChatMarkdownRenderMode renderMode() const;
   std::optional<cards::ChatMessageCard> card() const;
   bool waiting() const;
   bool showsThinkingCard() const;

@@ -7,7 +7,7 @@ namespace yorb::richtext {
 ChatMarkdownRenderMode
 ChatMarkdownRenderPolicy::chooseMode(const std::optional<ChatMarkdownDocument>& document,
                                      const std::optional<ChatMarkdownSemantics>& semantics) const {
-  if (plainTextWhenHtml && semantics && semantics->contains(ChatMarkdownFeature::html))
+  if (plainTextWhenHtml && !document && semantics && semantics->contains(ChatMarkdownFeature::html))
     return ChatMarkdownRenderMode::fallbackPlainText;
   if (document && semantics && isNativeRenderable(*document))
     return ChatMarkdownRenderMode::nativeAst;

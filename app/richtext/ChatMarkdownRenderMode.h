@@ -17,7 +17,8 @@ namespace yorb::richtext {
 enum class ChatMarkdownRenderMode { nativeAst, fallbackMarkdownWidget, fallbackPlainText };
 
 struct ChatMarkdownRenderPolicy {
-  // Message bodies show texts holding HTML as plain text.
+  // Message bodies show a text holding HTML plain only when no tree of it is at hand: with a tree,
+  // its HTML is literal text of the tree and the Markdown around it still renders.
   bool plainTextWhenHtml = false;
 
   ChatMarkdownRenderMode chooseMode(const std::optional<ChatMarkdownDocument>& document,

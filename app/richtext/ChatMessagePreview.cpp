@@ -8,6 +8,7 @@
 #include "core/text/TextTrim.h"
 #include "records/ChatMarkdownPatterns.h"
 #include "records/cards/CardLinkUri.h"
+#include "records/cards/ChatMessageCard.h"
 #include "records/cards/ChatMessageCardLink.h"
 #include "richtext/ChatMarkdownNormalizer.h"
 #include "richtext/ChatReplyText.h"
@@ -215,6 +216,10 @@ QString ChatMessagePreview::build(const QString& input, Form form) {
   const QString trimmed = text::trimmed(input);
   if (trimmed.isEmpty()) return {};
   if (QString bound = openSessionLinkPreview(trimmed); !bound.isEmpty()) return bound;
+  // A card reads as the text its copy gives; its link (ids, escapes, underscores) means nothing
+  // to a reader.
+  if (const std::optional<QString> card = cards::cardPlainTextFromMessage(trimmed))
+    return collapseWhitespace(*card);
   if (cardLinkOnlyPattern().test(trimmed)) return {};
   // Bounds the work of the patterns below on very long texts.
   const QString source =

@@ -8,9 +8,12 @@
 #include "core/async/Awaiters.h"
 #include "im/messages/StreamingTextStore.h"
 #include "richtext/ChatMarkdownPipeline.h"
+#include "richtext/ChatMarkdownRenderMode.h"
 
 #include <QSignalSpy>
 #include <QtTest/QtTest>
+
+#include <vector>
 
 using namespace yorb;
 using namespace yorb::chat;
@@ -38,6 +41,31 @@ MessageBodyState::QuotedLoader noLoad() {
     qFatal("unexpected quote read");
     co_return std::nullopt;
   };
+}
+
+// A reply that names HTML tags in its prose, around a list, a formula and a fence.
+const QString kHtmlReply = QStringLiteral(
+    "Wrap the form in a <div> and end each line with <br>; a <script>alert(1)</script> in a "
+    "reply is never run.\n\n- one\n- two\n\n$$\nE = mc^2\n$$\n\n```js\nconsole.log(1);\n```");
+
+// The node types of a tree, in document order, and the texts of its text nodes joined.
+struct TreeShape {
+  QList<int> types;
+  QString text;
+};
+TreeShape shapeOf(const richtext::ChatMarkdownNode& root) {
+  TreeShape shape;
+  std::vector<const richtext::ChatMarkdownNode*> pending{&root};
+  while (!pending.empty()) {
+    const richtext::ChatMarkdownNode* node = pending.back();
+    pending.pop_back();
+    shape.types.append(int(node->type()));
+    if (node->type() == richtext::ChatMarkdownNodeType::text)
+      shape.text += node->stringAttr(QStringLiteral("text"));
+    for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
+      pending.push_back(&*it);
+  }
+  return shape;
 }
 
 } // namespace
@@ -114,6 +142,47 @@ private Q_SLOTS:
     QCOMPARE(body.displayedText(), QStringLiteral("**Hello** there"));
     QVERIFY(body.renderAsMarkdown());
     QCOMPARE(grown.size(), 2);
+  }
+
+  // The HTML shows as literal text inside the rendered Markdown, the same when the reply was just
+  // streamed, when its chat opens again and when it comes back from the render cache.
+  void htmlInAReplyRendersAlikeLiveAndReloaded() {
+    using richtext::ChatMarkdownNodeType;
+    using richtext::ChatMarkdownRenderMode;
+    const QString reply = kHtmlReply + QStringLiteral("\n\n") + uniqueId("text");
+    const QString id = uniqueId("live");
+    MessageBodyState live(inputs(id, QString(), true), noLoad());
+    Store::appendText(id, reply);
+    flush();
+    Store::complete(id, QString());
+    QVERIFY(live.renderAsMarkdown());
+
+    MessageBodyState reloaded(inputs(uniqueId("stored"), reply), noLoad());
+    QVERIFY(reloaded.renderAsMarkdown());
+    const richtext::ChatMarkdownPreparedPtr cached =
+        richtext::ChatMarkdownPrepared::fromPayloadUtf8(
+            richtext::ChatMarkdownPrepared::paddedPayload(
+                reloaded.prepared()->toPayloadUtf8().toStdString()));
+    QVERIFY(cached && cached->document());
+
+    QVERIFY(live.prepared()->document() && reloaded.prepared()->document());
+    const TreeShape shape = shapeOf(*live.prepared()->document());
+    for (const ChatMarkdownNodeType type :
+         {ChatMarkdownNodeType::list, ChatMarkdownNodeType::mathBlock,
+          ChatMarkdownNodeType::codeBlock})
+      QVERIFY2(shape.types.contains(int(type)), qPrintable(QString::number(int(type))));
+    for (const char* literal : {"<div>", "<br>", "<script>alert(1)</script>"})
+      QVERIFY2(shape.text.contains(QString::fromLatin1(literal)), qPrintable(shape.text));
+    QVERIFY2(!shape.text.contains(u"**"), qPrintable(shape.text));
+    QCOMPARE(shapeOf(*reloaded.prepared()->document()).types, shape.types);
+    QCOMPARE(shapeOf(*reloaded.prepared()->document()).text, shape.text);
+    QCOMPARE(shapeOf(*cached->document()).types, shape.types);
+    QCOMPARE(shapeOf(*cached->document()).text, shape.text);
+
+    QVERIFY(live.renderMode() != ChatMarkdownRenderMode::fallbackPlainText);
+    QCOMPARE(reloaded.renderMode(), live.renderMode());
+    QCOMPARE(MessageBodyState::renderPolicy().chooseMode(cached->document(), cached->semantics()),
+             live.renderMode());
   }
 
   void streamingBodyStartsFromTheGivenText() {

@@ -55,8 +55,9 @@ private Q_SLOTS:
     const auto reasoned =
         std::optional(doc({withReason(T::paragraph, {leaf(T::htmlBlockText), leaf(T::unknown)})}));
 
+    // With a tree the HTML is literal text of it: the Markdown around it still renders.
     QTest::newRow("html in a message body")
-        << true << ordinary << std::optional(html) << Mode::fallbackPlainText;
+        << true << ordinary << std::optional(html) << Mode::nativeAst;
     QTest::newRow("html, unparsed, message body") << true << std::optional<ChatMarkdownDocument>()
                                                   << std::optional(html) << Mode::fallbackPlainText;
     QTest::newRow("html outside a chat")

@@ -31,7 +31,7 @@ private Q_SLOTS:
     const QString code60 = "```python\n" + QString(60, u'x') + "\n```";
     QTest::newRow("snippet emphasis") << "**Hi** _there_ a_b *c*" << false << "Hi there ab c";
     QTest::newRow("title emphasis") << "**Hi** _there_ ~~a_b~~ *c*" << true << "Hi _there_ a_b *c*";
-    both("card link only", " [Card](yorb://card/thinking?content=a) ", "");
+    both("unknown card kind", " [Card](yorb://card/nothing?content=a) ", "");
     both("card link and text", "[Card](yorb://card/thinking?content=a) more", "Card more");
     both("image without alt", "![](x.png)", "[image]");
     both("image with alt", "look ![A red fox](x.png)", "look A red fox");
@@ -65,6 +65,43 @@ private Q_SLOTS:
     QFETCH(QString, text);
     QFETCH(bool, title);
     QTEST(ChatMessagePreview::build(text, title ? Form::title : Form::snippet), "preview");
+  }
+
+  // A card reads as its card text on one line, whether it came labelled or as a bare link.
+  void cardPreviews_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("preview");
+    const auto link = [](const char* kind, const char* json) {
+      return "yorb://card/" + QString::fromLatin1(kind) +
+             "?d=" + QString::fromLatin1(QUrl::toPercentEncoding(json));
+    };
+    const QString approval =
+        link("exec_approval", "{\"approval_id\":\"a_1\",\"approval_slug\":\"s_1\","
+                              "\"command\":\"rm old_logs\",\"host\":\"dev_box\","
+                              "\"allowed_decisions\":[\"allow\",\"deny\"]}");
+    const QString question =
+        link("agent_question", "{\"request_id\":\"req_7\",\"questions\":[{\"header\":"
+                               "\"Pick\",\"prompt\":\"Which branch?\"}]}");
+    QTest::newRow("labelled approval") << "[Approve](" + approval + ")"
+                                       << "[Run] rm old_logs";
+    QTest::newRow("bare approval link") << " " + approval + "\n"
+                                        << "[Run] rm old_logs";
+    QTest::newRow("labelled question") << "[Question](" + question + ")"
+                                       << "[Ask] req_7";
+    QTest::newRow("bare question link") << question << "[Ask] req_7";
+    QTest::newRow("thinking, several lines")
+        << "[Thinking](yorb://card/thinking?content=first_step%0A%0Asecond_step)"
+        << "first_step second_step";
+    QTest::newRow("status, lines joined")
+        << "yorb://card/exec_status?status=resolved-allow-once&summary=Ran_it&detail_text=exit%200"
+        << "Ran_it exit 0";
+  }
+  void cardPreviews() {
+    i18n::setTranslationTable({{"chat_message_card_exec_approval_label", "Run"},
+                               {"chat_message_card_agent_question_label", "Ask"}});
+    QFETCH(QString, text);
+    QTEST(ChatMessagePreview::build(text, Form::snippet), "preview");
+    QTEST(ChatMessagePreview::build(text, Form::title), "preview");
   }
 
   void translatedTexts() {

@@ -335,13 +335,12 @@ QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {
     richtext::ChatMarkdownViewInputs in = richtext::ChatMarkdownViewInputs::of(*prepared);
     in.textColor = color;
     in.fontScale = scale;
-    in.policy.plainTextWhenHtml = true;
+    in.policy = MessageBodyState::renderPolicy();
     in.cardContext = in_.cardContext;
     in.cardContext.messageId = s.inputs().messageId;
     in.selectable = selectable;
     QWidget* view = nullptr;
-    if (in.policy.chooseMode(in.document, in.semantics) ==
-        richtext::ChatMarkdownRenderMode::fallbackPlainText) {
+    if (s.renderMode() == richtext::ChatMarkdownRenderMode::fallbackPlainText) {
       const richtext::ChatMarkdownStyleSheet sheet(color, theme, scale);
       auto* plain = new MarkdownPlainTextView(in.text, sheet, selectable, cleared);
       text_ = plain->textView();

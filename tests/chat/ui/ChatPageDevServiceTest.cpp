@@ -15,10 +15,12 @@
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/MessageBubbleBody.h"
+#include "chat/ui/MessageContentViews.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
 #include "im/ImService.h"
 #include "im/sessions/SessionService.h"
+#include "richtext/ui/ChatMarkdownView.h"
 #include "store/LocalDb.h"
 
 #include <QScrollBar>
@@ -314,6 +316,60 @@ private Q_SLOTS:
     applyScreenLook({});
     i18n::setTranslationTable({});
     controller.onClose();
+  }
+
+  // A streamed reply that names HTML tags keeps its Markdown when the chat opens again: the list,
+  // formula and code still render, the tags read as text. Both openings go into the gallery.
+  void aReplyNamingHtmlTagsKeepsItsFormattingWhenTheChatOpensAgain() {
+    const QString text = QStringLiteral(
+        "Wrap the form in a <div> and end each line with <br>; a <script>alert(1)</script> in "
+        "a reply is never run.\n\n- one\n- two\n\n$$\nE = mc^2\n$$\n\n"
+        "```js\nconsole.log(1);\n```");
+    QVERIFY(chat_.signInAndConnect());
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_writer")).has_value(), 10000);
+    QVERIFY(svc_->request("POST", QStringLiteral("/_control/messages/agent_reply"),
+                          Json{{"text", text.toStdString()}, {"chunk_chars", 40}})
+                .ok());
+    const QVariantMap arguments{
+        {"session_id", "s_writer"}, {"title", "Writer"}, {"type", "private"}};
+    const auto replyRow = [](const chat::ChatController& controller) {
+      const auto& messages = controller.messageView().messages;
+      for (qsizetype i = messages.size() - 1; i >= 0; --i)
+        if (messages.at(i).senderId == u"a_writer" && messages.at(i).content.contains(u"<div>"))
+          return int(i);
+      return -1;
+    };
+    // What the reader sees of the reply: Markdown drawn, never the plain text of its source.
+    const auto showsMarkdown = [](chat::MessageBubbleBody* body) {
+      return body && body->state().isFinal() && body->state().renderAsMarkdown() &&
+             body->findChild<richtext::ChatMarkdownView*>() &&
+             !body->findChild<chat::MarkdownPlainTextView*>();
+    };
+    for (const char* opening : {"html-reply-live", "html-reply-reopened"}) {
+      core::RouteInstance route;
+      const auto opened = openChatRoute(route, arguments);
+      chat::ChatController& controller = *opened;
+      chat::ChatPage page(controller);
+      page.resize(700, 800);
+      page.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&page));
+      QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 20, 10000);
+      if (replyRow(controller) < 0) {
+        QVERIFY(finish(
+            im_->sendMessage(QStringLiteral("Show me the form"), QStringLiteral("s_writer"))));
+      }
+      QTRY_VERIFY_WITH_TIMEOUT(replyRow(controller) >= 0, 10000);
+      QTRY_VERIFY_WITH_TIMEOUT(showsMarkdown(page.messageList()->bodyAt(replyRow(controller))),
+                               10000);
+      chat::MessageBubbleBody* body = page.messageList()->bodyAt(replyRow(controller));
+      QVERIFY(body->state().renderMode() != richtext::ChatMarkdownRenderMode::fallbackPlainText);
+      QTRY_COMPARE(page.messageList()->verticalScrollBar()->value(),
+                   page.messageList()->verticalScrollBar()->maximum());
+      QVERIFY(!grabScreen(&page, QStringLiteral("chat"), QString::fromLatin1(opening),
+                          QSize(700, 800), false)
+                   .isEmpty());
+      controller.onClose();
+    }
   }
 };
 

@@ -215,6 +215,29 @@ private Q_SLOTS:
     QTRY_VERIFY(host->entries().isEmpty());
   }
 
+  // A card message previews as its card text, never as an empty line or its raw link.
+  void cardMessagesPreviewAsTheirText() {
+    i18n::setTranslationTable({{"chat_message_card_exec_approval_label", "Run"},
+                               {"chat_message_card_agent_question_label", "Ask"}});
+    const QString approval =
+        "yorb://card/exec_approval?d=" + QString::fromLatin1(QUrl::toPercentEncoding(
+                                             "{\"approval_id\":\"a_1\",\"approval_slug\":\"s_1\","
+                                             "\"command\":\"rm old_logs\",\"host\":\"dev_box\","
+                                             "\"allowed_decisions\":[\"allow\",\"deny\"]}"));
+    TabFixture f({named(SessionOf("s_bare").peer("a_1", 2), "Helper", approval, 1),
+                  named(SessionOf("g_ask").group(), "Ops",
+                        "[Question](yorb://card/agent_question?d=" +
+                            QString::fromLatin1(QUrl::toPercentEncoding(
+                                "{\"request_id\":\"req_7\",\"questions\":[{\"header\":"
+                                "\"Pick\",\"prompt\":\"Which branch?\"}]}")) +
+                            ")",
+                        2)});
+    f.show();
+    QVERIFY(f.tile("private:2:a_1") && f.tile("session:g_ask"));
+    QCOMPARE(f.tile("private:2:a_1")->preview(), QStringLiteral("[Run] rm old_logs"));
+    QCOMPARE(f.tile("session:g_ask")->preview(), QStringLiteral("[Ask] req_7"));
+  }
+
   // The session of the fifth tile gets a message: it moves to the top after the hold window and
   // slides up from its old place.
   void aPushedMessageSlidesItsTileToTheTop() {

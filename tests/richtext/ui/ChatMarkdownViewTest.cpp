@@ -203,7 +203,7 @@ private Q_SLOTS:
     QTest::addColumn<int>("mode");
     QTest::newRow("markdown") << "**bold**" << true << int(ChatMarkdownRenderMode::nativeAst);
     QTest::newRow("html in a body")
-        << "<b>x</b> y" << true << int(ChatMarkdownRenderMode::fallbackPlainText);
+        << "<b>x</b> y" << true << int(ChatMarkdownRenderMode::nativeAst);
     QTest::newRow("unparsed") << "" << false << int(ChatMarkdownRenderMode::fallbackMarkdownWidget);
   }
   void viewChoosesItsRenderer() {
