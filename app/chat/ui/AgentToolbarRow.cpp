@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -298,6 +299,14 @@ void AgentToolbarRow::watchAuditSwitch() {
 }
 
 void AgentToolbarRow::rebuild() {
+  // Replaced while held, a button never sees its release and the press is lost: a snapshot
+  // arriving meanwhile is shown once the button lets go.
+  for (QWidget* group : groups_)
+    for (const QAbstractButton* button : group->findChildren<QAbstractButton*>())
+      if (button->isDown()) {
+        rebuildHeld_ = true;
+        return;
+      }
   im::ImService* im = c_.chatService();
   const QString sessionId = c_.sessionId().trimmed();
   const bool offered = isAuditToggleOffered(c_);
@@ -325,9 +334,11 @@ void AgentToolbarRow::rebuild() {
   snapshot_ = prepared;
   const bool busy =
       im && (im->agentOutputStates().contains(sessionId) || im->hasStreamingAgentReply(sessionId));
-  show();
-  if (host) host->show();
-  if (built_ && *built_ == prepared && builtMetrics_ == metrics_ && builtBusy_ == busy) return;
+  if (built_ && *built_ == prepared && builtMetrics_ == metrics_ && builtBusy_ == busy) {
+    show();
+    if (host) host->show();
+    return;
+  }
   built_ = prepared;
   builtMetrics_ = metrics_;
   builtBusy_ = busy;
@@ -360,11 +371,23 @@ void AgentToolbarRow::rebuild() {
   stripRow_->activate();
   strip_->adjustSize();
   scroll_->setFixedHeight(int(std::ceil(std::max<qreal>(metrics_.rowHeight, strip_->height()))));
+  // Shown only once its height is set, and the layouts above settled now: shown first, or left
+  // to the posted layout requests (one turn of the event loop per parent), the composer is laid
+  // out at the row's former height and settles later, moving the row under the pointer.
+  show();
+  if (host) host->show();
+  for (QWidget* w = this; w; w = w->parentWidget())
+    if (QLayout* layout = w->layout()) layout->activate();
 }
 
 QWidget* AgentToolbarRow::buildItem(const AgentToolbarItem& item, QWidget* parent) {
   if (item.kind == u"progress") return buildProgress(item, parent);
   auto* button = new ToolbarItemButton(item, metrics_, codex_, parent);
+  connect(button, &QAbstractButton::released, this, [this] {
+    if (!rebuildHeld_) return;
+    rebuildHeld_ = false;
+    scheduleRebuild();
+  });
   if (button->isSelect()) {
     connect(button, &QAbstractButton::clicked, this, [this, button] { openSelect(button); });
   } else {

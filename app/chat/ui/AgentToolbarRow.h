@@ -100,6 +100,8 @@ private:
   ToolbarLayoutMetrics metrics_;
   bool codex_ = false;
   bool rebuildQueued_ = false;
+  // A rebuild waits for the held button's release.
+  bool rebuildHeld_ = false;
   // What the shown views were built from: the prepared items, the metrics and the busy flag.
   std::optional<agentrun::AgentToolbarSnapshot> built_;
   ToolbarLayoutMetrics builtMetrics_;
