@@ -131,11 +131,12 @@ core::Task<void> ChatComposerDelegate::uploadAndSendAttachments(AttachmentSend s
   options.quotedMessageId = send.quotedMessageId;
   options.visibleTo = send.visibleTo;
   // The step does not wait for the delivery.
-  holdDraftForSend();
-  keepStoredDraftUntil(c_.im_->sendMessage(content, c_.sessionId_, options));
+  const QString held = holdDraftForSend();
   if (!send.text.isEmpty()) markSent();
   runAfterComposition([](const TextEditingValue&) { return TextEditingValue(); });
   clearDraft();
+  // After the clearing: the storing may end before sendMessage returns.
+  keepStoredDraftUntil(c_.im_->sendMessage(content, c_.sessionId_, options), held);
   c_.stagedAttachments_ = QList<ChatPendingAttachment>();
   if (send.afterSend) send.afterSend();
   cancelReply();

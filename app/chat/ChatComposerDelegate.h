@@ -53,11 +53,13 @@ public:
   void clearDraft();
   // Before a send of the composer's text is handed on: the text is stored as the draft at once
   // (a quick send is still within the typing debounce) and held while the message is stored.
-  void holdDraftForSend();
+  // Gives the held text.
+  QString holdDraftForSend();
   // The held draft after the send: it goes once `stored` (the storing of its message) has ended
   // with true, unless text was typed since; a message that could not be stored keeps it, and its
   // text comes back into the composer of the chat when nothing was typed there since.
-  void keepStoredDraftUntil(core::Task<bool> stored);
+  // `stored` may have ended already: the composer and the draft are cleared before the send.
+  void keepStoredDraftUntil(core::Task<bool> stored, const QString& text);
   // The text of a send that was not stored, back in the empty composer and the draft.
   void restoreUnsentText(const QString& text);
   void clearReplyDraft();

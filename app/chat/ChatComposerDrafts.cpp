@@ -343,11 +343,13 @@ void ChatComposerDelegate::clearDraft() {
   clearReplyDraft();
 }
 
-void ChatComposerDelegate::holdDraftForSend() {
-  if (c_.sessionId_.isEmpty()) return;
+QString ChatComposerDelegate::holdDraftForSend() {
+  const QString text = c_.composerText_->text();
+  if (c_.sessionId_.isEmpty()) return text;
   const QString key = draftKey();
   ++ChatDraftMemory::instance().unstoredSends[key];
-  persistSentText(key, c_.composerText_->text());
+  persistSentText(key, text);
+  return text;
 }
 
 // Not bound to the controller either: it lands when the chat has closed meanwhile. It writes while
@@ -365,9 +367,9 @@ core::Task<void> ChatComposerDelegate::persistSentText(QString key, QString text
   if (store && mayWrite()) store->setString(key, text);
 }
 
-void ChatComposerDelegate::keepStoredDraftUntil(core::Task<bool> stored) {
+void ChatComposerDelegate::keepStoredDraftUntil(core::Task<bool> stored, const QString& text) {
   if (c_.sessionId_.isEmpty()) return;
-  releaseStoredDraft(std::move(stored), draftKey(), c_.composerText_->text(), c_.preferences_,
+  releaseStoredDraft(std::move(stored), draftKey(), text, c_.preferences_,
                      QPointer<ChatController>(&c_));
 }
 

@@ -131,17 +131,8 @@ bool ChatComposerDelegate::send() {
       core::requestToast(i18n::tr(u"chat_send_too_long"), true);
       return false;
     }
-    holdDraftForSend();
-    core::Task<bool> stored;
-    if (im::ImService* im = c_.im_) {
-      im::SendMessageOptions options;
-      options.extra = withTurnAudit(payload, audit);
-      options.quotedMessageId = replyId;
-      options.visibleTo = visibleTo;
-      stored = im->sendMessage(wireText, c_.sessionId_, std::move(options));
-    }
     // Before the composer empties: its change saves the empty draft.
-    keepStoredDraftUntil(std::move(stored));
+    const QString held = holdDraftForSend();
     markSent();
     runAfterComposition([](const TextEditingValue&) {
       TextEditingValue empty;
@@ -153,6 +144,17 @@ bool ChatComposerDelegate::send() {
     c_.resetMentions();
     c_.clearVisibleToSelection();
     cancelReply();
+    // Only now: the storing may end before sendMessage returns (a fast store thread), and a text
+    // that failed goes back only into the emptied composer.
+    core::Task<bool> stored;
+    if (im::ImService* im = c_.im_) {
+      im::SendMessageOptions options;
+      options.extra = withTurnAudit(payload, audit);
+      options.quotedMessageId = replyId;
+      options.visibleTo = visibleTo;
+      stored = im->sendMessage(wireText, c_.sessionId_, std::move(options));
+    }
+    keepStoredDraftUntil(std::move(stored), held);
   }
 
   if (c_.keyboardConfig_.refocusAfterSend && !c_.composerFocus_->hasFocus())

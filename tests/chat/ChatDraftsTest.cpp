@@ -275,8 +275,12 @@ private Q_SLOTS:
     f_->type(QStringLiteral("keep me"));
     ToastCapture toasts;
     FullDiskVfs::full = true;
+    QStringList shown;
+    QObject::connect(&f_->c->composerText(), &chat::ComposerTextController::valueChanged, f_->c.get(),
+                     [&] { shown << f_->c->composerText().text(); });
     QVERIFY(f_->c->submitComposer());
-    QCOMPARE(f_->c->composerText().text(), QString());
+    // The send empties the composer; a store that failed at once has put the text back already.
+    QVERIFY(shown.contains(QString()));
     const im::MessageListModel& list = f_->h.im->openMessages();
     QTRY_COMPARE_WITH_TIMEOUT(list.size(), qsizetype(1), 5000);
     QCOMPARE(list.at(0).content, QString("keep me"));
