@@ -13,8 +13,16 @@
 
 #include <optional>
 
+class QFont;
+class QPainter;
+
 namespace yorb::core {
 class LetterAvatar;
+class Mirror;
+} // namespace yorb::core
+
+namespace yorb::theme {
+class Theme;
 }
 
 namespace yorb::chat {
@@ -22,6 +30,16 @@ namespace yorb::chat {
 inline constexpr int kListPadSide = 4;
 inline constexpr int kListAvatarInset = 48;
 inline constexpr int kListAvatarSize = 32;
+
+// Drawing shared by the list's rows and its empty state.
+namespace messagelist {
+QColor faded(QColor color, qreal opacity);
+QFont loadingPillFont(const theme::Theme& t, double scale);
+// The pill of a history load: a spinner and the text, or the text alone once nothing loads.
+// `pill` is placed from the leading edge; `m` turns it into the row's own coordinates.
+void paintHistoryPill(QPainter& p, const theme::Theme& t, const core::Mirror& m, const QRectF& pill,
+                      const QString& text, bool loading, double scale);
+} // namespace messagelist
 
 struct ChatMessageListView::Row {
   enum class Kind { history, hidden, note, bubble, status };
