@@ -184,4 +184,43 @@ TexBox Typesetter::accent(const TexBox& base, char32_t mark, bool wide, Style st
   return box;
 }
 
+std::optional<bool> Typesetter::fractionCommand(const QString& name, Atoms& atoms, Style st) {
+  // Fractions, binomials, roots.
+  if (name == u"frac" || name == u"dfrac" || name == u"tfrac" || name == u"cfrac" ||
+      name == u"binom" || name == u"dbinom" || name == u"tbinom") {
+    Style fst = st;
+    if (name.startsWith(u'd') || name == u"cfrac") fst = Style{0, st.cramped};
+    if (name.startsWith(u't')) fst = Style{1, st.cramped};
+    const bool binom = name.endsWith(u"binom");
+    std::optional<TexBox> num = argument(fst.num());
+    if (!num) return true;
+    std::optional<TexBox> den = argument(fst.den());
+    if (!den) return true;
+    TexBox box = fraction(*num, *den, fst, !binom);
+    if (binom) {
+      const qreal total = (fst.display() ? 2.39 : 1.01) * em(fst);
+      TexBox open = delimiter('(', total, fst);
+      TexBox close = delimiter(')', total, fst);
+      box = concat({&open, &box, &close});
+    }
+    atoms.push_back(boxAtom(std::move(box), C::inner, fst));
+    return false;
+  }
+  if (name == u"sqrt") {
+    const std::optional<QString> index = readOptional();
+    if (failed_) return true;
+    std::optional<TexBox> body = argument(st.crampedStyle());
+    if (!body) return true;
+    std::optional<TexBox> indexBox;
+    if (index) {
+      Typesetter inner(*index, px_ * Style{3, false}.scale(), textFont_, depth_ + 1);
+      indexBox = inner.run(false);
+      if (!indexBox) return fail(inner.error()), true;
+    }
+    atoms.push_back(boxAtom(radical(*body, indexBox, st), C::ord, st));
+    return false;
+  }
+  return std::nullopt;
+}
+
 } // namespace yorb::richtext::tex

@@ -88,4 +88,70 @@ Atom& Typesetter::lastForScript(Atoms& atoms, Style st) {
   return atoms.back();
 }
 
+std::optional<bool> Typesetter::operatorCommand(const QString& name, Atoms& atoms, Style st) {
+  const qreal e = em(st);
+  // Operators written as words.
+  static const QStringList plainOperators{
+      QStringLiteral("arcsin"), QStringLiteral("arccos"), QStringLiteral("arctan"),
+      QStringLiteral("arg"),    QStringLiteral("cos"),    QStringLiteral("cosh"),
+      QStringLiteral("cot"),    QStringLiteral("coth"),   QStringLiteral("csc"),
+      QStringLiteral("deg"),    QStringLiteral("dim"),    QStringLiteral("exp"),
+      QStringLiteral("hom"),    QStringLiteral("ker"),    QStringLiteral("lg"),
+      QStringLiteral("ln"),     QStringLiteral("log"),    QStringLiteral("sec"),
+      QStringLiteral("sin"),    QStringLiteral("sinh"),   QStringLiteral("tan"),
+      QStringLiteral("tanh"),   QStringLiteral("sgn"),    QStringLiteral("tr"),
+      QStringLiteral("rank"),   QStringLiteral("span")};
+  static const QStringList limitOperators{
+      QStringLiteral("det"), QStringLiteral("gcd"),    QStringLiteral("inf"),
+      QStringLiteral("lim"), QStringLiteral("liminf"), QStringLiteral("limsup"),
+      QStringLiteral("max"), QStringLiteral("min"),    QStringLiteral("Pr"),
+      QStringLiteral("sup"), QStringLiteral("argmax"), QStringLiteral("argmin")};
+  const bool plainOp = plainOperators.contains(name);
+  if (plainOp || limitOperators.contains(name) || name == u"operatorname" ||
+      name == u"operatorname*") {
+    QString word = name;
+    if (name.startsWith(u"operatorname")) {
+      const std::optional<QString> raw = readRawGroup();
+      if (!raw) return true;
+      word = *raw;
+    } else if (name == u"liminf" || name == u"limsup") {
+      word = name.left(3) + u' ' + name.mid(3);
+    } else if (name == u"argmax" || name == u"argmin") {
+      word = QStringLiteral("arg ") + name.mid(3);
+    }
+    std::optional<TexBox> box = textBox(word, st, TexFont::main);
+    if (!box) return true;
+    Atom a = boxAtom(std::move(*box), C::op, st);
+    a.largeOp = !plainOp && name != u"operatorname";
+    a.limits = a.largeOp;
+    atoms.push_back(std::move(a));
+    return false;
+  }
+  if (name == u"limits" || name == u"nolimits") {
+    if (atoms.empty() || atoms.back().cls != C::op) return fail(QStringLiteral("limits")), true;
+    atoms.back().largeOp = true;
+    atoms.back().limits = name == u"limits";
+    return false;
+  }
+  if (name == u"bmod" || name == u"mod") {
+    std::optional<TexBox> box = textBox(QStringLiteral("mod"), st, TexFont::main);
+    if (!box) return true;
+    if (name == u"mod") atoms.push_back(spaceAtom(12 * e / 18, st));
+    atoms.push_back(boxAtom(std::move(*box), name == u"mod" ? C::ord : C::bin, st));
+    if (name == u"mod") atoms.push_back(spaceAtom(6 * e / 18, st));
+    return false;
+  }
+  if (name == u"pmod") {
+    std::optional<TexBox> arg = argument(st);
+    std::optional<TexBox> open = textBox(QStringLiteral("(mod "), st, TexFont::main);
+    std::optional<TexBox> close = textBox(QStringLiteral(")"), st, TexFont::main);
+    if (!arg || !open || !close) return true;
+    atoms.push_back(spaceAtom(e, st));
+    TexBox all = concat({&*open, &*arg, &*close});
+    atoms.push_back(boxAtom(std::move(all), C::ord, st));
+    return false;
+  }
+  return std::nullopt;
+}
+
 } // namespace yorb::richtext::tex

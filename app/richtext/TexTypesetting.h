@@ -244,6 +244,12 @@ private:
   bool command(const QString& name, Atoms& atoms, Style& st, FontMode& mode, unsigned context,
                Stop* stop);
 
+  // The commands of operators written as words, limits and moduli (TexScripts.cpp), and of
+  // fractions, binomials and roots (TexFractions.cpp): nothing for a name that is none of theirs,
+  // else what command() returns.
+  std::optional<bool> operatorCommand(const QString& name, Atoms& atoms, Style st);
+  std::optional<bool> fractionCommand(const QString& name, Atoms& atoms, Style st);
+
   TexBox concat(std::initializer_list<const TexBox*> boxes);
 
   // The delimiter after \left, \right, \middle or \big: a character, a symbol or "." for none.
