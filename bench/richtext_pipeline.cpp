@@ -10,7 +10,8 @@
 //  - CmarkGfm: cmark-gfm (tables, strikethrough, autolinks, task lists) parsing the same texts.
 // The ratios to cmark-gfm are printed at the end, then what reading a long reply back from the
 // cache costs against parsing it again (1 MB of agent replies, best of 5 taken in turns), for the
-// reader and for the JSON tree reader it replaced.
+// reader and for the JSON tree reader it replaced, and the stored payloads' size against the
+// text's.
 #include "RichtextReplyCorpus.h"
 
 #include "richtext/ChatMarkdownParser.h"
@@ -354,6 +355,10 @@ void printCacheReadRatio() {
               static_cast<long long>(texts.size()), static_cast<long long>(textBytes >> 10),
               static_cast<long long>(payloadBytes >> 10), parse, read, treeRead);
   std::printf("ratio cache read / parse on 1 MB of replies: %.2f\n", read / parse);
+  // Most of a payload is the six members every node carries, set or not (about a hundred bytes
+  // a node), and the message text twice.
+  std::printf("payload size / text on 1 MB of replies: %.2f\n",
+              double(payloadBytes) / double(textBytes));
   std::printf("ratio cache read through the JSON tree / parse on 1 MB of replies: %.2f\n",
               treeRead / parse);
 }

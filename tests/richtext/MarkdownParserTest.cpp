@@ -4,6 +4,7 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSyntaxes.h"
+#include "richtext/MarkdownBlockLines.h"
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownPipeTable.h"
 

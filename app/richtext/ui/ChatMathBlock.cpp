@@ -3,15 +3,9 @@
 #include "richtext/ui/ChatTextSelection.h"
 
 #include "core/i18n/Translations.h"
-#include "core/log/Log.h"
-#include "core/ui/CustomToast.h"
-#include "core/ui/ToastOverlay.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/LatexEnvironments.h"
-#include "richtext/OutputDirectory.h"
 #include "richtext/ui/BlockDownloadButton.h"
-#include "richtext/ui/ExportBoundaryPng.h"
-#include "richtext/ui/FullScreenPreviewDialog.h"
 #include "richtext/ui/TexFormulaView.h"
 
 #include <QDateTime>
@@ -32,23 +26,14 @@ constexpr int kPadding = 12;
 constexpr int kHeaderGap = 8;
 constexpr int kAreaPadding = 8;
 constexpr int kButtonSize = 24;
-const QColor kPreviewBackground(0xFF, 0xFC, 0xF5);
-
-qreal luminance(const QColor& c) {
-  const auto channel = [](qreal v) {
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
 
 // The display style, in the code colour when the text colour would not read on the block's
 // fill (the block keeps its light fill in the dark theme, where the text colour is light).
 ChatMarkdownTextStyle formulaStyle(const ChatMarkdownStyleSheet& sheet) {
   ChatMarkdownTextStyle style = sheet.displayMath;
   const QColor ink = style.color.value_or(sheet.textColor);
-  const qreal a = luminance(ink), b = luminance(sheet.codeDecoration.fill);
-  const qreal contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-  if (contrast < 3) style.color = sheet.codeText.color.value_or(QColor(0x2A, 0x22, 0x14));
+  if (colorContrast(ink, sheet.codeDecoration.fill) < 3)
+    style.color = sheet.codeText.color.value_or(QColor(0x2A, 0x22, 0x14));
   return style;
 }
 
@@ -236,31 +221,35 @@ void ChatMathBlock::setExporting(bool exporting) {
   Q_EMIT exportingChanged(exporting);
 }
 
+namespace {
+
+const BlockImageExportTexts& formulaExportTexts() {
+  static const BlockImageExportTexts texts{QStringLiteral("math_formula_"),
+                                           {QStringLiteral("math formula image"),
+                                            QStringLiteral("chat_math_save_failed"),
+                                            QStringLiteral("chat_math_saved")},
+                                           QStringLiteral("chat_math_preview_failed"),
+                                           QStringLiteral("chat_math_download_failed")};
+  return texts;
+}
+
+} // namespace
+
 QString ChatMathBlock::formulaFileName(qint64 msecsSinceEpoch) {
-  return QStringLiteral("math_formula_") + QString::number(msecsSinceEpoch) +
-         QStringLiteral(".png");
+  return blockImageFileName(formulaExportTexts().filePrefix, msecsSinceEpoch);
 }
 
 core::Task<bool> ChatMathBlock::saveMathFormulaImage(QPointer<QWidget> block, QByteArray bytes) {
-  return saveBlockImage(
-      std::move(block), std::move(bytes), formulaFileName(QDateTime::currentMSecsSinceEpoch()),
-      {QStringLiteral("math formula image"), QStringLiteral("chat_math_save_failed"),
-       QStringLiteral("chat_math_saved")});
+  return saveBlockImage(std::move(block), std::move(bytes),
+                        formulaFileName(QDateTime::currentMSecsSinceEpoch()),
+                        formulaExportTexts().save);
 }
 
 core::Task<void> ChatMathBlock::exportFormula() {
   if (exporting_) co_return;
   setExporting(true);
   co_await core::bindTo(this);
-  const QPointer<QWidget> self(this);
-  const PreviewSaveAction save = [self](QByteArray bytes) {
-    return saveMathFormulaImage(self, std::move(bytes));
-  };
-  const core::Task<bool> preview =
-      showFullScreenPreviewDialog(this, kPreviewBackground, exportBoundaryToPng(this, exportKey_),
-                                  i18n::tr(u"chat_math_preview_failed"), save);
-  const bool opened = co_await preview;
-  if (!opened) core::showToast(i18n::tr(u"chat_math_download_failed"), true);
+  co_await previewBlockImage(this, exportKey_, formulaExportTexts());
   setExporting(false);
 }
 

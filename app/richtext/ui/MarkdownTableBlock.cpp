@@ -1,19 +1,13 @@
 #include "richtext/ui/MarkdownTableBlock.h"
 
 #include "core/i18n/Translations.h"
-#include "core/log/Log.h"
 #include "core/theme/Theme.h"
 #include "core/theme/ThemePalette.h"
-#include "core/ui/CustomToast.h"
-#include "core/ui/ToastOverlay.h"
 #include "richtext/ChatMarkdownElement.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"
-#include "richtext/OutputDirectory.h"
 #include "richtext/ui/BlockDownloadButton.h"
 #include "richtext/ui/ChatMarkdownAstView.h"
 #include "richtext/ui/ChatTextSelection.h"
-#include "richtext/ui/ExportBoundaryPng.h"
-#include "richtext/ui/FullScreenPreviewDialog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -43,19 +37,6 @@ constexpr int kLine = 1;
 constexpr int kScrollBar = 8;
 // The header line's label and button.
 constexpr int kMinWidth = 120;
-const QColor kPreviewBackground(0xFF, 0xFC, 0xF5);
-
-qreal luminance(const QColor& c) {
-  const auto channel = [](qreal v) {
-    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-qreal contrast(const QColor& a, const QColor& b) {
-  const qreal x = luminance(a), y = luminance(b);
-  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
 
 QString colorCss(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -252,7 +233,7 @@ public:
     if (!block_ || !block_->grid_) return {};
     std::unique_ptr<MarkdownTableGrid> light;
     MarkdownTableGrid* grid = block_->grid_;
-    if (contrast(block_->sheet_.textColor, kPreviewBackground) < 3) {
+    if (colorContrast(block_->sheet_.textColor, blockPreviewBackground()) < 3) {
       const ChatMarkdownStyleSheet sheet(theme::Theme::light().palette.text, theme::Theme::light(),
                                          block_->sheet_.fontScale);
       light = std::make_unique<MarkdownTableGrid>(block_->rows_, sheet, nullptr);
@@ -348,7 +329,7 @@ void MarkdownTableBlock::build() {
   // The table has no fill of its own: where the code ink would not read on the message (the
   // dark theme), the button takes the message's text colour.
   QColor ink = sheet_.codeText.color.value_or(QColor(0x2A, 0x22, 0x14));
-  if (contrast(ink, sheet_.textColor) > 3) ink = sheet_.textColor;
+  if (colorContrast(ink, sheet_.textColor) > 3) ink = sheet_.textColor;
   download_ = makeBlockDownloadButton(ink, i18n::tr(u"chat_table_download"), this);
   download_->setObjectName(QStringLiteral("markdown_table_download"));
   download_->setEnabled(!exporting_);
@@ -494,32 +475,36 @@ void MarkdownTableBlock::setExporting(bool exporting) {
   Q_EMIT exportingChanged(exporting);
 }
 
+namespace {
+
+const BlockImageExportTexts& tableExportTexts() {
+  static const BlockImageExportTexts texts{QStringLiteral("markdown_table_"),
+                                           {QStringLiteral("markdown table image"),
+                                            QStringLiteral("chat_table_save_failed"),
+                                            QStringLiteral("chat_table_saved")},
+                                           QStringLiteral("chat_table_preview_failed"),
+                                           QStringLiteral("chat_table_download_failed")};
+  return texts;
+}
+
+} // namespace
+
 QString MarkdownTableBlock::tableFileName(qint64 msecsSinceEpoch) {
-  return QStringLiteral("markdown_table_") + QString::number(msecsSinceEpoch) +
-         QStringLiteral(".png");
+  return blockImageFileName(tableExportTexts().filePrefix, msecsSinceEpoch);
 }
 
 core::Task<bool> MarkdownTableBlock::saveMarkdownTableImage(QPointer<QWidget> block,
                                                             QByteArray bytes) {
-  return saveBlockImage(
-      std::move(block), std::move(bytes), tableFileName(QDateTime::currentMSecsSinceEpoch()),
-      {QStringLiteral("markdown table image"), QStringLiteral("chat_table_save_failed"),
-       QStringLiteral("chat_table_saved")});
+  return saveBlockImage(std::move(block), std::move(bytes),
+                        tableFileName(QDateTime::currentMSecsSinceEpoch()),
+                        tableExportTexts().save);
 }
 
 core::Task<void> MarkdownTableBlock::exportTable() {
   if (exporting_) co_return;
   setExporting(true);
   co_await core::bindTo(this);
-  const QPointer<QWidget> self(this);
-  const PreviewSaveAction save = [self](QByteArray bytes) {
-    return saveMarkdownTableImage(self, std::move(bytes));
-  };
-  const core::Task<bool> preview =
-      showFullScreenPreviewDialog(this, kPreviewBackground, exportBoundaryToPng(this, exportKey_),
-                                  i18n::tr(u"chat_table_preview_failed"), save);
-  const bool opened = co_await preview;
-  if (!opened) core::showToast(i18n::tr(u"chat_table_download_failed"), true);
+  co_await previewBlockImage(this, exportKey_, tableExportTexts());
   setExporting(false);
 }
 
