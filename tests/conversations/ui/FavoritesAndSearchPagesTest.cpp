@@ -16,6 +16,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
+#include "core/views/AvatarColor.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +131,39 @@ private Q_SLOTS:
     QCOMPARE(opened, (QStringList{"s_no_title||private", "g1|Release team|group"}));
   }
 
+  // A favourite the chat service lists takes its tile's avatar colour: a private chat's from
+  // its peer (an agent's marked as one), not from the session id.
+  void favoriteRowsTakeTheirTilesAvatarColour() {
+    ListHarness h;
+    SessionModel person = SessionOf("s_person").type("private").peer("u7");
+    SessionModel agent = SessionOf("s_agent").type("private").peer("a9", 2);
+    h.setSessions({person, agent, SessionOf("g2").group()});
+    h.start();
+    core::ServiceRegistry registry;
+    SessionFavoritesController controller(nullptr, &registry);
+    auto* page = new FavoritesPage(controller, h.chat.im.get(), [](QString, QString, QString) {});
+    host(page, {400, 720});
+    controller.entries = QList<FavoriteSessionEntry>{{"s_person", 1, "Person", "", std::nullopt},
+                                                     {"s_agent", 1, "Agent", "", std::nullopt},
+                                                     {"g2", 2, "Group", "", std::nullopt},
+                                                     {"s_gone", 1, "Gone", "", std::nullopt}};
+    controller.loading = false;
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(page->listContent()).size(), 4, 2000);
+    const auto colourOf = [page](const char* id) {
+      auto* row = page->listContent()->findChild<SessionListRow*>(QStringLiteral("favoriteRow_") +
+                                                                  QString::fromLatin1(id));
+      return row ? row->content().avatar.color : QColor();
+    };
+    QCOMPARE(colourOf("s_person"), core::avatarColorFor(QStringLiteral("u7")));
+    QCOMPARE(colourOf("s_agent"), core::avatarColorFor(QStringLiteral("agent:a9")));
+    QCOMPARE(colourOf("g2"), core::avatarColorFor(QStringLiteral("g2")));
+    QCOMPARE(colourOf("s_gone"), core::avatarColorFor(QStringLiteral("s_gone")));
+    QVERIFY(core::avatarColorFor(QStringLiteral("u7")) !=
+                core::avatarColorFor(QStringLiteral("s_person")) ||
+            core::avatarColorFor(QStringLiteral("agent:a9")) !=
+                core::avatarColorFor(QStringLiteral("s_agent")));
+  }
+
   void longPressRemovesTheFavorite() {
     SignedInService env;
     QVERIFY(env.ready());
@@ -176,6 +210,11 @@ private Q_SLOTS:
     // The field's focus border keeps clear of the window's top edge.
     QCOMPARE(page->searchField()->placeholderText(), i18n::tr(u"local_search_hint"));
     QVERIFY(page->searchField()->mapTo(page, QPoint(0, 0)).y() >= 2);
+    // The text is not cut: the field is as high as it needs for its font and padding.
+    QVERIFY2(page->searchField()->sizeHint().height() <= page->searchField()->height(),
+             qPrintable(QStringLiteral("%1 > %2")
+                            .arg(page->searchField()->sizeHint().height())
+                            .arg(page->searchField()->height())));
     page->searchField()->setText(QStringLiteral("发布"));
     QTest::keyClick(page->searchField(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 3, 2000);
