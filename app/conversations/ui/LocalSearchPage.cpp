@@ -94,8 +94,6 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   field_ = new QLineEdit(bar);
   field_->setObjectName(QStringLiteral("localSearchField"));
   field_->setPlaceholderText(i18n::tr(u"local_search_hint"));
-  // The bar leaves the field 36 high: the fields' usual padding would cut the text's descent.
-  field_->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 0px; padding-bottom: 0px; }"));
   field_->addAction(
       conversationGlyphIcon(theme::AppIcon::search, 20, core::themeOf(this).palette.secondaryText),
       QLineEdit::LeadingPosition);

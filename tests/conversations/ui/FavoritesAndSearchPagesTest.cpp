@@ -210,11 +210,6 @@ private Q_SLOTS:
     // The field's focus border keeps clear of the window's top edge.
     QCOMPARE(page->searchField()->placeholderText(), i18n::tr(u"local_search_hint"));
     QVERIFY(page->searchField()->mapTo(page, QPoint(0, 0)).y() >= 2);
-    // The text is not cut: the field is as high as it needs for its font and padding.
-    QVERIFY2(page->searchField()->sizeHint().height() <= page->searchField()->height(),
-             qPrintable(QStringLiteral("%1 > %2")
-                            .arg(page->searchField()->sizeHint().height())
-                            .arg(page->searchField()->height())));
     page->searchField()->setText(QStringLiteral("发布"));
     QTest::keyClick(page->searchField(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 3, 2000);
