@@ -210,7 +210,10 @@ QStringList ConversationTileTexts::mentionAliases(const QString& userId) const {
 }
 
 QString ConversationTileTexts::avatarColorKey(const ConversationListItem& item) const {
-  const im::SessionModel& s = item.latest;
+  return sessionAvatarColorKey(item.latest);
+}
+
+QString sessionAvatarColorKey(const im::SessionModel& s) {
   const QString peer = text::trimmed(s.peerId);
   if (s.type == QLatin1String("private") && !peer.isEmpty())
     return s.peerType == 2 ? QStringLiteral("agent:") + peer : peer;

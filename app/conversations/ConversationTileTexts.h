@@ -37,6 +37,10 @@ namespace yorb::conversations {
 
 class ConversationListController;
 
+// The key a session's letter avatar takes its colour from: the peer of a private chat (an
+// agent's marked as one), else the session. Every list that shows the session uses it.
+QString sessionAvatarColorKey(const im::SessionModel& session);
+
 class ConversationTileTexts {
 public:
   // The member and profile caches the list keeps; unset entries fall back to what the list holds

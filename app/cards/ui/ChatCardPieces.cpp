@@ -8,6 +8,7 @@
 #include "core/ui/ThemeScope.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointerEvent>
@@ -214,6 +215,16 @@ ChatCardSelectableText::ChatCardSelectableText(const QString& text, QFont font, 
   setPalette(pal);
   setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }")
                     .arg(color.name(QColor::HexArgb)));
+}
+
+void ChatCardSelectableText::contextMenuEvent(QContextMenuEvent* event) {
+  // Looked up at the click: a card is built, and rebuilt, after its owner set the property.
+  for (const QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (w->property(kOwnerMenuProperty).toBool()) {
+      event->ignore();
+      return;
+    }
+  QLabel::contextMenuEvent(event);
 }
 
 // ChatCardPanel

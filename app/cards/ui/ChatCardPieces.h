@@ -76,11 +76,19 @@ private:
   int maxLines_;
 };
 
-// Text the user can select with the pointer and copy through the standard context menu.
+// Text the user can select with the pointer and copy through the standard context menu. Inside
+// an owner that shows a menu of its own for a right click (a message, whose menu copies the
+// selection), it shows none and passes the click on, as the message's own text does.
 class ChatCardSelectableText : public QLabel {
   Q_OBJECT
 public:
   ChatCardSelectableText(const QString& text, QFont font, QColor color, QWidget* parent = nullptr);
+
+  // The boolean property an owner sets on itself to take the right clicks of the texts inside.
+  static constexpr const char* kOwnerMenuProperty = "yorb_owner_context_menu";
+
+protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 // A rounded panel filled and outlined in given colours, its content inset; radius < 0 rounds

@@ -242,14 +242,15 @@ void ChatExecApprovalCardView::rebuild() {
     addPill(u"chat_message_card_exec_approval_node", node, "chat_message_card_exec_approval_node");
   if (const QString cwd = text::trimmed(card.cwd); !cwd.isEmpty())
     addPill(u"chat_message_card_exec_approval_cwd", cwd, "chat_message_card_exec_approval_cwd");
-  if (left) {
+  const bool anyStatus = card.resolvedStatus || card.liveStatus;
+  // An answered approval counts down no more: its last count would stand there frozen.
+  if (left && !anyStatus) {
     ChatCardPanel* p = pill(expiryText, small, isExpired ? errorColor : pillColor, &expiryLabel_);
     p->setObjectName(QStringLiteral("chat_message_card_exec_approval_expires_in"));
     pills->addWidget(p);
   }
   column()->addWidget(pills);
 
-  const bool anyStatus = card.resolvedStatus || card.liveStatus;
   if (!anyStatus && !isExpired) {
     column()->addSpacing(10);
     column()->addWidget(new ChatCardText(i18n::tr(u"chat_message_card_exec_approval_recommended"),

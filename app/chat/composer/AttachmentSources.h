@@ -47,6 +47,9 @@ struct AttachmentSources {
   std::function<core::Task<QList<PickedFile>>(bool camera)> pickImages;
   // The image editor on a staged image; none when the user left it.
   std::function<core::Task<std::optional<EditedImageResult>>(EditedImageResult)> editImage;
+  // Whether the camera can take a still (`video` false) or record a video here; none: it
+  // cannot, and no camera entry is offered.
+  std::function<bool(bool video)> canCapture;
   // True when every permission is granted; the desktop asks nobody and grants at once.
   std::function<core::Task<bool>(QList<DevicePermission>)> ensurePermissions;
 

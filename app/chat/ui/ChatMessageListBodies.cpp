@@ -83,7 +83,7 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     // Card taps reach the chat's card actions, which act only for an agent's message.
     in.cardContext.actionHandler = &c_.cardActions();
     in.cardContext.messageId = m.msgId;
-    in.margin = QMargins(4, row.showHeader ? 1 : 4, 4, 4);
+    in.margin = row.bodyMargins();
     // Square at the top corner on the sender's side (own messages on the trailing side).
     const bool senderOnRight = row.self != isRightToLeft();
     in.radii.topLeft = senderOnRight ? 12 : 0;

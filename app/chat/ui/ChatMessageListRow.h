@@ -84,6 +84,10 @@ struct ChatMessageListView::Row {
   QString pillText;
   QRectF pill;
 
+  // The body's margins around its box; a row under a header sits closer to it.
+  QMargins bodyMargins() const { return QMargins(4, showHeader ? 1 : 4, 4, 4); }
+  // The bubble's box, relative to the row's top.
+  QRectF box() const { return frame.marginsRemoved(QMarginsF(bodyMargins())); }
   int column() const { return width - (sideInset ? kListAvatarInset : 0); }
   qreal columnLeft() const { return sideInset && !self ? kListAvatarInset : 0; }
 };

@@ -622,7 +622,7 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     qreal timeX;
     // The check mark of selection mode overlaps the header's line: the name moves past it.
     const bool marked = c_.selectionMode() && row.canForward;
-    const QRectF check = selectableMessageRowCheckRect(row.frame, row.self);
+    const QRectF check = selectableMessageRowCheckRect(row.box(), row.self);
     if (row.self) {
       nameX = width - inset - 4 - nameWidth;
       if (marked) nameX = std::min(nameX, check.left() - 4 - nameWidth);
@@ -664,7 +664,6 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
 void ChatMessageListView::paintSelectionMarks(QPainter& p) {
   if (!c_.selectionMode() || c_.messageView().isEmpty()) return;
   const QColor accent = core::themeOf(this).colors.primary;
-  const core::Mirror m(viewport()->width(), isRightToLeft());
   const int offset = verticalScrollBar()->value();
   const int height = viewport()->height();
   auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
@@ -672,10 +671,27 @@ void ChatMessageListView::paintSelectionMarks(QPainter& p) {
   for (; i < rows_.size() && tops_[i] < offset + height + 20; ++i) {
     const Row& row = *rows_[i];
     if (row.kind != Row::Kind::bubble || !row.canForward || row.height <= 0) continue;
-    // An own message's mark stays on the trailing side.
-    paintSelectableMessageRowCheck(p, m.rect(row.frame.translated(kPadSide, tops_[i] - offset)),
-                                   row.self != m.rtl(), c_.isSelected(row.key), accent);
+    paintSelectableMessageRowCheck(p, selectionMarkAt(i), c_.isSelected(row.key), accent);
   }
+}
+
+QRectF ChatMessageListView::selectionMarkAt(std::size_t i) const {
+  const Row& row = *rows_[i];
+  const core::Mirror m(viewport()->width(), isRightToLeft());
+  const int top = tops_[i] - verticalScrollBar()->value();
+  // An own message's mark stays on the trailing side.
+  return selectableMessageRowCheckRect(m.rect(row.box().translated(kPadSide, top)),
+                                       row.self != m.rtl(), top);
+}
+
+QRectF ChatMessageListView::selectionMarkRect(int messageIndex) const {
+  if (!c_.selectionMode()) return {};
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = *rows_[i];
+    if (row.kind == Row::Kind::bubble && row.index == messageIndex)
+      return row.canForward && row.height > 0 ? selectionMarkAt(i) : QRectF();
+  }
+  return {};
 }
 
 void ChatMessageListView::subscribeSelectionFlags() {

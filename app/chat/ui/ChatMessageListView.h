@@ -45,6 +45,9 @@ public:
   int liveBodyCount() const;
   // The live body of a message row, none while the row is far from the visible area.
   MessageBubbleBody* bodyAt(int messageIndex) const;
+  // The check mark of a message in selection mode, in the viewport's coordinates; empty when it
+  // shows none.
+  QRectF selectionMarkRect(int messageIndex) const;
   void scrollToBottom();
   void scrollToTop();
   bool isShowingEmptyState() const;
@@ -103,6 +106,7 @@ private:
   qreal emptyTextsHeight() const;
   qreal emptyTop() const;
   void paintSelectionMarks(QPainter& p);
+  QRectF selectionMarkAt(std::size_t rowIndex) const;
   // Bodies (ChatMessageListBodies.cpp): the live widgets of the rows near the visible area,
   // created, measured once per content and width, moved and evicted as the list scrolls.
   struct BodySlot;

@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -195,7 +196,8 @@ ChatAttachmentTile::ChatAttachmentTile(ChatAttachment attachment, QList<ChatAtta
       showContent(placeholder(theme::AppIcon::brokenImage, false));
     } else {
       showContent(placeholder(theme::AppIcon::image, false));
-      loadImage(*url);
+      // Decoded once the tile is laid out, at the size it is shown at.
+      imageUrl_ = *url;
     }
   } else if (attachment_.isVideo()) {
     // The video's first frame under the play mark; its placeholder until the frame is there.
@@ -250,24 +252,50 @@ void ChatAttachmentTile::showContent(QWidget* content) {
   content_->lower();
 }
 
-core::Task<void> ChatAttachmentTile::loadImage(QUrl url) {
-  co_await core::bindTo(this);
+QSize ChatAttachmentTile::wantedPixels() const {
   const qreal dpr = devicePixelRatioF();
-  core::Task<QImage> load =
-      loadTileImage(url, QSize(int(std::ceil(std::max(1, width()) * dpr)), 0));
+  return {int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))};
+}
+
+void ChatAttachmentTile::requestImage() {
+  if (!imageUrl_ || loading_ || !isVisible() || width() <= 0 || height() <= 0) return;
+  // The loader keeps the aspect and fits the width, so the width alone decides the sharpness.
+  const int wanted = wantedPixels().width();
+  if (decodedWidth_ >= wanted) return;
+  loadImage(*imageUrl_, wanted);
+}
+
+core::Task<void> ChatAttachmentTile::loadImage(QUrl url, int pixelWidth) {
+  co_await core::bindTo(this);
+  loading_ = true;
+  core::Task<QImage> load = loadTileImage(url, QSize(pixelWidth, 0));
   QImage image = co_await load;
+  loading_ = false;
   if (image.isNull()) {
-    showContent(placeholder(theme::AppIcon::brokenImage, false));
+    // A sharper copy that failed keeps the one already shown, and is not asked for again.
+    decodedWidth_ = pixelWidth;
+    if (image_.isNull()) {
+      imageUrl_.reset();
+      showContent(placeholder(theme::AppIcon::brokenImage, false));
+    }
     co_return;
   }
+  decodedWidth_ = pixelWidth;
   image_ = std::move(image);
   placeholderIcon_.reset();
   showContent(nullptr);
   update();
+  // The tile may have grown (or moved to a denser screen) while this one was decoded.
+  requestImage();
 }
 
 void ChatAttachmentTile::resizeEvent(QResizeEvent*) {
   if (content_) content_->setGeometry(rect());
+  requestImage();
+}
+
+void ChatAttachmentTile::showEvent(QShowEvent*) {
+  requestImage();
 }
 
 void ChatAttachmentTile::paintEvent(QPaintEvent*) {
@@ -281,6 +309,9 @@ void ChatAttachmentTile::paintEvent(QPaintEvent*) {
   else if (!attachment_.isImage())
     p.fillPath(clip, kTileFill);
   if (!image_.isNull()) {
+    // Moved to a denser screen: a sharper copy after this paint.
+    if (imageUrl_ && !loading_ && decodedWidth_ < wantedPixels().width())
+      QTimer::singleShot(0, this, [this] { requestImage(); });
     p.save();
     p.setClipPath(clip);
     core::paintFittedImage(p, image_, box, core::ImageFit::contain);

@@ -75,6 +75,10 @@ public:
   QWidget* galleryBuilder(core::DialogContext& context) const;
   // The placeholder now shown (none once an image is shown).
   std::optional<theme::AppIcon> placeholderIcon() const { return placeholderIcon_; }
+  // The image now shown, as decoded (null while none is).
+  const QImage& shownImage() const { return image_; }
+  // The device pixels the tile covers at its size and screen.
+  QSize wantedPixels() const;
 
   // Where tile images come from; by default the signed-in user's image cache.
   using ImageSource = std::function<core::Task<QImage>(QUrl url, QSize size)>;
@@ -84,11 +88,14 @@ protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent*) override;
 
 private:
   QWidget* placeholder(theme::AppIcon icon, bool dark);
   void showContent(QWidget* content);
-  core::Task<void> loadImage(QUrl url);
+  // Decodes the image anew when the tile covers more device pixels than the last decode.
+  void requestImage();
+  core::Task<void> loadImage(QUrl url, int pixelWidth);
 
   ChatAttachment attachment_;
   QList<ChatAttachment> media_;
@@ -97,6 +104,9 @@ private:
   std::function<void()> openAll_;
   QWidget* content_ = nullptr;
   QImage image_;
+  std::optional<QUrl> imageUrl_;
+  int decodedWidth_ = 0;
+  bool loading_ = false;
   std::optional<theme::AppIcon> placeholderIcon_;
 };
 

@@ -1,6 +1,7 @@
 #include "chat/ui/MessageBubbleBody.h"
 
 #include "agentrun/ui/StreamingPendingIndicator.h"
+#include "cards/ui/ChatCardPieces.h"
 #include "cards/ui/ChatMessageCardView.h"
 #include "chat/ui/LongMessageViewer.h"
 #include "chat/ui/MessageAttachmentList.h"
@@ -130,6 +131,8 @@ MessageBubbleBody::MessageBubbleBody(MessageBubbleBodyInputs inputs,
     : QWidget(parent), in_(std::move(inputs)),
       state_(new MessageBodyState(in_.body, std::move(loader), this)) {
   setObjectName(QStringLiteral("chat_message_bubble_body"));
+  // The message's sheet takes the right clicks on its cards' texts too.
+  setProperty(cards::ChatCardSelectableText::kOwnerMenuProperty, true);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(in_.margin);
   row->setSpacing(0);
@@ -387,7 +390,15 @@ bool MessageBubbleBody::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString MessageBubbleBody::selectedText() const {
-  return selection_ ? selection_->selectedText() : QString();
+  QStringList parts;
+  if (selection_)
+    if (const QString text = selection_->selectedText(); !text.isEmpty()) parts << text;
+  // A card's texts keep selections of their own.
+  if (column_)
+    for (const cards::ChatCardSelectableText* text :
+         column_->findChildren<cards::ChatCardSelectableText*>())
+      if (text->hasSelectedText()) parts << text->selectedText();
+  return parts.join(u'\n');
 }
 
 void MessageBubbleBody::openViewer() {

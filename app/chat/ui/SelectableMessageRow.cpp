@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace yorb::chat {
 
 namespace {
@@ -12,6 +14,8 @@ namespace {
 constexpr qreal kCheckSize = 20;
 constexpr qreal kCheckOverlap = 8;
 constexpr qreal kCheckSideInset = 6;
+// How far the mark may reach over its row's top: the row above keeps 4 below its bubble.
+constexpr qreal kCheckAboveRow = 2;
 
 QColor faded(QColor c, qreal opacity) {
   c.setAlphaF(c.alphaF() * opacity);
@@ -31,15 +35,16 @@ void paintSelectableMessageRowBackground(QPainter& p, const QRectF& frame, bool 
   p.restore();
 }
 
-QRectF selectableMessageRowCheckRect(const QRectF& frame, bool own) {
-  const qreal x =
-      own ? frame.right() - kCheckSideInset - kCheckSize : frame.left() + kCheckSideInset;
-  return QRectF(x, frame.top() - kCheckOverlap, kCheckSize, kCheckSize);
+QRectF selectableMessageRowCheckRect(const QRectF& box, bool own, qreal rowTop) {
+  const qreal x = own ? box.right() - kCheckSideInset - kCheckSize : box.left() + kCheckSideInset;
+  // Rows without a header stand close together: the mark and its shadow keep off the bubble
+  // above, which ends a few pixels over the row.
+  const qreal top = std::max(box.top() - kCheckOverlap, rowTop - kCheckAboveRow);
+  return QRectF(x, top, kCheckSize, kCheckSize);
 }
 
-void paintSelectableMessageRowCheck(QPainter& p, const QRectF& frame, bool own, bool selected,
+void paintSelectableMessageRowCheck(QPainter& p, const QRectF& r, bool selected,
                                     const QColor& accent) {
-  const QRectF r = selectableMessageRowCheckRect(frame, own);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   // The soft shadow: black at 8 %, one pixel down.

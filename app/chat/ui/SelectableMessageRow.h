@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QRectF>
 #include <QWidget>
+#include <QtNumeric>
 
 #include <functional>
 
@@ -18,9 +19,11 @@ namespace yorb::chat {
 
 void paintSelectableMessageRowBackground(QPainter& p, const QRectF& frame, bool selected,
                                          const QColor& accent);
-// The check mark's square for a frame; `own` puts it at the right.
-QRectF selectableMessageRowCheckRect(const QRectF& frame, bool own);
-void paintSelectableMessageRowCheck(QPainter& p, const QRectF& frame, bool own, bool selected,
+// The check mark's square for a bubble's box: over its top edge, on the sender's side (`own`
+// puts it at the right), and never above `rowTop`, where the bubble above ends.
+QRectF selectableMessageRowCheckRect(const QRectF& box, bool own, qreal rowTop = -qInf());
+// Paints the mark in its square.
+void paintSelectableMessageRowCheck(QPainter& p, const QRectF& r, bool selected,
                                     const QColor& accent);
 
 class SelectionMarksLayer : public QWidget {

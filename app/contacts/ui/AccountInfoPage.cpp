@@ -295,7 +295,8 @@ void AccountInfoPage::refresh() {
   const bool access = controller_.hasChatAccess();
   history_->setVisible(access);
   if (access) history_->refresh();
-  hint_->setVisible(!access && person);
+  // The signed-in user is no friend of their own: no hint to befriend them.
+  hint_->setVisible(!access && person && !controller_.isSelf());
   menu_->setVisible(!accountInfoMenuActions(controller_).empty());
   if (controller_.headerCollapsed.value()) bar_->titleLabel()->setText(title);
 }

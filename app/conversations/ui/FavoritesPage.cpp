@@ -1,6 +1,7 @@
 #include "conversations/ui/FavoritesPage.h"
 
 #include "chat/ChatNavigation.h"
+#include "conversations/ConversationTileTexts.h"
 #include "conversations/SessionFavoritesController.h"
 #include "conversations/ui/ConversationSheets.h"
 #include "conversations/ui/SessionListRow.h"
@@ -173,10 +174,12 @@ void FavoritesPage::rebuild() {
     c.avatar.name = c.name;
     c.avatar.color = core::avatarColorFor(e.sessionId);
     c.avatar.size = 50;
-    // A session the chat service lists shows its own avatar picture.
+    // A session the chat service lists shows its own avatar picture, in its tile's colour.
     if (im_)
-      if (const std::optional<im::SessionModel> live = im_->findSession(e.sessionId))
+      if (const std::optional<im::SessionModel> live = im_->findSession(e.sessionId)) {
         c.avatar.isGroup = live->type == u"group" || e.isGroup();
+        c.avatar.color = core::avatarColorFor(sessionAvatarColorKey(*live));
+      }
     c.groupMark = e.isGroup();
     c.subtitle = e.lastMessage;
     c.chevron = true;

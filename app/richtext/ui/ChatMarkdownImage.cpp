@@ -69,6 +69,8 @@ void ChatMarkdownImage::openPreview() {
     core::ModalRoute* route = ctx.route();
     auto* view = new ChatImageView(url, alt, loader, [route] { route->dismiss(); });
     view->fitWindow(ctx.windowSize());
+    // Focused when shown, so that Escape closes it at once.
+    route->setInitialFocus(view);
     return view;
   };
   // Runs on its own; the dialog outlives this thumbnail when the list scrolls it away.

@@ -394,6 +394,8 @@ QWidget* relayGatewayPage(const RouteInstance& r) {
 void installAgentEditSurface(agents::AgentEditController& controller) {
   agents::AgentEditSurface& surface = controller.surface;
   surface.chooseAvatarSource = []() -> core::Task<std::optional<bool>> {
+    // Without a camera the gallery is the only source: no sheet with a dead row.
+    if (!chat::HardwareFacade::hasCamera()) co_return false;
     auto chosen = std::make_shared<std::optional<bool>>();
     QList<core::ActionSheetItem> items{{i18n::tr(u"profile_avatar_pick_gallery"),
                                         theme::AppIcon::photoLibrary,

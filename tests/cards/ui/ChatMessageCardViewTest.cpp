@@ -212,12 +212,16 @@ private Q_SLOTS:
     resolved.resolvedStatus->status = QStringLiteral("resolved-deny");
     resolved.resolvedStatus->decision = QStringLiteral("deny");
     resolved.resolvedStatus->summary = QStringLiteral("Denied on another device");
+    resolved.expiresInSeconds = 30;
     richtext::ChatMarkdownCardContext context;
     context.actionHandler = &sink_;
     context.messageId = QStringLiteral("agent-msg");
     ChatMessageCardView answered(ChatMessageCard(resolved), context);
     QVERIFY(answered.actionButtons().isEmpty());
     QCOMPARE(textOf(answered, chip), QStringLiteral("chat_message_card_exec_status_resolved_deny"));
+    // Answered, it counts down no more: no expiry stands on it.
+    QVERIFY(!answered.findChild<QWidget*>(
+        QStringLiteral("chat_message_card_exec_approval_expires_in")));
     auto* result =
         answered.findChild<QWidget*>(QStringLiteral("chat_message_card_exec_approval_result"));
     QVERIFY(result);

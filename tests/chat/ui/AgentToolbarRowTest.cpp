@@ -16,6 +16,7 @@
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QUuid>
@@ -213,6 +214,8 @@ private Q_SLOTS:
     chat::ToolbarSelectSheet* sheet = nullptr;
     QTRY_VERIFY((sheet = inOverlay<chat::ToolbarSelectSheet>()) && sheet->isVisible());
     QCOMPARE(sheet->rows().size(), 10);
+    // A model picker: its search field speaks of no skills.
+    QCOMPARE(sheet->searchField()->placeholderText(), QStringLiteral("chat_select_search_hint"));
     QVERIFY(sheet->rows().at(2)->isCurrent());
     QTRY_VERIFY(pointerReaches(sheet->rows().at(5)));
     QVERIFY(clickAsUser(sheet->rows().at(5)));

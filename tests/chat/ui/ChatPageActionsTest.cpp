@@ -12,6 +12,8 @@
 
 #include "agentrun/ui/AgentQueueSheet.h"
 #include "chat/ChatAttachmentDelegate.h"
+#include "chat/composer/AttachmentSources.h"
+#include "chat/composer/ChatAttachment.h"
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatComposerArea.h"
 #include "chat/composer/ui/ComposerTextField.h"
@@ -21,6 +23,7 @@
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/CountdownRing.h"
+#include "chat/ui/MessageAttachmentList.h"
 #include "chat/ui/MessageBubbleBody.h"
 #include "chat/ui/UsageDetailCard.h"
 #include "core/async/Awaiters.h"
@@ -518,14 +521,30 @@ private Q_SLOTS:
   // its tap catcher with it), each entry closes the menu and opens its picker.
   void attachmentEntriesOpenTheirPickers_data() {
     QTest::addColumn<QString>("entry");
-    QTest::newRow("image") << "chat_attachment_menu_image_button";
-    QTest::newRow("video") << "chat_attachment_menu_video_button";
-    QTest::newRow("file") << "chat_attachment_menu_file_button";
-    QTest::newRow("remote files") << "chat_attachment_menu_browse_files_button";
-    QTest::newRow("output folder") << "chat_attachment_menu_output_dir_button";
+    // What the camera can do here: "" nothing, "s" stills, "sv" stills and videos.
+    QTest::addColumn<QString>("camera");
+    QTest::newRow("image, a camera") << "chat_attachment_menu_image_button"
+                                     << "s";
+    QTest::newRow("image, no camera") << "chat_attachment_menu_image_button"
+                                      << "";
+    QTest::newRow("video, a recorder") << "chat_attachment_menu_video_button"
+                                       << "sv";
+    QTest::newRow("video, stills only") << "chat_attachment_menu_video_button"
+                                        << "s";
+    QTest::newRow("file") << "chat_attachment_menu_file_button"
+                          << "";
+    QTest::newRow("remote files") << "chat_attachment_menu_browse_files_button"
+                                  << "";
+    QTest::newRow("output folder") << "chat_attachment_menu_output_dir_button"
+                                   << "";
   }
   void attachmentEntriesOpenTheirPickers() {
     QFETCH(QString, entry);
+    QFETCH(QString, camera);
+    chat::AttachmentSources::current().canCapture = [camera](bool video) {
+      return camera.contains(video ? u'v' : u's');
+    };
+    const auto restore = qScopeGuard([] { chat::AttachmentSources::current().canCapture = {}; });
     im::SessionModel session;
     session.sessionId = QStringLiteral("s1");
     session.type = QStringLiteral("private");
@@ -537,6 +556,9 @@ private Q_SLOTS:
     shown(window);
     int files = 0;
     f_->c->composerState().hooks.pickAndSendFile = [&files] { ++files; };
+    QList<bool> media; // the camera flag of each image or video pick
+    f_->c->composerState().hooks.pickAndSendImage = [&media](bool cam) { media << cam; };
+    f_->c->composerState().hooks.pickAndSendVideo = [&media](bool cam) { media << cam; };
     // The host's picker answers two files; the composer holds "abcd" with "bc" selected.
     QList<chat::RemoteFilePickerRequest> asked;
     f_->c->setRemoteFilePickerOpener(
@@ -583,10 +605,64 @@ private Q_SLOTS:
         QCOMPARE(request.lastPathKey, QStringLiteral("remote_file_picker_last_path_output_dir_a7"));
         QTRY_COMPARE(f_->c->composerText().text(), QStringLiteral("a/a/x.txtd"));
       }
+    } else if (camera.contains(entry.contains(u"video") ? u'v' : u's')) {
+      // A working camera: the choice, whose camera row hands the flag on.
+      QAbstractButton* shoot = nullptr;
+      QTRY_VERIFY((shoot = window.root.findChild<QAbstractButton*>(
+                       QStringLiteral("chat_attachment_source_camera"))) &&
+                  pointerReaches(shoot));
+      QVERIFY(window.root.findChild<QWidget*>(QStringLiteral("chat_attachment_source_gallery")));
+      QVERIFY(clickAsUser(shoot));
+      QTRY_COMPARE(media, QList<bool>{true});
     } else {
-      QTRY_VERIFY(window.root.findChild<QWidget*>(QStringLiteral("chat_attachment_source_sheet")));
-      qobject_cast<core::ModalRoute*>(core::OverlayHost::root()->entries().last())->dismiss();
+      // No camera entry that would work: the gallery at once, no sheet with a dead row.
+      QCOMPARE(media, QList<bool>{false});
+      QCoreApplication::processEvents();
+      QVERIFY(!window.root.findChild<QWidget*>(QStringLiteral("chat_attachment_source_sheet")));
     }
+  }
+
+  // A single picture is decoded for the pixels its tile covers once laid out, and again when the
+  // tile grows; never at the width a tile has before it is placed.
+  void aSinglePictureIsDecodedForItsShownSize() {
+    QList<int> asked;
+    chat::ChatAttachmentTile::setImageSource([&asked](QUrl, QSize size) -> core::Task<QImage> {
+      asked << size.width();
+      // As the decoder does: a 1600 x 1000 photo, scaled down to the width asked for.
+      QImage photo(1600, 1000, QImage::Format_RGB32);
+      photo.fill(QColor(0x7F, 0xB8, 0xE8));
+      co_return size.width() > 0 && size.width() < 1600
+          ? photo.scaledToWidth(size.width(), Qt::SmoothTransformation)
+          : photo;
+    });
+    const auto restore = qScopeGuard([] { chat::ChatAttachmentTile::setImageSource({}); });
+    openWith(1);
+    im::MessageModel photo = text(QStringLiteral("2"), QStringLiteral("42"), QString());
+    photo.extra = chat::attachmentsExtra(
+        {chat::ChatAttachment{QStringLiteral("https://img.example/photo.png"),
+                              QStringLiteral("image"), QStringLiteral("photo.png"), QString()}});
+    f_->add(photo);
+    PageWindow window(*f_->c);
+    shown(window);
+    chat::ChatAttachmentTile* tile = nullptr;
+    QTRY_VERIFY((tile = window.root.findChild<chat::ChatAttachmentTile*>()) && tile->isVisible());
+    QTRY_VERIFY(!tile->shownImage().isNull());
+    const int before = tile->wantedPixels().width();
+    QVERIFY(before > 150);
+    QCOMPARE(tile->shownImage().width(), before);
+    QVERIFY(!asked.contains(100)); // a child's width before its layout
+
+    // A wider window gives the picture a wider tile: decoded again for it.
+    window.root.resize(1280, 800);
+    QTRY_VERIFY(tile->wantedPixels().width() > before);
+    QTRY_COMPARE(tile->shownImage().width(), tile->wantedPixels().width());
+    // Pressed, it opens in the gallery over the window.
+    QTRY_VERIFY(pointerReaches(tile));
+    QVERIFY(!grabScreen(&window.root, QStringLiteral("chat"),
+                        screenName(QStringLiteral("chat-single-picture"), {}), {1280, 800}, false)
+                 .isEmpty());
+    QVERIFY(clickAsUser(tile));
+    QTRY_VERIFY(!core::OverlayHost::root()->entries().isEmpty());
   }
 
   // Reply, chosen in a message's menu with the pointer, puts the caret in the composer: the keys
@@ -617,6 +693,38 @@ private Q_SLOTS:
     for (const char key : {'o', 'k'})
       QTest::keyClick(window.root.windowHandle(), key);
     QCOMPARE(f_->c->composerText().text(), QStringLiteral("ok"));
+  }
+
+  // In selection mode every message's check mark, its shadow included, stays clear of every
+  // other bubble, the one just above included; it is pressed to pick its message.
+  void selectionMarksKeepOffTheBubbleAbove() {
+    openWith(8);
+    PageWindow window(*f_->c);
+    shown(window);
+    const auto& messages = f_->c->messageView().messages;
+    f_->c->enterSelectionMode(messages.at(6));
+    QCoreApplication::processEvents();
+    chat::ChatMessageListView* list = window.page->messageList();
+    int marks = 0;
+    for (int i = 0; i < messages.size(); ++i) {
+      const QRectF mark = list->selectionMarkRect(i).adjusted(-1, -1, 1, 2);
+      if (mark.isEmpty()) continue;
+      ++marks;
+      for (int j = 0; j < messages.size(); ++j) {
+        chat::MessageBubbleBody* other = j == i ? nullptr : list->bodyAt(j);
+        if (!other || !other->isVisible()) continue;
+        const QRect box(other->box()->mapTo(list->viewport(), QPoint(0, 0)), other->box()->size());
+        QVERIFY2(!mark.intersects(box),
+                 qPrintable(QStringLiteral("mark %1 over bubble %2").arg(i).arg(j)));
+      }
+    }
+    QVERIFY(marks >= 6);
+    QVERIFY(!f_->c->isSelected(im::messageIdentityKey(messages.at(5))));
+    QVERIFY(clickAsUser(list->viewport(), list->selectionMarkRect(5).center().toPoint()));
+    QTRY_VERIFY(f_->c->isSelected(im::messageIdentityKey(messages.at(5))));
+    QVERIFY(!grabScreen(&window.root, QStringLiteral("chat"),
+                        screenName(QStringLiteral("chat-selection-marks"), {}), {700, 800}, false)
+                 .isEmpty());
   }
 
   void actionScreens() {

@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "cards/ui/ChatCardPieces.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
@@ -193,6 +194,57 @@ private Q_SLOTS:
     QTRY_VERIFY(pointerReaches(copy));
     QVERIFY(clickAsUser(copy));
     QTRY_COMPARE(QApplication::clipboard()->text(), selected);
+  }
+
+  // A card's selectable text (an approval's command) follows the message's rule: a right click
+  // opens the message's sheet, never the text's own Copy / Select all menu, and a word selected
+  // in it is what the sheet's first entry copies.
+  void rightClickOnACardTextOpensTheMessageSheet_data() {
+    QTest::addColumn<bool>("select");
+    QTest::newRow("nothing selected") << false;
+    QTest::newRow("a word selected") << true;
+  }
+  void rightClickOnACardTextOpensTheMessageSheet() {
+    QFETCH(bool, select);
+    signIn();
+    f_->open();
+    f_->add(text(QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("Hello there")));
+    f_->add(
+        text(QStringLiteral("2"), QStringLiteral("42"),
+             QStringLiteral("yorb://card/exec_approval?approval_id=a1&approval_slug=s1"
+                            "&command=make+release&host=dev-box&allowed_decisions=allow,deny")));
+    PageWindow window(*f_->c);
+    shown(window);
+    chat::MessageBubbleBody* body = window.page->messageList()->bodyAt(1);
+    QVERIFY(body);
+    cards::ChatCardSelectableText* command = nullptr;
+    for (auto* label : body->findChildren<cards::ChatCardSelectableText*>())
+      if (label->text() == u"make release") command = label;
+    QVERIFY(command);
+    const QPoint word(command->fontMetrics().horizontalAdvance(QStringLiteral("ma")),
+                      command->height() / 2);
+    QTRY_VERIFY(pointerReaches(command, word));
+    if (select) {
+      QVERIFY(doubleClickAsUser(command, word));
+      QTRY_COMPARE(command->selectedText(), QStringLiteral("make"));
+    }
+
+    QVERIFY(rightClickAsUser(command, word));
+    QTRY_VERIFY(!sheetLabels(window.root).isEmpty());
+    QVERIFY(!QApplication::activePopupWidget());
+    const QStringList labels = sheetLabels(window.root);
+    QCOMPARE(labels.contains(u"chat_copy_selection"), select);
+    if (!select) return;
+    QCOMPARE(labels.first(), QStringLiteral("chat_copy_selection"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QAbstractButton* copy = sheetEntry(window.root, QStringLiteral("chat_copy_selection"));
+    QTRY_VERIFY(pointerReaches(copy));
+    QVERIFY(!grabScreen(&window.root, QStringLiteral("chat"),
+                        screenName(QStringLiteral("card-text-sheet-with-selection"), {}),
+                        {700, 800}, false)
+                 .isEmpty());
+    QVERIFY(clickAsUser(copy));
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("make"));
   }
 
   // In a group, a right click or a long press on a sender's avatar or name puts a mention of the

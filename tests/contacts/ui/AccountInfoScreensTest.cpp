@@ -162,6 +162,29 @@ private Q_SLOTS:
                               i18n::tr(u"account_info_delete_friend")}));
   }
 
+  // The not-friend hint is for a stranger only: not for a friend and not on the signed-in
+  // user's own page, which offers nobody to befriend.
+  void theNotFriendHintShowsForStrangersOnly_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<bool>("hint");
+    QTest::newRow("a stranger") << "1003" << true;
+    QTest::newRow("a friend") << "1002" << false;
+    QTest::newRow("the signed-in user") << "1001" << false;
+  }
+  void theNotFriendHintShowsForStrangersOnly() {
+    QFETCH(QString, peer);
+    QFETCH(bool, hint);
+    seed();
+    AccountInfoPage* page = open({{"peer_id", peer}, {"nickname", "Someone"}}, {700, 800});
+    auto* card = page->findChild<QWidget*>(QStringLiteral("accountNotFriendHint"));
+    QVERIFY(card);
+    QCOMPARE(card->isVisible(), hint);
+    if (peer == u"1001") {
+      QVERIFY(!page->primaryButton()->isVisible());
+      grab(QStringLiteral("account-info-self"), {700, 800}, {});
+    }
+  }
+
   void menuOpenedWhileBusyKeepsItsItemsDisabled() {
     seed();
     AccountInfoPage* page = open({{"peer_id", "1002"}}, {1280, 800});

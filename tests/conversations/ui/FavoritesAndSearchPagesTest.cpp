@@ -16,6 +16,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
+#include "core/views/AvatarColor.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,39 @@ private Q_SLOTS:
         page->listContent()->findChild<SessionListRow*>(QStringLiteral("favoriteRow_g1")),
         Qt::LeftButton, {}, QPoint(200, 20));
     QCOMPARE(opened, (QStringList{"s_no_title||private", "g1|Release team|group"}));
+  }
+
+  // A favourite the chat service lists takes its tile's avatar colour: a private chat's from
+  // its peer (an agent's marked as one), not from the session id.
+  void favoriteRowsTakeTheirTilesAvatarColour() {
+    ListHarness h;
+    SessionModel person = SessionOf("s_person").type("private").peer("u7");
+    SessionModel agent = SessionOf("s_agent").type("private").peer("a9", 2);
+    h.setSessions({person, agent, SessionOf("g2").group()});
+    h.start();
+    core::ServiceRegistry registry;
+    SessionFavoritesController controller(nullptr, &registry);
+    auto* page = new FavoritesPage(controller, h.chat.im.get(), [](QString, QString, QString) {});
+    host(page, {400, 720});
+    controller.entries = QList<FavoriteSessionEntry>{{"s_person", 1, "Person", "", std::nullopt},
+                                                     {"s_agent", 1, "Agent", "", std::nullopt},
+                                                     {"g2", 2, "Group", "", std::nullopt},
+                                                     {"s_gone", 1, "Gone", "", std::nullopt}};
+    controller.loading = false;
+    QTRY_COMPARE_WITH_TIMEOUT(rowNames(page->listContent()).size(), 4, 2000);
+    const auto colourOf = [page](const char* id) {
+      auto* row = page->listContent()->findChild<SessionListRow*>(QStringLiteral("favoriteRow_") +
+                                                                  QString::fromLatin1(id));
+      return row ? row->content().avatar.color : QColor();
+    };
+    QCOMPARE(colourOf("s_person"), core::avatarColorFor(QStringLiteral("u7")));
+    QCOMPARE(colourOf("s_agent"), core::avatarColorFor(QStringLiteral("agent:a9")));
+    QCOMPARE(colourOf("g2"), core::avatarColorFor(QStringLiteral("g2")));
+    QCOMPARE(colourOf("s_gone"), core::avatarColorFor(QStringLiteral("s_gone")));
+    QVERIFY(core::avatarColorFor(QStringLiteral("u7")) !=
+                core::avatarColorFor(QStringLiteral("s_person")) ||
+            core::avatarColorFor(QStringLiteral("agent:a9")) !=
+                core::avatarColorFor(QStringLiteral("s_agent")));
   }
 
   void longPressRemovesTheFavorite() {

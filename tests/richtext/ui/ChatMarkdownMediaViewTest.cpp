@@ -139,7 +139,8 @@ private Q_SLOTS:
     const auto& toasts = core::CustomToast::instance().queue();
     QVERIFY(!toasts.isEmpty());
     QVERIFY2(toasts.last().text.contains(u"a_b(1).JPG"), qPrintable(toasts.last().text));
-    view->closePreview();
+    // Escape, typed into the window, closes it.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!openRoute());
   }
 

@@ -2,6 +2,7 @@
 
 #include "agents/AgentService.h"
 #include "chat/ChatController.h"
+#include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ui/ChatAttachmentMenuPanel.h"
 #include "chat/composer/ui/ChatForwardBar.h"
@@ -409,6 +410,14 @@ void ChatComposerArea::refreshMenu() {
 void ChatComposerArea::chooseSource(bool video) {
   c_.closeAttachmentMenu();
   QPointer<ChatController> controller = &c_;
+  // Without a working camera entry the choice has one answer: the gallery, at once.
+  const auto& canCapture = AttachmentSources::current().canCapture;
+  if (!canCapture || !canCapture(video)) {
+    const ChatComposerHooks& hooks = c_.composerState().hooks;
+    const auto& pick = video ? hooks.pickAndSendVideo : hooks.pickAndSendImage;
+    if (pick) pick(false);
+    return;
+  }
   pickImageSource(this).then(
       this, [controller, video](std::optional<ChatAttachmentSourceAction> action) {
         if (!controller || !action) return;

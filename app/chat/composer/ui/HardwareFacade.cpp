@@ -121,6 +121,8 @@ QList<PickedFile> pickedFrom(const QStringList& paths) {
 
 void HardwareFacade::installAttachmentSources() {
   AttachmentSources& sources = AttachmentSources::current();
+  // Recording needs a recorder screen of its own that is not built: stills only.
+  sources.canCapture = [](bool video) { return !video && hasCamera(); };
   sources.pickFiles = [](QStringList extensions) -> core::Task<QList<PickedFile>> {
     co_return pickedFrom(
         QFileDialog::getOpenFileNames(nullptr, QString(), home(QStandardPaths::DocumentsLocation),

@@ -25,9 +25,9 @@ public:
   static core::Task<std::optional<QString>> pickImage(bool camera = false,
                                                       QWidget* parent = nullptr);
   // The chat's attachment sources on this desktop: file dialogs for files, videos and images,
-  // the camera for a still, the image editor for a staged image. Recording a video with the
-  // camera is not offered here: that pick is logged as "HardwareFacade video error: " and yields
-  // nothing. No permission is asked for.
+  // the camera for a still (offered only when a camera is listed), the image editor for a staged
+  // image. Recording a video with the camera is not offered here: asked for anyway, that pick is
+  // logged as "HardwareFacade video error: " and yields nothing. No permission is asked for.
   static void installAttachmentSources();
 };
 

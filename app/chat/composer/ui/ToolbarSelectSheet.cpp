@@ -123,7 +123,8 @@ ToolbarSelectSheet::ToolbarSelectSheet(QString title, QList<ToolbarSelectOption>
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("chat_skill_search_field"));
-  search_->setPlaceholderText(i18n::tr(u"chat_skill_search_hint"));
+  // The sheet picks models, efforts and modes as well as skills: a hint that fits each.
+  search_->setPlaceholderText(i18n::tr(u"chat_select_search_hint"));
   search_->setClearButtonEnabled(true);
   search_->addAction(glyphIcon(theme::AppIcon::search, t.colors.onSurfaceVariant),
                      QLineEdit::LeadingPosition);
