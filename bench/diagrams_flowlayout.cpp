@@ -60,7 +60,10 @@ void BM_FlowLayout(benchmark::State& state) {
   const ChatMermaidFlowchart chart = benchChart(int(state.range(0)));
   const ChatMermaidFlowLayoutConfig config;
   for (auto _ : state) {
-    DiagramText::clearCache(); // a first layout measures every text
+    // A first layout measures every text; emptying the cache is not part of it.
+    state.PauseTiming();
+    DiagramText::clearCache();
+    state.ResumeTiming();
     ChatMermaidFlowLayout layout =
         ChatMermaidFlowLayout::compute(config, chart, edgeStyle(), Qt::LeftToRight, nodeStyle());
     benchmark::DoNotOptimize(layout);
