@@ -206,6 +206,9 @@ core::Task<void> ChatMermaidBlockView::prepareOffThread() {
     return prepared;
   };
   QFuture<PreparedDiagram> future = QtConcurrent::run(std::move(work));
+  // The result always comes through the event loop, however quick the work: never inside the
+  // constructor or the event that started it.
+  co_await core::delay(0);
   std::optional<PreparedDiagram> prepared = co_await core::awaitFuture(std::move(future));
   // A newer preparation (the text direction changed meanwhile) answers instead.
   if (!prepared || !prepared->parsed || preparation != preparation_) co_return;
