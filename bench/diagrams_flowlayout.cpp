@@ -1,8 +1,9 @@
 // Flowchart layout: the whole ChatMermaidFlowLayout.compute (text measuring with a cold cache,
 // the layered layout, every box correction, frames, routes and labels) on generated charts of
-// 50, 150, 500 and 1,500 nodes, against graphviz's dot laying out the same graph (same node
-// sizes, node separation 72 and rank separation 28 points, the flow's rank direction) in the
-// same run. The ratios of our time to dot's are printed after the table; one 60 Hz frame is
+// 50, 150, 500, 1,500 and 3,000 nodes (each also against the layered layout alone, whose multiple
+// the whole layout should stay within twice of), against graphviz's dot laying out the same graph
+// (same node sizes, node separation 72 and rank separation 28 points, the flow's rank direction) in
+// the same run. The ratios of our time to dot's are printed after the table; one 60 Hz frame is
 // 16.7 ms (run with --benchmark_repetitions=5 for medians). Then the drawings themselves: for ours
 // the edge routes, for dot its splines sampled, each edge of the layered graph once; the crossings
 // counted are the proper crossings of two edges that share no end node, and the length is the sum
@@ -59,15 +60,25 @@ void BM_FlowLayout(benchmark::State& state) {
   const ChatMermaidFlowchart chart = benchChart(int(state.range(0)));
   const ChatMermaidFlowLayoutConfig config;
   for (auto _ : state) {
-    DiagramText::clearCache(); // a first layout measures every text
+    // A first layout measures every text; emptying the cache is not part of it.
+    state.PauseTiming();
+    DiagramText::clearCache();
+    state.ResumeTiming();
     ChatMermaidFlowLayout layout =
         ChatMermaidFlowLayout::compute(config, chart, edgeStyle(), Qt::LeftToRight, nodeStyle());
     benchmark::DoNotOptimize(layout);
   }
 }
-BENCHMARK(BM_FlowLayout)->Arg(50)->Arg(150)->Arg(500)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowLayout)
+    ->Arg(50)
+    ->Arg(150)
+    ->Arg(500)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
 
-// The layered layout alone (step 2) on the same graph, for the breakdown.
+// The layered layout alone on the same graph: everything else the whole layout does (measuring,
+// corrections, frames, routes, labels) is read as a multiple of it.
 void BM_LayeredLayoutOnly(benchmark::State& state) {
   const ChatMermaidFlowchart chart = benchChart(int(state.range(0)));
   const ChatMermaidFlowLayoutConfig config;
@@ -78,7 +89,13 @@ void BM_LayeredLayoutOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(boxes);
   }
 }
-BENCHMARK(BM_LayeredLayoutOnly)->Arg(150)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayeredLayoutOnly)
+    ->Arg(50)
+    ->Arg(150)
+    ->Arg(500)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
 
 // A treemap of 4 roots, each of 5 parents of 100 leaves: 2,000 leaves of uneven values, in
 // parents big enough to lay every leaf out.
@@ -379,6 +396,15 @@ public:
                     ours->second / dot->second, ours->second, dot->second);
       else
         std::printf("at %5s nodes: ours %8.2f ms (dot not run)\n", size, ours->second);
+    }
+    // Read by scripts: one line per size, exactly this shape.
+    std::printf("\nwhole layout time / layered layout time on the same graph:\n");
+    for (const char* size : {"50", "150", "500", "1500", "3000"}) {
+      const auto whole = times_.find(std::string("BM_FlowLayout/") + size);
+      const auto layered = times_.find(std::string("BM_LayeredLayoutOnly/") + size);
+      if (whole == times_.end() || layered == times_.end() || layered->second <= 0) continue;
+      std::printf("layout / layered step at %s nodes: %.3f\n", size,
+                  whole->second / layered->second);
     }
     const auto frame = times_.find("BM_FlowLayout/150");
     if (frame != times_.end())

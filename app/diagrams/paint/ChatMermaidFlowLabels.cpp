@@ -20,25 +20,29 @@ QRectF centredRect(QPointF c, QSizeF s) {
   return QRectF(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
 }
 
-// The sum of overlapArea over the rectangles the grid names, taken in list order, so it equals
-// the sum over the whole list bit for bit (the others add nothing).
+// The sum of the overlap areas of a rectangle with the listed rectangles (each grown by the
+// margin), taken in list order over the ones the grid names, so it equals the sum over the whole
+// list bit for bit (the others add nothing). A rectangle may belong to an owner that a query
+// leaves out.
 class OverlapIndex {
 public:
   OverlapIndex(double margin, double cell) : margin_(margin), grid_(cell) {}
 
-  void add(const QRectF& rect) {
+  void add(const QRectF& rect, qsizetype owner = -1) {
     const QRectF grown = rect.adjusted(-margin_, -margin_, margin_, margin_);
     grid_.insert(int(grown_.size()), grown);
     grown_.push_back(grown);
+    owners_.push_back(owner);
   }
 
-  double area(const QRectF& rect) {
+  double area(const QRectF& rect, qsizetype skipOwner = -1) {
     hits_.clear();
     grid_.forCandidates(rect, [&](int i) { hits_.push_back(i); });
     std::sort(hits_.begin(), hits_.end());
     hits_.erase(std::unique(hits_.begin(), hits_.end()), hits_.end());
     double sum = 0;
     for (int i : hits_) {
+      if (skipOwner >= 0 && owners_[std::size_t(i)] == skipOwner) continue;
       const QRectF& g = grown_[std::size_t(i)];
       const double w = std::min(rect.right(), g.right()) - std::max(rect.left(), g.left());
       const double h = std::min(rect.bottom(), g.bottom()) - std::max(rect.top(), g.top());
@@ -51,6 +55,7 @@ private:
   double margin_;
   DiagramRectGrid grid_;
   std::vector<QRectF> grown_;
+  std::vector<qsizetype> owners_;
   std::vector<int> hits_;
 };
 
@@ -91,25 +96,6 @@ std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) 
   return out;
 }
 
-// Overlap of a label with the drawn lines of the other routes (each segment a line grown by
-// `margin`).
-double lineOverlap(const QRectF& label, const QList<ChatMermaidEdgeRoute>& routes, qsizetype own,
-                   double margin) {
-  double sum = 0;
-  for (qsizetype r = 0; r < routes.size(); ++r) {
-    if (r == own) continue;
-    const QList<QPointF>& points = routes[r].points;
-    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
-      const QRectF g =
-          QRectF(points[i], points[i + 1]).normalized().adjusted(-margin, -margin, margin, margin);
-      const double w = std::min(label.right(), g.right()) - std::max(label.left(), g.left());
-      const double h = std::min(label.bottom(), g.bottom()) - std::max(label.top(), g.top());
-      if (w > 0 && h > 0) sum += w * h;
-    }
-  }
-  return sum;
-}
-
 } // namespace
 
 QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& routes,
@@ -120,6 +106,13 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
   for (const QRectF& o : obstacles)
     fixed.add(o);
   OverlapIndex placed(kLabelMargin, cell);
+  // The drawn lines of every route, each segment by its route; routes do not move here.
+  OverlapIndex lines(kLabelMargin, cell);
+  for (qsizetype r = 0; r < result.size(); ++r) {
+    const QList<QPointF>& points = result[r].points;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i)
+      lines.add(QRectF(points[i], points[i + 1]).normalized(), r);
+  }
   for (qsizetype r = 0; r < result.size(); ++r) {
     ChatMermaidEdgeRoute& route = result[r];
     const QSizeF size = route.labelSize;
@@ -142,7 +135,7 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
       double cost = fixed.area(label) + placed.area(label) +
                     0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
       if (routed)
-        cost += lineOverlap(label, result, r, kLabelMargin) +
+        cost += lines.area(label, r) +
                 kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
       if (cost < bestCost) {
         bestCost = cost;

@@ -31,6 +31,10 @@ ChatMermaidParseResult ChatMermaidParseCache::parse(const QString& source) {
   return copy;
 }
 
+void ChatMermaidParseCache::insert(const QString& source, const ChatMermaidParseResult& result) {
+  d_->results.insert(source, new ChatMermaidParseResult(result));
+}
+
 int ChatMermaidParseCache::size() const {
   return int(d_->results.size());
 }

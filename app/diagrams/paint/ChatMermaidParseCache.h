@@ -24,6 +24,8 @@ public:
   // The parse result of `source`, parsed on first use; the least recently used entry goes when
   // the cache is full.
   ChatMermaidParseResult parse(const QString& source);
+  // A result parsed elsewhere (off the user-interface thread), kept as parse() keeps its own.
+  void insert(const QString& source, const ChatMermaidParseResult& result);
   int size() const;
   void clear();
 

@@ -26,11 +26,38 @@ QList<int> ChatMermaidSankeyPainter::levels(const ChatMermaidSankey& diagram) {
     const int s = index.value(link.source, -1), t = index.value(link.target, -1);
     if (s >= 0 && t >= 0) successors[s].push_back(t);
   }
+  // A link that closes a cycle (back to a node on the current depth-first path, nodes taken in
+  // order) flows backwards and gives no level; the rest form an acyclic graph, whose longest
+  // paths are the levels.
+  enum : char { unseen, onPath, done };
+  QList<char> state(n, unseen);
+  QList<QList<int>> forward(n);
+  std::vector<std::pair<int, qsizetype>> stack; // node, next successor
+  for (qsizetype root = 0; root < n; ++root) {
+    if (state[root] != unseen) continue;
+    stack.push_back({int(root), 0});
+    state[root] = onPath;
+    while (!stack.empty()) {
+      auto& [v, next] = stack.back();
+      if (next == successors[v].size()) {
+        state[v] = done;
+        stack.pop_back();
+        continue;
+      }
+      const int t = successors[v][next++];
+      if (state[t] == onPath) continue; // closes a cycle
+      forward[v].push_back(t);
+      if (state[t] == unseen) {
+        state[t] = onPath;
+        stack.push_back({t, 0});
+      }
+    }
+  }
   QList<int> level(n, 0);
   for (qsizetype pass = 0; pass < n; ++pass) {
     bool raised = false;
     for (qsizetype i = 0; i < n; ++i)
-      for (int t : successors[i])
+      for (int t : forward[i])
         if (level[t] < level[i] + 1) {
           level[t] = level[i] + 1;
           raised = true;
@@ -100,12 +127,15 @@ ChatMermaidSankeyPainter::Layout ChatMermaidSankeyPainter::layout(QSizeF size) c
     const double th = link.value * k;
     const double x1 = out.nodes[s].right(), y1 = outCursor[s];
     const double x2 = out.nodes[t].left(), y2 = inCursor[t];
-    const double m = (x1 + x2) / 2;
     Band band;
+    // A link flows right; one back to an earlier level (it closes a cycle) leaves its source to
+    // the right and comes round into its target from the left.
+    const double reach = level[t] > level[s] ? (x2 - x1) / 2 : std::max(nodeGap * 4, step / 2);
+    const double c1 = x1 + reach, c2 = x2 - reach;
     band.path.moveTo(x1, y1);
-    band.path.cubicTo(m, y1, m, y2, x2, y2);
+    band.path.cubicTo(c1, y1, c2, y2, x2, y2);
     band.path.lineTo(x2, y2 + th);
-    band.path.cubicTo(m, y2 + th, m, y1 + th, x1, y1 + th);
+    band.path.cubicTo(c2, y2 + th, c1, y1 + th, x1, y1 + th);
     band.path.closeSubpath();
     band.color = mermaidWithAlpha(nodeColor(s), 0.32);
     band.y1 = y1;
@@ -115,15 +145,31 @@ ChatMermaidSankeyPainter::Layout ChatMermaidSankeyPainter::layout(QSizeF size) c
     outCursor[s] += th;
     inCursor[t] += th;
   }
-  for (qsizetype i = 0; i < n; ++i) {
+  // A label stays in the gap beside its bar. The gap before the last column holds the labels
+  // of both its sides: where two of them would meet, each gets half of it.
+  const double gap = top > 0 ? step - nodeWidth : W - nodeWidth;
+  const auto labelAt = [&](qsizetype i, double available) {
     const QRectF& r = out.nodes[i];
-    const bool left = level[i] == top;
-    const double available = left ? r.left() : W - r.right();
+    const bool left = level[i] == top && top > 0;
     const double maxWidth = std::clamp(available - 6, 24.0, std::max(24.0, W));
     Label label{{}, mermaidOneLine(diagram_->nodes[i].name, labelStyle_, maxWidth)};
     const double x = left ? r.left() - 4 - label.text.width() : r.right() + 4;
     label.topLeft = QPointF(x, r.center().y() - label.text.height() / 2);
-    out.labels.push_back(std::move(label));
+    return label;
+  };
+  for (qsizetype i = 0; i < n; ++i)
+    out.labels.push_back(labelAt(i, gap));
+  if (top > 0) {
+    QList<bool> halved(n, false);
+    for (qsizetype i = 0; i < n; ++i)
+      for (qsizetype j = 0; j < n && level[i] == top - 1; ++j) {
+        if (level[j] != top) continue;
+        const QRectF a(out.labels[i].topLeft, out.labels[i].text.size());
+        const QRectF b(out.labels[j].topLeft, out.labels[j].text.size());
+        if (a.intersects(b)) halved[i] = halved[j] = true;
+      }
+    for (qsizetype i = 0; i < n; ++i)
+      if (halved[i]) out.labels[i] = labelAt(i, gap / 2);
   }
   return out;
 }

@@ -29,15 +29,23 @@ QSizeF chatMermaidViewportSize(double availableWidth, double contentWidth, doubl
 }
 
 ChatMermaidZoomFit fitChatMermaidZoom(QSizeF viewport, QSizeF content, double minScale,
-                                      double maxScale) {
+                                      double maxScale, double readableScale) {
+  const double top = std::max(0.01, maxScale);
   double s = std::min({viewport.width() / std::max(1.0, content.width()),
                        viewport.height() / std::max(1.0, content.height()), 1.0});
-  s = std::clamp(s, 0.01, std::max(0.01, maxScale));
+  s = std::clamp(s, 0.01, top);
   ChatMermaidZoomFit fit;
   fit.effectiveMinScale = std::min(minScale, s);
+  const double readable = std::clamp(std::min(readableScale, 1.0), 0.01, top);
+  const bool raised = s < readable - kEpsilon;
+  if (raised) s = readable;
   fit.view.scale = s;
-  fit.view.offset = QPointF((viewport.width() - content.width() * s) / 2,
-                            (viewport.height() - content.height() * s) / 2);
+  // Centred; raised to the readable scale, an axis the content overflows shows its start.
+  const auto axis = [raised](double view, double length) {
+    return raised && length > view + kEpsilon ? 0.0 : (view - length) / 2;
+  };
+  fit.view.offset = QPointF(axis(viewport.width(), content.width() * s),
+                            axis(viewport.height(), content.height() * s));
   return fit;
 }
 
@@ -112,7 +120,8 @@ void ChatMermaidZoomCanvasModel::layout(double availableWidth) {
       sameSize(fitContent_, settings_.contentSize))
     return;
   const ChatMermaidZoomFit fit =
-      fitChatMermaidZoom(viewport, settings_.contentSize, settings_.minScale, settings_.maxScale);
+      fitChatMermaidZoom(viewport, settings_.contentSize, settings_.minScale, settings_.maxScale,
+                         settings_.readableScale);
   view_ = fit.view;
   effectiveMinScale_ = fit.effectiveMinScale;
   fitViewport_ = viewport;

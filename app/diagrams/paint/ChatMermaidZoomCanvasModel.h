@@ -25,6 +25,8 @@ struct ChatMermaidZoomSettings {
   QSizeF contentSize;
   double minScale = 1.0;
   double maxScale = 1.0;
+  // The least scale the view opens at, so that text reads; 0: the whole content fits.
+  double readableScale = 0.0;
   bool operator==(const ChatMermaidZoomSettings&) const = default;
 };
 
@@ -36,9 +38,11 @@ struct ChatMermaidZoomFit {
 // The viewport: the available width (the content width when that is unbounded or not a
 // number) by the viewport height, each at least 1.
 QSizeF chatMermaidViewportSize(double availableWidth, double contentWidth, double viewportHeight);
-// The content centred at the fit scale: never above 1, clamped to 0.01 .. maxScale.
+// The content centred at the fit scale: never above 1, clamped to 0.01 .. maxScale. Content that
+// would fit only below `readableScale` opens at that scale (never above 1) with its top-left
+// corner shown, the fit scale still reachable by zooming out.
 ChatMermaidZoomFit fitChatMermaidZoom(QSizeF viewport, QSizeF content, double minScale,
-                                      double maxScale);
+                                      double maxScale, double readableScale = 0.0);
 // One zoom step around the viewport centre; none when the clamped target is within 0.001 of the
 // current scale.
 std::optional<ChatMermaidZoomView> stepChatMermaidZoom(const ChatMermaidZoomView& view, double step,

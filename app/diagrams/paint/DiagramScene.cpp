@@ -178,4 +178,13 @@ const DiagramScenePtr& DiagramSceneHolder::scene(const DiagramSceneInputs& input
   return scene_;
 }
 
+void DiagramSceneHolder::adopt(const DiagramSceneInputs& inputs, DiagramScenePtr scene) {
+  model_ = inputs.diagram.get();
+  keepAlive_ = inputs.diagram;
+  styleKey_ = inputs.textStyle.layoutKey();
+  direction_ = inputs.direction;
+  scene_ = std::move(scene);
+  ++builds_;
+}
+
 } // namespace yorb::diagrams

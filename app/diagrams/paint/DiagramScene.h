@@ -78,6 +78,8 @@ QString diagramKindViewName(ChatMermaidDiagramKind kind);
 class DiagramSceneHolder {
 public:
   const DiagramScenePtr& scene(const DiagramSceneInputs& inputs);
+  // Takes a scene built elsewhere (off the user-interface thread) from `inputs`.
+  void adopt(const DiagramSceneInputs& inputs, DiagramScenePtr scene);
   const DiagramScenePtr& current() const { return scene_; }
   int builds() const { return builds_; }
 

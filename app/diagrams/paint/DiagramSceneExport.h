@@ -11,13 +11,21 @@
 
 namespace yorb::diagrams {
 
-// The longest side an export may have at pixel ratio 1; a larger scene is refused rather than
-// allocating hundreds of megabytes.
-inline constexpr double diagramExportMaxSide = 8192.0;
+// The most pixels an exported image may have (a square of 8192, about 256 MB), and its longest
+// side; a taller diagram is exported at a lower ratio rather than refused.
+inline constexpr double diagramExportMaxPixels = 8192.0 * 8192.0;
+inline constexpr double diagramExportMaxSide = 65536.0;
+// Below this ratio the text of an export no longer reads: such a scene is not exported.
+inline constexpr double diagramExportMinRatio = 0.25;
 
-// The whole scene at its own size (whatever the zoom), on the context's background, at
-// `pixelRatio` image pixels per logical pixel. A null image when the scene is empty, longer than
-// the limit at ratio 1, or when the image cannot be allocated.
+// The ratio a scene of `size` is exported at when `requested` is asked for: lowered until the
+// image fits the limits; 0 when it would fall below the least ratio (or the scene is empty).
+double diagramExportRatio(QSizeF size, double requested);
+
+// The whole scene at its own size (whatever the zoom), on the context's background, at the
+// export ratio for `pixelRatio`. It is painted in bands, since the painter's coordinates do not
+// reach the far end of a very tall image. A null image when the scene is empty or too large to
+// export, or when the image cannot be allocated.
 QImage renderDiagramScene(const DiagramScene& scene, const DiagramPaintContext& context,
                           double pixelRatio);
 // The same image as PNG bytes; none when it cannot be made or encodes to nothing.

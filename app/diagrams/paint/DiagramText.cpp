@@ -139,6 +139,35 @@ QString prepared(const QString& text) {
   return s;
 }
 
+// A label's own base direction: that of its first strong character, so a Latin label reads
+// "Valid?" in a right-to-left diagram and an Arabic one reads right to left in a left-to-right
+// one; a label of neutral characters only takes the diagram's direction.
+Qt::LayoutDirection naturalDirection(const QString& text, Qt::LayoutDirection fallback) {
+  for (auto it = text.cbegin(); it != text.cend(); ++it) {
+    char32_t c = it->unicode();
+    if (it->isHighSurrogate() && it + 1 != text.cend() && (it + 1)->isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(*it, *(it + 1));
+      ++it;
+    }
+    switch (QChar::direction(c)) {
+    case QChar::DirL:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirLRI:
+      return Qt::LeftToRight;
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+      return Qt::RightToLeft;
+    default:
+      break;
+    }
+  }
+  return fallback;
+}
+
 struct Laid {
   std::unique_ptr<QTextLayout> layout;
   double natural = 0; // widest line
@@ -219,24 +248,25 @@ std::shared_ptr<const DiagramTextLayoutData> build(const QString& source,
   data->align = options.align;
   data->direction = options.direction;
   const QString text = prepared(source);
+  // Alignment follows the diagram's direction; the order of the characters, the label's own.
+  const Qt::LayoutDirection own = naturalDirection(text, options.direction);
   // Everything below is at the layout size; `unit` takes it back to logical pixels.
   const double unit = logicalSize(style) / layoutSize(style);
   data->unit = unit;
   const double maxWidth = options.maxWidth / unit;
 
   const auto layOutShown = [&](const QString& t, double* natural) {
-    Laid unbounded = layOut(t, font, std::numeric_limits<double>::infinity(), options.direction);
+    Laid unbounded = layOut(t, font, std::numeric_limits<double>::infinity(), own);
     *natural = unbounded.natural;
     if (std::isfinite(maxWidth) && unbounded.natural > maxWidth)
-      return layOut(t, font, maxWidth, options.direction);
+      return layOut(t, font, maxWidth, own);
     return unbounded;
   };
   double natural = 0;
   Laid laid = layOutShown(text, &natural);
   QString shown = text;
   if (options.maxLines > 0 && laid.lines > options.maxLines) {
-    shown =
-        cutText(text, laid, options.maxLines, options.ellipsis, maxWidth, font, options.direction);
+    shown = cutText(text, laid, options.maxLines, options.ellipsis, maxWidth, font, own);
     data->truncated = true;
     laid = layOutShown(shown, &natural);
   }

@@ -1,5 +1,6 @@
 #include "diagrams/ui/ChatMermaidBlockView.h"
 
+#include "core/async/Awaiters.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
 #include "core/theme/Theme.h"
@@ -10,6 +11,7 @@
 #include "diagrams/paint/ChatMermaidParseCache.h"
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/paint/MermaidColors.h"
+#include "diagrams/parse/MermaidParser.h"
 #include "diagrams/ui/ChatMermaidGanttViewer.h"
 #include "diagrams/ui/ChatMermaidXyChartWidget.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
@@ -31,6 +33,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <cmath>
 
 namespace yorb::diagrams {
@@ -41,6 +45,15 @@ constexpr int kActionSize = 24;
 constexpr int kZoomIconSize = 18;
 constexpr int kActionSpacing = 6;
 constexpr int kAreaGap = 8;
+// The area shown while a diagram is prepared off the user-interface thread.
+constexpr int kPendingAreaHeight = 120;
+// Sources longer than this may take long to parse and lay out.
+constexpr qsizetype kOffThreadSourceLength = 2048;
+
+struct PreparedDiagram {
+  std::optional<ChatMermaidParseResult> parsed;
+  DiagramScenePtr scene;
+};
 
 QFont fontOf(const DiagramTextStyle& style, double size) {
   QFont font;
@@ -140,11 +153,15 @@ ChatMermaidBlockView::ChatMermaidBlockView(const QString& source, QWidget* paren
 
 ChatMermaidBlockView::ChatMermaidBlockView(ChatMermaidBlockConfig config, QWidget* parent)
     : QWidget(parent), config_(std::move(config)), trimmed_(config_.source.trimmed()),
-      parsed_(ChatMermaidParseCache::shared().parse(config_.source)),
-      zoomController_(new ChatMermaidZoomController(this)) {
+      parsed_(preparesOffThread(config_.source)
+                  ? ChatMermaidParseResult::failure(QString())
+                  : ChatMermaidParseCache::shared().parse(config_.source)),
+      zoomController_(new ChatMermaidZoomController(this)),
+      pending_(preparesOffThread(config_.source)) {
   setObjectName(QStringLiteral("chatMermaidBlock"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   build();
+  if (pending_) prepareOffThread();
   if (config_.followTheme)
     connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this,
             &ChatMermaidBlockView::refreshColors);
@@ -171,6 +188,54 @@ DiagramPaintContext ChatMermaidBlockView::paintContext() const {
   context.backgroundColor = surfaceColor();
   context.textColor = textColor();
   return context;
+}
+
+bool ChatMermaidBlockView::preparesOffThread(const QString& source) {
+  return source.size() > kOffThreadSourceLength || source.contains(u'&');
+}
+
+core::Task<void> ChatMermaidBlockView::prepareOffThread() {
+  co_await core::bindTo(this);
+  const int preparation = ++preparation_;
+  const DiagramTextStyle style = config_.textStyle;
+  const Qt::LayoutDirection direction = layoutDirection();
+  auto work = [source = config_.source, style, direction] {
+    PreparedDiagram prepared{MermaidParser::parse(source), nullptr};
+    if (prepared.parsed->ok())
+      prepared.scene = buildDiagramScene({prepared.parsed->diagram(), style, direction});
+    return prepared;
+  };
+  QFuture<PreparedDiagram> future = QtConcurrent::run(std::move(work));
+  // The result always comes through the event loop, however quick the work: never inside the
+  // constructor or the event that started it.
+  co_await core::delay(0);
+  std::optional<PreparedDiagram> prepared = co_await core::awaitFuture(std::move(future));
+  // A newer preparation (the text direction changed meanwhile) answers instead.
+  if (!prepared || !prepared->parsed || preparation != preparation_) co_return;
+  ChatMermaidParseCache::shared().insert(config_.source, *prepared->parsed);
+  parsed_ = *prepared->parsed;
+  if (parsed_.ok())
+    holder_.adopt({parsed_.diagram(), style, direction}, std::move(prepared->scene));
+  pending_ = false;
+  rebuild();
+  Q_EMIT diagramReady();
+}
+
+void ChatMermaidBlockView::rebuild() {
+  const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  delete layout();
+  qDeleteAll(children);
+  scene_.reset();
+  boundary_.reset();
+  title_ = nullptr;
+  viewAction_ = copyAction_ = zoomOutAction_ = zoomInAction_ = nullptr;
+  area_ = nullptr;
+  canvas_ = nullptr;
+  gantt_ = nullptr;
+  sourceLabel_ = nullptr;
+  pendingArea_ = nullptr;
+  build();
+  updateGeometry();
 }
 
 void ChatMermaidBlockView::build() {
@@ -233,8 +298,16 @@ void ChatMermaidBlockView::build() {
   header->addWidget(strut);
   column->addLayout(header);
 
-  area_ = buildDiagramArea();
+  if (pending_) {
+    pendingArea_ = new QWidget(this);
+    pendingArea_->setObjectName(QStringLiteral("mermaidPending"));
+    pendingArea_->setFixedHeight(kPendingAreaHeight);
+    area_ = pendingArea_;
+  } else {
+    area_ = buildDiagramArea();
+  }
   if (area_) column->addWidget(area_);
+  if (viewAction_) viewAction_->setEnabled(canExport());
   refreshColors();
   refreshZoomActions();
 }
@@ -314,6 +387,10 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
   settings.contentSize = scene_->size();
   settings.minScale = zoom->minScale;
   settings.maxScale = zoom->maxScale;
+  // A tall diagram opens with its text at least the chat's small size, not fitted to a few
+  // pixels; zooming out still shows it whole.
+  settings.readableScale = core::themeOf(this).text.bodySmall.sizeOr(12) /
+                           std::max(1.0, mermaidBaseFontSize(config_.textStyle));
   const DiagramScenePtr scene = scene_;
   canvas_ = new ChatMermaidZoomCanvas(
       zoomController_, settings,
@@ -357,6 +434,11 @@ void ChatMermaidBlockView::refreshColors() {
 
 void ChatMermaidBlockView::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange && preparesOffThread(config_.source)) {
+    // Laid out again off the user-interface thread; the shown diagram stays until then.
+    if (pending_ || holder_.current()) prepareOffThread();
+    return;
+  }
   if (event->type() == QEvent::LayoutDirectionChange && scene_) {
     // Text direction is a layout input: lay the diagram out again.
     const DiagramScenePtr next =
@@ -400,15 +482,19 @@ void ChatMermaidBlockView::copyCode() {
   core::showToast(i18n::tr(u"chat_copy_success"), false);
 }
 
+bool ChatMermaidBlockView::canExport() const {
+  return boundary_ && diagramExportRatio(boundary_->boundarySize(), 1.0) > 0;
+}
+
 void ChatMermaidBlockView::tapped() {
-  if (parsed_.ok() && !exporting_) showExportPreview();
+  if (parsed_.ok() && !exporting_ && canExport()) showExportPreview();
 }
 
 void ChatMermaidBlockView::setExporting(bool exporting) {
   if (exporting_ == exporting) return;
   exporting_ = exporting;
   if (viewAction_) {
-    viewAction_->setEnabled(!exporting);
+    viewAction_->setEnabled(!exporting && canExport());
     viewAction_->update();
   }
   Q_EMIT exportingChanged(exporting);
@@ -440,7 +526,7 @@ core::Task<bool> ChatMermaidBlockView::saveDiagramPng(QPointer<QWidget> block, Q
 }
 
 core::Task<void> ChatMermaidBlockView::showExportPreview() {
-  if (exporting_ || !parsed_.ok()) co_return;
+  if (exporting_ || !parsed_.ok() || !canExport()) co_return;
   setExporting(true);
   co_await core::bindTo(this);
   const QPointer<QWidget> self(this);

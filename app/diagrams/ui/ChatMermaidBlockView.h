@@ -86,7 +86,14 @@ public:
   // Makes every Markdown view draw its diagram blocks with this view.
   static void install();
 
+  // Whether a diagram of this source is parsed and laid out off the user-interface thread: one
+  // that may take long (a long text, or node lists joined by "&", which multiply into edges).
+  static bool preparesOffThread(const QString& source);
+
   const ChatMermaidBlockConfig& config() const { return config_; }
+  // True while the diagram is being parsed and laid out off the user-interface thread; the block
+  // then shows its header and an empty area, and is built whole when diagramReady comes.
+  bool isPending() const { return pending_; }
   const ChatMermaidParseResult& parseResult() const { return parsed_; }
   const DiagramScenePtr& scene() const { return scene_; }
   ChatMermaidZoomController* zoomController() const { return zoomController_; }
@@ -120,6 +127,7 @@ public:
 
 Q_SIGNALS:
   void exportingChanged(bool exporting);
+  void diagramReady();
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -127,6 +135,10 @@ protected:
 
 private:
   void build();
+  // Throws away the header and the area and builds them again from the parse result.
+  void rebuild();
+  // Parses and lays out off the user-interface thread, then rebuilds with the result.
+  core::Task<void> prepareOffThread();
   // The diagram area: the view of the parsed kind, wrapped where it does not export itself, or
   // the source.
   QWidget* buildDiagramArea();
@@ -138,6 +150,8 @@ private:
   void refreshColors();
   void refreshZoomActions();
   void setExporting(bool exporting);
+  // False when the diagram is too large to make a picture of: the view action is then off.
+  bool canExport() const;
   void tapped();
 
   ChatMermaidBlockConfig config_;
@@ -149,6 +163,8 @@ private:
   ChatMermaidZoomController* zoomController_ = nullptr;
   richtext::ExportKey exportKey_;
   bool exporting_ = false;
+  bool pending_ = false;
+  int preparation_ = 0; // the latest off-thread preparation; an older one is dropped
 
   QLabel* title_ = nullptr;
   ChatMermaidActionButton* viewAction_ = nullptr;
@@ -159,6 +175,7 @@ private:
   ChatMermaidZoomCanvas* canvas_ = nullptr;
   ChatMermaidGanttViewer* gantt_ = nullptr;
   QLabel* sourceLabel_ = nullptr;
+  QWidget* pendingArea_ = nullptr;
 };
 
 } // namespace yorb::diagrams

@@ -42,19 +42,63 @@ QRectF centred(QPointF c, QSizeF s) {
   return QRectF(c.x() - s.width() / 2, c.y() - s.height() / 2, s.width(), s.height());
 }
 
-// The placement as first written: every obstacle and every placed label, for every candidate.
+double plainDistance(const QRectF& label, const Points& points) {
+  double best = qInf();
+  for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+    const QRectF seg = QRectF(points[i], points[i + 1]).normalized();
+    const double dx = std::max({0.0, seg.left() - label.right(), label.left() - seg.right()});
+    const double dy = std::max({0.0, seg.top() - label.bottom(), label.top() - seg.bottom()});
+    best = std::min(best, std::hypot(dx, dy));
+  }
+  return best;
+}
+
+Points plainAlong(const Points& points, QSizeF size) {
+  Points out;
+  for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+    const QPointF a = points[i], b = points[i + 1];
+    const bool horizontal = std::abs(a.y() - b.y()) < std::abs(a.x() - b.x());
+    for (const double f : {0.5, 0.25, 0.75}) {
+      const QPointF p = a + (b - a) * f;
+      out << p;
+      if (horizontal)
+        out << QPointF(p.x(), p.y() - size.height() / 2 - 6)
+            << QPointF(p.x(), p.y() + size.height() / 2 + 6);
+      else
+        out << QPointF(p.x() + size.width() / 2 + 6, p.y())
+            << QPointF(p.x() - size.width() / 2 - 6, p.y());
+    }
+  }
+  return out;
+}
+
+// The placement as first written: every obstacle, every placed label and every other route's
+// segment, for every candidate.
 QList<ChatMermaidEdgeRoute> plainPlace(QList<ChatMermaidEdgeRoute> routes,
                                        const QList<QRectF>& obstacles) {
   QList<QRectF> placed;
-  for (ChatMermaidEdgeRoute& r : routes) {
+  for (qsizetype n = 0; n < routes.size(); ++n) {
+    ChatMermaidEdgeRoute& r = routes[n];
     if (r.labelSize.isEmpty()) continue;
     const QPointF origin = r.labelCenter;
     QPointF best = origin;
     double bestCost = qInf();
-    for (const QPointF& c : labelCandidates(origin, r.labelSize)) {
+    const bool routed = r.points.size() >= 2;
+    Points candidates;
+    for (const QPointF& c : labelCandidates(origin, r.labelSize))
+      candidates << c;
+    if (routed) candidates << plainAlong(r.points, r.labelSize);
+    for (const QPointF& c : candidates) {
       const QRectF l = centred(c, r.labelSize);
-      const double cost = overlapArea(l, obstacles, 6) + overlapArea(l, placed, 3) +
-                          0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
+      double cost = overlapArea(l, obstacles, 6) + overlapArea(l, placed, 3) +
+                    0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
+      if (routed) {
+        QList<QRectF> lines;
+        for (qsizetype o = 0; o < routes.size(); ++o)
+          for (qsizetype i = 0; o != n && i + 1 < routes[o].points.size(); ++i)
+            lines << QRectF(routes[o].points[i], routes[o].points[i + 1]).normalized();
+        cost += overlapArea(l, lines, 3) + 40 * std::max(0.0, plainDistance(l, r.points) - 6);
+      }
       if (cost < bestCost) {
         bestCost = cost;
         best = c;
@@ -177,7 +221,8 @@ private Q_SLOTS:
              1 * 8 + 8 * 8.0);
   }
 
-  // The placement through the spatial grid chooses what the plain loops choose, bit for bit.
+  // The placement through the spatial grids chooses what the plain loops choose, bit for bit,
+  // drawn routes and their lines included.
   void placementMatchesThePlainLoops() {
     QRandomGenerator random(5);
     for (int round = 0; round < 200; ++round) {
@@ -194,6 +239,17 @@ private Q_SLOTS:
         r.labelCenter = QPointF(random.bounded(400), random.bounded(400));
         if (random.bounded(5))
           r.labelSize = QSizeF(10 + random.bounded(100), 16 + random.bounded(30));
+        // Most routes are drawn: an orthogonal line of up to five points near the label.
+        if (random.bounded(4)) {
+          QPointF p(r.labelCenter.x() + random.generateDouble() * 80 - 40,
+                    r.labelCenter.y() + random.generateDouble() * 80 - 40);
+          r.points << p;
+          for (int k = 1 + int(random.bounded(4)); k > 0; --k) {
+            const double step = random.generateDouble() * 300 - 150;
+            p += r.points.size() % 2 ? QPointF(step, 0) : QPointF(0, step);
+            r.points << p;
+          }
+        }
         routes << r;
       }
       const auto fast = placeEdgeLabels(routes, obstacles);

@@ -73,9 +73,11 @@ private Q_SLOTS:
     QTest::addColumn<QList<int>>("levels");
     // A target sits at its longest path from a source; a source stays in column 0.
     QTest::newRow("longest path") << u"A,B,1\nB,C,1\nD,C,1\nA,C,1"_s << QList<int>{0, 1, 2, 0};
-    // A cycle raises its levels on every pass until the pass limit ends it.
-    QTest::newRow("cycle") << u"A,B,1\nB,C,1\nC,A,1"_s << QList<int>{9, 7, 8};
-    QTest::newRow("self link") << u"A,A,1"_s << QList<int>{1};
+    // The link that closes a cycle flows back and gives no level.
+    QTest::newRow("cycle") << u"A,B,1\nB,C,1\nC,A,1"_s << QList<int>{0, 1, 2};
+    QTest::newRow("cycle entered midway")
+        << u"V,S,6\nV,L,4\nS,T,3\nS,P,2\nT,P,2\nP,R,3\nR,P,3"_s << QList<int>{0, 1, 1, 2, 3, 4};
+    QTest::newRow("self link") << u"A,A,1"_s << QList<int>{0};
   }
   void levels() {
     QFETCH(QString, rows);
@@ -90,6 +92,26 @@ private Q_SLOTS:
       QVERIFY2(r.left() >= 0 && r.right() <= 320 + 1e-9 && r.top() >= -1e-9 &&
                    r.bottom() <= 260 + 1e-9,
                qPrintable(show(r)));
+  }
+
+  // The demo's visitors, whose renewals come back round to paid: a cycle laid out readably. No
+  // two labels meet, no label covers a bar, the bars stand apart and everything is on the canvas.
+  void cycleReadsClearly() {
+    const auto l = layoutOf(u"Visitors,Sign-ups,60\nVisitors,Left,40\nSign-ups,Trial,35\n"
+                            u"Sign-ups,Paid,25\nTrial,Paid,20\nPaid,Renewed,30\nRenewed,Paid,30"_s);
+    const QRectF canvas(QPointF(0, 0), ChatMermaidSankeyView::canvasSize);
+    for (qsizetype i = 0; i < l.labels.size(); ++i) {
+      const QRectF a(l.labels[i].topLeft, l.labels[i].text.size());
+      QVERIFY2(canvas.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(a), qPrintable(show(a)));
+      for (qsizetype j = 0; j < l.labels.size(); ++j) {
+        QVERIFY2(!a.intersects(l.nodes[j]), qPrintable(l.labels[i].text.shownText()));
+        if (j == i) continue;
+        QVERIFY2(
+            !a.intersects(QRectF(l.labels[j].topLeft, l.labels[j].text.size())),
+            qPrintable(l.labels[i].text.shownText() + u" / "_s + l.labels[j].text.shownText()));
+        QVERIFY(!l.nodes[i].adjusted(-4, -4, 4, 4).intersects(l.nodes[j]));
+      }
+    }
   }
 
   // A node is as tall as its larger side; the smaller side's bands start at its top.

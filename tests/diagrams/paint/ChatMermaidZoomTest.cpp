@@ -28,14 +28,23 @@ private Q_SLOTS:
     QTest::addColumn<double>("scale");
     QTest::addColumn<QPointF>("offset");
     QTest::addColumn<double>("effectiveMin");
+    QTest::addColumn<double>("readable");
     QTest::newRow("larger content scales down, centred")
-        << QSizeF(500, 300) << QSizeF(2000, 1000) << 0.25 << QPointF(0, 25) << 0.25;
+        << QSizeF(500, 300) << QSizeF(2000, 1000) << 0.25 << QPointF(0, 25) << 0.25 << 0.0;
     QTest::newRow("smaller content stays at 1, centred")
-        << QSizeF(500, 300) << QSizeF(200, 100) << 1.0 << QPointF(150, 100) << 0.8;
+        << QSizeF(500, 300) << QSizeF(200, 100) << 1.0 << QPointF(150, 100) << 0.8 << 0.9;
     QTest::newRow("empty content counts as 1 by 1")
-        << QSizeF(500, 300) << QSizeF(0, 0) << 1.0 << QPointF(250, 150) << 0.8;
+        << QSizeF(500, 300) << QSizeF(0, 0) << 1.0 << QPointF(250, 150) << 0.8 << 0.0;
     QTest::newRow("never below 0.01")
-        << QSizeF(10, 10) << QSizeF(100000, 100) << 0.01 << QPointF(-495, 4.5) << 0.01;
+        << QSizeF(10, 10) << QSizeF(100000, 100) << 0.01 << QPointF(-495, 4.5) << 0.01 << 0.0;
+    // A tall diagram opens with readable text, its top in view and centred across; zooming out
+    // still reaches the whole.
+    QTest::newRow("tall content opens readable at its top")
+        << QSizeF(500, 300) << QSizeF(400, 3000) << 0.9 << QPointF(70, 0) << 0.1 << 0.9;
+    QTest::newRow("readable above 1 opens at 1")
+        << QSizeF(500, 300) << QSizeF(400, 3000) << 1.0 << QPointF(50, 0) << 0.1 << 1.5;
+    QTest::newRow("fitting content stays fitted")
+        << QSizeF(500, 300) << QSizeF(1000, 400) << 0.5 << QPointF(0, 50) << 0.5 << 0.4;
   }
   void fit() {
     QFETCH(QSizeF, viewport);
@@ -43,7 +52,8 @@ private Q_SLOTS:
     QFETCH(double, scale);
     QFETCH(QPointF, offset);
     QFETCH(double, effectiveMin);
-    const ChatMermaidZoomFit f = fitChatMermaidZoom(viewport, content, 0.8, 2.2);
+    QFETCH(double, readable);
+    const ChatMermaidZoomFit f = fitChatMermaidZoom(viewport, content, 0.8, 2.2, readable);
     QCOMPARE(f.view.scale, scale);
     QCOMPARE(f.view.offset, offset);
     QCOMPARE(f.effectiveMinScale, effectiveMin);

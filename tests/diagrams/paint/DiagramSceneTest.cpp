@@ -33,6 +33,20 @@ private:
   QSizeF size_;
 };
 
+// A tall scene with a mark 10 pixels high every 1,000 pixels, each a shade darker.
+class StripedScene final : public DiagramScene {
+public:
+  explicit StripedScene(double height) : height_(height) {}
+  QSizeF size() const override { return {50, height_}; }
+  void paint(QPainter* p, const DiagramPaintContext&) const override {
+    for (int i = 0; i * 1000.0 < height_; ++i)
+      p->fillRect(QRectF(0, i * 1000.0 + 500, 50, 10), QColor(i % 200, 0, 0));
+  }
+
+private:
+  double height_;
+};
+
 const QString kFlow = u"flowchart TD\nA --> B"_s;
 
 } // namespace
@@ -121,11 +135,43 @@ private Q_SLOTS:
              0xFF111827u);
   }
 
+  // A scene past the old 8192-pixel limit exports at a ratio within the pixel and side limits;
+  // one that would need a ratio too small to read is refused.
+  void exportRatioFitsTheLimits_data() {
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<double>("requested");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("small: as asked") << QSizeF(300, 200) << 3.0 << 3.0;
+    QTest::newRow("8192 square at 1") << QSizeF(8192, 8192) << 1.0 << 1.0;
+    QTest::newRow("a square past 8192: by pixels") << QSizeF(16384, 16384) << 1.0 << 0.5;
+    QTest::newRow("tall and narrow: as asked") << QSizeF(400, 60000) << 1.0 << 1.0;
+    QTest::newRow("longer than the side limit") << QSizeF(300, 131072) << 1.0 << 0.5;
+    QTest::newRow("unreadably long") << QSizeF(300, 400000) << 1.0 << 0.0;
+    QTest::newRow("empty") << QSizeF(0, 300) << 1.0 << 0.0;
+  }
+  void exportRatioFitsTheLimits() {
+    QFETCH(QSizeF, size);
+    QFETCH(double, requested);
+    QFETCH(double, ratio);
+    QCOMPARE(diagramExportRatio(size, requested), ratio);
+  }
+
   void exportRefusesWhatItCannotHold() {
-    // Longer than 8192 even at ratio 1: refused instead of allocating.
-    QVERIFY(!renderDiagramScenePng(FixedScene(QSizeF(170000, 300)), {}, 1.0));
+    QVERIFY(!renderDiagramScenePng(FixedScene(QSizeF(400000, 300)), {}, 1.0));
     QVERIFY(renderDiagramScene(FixedScene(QSizeF(0, 300)), {}, 1.0).isNull());
     QVERIFY(renderDiagramScene(FixedScene(QSizeF(8192, 10)), {}, 1.0).width() == 8192);
+  }
+
+  // A scene far taller than the painter's coordinates reach is painted whole, band by band:
+  // every mark lands where it belongs, down to the last.
+  void tallSceneIsPaintedToItsEnd() {
+    const StripedScene scene(40000);
+    const QImage image = renderDiagramScene(scene, {0xFFFFFFFF, std::nullopt, {}}, 1.0);
+    QCOMPARE(image.size(), QSize(50, 40000));
+    for (int i = 0; i < 40; ++i) {
+      QCOMPARE(image.pixelColor(25, i * 1000 + 505), QColor(i, 0, 0));
+      QCOMPARE(image.pixelColor(25, i * 1000 + 495), QColor(Qt::white));
+    }
   }
 };
 

@@ -171,6 +171,31 @@ private Q_SLOTS:
     }
   }
 
+  // Each label is laid out in its own base direction, whatever the diagram's: the same label
+  // paints alike under both, except one of neutral characters only, which takes the diagram's.
+  void labelsKeepTheirOwnDirection_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("followsDiagram");
+    QTest::newRow("Latin with a question mark") << u"Valid?"_s << false;
+    QTest::newRow("Arabic with a question mark") << u"\u0646\u0639\u0645\u061F"_s << false;
+    QTest::newRow("Latin first, Arabic after") << u"Valid? \u0646\u0639\u0645"_s << false;
+    QTest::newRow("digits and punctuation only") << u"(1) ?!"_s << true;
+  }
+  void labelsKeepTheirOwnDirection() {
+    QFETCH(QString, text);
+    QFETCH(bool, followsDiagram);
+    const auto drawn = [&](Qt::LayoutDirection direction) {
+      DiagramTextOptions o;
+      o.align = DiagramTextAlign::left;
+      o.direction = direction;
+      return paintText(DiagramText::layout(text, dejaVu(20), o), QPointF(4, 4), 200,
+                       QSize(220, 40));
+    };
+    const QImage ltr = drawn(Qt::LeftToRight);
+    const QImage rtl = drawn(Qt::RightToLeft);
+    QCOMPARE(ltr == rtl, !followsDiagram);
+  }
+
   void chipFontSizes_data() {
     QTest::addColumn<std::optional<double>>("styleSize");
     QTest::addColumn<double>("chipSize");

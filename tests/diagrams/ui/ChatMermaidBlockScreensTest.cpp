@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -99,6 +100,26 @@ private Q_SLOTS:
   }
   void demoChineseLabels() {
     grabAll(u"mermaid-demo-chinese"_s, [] { return demoMessages().mid(5, 1); });
+  }
+  // In the Arabic interface the diagram is mirrored, but its Latin labels read as written
+  // ("Valid?", not "?Valid").
+  void demoFlowchartInArabic() {
+    const test::ScreenLook look{false, u"ar"_s};
+    test::applyScreenLook(look);
+    const auto restore = qScopeGuard([] { test::applyScreenLook({}); });
+    DemoPage page(demoMessages().mid(0, 1));
+    core::OverlayHost::install(&page);
+    page.resize(720, 900);
+    page.show();
+    test::settleDemoPage(3);
+    ChatMermaidBlockView* block = page.blocks.first();
+    QCOMPARE(block->layoutDirection(), Qt::RightToLeft);
+    const auto* view = dynamic_cast<const ChatMermaidFlowchartView*>(block->scene().get());
+    QVERIFY(view);
+    QVERIFY(!test::grabScreen(&page, u"diagrams"_s,
+                              test::screenName(u"mermaid-demo-flowchart"_s, look), page.size(),
+                              false)
+                 .isEmpty());
   }
   void demoFlowchartZoomed() {
     grabAll(

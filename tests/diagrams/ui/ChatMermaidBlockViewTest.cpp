@@ -1,12 +1,14 @@
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "core/i18n/Translations.h"
 #include "core/ui/CustomToast.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "core/ui/ToastOverlay.h"
+#include "diagrams/paint/ChatMermaidParseCache.h"
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
@@ -21,7 +23,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
 
@@ -39,6 +43,14 @@ namespace {
 const QString kFlow = u"flowchart TD\nA[Start] -->|go| B{Check}\nB --> C[Done]\nB --> D[Retry]"_s;
 const QString kPie = u"pie title Pets\n\"Dogs\" : 3\n\"Cats\" : 2"_s;
 const QString kBroken = u"  flowchart TD\n  A[Start --> B\n  "_s;
+
+// A state diagram of `count` states in one chain: tens of thousands of pixels tall.
+QString stateChain(int count) {
+  QString source = u"stateDiagram-v2\n[*] --> s0\n"_s;
+  for (int i = 0; i + 1 < count; ++i)
+    source += u"s%1 --> s%2\n"_s.arg(i).arg(i + 1);
+  return source;
+}
 
 ChatMermaidBlockConfig config(const QString& source) {
   ChatMermaidBlockConfig c;
@@ -208,6 +220,101 @@ private Q_SLOTS:
     QVERIFY(block->viewAction()->isEnabled());
     QVERIFY(openRoutes().isEmpty());
     QTest::qWait(20); // a late image meets a closed preview
+  }
+
+  // A diagram taller than the old 8192-pixel limit previews and saves, pressed through the
+  // window; its picture is the whole diagram.
+  void thousandStatesPreviewAndSave() {
+    ChatMermaidBlockView* block = show(stateChain(1000));
+    if (block->isPending()) {
+      QSignalSpy ready(block, &ChatMermaidBlockView::diagramReady);
+      QVERIFY(ready.wait(30000));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    const QSizeF size = block->scene()->size();
+    QVERIFY2(size.height() > 8192, qPrintable(QString::number(size.height())));
+    QVERIFY(block->viewAction()->isEnabled());
+    QVERIFY(test::clickAsUser(block->viewAction()));
+    richtext::ExportImagePreview* preview = openPreview();
+    QVERIFY(preview);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->state(), richtext::ExportImagePreview::State::loaded, 30000);
+    QVERIFY(test::clickAsUser(preview->saveButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(lastToast() && lastToast()->text.startsWith(u"Diagram saved: "_s),
+                             30000);
+    const QImage saved(lastToast()->text.mid(QStringLiteral("Diagram saved: ").size()));
+    const double ratio = diagramExportRatio(size, 1.0);
+    QCOMPARE(saved.size(),
+             QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
+    QVERIFY(test::clickAsUser(preview->closeButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!block->exporting(), 5000);
+  }
+
+  // A tall diagram opens with its text readable (at least the chat's small size) and its top in
+  // view; zooming out reaches the whole diagram.
+  void tallDiagramOpensReadable() {
+    ChatMermaidBlockView* block = show(stateChain(60));
+    ChatMermaidZoomCanvas* canvas = block->zoomCanvas();
+    QVERIFY(canvas);
+    const auto& model = canvas->model();
+    const double base = block->config().textStyle.fontSize.value_or(13);
+    QVERIFY(model.view().scale * base >= 12 - 1e-9);
+    QCOMPARE(model.view().offset.y(), 0.0);
+    const double whole = canvas->height() / block->scene()->size().height();
+    QVERIFY(model.effectiveMinScale() <= whole + 1e-9);
+    QVERIFY(!test::grabScreen(window_.get(), u"diagrams"_s, u"mermaid-tall-state"_s,
+                              QSize(700, 800), false)
+                 .isEmpty());
+    QVERIFY(block->zoomOutAction()->isEnabled());
+    for (int i = 0; i < 10; ++i)
+      QVERIFY(test::clickAsUser(block->zoomOutAction()));
+    QVERIFY(model.view().scale < 0.5);
+  }
+
+  // A diagram that may take long (here node lists joined by "&") is parsed and laid out off the
+  // user-interface thread: the block shows at once with its header and an empty area, and the
+  // diagram is painted when it is ready. The page may go meanwhile.
+  void longDiagramsArePreparedOffThread_data() {
+    QTest::addColumn<bool>("pageGoes");
+    QTest::newRow("painted when ready") << false;
+    QTest::newRow("page goes first") << true;
+  }
+  void longDiagramsArePreparedOffThread() {
+    QFETCH(bool, pageGoes);
+    const QString source = u"flowchart TD\nA & B --> C[Done]"_s;
+    QVERIFY(ChatMermaidBlockView::preparesOffThread(source));
+    QVERIFY(!ChatMermaidBlockView::preparesOffThread(kFlow));
+    // Built as the chat builds it; the result comes through the event loop, so not yet.
+    auto* block = new ChatMermaidBlockView(config(source));
+    column_->addWidget(block);
+    QVERIFY(block->isPending());
+    QVERIFY(block->copyAction() && !block->viewAction() && !block->zoomCanvas());
+    QVERIFY(block->diagramArea() && block->diagramArea()->minimumHeight() > 0);
+    if (pageGoes) {
+      window_.reset();
+      QThreadPool::globalInstance()->waitForDone();
+      QApplication::processEvents(); // the late result meets no block
+      return;
+    }
+    QSignalSpy ready(block, &ChatMermaidBlockView::diagramReady);
+    window_->resize(700, 800);
+    window_->show();
+    QVERIFY(ready.count() == 1 || ready.wait(10000));
+    QVERIFY(!block->isPending());
+    QVERIFY(block->parseResult().ok() && block->scene());
+    QVERIFY(block->zoomCanvas() && block->viewAction()->isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    // The diagram is drawn: its canvas holds ink other than the block's surface.
+    const QImage drawn = block->zoomCanvas()->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < drawn.height(); y += 2)
+      for (int x = 0; x < drawn.width(); x += 2)
+        ink += drawn.pixel(x, y) != drawn.pixel(0, 0);
+    QVERIFY(ink > 50);
+    // The same text again is parsed once: the result is shared.
+    QVERIFY(ChatMermaidParseCache::shared().parse(source).diagram() ==
+            block->parseResult().diagram());
   }
 
   // The saved picture is the whole canvas at the export ratio, however the canvas is zoomed.
