@@ -109,6 +109,10 @@ private Q_SLOTS:
                                 << "/nonexistent"
                                 << "registry=http://127.0.0.1:9/\nprefix = ~/npm-global\n"
                                 << true;
+    QTest::newRow("nvm version") << "yorb-tool"
+                                 << ".nvm/versions/node/v20.11.0/bin"
+                                 << "/nonexistent"
+                                 << "" << true;
   }
   void findProgramSearchesThePath() {
     QFETCH(QString, name);

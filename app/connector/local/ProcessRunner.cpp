@@ -116,6 +116,13 @@ QString SystemProcessRunner::findProgram(const QString& name) {
   if (!home.isEmpty())
     directories << home + QStringLiteral("/bin") << home + QStringLiteral("/.local/bin");
   if (const QString npmBin = configuredNpmGlobalBin(env); !npmBin.isEmpty()) directories << npmBin;
+  // Node.js versions installed with nvm, whose global programs only its shell script puts on PATH.
+  QString nvm = env.value(QStringLiteral("NVM_DIR"));
+  if (nvm.isEmpty() && !home.isEmpty()) nvm = home + QStringLiteral("/.nvm");
+  if (!nvm.isEmpty())
+    for (const QString& version :
+         QDir(nvm + QStringLiteral("/versions/node")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      directories << nvm + QStringLiteral("/versions/node/") + version + QStringLiteral("/bin");
   // An empty list would make the look-up search the system's default folders.
   if (directories.isEmpty()) return QString();
   return QStandardPaths::findExecutable(name, directories);

@@ -43,8 +43,8 @@ public:
                                             ProcessOutputSink onOutput) = 0;
 
   // The absolute path of the executable `name` in the folders of PATH, then in the user's own
-  // program folders and npm's configured global one; empty when none has it. Runs no process: a
-  // login shell costs more than the whole look-up.
+  // program folders, npm's configured global one and those of nvm's Node.js versions; empty
+  // when none has it. Runs no process: a login shell costs more than the whole look-up.
   virtual QString findProgram(const QString& name) = 0;
 };
 
