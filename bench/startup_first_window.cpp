@@ -13,7 +13,11 @@
 //
 // After the runs the medians are set against each other:
 //   first window ours/bare Qt: A / B ms, ratio R
+//   first window cpu ours/bare Qt: A / B ms
+//   first window cpu ratio: R
 //   resident memory ours/bare Qt at the first frame: A / B MB, ratio R
+// The processor time (user and system, as the process itself reports it at its first frame) is
+// the start's own cost; the wall time adds what a busy machine makes it wait.
 
 #include "core/startup/FirstFrameProbe.h"
 
@@ -39,6 +43,7 @@ namespace {
 struct Start {
   double ms = 0;
   double residentMb = 0;
+  double cpuMs = 0;
 };
 
 std::vector<Start> ours;
@@ -77,8 +82,12 @@ std::optional<Start> launch(const QString& program, const QStringList& arguments
     if (at < 0 || out.indexOf('\n', at) < 0) continue;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
-    for (const QByteArray& field : line.split(' '))
-      if (field.startsWith("rss_kb=")) start = Start{ms, field.mid(7).toDouble() / 1024};
+    Start read{ms, -1, -1};
+    for (const QByteArray& field : line.split(' ')) {
+      if (field.startsWith("rss_kb=")) read.residentMb = field.mid(7).toDouble() / 1024;
+      if (field.startsWith("cpu_ms=")) read.cpuMs = field.mid(7).toDouble();
+    }
+    if (read.residentMb >= 0 && read.cpuMs >= 0) start = read;
   }
   if (!process.waitForFinished(5'000)) {
     process.kill();
@@ -110,6 +119,8 @@ void BM_FirstWindow(benchmark::State& state) {
   state.counters["bare_ms"] = bare.back().ms;
   state.counters["rss_mb"] = ours.back().residentMb;
   state.counters["bare_rss_mb"] = bare.back().residentMb;
+  state.counters["cpu_ms"] = ours.back().cpuMs;
+  state.counters["bare_cpu_ms"] = bare.back().cpuMs;
 }
 
 double median(std::vector<Start> starts, double Start::*field) {
@@ -173,6 +184,10 @@ int main(int argc, char** argv) {
   if (bareMs > 0 && bareMb > 0) {
     std::printf("first window ours/bare Qt: %.1f / %.1f ms, ratio %.2f\n", oursMs, bareMs,
                 oursMs / bareMs);
+    const double oursCpu = median(ours, &Start::cpuMs);
+    const double bareCpu = median(bare, &Start::cpuMs);
+    std::printf("first window cpu ours/bare Qt: %.1f / %.1f ms\n", oursCpu, bareCpu);
+    if (bareCpu > 0) std::printf("first window cpu ratio: %.2f\n", oursCpu / bareCpu);
     std::printf("resident memory ours/bare Qt at the first frame: %.1f / %.1f MB, ratio %.2f\n",
                 oursMb, bareMb, oursMb / bareMb);
   }

@@ -109,10 +109,12 @@ void ConversationListController::buildAllItems() {
   sortConversationItems(built);
   startHeadLoads(built);
   built = keepIdentity(std::move(built));
-  if (built == items_) return;
-  // A held order of another list must not come back over this one.
-  cancelDeferredReorder();
-  setItems(std::move(built));
+  if (built != items_) {
+    // A held order of another list must not come back over this one.
+    cancelDeferredReorder();
+    setItems(std::move(built));
+  }
+  if (hasConversations_.value()) answered_ = true;
 }
 
 ConversationItemPtr
@@ -234,6 +236,7 @@ void ConversationListController::rebuildItems(bool animate) {
   hasConversations_ = !paging_.pagedItems.isEmpty();
   startHeadLoads(list);
   applyItems(std::move(list), animate);
+  if (hasConversations_.value()) answered_ = true;
 }
 
 void ConversationListController::syncLatestActivity() {

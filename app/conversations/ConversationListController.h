@@ -118,6 +118,12 @@ public:
   QBindable<QString> bindableSearchText() { return &searchText_; }
   bool hasConversations() const { return hasConversations_.value(); }
   QBindable<bool> bindableHasConversations() { return &hasConversations_; }
+  // Set once the list is known: a conversation was found (stored or paged), or the first refresh
+  // ended with the service's answer (or its failure). Until then an empty list means "not known
+  // yet", not "no conversations": a store read on a new device finds none before the service
+  // has spoken.
+  bool hasAnswered() const { return answered_.value(); }
+  QBindable<bool> bindableHasAnswered() { return &answered_; }
   QSet<QString> favoriteSessionIds() const { return favoriteSessionIds_.value(); }
   QBindable<QSet<QString>> bindableFavoriteSessionIds() { return &favoriteSessionIds_; }
   // Raised when names or avatars may have changed (friends, profiles, agents).
@@ -351,6 +357,7 @@ private:
   ConversationItems items_;
   QProperty<QString> searchText_;
   QProperty<bool> hasConversations_{false};
+  QProperty<bool> answered_{false};
   QProperty<QSet<QString>> favoriteSessionIds_;
   QProperty<qint64> profileRevision_{0};
   ConversationPaging paging_;

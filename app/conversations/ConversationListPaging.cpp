@@ -158,6 +158,7 @@ core::Task<void> ConversationListController::refreshAll() {
     co_await std::move(backfill);
   }
   paging_.refreshing = false;
+  answered_ = true;
 }
 
 core::Task<void> ConversationListController::refreshAndReload() {

@@ -334,7 +334,7 @@ private Q_SLOTS:
     npm.chunks = QStringList{QStringLiteral("added 1 "), QStringLiteral("package\n")};
     if (exitCode != 0) npm.chunks.append(QStringLiteral("npm ERR! code EACCES\n"));
     f_->runner->answer(QStringLiteral("npm install -g yorb-connector"), npm);
-    f_->runner->answerExit(QStringLiteral("command -v yorb-connector"), 0);
+    f_->runner->answerExit(QStringLiteral("PATH yorb-connector"), 0);
     c().installLog = QStringLiteral("an earlier install");
     QStringList logs;
     const auto notifier = c().installLog.addNotifier([&] { logs << c().installLog.value(); });

@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 namespace {
 
 const QString kStart = QStringLiteral("yorb-connector start");
-const QString kWhich = QStringLiteral("command -v yorb-connector");
+const QString kWhich = QStringLiteral("PATH yorb-connector");
 const QString kInstall = QStringLiteral("npm install -g yorb-connector");
 
 // The panel's texts as keys with their parameters, over the connector's own.

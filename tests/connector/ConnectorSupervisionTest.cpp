@@ -17,7 +17,7 @@ using Json = nlohmann::json;
 namespace {
 
 const QString kStart = QStringLiteral("yorb-connector start");
-const QString kWhich = QStringLiteral("command -v yorb-connector");
+const QString kWhich = QStringLiteral("PATH yorb-connector");
 
 } // namespace
 
@@ -303,7 +303,6 @@ private Q_SLOTS:
     QTest::addColumn<bool>("installed");
     QTest::newRow("found") << 0 << false << true;
     QTest::newRow("not found") << 1 << false << false;
-    QTest::newRow("check timed out") << 0 << true << false;
   }
   void checkInstalled() {
     QFETCH(int, exitCode);

@@ -76,6 +76,78 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), goneWithinMs);
   }
 
+  // The look-up reads the environment the children get: PATH, then the user's program folders
+  // and npm's global prefix, which a login shell's profile adds; only an executable file counts.
+  void findProgramSearchesThePath_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder"); // where the files lie, below a fresh home
+    QTest::addColumn<QString>("path");   // PATH, "~" standing for that home
+    QTest::addColumn<QString>("npmrc");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("on PATH") << "yorb-tool"
+                             << "tools"
+                             << "/nonexistent:~/tools"
+                             << "" << true;
+    QTest::newRow("not executable") << "yorb-plain"
+                                    << "tools"
+                                    << "~/tools"
+                                    << "" << false;
+    QTest::newRow("elsewhere") << "yorb-tool"
+                               << "tools"
+                               << "/nonexistent"
+                               << "" << false;
+    QTest::newRow("missing") << "yorb-no-such-program"
+                             << "tools"
+                             << "~/tools"
+                             << "" << false;
+    QTest::newRow("home bin") << "yorb-tool"
+                              << "bin"
+                              << "/nonexistent"
+                              << "" << true;
+    QTest::newRow("npm prefix") << "yorb-tool"
+                                << "npm-global/bin"
+                                << "/nonexistent"
+                                << "registry=http://127.0.0.1:9/\nprefix = ~/npm-global\n"
+                                << true;
+    QTest::newRow("nvm version") << "yorb-tool"
+                                 << ".nvm/versions/node/v20.11.0/bin"
+                                 << "/nonexistent"
+                                 << "" << true;
+  }
+  void findProgramSearchesThePath() {
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QFETCH(QString, npmrc);
+    QFETCH(bool, found);
+    QTemporaryDir home;
+    const QString at = home.filePath(folder);
+    QVERIFY(QDir().mkpath(at));
+    for (const char* file : {"yorb-tool", "yorb-plain"}) {
+      QFile f(at + u'/' + QLatin1String(file));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("#!/bin/sh\n");
+    }
+    QVERIFY(QFile::setPermissions(at + QStringLiteral("/yorb-tool"),
+                                  QFile::ReadOwner | QFile::ExeOwner));
+    if (!npmrc.isEmpty()) {
+      QFile f(home.filePath(QStringLiteral(".npmrc")));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(npmrc.toUtf8());
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("PATH"), path.replace(u'~', home.path()));
+    SystemProcessRunner runner(env);
+    QCOMPARE(runner.findProgram(name), found ? at + u'/' + name : QString());
+  }
+
+  // With no PATH and no home nothing is found, not even what the system's default folders hold.
+  void findProgramWithoutPath() {
+    SystemProcessRunner runner{QProcessEnvironment()};
+    QCOMPARE(runner.findProgram(QStringLiteral("sh")), QString());
+  }
+
   void streamsChunksInOrder() {
     QStringList chunks;
     const auto outcome = finish(

@@ -137,9 +137,9 @@ private Q_SLOTS:
   void startRunsOnlyTheConnectorsProcesses_data() {
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("not installed") << false << QStringList{"command -v yorb-connector"};
+    QTest::newRow("not installed") << false << QStringList{"PATH yorb-connector"};
     QTest::newRow("installed") << true
-                               << QStringList{"command -v yorb-connector", "yorb-connector start"};
+                               << QStringList{"PATH yorb-connector", "yorb-connector start"};
   }
   void startRunsOnlyTheConnectorsProcesses() {
     QFETCH(bool, installed);
@@ -161,7 +161,7 @@ private Q_SLOTS:
       http::setRegionEndpoints(region, {nowhere, {}});
 
     auto runner = std::make_shared<test::FakeProcessRunner>(*app_.clock);
-    runner->answerExit(QStringLiteral("command -v yorb-connector"), installed ? 0 : 1);
+    runner->answerExit(QStringLiteral("PATH yorb-connector"), installed ? 0 : 1);
     runner->answerExit(QStringLiteral("node --version"), 0, QStringLiteral("v20.11.1\n"));
     runner->answerExit(QStringLiteral("npm --version"), 0, QStringLiteral("10.2.4\n"));
     runner->answerExit(QStringLiteral("yorb-connector start"), 1, {}, QStringLiteral("scripted"));

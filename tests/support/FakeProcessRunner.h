@@ -12,7 +12,8 @@
 namespace yorb::test {
 
 // Answers "bash -lc <command>" by the command, anything else by "program arg…". A command
-// without an answer exits 127, as on a machine without it.
+// without an answer exits 127, as on a machine without it. A look-up of a program in PATH is
+// the command "PATH <name>": an answer that exits 0 finds it (at its output, when it has one).
 class FakeProcessRunner : public connector::ProcessRunner {
 public:
   struct Answer {
@@ -46,6 +47,16 @@ public:
                                                int timeoutMs,
                                                connector::ProcessOutputSink onOutput) override {
     return respond(key(program, arguments), timeoutMs, std::move(onOutput));
+  }
+
+  QString findProgram(const QString& name) override {
+    const QString command = QStringLiteral("PATH ") + name;
+    calls.append(command);
+    const auto it = answers_.constFind(command);
+    if (it == answers_.cend() || it->exitCode != 0 || it->timeout || !it->failure.isEmpty())
+      return QString();
+    const QString at = it->out.trimmed();
+    return at.isEmpty() ? QStringLiteral("/usr/local/bin/") + name : at;
   }
 
   QStringList calls;

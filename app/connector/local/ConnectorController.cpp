@@ -272,8 +272,7 @@ core::Task<bool> ConnectorController::startConnector() {
 
 core::Task<void> ConnectorController::checkInstalled() {
   co_await core::bindTo(this);
-  const ProcessOutcome outcome = co_await runShell(QStringLiteral("command -v yorb-connector"));
-  installed = outcome.ok() && outcome.value().exitCode == 0;
+  installed = !runner_->findProgram(QStringLiteral("yorb-connector")).isEmpty();
   installedKnown_ = true;
   if (!installed.value()) version = QString();
 }

@@ -75,7 +75,7 @@ public:
 
   // --- observable state ---
   core::Observable<bool> running{false};   // the last health reply said "ok"
-  core::Observable<bool> installed{false}; // the login shell finds "yorb-connector"
+  core::Observable<bool> installed{false}; // "yorb-connector" is found in PATH
   core::Observable<QString> version;       // canonical version of the running connector
   core::Observable<QString> latestVersion; // newest version known
   core::ObservableList<json::Json> agents; // objects, from the last health reply

@@ -23,9 +23,9 @@ bool usable(const QString& text) {
          !url.host().isEmpty();
 }
 
-// The last `registry = …` of an npmrc (an ini file; ";" and "#" start comments); scoped
-// registries ("@scope:registry") are not the package's.
-QString registryInNpmrc(const QString& path) {
+// The last `key = …` of an npmrc (an ini file; ";" and "#" start comments); for the registry,
+// scoped registries ("@scope:registry") are not the package's.
+QString valueInNpmrc(const QString& path, QStringView key) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
   QString found;
@@ -33,7 +33,7 @@ QString registryInNpmrc(const QString& path) {
     const QString line = QString::fromUtf8(raw).trimmed();
     if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
     const qsizetype equals = line.indexOf(u'=');
-    if (equals <= 0 || line.left(equals).trimmed() != u"registry") continue;
+    if (equals <= 0 || line.left(equals).trimmed() != key) continue;
     QString value = line.mid(equals + 1).trimmed();
     if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
         value.back() == value.front())
@@ -41,6 +41,13 @@ QString registryInNpmrc(const QString& path) {
     found = value;
   }
   return found;
+}
+
+QString userNpmrc(const QProcessEnvironment& environment) {
+  const QString userConfig = variable(environment, QStringLiteral("npm_config_userconfig"));
+  if (!userConfig.isEmpty() || environment.value(QStringLiteral("HOME")).isEmpty())
+    return userConfig;
+  return environment.value(QStringLiteral("HOME")) + QStringLiteral("/.npmrc");
 }
 
 } // namespace
@@ -51,12 +58,10 @@ QString npmRegistryWithSlash(QString url) {
 }
 
 QString configuredNpmRegistry(const QProcessEnvironment& environment) {
-  QString userConfig = variable(environment, QStringLiteral("npm_config_userconfig"));
-  if (userConfig.isEmpty() && !environment.value(QStringLiteral("HOME")).isEmpty())
-    userConfig = environment.value(QStringLiteral("HOME")) + QStringLiteral("/.npmrc");
+  const QString userConfig = userNpmrc(environment);
   const QString candidates[] = {
       variable(environment, QStringLiteral("npm_config_registry")),
-      userConfig.isEmpty() ? QString() : registryInNpmrc(userConfig),
+      userConfig.isEmpty() ? QString() : valueInNpmrc(userConfig, u"registry"),
       QString::fromUtf8(YORB_NPM_REGISTRY_URL),
   };
   for (const QString& candidate : candidates) {
@@ -64,6 +69,19 @@ QString configuredNpmRegistry(const QProcessEnvironment& environment) {
     if (usable(trimmed)) return npmRegistryWithSlash(trimmed);
   }
   return {};
+}
+
+QString configuredNpmGlobalBin(const QProcessEnvironment& environment) {
+  QString prefix = variable(environment, QStringLiteral("npm_config_prefix")).trimmed();
+  if (prefix.isEmpty()) {
+    const QString userConfig = userNpmrc(environment);
+    if (!userConfig.isEmpty()) prefix = valueInNpmrc(userConfig, u"prefix").trimmed();
+  }
+  if (prefix.startsWith(QStringLiteral("~/")) &&
+      !environment.value(QStringLiteral("HOME")).isEmpty())
+    prefix = environment.value(QStringLiteral("HOME")) + prefix.mid(1);
+  if (prefix.isEmpty() || !prefix.startsWith(u'/')) return {};
+  return prefix + QStringLiteral("/bin");
 }
 
 } // namespace yorb::connector

@@ -16,4 +16,10 @@ QString npmRegistryWithSlash(QString url);
 // default (YORB_NPM_REGISTRY_URL). Empty when none of them names an http(s) URL.
 QString configuredNpmRegistry(const QProcessEnvironment& environment);
 
+// The folder where `npm install -g` puts programs when the user's configuration moved npm's
+// global prefix: "<prefix>/bin" of the `npm_config_prefix` variable (either case), else of the
+// `prefix` of the user's npmrc ("~/" is the home folder). Empty when neither names an absolute
+// folder (npm's own default prefix is then on PATH, as its installation put it there).
+QString configuredNpmGlobalBin(const QProcessEnvironment& environment);
+
 } // namespace yorb::connector

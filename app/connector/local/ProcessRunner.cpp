@@ -1,8 +1,11 @@
 #include "connector/local/ProcessRunner.h"
 
+#include "connector/local/NpmRegistryConfig.h"
 #include "connector/local/ProcessRun.h"
 #include "core/async/Awaiters.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace yorb::connector {
@@ -100,6 +103,29 @@ core::Task<ProcessOutcome> SystemProcessRunner::run(QString program, QStringList
 core::Task<ProcessOutcome> SystemProcessRunner::stream(QString program, QStringList arguments,
                                                        int timeoutMs, ProcessOutputSink onOutput) {
   return execute(std::move(program), std::move(arguments), timeoutMs, std::move(onOutput));
+}
+
+QString SystemProcessRunner::findProgram(const QString& name) {
+  // The environment the children get, so that what is found here is what a start runs.
+  const QProcessEnvironment env = environment_.value_or(QProcessEnvironment::systemEnvironment());
+  QStringList directories =
+      env.value(QStringLiteral("PATH")).split(QDir::listSeparator(), Qt::SkipEmptyParts);
+  // What a login shell's profile usually adds for the user, which a program started from the
+  // desktop does not inherit.
+  const QString home = env.value(QStringLiteral("HOME"));
+  if (!home.isEmpty())
+    directories << home + QStringLiteral("/bin") << home + QStringLiteral("/.local/bin");
+  if (const QString npmBin = configuredNpmGlobalBin(env); !npmBin.isEmpty()) directories << npmBin;
+  // Node.js versions installed with nvm, whose global programs only its shell script puts on PATH.
+  QString nvm = env.value(QStringLiteral("NVM_DIR"));
+  if (nvm.isEmpty() && !home.isEmpty()) nvm = home + QStringLiteral("/.nvm");
+  if (!nvm.isEmpty())
+    for (const QString& version :
+         QDir(nvm + QStringLiteral("/versions/node")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      directories << nvm + QStringLiteral("/versions/node/") + version + QStringLiteral("/bin");
+  // An empty list would make the look-up search the system's default folders.
+  if (directories.isEmpty()) return QString();
+  return QStandardPaths::findExecutable(name, directories);
 }
 
 core::Task<ProcessOutcome> SystemProcessRunner::execute(QString program, QStringList arguments,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Child processes the connector controller runs: shell checks ("bash -lc …"), a program run
-// directly ("which brew"), and long install commands whose output streams while they run.
+// Child processes the connector controller runs: shell commands ("bash -lc …"), a program run
+// directly ("which brew"), long install commands whose output streams while they run, and the
+// look-up of a program in PATH.
 
 #include "core/async/Outcome.h"
 #include "core/async/Task.h"
@@ -40,6 +41,11 @@ public:
   // stay empty).
   virtual core::Task<ProcessOutcome> stream(QString program, QStringList arguments, int timeoutMs,
                                             ProcessOutputSink onOutput) = 0;
+
+  // The absolute path of the executable `name` in the folders of PATH, then in the user's own
+  // program folders, npm's configured global one and those of nvm's Node.js versions; empty
+  // when none has it. Runs no process: a login shell costs more than the whole look-up.
+  virtual QString findProgram(const QString& name) = 0;
 };
 
 // The runner of the real machine, on QProcess, in the application's environment (or the one
@@ -53,6 +59,7 @@ public:
   core::Task<ProcessOutcome> run(QString program, QStringList arguments, int timeoutMs) override;
   core::Task<ProcessOutcome> stream(QString program, QStringList arguments, int timeoutMs,
                                     ProcessOutputSink onOutput) override;
+  QString findProgram(const QString& name) override;
 
 private:
   core::Task<ProcessOutcome> execute(QString program, QStringList arguments, int timeoutMs,

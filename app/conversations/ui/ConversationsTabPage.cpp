@@ -188,6 +188,8 @@ ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::
           &ConversationsTabPage::onItemsChanged);
   notifiers_.push_back(
       controller_.bindableHasConversations().addNotifier([this] { updateEmptyState(); }));
+  notifiers_.push_back(
+      controller_.bindableHasAnswered().addNotifier([this] { updateEmptyState(); }));
 
   // Names, previews and markers the built tiles show, read again once per turn of the loop.
   auto* refresh = new QTimer(this);
@@ -355,7 +357,8 @@ bool ConversationsTabPage::showsEmptyState() const {
 void ConversationsTabPage::updateEmptyState() {
   const bool none = controller_.items().isEmpty();
   const bool noAgents = hooks_.hasNoAgents && hooks_.hasNoAgents();
-  empty_->setVisible(none);
+  // Until the list is known the area stays blank: "no conversations" would be a guess.
+  empty_->setVisible(none && controller_.hasAnswered());
   list_->setVisible(!none);
   if (quickEntry_) quickEntry_->setVisible(!none && noAgents);
   if (!none) return;

@@ -32,7 +32,7 @@ using Json = nlohmann::json;
 namespace {
 
 const QString kStart = QStringLiteral("yorb-connector start");
-const QString kWhich = QStringLiteral("command -v yorb-connector");
+const QString kWhich = QStringLiteral("PATH yorb-connector");
 const Json kOffer{{"upgrade", {{"available", true}, {"release", {{"version", "3.17.1"}}}}}};
 
 struct PageWindow {

@@ -150,6 +150,62 @@ private Q_SLOTS:
     im_ = nullptr;
   }
 
+  // Just signed in on a device that stores nothing yet, the tab draws no "no conversations"
+  // before the service's first conversation page has answered: with conversations it goes
+  // straight to the list, without any it shows the empty state once the page said so.
+  void emptyStateWaitsForTheFirstAnswer_data() {
+    QTest::addColumn<bool>("withConversations");
+    QTest::newRow("conversations") << true;
+    QTest::newRow("none") << false;
+  }
+  void emptyStateWaitsForTheFirstAnswer() {
+    QFETCH(bool, withConversations);
+    if (!withConversations) {
+      chat_.stop();
+      Json doc = Json::parse(seed().toStdString());
+      for (Json& account : doc["accounts"])
+        if (account["id"] == "1001") account["sessions"] = Json::array();
+      startOn(QByteArray::fromStdString(doc.dump()));
+    }
+    QVERIFY(awaitTask(LocalDb::switchUser(DevService::alice().id)));
+    QVERIFY(awaitTask(LocalDb::recreateSchema()));
+    QVERIFY(svc_->failNext(QStringLiteral("/sessions/conversations"), Json{{"delay_ms", 600}}));
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+
+    struct EmptyPaints : QObject {
+      ConversationListController* list = nullptr;
+      int before = 0; // painted while no page had answered
+      int after = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++(list->paging().serverPaging ? after : before);
+        return false;
+      }
+    } paints;
+    startup::HomeShellPage shell(*chat_.registry);
+    auto* tab = shell.findChild<ConversationsTabPage*>();
+    QVERIFY(tab);
+    paints.list = chat_.registry->find<ConversationListController>();
+    QWidget* empty = tab->findChild<QWidget*>(QStringLiteral("conversationsEmpty"));
+    QVERIFY(paints.list && empty);
+    empty->installEventFilter(&paints);
+    shell.resize(1280, 800);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    im_->reconnectIfConfigured();
+    QTRY_VERIFY_WITH_TIMEOUT(paints.list->paging().serverPaging, 10000);
+    if (withConversations) {
+      QTRY_COMPARE_WITH_TIMEOUT(tab->list()->items().size(), qsizetype(3), 10000);
+      QTRY_VERIFY(tab->list()->isVisible());
+      QVERIFY(!tab->showsEmptyState());
+    } else {
+      QTRY_VERIFY(tab->showsEmptyState());
+      QTRY_VERIFY(paints.after > 0);
+    }
+    QCOMPARE(paints.before, 0);
+  }
+
   void signedInShellListsAndMovesConversations() {
     const auto login =
         awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));

@@ -341,6 +341,9 @@ private Q_SLOTS:
   void emptyStatesAndSearchField() {
     TabFixture f({});
     f.show();
+    // Nothing is known before the first refresh has ended: no claim that there is nothing.
+    QVERIFY(!f.page->showsEmptyState());
+    QVERIFY(finish(f.h.list->refreshAll()));
     QVERIFY(f.page->showsEmptyState());
     auto* text = f.page->findChild<QLabel*>(QStringLiteral("conversationsEmptyText"));
     QCOMPARE(text->text(), QStringLiteral("conversations_empty"));
