@@ -1,10 +1,12 @@
 // The chat page's message list over a stored conversation of 5 000 mixed messages (short and
 // long texts, Markdown with code and tables, card links, images): the time from entering to the
-// first painted frame, and the time per frame while scrolling back through it, both with the
-// rich message bodies the rows host (layout, widget placement and paint, measured in-process).
-// A first pass scrolls over rows never seen (their bodies are built and measured once); a second
-// pass goes over the same rows again, which only moves and paints. The figures to read are
-// frame_ms, p95_frame_ms and over_8ms against the 8 ms budget (half a 60 Hz frame).
+// first painted frame, and the time per frame while scrolling through the whole of it, both with
+// the rich message bodies the rows host (layout, widget placement and paint, measured in-process).
+// The scroll goes from the newest message to the oldest (rows never seen: their bodies are built
+// and measured once) and back (rows seen before: bodies built again where they were let go), one
+// wheel click per frame, each frame repainted through the window's backing store. The figures to
+// read are the p95 and worst frame in thread CPU (which a busy machine does not stretch) and wall
+// time, against 5 ms of CPU and the 8 ms budget (half a 60 Hz frame), and the live widgets.
 #include "BenchChatSessionLink.h"
 #include "chat/ChatController.h"
 #include "chat/ui/ChatMessageListView.h"
@@ -17,10 +19,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace yorb;
@@ -30,8 +35,8 @@ namespace {
 constexpr int kMessages = 5000;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-constexpr int kScrollStep = 48;
-constexpr int kFrames = 400;
+// One wheel click: three steps of the list's 40 pixels.
+constexpr int kWheelStep = 120;
 
 using bench::NoSessionLink;
 
@@ -105,65 +110,102 @@ void BM_EnterToFirstFrame(benchmark::State& state) {
   settle();
 }
 
+qint64 threadCpuNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 struct FrameStats {
-  std::vector<qint64> ns;
-  void report(benchmark::State& state, const char* prefix) const {
-    if (ns.empty()) return;
-    std::vector<qint64> sorted = ns;
-    std::sort(sorted.begin(), sorted.end());
-    qint64 total = 0;
-    int over = 0;
-    for (qint64 v : ns) {
-      total += v;
-      if (v > 8000000) ++over;
-    }
-    const std::string p(prefix);
-    state.counters[p + "frame_ms"] = total / double(ns.size()) / 1e6;
-    state.counters[p + "p95_frame_ms"] = sorted[sorted.size() * 95 / 100] / 1e6;
-    state.counters[p + "worst_frame_ms"] = sorted.back() / 1e6;
-    state.counters[p + "over_8ms"] = over;
+  std::vector<qint64> wall;
+  std::vector<qint64> cpu;
+  static double p95Ms(std::vector<qint64> ns) {
+    if (ns.empty()) return 0;
+    std::sort(ns.begin(), ns.end());
+    return ns[std::min(ns.size() - 1, ns.size() * 95 / 100)] / 1e6;
+  }
+  static double worstMs(const std::vector<qint64>& ns) {
+    return ns.empty() ? 0 : *std::max_element(ns.begin(), ns.end()) / 1e6;
+  }
+  void report(benchmark::State& state, const std::string& p) const {
+    state.counters[p + "p95_frame_ms"] = p95Ms(wall);
+    state.counters[p + "worst_frame_ms"] = worstMs(wall);
+    state.counters[p + "cpu_p95_frame_ms"] = p95Ms(cpu);
+    state.counters[p + "cpu_worst_frame_ms"] = worstMs(cpu);
+    state.counters[p + "frames"] = double(wall.size());
+  }
+  void add(const FrameStats& other) {
+    wall.insert(wall.end(), other.wall.begin(), other.wall.end());
+    cpu.insert(cpu.end(), other.cpu.begin(), other.cpu.end());
   }
 };
 
-void BM_ScrollBackFrames(benchmark::State& state) {
-  HistoryFixture f;
-  QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  FrameStats fresh;
-  FrameStats again;
-  qint64 bodyLayouts = 0;
-  for (auto _ : state) {
-    chat::ChatMessageListView list(*f.controller);
-    list.resize(kWidth, kHeight);
-    list.show();
-    list.scrollToBottom();
-    list.viewport()->render(&frame);
-    settle();
-    QScrollBar* bar = list.verticalScrollBar();
-    const int bottom = bar->value();
-    for (FrameStats* stats : {&fresh, &again}) {
-      bar->setValue(bottom);
-      settle();
-      for (int k = 1; k <= kFrames; ++k) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(std::max(0, bottom - k * kScrollStep));
-        list.viewport()->render(&frame);
-        stats->ns.push_back(timer.nsecsElapsed());
-        // What the event loop does between frames (deleting evicted bodies, late measurements).
-        settle();
-      }
-    }
-    bodyLayouts = list.bodyLayoutCount();
+// Counts the frames the viewport really painted.
+class PaintCounter : public QObject {
+public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
   }
-  fresh.report(state, "new_rows_");
-  again.report(state, "");
-  state.counters["body_layouts"] = double(bodyLayouts);
+};
+
+// The whole history, bottom to top (rows never seen: built and measured) and back down (rows
+// seen before), one wheel click per frame. A frame is what the event loop does for a click: the
+// position moves, the window repaints through its backing store, evicted bodies are deleted.
+void BM_WholeHistoryScroll(benchmark::State& state) {
+  HistoryFixture f;
+  FrameStats up;
+  FrameStats down;
+  int liveWidgets = 0;
+  int paints = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    QWidget window;
+    window.resize(kWidth, kHeight);
+    auto* list = new chat::ChatMessageListView(*f.controller, &window);
+    list->setGeometry(window.rect());
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    window.show();
+    list->scrollToBottom();
+    settle();
+    QScrollBar* bar = list->verticalScrollBar();
+    auto frame = [&](int value, FrameStats& stats) {
+      const qint64 cpuStart = threadCpuNanoseconds();
+      QElapsedTimer timer;
+      timer.start();
+      bar->setValue(value);
+      settle();
+      stats.wall.push_back(timer.nsecsElapsed());
+      stats.cpu.push_back(threadCpuNanoseconds() - cpuStart);
+      if (++frames % 64 == 0)
+        liveWidgets = std::max(liveWidgets, int(window.findChildren<QWidget*>().size()));
+    };
+    while (bar->value() > 0)
+      frame(std::max(0, bar->value() - kWheelStep), up);
+    while (bar->value() < bar->maximum())
+      frame(std::min(bar->maximum(), bar->value() + kWheelStep), down);
+    paints = counter.paints;
+    liveWidgets = std::max(liveWidgets, int(window.findChildren<QWidget*>().size()));
+  }
+  up.report(state, "up_");
+  down.report(state, "down_");
+  FrameStats all = up;
+  all.add(down);
+  all.report(state, "");
+  state.counters["live_widgets"] = liveWidgets;
+  state.counters["painted_frames"] = paints;
+  std::printf("whole history scroll p95: %.2f ms cpu, %.2f ms wall, %d live widgets "
+              "(worst %.2f ms cpu, %.2f ms wall; %zu frames, %d painted)\n",
+              FrameStats::p95Ms(all.cpu), FrameStats::p95Ms(all.wall), liveWidgets,
+              FrameStats::worstMs(all.cpu), FrameStats::worstMs(all.wall), all.wall.size(), paints);
 }
 
 } // namespace
 
 BENCHMARK(BM_EnterToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ScrollBackFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WholeHistoryScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

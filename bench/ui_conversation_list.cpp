@@ -1,10 +1,12 @@
 // The conversations tab over 2 000 conversations: the time per frame while scrolling through the
 // whole list (only the tiles near the visible part are built), and the time to apply a reorder
-// that moves the last conversation to the top. Baseline: the same frames with every tile built
-// up front in one column (what building lazily saves). Read frame_ms against the 8 ms budget and
-// against the baseline's; p95_frame_ms and worst_frame_ms show the slow frames the mean hides.
-// The cpu_ counters are the same figures in the thread's own processor time, which a busy machine
-// does not stretch by running other work in the middle of a frame.
+// that moves the last conversation to the top at 200, 2 000 and 20 000 conversations (printed as
+// the median per size at the end; the work should follow the rows that moved, not the list).
+// Baseline: the same frames with every tile built up front in one column (what building lazily
+// saves). Read frame_ms against the 8 ms budget and against the baseline's; p95_frame_ms and
+// worst_frame_ms show the slow frames the mean hides. The cpu_ counters are the same figures in the
+// thread's own processor time, which a busy machine does not stretch by running other work in the
+// middle of a frame.
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
 #include "conversations/ui/AnimatedConversationList.h"
@@ -26,7 +28,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -38,10 +42,10 @@ constexpr int kConversations = 2000;
 constexpr int kScrollStep = 48;
 const QSize kWindow(1280, 800);
 
-QList<im::SessionModel> sessions() {
+QList<im::SessionModel> sessions(int count) {
   QList<im::SessionModel> out;
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  for (int i = 0; i < kConversations; ++i) {
+  for (int i = 0; i < count; ++i) {
     im::SessionModel m;
     m.sessionId = QStringLiteral("s%1").arg(i);
     if (i % 3 == 0) {
@@ -66,8 +70,8 @@ struct TabFixture {
   im::ImService im{im::ImService::Environment{.neighbours = &startup::wireChatService}};
   std::unique_ptr<conversations::ConversationListController> list;
 
-  TabFixture() {
-    im.sessionList().assign(sessions());
+  explicit TabFixture(int count = kConversations) {
+    im.sessionList().assign(sessions(count));
     list = std::make_unique<conversations::ConversationListController>(registry, im);
     list->onInit();
   }
@@ -125,8 +129,12 @@ void BM_ConversationsScrollFrames(benchmark::State& state) {
   state.counters["items"] = double(f.list->items().size());
 }
 
+// Median time of one reorder per list size, printed after the run.
+std::map<int, double> reorderMedianMs;
+
 void BM_ConversationsReorderToTop(benchmark::State& state) {
-  TabFixture f;
+  const int count = int(state.range(0));
+  TabFixture f(count);
   conversations::ConversationsTabPage page(f.registry, f.im, *f.list, nullptr, {});
   page.resize(kWindow);
   page.show();
@@ -135,10 +143,17 @@ void BM_ConversationsReorderToTop(benchmark::State& state) {
   conversations::ConversationItems moved = base;
   moved.move(moved.size() - 1, 0);
   bool flip = false;
+  std::vector<qint64> times;
   for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
     page.list()->setItems(flip ? base : moved);
+    times.push_back(timer.nsecsElapsed());
     flip = !flip;
   }
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) reorderMedianMs[count] = times[times.size() / 2] / 1e6;
+  state.counters["items"] = count;
 }
 
 // The baseline: all 2 000 tiles built in one column inside the scroll view.
@@ -171,7 +186,12 @@ BENCHMARK(BM_ConversationsScrollFrames)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_ConversationsReorderToTop)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ConversationsReorderToTop)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000);
 BENCHMARK(BM_BaselineAllTilesBuilt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
@@ -180,5 +200,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  for (const auto& [count, ms] : reorderMedianMs)
+    std::printf("reorder at %d conversations: %.3f ms\n", count, ms);
   return 0;
 }

@@ -81,6 +81,42 @@ private Q_SLOTS:
     QVERIFY(!state.heights.contains(QStringLiteral("gone")));
   }
 
+  // Every key in both versions is paired with its own row wherever it went; the rest is new or
+  // gone.
+  void rowsMatchByKey_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("same") << keys("a b c d") << keys("a b c d");
+    QTest::newRow("last to top") << keys("a b c d e") << keys("e a b c d");
+    QTest::newRow("top to last") << keys("a b c d e") << keys("b c d e a");
+    QTest::newRow("middle up") << keys("a b c d e f") << keys("a e b c d f");
+    QTest::newRow("swap ends") << keys("a b c d e") << keys("e b c d a");
+    QTest::newRow("reversed") << keys("a b c d e f g h i j k l") << keys("l k j i h g f e d c b a");
+    QTest::newRow("new and gone") << keys("a b c d") << keys("x a c y d");
+    QTest::newRow("all new") << keys("a b") << keys("c d e");
+    QTest::newRow("from empty") << QStringList() << keys("a b");
+    QTest::newRow("to empty") << keys("a b") << QStringList();
+    QStringList far;
+    QStringList farMoved;
+    for (int i = 0; i < 40; ++i)
+      far << QString::number(i);
+    farMoved = far;
+    farMoved.move(30, 2);
+    farMoved.move(5, 38);
+    QTest::newRow("far moves") << far << farMoved;
+  }
+  void rowsMatchByKey() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    const ConversationRowMatch m = matchConversationRows(before, after);
+    QCOMPARE(qsizetype(m.newRowOf.size()), before.size());
+    QCOMPARE(qsizetype(m.oldRowOf.size()), after.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+      QCOMPARE(m.newRowOf[std::size_t(i)], int(after.indexOf(before.at(i))));
+    for (qsizetype j = 0; j < after.size(); ++j)
+      QCOMPARE(m.oldRowOf[std::size_t(j)], int(before.indexOf(after.at(j))));
+  }
+
   void tileKeysAndHeights() {
     const QStringList groups = keys("p q");
     QCOMPARE(conversationTileKey(QStringLiteral("q")), QStringLiteral("conversation_tile:q"));

@@ -25,8 +25,9 @@ namespace yorb::chat {
 
 namespace {
 
-// Live bodies kept around the visible area; the oldest unused beyond this are deleted.
-constexpr int kMaxLiveBodies = 320;
+// Bodies of rows farther than this many viewport heights above or below the visible area are
+// deleted; their rows keep the measured height, so a body made again is not measured again.
+constexpr int kKeptScreens = 1;
 // Where the badges stand on the body's box.
 constexpr int kVisibleToTop = 4;
 constexpr int kVisibleToRight = 6;
@@ -60,7 +61,9 @@ MessageBubbleBody* ChatMessageListView::bodyAt(int messageIndex) const {
 bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
   const ChatMessageView& view = c_.messageView();
   if (row.index < 0 || row.index >= view.size()) return false;
+  bool fresh = false;
   if (!slot.body || slot.signature != row.signature) {
+    fresh = true;
     const im::MessageModel& m = view.messages.at(row.index);
     const ChatController::BubbleFlags flags = c_.bubbleFlagsAt(row.index);
     MessageBubbleBodyInputs in;
@@ -96,8 +99,9 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     } else {
       slot.body->update(std::move(in));
     }
+    // A row's content has one signature: a new content is a new row, not measured yet, while a
+    // body made again for a row measured before keeps its height.
     slot.signature = row.signature;
-    row.bodyWidth = -1;
   }
   if (row.showAvatar) {
     core::LetterAvatarConfig config;
@@ -123,17 +127,27 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
   slot.body->setBadgeRoom(core::Mirror(0, isRightToLeft()).margins(badgeRoom(row)),
                           badgeBoxWidth(row));
   const int column = row.column();
+  const int heightBefore = row.height;
+  bool measured = true;
+  // The body caps its box at 80 % of the window; set it before measuring or placing.
+  const auto capBox = [this, &slot] {
+    const QWidget* top = window();
+    slot.body->setBoxMaximumWidth(int(0.8 * (top ? top->width() : width())));
+  };
   if (row.bodyWidth == row.width) {
     // Already measured at this width: only a change of what it shows (a layout request of a
     // body) moves the height, so scrolling measures nothing.
-    if (!remeasuring_) return false;
-    const int h = measuredHeight(slot.body, column);
-    if (h == row.bodyHeight) return false;
-    row.bodyHeight = h;
+    if (fresh) {
+      capBox();
+      measured = false;
+    } else {
+      if (!remeasuring_) return false;
+      const int h = measuredHeight(slot.body, column);
+      if (h == row.bodyHeight) return false;
+      row.bodyHeight = h;
+    }
   } else {
-    // The body caps its box at 80 % of the window; set it before measuring.
-    const QWidget* top = window();
-    slot.body->setBoxMaximumWidth(int(0.8 * (top ? top->width() : width())));
+    capBox();
     row.bodyHeight = measuredHeight(slot.body, column);
     row.bodyWidth = row.width;
     ++bodyLayoutCount_;
@@ -155,7 +169,8 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
                   : QRectF(row.columnLeft(), row.headerHeight, column, row.bodyHeight);
   placeBadges(row, slot, box);
   finishBubbleHeight(row);
-  return true;
+  // A body made again at its known height moves no row.
+  return measured || row.height != heightBefore;
 }
 
 QMargins ChatMessageListView::badgeRoom(const Row& row) const {
@@ -290,28 +305,28 @@ void ChatMessageListView::placeBodies() {
 }
 
 void ChatMessageListView::evictBodies() {
-  // Rows no longer in the list lose their widgets at once; beyond the cap the least recently
-  // used go.
+  // Rows no longer in the list lose their widgets at once, and so do rows far from view: a few
+  // screens of bodies stay live wherever the list stands.
+  const int offset = verticalScrollBar()->value();
+  const int kept = kKeptScreens * viewport()->height();
+  const int from = offset - kept;
+  const int to = offset + viewport()->height() + kept;
   for (auto it = bodies_.begin(); it != bodies_.end();) {
-    if (!cache_.contains(it.key())) {
+    bool drop = false;
+    if ((*it)->lastUse != placeTick_) {
+      const auto row = cache_.constFind(it.key());
+      // The history row comes first, so a message's row stands one after its index.
+      const std::size_t at = row == cache_.cend() ? rows_.size() : std::size_t((*row)->index + 1);
+      drop = at >= rows_.size() || rows_[at] != *row || tops_[at] + (*row)->height < from ||
+             tops_[at] > to;
+    }
+    if (drop) {
       if ((*it)->body) (*it)->body->deleteLater();
       if ((*it)->avatar) (*it)->avatar->deleteLater();
       it = bodies_.erase(it);
     } else {
       ++it;
     }
-  }
-  if (bodies_.size() <= kMaxLiveBodies) return;
-  std::vector<std::pair<qint64, QString>> ages;
-  ages.reserve(std::size_t(bodies_.size()));
-  for (auto it = bodies_.cbegin(); it != bodies_.cend(); ++it)
-    if ((*it)->lastUse != placeTick_) ages.emplace_back((*it)->lastUse, it.key());
-  std::sort(ages.begin(), ages.end());
-  const qsizetype excess = bodies_.size() - kMaxLiveBodies;
-  for (qsizetype k = 0; k < excess && k < qsizetype(ages.size()); ++k) {
-    const auto slot = bodies_.take(ages[std::size_t(k)].second);
-    if (slot->body) slot->body->deleteLater();
-    if (slot->avatar) slot->avatar->deleteLater();
   }
 }
 

@@ -35,48 +35,52 @@ QSize AnimatedConversationList::sizeHint() const {
 }
 
 void AnimatedConversationList::recomputeTops() {
-  tops_.assign(std::size_t(items_.size()) + 1, 0);
+  tops_.resize(heights_.size() + 1);
   qreal top = 0;
-  for (qsizetype i = 0; i < items_.size(); ++i) {
-    tops_[std::size_t(i)] = top;
-    top += moves_.heights.value(items_.at(i)->key, kUnmeasuredTileHeight);
+  for (std::size_t i = 0; i < heights_.size(); ++i) {
+    tops_[i] = top;
+    top += heights_[i];
   }
   tops_.back() = top;
 }
 
 void AnimatedConversationList::setItems(const ConversationItems& items) {
-  QStringList oldKeys;
-  oldKeys.reserve(items_.size());
-  for (const auto& item : std::as_const(items_))
-    oldKeys << item->key;
-  QStringList newKeys;
-  newKeys.reserve(items.size());
-  for (const auto& item : items)
-    newKeys << item->key;
-  if (!oldKeys.isEmpty() && !newKeys.isEmpty()) {
-    computeConversationMoves(oldKeys, newKeys, moves_);
+  // A reorder touches the rows that moved; the rest is plain arrays.
+  const ConversationRowMatch match = matchConversationRows(items_, items);
+  std::vector<qreal> heights(std::size_t(items.size()));
+  for (std::size_t j = 0; j < heights.size(); ++j) {
+    const int old = match.oldRowOf[j];
+    heights[j] = old >= 0
+                     ? heights_[std::size_t(old)]
+                     : moves_.heights.value(items.at(qsizetype(j))->key, kUnmeasuredTileHeight);
+  }
+  const ConversationItems oldItems = items_;
+  const std::vector<qreal> oldTops = std::move(tops_);
+  items_ = items;
+  heights_ = std::move(heights);
+  recomputeTops();
+  if (!oldItems.isEmpty() && !items_.isEmpty()) {
+    computeConversationMoves(
+        match, [&](qsizetype i) -> const QString& { return oldItems.at(i)->key; }, oldTops,
+        [this](qsizetype j) -> const QString& { return items_.at(j)->key; }, tops_, moves_);
   } else {
     // Nothing moves; only what the new list lacks is forgotten.
     ConversationMoveState kept;
-    for (const QString& key : std::as_const(newKeys))
-      if (moves_.heights.contains(key)) kept.heights.insert(key, moves_.heights.value(key));
+    for (const auto& item : std::as_const(items_))
+      if (moves_.heights.contains(item->key))
+        kept.heights.insert(item->key, moves_.heights.value(item->key));
     moves_ = kept;
   }
-  items_ = items;
-  index_.clear();
-  index_.reserve(items_.size());
-  for (qsizetype i = 0; i < items_.size(); ++i)
-    index_.insert(items_.at(i)->key, int(i));
-  recomputeTops();
 
   for (auto it = built_.begin(); it != built_.end();) {
-    const auto at = index_.constFind(it.key());
-    if (at == index_.constEnd()) {
+    const int row = match.newRowOf[std::size_t(it->row)];
+    if (row < 0) {
       release(*it);
       it = built_.erase(it);
       continue;
     }
-    it->tile->setItem(items_.at(*at));
+    it->row = row;
+    it->tile->setItem(items_.at(row));
     it->slide->update(moves_.offsets.value(it.key(), 0), moves_.counters.value(it.key(), 0),
                       moves_.stayAtTop.contains(it.key()));
     ++it;
@@ -110,8 +114,12 @@ ConversationTileSlide* AnimatedConversationList::slideOf(const QString& key) con
 }
 
 qreal AnimatedConversationList::tileTop(const QString& key) const {
-  const auto at = index_.constFind(key);
-  return at == index_.constEnd() ? 0 : tops_[std::size_t(*at)];
+  const auto it = built_.constFind(key);
+  if (it != built_.constEnd()) return tops_[std::size_t(it->row)];
+  // Asked for once per jump, not per change: a walk is enough.
+  for (qsizetype i = 0; i < items_.size(); ++i)
+    if (items_.at(i)->key == key) return tops_[std::size_t(i)];
+  return 0;
 }
 
 void AnimatedConversationList::refreshTiles() {
@@ -128,11 +136,9 @@ QPair<qreal, qreal> AnimatedConversationList::visibleRange() const {
   return {top, top + area_->viewport()->height()};
 }
 
-void AnimatedConversationList::place(const QString& key, const Built& built) {
-  const auto at = index_.constFind(key);
-  if (at == index_.constEnd()) return;
-  const qreal top = tops_[std::size_t(*at)];
-  const qreal h = tops_[std::size_t(*at) + 1] - top;
+void AnimatedConversationList::place(const Built& built) {
+  const qreal top = tops_[std::size_t(built.row)];
+  const qreal h = tops_[std::size_t(built.row) + 1] - top;
   // Painted moved by the slide; the places of the others do not change.
   built.tile->setGeometry(0, int(std::round(top + built.slide->offset())), width(),
                           int(std::round(h)));
@@ -146,8 +152,8 @@ void AnimatedConversationList::updateBuiltTiles() {
   const qreal to = viewBottom + kBuildMargin;
   // Drop the tiles that left the built part (unless still sliding through it).
   for (auto it = built_.begin(); it != built_.end();) {
-    const int i = index_.value(it.key());
-    const bool outside = tops_[std::size_t(i) + 1] < from || tops_[std::size_t(i)] > to;
+    const auto i = std::size_t(it->row);
+    const bool outside = tops_[i + 1] < from || tops_[i] > to;
     if (outside && !it->slide->isRunning()) {
       release(*it);
       it = built_.erase(it);
@@ -175,29 +181,31 @@ void AnimatedConversationList::updateBuiltTiles() {
       ConversationTile* tile = b.tile;
       connect(b.slide, &ConversationTileSlide::offsetChanged, tile, [this, key] {
         const auto found = built_.constFind(key);
-        if (found != built_.constEnd()) place(key, *found);
+        if (found != built_.constEnd()) place(*found);
       });
       tile->setItem(items_.at(i));
       const qreal measured = tile->sizeHint().height();
       if (std::abs(moves_.heights.value(key, kUnmeasuredTileHeight) - measured) >= 0.5)
         remeasured = true;
       recordConversationTileHeight(moves_, key, measured);
+      heights_[std::size_t(i)] = moves_.heights.value(key);
+      b.row = i;
       it = built_.insert(key, b);
       tile->show();
     }
-    place(key, *it);
+    place(*it);
   }
   if (remeasured) {
     recomputeTops();
     setFixedHeight(int(std::ceil(tops_.back())));
-    for (auto b = built_.cbegin(); b != built_.cend(); ++b)
-      place(b.key(), *b);
+    for (const Built& b : std::as_const(built_))
+      place(b);
   }
 }
 
 void AnimatedConversationList::resizeEvent(QResizeEvent*) {
-  for (auto it = built_.cbegin(); it != built_.cend(); ++it)
-    place(it.key(), *it);
+  for (const Built& b : std::as_const(built_))
+    place(b);
   updateBuiltTiles();
 }
 

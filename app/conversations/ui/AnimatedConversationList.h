@@ -67,17 +67,18 @@ private:
   struct Built {
     ConversationTile* tile = nullptr;
     ConversationTileSlide* slide = nullptr;
+    int row = 0; // of the item it shows
   };
   void recomputeTops();
-  void place(const QString& key, const Built& built);
+  void place(const Built& built);
   void release(const Built& built);
   QPair<qreal, qreal> visibleRange() const;
 
   TileBuilder builder_;
   QPointer<QScrollArea> area_;
   ConversationItems items_;
-  QHash<QString, int> index_;
-  std::vector<qreal> tops_; // per item, plus the total height at the end
+  std::vector<qreal> heights_; // per item, as moves_.heights holds them
+  std::vector<qreal> tops_;    // per item, plus the total height at the end
   ConversationMoveState moves_;
   QHash<QString, Built> built_;
   std::vector<Built> spare_;

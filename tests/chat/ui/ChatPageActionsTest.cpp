@@ -453,6 +453,43 @@ private Q_SLOTS:
     QVERIFY(first->geometry().bottom() < list->viewport()->height());
   }
 
+  // However far the reader scrolls, only the rows about the visible area keep live bodies: the
+  // ones passed on the way are let go, and coming back builds them again without measuring.
+  void bodiesPassedOnTheWayAreLetGo() {
+    openWith(300);
+    chat::ChatPage page(*f_->c);
+    shown(page);
+    chat::ChatMessageListView* list = page.messageList();
+    QScrollBar* bar = list->verticalScrollBar();
+    const auto& messages = f_->c->messageView().messages;
+    const auto liveFarFromView = [&] {
+      const int h = list->viewport()->height();
+      QStringList far;
+      for (int i = 0; i < messages.size(); ++i) {
+        if (!list->bodyAt(i)) continue;
+        const auto extent = list->messageRowExtent(im::messageIdentityKey(messages.at(i)));
+        if (!extent || extent->bottom() < bar->value() - 2 * h ||
+            extent->top() > bar->value() + 3 * h)
+          far << QString::number(i);
+      }
+      return far;
+    };
+    while (bar->value() > 0) {
+      bar->setValue(bar->value() - 120);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(list->bodyAt(0));
+    QCOMPARE(liveFarFromView(), QStringList());
+    const qint64 measured = list->bodyLayoutCount();
+    while (bar->value() < bar->maximum()) {
+      bar->setValue(bar->value() + 120);
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(liveFarFromView(), QStringList());
+    QVERIFY(list->bodyAt(299));
+    QCOMPARE(list->bodyLayoutCount(), measured);
+  }
+
   void badgesOnRestrictedAndAuditedMessages() {
     f_->user = auth::AuthUser{};
     f_->user->id = QStringLiteral("1001");
