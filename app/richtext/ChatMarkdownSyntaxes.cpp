@@ -2,6 +2,7 @@
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "richtext/ChatMathLines.h"
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
@@ -11,12 +12,6 @@ namespace yorb::richtext {
 using text::EcmaRegex;
 
 namespace {
-
-// A cheap test before the patterns: most lines hold none of the markers.
-bool startsAfterSpace(QStringView line, QStringView marker) {
-  const QStringView rest = text::trimStartView(line);
-  return !rest.isEmpty() && rest[0] == marker[0] && rest.startsWith(marker);
-}
 
 // ECMAScript's "\s": white space and line terminators.
 bool isPatternSpace(char16_t c) {
@@ -46,12 +41,15 @@ bool mediaNameAt(QStringView s, qsizetype pos, bool video) {
   return !(mdtext::isAsciiAlnum(c) || c == u'_');
 }
 
-// The first "</audio" + white space + ">" (or the video one) at or after `from`, or -1.
+// The first "</audio" + white space + ">" (or the video one) at or after `from`, or -1. Found
+// through its "<", which nothing else folds to, as a case-insensitive search of the whole needle
+// would find it, but without folding every character of a long text.
 qsizetype closingTagFrom(QStringView s, qsizetype from, bool video) {
-  const QStringView needle = video ? QStringView(u"</video") : QStringView(u"</audio");
-  for (qsizetype at = s.indexOf(needle, from, Qt::CaseInsensitive); at >= 0;
-       at = s.indexOf(needle, at + 1, Qt::CaseInsensitive)) {
-    qsizetype j = at + needle.size();
+  for (qsizetype at = s.indexOf(u'<', from); at >= 0 && at + 7 <= s.size();
+       at = s.indexOf(u'<', at + 1)) {
+    if (s[at + 1] != u'/' || s.sliced(at + 2, 5).compare(mediaName(video), Qt::CaseInsensitive))
+      continue;
+    qsizetype j = at + 7;
     while (j < s.size() && isPatternSpace(s[j].unicode()))
       ++j;
     if (j < s.size() && s[j] == u'>') return at;
@@ -203,45 +201,54 @@ QString trimmedEnd(QStringView s) {
   return text::trimEndView(s).toString();
 }
 
-bool someLaterLine(const MarkdownBlockCursor& cursor, QStringView key, const EcmaRegex& re) {
-  return cursor.firstLaterLine(key, [&re](QStringView line) { return re.test(line); }).has_value();
-}
-
-struct MathPatterns {
-  EcmaRegex line{uR"(^\s*(\$\$|\\\[))"};
-  EcmaRegex oneLineDollars{uR"(^\s*\$\$(.+?)\$\$\s*$)"};
-  EcmaRegex oneLineBrackets{uR"(^\s*\\\[(.+?)\\\]\s*$)"};
-  EcmaRegex openWithText{uR"(^\s*\$\$(.+)$)"};
-  EcmaRegex closeWithText{uR"(^(.*)\$\$\s*$)"};
-  EcmaRegex bareDollars{uR"(^\s*\$\$\s*$)"};
-  EcmaRegex bareOpenBracket{uR"(^\s*\\\[\s*$)"};
-  EcmaRegex bareCloseBracket{uR"(^\s*\\\]\s*$)"};
-};
-
-const MathPatterns& mathPatterns() {
-  static const MathPatterns p;
-  return p;
-}
-
-// Which form of display math starts on the current line: 1 to 5 as listed in MathPatterns, or 0.
+// Which form of display math starts on the current line, or 0: 1 "$$...$$" and 2 "\[...\]" on
+// one line, 3 "$$" and text up to a later line ending in "$$", 4 a bare "$$" up to another, 5 a
+// bare "\[" up to a bare "\]".
 int displayMathCase(const MarkdownBlockCursor& cursor) {
+  using namespace mathlines;
   const QStringView line = cursor.current();
-  if (!startsAfterSpace(line, u"$$") && !startsAfterSpace(line, u"\\[")) return 0;
-  const MathPatterns& p = mathPatterns();
-  if (!p.line.test(line)) return 0;
-  if (p.oneLineDollars.test(line)) return 1;
-  if (p.oneLineBrackets.test(line)) return 2;
-  if (p.openWithText.test(line) && someLaterLine(cursor, u"math: text $$", p.closeWithText))
+  if (!opensDisplayMath(line)) return 0;
+  if (oneLineDisplayMath(line, false)) return 1;
+  if (oneLineDisplayMath(line, true)) return 2;
+  const auto later = [&cursor](QStringView key, bool (*test)(QStringView)) {
+    return cursor.firstLaterLine(key, test).has_value();
+  };
+  if (openingWithText(line) &&
+      later(u"math: text $$", [](QStringView l) { return closingWithText(l).has_value(); }))
     return 3;
-  if (p.bareDollars.test(line) && someLaterLine(cursor, u"math: bare $$", p.bareDollars)) return 4;
-  if (p.bareOpenBracket.test(line) && someLaterLine(cursor, u"math: bare \\]", p.bareCloseBracket))
+  if (isBareMarker(line, u"$$") &&
+      later(u"math: bare $$", [](QStringView l) { return isBareMarker(l, u"$$"); }))
+    return 4;
+  if (isBareMarker(line, u"\\[") &&
+      later(u"math: bare \\]", [](QStringView l) { return isBareMarker(l, u"\\]"); }))
     return 5;
   return 0;
 }
 
-const EcmaRegex& environmentPattern() {
-  static const EcmaRegex re(uR"(^\s*\\begin\{([A-Za-z*]+)\}(.*)$)");
-  return re;
+// The closing text of each of latexBlockEnvironments(), "\end{name}", in the same order.
+const QStringList& latexEnvironmentEnds() {
+  static const QStringList ends = [] {
+    QStringList out;
+    for (const QString& name : latexBlockEnvironments())
+      out << QStringLiteral("\\end{") + name + u'}';
+    return out;
+  }();
+  return ends;
+}
+
+// The environment the line opens when it is one of latexBlockEnvironments(): its closing text
+// and what follows the opening on the line.
+struct OpenedEnvironment {
+  const QString* end = nullptr;
+  QStringView rest;
+};
+
+std::optional<OpenedEnvironment> openedEnvironment(QStringView line) {
+  const std::optional<mathlines::EnvironmentOpening> opening = mathlines::environmentOpening(line);
+  if (!opening) return std::nullopt;
+  const qsizetype index = latexBlockEnvironments().indexOf(opening->name);
+  if (index < 0) return std::nullopt;
+  return OpenedEnvironment{&latexEnvironmentEnds()[index], opening->rest};
 }
 
 } // namespace
@@ -331,14 +338,12 @@ bool ChatDisplayMathSyntax::canParse(const MarkdownBlockCursor& cursor) const {
 }
 
 std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor& cursor) const {
-  const MathPatterns& p = mathPatterns();
   const int form = displayMathCase(cursor);
-  const QString line = cursor.current().toString();
+  const QStringView line = cursor.current();
   if (form == 1 || form == 2) {
-    const QRegularExpressionMatch m =
-        (form == 1 ? p.oneLineDollars : p.oneLineBrackets).match(line);
+    const QString tex = text::trimmed(*mathlines::oneLineDisplayMath(line, form == 2));
     cursor.advance();
-    return latexElement(true, text::trimmed(m.capturedView(1)));
+    return latexElement(true, tex);
   }
   QString tex;
   auto append = [&tex](QStringView piece) {
@@ -346,13 +351,12 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
     tex += piece;
   };
   if (form == 3) {
-    tex = trimmedEnd(p.openWithText.match(line).capturedView(1));
+    tex = trimmedEnd(*mathlines::openingWithText(line));
     cursor.advance();
     while (!cursor.isDone()) {
       const QStringView next = cursor.current();
-      const QRegularExpressionMatch close = p.closeWithText.match(next);
-      if (close.hasMatch()) {
-        append(trimmedEnd(close.capturedView(1)));
+      if (const std::optional<QStringView> close = mathlines::closingWithText(next)) {
+        append(trimmedEnd(*close));
         cursor.advance();
         break;
       }
@@ -360,13 +364,13 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
       cursor.advance();
     }
   } else if (form == 4 || form == 5) {
-    const EcmaRegex& closing = form == 4 ? p.bareDollars : p.bareCloseBracket;
+    const QStringView closing = form == 4 ? QStringView(u"$$") : QStringView(u"\\]");
     cursor.advance();
     QStringList lines;
     while (!cursor.isDone()) {
       const QStringView next = cursor.current();
       cursor.advance();
-      if (closing.test(next)) break;
+      if (mathlines::isBareMarker(next, closing)) break;
       lines.push_back(next.toString());
     }
     tex = lines.join(u'\n');
@@ -379,13 +383,10 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
 }
 
 bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) const {
-  const QStringView line = cursor.current();
-  // Only white space may stand before "\begin{" (a search through every line costs more).
-  if (!startsAfterSpace(line, u"\\begin{")) return false;
-  const QRegularExpressionMatch m = environmentPattern().match(line);
-  if (!m.hasMatch() || !latexBlockEnvironments().contains(m.captured(1))) return false;
-  const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
-  if (m.capturedView(2).contains(end)) return true;
+  const std::optional<OpenedEnvironment> opened = openedEnvironment(cursor.current());
+  if (!opened) return false;
+  const QString& end = *opened->end;
+  if (opened->rest.contains(end)) return true;
   return cursor.firstLaterLine(end, [&end](QStringView line) { return line.contains(end); })
       .has_value();
 }
@@ -393,10 +394,10 @@ bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) con
 std::optional<MarkdownElement>
 ChatLatexEnvironmentSyntax::parse(MarkdownBlockCursor& cursor) const {
   const QString first = cursor.current().toString();
-  const QRegularExpressionMatch m = environmentPattern().match(first);
-  const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
+  const OpenedEnvironment opened = *openedEnvironment(first);
+  const QString& end = *opened.end;
   cursor.advance();
-  if (m.capturedView(2).contains(end)) return latexElement(true, text::trimmed(first));
+  if (opened.rest.contains(end)) return latexElement(true, text::trimmed(first));
   QStringList lines{first};
   while (!cursor.isDone()) {
     const QString next = cursor.current().toString();

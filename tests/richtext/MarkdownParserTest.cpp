@@ -4,6 +4,7 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSyntaxes.h"
+#include "richtext/ChatMathLines.h"
 #include "richtext/MarkdownBlockLines.h"
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownPipeTable.h"
@@ -569,6 +570,72 @@ private Q_SLOTS:
         changed += expected != row.pattern(QString()) && expected != s;
       }
       QVERIFY2(changed >= 50, row.name);
+    }
+  }
+
+  // The hand-written lines of display math and TeX environments agree with the patterns they
+  // stand for, on random lines over the characters each one reacts to (white space of every
+  // kind, line terminators, and U+0085, which "\s" leaves out). Each row gives the groups it
+  // reads, or "-" for no match; every other line starts with the row's lead.
+  void mathLinesAgreeWithPatterns() {
+    using yorb::text::EcmaRegex;
+    using namespace mathlines;
+    struct Row {
+      const char* name;
+      QString pattern;
+      QString lead;
+      std::function<QString(const QString&)> hand;
+      QString alphabet = QStringLiteral("$$$\\\\[]{}aZ*x  \t\u00A0\u3000\u0085\r\n\u2028\\begin{");
+    };
+    const auto group = [](const std::optional<QStringView>& g) {
+      return g ? g->toString() : QStringLiteral("-");
+    };
+    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("-"); };
+    const std::vector<Row> rows{
+        {"opens", "^\\s*(\\$\\$|\\\\\\[)", "",
+         [&](const QString& s) { return flag(opensDisplayMath(s)); }},
+        {"one-line dollars", "^\\s*\\$\\$(.+?)\\$\\$\\s*$", "$$",
+         [&](const QString& s) { return group(oneLineDisplayMath(s, false)); }},
+        {"one-line brackets", "^\\s*\\\\\\[(.+?)\\\\\\]\\s*$", "\\[",
+         [&](const QString& s) { return group(oneLineDisplayMath(s, true)); },
+         QStringLiteral("\\\\]] x\u00A0\u0085\r")},
+        {"opening with text", "^\\s*\\$\\$(.+)$", "$$",
+         [&](const QString& s) { return group(openingWithText(s)); }},
+        {"closing with text", "^(.*)\\$\\$\\s*$", "",
+         [&](const QString& s) { return group(closingWithText(s)); }},
+        {"bare $$", "^\\s*\\$\\$\\s*$", " $$",
+         [&](const QString& s) { return flag(isBareMarker(s, u"$$")); }},
+        {"bare \\[", "^\\s*\\\\\\[\\s*$", "\\[",
+         [&](const QString& s) { return flag(isBareMarker(s, u"\\[")); }},
+        {"bare \\]", "^\\s*\\\\\\]\\s*$", " \\]",
+         [&](const QString& s) { return flag(isBareMarker(s, u"\\]")); }},
+        {"environment", "^\\s*\\\\begin\\{([A-Za-z*]+)\\}(.*)$", " \\begin{",
+         [](const QString& s) {
+           const auto o = environmentOpening(s);
+           return o ? o->name.toString() + u'|' + o->rest.toString() : QStringLiteral("-");
+         }},
+    };
+    QRandomGenerator rng(17);
+    for (const Row& row : rows) {
+      const EcmaRegex re(row.pattern);
+      const bool groups = re.native().captureCount() > 0 && QString(row.name) != "opens";
+      int matched = 0;
+      for (int round = 0; round < 20000; ++round) {
+        QString s = round % 2 ? row.lead : QString();
+        for (int i = int(rng.bounded(0, 10)); i > 0; --i)
+          s += row.alphabet[int(rng.bounded(row.alphabet.size()))];
+        const QRegularExpressionMatch m = re.match(s);
+        QString expected = QStringLiteral("-");
+        if (m.hasMatch()) {
+          expected = !groups                          ? QStringLiteral("1")
+                     : re.native().captureCount() > 1 ? m.captured(1) + u'|' + m.captured(2)
+                                                      : m.captured(1);
+          ++matched;
+        }
+        QVERIFY2(row.hand(s) == expected,
+                 qPrintable(QStringLiteral("%1: \"%2\"").arg(row.name, s)));
+      }
+      QVERIFY2(matched >= 50, row.name);
     }
   }
 
