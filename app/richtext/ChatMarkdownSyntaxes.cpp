@@ -7,6 +7,8 @@
 #include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
 
+#include <array>
+
 namespace yorb::richtext {
 
 using text::EcmaRegex;
@@ -22,8 +24,9 @@ bool isLineTerminator(char16_t c) {
 }
 
 // A search from a position, through the subject's remembered searches when there are any.
+template <class Search>
 qsizetype findFrom(MarkdownInlineSearches* searches, QStringView key, qsizetype from,
-                   const std::function<qsizetype(qsizetype)>& search) {
+                   const Search& search) {
   return searches ? searches->find(key, from, search) : search(from);
 }
 
@@ -31,10 +34,21 @@ QStringView mediaName(bool video) {
   return video ? QStringView(u"video") : QStringView(u"audio");
 }
 
+// `s` is `lowerName` in any letter case; ASCII letters compared directly, as this is asked at
+// every "<" of a text.
+bool sameNameFolded(QStringView s, QStringView lowerName) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c >= 0x80) return s.compare(lowerName, Qt::CaseInsensitive) == 0;
+    if ((c >= u'A' && c <= u'Z' ? c + 0x20 : c) != lowerName[i].unicode()) return false;
+  }
+  return true;
+}
+
 // "<audio" or "<video" in any letter case at `pos`, then a word boundary.
 bool mediaNameAt(QStringView s, qsizetype pos, bool video) {
   if (pos + 6 > s.size() || s[pos] != u'<' ||
-      s.sliced(pos + 1, 5).compare(mediaName(video), Qt::CaseInsensitive) != 0)
+      !sameNameFolded(s.sliced(pos + 1, 5), mediaName(video)))
     return false;
   if (pos + 6 == s.size()) return true;
   const char16_t c = s[pos + 6].unicode();
@@ -109,10 +123,62 @@ std::optional<MediaTag> mediaTagAt(QStringView s, qsizetype pos, bool video,
   return tag;
 }
 
-QString attributeValue(const std::vector<std::pair<QString, QString>>& attrs, QStringView name) {
-  for (const auto& [key, value] : attrs)
-    if (key == name) return value;
-  return {};
+// Each match of "([A-Za-z][A-Za-z0-9-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')" in turn, by hand, given
+// to `visit` as its name and value. A name that forms no attribute is passed over whole, since
+// every later start inside it fails alike.
+template <class Visit> void forEachMediaTagAttribute(QStringView attributeText, Visit&& visit) {
+  const QStringView t = attributeText;
+  // The next quote of each kind, remembered: unclosed quotes must not cost a scan each.
+  qsizetype quoteFrom[2] = {-1, -1}, quoteAt[2] = {-1, -1};
+  auto nextQuote = [&](int kind, qsizetype from) {
+    if (quoteFrom[kind] < 0 || from < quoteFrom[kind] ||
+        (quoteAt[kind] >= 0 && from > quoteAt[kind])) {
+      quoteFrom[kind] = from;
+      quoteAt[kind] = t.indexOf(kind == 0 ? u'"' : u'\'', from);
+    }
+    return quoteAt[kind];
+  };
+  qsizetype i = 0;
+  while (i < t.size()) {
+    if (!mdtext::isAsciiAlpha(t[i].unicode())) {
+      ++i;
+      continue;
+    }
+    qsizetype nameEnd = i + 1;
+    while (nameEnd < t.size() && (mdtext::isAsciiAlnum(t[nameEnd].unicode()) || t[nameEnd] == u'-'))
+      ++nameEnd;
+    qsizetype k = nameEnd;
+    while (k < t.size() && isPatternSpace(t[k].unicode()))
+      ++k;
+    if (k < t.size() && t[k] == u'=') {
+      ++k;
+      while (k < t.size() && isPatternSpace(t[k].unicode()))
+        ++k;
+      if (k < t.size() && (t[k] == u'"' || t[k] == u'\'')) {
+        const qsizetype close = nextQuote(t[k] == u'"' ? 0 : 1, k + 1);
+        if (close >= 0) {
+          visit(t.sliced(i, nameEnd - i), t.sliced(k + 1, close - k - 1));
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    i = nameEnd;
+  }
+}
+
+// The value of the last of `names` attributes (ASCII names, lower-case) in `attributeText`, as
+// parseMediaTagAttributes would give them, without building the list: a tag is read for a few
+// names only.
+template <std::size_t N>
+std::array<QString, N> mediaAttributeValues(QStringView attributeText,
+                                            const std::array<QStringView, N>& names) {
+  std::array<QString, N> values;
+  forEachMediaTagAttribute(attributeText, [&](QStringView name, QStringView value) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (name.compare(names[i], Qt::CaseInsensitive) == 0) values[i] = value.toString();
+  });
+  return values;
 }
 
 // The first "<source ...>" tag of `inner` (case-insensitive), its attribute text.
@@ -131,21 +197,23 @@ std::optional<QStringView> sourceTagAttributes(QStringView inner) {
 }
 
 MarkdownElement mediaElement(bool video, QStringView attributeText, QStringView inner) {
-  const auto attrs = parseMediaTagAttributes(attributeText);
-  QString src = attributeValue(attrs, u"src");
+  const std::array<QStringView, 3> names{u"src", video ? QStringView(u"width") : u"title",
+                                         video ? QStringView(u"poster") : u""};
+  std::array<QString, 3> values = mediaAttributeValues(attributeText, names);
+  QString& src = values[0];
   if (src.isEmpty())
     if (const std::optional<QStringView> source = sourceTagAttributes(inner))
-      src = attributeValue(parseMediaTagAttributes(*source), u"src");
+      src = mediaAttributeValues<1>(*source, {u"src"})[0];
   MarkdownElement::Attributes out;
-  auto add = [&out](const QString& name, const QString& value) {
-    if (!value.isEmpty()) out.emplace_back(name, value);
+  auto add = [&out](const QString& name, QString& value) {
+    if (!value.isEmpty()) out.emplace_back(name, std::move(value));
   };
   add(QStringLiteral("src"), src);
   if (video) {
-    add(QStringLiteral("width"), attributeValue(attrs, u"width"));
-    add(QStringLiteral("poster"), attributeValue(attrs, u"poster"));
+    add(QStringLiteral("width"), values[1]);
+    add(QStringLiteral("poster"), values[2]);
   } else {
-    add(QStringLiteral("title"), attributeValue(attrs, u"title"));
+    add(QStringLiteral("title"), values[1]);
   }
   return MarkdownElement::element(
       video ? QStringLiteral("chat-video") : QStringLiteral("chat-audio"), {}, std::move(out));
@@ -266,57 +334,20 @@ const QStringList& latexBlockEnvironments() {
   return names;
 }
 
-// Every match of "([A-Za-z][A-Za-z0-9-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')" in turn, by hand. A name
-// that forms no attribute is passed over whole, since every later start inside it fails alike.
 std::vector<std::pair<QString, QString>> parseMediaTagAttributes(QStringView attributeText) {
-  const QStringView t = attributeText;
   std::vector<std::pair<QString, QString>> out;
-  // The next quote of each kind, remembered: unclosed quotes must not cost a scan each.
-  qsizetype quoteFrom[2] = {-1, -1}, quoteAt[2] = {-1, -1};
-  auto nextQuote = [&](int kind, qsizetype from) {
-    if (quoteFrom[kind] < 0 || from < quoteFrom[kind] ||
-        (quoteAt[kind] >= 0 && from > quoteAt[kind])) {
-      quoteFrom[kind] = from;
-      quoteAt[kind] = t.indexOf(kind == 0 ? u'"' : u'\'', from);
-    }
-    return quoteAt[kind];
-  };
-  qsizetype i = 0;
-  while (i < t.size()) {
-    if (!mdtext::isAsciiAlpha(t[i].unicode())) {
-      ++i;
-      continue;
-    }
-    qsizetype nameEnd = i + 1;
-    while (nameEnd < t.size() && (mdtext::isAsciiAlnum(t[nameEnd].unicode()) || t[nameEnd] == u'-'))
-      ++nameEnd;
-    qsizetype k = nameEnd;
-    while (k < t.size() && isPatternSpace(t[k].unicode()))
-      ++k;
-    if (k < t.size() && t[k] == u'=') {
-      ++k;
-      while (k < t.size() && isPatternSpace(t[k].unicode()))
-        ++k;
-      if (k < t.size() && (t[k] == u'"' || t[k] == u'\'')) {
-        const qsizetype close = nextQuote(t[k] == u'"' ? 0 : 1, k + 1);
-        if (close >= 0) {
-          const QString name = t.sliced(i, nameEnd - i).toString().toLower();
-          const QString value = t.sliced(k + 1, close - k - 1).toString();
-          bool replaced = false;
-          for (auto& [key, old] : out) {
-            if (key == name) {
-              old = value;
-              replaced = true;
-            }
-          }
-          if (!replaced) out.emplace_back(name, value);
-          i = close + 1;
-          continue;
-        }
+  forEachMediaTagAttribute(attributeText, [&out](QStringView nameView, QStringView valueView) {
+    const QString name = nameView.toString().toLower();
+    const QString value = valueView.toString();
+    bool replaced = false;
+    for (auto& [key, old] : out) {
+      if (key == name) {
+        old = value;
+        replaced = true;
       }
     }
-    i = nameEnd;
-  }
+    if (!replaced) out.emplace_back(name, value);
+  });
   return out;
 }
 

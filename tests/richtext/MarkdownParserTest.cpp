@@ -8,6 +8,7 @@
 #include "richtext/MarkdownBlockLines.h"
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownPipeTable.h"
+#include "richtext/MarkdownText.h"
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
@@ -637,6 +638,46 @@ private Q_SLOTS:
       }
       QVERIFY2(matched >= 50, row.name);
     }
+  }
+
+  // HTML escaping, which goes through long texts several characters at a time, escapes every
+  // character wherever it falls among those steps, and texts longer than its running sums hold.
+  void htmlEscaping_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing to escape") << QStringLiteral("plain text \u00e9 = ' ").repeated(3);
+    QTest::newRow("empty") << QString();
+    for (int at : {0, 6, 7, 8, 9, 15, 16, 17, 23}) {
+      QString s = QStringLiteral("a").repeated(24);
+      s[at] = u"&<>\""[at % 4];
+      QTest::newRow(qPrintable(QStringLiteral("one at %1").arg(at))) << s;
+    }
+    QTest::newRow("all of them") << QStringLiteral("\"&<>x\"\"").repeated(100);
+    QTest::newRow("140 000 quotes") << QStringLiteral("\"").repeated(140000);
+  }
+  void htmlEscaping() {
+    QFETCH(QString, text);
+    QString expected = QStringLiteral("|");
+    for (const QChar c : text) {
+      switch (c.unicode()) {
+      case u'&':
+        expected += QStringLiteral("&amp;");
+        break;
+      case u'<':
+        expected += QStringLiteral("&lt;");
+        break;
+      case u'>':
+        expected += QStringLiteral("&gt;");
+        break;
+      case u'"':
+        expected += QStringLiteral("&quot;");
+        break;
+      default:
+        expected += c;
+      }
+    }
+    QString out = QStringLiteral("|");
+    mdtext::appendEscapedHtml(out, text);
+    QCOMPARE(out, expected);
   }
 
   // Random texts built from the characters the syntaxes react to: under the sanitizers this
