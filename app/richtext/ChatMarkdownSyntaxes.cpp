@@ -314,9 +314,12 @@ struct OpenedEnvironment {
 std::optional<OpenedEnvironment> openedEnvironment(QStringView line) {
   const std::optional<mathlines::EnvironmentOpening> opening = mathlines::environmentOpening(line);
   if (!opening) return std::nullopt;
-  const qsizetype index = latexBlockEnvironments().indexOf(opening->name);
-  if (index < 0) return std::nullopt;
-  return OpenedEnvironment{&latexEnvironmentEnds()[index], opening->rest};
+  // Lengths first: this is asked on every line that opens an environment.
+  const QStringList& names = latexBlockEnvironments();
+  for (qsizetype i = 0; i < names.size(); ++i)
+    if (names[i].size() == opening->name.size() && names[i] == opening->name)
+      return OpenedEnvironment{&latexEnvironmentEnds()[i], opening->rest};
+  return std::nullopt;
 }
 
 } // namespace
@@ -444,7 +447,12 @@ bool ChatIndentedTableSyntax::canParse(const MarkdownBlockCursor& cursor) const 
   static const EcmaRegex delimiter(
       uR"(^ {4,}\|?([ \t]*:?\-+:?[ \t]*\|[ \t]*)+([ \t]|[ \t]*:?\-+:?[ \t]*)?$)");
   const QStringView line = cursor.current();
-  if (!line.startsWith(u"    ") || !line.contains(u'|') || !head.test(line)) return false;
+  const auto indented = [line] {
+    for (qsizetype i = 0; i < 4; ++i)
+      if (i >= line.size() || line[i] != u' ') return false;
+    return true;
+  };
+  if (!indented() || !line.contains(u'|') || !head.test(line)) return false;
   const std::optional<QStringView> next = cursor.peek(1);
   if (!next || !delimiter.test(*next)) return false;
   // Header and delimiter must agree on the cells, or the lines make no table at all.

@@ -42,7 +42,8 @@ std::optional<QString> continuedLine(QStringView line, const Block* container) {
 
 LookAhead& LookAheadMemo::at(quintptr container, QStringView key) {
   for (Entry* e : recent_)
-    if (e && e->container == container && e->key == key) return e->state;
+    if (e && e->container == container && e->key.size() == key.size() && e->key == key)
+      return e->state;
   const auto known =
       index_.constFind(qMakePair(container, QString::fromRawData(key.data(), key.size())));
   Entry* entry = known != index_.cend() ? *known : nullptr;
