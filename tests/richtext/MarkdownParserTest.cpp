@@ -350,6 +350,15 @@ private Q_SLOTS:
     QTest::newRow("strikethrough with one and two tildes")
         << "~~a~~ ~b~ ~~~c~~~"
         << "paragraph(strike('a') ' ' strike('b') ' ~~~c~~~')";
+    // Angle autolinks are looked for only where their scheme (2 to 32 characters) or address
+    // can open one.
+    QTest::newRow("angle autolinks by scheme length")
+        << "<ab:x> <a:x> <" + QString(32, u'a') + ":y> <" + QString(33, u'a') + ":z>"
+        << "paragraph(autolink('ab:x') ' <a:x> ' autolink('" + QString(32, u'a') + ":y') ' <" +
+               QString(33, u'a') + ":z>')";
+    QTest::newRow("angle e-mail autolinks")
+        << "<bo.x@example.org> <@example.org> <b o@x.org>"
+        << "paragraph(link('bo.x@example.org') ' <@example.org> <b ' link('o@x.org') '>')";
     // An address shown as its own target is an autolink; www and mail addresses get a scheme
     // added to their target and so are links.
     QTest::newRow("extended autolinks")
