@@ -451,6 +451,13 @@ void ChatMarkdownNodeArena::setAttrs(Node* node, std::span<ChatMarkdownAttr> att
   node->attrCount = std::uint32_t(attrs.size());
 }
 
+void ChatMarkdownNodeArena::setStoredFields(Node* node, bool normalized,
+                                            std::optional<ChatMarkdownSourceRange> range,
+                                            std::optional<QString> fallbackReason) {
+  node->normalized = normalized;
+  node->extra = ChatMarkdownNode::extraOf(range, std::move(fallbackReason));
+}
+
 ChatMarkdownNode ChatMarkdownNodeArena::handle(Node* node) noexcept {
   block_->refs.fetch_add(1, std::memory_order_relaxed);
   return ChatMarkdownNode(node, false);

@@ -246,6 +246,10 @@ public:
   Node* textNode(QString text);
   // Moves the attributes in `attrs` (any order, unique keys) into `node`, sorted; once per node.
   void setAttrs(Node* node, std::span<ChatMarkdownAttr> attrs);
+  // What a stored node may carry besides: its flag, its range and its reason.
+  static void setStoredFields(Node* node, bool normalized,
+                              std::optional<ChatMarkdownSourceRange> range,
+                              std::optional<QString> fallbackReason);
   // `child`, a node of this arena, as the next child of `parent`.
   static void addChild(Node* parent, Node* child) {
     parent->children.push_back(ChatMarkdownNode(child, true));

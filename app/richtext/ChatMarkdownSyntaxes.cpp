@@ -2,21 +2,18 @@
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
+#include "richtext/ChatMathLines.h"
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownPipeTable.h"
 #include "richtext/MarkdownText.h"
+
+#include <array>
 
 namespace yorb::richtext {
 
 using text::EcmaRegex;
 
 namespace {
-
-// A cheap test before the patterns: most lines hold none of the markers.
-bool startsAfterSpace(QStringView line, QStringView marker) {
-  const QStringView rest = text::trimStartView(line);
-  return !rest.isEmpty() && rest[0] == marker[0] && rest.startsWith(marker);
-}
 
 // ECMAScript's "\s": white space and line terminators.
 bool isPatternSpace(char16_t c) {
@@ -27,8 +24,9 @@ bool isLineTerminator(char16_t c) {
 }
 
 // A search from a position, through the subject's remembered searches when there are any.
+template <class Search>
 qsizetype findFrom(MarkdownInlineSearches* searches, QStringView key, qsizetype from,
-                   const std::function<qsizetype(qsizetype)>& search) {
+                   const Search& search) {
   return searches ? searches->find(key, from, search) : search(from);
 }
 
@@ -36,22 +34,36 @@ QStringView mediaName(bool video) {
   return video ? QStringView(u"video") : QStringView(u"audio");
 }
 
+// `s` is `lowerName` in any letter case; ASCII letters compared directly, as this is asked at
+// every "<" of a text.
+bool sameNameFolded(QStringView s, QStringView lowerName) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c >= 0x80) return s.compare(lowerName, Qt::CaseInsensitive) == 0;
+    if ((c >= u'A' && c <= u'Z' ? c + 0x20 : c) != lowerName[i].unicode()) return false;
+  }
+  return true;
+}
+
 // "<audio" or "<video" in any letter case at `pos`, then a word boundary.
 bool mediaNameAt(QStringView s, qsizetype pos, bool video) {
   if (pos + 6 > s.size() || s[pos] != u'<' ||
-      s.sliced(pos + 1, 5).compare(mediaName(video), Qt::CaseInsensitive) != 0)
+      !sameNameFolded(s.sliced(pos + 1, 5), mediaName(video)))
     return false;
   if (pos + 6 == s.size()) return true;
   const char16_t c = s[pos + 6].unicode();
   return !(mdtext::isAsciiAlnum(c) || c == u'_');
 }
 
-// The first "</audio" + white space + ">" (or the video one) at or after `from`, or -1.
+// The first "</audio" + white space + ">" (or the video one) at or after `from`, or -1. Found
+// through its "<", which nothing else folds to, as a case-insensitive search of the whole needle
+// would find it, but without folding every character of a long text.
 qsizetype closingTagFrom(QStringView s, qsizetype from, bool video) {
-  const QStringView needle = video ? QStringView(u"</video") : QStringView(u"</audio");
-  for (qsizetype at = s.indexOf(needle, from, Qt::CaseInsensitive); at >= 0;
-       at = s.indexOf(needle, at + 1, Qt::CaseInsensitive)) {
-    qsizetype j = at + needle.size();
+  for (qsizetype at = s.indexOf(u'<', from); at >= 0 && at + 7 <= s.size();
+       at = s.indexOf(u'<', at + 1)) {
+    if (s[at + 1] != u'/' || s.sliced(at + 2, 5).compare(mediaName(video), Qt::CaseInsensitive))
+      continue;
+    qsizetype j = at + 7;
     while (j < s.size() && isPatternSpace(s[j].unicode()))
       ++j;
     if (j < s.size() && s[j] == u'>') return at;
@@ -111,10 +123,62 @@ std::optional<MediaTag> mediaTagAt(QStringView s, qsizetype pos, bool video,
   return tag;
 }
 
-QString attributeValue(const std::vector<std::pair<QString, QString>>& attrs, QStringView name) {
-  for (const auto& [key, value] : attrs)
-    if (key == name) return value;
-  return {};
+// Each match of "([A-Za-z][A-Za-z0-9-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')" in turn, by hand, given
+// to `visit` as its name and value. A name that forms no attribute is passed over whole, since
+// every later start inside it fails alike.
+template <class Visit> void forEachMediaTagAttribute(QStringView attributeText, Visit&& visit) {
+  const QStringView t = attributeText;
+  // The next quote of each kind, remembered: unclosed quotes must not cost a scan each.
+  qsizetype quoteFrom[2] = {-1, -1}, quoteAt[2] = {-1, -1};
+  auto nextQuote = [&](int kind, qsizetype from) {
+    if (quoteFrom[kind] < 0 || from < quoteFrom[kind] ||
+        (quoteAt[kind] >= 0 && from > quoteAt[kind])) {
+      quoteFrom[kind] = from;
+      quoteAt[kind] = t.indexOf(kind == 0 ? u'"' : u'\'', from);
+    }
+    return quoteAt[kind];
+  };
+  qsizetype i = 0;
+  while (i < t.size()) {
+    if (!mdtext::isAsciiAlpha(t[i].unicode())) {
+      ++i;
+      continue;
+    }
+    qsizetype nameEnd = i + 1;
+    while (nameEnd < t.size() && (mdtext::isAsciiAlnum(t[nameEnd].unicode()) || t[nameEnd] == u'-'))
+      ++nameEnd;
+    qsizetype k = nameEnd;
+    while (k < t.size() && isPatternSpace(t[k].unicode()))
+      ++k;
+    if (k < t.size() && t[k] == u'=') {
+      ++k;
+      while (k < t.size() && isPatternSpace(t[k].unicode()))
+        ++k;
+      if (k < t.size() && (t[k] == u'"' || t[k] == u'\'')) {
+        const qsizetype close = nextQuote(t[k] == u'"' ? 0 : 1, k + 1);
+        if (close >= 0) {
+          visit(t.sliced(i, nameEnd - i), t.sliced(k + 1, close - k - 1));
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    i = nameEnd;
+  }
+}
+
+// The value of the last of `names` attributes (ASCII names, lower-case) in `attributeText`, as
+// parseMediaTagAttributes would give them, without building the list: a tag is read for a few
+// names only.
+template <std::size_t N>
+std::array<QString, N> mediaAttributeValues(QStringView attributeText,
+                                            const std::array<QStringView, N>& names) {
+  std::array<QString, N> values;
+  forEachMediaTagAttribute(attributeText, [&](QStringView name, QStringView value) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (name.compare(names[i], Qt::CaseInsensitive) == 0) values[i] = value.toString();
+  });
+  return values;
 }
 
 // The first "<source ...>" tag of `inner` (case-insensitive), its attribute text.
@@ -133,21 +197,23 @@ std::optional<QStringView> sourceTagAttributes(QStringView inner) {
 }
 
 MarkdownElement mediaElement(bool video, QStringView attributeText, QStringView inner) {
-  const auto attrs = parseMediaTagAttributes(attributeText);
-  QString src = attributeValue(attrs, u"src");
+  const std::array<QStringView, 3> names{u"src", video ? QStringView(u"width") : u"title",
+                                         video ? QStringView(u"poster") : u""};
+  std::array<QString, 3> values = mediaAttributeValues(attributeText, names);
+  QString& src = values[0];
   if (src.isEmpty())
     if (const std::optional<QStringView> source = sourceTagAttributes(inner))
-      src = attributeValue(parseMediaTagAttributes(*source), u"src");
+      src = mediaAttributeValues<1>(*source, {u"src"})[0];
   MarkdownElement::Attributes out;
-  auto add = [&out](const QString& name, const QString& value) {
-    if (!value.isEmpty()) out.emplace_back(name, value);
+  auto add = [&out](const QString& name, QString& value) {
+    if (!value.isEmpty()) out.emplace_back(name, std::move(value));
   };
   add(QStringLiteral("src"), src);
   if (video) {
-    add(QStringLiteral("width"), attributeValue(attrs, u"width"));
-    add(QStringLiteral("poster"), attributeValue(attrs, u"poster"));
+    add(QStringLiteral("width"), values[1]);
+    add(QStringLiteral("poster"), values[2]);
   } else {
-    add(QStringLiteral("title"), attributeValue(attrs, u"title"));
+    add(QStringLiteral("title"), values[1]);
   }
   return MarkdownElement::element(
       video ? QStringLiteral("chat-video") : QStringLiteral("chat-audio"), {}, std::move(out));
@@ -203,45 +269,57 @@ QString trimmedEnd(QStringView s) {
   return text::trimEndView(s).toString();
 }
 
-bool someLaterLine(const MarkdownBlockCursor& cursor, QStringView key, const EcmaRegex& re) {
-  return cursor.firstLaterLine(key, [&re](QStringView line) { return re.test(line); }).has_value();
-}
-
-struct MathPatterns {
-  EcmaRegex line{uR"(^\s*(\$\$|\\\[))"};
-  EcmaRegex oneLineDollars{uR"(^\s*\$\$(.+?)\$\$\s*$)"};
-  EcmaRegex oneLineBrackets{uR"(^\s*\\\[(.+?)\\\]\s*$)"};
-  EcmaRegex openWithText{uR"(^\s*\$\$(.+)$)"};
-  EcmaRegex closeWithText{uR"(^(.*)\$\$\s*$)"};
-  EcmaRegex bareDollars{uR"(^\s*\$\$\s*$)"};
-  EcmaRegex bareOpenBracket{uR"(^\s*\\\[\s*$)"};
-  EcmaRegex bareCloseBracket{uR"(^\s*\\\]\s*$)"};
-};
-
-const MathPatterns& mathPatterns() {
-  static const MathPatterns p;
-  return p;
-}
-
-// Which form of display math starts on the current line: 1 to 5 as listed in MathPatterns, or 0.
+// Which form of display math starts on the current line, or 0: 1 "$$...$$" and 2 "\[...\]" on
+// one line, 3 "$$" and text up to a later line ending in "$$", 4 a bare "$$" up to another, 5 a
+// bare "\[" up to a bare "\]".
 int displayMathCase(const MarkdownBlockCursor& cursor) {
+  using namespace mathlines;
   const QStringView line = cursor.current();
-  if (!startsAfterSpace(line, u"$$") && !startsAfterSpace(line, u"\\[")) return 0;
-  const MathPatterns& p = mathPatterns();
-  if (!p.line.test(line)) return 0;
-  if (p.oneLineDollars.test(line)) return 1;
-  if (p.oneLineBrackets.test(line)) return 2;
-  if (p.openWithText.test(line) && someLaterLine(cursor, u"math: text $$", p.closeWithText))
+  if (!opensDisplayMath(line)) return 0;
+  if (oneLineDisplayMath(line, false)) return 1;
+  if (oneLineDisplayMath(line, true)) return 2;
+  const auto later = [&cursor](QStringView key, bool (*test)(QStringView)) {
+    return cursor.firstLaterLine(key, test).has_value();
+  };
+  if (openingWithText(line) &&
+      later(u"math: text $$", [](QStringView l) { return closingWithText(l).has_value(); }))
     return 3;
-  if (p.bareDollars.test(line) && someLaterLine(cursor, u"math: bare $$", p.bareDollars)) return 4;
-  if (p.bareOpenBracket.test(line) && someLaterLine(cursor, u"math: bare \\]", p.bareCloseBracket))
+  if (isBareMarker(line, u"$$") &&
+      later(u"math: bare $$", [](QStringView l) { return isBareMarker(l, u"$$"); }))
+    return 4;
+  if (isBareMarker(line, u"\\[") &&
+      later(u"math: bare \\]", [](QStringView l) { return isBareMarker(l, u"\\]"); }))
     return 5;
   return 0;
 }
 
-const EcmaRegex& environmentPattern() {
-  static const EcmaRegex re(uR"(^\s*\\begin\{([A-Za-z*]+)\}(.*)$)");
-  return re;
+// The closing text of each of latexBlockEnvironments(), "\end{name}", in the same order.
+const QStringList& latexEnvironmentEnds() {
+  static const QStringList ends = [] {
+    QStringList out;
+    for (const QString& name : latexBlockEnvironments())
+      out << QStringLiteral("\\end{") + name + u'}';
+    return out;
+  }();
+  return ends;
+}
+
+// The environment the line opens when it is one of latexBlockEnvironments(): its closing text
+// and what follows the opening on the line.
+struct OpenedEnvironment {
+  const QString* end = nullptr;
+  QStringView rest;
+};
+
+std::optional<OpenedEnvironment> openedEnvironment(QStringView line) {
+  const std::optional<mathlines::EnvironmentOpening> opening = mathlines::environmentOpening(line);
+  if (!opening) return std::nullopt;
+  // Lengths first: this is asked on every line that opens an environment.
+  const QStringList& names = latexBlockEnvironments();
+  for (qsizetype i = 0; i < names.size(); ++i)
+    if (names[i].size() == opening->name.size() && names[i] == opening->name)
+      return OpenedEnvironment{&latexEnvironmentEnds()[i], opening->rest};
+  return std::nullopt;
 }
 
 } // namespace
@@ -259,57 +337,20 @@ const QStringList& latexBlockEnvironments() {
   return names;
 }
 
-// Every match of "([A-Za-z][A-Za-z0-9-]*)\s*=\s*(?:"([^"]*)"|'([^']*)')" in turn, by hand. A name
-// that forms no attribute is passed over whole, since every later start inside it fails alike.
 std::vector<std::pair<QString, QString>> parseMediaTagAttributes(QStringView attributeText) {
-  const QStringView t = attributeText;
   std::vector<std::pair<QString, QString>> out;
-  // The next quote of each kind, remembered: unclosed quotes must not cost a scan each.
-  qsizetype quoteFrom[2] = {-1, -1}, quoteAt[2] = {-1, -1};
-  auto nextQuote = [&](int kind, qsizetype from) {
-    if (quoteFrom[kind] < 0 || from < quoteFrom[kind] ||
-        (quoteAt[kind] >= 0 && from > quoteAt[kind])) {
-      quoteFrom[kind] = from;
-      quoteAt[kind] = t.indexOf(kind == 0 ? u'"' : u'\'', from);
-    }
-    return quoteAt[kind];
-  };
-  qsizetype i = 0;
-  while (i < t.size()) {
-    if (!mdtext::isAsciiAlpha(t[i].unicode())) {
-      ++i;
-      continue;
-    }
-    qsizetype nameEnd = i + 1;
-    while (nameEnd < t.size() && (mdtext::isAsciiAlnum(t[nameEnd].unicode()) || t[nameEnd] == u'-'))
-      ++nameEnd;
-    qsizetype k = nameEnd;
-    while (k < t.size() && isPatternSpace(t[k].unicode()))
-      ++k;
-    if (k < t.size() && t[k] == u'=') {
-      ++k;
-      while (k < t.size() && isPatternSpace(t[k].unicode()))
-        ++k;
-      if (k < t.size() && (t[k] == u'"' || t[k] == u'\'')) {
-        const qsizetype close = nextQuote(t[k] == u'"' ? 0 : 1, k + 1);
-        if (close >= 0) {
-          const QString name = t.sliced(i, nameEnd - i).toString().toLower();
-          const QString value = t.sliced(k + 1, close - k - 1).toString();
-          bool replaced = false;
-          for (auto& [key, old] : out) {
-            if (key == name) {
-              old = value;
-              replaced = true;
-            }
-          }
-          if (!replaced) out.emplace_back(name, value);
-          i = close + 1;
-          continue;
-        }
+  forEachMediaTagAttribute(attributeText, [&out](QStringView nameView, QStringView valueView) {
+    const QString name = nameView.toString().toLower();
+    const QString value = valueView.toString();
+    bool replaced = false;
+    for (auto& [key, old] : out) {
+      if (key == name) {
+        old = value;
+        replaced = true;
       }
     }
-    i = nameEnd;
-  }
+    if (!replaced) out.emplace_back(name, value);
+  });
   return out;
 }
 
@@ -331,14 +372,12 @@ bool ChatDisplayMathSyntax::canParse(const MarkdownBlockCursor& cursor) const {
 }
 
 std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor& cursor) const {
-  const MathPatterns& p = mathPatterns();
   const int form = displayMathCase(cursor);
-  const QString line = cursor.current().toString();
+  const QStringView line = cursor.current();
   if (form == 1 || form == 2) {
-    const QRegularExpressionMatch m =
-        (form == 1 ? p.oneLineDollars : p.oneLineBrackets).match(line);
+    const QString tex = text::trimmed(*mathlines::oneLineDisplayMath(line, form == 2));
     cursor.advance();
-    return latexElement(true, text::trimmed(m.capturedView(1)));
+    return latexElement(true, tex);
   }
   QString tex;
   auto append = [&tex](QStringView piece) {
@@ -346,13 +385,12 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
     tex += piece;
   };
   if (form == 3) {
-    tex = trimmedEnd(p.openWithText.match(line).capturedView(1));
+    tex = trimmedEnd(*mathlines::openingWithText(line));
     cursor.advance();
     while (!cursor.isDone()) {
       const QStringView next = cursor.current();
-      const QRegularExpressionMatch close = p.closeWithText.match(next);
-      if (close.hasMatch()) {
-        append(trimmedEnd(close.capturedView(1)));
+      if (const std::optional<QStringView> close = mathlines::closingWithText(next)) {
+        append(trimmedEnd(*close));
         cursor.advance();
         break;
       }
@@ -360,13 +398,13 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
       cursor.advance();
     }
   } else if (form == 4 || form == 5) {
-    const EcmaRegex& closing = form == 4 ? p.bareDollars : p.bareCloseBracket;
+    const QStringView closing = form == 4 ? QStringView(u"$$") : QStringView(u"\\]");
     cursor.advance();
     QStringList lines;
     while (!cursor.isDone()) {
       const QStringView next = cursor.current();
       cursor.advance();
-      if (closing.test(next)) break;
+      if (mathlines::isBareMarker(next, closing)) break;
       lines.push_back(next.toString());
     }
     tex = lines.join(u'\n');
@@ -379,13 +417,10 @@ std::optional<MarkdownElement> ChatDisplayMathSyntax::parse(MarkdownBlockCursor&
 }
 
 bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) const {
-  const QStringView line = cursor.current();
-  // Only white space may stand before "\begin{" (a search through every line costs more).
-  if (!startsAfterSpace(line, u"\\begin{")) return false;
-  const QRegularExpressionMatch m = environmentPattern().match(line);
-  if (!m.hasMatch() || !latexBlockEnvironments().contains(m.captured(1))) return false;
-  const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
-  if (m.capturedView(2).contains(end)) return true;
+  const std::optional<OpenedEnvironment> opened = openedEnvironment(cursor.current());
+  if (!opened) return false;
+  const QString& end = *opened->end;
+  if (opened->rest.contains(end)) return true;
   return cursor.firstLaterLine(end, [&end](QStringView line) { return line.contains(end); })
       .has_value();
 }
@@ -393,10 +428,10 @@ bool ChatLatexEnvironmentSyntax::canParse(const MarkdownBlockCursor& cursor) con
 std::optional<MarkdownElement>
 ChatLatexEnvironmentSyntax::parse(MarkdownBlockCursor& cursor) const {
   const QString first = cursor.current().toString();
-  const QRegularExpressionMatch m = environmentPattern().match(first);
-  const QString end = QStringLiteral("\\end{") + m.captured(1) + u'}';
+  const OpenedEnvironment opened = *openedEnvironment(first);
+  const QString& end = *opened.end;
   cursor.advance();
-  if (m.capturedView(2).contains(end)) return latexElement(true, text::trimmed(first));
+  if (opened.rest.contains(end)) return latexElement(true, text::trimmed(first));
   QStringList lines{first};
   while (!cursor.isDone()) {
     const QString next = cursor.current().toString();
@@ -412,7 +447,12 @@ bool ChatIndentedTableSyntax::canParse(const MarkdownBlockCursor& cursor) const 
   static const EcmaRegex delimiter(
       uR"(^ {4,}\|?([ \t]*:?\-+:?[ \t]*\|[ \t]*)+([ \t]|[ \t]*:?\-+:?[ \t]*)?$)");
   const QStringView line = cursor.current();
-  if (!line.startsWith(u"    ") || !line.contains(u'|') || !head.test(line)) return false;
+  const auto indented = [line] {
+    for (qsizetype i = 0; i < 4; ++i)
+      if (i >= line.size() || line[i] != u' ') return false;
+    return true;
+  };
+  if (!indented() || !line.contains(u'|') || !head.test(line)) return false;
   const std::optional<QStringView> next = cursor.peek(1);
   if (!next || !delimiter.test(*next)) return false;
   // Header and delimiter must agree on the cells, or the lines make no table at all.

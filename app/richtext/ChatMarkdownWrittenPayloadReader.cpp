@@ -9,8 +9,13 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace yorb::richtext {
 
@@ -34,9 +39,30 @@ bool isPlain(char c) noexcept {
 }
 
 // The first quote, backslash or control character from `p` on, or `end`: texts of code blocks
-// and whole messages are long, so they are looked through eight bytes at a time. The bytes looked
-// at (and some after them) are or-ed into `seen`, which tells whether all were ASCII.
+// and whole messages are long, so they are looked through sixteen or eight bytes at a time. The
+// bytes looked at (and some after them) are or-ed into `seen`, which tells whether all were ASCII.
 const char* skipPlain(const char* p, const char* end, std::uint64_t& seen) noexcept {
+#if defined(__SSE2__)
+  {
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    __m128i ored = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      ored = _mm_or_si128(ored, bytes);
+      // A byte of at most 0x1F is its own maximum with 0x1F.
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                       _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+      if (const int mask = _mm_movemask_epi8(special)) {
+        if (_mm_movemask_epi8(ored)) seen |= kHighs;
+        return p + std::countr_zero(unsigned(mask));
+      }
+    }
+    if (_mm_movemask_epi8(ored)) seen |= kHighs;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; end - p >= 8; p += 8) {
       std::uint64_t word;
@@ -49,6 +75,26 @@ const char* skipPlain(const char* p, const char* end, std::uint64_t& seen) noexc
   for (; p != end && isPlain(*p); ++p)
     seen |= static_cast<unsigned char>(*p);
   return p;
+}
+
+std::uint64_t load8(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The `n` bytes at `a` and at `b` are the same; word by word, the last word overlapping the one
+// before it, and out at the first word that differs.
+template <std::size_t n> bool sameBytes(const char* a, const char* b) noexcept {
+  if constexpr (n < 8) {
+    return std::memcmp(a, b, n) == 0;
+  } else {
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+      if (load8(a + i) != load8(b + i)) return false;
+    if constexpr (n % 8 != 0)
+      if (load8(a + n - 8) != load8(b + n - 8)) return false;
+    return true;
+  }
 }
 
 // A string as read: its unescaped bytes (in the text itself, or in a buffer that the next string
@@ -125,10 +171,11 @@ public:
   void skip() noexcept { ++p_; }
   const char* position() const noexcept { return p_; }
 
-  // Of a length known when compiled, so that the comparison is a few loads.
+  // Of a length known when compiled, so that the comparison is a few loads: most of a payload
+  // is these.
   template <std::size_t N> bool literal(const char (&s)[N]) noexcept {
     constexpr std::size_t n = N - 1;
-    if (std::size_t(end_ - p_) < n || std::memcmp(p_, s, n) != 0) return false;
+    if (std::size_t(end_ - p_) < n || !sameBytes<n>(p_, s)) return false;
     p_ += n;
     return true;
   }
@@ -317,70 +364,75 @@ bool readNodeHead(Cursor& in, ChatMarkdownNodeType& type) {
   return true;
 }
 
+using Node = ChatMarkdownNodeArena::Node;
+
 // A text node in its usual form, read in one go; nothing (and the cursor where it was) for any
 // other node.
-std::optional<ChatMarkdownNode> readPlainTextNode(Cursor& in) {
+Node* readPlainTextNode(Cursor& in, ChatMarkdownNodeArena& arena) {
   const char* start = in.position();
   Text text;
   if (in.literal(R"({"type":"text","children":[],"attrs":{"text":)") && in.string(text) &&
-      in.literal("}") && in.literal(kPlainEnd)) {
-    ChatMarkdownAttrList attrs;
-    attrs.emplace_back(payloadAttrKey("text"), textValue(in.nodeText(text)));
-    return ChatMarkdownNode::withAttrs(ChatMarkdownNodeType::text, {}, std::move(attrs));
-  }
+      in.literal("}") && in.literal(kPlainEnd))
+    return arena.textNode(in.nodeText(text));
   in.rewind(start);
-  return std::nullopt;
+  return nullptr;
 }
 
 // After the children's `]`: `,"attrs":{...},"source_range":...,"normalized":...,
-// "fallback_reason":...}`, then the node.
-std::optional<ChatMarkdownNode> readNodeTail(Cursor& in, ChatMarkdownNodeType type,
-                                             ChatMarkdownNode::Children children) {
-  ChatMarkdownAttrList attrs;
+// "fallback_reason":...}`, then the node, holding `children`. `attrs` is room the caller keeps.
+Node* readNodeTail(Cursor& in, ChatMarkdownNodeArena& arena, ChatMarkdownNodeType type,
+                   std::span<Node* const> children, ChatMarkdownAttrList& attrs) {
+  attrs.clear();
   if (!in.literal(R"(,"attrs":{})")) {
-    if (!in.literal(R"(,"attrs":{)")) return std::nullopt;
+    if (!in.literal(R"(,"attrs":{)")) return nullptr;
     while (true) {
       QString name;
       if (in.literal(R"("text":)")) {
         name = payloadAttrKey("text");
       } else {
         Text key;
-        if (!in.string(key) || !in.literal(":")) return std::nullopt;
+        if (!in.string(key) || !in.literal(":")) return nullptr;
         name = payloadAttrKey(key.bytes);
       }
       QVariant value;
-      if (!readAttrValue(in, value)) return std::nullopt;
+      if (!readAttrValue(in, value)) return nullptr;
       putPayloadAttr(attrs, std::move(name), std::move(value));
       if (in.literal("}")) break;
-      if (!in.literal(",")) return std::nullopt;
+      if (!in.literal(",")) return nullptr;
     }
   }
-  if (in.literal(kPlainEnd))
-    return payloadNode(type, std::move(children), std::move(attrs), true, std::nullopt,
-                       std::nullopt);
-  if (!in.literal(R"(,"source_range":)")) return std::nullopt;
-  std::optional<ChatMarkdownSourceRange> range;
-  if (!in.literal("null")) {
-    qint64 start = 0;
-    qint64 end = 0;
-    if (!in.literal(R"({"start":)") || !in.integer(start) || !in.literal(R"(,"end":)") ||
-        !in.integer(end) || !in.literal("}"))
-      return std::nullopt;
-    range = ChatMarkdownSourceRange{start, end};
-  }
   bool normalized = true;
-  if (!in.literal(R"(,"normalized":)") || !in.boolean(normalized) ||
-      !in.literal(R"(,"fallback_reason":)"))
-    return std::nullopt;
+  std::optional<ChatMarkdownSourceRange> range;
   std::optional<QString> fallbackReason;
-  if (!in.literal("null")) {
-    Text reason;
-    if (!in.string(reason)) return std::nullopt;
-    fallbackReason = exactText(reason);
+  if (!in.literal(kPlainEnd)) {
+    if (!in.literal(R"(,"source_range":)")) return nullptr;
+    if (!in.literal("null")) {
+      qint64 start = 0;
+      qint64 end = 0;
+      if (!in.literal(R"({"start":)") || !in.integer(start) || !in.literal(R"(,"end":)") ||
+          !in.integer(end) || !in.literal("}"))
+        return nullptr;
+      range = ChatMarkdownSourceRange{start, end};
+    }
+    if (!in.literal(R"(,"normalized":)") || !in.boolean(normalized) ||
+        !in.literal(R"(,"fallback_reason":)"))
+      return nullptr;
+    if (!in.literal("null")) {
+      Text reason;
+      if (!in.string(reason)) return nullptr;
+      fallbackReason = exactText(reason);
+    }
+    if (!in.literal("}")) return nullptr;
   }
-  if (!in.literal("}")) return std::nullopt;
-  return payloadNode(type, std::move(children), std::move(attrs), normalized, range,
-                     std::move(fallbackReason));
+  Node* node = arena.node(type, children.size());
+  for (Node* child : children)
+    ChatMarkdownNodeArena::addChild(node, child);
+  // A document keeps its children alone, as payloadNode builds it.
+  if (type == ChatMarkdownNodeType::document) return node;
+  arena.setAttrs(node, attrs);
+  if (!normalized || range || fallbackReason)
+    ChatMarkdownNodeArena::setStoredFields(node, normalized, range, std::move(fallbackReason));
+  return node;
 }
 
 // A node `n` levels down opens its object at depth 2n of the payload, and the attributes of a text
@@ -388,46 +440,49 @@ std::optional<ChatMarkdownNode> readNodeTail(Cursor& in, ChatMarkdownNodeType ty
 // nested deeper than json::kMaxJsonTextDepth as every reader of the payload does.
 constexpr std::size_t kMaxOpenNodes = (json::kMaxJsonTextDepth - 3) / 2;
 
-// A node and all below it, with a stack of its own. The children of all open nodes wait in one
-// list, so that each node's list is allocated once, at its size.
-std::optional<ChatMarkdownNode> readNode(Cursor& in) {
+// A node and all below it, built in `arena` (a whole tree in a few blocks, as a parse builds
+// it), with a stack of its own. The children of all open nodes wait in one list, so that each
+// node's list is cut once, at its size.
+Node* readNode(Cursor& in, ChatMarkdownNodeArena& arena) {
   struct Open {
     ChatMarkdownNodeType type;
     std::size_t firstChild;
   };
   std::vector<Open> open;
-  std::vector<ChatMarkdownNode> waiting;
+  std::vector<Node*> waiting;
+  open.reserve(16);
+  waiting.reserve(64);
+  ChatMarkdownAttrList attrs;
   ChatMarkdownNodeType type = ChatMarkdownNodeType::unknown;
-  if (!readNodeHead(in, type)) return std::nullopt;
+  if (!readNodeHead(in, type)) return nullptr;
   open.push_back({type, 0});
   while (true) {
     if (!in.peek(']')) {
-      std::optional<ChatMarkdownNode> text = readPlainTextNode(in);
+      Node* text = readPlainTextNode(in, arena);
       if (!text) {
-        if (!readNodeHead(in, type) || open.size() >= kMaxOpenNodes) return std::nullopt;
+        if (!readNodeHead(in, type) || open.size() >= kMaxOpenNodes) return nullptr;
         open.push_back({type, waiting.size()});
         continue;
       }
-      waiting.push_back(std::move(*text));
+      waiting.push_back(text);
     } else {
       in.skip();
       const Open node = open.back();
       open.pop_back();
-      const auto first = waiting.begin() + std::ptrdiff_t(node.firstChild);
-      ChatMarkdownNode::Children children(std::make_move_iterator(first),
-                                          std::make_move_iterator(waiting.end()));
-      waiting.erase(first, waiting.end());
-      std::optional<ChatMarkdownNode> built = readNodeTail(in, node.type, std::move(children));
-      if (!built) return std::nullopt;
+      const std::span<Node* const> children(waiting.data() + node.firstChild,
+                                            waiting.size() - node.firstChild);
+      Node* built = readNodeTail(in, arena, node.type, children, attrs);
+      if (!built) return nullptr;
+      waiting.resize(node.firstChild);
       if (open.empty()) return built;
-      waiting.push_back(std::move(*built));
+      waiting.push_back(built);
     }
     // Another child follows a comma, and nothing but a child does.
     if (in.peek(',')) {
       in.skip();
-      if (!in.peek('{')) return std::nullopt;
+      if (!in.peek('{')) return nullptr;
     } else if (!in.peek(']')) {
-      return std::nullopt;
+      return nullptr;
     }
   }
 }
@@ -479,9 +534,10 @@ std::optional<ChatMarkdownPreparedPtr> readWrittenPayload(std::string_view utf8)
     return std::nullopt;
   std::optional<ChatMarkdownDocument> document;
   if (!in.literal("null")) {
-    const std::optional<ChatMarkdownNode> root = readNode(in);
+    ChatMarkdownNodeArena arena;
+    Node* root = readNode(in, arena);
     if (!root) return std::nullopt;
-    document = ChatMarkdownDocument::of(*root);
+    document = ChatMarkdownDocument::of(arena.handle(root));
   }
   if (!in.literal(R"(,"semantics":)")) return std::nullopt;
   std::optional<ChatMarkdownSemantics> semantics;

@@ -40,6 +40,22 @@ std::optional<QString> continuedLine(QStringView line, const Block* container) {
   return rest;
 }
 
+LookAhead& LookAheadMemo::at(quintptr container, QStringView key) {
+  for (Entry* e : recent_)
+    if (e && e->container == container && e->key.size() == key.size() && e->key == key)
+      return e->state;
+  const auto known =
+      index_.constFind(qMakePair(container, QString::fromRawData(key.data(), key.size())));
+  Entry* entry = known != index_.cend() ? *known : nullptr;
+  if (!entry) {
+    entry = &entries_.emplace_back(Entry{container, key.toString(), {}});
+    index_.insert(qMakePair(container, entry->key), entry);
+  }
+  recent_[nextRecent_] = entry;
+  nextRecent_ = (nextRecent_ + 1) % recent_.size();
+  return entry->state;
+}
+
 ContainerCursor::ContainerCursor(const std::vector<QStringView>& lines, int line, QStringView first,
                                  const Block* container, LookAheadMemo& memo)
     : lines_(lines), first_(first), line_(line), container_(container), memo_(memo) {

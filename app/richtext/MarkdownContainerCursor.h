@@ -10,6 +10,8 @@
 #include <QPair>
 #include <QString>
 
+#include <array>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -27,7 +29,23 @@ struct LookAhead {
   int end = 0;
   int found = -1;
 };
-using LookAheadMemo = QHash<QPair<quintptr, QString>, LookAhead>;
+// The look-aheads of one parse, by container and key. The few that a paragraph asks about on
+// every line are found again among the last ones asked, without hashing or copying the key.
+class LookAheadMemo {
+public:
+  LookAhead& at(quintptr container, QStringView key);
+
+private:
+  struct Entry {
+    quintptr container;
+    QString key;
+    LookAhead state;
+  };
+  std::deque<Entry> entries_; // stays in place as it grows
+  QHash<QPair<quintptr, QString>, Entry*> index_;
+  std::array<Entry*, 4> recent_{};
+  std::size_t nextRecent_ = 0;
+};
 
 // The line cursor handed to the application's block syntaxes.
 class ContainerCursor final : public MarkdownBlockCursor {
@@ -68,7 +86,7 @@ public:
   std::optional<int> firstLaterLine(QStringView key,
                                     const std::function<bool(QStringView)>& test) const override {
     const int base = line_ + consumed_;
-    LookAhead& memo = memo_[qMakePair(quintptr(container_), key.toString())];
+    LookAhead& memo = memo_.at(quintptr(container_), key);
     if (memo.end > memo.from && memo.from <= base && base < memo.end) {
       if (memo.found < 0) return std::nullopt;
       if (memo.found > base) return memo.found - base;

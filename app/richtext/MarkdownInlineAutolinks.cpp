@@ -36,10 +36,39 @@ qsizetype matchAt(const text::EcmaRegex& re, QStringView s, qsizetype pos) {
   return m.hasMatch() ? m.capturedLength(0) : 0;
 }
 
+// The lengths of the runs that open each autolink, checked before its pattern is tried: most
+// "<" in a text open neither. The runs are maximal, since neither class holds the character that
+// must follow (":" or "@").
+bool mayOpenUriAutolink(QStringView s, qsizetype pos) {
+  if (pos + 1 >= s.size() || !isAsciiAlpha(s[pos + 1].unicode())) return false;
+  qsizetype i = pos + 2;
+  while (i < s.size() && i - (pos + 2) <= 31) {
+    const char16_t c = s[i].unicode();
+    if (!isAsciiAlnum(c) && c != u'.' && c != u'+' && c != u'-') break;
+    ++i;
+  }
+  const qsizetype run = i - (pos + 2);
+  return run >= 1 && run <= 31 && i < s.size() && s[i] == u':';
+}
+
+bool mayOpenEmailAutolink(QStringView s, qsizetype pos) {
+  static constexpr QStringView kLocalPunctuation = u".!#$%&'*+/=?^_`{|}~-";
+  qsizetype i = pos + 1;
+  while (i < s.size() && (isAsciiAlnum(s[i].unicode()) || kLocalPunctuation.contains(s[i])))
+    ++i;
+  return i > pos + 1 && i < s.size() && s[i] == u'@';
+}
+
 } // namespace
 
 void InlineRun::lessThan() {
-  if (qsizetype n = matchAt(uriAutolinkPattern(), s_, pos_)) {
+  // Autolinks and tags all end in ">": after the last one, none is looked for.
+  if (findCloser(u">", pos_ + 1, noTagEnd_) < 0) {
+    appendText(u"<");
+    ++pos_;
+    return;
+  }
+  if (qsizetype n = mayOpenUriAutolink(s_, pos_) ? matchAt(uriAutolinkPattern(), s_, pos_) : 0) {
     const QStringView raw = s_.sliced(pos_ + 1, n - 2);
     appendNode(MarkdownElement::wrapping(
         QStringLiteral("a"), MarkdownElement::text(textOf(raw)),
@@ -47,7 +76,8 @@ void InlineRun::lessThan() {
     pos_ += n;
     return;
   }
-  if (qsizetype n = matchAt(emailAutolinkPattern(), s_, pos_)) {
+  if (qsizetype n =
+          mayOpenEmailAutolink(s_, pos_) ? matchAt(emailAutolinkPattern(), s_, pos_) : 0) {
     const QStringView raw = s_.sliced(pos_ + 1, n - 2);
     appendNode(MarkdownElement::wrapping(
         QStringLiteral("a"), MarkdownElement::text(textOf(raw)),

@@ -143,11 +143,11 @@ bool InlineRun::tryExtensions() {
       const QStringView starts = syntax->startCharacters();
       if (!starts.isEmpty() && !starts.contains(QChar(c))) continue;
     }
-    MarkdownElement::Children out;
-    const qsizetype n = syntax->match(s_, pos_, searches_, out);
+    matched_.clear();
+    const qsizetype n = syntax->match(s_, pos_, searches_, matched_);
     if (n <= 0) continue;
     // A syntax makes plain texts; an HTML parse writes them as HTML text.
-    for (MarkdownElement& e : out) {
+    for (MarkdownElement& e : matched_) {
       if (e.isText()) {
         appendText(e.textValue());
       } else {
@@ -155,6 +155,7 @@ bool InlineRun::tryExtensions() {
         appendNode(std::move(e));
       }
     }
+    matched_.clear();
     pos_ += n;
     return true;
   }

@@ -229,8 +229,10 @@ private:
   std::pmr::map<int, std::pmr::vector<qsizetype>> runsByLength_{arena_.resource()};
   bool backticksIndexed_ = false;
   qsizetype noComment_ = -1, noInstruction_ = -1, noCdata_ = -1, noDeclaration_ = -1;
+  qsizetype noTagEnd_ = -1; // from where no ">" follows
   MarkdownInlineSearches searches_;
-  int autolinkBlockers_ = 0; // brackets on the stack that keep web addresses text
+  MarkdownElement::Children matched_; // a syntax's elements; its room serves every match
+  int autolinkBlockers_ = 0;          // brackets on the stack that keep web addresses text
   // E-mail autolinks made while a bracket was open, by their position, in order.
   std::vector<std::pair<qsizetype, NodeIt>> bracketEmails_;
 };

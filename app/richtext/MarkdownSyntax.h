@@ -51,15 +51,27 @@ class MarkdownInlineSearches {
 public:
   // The first position at or after `from` that `search` returns when asked from `from`; `key`
   // must name the search. `search(from)` returns that position, or -1 when there is none.
-  qsizetype find(QStringView key, qsizetype from,
-                 const std::function<qsizetype(qsizetype)>& search);
+  // A template, so that asking costs no call through a function object: openers ask at every
+  // position that may start one.
+  template <class Search> qsizetype find(QStringView key, qsizetype from, Search&& search) {
+    Answer& a = answerFor(key);
+    // Nothing before the answer was accepted, so it is the answer from any point up to it.
+    if (a.asked && from >= a.from && (a.at < 0 || from <= a.at)) return a.at;
+    a.asked = true;
+    a.from = from;
+    a.at = search(from);
+    return a.at;
+  }
 
 private:
   struct Answer {
     QString key;
     qsizetype from = 0;
     qsizetype at = -1;
+    bool asked = false;
   };
+  // The answer kept under `key`, a new one not yet asked when there is none.
+  Answer& answerFor(QStringView key);
   std::vector<Answer> answers_;
 };
 

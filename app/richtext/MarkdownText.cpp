@@ -4,8 +4,15 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace yorb::richtext::mdtext {
 
@@ -105,23 +112,85 @@ constexpr int extraOf(char16_t c) noexcept {
 
 // The length is known before anything is written, so the text is copied once into its place
 // (appending piece by piece cost a call per piece and regrew code blocks several times).
-void appendEscapedHtml(QString& out, QStringView s) {
+namespace {
+
+#if defined(__SSE2__)
+// Two bits for each of the eight characters at `p` that is one of `a`, `b`.
+int maskOf(__m128i v, __m128i a, __m128i b) noexcept {
+  return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)));
+}
+#endif
+
+// What escaping adds to `n` characters at `in`; long texts (code, whole paragraphs) are looked
+// through eight characters at a time.
+qsizetype escapingExtra(const char16_t* in, qsizetype n) noexcept {
   qsizetype extra = 0;
-  for (const QChar c : s)
-    extra += extraOf(c.unicode());
+  qsizetype i = 0;
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi16('&'), quot = _mm_set1_epi16('"');
+  const __m128i lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
+  const __m128i three = _mm_set1_epi16(3), four = _mm_set1_epi16(4), five = _mm_set1_epi16(5);
+  // Each lane adds at most 5 a step: the sums are taken out before a lane could overflow.
+  constexpr qsizetype kStepsPerSum = 8192;
+  while (i + 8 <= n) {
+    __m128i sums = _mm_setzero_si128();
+    for (qsizetype steps = 0; steps < kStepsPerSum && i + 8 <= n; ++steps, i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      const __m128i angles = _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt));
+      sums = _mm_add_epi16(sums, _mm_and_si128(angles, three));
+      sums = _mm_add_epi16(sums, _mm_and_si128(_mm_cmpeq_epi16(v, amp), four));
+      sums = _mm_add_epi16(sums, _mm_and_si128(_mm_cmpeq_epi16(v, quot), five));
+    }
+    alignas(16) std::uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sums);
+    for (const std::uint16_t lane : lanes)
+      extra += lane;
+  }
+#endif
+  for (; i < n; ++i)
+    if (in[i] <= u'>') extra += extraOf(in[i]);
+  return extra;
+}
+
+// The first of the `n` characters at `in` from `i` on that escaping replaces, or `n`.
+qsizetype nextEscaped(const char16_t* in, qsizetype i, qsizetype n) noexcept {
+#if defined(__SSE2__)
+  const __m128i amp = _mm_set1_epi16('&'), quot = _mm_set1_epi16('"');
+  const __m128i lt = _mm_set1_epi16('<'), gt = _mm_set1_epi16('>');
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (const int mask = maskOf(v, lt, gt) | maskOf(v, amp, quot))
+      return i + std::countr_zero(unsigned(mask)) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (in[i] <= u'>' && extraOf(in[i]) != 0) return i;
+  return n;
+}
+
+} // namespace
+
+void appendEscapedHtml(QString& out, QStringView s) {
+  const char16_t* in = s.utf16();
+  const qsizetype n = s.size();
+  const qsizetype extra = escapingExtra(in, n);
   if (extra == 0) {
     out.append(s);
     return;
   }
   const qsizetype at = out.size();
-  out.resize(at + s.size() + extra);
+  out.resize(at + n + extra);
   char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + at;
   const auto put = [&dst](const char* ascii) {
     while (*ascii)
       *dst++ = char16_t(*ascii++);
   };
-  for (const QChar c : s) {
-    switch (c.unicode()) {
+  // The runs between escaped characters are copied whole.
+  qsizetype run = 0;
+  for (qsizetype i = nextEscaped(in, 0, n); i < n; i = nextEscaped(in, i + 1, n)) {
+    dst = std::copy(in + run, in + i, dst);
+    run = i + 1;
+    switch (in[i]) {
     case u'&':
       put("&amp;");
       break;
@@ -131,13 +200,11 @@ void appendEscapedHtml(QString& out, QStringView s) {
     case u'>':
       put("&gt;");
       break;
-    case u'"':
-      put("&quot;");
-      break;
     default:
-      *dst++ = c.unicode();
+      put("&quot;");
     }
   }
+  std::copy(in + run, in + n, dst);
 }
 
 QString escapedHtml(QStringView s) {

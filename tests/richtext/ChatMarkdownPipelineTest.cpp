@@ -445,6 +445,12 @@ private Q_SLOTS:
         << with(R"("source_range":null,"normalized":true,"fallback_reason":null})",
                 R"("source_range":{"start":-3,"end":7},"normalized":false,"fallback_reason":"r"})")
         << true;
+    QTest::newRow("a document's own fields, dropped")
+        << with(
+               R"("attrs":{},"source_range":null,"normalized":true,"fallback_reason":null},"semantics")",
+               R"("attrs":{"x":1},"source_range":{"start":0,"end":1},"normalized":false,"fallback_reason":"r"},"semantics")")
+        << true;
+    QTest::newRow("a repeated attribute") << with("\"level\":1", "\"level\":1,\"level\":2") << true;
     QTest::newRow("white space") << with("\"version\":1", "\"version\": 1") << false;
     QTest::newRow("another version") << with("\"version\":1", "\"version\":2") << false;
     QTest::newRow("minus zero") << with("\"level\":1", "\"level\":-0") << false;
@@ -472,7 +478,7 @@ private Q_SLOTS:
   }
 
   // The texts of a read tree share their room: each still ends in a zero, outlives the tree and
-  // changes alone, across many blocks' worth of texts.
+  // changes alone, across many blocks' worth of texts. A node taken from the tree outlives it too.
   void writtenPayloadTextsStandAlone() {
     QStringList paragraphs;
     for (int i = 0; i < 3000; ++i)
@@ -480,9 +486,11 @@ private Q_SLOTS:
     const QByteArray payload =
         ChatMarkdownPipeline::shared().prepare(paragraphs.join(u"\n\n"))->toPayloadUtf8();
     QStringList texts;
+    ChatMarkdownNode lastParagraph;
     {
       const std::optional<ChatMarkdownPreparedPtr> read = readWrittenPayload(payload.toStdString());
       QVERIFY(read && *read && (*read)->document());
+      lastParagraph = (*read)->document()->children().back();
       std::vector<const ChatMarkdownNode*> pending{&*(*read)->document()};
       while (!pending.empty()) {
         const ChatMarkdownNode* n = pending.back();
@@ -500,6 +508,9 @@ private Q_SLOTS:
     }
     for (qsizetype i = 0; i < texts.size(); ++i)
       QCOMPARE(texts[i], expected[i] + u'!');
+    QCOMPARE(lastParagraph.type(), ChatMarkdownNodeType::paragraph);
+    QCOMPARE(lastParagraph.children().front().stringAttr(QStringLiteral("text")),
+             QStringLiteral("p2999 "));
   }
 
   // A payload nested deeper than a socket frame may be (its text held as JSON, an attribute, a

@@ -4,9 +4,11 @@
 #include "richtext/ChatMarkdownDocumentCodec.h"
 #include "richtext/ChatMarkdownParser.h"
 #include "richtext/ChatMarkdownSyntaxes.h"
+#include "richtext/ChatMathLines.h"
 #include "richtext/MarkdownBlockLines.h"
 #include "richtext/MarkdownBlockParser.h"
 #include "richtext/MarkdownPipeTable.h"
+#include "richtext/MarkdownText.h"
 
 #include "core/text/EcmaRegex.h"
 #include "core/text/TextTrim.h"
@@ -348,6 +350,15 @@ private Q_SLOTS:
     QTest::newRow("strikethrough with one and two tildes")
         << "~~a~~ ~b~ ~~~c~~~"
         << "paragraph(strike('a') ' ' strike('b') ' ~~~c~~~')";
+    // Angle autolinks are looked for only where their scheme (2 to 32 characters) or address
+    // can open one.
+    QTest::newRow("angle autolinks by scheme length")
+        << "<ab:x> <a:x> <" + QString(32, u'a') + ":y> <" + QString(33, u'a') + ":z>"
+        << "paragraph(autolink('ab:x') ' <a:x> ' autolink('" + QString(32, u'a') + ":y') ' <" +
+               QString(33, u'a') + ":z>')";
+    QTest::newRow("angle e-mail autolinks")
+        << "<bo.x@example.org> <@example.org> <b o@x.org>"
+        << "paragraph(link('bo.x@example.org') ' <@example.org> <b ' link('o@x.org') '>')";
     // An address shown as its own target is an autolink; www and mail addresses get a scheme
     // added to their target and so are links.
     QTest::newRow("extended autolinks")
@@ -570,6 +581,112 @@ private Q_SLOTS:
       }
       QVERIFY2(changed >= 50, row.name);
     }
+  }
+
+  // The hand-written lines of display math and TeX environments agree with the patterns they
+  // stand for, on random lines over the characters each one reacts to (white space of every
+  // kind, line terminators, and U+0085, which "\s" leaves out). Each row gives the groups it
+  // reads, or "-" for no match; every other line starts with the row's lead.
+  void mathLinesAgreeWithPatterns() {
+    using yorb::text::EcmaRegex;
+    using namespace mathlines;
+    struct Row {
+      const char* name;
+      QString pattern;
+      QString lead;
+      std::function<QString(const QString&)> hand;
+      QString alphabet = QStringLiteral("$$$\\\\[]{}aZ*x  \t\u00A0\u3000\u0085\r\n\u2028\\begin{");
+    };
+    const auto group = [](const std::optional<QStringView>& g) {
+      return g ? g->toString() : QStringLiteral("-");
+    };
+    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("-"); };
+    const std::vector<Row> rows{
+        {"opens", "^\\s*(\\$\\$|\\\\\\[)", "",
+         [&](const QString& s) { return flag(opensDisplayMath(s)); }},
+        {"one-line dollars", "^\\s*\\$\\$(.+?)\\$\\$\\s*$", "$$",
+         [&](const QString& s) { return group(oneLineDisplayMath(s, false)); }},
+        {"one-line brackets", "^\\s*\\\\\\[(.+?)\\\\\\]\\s*$", "\\[",
+         [&](const QString& s) { return group(oneLineDisplayMath(s, true)); },
+         QStringLiteral("\\\\]] x\u00A0\u0085\r")},
+        {"opening with text", "^\\s*\\$\\$(.+)$", "$$",
+         [&](const QString& s) { return group(openingWithText(s)); }},
+        {"closing with text", "^(.*)\\$\\$\\s*$", "",
+         [&](const QString& s) { return group(closingWithText(s)); }},
+        {"bare $$", "^\\s*\\$\\$\\s*$", " $$",
+         [&](const QString& s) { return flag(isBareMarker(s, u"$$")); }},
+        {"bare \\[", "^\\s*\\\\\\[\\s*$", "\\[",
+         [&](const QString& s) { return flag(isBareMarker(s, u"\\[")); }},
+        {"bare \\]", "^\\s*\\\\\\]\\s*$", " \\]",
+         [&](const QString& s) { return flag(isBareMarker(s, u"\\]")); }},
+        {"environment", "^\\s*\\\\begin\\{([A-Za-z*]+)\\}(.*)$", " \\begin{",
+         [](const QString& s) {
+           const auto o = environmentOpening(s);
+           return o ? o->name.toString() + u'|' + o->rest.toString() : QStringLiteral("-");
+         }},
+    };
+    QRandomGenerator rng(17);
+    for (const Row& row : rows) {
+      const EcmaRegex re(row.pattern);
+      const bool groups = re.native().captureCount() > 0 && QString(row.name) != "opens";
+      int matched = 0;
+      for (int round = 0; round < 20000; ++round) {
+        QString s = round % 2 ? row.lead : QString();
+        for (int i = int(rng.bounded(0, 10)); i > 0; --i)
+          s += row.alphabet[int(rng.bounded(row.alphabet.size()))];
+        const QRegularExpressionMatch m = re.match(s);
+        QString expected = QStringLiteral("-");
+        if (m.hasMatch()) {
+          expected = !groups                          ? QStringLiteral("1")
+                     : re.native().captureCount() > 1 ? m.captured(1) + u'|' + m.captured(2)
+                                                      : m.captured(1);
+          ++matched;
+        }
+        QVERIFY2(row.hand(s) == expected,
+                 qPrintable(QStringLiteral("%1: \"%2\"").arg(row.name, s)));
+      }
+      QVERIFY2(matched >= 50, row.name);
+    }
+  }
+
+  // HTML escaping, which goes through long texts several characters at a time, escapes every
+  // character wherever it falls among those steps, and texts longer than its running sums hold.
+  void htmlEscaping_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing to escape") << QStringLiteral("plain text \u00e9 = ' ").repeated(3);
+    QTest::newRow("empty") << QString();
+    for (int at : {0, 6, 7, 8, 9, 15, 16, 17, 23}) {
+      QString s = QStringLiteral("a").repeated(24);
+      s[at] = u"&<>\""[at % 4];
+      QTest::newRow(qPrintable(QStringLiteral("one at %1").arg(at))) << s;
+    }
+    QTest::newRow("all of them") << QStringLiteral("\"&<>x\"\"").repeated(100);
+    QTest::newRow("140 000 quotes") << QStringLiteral("\"").repeated(140000);
+  }
+  void htmlEscaping() {
+    QFETCH(QString, text);
+    QString expected = QStringLiteral("|");
+    for (const QChar c : text) {
+      switch (c.unicode()) {
+      case u'&':
+        expected += QStringLiteral("&amp;");
+        break;
+      case u'<':
+        expected += QStringLiteral("&lt;");
+        break;
+      case u'>':
+        expected += QStringLiteral("&gt;");
+        break;
+      case u'"':
+        expected += QStringLiteral("&quot;");
+        break;
+      default:
+        expected += c;
+      }
+    }
+    QString out = QStringLiteral("|");
+    mdtext::appendEscapedHtml(out, text);
+    QCOMPARE(out, expected);
   }
 
   // Random texts built from the characters the syntaxes react to: under the sanitizers this
