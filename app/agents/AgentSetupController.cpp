@@ -4,10 +4,26 @@
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 
+#include <algorithm>
+
 namespace yorb::agents {
 
 AgentSetupController::AgentSetupController(AgentService* agents, QObject* parent)
-    : QObject(parent), agents_(agents) {}
+    : QObject(parent), agents_(agents) {
+  if (agents_) listWatch_ = agents_->agents.addNotifier([this] { noteAgentList(); });
+}
+
+void AgentSetupController::noteAgentList() {
+  const QString id = text::trimmed(agentId.value());
+  if (!agents_ || id.isEmpty()) return;
+  const QList<Agent> own = agents_->agents.value();
+  const bool listed =
+      std::any_of(own.begin(), own.end(), [&id](const Agent& a) { return a.id == id; });
+  if (listed)
+    seenInList_ = true;
+  else if (seenInList_)
+    agentGone = true;
+}
 
 bool AgentSetupController::isAgentApi() const {
   const std::optional<Agent>& held = agent.value();
@@ -95,6 +111,7 @@ void AgentSetupController::applyAgent(const Agent& record) {
   if (!hint.isEmpty() || apiKeyHint.value().isEmpty()) apiKeyHint = hint;
   const QString client = normalizeInstallType(record.agentClientType);
   if (!client.isEmpty()) preferredType = client;
+  noteAgentList();
 }
 
 core::Task<void> AgentSetupController::loadAgent(QString id) {
@@ -177,6 +194,7 @@ core::Task<void> AgentSetupController::reloadAgent() {
 
 core::Task<void> AgentSetupController::primaryAction() {
   co_await core::bindTo(this);
+  if (agentGone.value()) co_return;
   if (isAgentApi() && !isOnline()) {
     core::Task<void> refreshing = refreshAgent();
     co_await std::move(refreshing);
@@ -190,7 +208,8 @@ core::Task<void> AgentSetupController::openChat() {
   co_await core::bindTo(this);
   const std::optional<Agent> held = agent.value();
   const QString id = text::trimmed(agentId.value());
-  if (!held || id.isEmpty() || navigating.value()) co_return;
+  // A deleted agent has no chat to open (one would be made for nobody).
+  if (!held || id.isEmpty() || navigating.value() || agentGone.value()) co_return;
   std::optional<QString> session;
   if (ensurePrivateSession) {
     navigating = true;
@@ -207,13 +226,22 @@ core::Task<void> AgentSetupController::openChat() {
 core::Task<void> AgentSetupController::openAgentEdit() {
   co_await core::bindTo(this);
   const std::optional<Agent> held = agent.value();
-  if (!held || navigating.value() || !openNamedRoute) co_return;
+  if (!held || navigating.value() || agentGone.value() || !openNamedRoute) co_return;
   navigating = true;
   const QVariantMap arguments{{QStringLiteral("agent"), QVariant::fromValue(*held)},
                               {QStringLiteral("agent_id"), held->id}};
   core::Task<QVariant> opening = openNamedRoute(QStringLiteral("/agent/edit"), arguments, {});
-  co_await std::move(opening);
+  const QVariant result = co_await std::move(opening);
   navigating = false;
+  // Deleted from its configuration: this page is of nothing any more, so it closes with the
+  // editor's result, and says so as the editor's openers do.
+  if (result.metaType() == QMetaType::fromType<AgentEditorResult>() &&
+      result.value<AgentEditorResult>() == AgentEditorResult::deleted) {
+    agentGone = true;
+    if (showToast)
+      showToast(i18n::tr(agentEditorResultMessageKey(AgentEditorResult::deleted)), false);
+    if (closeWithResult) closeWithResult(result);
+  }
 }
 
 core::Task<void> AgentSetupController::copyInstallTask() {

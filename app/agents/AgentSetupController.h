@@ -45,6 +45,9 @@ public:
   core::Observable<bool> refreshing{false};
   core::Observable<bool> loadingGuides{false};
   core::Observable<bool> navigating{false};
+  // The agent was deleted (from its configuration, or it left the own-agents list): nothing
+  // starts from this page any more.
+  core::Observable<bool> agentGone{false};
   QString preferredType;
   QString defaultType;
   bool initialised() const { return initialised_; }
@@ -80,8 +83,12 @@ public:
   void finish();
 
 private:
+  void noteAgentList();
+
   QPointer<AgentService> agents_;
   bool initialised_ = false;
+  bool seenInList_ = false; // only an agent the list held can be seen leaving it
+  QPropertyNotifier listWatch_;
 };
 
 } // namespace yorb::agents

@@ -34,6 +34,8 @@ core::Task<bool> ChatQueueEditDelegate::startEdit(agentrun::AgentQueueEvent even
   queueEditSavedDraft_ = c_.composerText().text();
   editingQueueEventId_ = event.eventId;
   putIntoComposer(event.effectiveContent());
+  // The user edits at once: the caret waits in the composer.
+  c_.composerFocus().requestFocus();
   holdTimer_.cancel();
   holdTimer_.startPeriodic(kHoldRenewalMs, [this] { renewQueueEditHold(); });
   co_return true;

@@ -1,5 +1,6 @@
 #include "conversations/ConversationListController.h"
 
+#include "agents/AgentPageOperations.h"
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
 #include "contacts/FriendService.h"
@@ -48,6 +49,19 @@ ConversationListController::ConversationListController(core::ServiceRegistry& re
 }
 
 ConversationListController::~ConversationListController() = default;
+
+core::Task<void> ConversationListController::openQuickAgentSetup() {
+  co_await core::bindTo(this);
+  const QString route = QStringLiteral("/agent/quick-setup");
+  core::Task<QVariant> opening = environment_.openRoute
+                                     ? environment_.openRoute(route)
+                                     : agents::openNamedRouteOnRoot(route, QVariant());
+  co_await std::move(opening);
+  if (agents_) {
+    core::Task<void> refreshing = agents_->refreshAgents();
+    Q_UNUSED(refreshing);
+  }
+}
 
 UnreadMentionTracker& ConversationListController::mentionTracker() {
   if (!mentionTracker_) {

@@ -99,6 +99,8 @@ public:
     // The favourite session ids (the favourites service's list, empty when its request failed);
     // unset: the set is left as it is.
     std::function<core::Task<QStringList>()> favoriteSessionIds;
+    // Opens a named route and completes when it has closed; unset: the root router's.
+    std::function<core::Task<QVariant>(QString name)> openRoute;
   };
 
   // Looks up the optional services in `registry` once; timers run on the chat service's clock.
@@ -181,6 +183,9 @@ public:
   // The conversations tab was scrolled near its end: the next conversation page, or in local
   // mode the chat service's next page of sessions.
   core::Task<void> loadMoreAtEnd();
+  // The quick agent set-up ("/agent/quick-setup"), from the empty state or the quick entry; once
+  // it has closed the agent lists are read again (without waiting), so the entry can go.
+  core::Task<void> openQuickAgentSetup();
   // The refresh of the list while the conversations tab is current; postponed by 300 ms steps
   // while the open chat is loading.
   core::Task<void> refreshAll();

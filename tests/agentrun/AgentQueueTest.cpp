@@ -149,19 +149,22 @@ private Q_SLOTS:
     QCOMPARE(log.count(QStringLiteral("[queue-debug] front event_state parse_failed payload=")), 1);
   }
 
+  // The running turn has no place before or after: it is never numbered among the queued ones.
   void aSuccessfulCancelRenumbers() {
-    seed({queued("a", 1), queued("b", 2), queued("c", 5)});
+    Json running = queued("r", 0, 10);
+    running["state"] = "running";
+    seed({queued("a", 1), queued("b", 2), queued("c", 5), running});
     ToastCapture toasts;
     deliver("event_cancel_result",
             Json{{"session_id", "s"}, {"event_id", "b"}, {"ok", false}, {"msg", "gone"}});
-    QCOMPARE(im().queueEventsForSession("s").size(), 3);
+    QCOMPARE(im().queueEventsForSession("s").size(), 4);
     QCOMPARE(toasts.size(), 1);
     deliver("event_cancel_result",
             Json{{"session_id", "s"}, {"event_id", "b"}, {"accepted", true}});
     QStringList ids;
     for (const AgentQueueEvent& e : im().queueEventsForSession("s"))
       ids << QStringLiteral("%1%2").arg(e.eventId).arg(e.queuePosition);
-    QCOMPARE(ids, (QStringList{"a1", "c2"}));
+    QCOMPARE(ids, (QStringList{"a1", "c2", "r0"}));
     deliver("queue_clear_result", Json{{"session_id", "s"}, {"canceled_event_ids", Json::array()}});
     QVERIFY(!im().agentQueues().contains(QStringLiteral("s")));
   }

@@ -183,6 +183,34 @@ private Q_SLOTS:
     QCOMPARE(conversation(1)["unread"], json(0));
   }
 
+  // A pinned thread keeps its place but is not the latest: the person's tile follows the thread
+  // that had the newest message.
+  void pinnedThreadIsNotTheLatest() {
+    const auto pin = httpCall(
+        nam_, "POST", QUrl(svc_->baseUrl().toString() + "/sessions/pin"),
+        QByteArray::fromStdString(json{{"session_id", "p1"}, {"is_pinned", true}}.dump()), token_);
+    QCOMPARE(pin.body["code"], json(0));
+    const auto peer = [this] {
+      const json list = get("/sessions/conversations?limit=20").body["data"]["list"];
+      for (const json& c : list)
+        if (c["group_key"] == "private:1:1002") return c;
+      return json();
+    };
+    QCOMPARE(peer()["latest_session_id"], json("p2"));
+    QCOMPARE(peer()["last_msg"], json("latest"));
+    QVERIFY(svc_->request("POST", "/_control/messages/push",
+                          json{{"user_id", "1001"},
+                               {"message",
+                                {{"session_id", "p2"},
+                                 {"sender_id", "1002"},
+                                 {"content", "newer still"},
+                                 {"created_at", kT + 900}}}})
+                .ok());
+    QCOMPARE(peer()["latest_session_id"], json("p2"));
+    QCOMPARE(peer()["last_msg"], json("newer still"));
+    QCOMPARE(peer()["last_msg_time"], json(kT + 900));
+  }
+
   void scriptedRateLimitAnswersOnce() {
     QVERIFY(svc_->failNext("/sessions/conversations", json{{"status", 429}, {"msg", "slow"}}));
     QCOMPARE(get("/sessions/conversations").status, 429);

@@ -212,6 +212,47 @@ private Q_SLOTS:
     QCOMPARE(limited.body["msg"], json("slow down"));
     QCOMPARE(get("/sessions/list", demo_).status, 200);
   }
+
+  // What a fresh sign-in shows agrees with itself: every chat holds at least as many messages of
+  // others as it counts unread, and its newest message is its preview; the demo cards the agent
+  // posts are counted and held alike.
+  void demoUnreadCountsMatchTheChats() {
+    const auto check = [this] {
+      const json sessions = get("/sessions/list?limit=50", demo_).body["data"]["list"];
+      QVERIFY(!sessions.empty());
+      for (const json& s : sessions) {
+        const std::string id = s["session_id"];
+        const json page = get(QStringLiteral("/messages/history?session_id=%1&limit=100")
+                                  .arg(QString::fromStdString(id)),
+                              demo_)
+                              .body["data"]["messages"];
+        qint64 others = 0;
+        for (const json& m : page)
+          others += m.value("sender_id", std::string()) != "100001";
+        QVERIFY2(s["unread"].get<qint64>() <= others, id.c_str());
+        // The preview is the newest message's text (a message with files previews its words).
+        if (!page.empty())
+          QVERIFY2(
+              page[0].value("content", std::string()).starts_with(s["last_msg"].get<std::string>()),
+              id.c_str());
+      }
+    };
+    check();
+    if (QTest::currentTestFailed()) return;
+    for (const char* kind : {"progress", "thinking"})
+      QVERIFY(svc_->request("POST", "/_control/messages/agent_card",
+                            json{{"user_id", "100001"},
+                                 {"session_id", "s_demo_assistant"},
+                                 {"kind", kind},
+                                 {"payload", json::object()}})
+                  .ok());
+    check();
+    json assistant;
+    const json sessions = get("/sessions/list?limit=50", demo_).body["data"]["list"];
+    for (const json& s : sessions)
+      if (s["session_id"] == "s_demo_assistant") assistant = s;
+    QCOMPARE(assistant["unread"], json(2));
+  }
 };
 
 YORB_TEST(DevServiceSessionsTest)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DevAgentQueue.h"
+#include "DevHistory.h"
 #include "DevHttpServer.h"
 #include "DevSocketHub.h"
 #include "DevState.h"
@@ -21,6 +22,8 @@ struct DevContext {
   quint16 port = 0;
   // The demo agent's queue of each session (messages and queue commands share it).
   std::shared_ptr<DevAgentQueue> agentQueue = std::make_shared<DevAgentQueue>();
+  // Every session's messages, which the history pages serve and the pushes extend.
+  std::shared_ptr<DevHistory> history = std::make_shared<DevHistory>();
   // A service never gives a message id twice, and a client keeps what it stored across the
   // stand-in's launches (a demo profile, a test's store): each launch counts from its start time,
   // a thousand ids per millisecond, above every id an earlier launch can have given.

@@ -15,7 +15,7 @@ qint64 DevInbox::nextSeq(DevState& state, const QString& userId) {
 }
 
 void DevInbox::keep(const QString& userId, const QString& cmd, const Json& payload) {
-  if (cmd == u"push_msg" && onMessageKept) onMessageKept(userId, payload);
+  if (onKept) onKept(userId, cmd, payload);
   std::vector<Json>& entries = entries_[userId];
   Json entry = payload;
   if (cmd == u"push_edit") {

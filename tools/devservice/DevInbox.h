@@ -35,8 +35,9 @@ public:
   // marked `sync_event` "edit", revokes as the revoked message with `is_revoked` true.
   DevInboxPage pageAfter(const QString& userId, qint64 since) const;
 
-  // Told of every message kept (the `push_msg` payloads), so the session reads can follow them.
-  std::function<void(const QString& userId, const Json& message)> onMessageKept;
+  // Told of every frame kept (`push_msg`, `push_edit` or `push_revoke` and its payload), so the
+  // history and the session reads can follow them.
+  std::function<void(const QString& userId, const QString& cmd, const Json& payload)> onKept;
 
   int pageSize = kDefaultPageSize;
   // Carried by every page while set (an object: session id -> unread count).

@@ -345,9 +345,20 @@ HttpReply badRequest(const QString& msg) {
 
 void registerMessageCommands(DevContext& context) {
   auto book = std::make_shared<DevMessageBook>();
-  // The session reads show what each member got last.
-  book->inbox.onMessageKept = [&context](const QString& userId, const Json& message) {
-    context.state.noteSessionMessage(userId, message);
+  // The history holds what was pushed, and the session reads show what each member got last; an
+  // edit or a revoke of a message the history holds gives the session its newest message left.
+  book->inbox.onKept = [&context](const QString& userId, const QString& cmd, const Json& payload) {
+    DevHistory& history = *context.history;
+    const QString sessionId = jsonText(payload, "session_id").trimmed();
+    if (cmd == u"push_msg") {
+      history.append(sessionId, payload);
+      context.state.noteSessionMessage(userId, payload);
+      return;
+    }
+    const bool held = cmd == u"push_edit"
+                          ? history.edit(sessionId, payload)
+                          : history.revoke(sessionId, jsonText(payload, "msg_id").trimmed());
+    if (held) context.state.noteSessionPreview(userId, sessionId, history.latestOf(sessionId));
   };
   DevSocketHub& hub = context.hub;
 

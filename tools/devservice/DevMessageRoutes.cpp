@@ -1,15 +1,10 @@
 // The message history: pages of a session's messages, newest first, before a message id (ids
 // compared as numbers). A session's messages come from the "messages" list of its seed entries
-// (oldest first, each kept
-// as written, so a seed can hold odd shapes: texts for times, revoked messages, missing ids) and
-// from the control route that adds more.
+// (oldest first, each kept as written, so a seed can hold odd shapes: texts for times, revoked
+// messages, missing ids), from the control route that adds more and from every push (DevHistory).
 #include "DevContext.h"
 
-#include <QHash>
-#include <QSet>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace yorb::devservice {
@@ -18,25 +13,6 @@ namespace {
 
 constexpr qint64 kDefaultLimit = 20;
 constexpr qint64 kMaxLimit = 100;
-
-struct DevMessageBook {
-  QHash<QString, std::vector<Json>> bySession; // oldest first
-};
-
-void seedBook(DevMessageBook& book, const DevState& state) {
-  QSet<QString> seen;
-  for (const DevAccount& account : state.accounts()) {
-    for (const Json& entry : account.sessions) {
-      if (!entry.is_object()) continue;
-      const QString id = jsonText(entry, "session_id").trimmed();
-      const auto it = entry.find("messages");
-      // A session shared by two seeded accounts is seeded once.
-      if (id.isEmpty() || it == entry.end() || !it->is_array() || seen.contains(id)) continue;
-      seen.insert(id);
-      book.bySession[id] = it->get<std::vector<Json>>();
-    }
-  }
-}
 
 qint64 limitOf(const HttpCall& call) {
   bool ok = false;
@@ -66,8 +42,8 @@ std::vector<const Json*> candidates(const std::vector<Json>& messages, const QSt
 
 void registerMessageRoutes(DevContext& context) {
   DevRouteTable& routes = context.http.routes();
-  auto book = std::make_shared<DevMessageBook>();
-  seedBook(*book, context.state);
+  const std::shared_ptr<DevHistory> book = context.history;
+  book->seed(context.state);
 
   routes.add("GET", QStringLiteral("/v1/messages/history"), [&context, book](const HttpCall& call) {
     HttpReply rejection;
@@ -80,7 +56,7 @@ void registerMessageRoutes(DevContext& context) {
     // Not a session of the user: 404 without a code, as the detail read answers.
     if (!context.state.membersOfSession(id).contains(account->id))
       return HttpReply::json(404, Json{{"msg", "session not found"}, {"data", nullptr}});
-    const std::vector<Json>& messages = book->bySession[id];
+    const std::vector<Json>& messages = book->messagesOf(id);
     const QString before =
         call.query.queryItemValue(QStringLiteral("before_id"), QUrl::FullyDecoded).trimmed();
     const std::vector<const Json*> older = candidates(messages, before);
@@ -99,10 +75,9 @@ void registerMessageRoutes(DevContext& context) {
     if (id.isEmpty() || it == call.json.end() || !it->is_array())
       return HttpReply::fail(400, codes::kInvalidInput,
                              QStringLiteral("session_id and messages are required"));
-    std::vector<Json>& stored = book->bySession[id];
     for (const Json& m : *it)
-      stored.push_back(m);
-    return HttpReply::ok(Json{{"count", qint64(stored.size())}});
+      book->append(id, m);
+    return HttpReply::ok(Json{{"count", qint64(book->messagesOf(id).size())}});
   });
 }
 

@@ -150,14 +150,17 @@ QString conversationKeyOf(const DevSession& s) {
 
 struct DevConversation {
   QString key;
-  std::vector<const DevSession*> sessions; // list order: the first is the latest
+  std::vector<const DevSession*> sessions; // list order: a pinned thread first
+  // The thread with the newest activity (the first in list order among equals): a pinned thread
+  // keeps its place in the thread list but is not the latest for that.
+  const DevSession* latest = nullptr;
   bool pinned = false;
   qint64 pinnedAt = 0;
   qint64 activity = 0;
 };
 
 Json conversationWire(const DevConversation& c) {
-  const DevSession& latest = *c.sessions.front();
+  const DevSession& latest = *c.latest;
   const Json& w = latest.wire;
   qint64 unread = 0;
   qint64 badge = 0;
@@ -199,10 +202,11 @@ std::vector<DevConversation> conversationsOf(const std::vector<DevSession>& sess
     auto it = index.find(key);
     if (it == index.end()) {
       it = index.insert(key, out.size());
-      out.push_back(DevConversation{key, {}, false, 0, 0});
+      out.push_back(DevConversation{key, {}, nullptr, false, 0, 0});
     }
     DevConversation& c = out[*it];
     c.sessions.push_back(&s);
+    if (!c.latest || s.activity > c.latest->activity) c.latest = &s;
     c.activity = std::max(c.activity, s.activity);
     // A person is pinned as a friend; an agent (no friend to pin), a group or a visitor by its
     // session.

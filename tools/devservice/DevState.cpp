@@ -232,6 +232,15 @@ void DevState::noteSessionMessage(const QString& userId, const Json& message) {
     setEither(*entry, "unread", "unread_count", countOf(*entry, "unread", "unread_count") + 1);
 }
 
+void DevState::noteSessionPreview(const QString& userId, const QString& sessionId,
+                                  const Json* latest) {
+  Json* entry = sessionEntryOf(userId, sessionId);
+  if (!entry) return;
+  setEither(*entry, "last_msg", "last_message", latest ? latest->value("content", Json("")) : "");
+  if (latest && latest->contains("created_at"))
+    setEither(*entry, "last_msg_time", "last_message_time", (*latest)["created_at"]);
+}
+
 void DevState::noteSessionRead(const QString& userId, const QString& sessionId) {
   if (Json* entry = sessionEntryOf(userId, sessionId))
     setEither(*entry, "unread", "unread_count", 0);

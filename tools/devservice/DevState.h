@@ -60,6 +60,9 @@ public:
   // A message reached a member of its session: the member's entry takes its preview and time, and
   // a message of someone else counts as unread there. Nothing for a user who is not a member.
   void noteSessionMessage(const QString& userId, const Json& message);
+  // The session's newest messages changed (an edit, a revoke): the member's entry previews
+  // `latest`, or nothing when no message is left; its place in the list stays.
+  void noteSessionPreview(const QString& userId, const QString& sessionId, const Json* latest);
   // The member has read the session: nothing is unread there any more.
   void noteSessionRead(const QString& userId, const QString& sessionId);
   // The user's inbox reached `seq`, so the next sign-in names it as the newest.

@@ -194,6 +194,7 @@ AgentSetupPage::AgentSetupPage(AgentSetupController& controller, QWidget* parent
   watch(c.refreshing);
   watch(c.loadingGuides);
   watch(c.navigating);
+  watch(c.agentGone);
   rebuildNow();
 }
 
@@ -231,6 +232,19 @@ QWidget* AgentSetupPage::buildBody() {
   const theme::Theme& t = core::themeOf(this);
   const std::optional<Agent> agent = c.agent.value();
 
+  if (c.agentGone.value()) {
+    // Nothing of a deleted agent can be set up or started: the page says so and offers Done.
+    column->addStretch(1);
+    auto* gone = new core::ThemedLabel(
+        i18n::tr(u"ai_agent_deleted"), [](const theme::Theme& th) { return th.text.bodyLarge; },
+        body);
+    gone->setObjectName(QStringLiteral("agent-setup-agent-gone"));
+    gone->setAlignment(Qt::AlignCenter);
+    gone->setWordWrap(true);
+    column->addWidget(gone);
+    column->addStretch(2);
+    return content;
+  }
   if (!agent) {
     column->addStretch(1);
     if (c.loadingAgent.value()) {
@@ -406,6 +420,12 @@ QWidget* AgentSetupPage::buildActions() {
   column->setSpacing(8);
   outer->addWidget(inner, 1);
 
+  if (c.agentGone.value()) {
+    auto* done = filledButton(i18n::tr(u"common_done"), QStringLiteral("agent-setup-done"), inner);
+    connect(done, &QPushButton::clicked, this, [this] { controller_.finish(); });
+    column->addWidget(done);
+    return bar;
+  }
   const bool chat = !api || c.isOnline();
   auto* primary = filledButton(
       i18n::tr(chat ? u"ai_agent_setup_start_chat" : u"ai_agent_setup_check_connection"),

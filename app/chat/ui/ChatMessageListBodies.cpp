@@ -6,9 +6,9 @@
 
 #include "chat/ChatCardActions.h"
 #include "chat/ChatController.h"
+#include "chat/composer/ui/ChatSenderAvatar.h"
 #include "chat/ui/MessageBubbleBadges.h"
 #include "chat/ui/MessageBubbleBody.h"
-#include "core/ui/LetterAvatar.h"
 #include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
 #include "records/MessageModel.h"
@@ -104,22 +104,24 @@ bool ChatMessageListView::realizeBody(Row& row, BodySlot& slot) {
     slot.signature = row.signature;
   }
   if (row.showAvatar) {
-    core::LetterAvatarConfig config;
-    config.size = kListAvatarSize;
+    ChatSenderAvatarConfig config;
     config.name = row.avatarName;
-    config.color = row.avatarColor;
-    config.imageUrl = row.avatarUrl;
-    if (!slot.avatar) {
-      slot.avatar = new core::LetterAvatar(config, viewport());
-      slot.avatar->setProperty(kBodyKeyProperty, row.key);
-      slot.avatar->installEventFilter(this);
-      // Only other people's and agents' avatars open a profile.
-      if (!row.self && (row.senderType == 1 || row.senderType == 2))
-        slot.avatar->setCursor(Qt::PointingHandCursor);
-    } else {
-      slot.avatar->setConfig(config);
+    config.colorKey = row.avatarColorKey;
+    config.avatarUrl = row.avatarUrl;
+    // Only other people's and agents' avatars open a profile and mention their sender.
+    if (!row.self && (row.senderType == 1 || row.senderType == 2)) {
+      const QString key = row.key;
+      config.onTap = [this, key] { tapSender(key); };
+      config.onLongPress = [this, key] { mentionSender(key); };
     }
-    slot.avatar->resize(kListAvatarSize, kListAvatarSize);
+    if (!slot.avatar) {
+      slot.avatar = new ChatSenderAvatar(std::move(config), viewport());
+      slot.avatar->setProperty(kBodyKeyProperty, row.key);
+      // The right click; the avatar takes the press, tap and long press itself.
+      slot.avatar->installEventFilter(this);
+    } else {
+      slot.avatar->setConfig(std::move(config));
+    }
   } else if (slot.avatar) {
     slot.avatar->deleteLater();
     slot.avatar = nullptr;
@@ -285,9 +287,9 @@ void ChatMessageListView::placeBodies() {
       slot->body->show();
     }
     if (slot->avatar) {
-      // The 32-pixel avatar at the top centre of a 44 x 44 box, 4 from the top and the side.
-      const int x = row.self ? row.width - 4 - 44 + 6 : 4 + 6;
-      slot->avatar->move(kListPadSide + m.x(x, kListAvatarSize), top + 4);
+      // The avatar's 44 x 44 box, 4 from the top and the side.
+      const int x = row.self ? row.width - 4 - ChatSenderAvatar::kBox : 4;
+      slot->avatar->move(kListPadSide + m.x(x, ChatSenderAvatar::kBox), top + 4);
       slot->avatar->show();
     }
   }
@@ -358,7 +360,7 @@ bool ChatMessageListView::eventFilter(QObject* watched, QEvent* event) {
           remeasuring_ = false;
         });
       }
-    } else if (qobject_cast<core::LetterAvatar*>(watched)) {
+    } else if (qobject_cast<ChatSenderAvatar*>(watched)) {
       if (senderAvatarEvent(key.toString(), event)) return true;
     }
   }

@@ -17,7 +17,6 @@ class QFont;
 class QPainter;
 
 namespace yorb::core {
-class LetterAvatar;
 class Mirror;
 } // namespace yorb::core
 
@@ -26,6 +25,8 @@ class Theme;
 }
 
 namespace yorb::chat {
+
+class ChatSenderAvatar;
 
 inline constexpr int kListPadSide = 4;
 inline constexpr int kListAvatarInset = 48;
@@ -60,7 +61,8 @@ struct ChatMessageListView::Row {
   qint64 senderType = 0;
   QString name;
   QString time;
-  QColor avatarColor;
+  QColor avatarColor; // of the sender's name and letter avatar
+  QString avatarColorKey;
   QString avatarName;
   QString avatarUrl;
   qreal headerHeight = 0; // the body starts below it
@@ -95,7 +97,7 @@ struct ChatMessageListView::Row {
 // The live widgets of one bubble row.
 struct ChatMessageListView::BodySlot {
   QPointer<MessageBubbleBody> body;
-  QPointer<core::LetterAvatar> avatar;
+  QPointer<ChatSenderAvatar> avatar;
   QPointer<QWidget> visibleToBadge;
   QPointer<QWidget> auditBadge;
   QString signature;

@@ -98,21 +98,11 @@ void ChatMessageListView::mouseReleaseEvent(QMouseEvent* event) {
   QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
+// The avatar (ChatSenderAvatar) runs its own tap and long press; a right click on it mentions.
 bool ChatMessageListView::senderAvatarEvent(const QString& key, QEvent* event) {
-  switch (event->type()) {
-  case QEvent::MouseButtonPress:
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) holdSender(key);
-    return true;
-  case QEvent::MouseButtonRelease:
-    if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && releaseSender(key))
-      tapSender(key);
-    return true;
-  case QEvent::ContextMenu:
-    mentionSender(key);
-    return true;
-  default:
-    return false;
-  }
+  if (event->type() != QEvent::ContextMenu) return false;
+  mentionSender(key);
+  return true;
 }
 
 } // namespace yorb::chat

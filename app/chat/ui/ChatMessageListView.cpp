@@ -189,6 +189,7 @@ void ChatMessageListView::rebuildRows() {
       row->showAvatar = row->sideInset && flags.showSender;
       row->time = formatChatTime(m.createdAt);
       const QString colorKey = messageSenderColorKey(me, flags.self, speaker, m.senderType);
+      row->avatarColorKey = colorKey;
       row->avatarColor = core::avatarColorFor(colorKey);
       row->avatarName = row->name.isEmpty() ? speaker : row->name;
       row->senderType = m.senderType;

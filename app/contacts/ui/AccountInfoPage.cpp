@@ -7,6 +7,7 @@
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 #include "core/theme/Theme.h"
+#include "core/toast/ClipboardCopy.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/ActionSheet.h"
 #include "core/ui/CircularProgressIndicator.h"
@@ -22,10 +23,8 @@
 #include "core/ui/ThemedLabel.h"
 #include "core/views/AvatarColor.h"
 
-#include <QClipboard>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,8 +330,7 @@ bool AccountInfoPage::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QString id = controller_.userIdText();
     if (mouse->button() == Qt::LeftButton && id != u"-") {
-      QGuiApplication::clipboard()->setText(id);
-      core::requestToast(i18n::tr(u"chat_copy_success"), false);
+      core::Task<void> copying = core::copyTextWithToast(id);
       return true;
     }
   }

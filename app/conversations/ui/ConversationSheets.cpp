@@ -6,6 +6,7 @@
 #include "conversations/ConversationListController.h"
 #include "conversations/ConversationTileTexts.h"
 #include "conversations/ConversationTileTime.h"
+#include "conversations/ui/ConversationThreadTile.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
@@ -593,18 +594,28 @@ void showSessionPicker(const QWidget* context, ConversationItemActions& actions,
     column->setContentsMargins(0, 0, 0, 16); // the bottom safe area
     column->setSpacing(0);
     const QList<core::SessionMember> members = target->pickerMembers(*item);
-    for (const im::SessionModel& s : sessions) {
-      auto* tile = new SessionPickerTile(*target, s);
-      tile->setObjectName(QStringLiteral("sessionPickerTile_") + s.sessionId);
-      QObject::connect(tile, &SessionPickerTile::tapped, route,
-                       [route, guard, target, members](const im::SessionModel& picked) {
-                         route->dismiss();
-                         if (guard) target->openSession(picked, members);
-                       });
-      QObject::connect(tile, &SessionPickerTile::longPressed, route,
+    // Each row is built again whenever what it shows may have changed: the live list, a streamed
+    // preview, an agent's run, a voice call.
+    ConversationThreadTile::ContentBuilder content = [target, guard](ConversationThreadTile& host,
+                                                                     QWidget* parent) -> QWidget* {
+      auto* tile = new SessionPickerTile(*target, host.session(), parent);
+      tile->setObjectName(QStringLiteral("sessionPickerTile_") + host.sessionId());
+      QObject::connect(tile, &SessionPickerTile::tapped, &host,
+                       [&host](const im::SessionModel& picked) { host.tap(picked); });
+      QObject::connect(tile, &SessionPickerTile::longPressed, &host,
                        [target, guard](const im::SessionModel& pressed) {
                          if (guard) showSessionMenu(guard, *target, pressed);
                        });
+      return tile;
+    };
+    for (const im::SessionModel& s : sessions) {
+      auto* tile = new ConversationThreadTile(
+          core::ServiceRegistry::instance(), target->texts().im(), target->list(), s,
+          [route, guard, target, members](const im::SessionModel& picked) {
+            route->dismiss();
+            if (guard) target->openSession(picked, members);
+          },
+          content);
       column->addWidget(tile);
     }
     return buildConversationSheet(ctx, header, list, 0.75);

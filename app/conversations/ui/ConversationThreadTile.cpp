@@ -5,6 +5,7 @@
 #include "core/registry/ServiceRegistry.h"
 #include "im/ImService.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,11 +54,38 @@ void ConversationThreadTile::rebuildLater() {
   });
 }
 
+bool ConversationThreadTile::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == shown_) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      pressed_ = true;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      pressed_ = false;
+      if (dueAfterRelease_) {
+        dueAfterRelease_ = false;
+        rebuildLater();
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void ConversationThreadTile::rebuild() {
+  if (pressed_ && shown_) {
+    dueAfterRelease_ = true;
+    return;
+  }
   ++builds_;
-  if (shown_) shown_->deleteLater();
+  if (shown_) {
+    shown_->hide();
+    shown_->deleteLater();
+  }
   shown_ = content_ ? content_(*this, this) : nullptr;
-  if (shown_) layout()->addWidget(shown_);
+  if (shown_) {
+    shown_->installEventFilter(this);
+    layout()->addWidget(shown_);
+    // At once: the layout would show it only on a later turn, leaving the row empty for a frame.
+    if (isVisible()) shown_->show();
+  }
 }
 
 } // namespace yorb::conversations

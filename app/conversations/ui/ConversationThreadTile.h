@@ -43,6 +43,9 @@ public:
   im::SessionModel currentSession() const;
   int builds() const { return builds_; }
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void rebuild();
   void rebuildLater();
@@ -56,6 +59,9 @@ private:
   QPointer<QWidget> shown_;
   int builds_ = 0;
   bool pending_ = false;
+  // A press on the content holds its rebuild until the release, so the press is not lost.
+  bool pressed_ = false;
+  bool dueAfterRelease_ = false;
   std::vector<QPropertyNotifier> notifiers_;
 };
 

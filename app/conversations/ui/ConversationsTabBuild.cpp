@@ -1,7 +1,6 @@
 #include "conversations/ui/ConversationsTabBuild.h"
 
 #include "agents/AgentService.h"
-#include "agents/AgentsTabController.h"
 #include "agents/ui/AgentsTabPage.h"
 #include "calls/CallController.h"
 #include "chat/ChatNavigation.h"
@@ -66,10 +65,15 @@ QWidget* buildConversationsTabPage(core::ServiceRegistry& registry, Conversation
       return agents && agents->loaded.value() && agents->agents.value().isEmpty() &&
              agents->sharedAgents.value().isEmpty();
     };
-  // The tab controller is looked up at the press: it may be registered after this page.
-  hooks.buildQuickEntry = [&registry](QWidget* parent) -> QWidget* {
-    return new agents::AgentQuickEntryButton(
-        [&registry] { return registry.find<agents::AgentsTabController>(); }, parent);
+  // The entry runs the list's own set-up (the page connects it), whether or not the agents tab
+  // was ever opened.
+  hooks.openQuickAgentSetup = [controller] {
+    if (!controller) return;
+    core::Task<void> opening = controller->openQuickAgentSetup();
+    Q_UNUSED(opening);
+  };
+  hooks.buildQuickEntry = [](QWidget* parent) -> QWidget* {
+    return new agents::AgentQuickEntryButton({}, parent);
   };
   // The top bar's agent toolbar toggle switches the home shell's agent strip.
   if (home && home->bindableAgentToolbarVisible().isValid()) {

@@ -18,6 +18,7 @@
 #include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +125,13 @@ ConversationTileTexts::Lookups lookupsFor(ConversationListController& list) {
 
 } // namespace
 
+void ConversationsTabPage::runsQuickAgentSetup(QWidget* entry) {
+  if (auto* button = qobject_cast<QAbstractButton*>(entry))
+    connect(button, &QAbstractButton::clicked, this, [this] {
+      if (hooks_.openQuickAgentSetup) hooks_.openQuickAgentSetup();
+    });
+}
+
 ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::ImService& im,
                                            ConversationListController& list,
                                            ConversationsShell* home, Hooks hooks, QWidget* parent)
@@ -166,6 +174,7 @@ ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::
   inner->addWidget(list_);
   if (hooks_.buildQuickEntry) {
     quickEntry_ = hooks_.buildQuickEntry(content);
+    runsQuickAgentSetup(quickEntry_);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 16, 0, 16);
     row->addStretch(1);
@@ -344,6 +353,7 @@ QWidget* ConversationsTabPage::buildEmptyState() {
   col->addWidget(emptyText_);
   if (hooks_.buildQuickEntry) {
     emptyQuickEntry_ = hooks_.buildQuickEntry(box);
+    runsQuickAgentSetup(emptyQuickEntry_);
     col->addWidget(emptyQuickEntry_, 0, Qt::AlignHCenter);
   }
   col->addStretch(2);

@@ -46,6 +46,7 @@ public:
     std::function<void()> refreshAll;
     std::function<void()> refreshAndReload;
     std::function<core::Task<void>()> loadMoreAtEnd;
+    // Run by a press of the quick agent entry (a button).
     std::function<void()> openQuickAgentSetup;
     std::function<void()> openFavorites;
     std::function<void(ConversationsMenuAction)> onMenuAction;
@@ -54,7 +55,8 @@ public:
     std::function<void(bool)> setAgentToolbarVisible;
     // True when the user has no agent at all (own and shared); unset: never.
     std::function<bool()> hasNoAgents;
-    // The quick agent entry under the list and in the empty state; unset: none.
+    // The quick agent entry under the list and in the empty state; unset: none. A button entry
+    // runs openQuickAgentSetup.
     std::function<QWidget*(QWidget* parent)> buildQuickEntry;
     ConversationTileActions tileActions;
   };
@@ -98,6 +100,7 @@ protected:
 private:
   QWidget* buildTopBar();
   QWidget* buildSearchHeader();
+  void runsQuickAgentSetup(QWidget* entry);
   QWidget* buildEmptyState();
   void onItemsChanged();
   void animateScrollTo(qreal target, std::function<void()> then);

@@ -89,9 +89,13 @@ void ModalRoute::pop(std::any result) {
   if (closed_) return;
   closed_ = true;
   result_ = std::move(result);
+  // The focus goes back where it was, unless what closed the route moved it on (an edit that
+  // puts the caret into the composer). Asked before hiding, which moves a focus held inside on.
+  QWidget* focused = QApplication::focusWidget();
+  const bool restoreFocus = !focused || focused == this || isAncestorOf(focused);
   if (OverlayHost* host = OverlayHost::forWidget(this)) host->remove(this);
   hide();
-  if (focusBefore_) focusBefore_->setFocus(Qt::OtherFocusReason);
+  if (focusBefore_ && restoreFocus) focusBefore_->setFocus(Qt::OtherFocusReason);
   Q_EMIT closed(result_);
   deleteLater();
 }

@@ -86,8 +86,11 @@ void sortAgentQueueEvents(QList<AgentQueueEvent>& events) {
 
 QList<AgentQueueEvent> renumberQueuePositions(QList<AgentQueueEvent> events) {
   sortAgentQueueEvents(events);
-  for (qsizetype i = 0; i < events.size(); ++i)
-    events[i].queuePosition = i + 1;
+  // A running event has no place and never gets one: a place would make it look holdable,
+  // editable and movable.
+  qint64 next = 1;
+  for (AgentQueueEvent& e : events)
+    if (e.queuePosition >= 1) e.queuePosition = next++;
   return events;
 }
 

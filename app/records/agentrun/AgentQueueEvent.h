@@ -65,7 +65,8 @@ bool isTerminalQueueEventState(const QString& state);
 QStringList parseQueueEventActions(const json::Json& value);
 // Position (0 or less counts as 1048576), then update time, then event id.
 void sortAgentQueueEvents(QList<AgentQueueEvent>& events);
-// Sorted, then positions 1..n whatever they were; update times stay.
+// Sorted, then the placed events get positions 1..n whatever they were; events without a place
+// (running) keep none; update times stay.
 QList<AgentQueueEvent> renumberQueuePositions(QList<AgentQueueEvent> events);
 
 } // namespace yorb::agentrun

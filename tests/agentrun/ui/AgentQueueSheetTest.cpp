@@ -205,6 +205,12 @@ private Q_SLOTS:
     QCOMPARE(sent("event_hold").back()["hold"], false); // b was held: resume
     QVERIFY(clickAsUser(sheet_->rowFor(QStringLiteral("a"))->deleteButton()));
     QCOMPARE(sent("event_cancel").back()["event_id"], "a");
+    // Once the service confirms, the rest is renumbered; the running turn gets no place and stays
+    // neither holdable nor editable.
+    deliver("event_cancel_result", Json{{"session_id", "s"}, {"event_id", "a"}, {"ok", true}});
+    QCOMPARE(rowTexts().last(), QStringLiteral("Summarise the notes | running  -"));
+    QVERIFY(!sheet_->rowFor(QStringLiteral("run"))->holdButton()->isEnabled());
+    QVERIFY(!sheet_->rowFor(QStringLiteral("run"))->editButton()->isEnabled());
     QVERIFY(clickAsUser(sheet_->clearButton()));
     QCOMPARE(sent("queue_clear").size(), std::size_t(1));
   }

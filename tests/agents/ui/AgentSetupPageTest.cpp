@@ -238,6 +238,39 @@ private Q_SLOTS:
     QVERIFY(!onPage(QStringLiteral("agent-setup-primary-action")));
   }
 
+  // A deleted agent's page starts nothing: deleted from its configuration the page closes with
+  // the editor's result; deleted elsewhere (it left the own-agents list) it says so and offers
+  // only Done.
+  void aDeletedAgentsPageOffersNoChat() {
+    QVERIFY(open(QVariantMap{{QStringLiteral("agent_id"), QStringLiteral("r1")}}));
+    c_->openNamedRoute = [](QString, QVariant, QMap<QString, QString>) -> core::Task<QVariant> {
+      co_return QVariant::fromValue(agents::AgentEditorResult::deleted);
+    };
+    QVERIFY(test::clickAsUser(shown(QStringLiteral("agent-setup-continue-config"))));
+    QTRY_COMPARE(results_.size(), 1);
+    QCOMPARE(results_.first().value<agents::AgentEditorResult>(),
+             agents::AgentEditorResult::deleted);
+    QCOMPARE(toasts_, QStringList{QStringLiteral("ai_agent_deleted")});
+
+    results_.clear();
+    QVERIFY(open(QVariantMap{{QStringLiteral("agent_id"), QStringLiteral("r1")}}));
+    core::Task<void> listing = agents_->refreshAgents();
+    QTRY_VERIFY(agents_->loaded.value());
+    QVERIFY(onPage(QStringLiteral("agent-setup-primary-action")));
+    QVERIFY(test::awaitTask(agents_->deleteAgent(QStringLiteral("r1")), 10000).value_or(false));
+    QTRY_VERIFY(onPage(QStringLiteral("agent-setup-agent-gone")));
+    QVERIFY(!onPage(QStringLiteral("agent-setup-primary-action")));
+    QVERIFY(!onPage(QStringLiteral("agent-setup-continue-config")));
+    core::Task<void> chat = c_->openChat();
+    QCoreApplication::processEvents();
+    QVERIFY(chats_.isEmpty());
+    QVERIFY(!test::grabScreen(window_.get(), QStringLiteral("agents"),
+                              QStringLiteral("agent-setup-gone"), {1280, 800}, false)
+                 .isEmpty());
+    QVERIFY(test::clickAsUser(shown(QStringLiteral("agent-setup-done"))));
+    QCOMPARE(results_.size(), 1);
+  }
+
   void screens() {
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);

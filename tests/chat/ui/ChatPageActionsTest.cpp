@@ -288,6 +288,7 @@ private Q_SLOTS:
 
   void queueEntryFollowsTheToolbarAndOpensTheSheet() {
     openWith(0);
+    QVERIFY(f_->h.connectAndAuthenticate());
     PageWindow window(*f_->c);
     shown(window);
     auto* row = window.page->findChild<chat::AgentToolbarRow*>();
@@ -321,6 +322,34 @@ private Q_SLOTS:
       return static_cast<agentrun::AgentQueueSheet*>(nullptr);
     };
     QTRY_VERIFY(sheet() && sheet()->isVisible());
+
+    // Edit on a queued row: once the hold is granted the sheet closes and the caret waits in the
+    // composer with the event's text.
+    f_->h.channel().deliver(Json{{"cmd", "queue_snapshot"},
+                                 {"seq", 1},
+                                 {"payload",
+                                  {{"session_id", "s1"},
+                                   {"queued",
+                                    {{{"event_id", "q1"},
+                                      {"position", 1},
+                                      {"content", "Shorten the notes"},
+                                      {"actions", {"cancel"}}}}}}}});
+    QVERIFY(f_->h.settleMainLane());
+    QTRY_VERIFY(sheet()->rowFor(QStringLiteral("q1")));
+    QWidget* edit = sheet()->rowFor(QStringLiteral("q1"))->editButton();
+    QTRY_VERIFY(edit->isEnabled() && pointerReaches(edit));
+    QVERIFY(clickAsUser(edit));
+    QTRY_VERIFY(!f_->h.record().sent("event_hold").empty());
+    f_->h.channel().deliver(Json{
+        {"cmd", "event_hold_result"},
+        {"seq", 2},
+        {"payload", {{"session_id", "s1"}, {"event_id", "q1"}, {"ok", true}, {"held", true}}}});
+    QVERIFY(f_->h.settleMainLane());
+    QTRY_VERIFY(!sheet());
+    auto* field = window.page->findChild<chat::ComposerTextField*>();
+    QVERIFY(field);
+    QCOMPARE(field->toPlainText(), QStringLiteral("Shorten the notes"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
   }
 
   // The toolbar's progress items show as rings in the row; a rate limit's tap opens the usage card.

@@ -8,6 +8,7 @@
 #include "UserPointer.h"
 
 #include "cards/ui/ChatCardPieces.h"
+#include "chat/composer/ui/ChatSenderAvatar.h"
 #include "chat/ui/ChatMessageActionSheet.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
@@ -16,7 +17,6 @@
 #include "chat/ui/SelectableMessageText.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
-#include "core/ui/LetterAvatar.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "richtext/ui/ChatTextSelection.h"
@@ -264,12 +264,12 @@ private Q_SLOTS:
     chat::ChatMessageListView* list = window.page->messageList();
 
     // The avatars beside the bubbles, top to bottom: Trinity's, then the agent's.
-    QList<core::LetterAvatar*> avatars;
-    for (auto* avatar : list->viewport()->findChildren<core::LetterAvatar*>())
+    QList<chat::ChatSenderAvatar*> avatars;
+    for (auto* avatar : list->viewport()->findChildren<chat::ChatSenderAvatar*>())
       if (avatar->isVisible()) avatars << avatar;
     std::sort(avatars.begin(), avatars.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
     QCOMPARE(avatars.size(), 2);
-    core::LetterAvatar* trinity = avatars.first();
+    chat::ChatSenderAvatar* trinity = avatars.first();
     QVERIFY(pointerReaches(trinity));
 
     // A plain click: the profile, no mention.
@@ -296,6 +296,10 @@ private Q_SLOTS:
     QVERIFY(clickAsUser(list->viewport(), name));
     QCOMPARE(profiles, (QStringList{"42", "a7"}));
     QVERIFY(sheetLabels(window.root).isEmpty());
+    // A long press on the avatar mentions too.
+    QVERIFY(longPressAsUser(trinity));
+    QCOMPARE(c.composerText().text(), QStringLiteral("@Trinity @Oracle @Oracle @Trinity "));
+    QCOMPARE(profiles, (QStringList{"42", "a7"}));
 
     QVERIFY(!grabScreen(&window.root, QStringLiteral("chat"),
                         screenName(QStringLiteral("chat-sender-mentioned"), {}), {700, 800}, false)

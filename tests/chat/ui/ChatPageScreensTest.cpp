@@ -7,13 +7,14 @@
 #include "TestRegistry.h"
 
 #include "agents/AgentService.h"
+#include "chat/composer/ui/ChatSenderAvatar.h"
+#include "core/ui/LetterAvatar.h"
 #include "chat/ui/ChatAppBar.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/MessageBubbleBody.h"
 #include "contacts/FriendService.h"
 #include "core/i18n/Translations.h"
-#include "core/ui/LetterAvatar.h"
 #include "im/sessions/SessionListModel.h"
 
 #include <QLabel>
@@ -216,9 +217,10 @@ private Q_SLOTS:
     }
     QVERIFY(own >= 3 && agent == 1);
     // The agent's avatar beside its bubble, on the right.
-    const QList<core::LetterAvatar*> avatars = viewport->findChildren<core::LetterAvatar*>();
-    QVERIFY(std::any_of(avatars.cbegin(), avatars.cend(), [w](const core::LetterAvatar* a) {
-      return a->isVisible() && a->x() > w - 52;
+    const QList<chat::ChatSenderAvatar*> avatars =
+        viewport->findChildren<chat::ChatSenderAvatar*>();
+    QVERIFY(std::any_of(avatars.cbegin(), avatars.cend(), [&](const chat::ChatSenderAvatar* a) {
+      return a->isVisible() && a->avatar()->mapTo(viewport, QPoint()).x() > w - 52;
     }));
 
     applyScreenLook({});

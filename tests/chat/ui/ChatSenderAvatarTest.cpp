@@ -6,6 +6,7 @@
 
 #include "chat/composer/ui/ChatSenderAvatar.h"
 #include "core/i18n/Translations.h"
+#include "core/toast/ClipboardCopy.h"
 #include "core/ui/LetterAvatar.h"
 
 #include <QClipboard>
@@ -56,7 +57,7 @@ private Q_SLOTS:
   void copyingEvenAnEmptyTextConfirms() {
     ToastCapture toasts;
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    QVERIFY(awaitDone(chat::copyTextWithToast(QString())));
+    QVERIFY(awaitDone(core::copyTextWithToast(QString())));
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     QCOMPARE(toasts.size(), 1);
     QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_copy_success"), false}));

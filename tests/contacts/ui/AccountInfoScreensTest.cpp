@@ -4,6 +4,7 @@
 #include "ImTestSupport.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
+#include "ToastCapture.h"
 #include "UserPointer.h"
 
 #include "contacts/AccountInfoController.h"
@@ -17,7 +18,10 @@
 #include "core/ui/OverlayHost.h"
 #include "core/ui/PageAppBar.h"
 
+#include <QClipboard>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -183,6 +187,21 @@ private Q_SLOTS:
       QVERIFY(!page->primaryButton()->isVisible());
       grab(QStringLiteral("account-info-self"), {700, 800}, {});
     }
+  }
+
+  // A tap on the user id copies it and says so.
+  void tappingTheIdCopiesIt() {
+    seed();
+    open({{"peer_id", "1002"}}, {1280, 800});
+    auto* id = window_->findChild<QLabel*>(QStringLiteral("accountInfoIdRow"));
+    QVERIFY(id);
+    QTRY_VERIFY(id->isVisible() && test::pointerReaches(id));
+    test::ToastCapture toasts;
+    QGuiApplication::clipboard()->clear();
+    QVERIFY(test::clickAsUser(id));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1002"));
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{i18n::tr(u"chat_copy_success"), false}));
   }
 
   void menuOpenedWhileBusyKeepsItsItemsDisabled() {

@@ -171,20 +171,35 @@ private Q_SLOTS:
              conversations::threadCountText(3));
     QVERIFY(
         sheet->findChild<QAbstractButton*>(QStringLiteral("sessionPickerProfile"))->isEnabled());
-    auto* t1 = sheet->findChild<SessionPickerTile*>(QStringLiteral("sessionPickerTile_t1"));
-    auto* t2 = sheet->findChild<SessionPickerTile*>(QStringLiteral("sessionPickerTile_t2"));
+    // A row is built again when what it shows changes: always look it up afresh.
+    const auto row = [sheet](const char* id) {
+      for (auto* t : sheet->findChildren<SessionPickerTile*>(QStringLiteral("sessionPickerTile_") +
+                                                             QLatin1String(id)))
+        if (t->isVisible()) return t;
+      return static_cast<SessionPickerTile*>(nullptr);
+    };
     // A title that only repeats the id gives way to the display title; nothing: the untitled text.
-    QCOMPARE(t1->title(), h_->chat.im->sessionDisplayTitle(QStringLiteral("t1"), QString()));
-    QCOMPARE(sheet->findChild<SessionPickerTile*>(QStringLiteral("sessionPickerTile_t3"))->title(),
-             QStringLiteral("Plan"));
-    // The row follows the live session.
+    QCOMPARE(row("t1")->title(), h_->chat.im->sessionDisplayTitle(QStringLiteral("t1"), QString()));
+    QCOMPARE(row("t3")->title(), QStringLiteral("Plan"));
+    // The row follows the live session, a streamed reply and an agent's run.
     SessionModel renamed = sessions[1];
     renamed.title = QStringLiteral("Renamed");
     h_->chat.im->sessionList().replaceAt(h_->chat.im->sessionList().indexOf("t2"), renamed);
-    QTRY_COMPARE_WITH_TIMEOUT(t2->title(), QStringLiteral("Renamed"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(row("t2")->title(), QStringLiteral("Renamed"), 2000);
+    h_->chat.im->state().messages.streamPreviewTexts =
+        QHash<QString, QString>{{QStringLiteral("t3"), QStringLiteral("Drafting the plan")}};
+    QTRY_COMPARE_WITH_TIMEOUT(row("t3")->preview(), QStringLiteral("Drafting the plan"), 2000);
 
-    QTRY_VERIFY(pointerReaches(t2));
-    QVERIFY(clickAsUser(t2));
+    // A press survives a change that arrives before its release.
+    QTRY_VERIFY(pointerReaches(row("t2")));
+    QWidget* top = row("t2")->window();
+    const QPoint at = row("t2")->mapTo(top, row("t2")->rect().center());
+    SessionPickerTile* pressed = row("t2");
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+    h_->chat.im->state().messages.streamPreviewTexts = QHash<QString, QString>{};
+    QTRY_COMPARE(row("t3")->preview(), QString());
+    QCOMPARE(row("t2"), pressed); // the pressed row is not replaced under the pointer
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
     QTRY_COMPARE_WITH_TIMEOUT(calls_, QStringList{QStringLiteral("open t2")}, 2000);
     QTRY_VERIFY_WITH_TIMEOUT(!openSheet(), 2000);
   }

@@ -6,6 +6,8 @@
 #include "TestRegistry.h"
 #include "UserPointer.h"
 
+#include "agents/AgentService.h"
+#include "agents/ui/AgentsTabPage.h"
 #include "chat/ChatDraftRegistry.h"
 #include "conversations/ConversationItemActions.h"
 #include "conversations/ConversationTileSlide.h"
@@ -16,6 +18,7 @@
 #include "conversations/ui/ConversationsTabPage.h"
 #include "conversations/ui/NavCountBadgeIcon.h"
 #include "core/i18n/Translations.h"
+#include "core/routes/Router.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
@@ -359,6 +362,52 @@ private Q_SLOTS:
     clear->trigger();
     QVERIFY(!clear->isVisible());
     QCOMPARE(field->text(), QString());
+  }
+
+  // The quick entry of a user without agents runs the list's quick set-up, whether or not the
+  // agents tab was ever opened: its route opens, and once it closes the agent lists are read again.
+  void quickEntryOpensTheQuickSetup() {
+    ListHarness h;
+    auto* agents = h.chat.registry.put(std::make_unique<agents::AgentService>());
+    agents->loaded = true;
+    h.start();
+    QList<core::RouteDefinition> table;
+    for (const char* name : {"/home", "/agent/quick-setup"}) {
+      core::RouteDefinition d;
+      d.name = QString::fromLatin1(name);
+      table << d;
+    }
+    core::ServiceRegistry scope;
+    core::Router router(scope, table);
+    router.toNamed(QStringLiteral("/home"));
+    core::Router::setRoot(&router);
+    const auto unset = qScopeGuard([] { core::Router::setRoot(nullptr); });
+    int asked = 0;
+    ConversationsTabPage::Hooks hooks;
+    hooks.hasNoAgents = [] { return true; };
+    hooks.buildQuickEntry = [](QWidget* parent) -> QWidget* {
+      return new agents::AgentQuickEntryButton({}, parent);
+    };
+    hooks.openQuickAgentSetup = [&h, &asked] {
+      ++asked;
+      core::Task<void> opening = h.list->openQuickAgentSetup();
+      Q_UNUSED(opening);
+    };
+    ConversationsTabPage page(h.chat.registry, *h.chat.im, *h.list, nullptr, std::move(hooks));
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(page.showsEmptyState());
+    QWidget* entry = nullptr;
+    for (auto* w : page.findChildren<QWidget*>(QStringLiteral("agent-quick-access-button")))
+      if (w->isVisible()) entry = w;
+    QVERIFY(entry);
+    QVERIFY(clickAsUser(entry));
+    QCOMPARE(asked, 1);
+    QTRY_COMPARE(router.currentRouteName(), QStringLiteral("/agent/quick-setup"));
+    const int loads = agents->loadGeneration();
+    QVERIFY(router.pop());
+    QTRY_COMPARE(agents->loadGeneration(), loads + 1);
   }
 
   void navBadgeFollowsItsCount() {

@@ -1,13 +1,9 @@
 #include "chat/composer/ui/ChatSenderAvatar.h"
 
-#include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
-#include "core/toast/ToastSink.h"
 #include "core/ui/LetterAvatar.h"
 #include "core/views/AvatarColor.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMouseEvent>
 
 namespace yorb::chat {
@@ -16,6 +12,27 @@ ChatSenderAvatar::ChatSenderAvatar(ChatSenderAvatarConfig config, QWidget* paren
     : QWidget(parent), config_(std::move(config)) {
   setObjectName(QStringLiteral("chat_sender_avatar"));
   setFixedSize(kBox, kBox);
+  avatar_ = new core::LetterAvatar(core::LetterAvatarConfig{}, this);
+  avatar_->setGeometry((kBox - kSize) / 2, 0, kSize, kSize);
+  // Without actions the box lets pointer events through to the row.
+  avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  longPress_.setSingleShot(true);
+  longPress_.setInterval(kLongPressMs);
+  connect(&longPress_, &QTimer::timeout, this, [this] {
+    longPressed_ = true;
+    if (config_.onLongPress) config_.onLongPress();
+  });
+  apply();
+}
+
+void ChatSenderAvatar::setConfig(ChatSenderAvatarConfig config) {
+  config_ = std::move(config);
+  longPress_.stop();
+  longPressed_ = false;
+  apply();
+}
+
+void ChatSenderAvatar::apply() {
   core::LetterAvatarConfig letter;
   letter.isGroup = false;
   letter.name = config_.name;
@@ -23,20 +40,12 @@ ChatSenderAvatar::ChatSenderAvatar(ChatSenderAvatarConfig config, QWidget* paren
   // A blank address is no picture: the letter avatar shows instead of a broken image.
   letter.imageUrl = text::trimmed(config_.avatarUrl);
   letter.size = kSize;
-  avatar_ = new core::LetterAvatar(letter, this);
-  avatar_->setGeometry((kBox - kSize) / 2, 0, kSize, kSize);
-  // Without actions the box lets pointer events through to the row.
-  avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  if (!isInteractive())
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  else
+  avatar_->setConfig(letter);
+  setAttribute(Qt::WA_TransparentForMouseEvents, !isInteractive());
+  if (isInteractive())
     setCursor(Qt::PointingHandCursor);
-  longPress_.setSingleShot(true);
-  longPress_.setInterval(kLongPressMs);
-  connect(&longPress_, &QTimer::timeout, this, [this] {
-    longPressed_ = true;
-    if (config_.onLongPress) config_.onLongPress();
-  });
+  else
+    unsetCursor();
 }
 
 void ChatSenderAvatar::mousePressEvent(QMouseEvent* event) {
@@ -54,13 +63,6 @@ void ChatSenderAvatar::mouseReleaseEvent(QMouseEvent* event) {
   if (!longPressed_ && rect().contains(event->position().toPoint()) && config_.onTap)
     config_.onTap();
   longPressed_ = false;
-}
-
-core::Task<void> copyTextWithToast(QString text) {
-  // The system clipboard is written synchronously here; the toast follows it.
-  QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
-  core::requestToast(i18n::tr(u"chat_copy_success"), false);
-  co_return;
 }
 
 } // namespace yorb::chat

@@ -4,10 +4,6 @@
 // of a 44 by 44 box so that it lines up with the bubble's first line: the sender's picture when it
 // has one (the letter avatar while it loads and when it fails), else the letter avatar. It reacts
 // to taps and long presses only when given an action for them.
-//
-// copyTextWithToast puts a text on the clipboard and confirms it with a toast.
-
-#include "core/async/Task.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +32,8 @@ public:
   static constexpr int kLongPressMs = 500;
 
   explicit ChatSenderAvatar(ChatSenderAvatarConfig config, QWidget* parent = nullptr);
+  // Shows another sender (a reused row): picture, name, colour and actions.
+  void setConfig(ChatSenderAvatarConfig config);
   bool isInteractive() const { return bool(config_.onTap) || bool(config_.onLongPress); }
   core::LetterAvatar* avatar() const { return avatar_; }
   QSize sizeHint() const override { return {kBox, kBox}; }
@@ -45,13 +43,12 @@ protected:
   void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+  void apply();
+
   ChatSenderAvatarConfig config_;
   core::LetterAvatar* avatar_;
   QTimer longPress_;
   bool longPressed_ = false;
 };
-
-// Writes `text` to the clipboard as plain text, then shows the toast `chat_copy_success`.
-core::Task<void> copyTextWithToast(QString text);
 
 } // namespace yorb::chat
