@@ -56,6 +56,7 @@ struct CallSocketState {
 // feature counts as off; without a socket reader the socket reads as down.
 struct CallControllerSetup {
   core::TimerSource* timers = nullptr;
+  // The clock the call's length is timed on; none: the monotonic clock.
   std::function<qint64()> nowMs;
   std::function<bool(QStringView feature)> isFeatureEnabled;
   std::shared_ptr<KeepAwake> keepAwake;
