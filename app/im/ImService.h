@@ -547,8 +547,9 @@ public:
   // Asks the service to deliver a message to an agent again.
   void retryMessage(const QString& msgId, const QString& sessionId);
   // The user's resend: a failed message goes out again under a new client id (same time); a
-  // message id alone retries a failed delivery to an agent.
-  core::Task<void> resendMessage(std::optional<QString> clientMsgId,
+  // message id alone retries a failed delivery to an agent. True when a copy of the message was
+  // stored, and so goes out.
+  core::Task<bool> resendMessage(std::optional<QString> clientMsgId,
                                  std::optional<QString> msgId = std::nullopt);
   void markMessageQueued(const QString& msgId);
   core::Task<void> requestDelegateList();
