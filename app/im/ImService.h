@@ -162,8 +162,11 @@ public:
   void onClose();
   // The profile's preference store, or none when it is unavailable (logged once).
   std::shared_ptr<core::Preferences> preferences();
-  // An agent is producing output in the session or someone else is composing in it.
+  // An agent is producing output in the session or someone else is composing in it. False for an
+  // empty id. Follows agentOutputStates and sessionActivities.
   bool hasLiveActivity(const QString& sessionId);
+  // The conversation lists' "agent at work" marker: the same rule.
+  bool isSessionBusy(const QString& sessionId) { return hasLiveActivity(sessionId); }
 
   // ---- Observable connection state
   // ---------------------------------------------------------------
