@@ -330,7 +330,10 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(f_->c->composerText().text(), QString("keep me"), 5000);
     const im::MessageModel failed = list.at(0);
     QCOMPARE(failed.status, std::optional<QString>("failed"));
-    if (!typedSince.isEmpty()) f_->type(typedSince);
+    if (!typedSince.isEmpty()) {
+      f_->type(typedSince);
+      f_->h.clock->advance(180); // the typing's debounced save
+    }
 
     FullDiskVfs::full = false;
     QVERIFY(awaitDone(chat::retryMessage(*f_->c, failed.clientMsgId.value_or(QString()), {})));
