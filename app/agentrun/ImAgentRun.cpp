@@ -9,6 +9,7 @@
 #include "im/messages/StreamingTextStore.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace yorb::agentrun {
 
@@ -66,12 +67,14 @@ const AgentOutputRecord* ImAgentRun::recordOf(const QString& sessionId) const {
 }
 
 void ImAgentRun::storeRecord(const QString& sessionId, const AgentOutputRecord& record) {
+  markStaleTime(sessionId, record.updatedAt);
   AgentOutputStates all = state_.agentRuns.agentOutputStates.value();
   all.insert(sessionId, record);
   state_.agentRuns.agentOutputStates = std::move(all);
 }
 
 void ImAgentRun::removeRecord(const QString& sessionId) {
+  staleMarks_.remove(sessionId);
   AgentOutputStates all = state_.agentRuns.agentOutputStates.value();
   if (all.remove(sessionId) == 0) return;
   state_.agentRuns.agentOutputStates = std::move(all);
@@ -137,32 +140,58 @@ void ImAgentRun::applyAgentOutputStatus(const Json& payload) {
 
 // ---- Prune of stale records --------------------------------------------------------------------
 
+void ImAgentRun::markStaleTime(const QString& sessionId, qint64 updatedAt) {
+  if (updatedAt < 1) {
+    staleMarks_.remove(sessionId);
+    return;
+  }
+  const auto known = staleMarks_.constFind(sessionId);
+  if (known != staleMarks_.constEnd() && known->updatedAt == updatedAt) return;
+  // Bounded: the time is the service's, and a far one must not overflow the sum.
+  const qint64 ageMs =
+      std::clamp<qint64>(state_.nowMs() - updatedAt, -kStaleAfterMs * 1000, kStaleAfterMs);
+  staleMarks_.insert(sessionId, StaleMark{updatedAt, state_.monotonicMs() + kStaleAfterMs - ageMs});
+}
+
+bool ImAgentRun::isFresh(const QString& sessionId, const AgentOutputRecord& record,
+                         qint64 now) const {
+  const auto mark = staleMarks_.constFind(sessionId);
+  return record.updatedAt >= 1 && mark != staleMarks_.constEnd() &&
+         mark->updatedAt == record.updatedAt && now < mark->staleAtMs;
+}
+
 void ImAgentRun::scheduleAgentOutputPrune() {
   pruneTimer_.cancel();
-  qint64 earliest = 0;
-  for (const AgentOutputRecord& r : state_.agentRuns.agentOutputStates.value())
-    if (r.updatedAt > 0 && (earliest == 0 || r.updatedAt < earliest)) earliest = r.updatedAt;
-  if (earliest == 0) return;
+  std::optional<qint64> earliest;
+  for (auto it = staleMarks_.cbegin(); it != staleMarks_.cend(); ++it) {
+    const AgentOutputRecord* record = recordOf(it.key());
+    if (record && record->updatedAt > 0 && (!earliest || it->staleAtMs < *earliest))
+      earliest = it->staleAtMs;
+  }
+  if (!earliest) return;
   const qint64 delay =
-      std::clamp(earliest + kStaleAfterMs - state_.nowMs(), kPruneMinDelayMs, kPruneMaxDelayMs);
+      std::clamp(*earliest - state_.monotonicMs(), kPruneMinDelayMs, kPruneMaxDelayMs);
   pruneTimer_.startOnce(delay, [this] { pruneStaleAgentOutputStates(); });
 }
 
 void ImAgentRun::pruneStaleAgentOutputStates() {
   pruneTimer_.cancel();
-  const qint64 now = state_.nowMs();
+  const qint64 now = state_.monotonicMs();
   const QList<QString> sessions = state_.agentRuns.agentOutputStates.value().keys();
   for (const QString& sessionId : sessions) {
     const AgentOutputRecord* record = recordOf(sessionId);
     if (!record) continue;
-    if (record->updatedAt >= 1 && now - record->updatedAt <= kStaleAfterMs - 1) continue;
+    if (isFresh(sessionId, *record, now)) continue;
     if (!sessionId.isEmpty() && im_.hasStreamingAgentReply(sessionId)) continue;
     const qint64 updatedAt = record->updatedAt;
     removeRecord(sessionId);
     core::writeLog(QStringLiteral("🧹 pruned stale agent output state session=") + sessionId +
                    QStringLiteral(" updated_at=") + QString::number(updatedAt) +
-                   QStringLiteral(" now=") + QString::number(now));
+                   QStringLiteral(" now=") + QString::number(state_.nowMs()));
   }
+  // Records other parts removed leave their marks behind.
+  for (auto it = staleMarks_.begin(); it != staleMarks_.end();)
+    it = recordOf(it.key()) ? std::next(it) : staleMarks_.erase(it);
   if (!state_.agentRuns.agentOutputStates.value().isEmpty()) scheduleAgentOutputPrune();
 }
 
@@ -343,6 +372,7 @@ void ImAgentRun::removeComposingActivity(const QString& sessionId, const QString
 void ImAgentRun::onRuntimeStateReset() {
   // The prune timer stays: a later pass finds nothing to do.
   state_.agentRuns.agentOutputStates = AgentOutputStates();
+  staleMarks_.clear();
   state_.agentRuns.groupTargetAgents = QHash<QString, QString>();
 }
 

@@ -9,6 +9,7 @@
 #include "im/connection/ImScheduler.h"
 #include "records/agentrun/AgentOutputRecord.h"
 
+#include <QHash>
 #include <QString>
 
 namespace yorb::agentrun {
@@ -53,7 +54,18 @@ private:
   void sendSessionQuery(const QString& command, const QString& sessionId,
                         const QString& targetAgentId = {});
 
+  // When each session's record goes stale, on the monotonic clock: the service's time says how old
+  // a record is when it arrives, and from then on its age is counted here, so setting the wall
+  // clock neither drops live runs nor keeps dead ones. Only records with a time have one.
+  struct StaleMark {
+    qint64 updatedAt = 0;
+    qint64 staleAtMs = 0;
+  };
+  void markStaleTime(const QString& sessionId, qint64 updatedAt);
+  bool isFresh(const QString& sessionId, const AgentOutputRecord& record, qint64 now) const;
+
   im::ImTimer pruneTimer_;
+  QHash<QString, StaleMark> staleMarks_;
 };
 
 } // namespace yorb::agentrun

@@ -136,7 +136,7 @@ void ImStreamPreviews::updateStreamPreview(qint64 timeMs, bool isThinking, const
   if (!entry.capped) {
     // A pending write is never moved: it writes whatever text the entry holds by then.
     if (entry.flushTimer->isPending()) return;
-    const qint64 elapsed = state_.nowMs() - entry.lastFlushAt;
+    const qint64 elapsed = state_.monotonicMs() - entry.lastFlushAt;
     if (!entry.flushed || elapsed < kPreviewIntervalMs) {
       const qint64 delay = entry.flushed ? kPreviewIntervalMs - elapsed : kFirstPreviewMs;
       entry.flushTimer->startOnce(delay, [this, id] { flushStreamPreview(id); });
@@ -166,7 +166,7 @@ void ImStreamPreviews::flushStreamPreview(const QString& msgId) {
   const bool first = !entry.flushed;
   const qint64 activityAt = entry.lastChunkAt > 0 ? entry.lastChunkAt : now;
   entry.flushed = true;
-  entry.lastFlushAt = now;
+  entry.lastFlushAt = state_.monotonicMs();
   // The session moves up the list when its agent starts answering.
   if (first) im_.bumpSessionActivityTime(session, activityAt);
 }

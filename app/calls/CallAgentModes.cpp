@@ -96,11 +96,12 @@ core::Task<void> CallController::startAgentCall(const AgentCallStart& start, QSt
   const CallSocketState socket = socketState_ ? socketState_() : CallSocketState{};
   logDiag(prefix + QStringLiteral("send_before wsConnected=%1 wsAuthed=%2")
                        .arg(boolText(socket.connected), boolText(socket.authenticated)));
+  // The call it replaces ends first, so the service never holds the user in two calls.
+  if (const std::optional<CallSession> current = liveCallOtherThan(std::nullopt))
+    endReplacedCall(*current, Replacement::userSwitch, send);
   sendCallFrame(send, start.command, payload);
   logDiag(prefix + QStringLiteral("send_after %1 sent").arg(QLatin1String(start.command)));
 
-  // Replaces any current call without leaving it: a room still held goes when the new one
-  // connects.
   CallSession call;
   call.peerName = agentName;
   call.agentId = agentId;
@@ -137,11 +138,8 @@ void CallController::enterStandby(const QString& sessionId, CallFrameSender send
   if (entry == activeVoiceCalls.value().constEnd()) return;
   const ActiveVoiceCall voiceCall = *entry;
   storeSender(send);
-  const std::optional<CallSession>& call = currentCall.value();
-  if (call && call->state != CallState::ended && call->callId != voiceCall.callId) {
-    sendCallFrame(send, "call:leave", {{"call_id", call->callId}});
-    releaseMedia();
-  }
+  if (const std::optional<CallSession> other = liveCallOtherThan(voiceCall.callId))
+    endReplacedCall(*other, Replacement::userSwitch, send);
   standbySessionId_ = sessionId;
   pendingMode_.reset();
   standby = true;
@@ -189,14 +187,10 @@ void CallController::listen(const QString& sessionId, CallFrameSender send) {
   if (entry == activeVoiceCalls.value().constEnd()) return;
   const ActiveVoiceCall voiceCall = *entry;
   storeSender(send);
+  if (const std::optional<CallSession> other = liveCallOtherThan(voiceCall.callId))
+    endReplacedCall(*other, Replacement::userSwitch, send);
   standbySessionId_ = sessionId;
   standby = false;
-  const std::optional<CallSession>& call = currentCall.value();
-  if (call && call->state != CallState::ended && call->callId != voiceCall.callId) {
-    sendCallFrame(send, "call:leave", {{"call_id", call->callId}});
-    releaseMedia();
-    core::requestToast(i18n::tr(u"call_switch_handed_back"));
-  }
   beginCall(voiceCallRecord(voiceCall, CallState::connecting));
   sendCallFrame(send, "call:listen", {{"call_id", voiceCall.callId}});
   listenWatchdog_.cancel();

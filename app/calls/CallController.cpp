@@ -3,9 +3,8 @@
 #include "calls/RoomClient.h"
 #include "core/i18n/Translations.h"
 #include "core/log/Log.h"
+#include "core/time/MonotonicClock.h"
 #include "core/toast/ToastSink.h"
-
-#include <QDateTime>
 
 namespace yorb::calls {
 
@@ -19,9 +18,7 @@ QString boolText(bool value) {
 
 CallController::CallController(Setup setup, QObject* parent)
     : QObject(parent), timers_(setup.timers ? setup.timers : &core::TimerSource::system()),
-      nowMs_(setup.nowMs ? std::move(setup.nowMs) : std::function<qint64()>([] {
-        return QDateTime::currentMSecsSinceEpoch();
-      })),
+      nowMs_(setup.nowMs ? std::move(setup.nowMs) : std::function<qint64()>(core::monotonicMs)),
       isFeatureEnabled_(std::move(setup.isFeatureEnabled)),
       keepAwake_(setup.keepAwake ? std::move(setup.keepAwake) : KeepAwake::platform()),
       roomClient_(setup.roomClient ? std::move(setup.roomClient) : RoomClient::platform()),

@@ -56,6 +56,7 @@ struct CallSocketState {
 // feature counts as off; without a socket reader the socket reads as down.
 struct CallControllerSetup {
   core::TimerSource* timers = nullptr;
+  // The clock the call's length is timed on; none: the monotonic clock.
   std::function<qint64()> nowMs;
   std::function<bool(QStringView feature)> isFeatureEnabled;
   std::shared_ptr<KeepAwake> keepAwake;
@@ -253,9 +254,13 @@ private:
   void sendHangUp(const CallSession& call, const CallFrameSender& send);
   // The stored sender, else the setup's.
   CallFrameSender frameSender() const { return sender_ ? sender_ : serviceSender_; }
-  // A ring for another call while `call` is live: the service is told, its media goes and the
-  // user learns why.
-  void dropForNewRing(const CallSession& call);
+  // What makes a live call give way to another one; the user is told which.
+  enum class Replacement { newRing, userSwitch };
+  // Another call takes the place of the live `call`: the service is told (the ending rule above),
+  // its media goes and the user learns why. A standby record was only watched: nothing is said.
+  void endReplacedCall(const CallSession& call, Replacement why, const CallFrameSender& send);
+  // The current call when it is live and not the one named (none: any).
+  std::optional<CallSession> liveCallOtherThan(const std::optional<QString>& callId) const;
   struct AgentCallStart;
   core::Task<void> startAgentCall(const AgentCallStart& start, QString agentId, QString agentName,
                                   CallFramePayload payload, CallFrameSender send);

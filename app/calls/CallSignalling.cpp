@@ -68,9 +68,8 @@ void CallController::onRing(const json::Json& payload) {
   call.isAgentCall = false;
   logDiag(QStringLiteral("call_ring callId=%1 callerId=%2 callMode=%3")
               .arg(call.callId, call.peerId, QString::number(call.callModeCode)));
-  const std::optional<CallSession> current = currentCall.value();
-  if (current && current->state != CallState::ended && current->callId != call.callId)
-    dropForNewRing(*current);
+  if (const std::optional<CallSession> current = liveCallOtherThan(call.callId))
+    endReplacedCall(*current, Replacement::newRing, frameSender());
   beginCall(std::move(call));
   scheduleIncomingCallDialog();
 }
@@ -97,16 +96,28 @@ void CallController::sendHangUp(const CallSession& call, const CallFrameSender& 
   if (call.callId.isEmpty() && call.state == CallState::connecting) ungrantedHangUp_ = send;
 }
 
-void CallController::dropForNewRing(const CallSession& call) {
-  logDiag(QStringLiteral("call_ring_replaces callId=%1 state=%2")
-              .arg(call.callId, core::enumText(call.state)));
+std::optional<CallSession>
+CallController::liveCallOtherThan(const std::optional<QString>& callId) const {
+  const std::optional<CallSession>& call = currentCall.value();
+  if (!call || call->state == CallState::ended || (callId && call->callId == *callId))
+    return std::nullopt;
+  return call;
+}
+
+void CallController::endReplacedCall(const CallSession& call, Replacement why,
+                                     const CallFrameSender& send) {
+  logDiag(QStringLiteral("%1 callId=%2 state=%3")
+              .arg(why == Replacement::newRing ? QStringLiteral("call_ring_replaces")
+                                               : QStringLiteral("call_switch_replaces"),
+                   call.callId, core::enumText(call.state)));
   const bool watching = standby.value();
-  const CallDrop drop = tellServiceDropped(call, frameSender());
+  const CallDrop drop = tellServiceDropped(call, send);
   releaseMedia();
   standby = false;
   standbySessionId_.reset();
   if (drop != CallDrop::left)
-    core::requestToast(i18n::tr(u"call_replaced_by_new_call"));
+    core::requestToast(i18n::tr(why == Replacement::newRing ? u"call_replaced_by_new_call"
+                                                            : u"call_replaced_by_switch"));
   else if (!watching)
     core::requestToast(i18n::tr(u"call_switch_handed_back"));
 }

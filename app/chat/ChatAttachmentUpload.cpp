@@ -136,7 +136,7 @@ core::Task<void> ChatComposerDelegate::uploadAndSendAttachments(AttachmentSend s
   runAfterComposition([](const TextEditingValue&) { return TextEditingValue(); });
   clearDraft();
   // After the clearing: the storing may end before sendMessage returns.
-  keepStoredDraftUntil(c_.im_->sendMessage(content, c_.sessionId_, options), held);
+  keepStoredDraftUntil(c_.im_->sendMessage(content, c_.sessionId_, options), held, content);
   c_.stagedAttachments_ = QList<ChatPendingAttachment>();
   if (send.afterSend) send.afterSend();
   cancelReply();

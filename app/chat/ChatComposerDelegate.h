@@ -59,9 +59,14 @@ public:
   // with true, unless text was typed since; a message that could not be stored keeps it, and its
   // text comes back into the composer of the chat when nothing was typed there since.
   // `stored` may have ended already: the composer and the draft are cleared before the send.
-  void keepStoredDraftUntil(core::Task<bool> stored, const QString& text);
+  // `content` is the message's text as sent.
+  void keepStoredDraftUntil(core::Task<bool> stored, const QString& text, const QString& content);
   // The text of a send that was not stored, back in the empty composer and the draft.
   void restoreUnsentText(const QString& text);
+  // The message of `content` that was not stored is stored now (a retry): the text it gave back
+  // leaves the composer and the draft, unless the composer holds anything else by now, so the
+  // user does not send it twice.
+  void dropRestoredText(const QString& content);
   void clearReplyDraft();
   void markSent();
   void restageAttachments(const QList<ChatPendingAttachment>& list);
@@ -72,7 +77,7 @@ public:
   core::Task<void> persistDraftText(QString key, QString text);
   // Not bound to the controller, which may close before the send's stub is stored.
   static core::Task<void>
-  releaseStoredDraft(core::Task<bool> stored, QString key, QString text,
+  releaseStoredDraft(core::Task<bool> stored, QString key, QString text, QString content,
                      std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences,
                      QPointer<ChatController> chat);
   core::Task<void> persistSentText(QString key, QString text);

@@ -348,6 +348,8 @@ QString ChatComposerDelegate::holdDraftForSend() {
   if (c_.sessionId_.isEmpty()) return text;
   const QString key = draftKey();
   ++ChatDraftMemory::instance().unstoredSends[key];
+  // A new send from the composer: a text given back earlier is no longer in it.
+  ChatDraftMemory::instance().restoredSends.remove(key);
   persistSentText(key, text);
   return text;
 }
@@ -367,14 +369,15 @@ core::Task<void> ChatComposerDelegate::persistSentText(QString key, QString text
   if (store && mayWrite()) store->setString(key, text);
 }
 
-void ChatComposerDelegate::keepStoredDraftUntil(core::Task<bool> stored, const QString& text) {
+void ChatComposerDelegate::keepStoredDraftUntil(core::Task<bool> stored, const QString& text,
+                                                const QString& content) {
   if (c_.sessionId_.isEmpty()) return;
-  releaseStoredDraft(std::move(stored), draftKey(), text, c_.preferences_,
+  releaseStoredDraft(std::move(stored), draftKey(), text, content, c_.preferences_,
                      QPointer<ChatController>(&c_));
 }
 
 core::Task<void> ChatComposerDelegate::releaseStoredDraft(
-    core::Task<bool> stored, QString key, QString text,
+    core::Task<bool> stored, QString key, QString text, QString content,
     std::function<core::Task<std::shared_ptr<core::Preferences>>()> preferences,
     QPointer<ChatController> chat) {
   const bool done = co_await stored;
@@ -384,6 +387,8 @@ core::Task<void> ChatComposerDelegate::releaseStoredDraft(
   if (stored.isCancelled()) co_return;
   if (!done) {
     // Not stored, so not sent: the stored draft keeps the text, and so does the composer.
+    if (!text::trimmedView(text).isEmpty())
+      ChatDraftMemory::instance().restoredSends.insert(key, RestoredSendText{text, content});
     if (chat && !chat->isClosed() && chat->composer().draftKey() == key &&
         chat->composerText().text().isEmpty() &&
         ChatDraftMemory::instance().texts.value(key).isEmpty())
@@ -406,6 +411,19 @@ void ChatComposerDelegate::restoreUnsentText(const QString& text) {
   putDraftText(draftKey(), text);
   ChatDraftRegistry::instance().setHasDraft(true, c_.sessionId_);
   setComposerText(text);
+}
+
+void ChatComposerDelegate::dropRestoredText(const QString& content) {
+  if (c_.sessionId_.isEmpty()) return;
+  QHash<QString, RestoredSendText>& restored = ChatDraftMemory::instance().restoredSends;
+  const auto it = restored.constFind(draftKey());
+  if (it == restored.constEnd() || it->content != content) return;
+  const QString text = it->text;
+  restored.erase(it);
+  // The emptied composer saves the empty draft, as after a send.
+  runAfterComposition([text](const TextEditingValue& current) {
+    return current.text == text ? TextEditingValue() : current;
+  });
 }
 
 void ChatComposerDelegate::clearReplyDraft() {

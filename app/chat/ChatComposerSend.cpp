@@ -154,7 +154,7 @@ bool ChatComposerDelegate::send() {
       options.visibleTo = visibleTo;
       stored = im->sendMessage(wireText, c_.sessionId_, std::move(options));
     }
-    keepStoredDraftUntil(std::move(stored), held);
+    keepStoredDraftUntil(std::move(stored), held, wireText);
   }
 
   if (c_.keyboardConfig_.refocusAfterSend && !c_.composerFocus_->hasFocus())

@@ -1,9 +1,12 @@
 #include "chat/ChatMessageMenu.h"
 
 #include "chat/ChatActionHandler.h"
+#include "chat/ChatComposerDelegate.h"
 #include "chat/ChatController.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
+
+#include <QPointer>
 
 namespace yorb::chat {
 
@@ -32,9 +35,16 @@ core::Task<void> retryMessage(ChatController& controller, QString clientMsgId, Q
   if (local.isEmpty() && id.isEmpty()) co_return;
   im::ImService* im = controller.chatService();
   if (!im) co_return;
+  // The content of a failed send whose text may have come back into the composer.
+  const im::MessageListModel& list = im->openMessages();
+  const qsizetype at = local.isEmpty() ? -1 : list.indexOfClientMsgId(local);
+  const QString content = at < 0 ? QString() : list.at(at).content;
+  QPointer<ChatController> chat = &controller;
   auto resend = im->resendMessage(local.isEmpty() ? std::nullopt : std::optional<QString>(local),
                                   id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-  co_await std::move(resend);
+  const bool stored = co_await std::move(resend);
+  if (stored && chat && !chat->isClosed() && !content.isEmpty())
+    chat->composer().dropRestoredText(content);
 }
 
 } // namespace yorb::chat

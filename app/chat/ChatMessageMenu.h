@@ -18,7 +18,8 @@ bool anyMenuEntry(const ChatMessageMenuFlags& flags);
 // the message actions' flags, without forward (and so multi-select) and revoke in selection mode.
 ChatMessageMenuFlags messageMenuFlags(const ChatController& controller, qsizetype index);
 
-// retryMessage: resends through the chat service; a retry with neither id does nothing.
+// retryMessage: resends through the chat service; a retry with neither id does nothing. A retry
+// that stores the message takes the text its failed send gave back out of the composer.
 core::Task<void> retryMessage(ChatController& controller, QString clientMsgId, QString msgId);
 
 } // namespace yorb::chat

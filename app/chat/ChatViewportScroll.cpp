@@ -72,7 +72,7 @@ void ChatViewportDelegate::runFrame() {
   std::vector<std::function<void()>> ends;
   steps.swap(frameSteps_);
   ends.swap(frameEnds_);
-  const qint64 now = c_.scheduler_->nowMs();
+  const qint64 now = c_.scheduler_->monotonicMs();
   for (const auto& step : steps)
     step(now);
   for (const auto& end : ends)
@@ -141,7 +141,7 @@ bool ChatViewportDelegate::isBusy() const {
 
 bool ChatViewportDelegate::dragEndedRecently() const {
   if (!c_.lastDragEndAtMs_) return false;
-  const qint64 since = c_.scheduler_->nowMs() - *c_.lastDragEndAtMs_;
+  const qint64 since = c_.scheduler_->monotonicMs() - *c_.lastDragEndAtMs_;
   return since < (distanceAtDragEnd_ > kLongDragDistance ? kLongDragSettleMs : kShortDragSettleMs);
 }
 
@@ -238,7 +238,7 @@ void ChatViewportDelegate::onUserDragUpdate() {
 void ChatViewportDelegate::onUserDragEnd() {
   c_.userDragging_ = false;
   c_.initialStick_ = false;
-  c_.lastDragEndAtMs_ = c_.scheduler_->nowMs();
+  c_.lastDragEndAtMs_ = c_.scheduler_->monotonicMs();
   if (!surface_ || !surface_->hasPosition()) return;
   distanceAtDragEnd_ = remainingScrollExtent(*surface_);
   updatePinned(true, distanceAtDragEnd_);
@@ -289,7 +289,7 @@ void ChatViewportDelegate::onScrollMetricsChanged(double max, double pixels) {
 
 void ChatViewportDelegate::onScroll() {
   if (!surface_ || !surface_->hasPosition() || c_.initialStick_) return;
-  const qint64 now = c_.scheduler_->nowMs();
+  const qint64 now = c_.scheduler_->monotonicMs();
   if (!lastScrollHandlingMs_ || now - *lastScrollHandlingMs_ > kScrollThrottleMs) {
     lastScrollHandlingMs_ = now;
     updatePinned(c_.userDragging_, remainingScrollExtent(*surface_));

@@ -68,7 +68,7 @@ struct ConversationPaging {
   bool pageLoading = false;
   bool hasMorePages = true;
   QString nextCursor;
-  qint64 nextPageAllowedAt = 0; // ms since the epoch
+  qint64 nextPageAllowedAt = 0; // ms on the monotonic clock
   bool refreshing = false;
 };
 

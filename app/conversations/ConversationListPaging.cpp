@@ -15,7 +15,7 @@ bool ConversationListController::pageServiceReady() const {
 }
 
 void ConversationListController::noteFailedPage(const ConversationPage& page) {
-  if (page.rateLimited) paging_.nextPageAllowedAt = nowMs() + kRateLimitedPageGapMs;
+  if (page.rateLimited) paging_.nextPageAllowedAt = clock_->monotonicMs() + kRateLimitedPageGapMs;
 }
 
 ConversationItemPtr ConversationListController::itemFromConversation(const Conversation& c) {
@@ -45,7 +45,7 @@ core::Task<bool> ConversationListController::loadFirstConversationsPage() {
   co_await core::bindTo(this);
   if (!pageServiceReady()) co_return false;
   if (paging_.pageLoading) co_return paging_.serverPaging;
-  if (nowMs() < paging_.nextPageAllowedAt) co_return false;
+  if (clock_->monotonicMs() < paging_.nextPageAllowedAt) co_return false;
   paging_.pageLoading = true;
   auto request = fetchConversations(*sessionService_);
   const ConversationPage page = co_await std::move(request);
@@ -59,7 +59,7 @@ core::Task<bool> ConversationListController::loadFirstConversationsPage() {
   paging_.serverPaging = true;
   paging_.hasMorePages = page.hasMore;
   paging_.nextCursor = page.nextCursor;
-  paging_.nextPageAllowedAt = nowMs() + kPageGapMs;
+  paging_.nextPageAllowedAt = clock_->monotonicMs() + kPageGapMs;
   ConversationItems head;
   QSet<QString> keys;
   for (const Conversation& c : page.items) {
@@ -79,7 +79,7 @@ core::Task<bool> ConversationListController::loadFirstConversationsPage() {
 core::Task<void> ConversationListController::loadMoreConversations() {
   co_await core::bindTo(this);
   if (!paging_.serverPaging || !paging_.hasMorePages || paging_.pageLoading) co_return;
-  if (!pageServiceReady() || nowMs() < paging_.nextPageAllowedAt) co_return;
+  if (!pageServiceReady() || clock_->monotonicMs() < paging_.nextPageAllowedAt) co_return;
   paging_.pageLoading = true;
   auto request = fetchConversations(*sessionService_, paging_.nextCursor);
   const ConversationPage page = co_await std::move(request);
@@ -90,7 +90,7 @@ core::Task<void> ConversationListController::loadMoreConversations() {
   }
   paging_.hasMorePages = page.hasMore;
   paging_.nextCursor = page.nextCursor;
-  paging_.nextPageAllowedAt = nowMs() + kPageGapMs;
+  paging_.nextPageAllowedAt = clock_->monotonicMs() + kPageGapMs;
   QSet<QString> keys;
   for (const ConversationItemPtr& item : std::as_const(paging_.pagedItems))
     keys.insert(item->key);

@@ -1,6 +1,7 @@
-// The conversation audit requests of the chat service: manifest, span pages and content chunks,
-// each sent with a fresh seq on the authenticated socket and answered by the reply with the same
-// seq, or failed after 15 s. A late reply finds nothing and is dropped.
+// The conversation audit requests of the chat service (ImAuditFacade). A late reply finds nothing
+// and is dropped.
+#include "im/ImAuditFacade.h"
+
 #include "core/i18n/Translations.h"
 #include "im/ImService.h"
 #include "im/connection/ImFrameSender.h"
@@ -18,9 +19,14 @@ constexpr qint64 kAuditSpanPageSize = 50;
 
 } // namespace
 
-qint64 ImService::sendAuditRequest(const QString& command, const QString& sessionId,
-                                   const QString& msgId, const AuditRequestFields& fields) {
-  const qint64 seq = nextRequestSeq();
+ImService& ImAuditFacade::service() {
+  return static_cast<ImService&>(*this);
+}
+
+qint64 ImAuditFacade::sendAuditRequest(const QString& command, const QString& sessionId,
+                                       const QString& msgId, const AuditRequestFields& fields) {
+  ImService& im = service();
+  const qint64 seq = im.nextRequestSeq();
   Json payload = Json::object();
   payload["session_id"] = sessionId.toStdString();
   payload["msg_id"] = msgId.toStdString();
@@ -30,17 +36,19 @@ qint64 ImService::sendAuditRequest(const QString& command, const QString& sessio
   if (fields.limit) payload["limit"] = *fields.limit;
   if (!fields.contentId.isEmpty()) payload["content_id"] = fields.contentId.toStdString();
   if (fields.maxBytes) payload["max_bytes"] = *fields.maxBytes;
-  return send(makeFrame(command, seq, std::move(payload)), true) ? seq : 0;
+  return im.send(makeFrame(command, seq, std::move(payload)), true) ? seq : 0;
 }
 
-core::Task<core::Outcome<Json>> ImService::requestAudit(QString command, QString sessionId,
-                                                        QString msgId, AuditRequestFields fields) {
+core::Task<core::Outcome<Json>> ImAuditFacade::requestAudit(QString command, QString sessionId,
+                                                            QString msgId,
+                                                            AuditRequestFields fields) {
   using Result = core::Outcome<Json>;
-  co_await core::bindTo(this);
+  ImService* im = &service();
+  co_await core::bindTo(im);
   const qint64 seq = sendAuditRequest(command, sessionId, msgId, fields);
   if (seq == 0) co_return Result::failure(i18n::tr(u"chat_audit_detail_send_request_failed"));
   const ImRequestCompleter<Json> completer =
-      state_->requests.audit.wait(*state_->scheduler, seq, kAuditRequest);
+      im->state().requests.audit.wait(*im->state().scheduler, seq, kAuditRequest);
   Result out = co_await completer;
   if (out.timedOut())
     co_return Result::timeout(i18n::tr(u"chat_audit_detail_request_timeout"),
@@ -48,8 +56,8 @@ core::Task<core::Outcome<Json>> ImService::requestAudit(QString command, QString
   co_return out;
 }
 
-core::Task<core::Outcome<Json>> ImService::auditGetManifest(QString agentId, QString msgId,
-                                                            QString sessionId) {
+core::Task<core::Outcome<Json>> ImAuditFacade::auditGetManifest(QString agentId, QString msgId,
+                                                                QString sessionId) {
   AuditRequestFields fields;
   fields.agentId = std::move(agentId);
   auto request = requestAudit(QStringLiteral("audit_get_manifest"), std::move(sessionId),
@@ -57,10 +65,10 @@ core::Task<core::Outcome<Json>> ImService::auditGetManifest(QString agentId, QSt
   co_return co_await std::move(request);
 }
 
-core::Task<core::Outcome<Json>> ImService::auditListSpans(QString agentId, QString cursor,
-                                                          QString msgId,
-                                                          std::optional<qint64> revision,
-                                                          QString sessionId) {
+core::Task<core::Outcome<Json>> ImAuditFacade::auditListSpans(QString agentId, QString cursor,
+                                                              QString msgId,
+                                                              std::optional<qint64> revision,
+                                                              QString sessionId) {
   AuditRequestFields fields;
   fields.agentId = std::move(agentId);
   fields.revision = revision;
@@ -72,8 +80,9 @@ core::Task<core::Outcome<Json>> ImService::auditListSpans(QString agentId, QStri
 }
 
 core::Task<core::Outcome<Json>>
-ImService::auditGetContentChunk(QString agentId, QString contentId, QString cursor, qint64 maxBytes,
-                                QString msgId, std::optional<qint64> revision, QString sessionId) {
+ImAuditFacade::auditGetContentChunk(QString agentId, QString contentId, QString cursor,
+                                    qint64 maxBytes, QString msgId, std::optional<qint64> revision,
+                                    QString sessionId) {
   AuditRequestFields fields;
   fields.agentId = std::move(agentId);
   fields.revision = revision;
@@ -85,9 +94,9 @@ ImService::auditGetContentChunk(QString agentId, QString contentId, QString curs
   co_return co_await std::move(request);
 }
 
-void ImService::completeAuditRequest(const Json& seq, const Json& payload) {
+void ImAuditFacade::completeAuditRequest(const Json& seq, const Json& payload) {
   std::optional<ImRequestCompleter<Json>> completer =
-      state_->requests.audit.takeReply(replySeqKey(seq, true), seq);
+      service().state().requests.audit.takeReply(replySeqKey(seq, true), seq);
   if (!completer) return;
   if (payload.is_object()) {
     completer->complete(core::Outcome<Json>::success(payload));

@@ -45,6 +45,7 @@
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "im/ImAgentRunFacade.h"
+#include "im/ImAuditFacade.h"
 #include "im/ImNeighbourLinks.h"
 #include "im/ImPart.h"
 #include "im/ImState.h"
@@ -96,7 +97,7 @@ class ImPullSyncPages;
 class ImLifecycle;
 class ImReplyMatcher;
 
-class ImService : public QObject, public ImAgentRunFacade {
+class ImService : public QObject, public ImAgentRunFacade, public ImAuditFacade {
   Q_OBJECT
 public:
   // What the service runs on; empty members take the real ones (the process-wide registry, the
@@ -162,8 +163,11 @@ public:
   void onClose();
   // The profile's preference store, or none when it is unavailable (logged once).
   std::shared_ptr<core::Preferences> preferences();
-  // An agent is producing output in the session or someone else is composing in it.
+  // An agent is producing output in the session or someone else is composing in it. False for an
+  // empty id. Follows agentOutputStates and sessionActivities.
   bool hasLiveActivity(const QString& sessionId);
+  // The conversation lists' "agent at work" marker: the same rule.
+  bool isSessionBusy(const QString& sessionId) { return hasLiveActivity(sessionId); }
 
   // ---- Observable connection state
   // ---------------------------------------------------------------
@@ -547,8 +551,9 @@ public:
   // Asks the service to deliver a message to an agent again.
   void retryMessage(const QString& msgId, const QString& sessionId);
   // The user's resend: a failed message goes out again under a new client id (same time); a
-  // message id alone retries a failed delivery to an agent.
-  core::Task<void> resendMessage(std::optional<QString> clientMsgId,
+  // message id alone retries a failed delivery to an agent. True when a copy of the message was
+  // stored, and so goes out.
+  core::Task<bool> resendMessage(std::optional<QString> clientMsgId,
                                  std::optional<QString> msgId = std::nullopt);
   void markMessageQueued(const QString& msgId);
   core::Task<void> requestDelegateList();
@@ -713,33 +718,8 @@ public:
   void onGroupMembersChanged(const QString& sessionId);
   // The notices seen for the session since the last reset; 0 for an empty id or none seen.
   qint64 groupMembersRevision(const QString& sessionId) const;
-  // Agent runs: their operations are ImAgentRunFacade's; these three are the chat service's own.
-  void completeAuditRequest(const json::Json& seq, const json::Json& payload);
-  // Conversation audit requests (ImAuditRequests.cpp): an empty text or an absent number leaves
-  // its payload key out. The seq, or 0 when the socket refused the frame.
-  struct AuditRequestFields {
-    QString agentId;
-    std::optional<qint64> revision;
-    QString cursor;
-    std::optional<qint64> limit;
-    QString contentId;
-    std::optional<qint64> maxBytes;
-  };
-  qint64 sendAuditRequest(const QString& command, const QString& sessionId, const QString& msgId,
-                          const AuditRequestFields& fields = {});
-  // The reply payload (an object; one that was not gets the "AUDIT_INTERNAL" error), or the
-  // failure of a refused send or of no reply within 15 s.
-  core::Task<core::Outcome<json::Json>> requestAudit(QString command, QString sessionId,
-                                                     QString msgId, AuditRequestFields fields);
-  core::Task<core::Outcome<json::Json>> auditGetManifest(QString agentId, QString msgId,
-                                                         QString sessionId);
-  core::Task<core::Outcome<json::Json>> auditListSpans(QString agentId, QString cursor,
-                                                       QString msgId,
-                                                       std::optional<qint64> revision,
-                                                       QString sessionId);
-  core::Task<core::Outcome<json::Json>>
-  auditGetContentChunk(QString agentId, QString contentId, QString cursor, qint64 maxBytes,
-                       QString msgId, std::optional<qint64> revision, QString sessionId);
+  // Agent runs: their operations are ImAgentRunFacade's, the audit requests ImAuditFacade's;
+  // these are the chat service's own.
   // The message's reply is being streamed (false for an empty id).
   bool isStreamingMessage(const QString& msgId) const;
   // The session's active, unexpired "composing" entries, but the signed-in user's own.

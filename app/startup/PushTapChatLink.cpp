@@ -48,8 +48,9 @@ core::Task<core::PushTapSessionDetail> ImPushTapChat::fetchSessionDetail(QString
   co_return core::PushTapSessionDetail{detail.code, detail.data};
 }
 
-void ImPushTapChat::setSessionSyncCooldownUntil(qint64 deadlineMs) {
-  if (im_) im_->state().sessions.sessionSyncCooldownUntilMs = deadlineMs;
+void ImPushTapChat::holdSessionSyncFor(qint64 durationMs) {
+  if (im_)
+    im_->state().sessions.sessionSyncCooldownUntilMs = im_->state().monotonicMs() + durationMs;
 }
 
 void ImPushTapChat::schedulePullSync() {

@@ -30,7 +30,7 @@ public:
   bool hasMessage(const QString& messageId) const override;
   std::optional<core::PushTapSession> findSession(const QString& sessionId) const override;
   core::Task<core::PushTapSessionDetail> fetchSessionDetail(QString sessionId) override;
-  void setSessionSyncCooldownUntil(qint64 deadlineMs) override;
+  void holdSessionSyncFor(qint64 durationMs) override;
   void schedulePullSync() override;
   core::Task<void> fetchRemoteHistory(QString sessionId, int limit) override;
   core::Task<void> loadInitialMessages(QString sessionId) override;

@@ -157,9 +157,9 @@ private Q_SLOTS:
       QCOMPARE(h.state(), std::optional(granted ? CallState::connecting : CallState::ended));
   }
 
-  // A start towards an agent replaces a listened call without leaving it; the room of that call
-  // goes when the new room connects.
-  void startReplacesAListenedCall() {
+  // A start towards an agent leaves a listened call first: the agent goes on with it, its room
+  // goes at once, and the user hears that the call was handed back.
+  void startLeavesAListenedCall() {
     CallHarness h;
     seedVoiceCall(h);
     h->listen(QStringLiteral("s1"), h.sender);
@@ -168,12 +168,15 @@ private Q_SLOTS:
     QVERIFY(listened->connected);
     h.sent.clear();
 
+    ToastCapture toasts;
     QVERIFY(awaitDone(h->startDirectAiCall(QStringLiteral("a1"), QStringLiteral("Ada"), h.sender)));
-    QCOMPARE(h.commands(), QStringList{QStringLiteral("call:direct_ai ")});
-    QVERIFY(listened->connected);
+    QCOMPARE(h.commands(),
+             (QStringList{QStringLiteral("call:leave v1"), QStringLiteral("call:direct_ai ")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!listened->connected, 5000);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0][0].toString(), QStringLiteral("call_switch_handed_back"));
     h.frame("call:invite_ack",
             {{"call_id", "c5"}, {"room_token", "tok2"}, {"room_url", "wss://r"}});
-    QVERIFY(!listened->connected);
     QCOMPARE(listened->disconnects, 1);
     QCOMPARE(h.rooms->rooms.size(), size_t(2));
     QCOMPARE(h->room().get(), h.rooms->rooms.back().get());

@@ -315,6 +315,43 @@ private Q_SLOTS:
       QCOMPARE(toast, (QVariantList{QStringLiteral("call_replaced_by_new_call"), true}));
   }
 
+  // Starting a call to an agent ends the call it replaces first: a ringing one is declined, an
+  // answered one hung up, each at the service before the start goes out, and the user is told.
+  void startingAnAgentCallEndsTheCallItReplaces_data() {
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("ringing") << false << "call:reject first";
+    QTest::newRow("answered") << true << "call:hangup first";
+  }
+  void startingAnAgentCallEndsTheCallItReplaces() {
+    QFETCH(bool, answered);
+    QFETCH(QString, ending);
+    registerCalls(std::make_shared<FakeRoomClient>(&timers_));
+    QVERIFY(signInAndConnect());
+    const calls::CallFrameSender send = calls::chatCallFrameSender(*im_);
+    QVERIFY(!control("/_control/call/ring", {{"call_id", "first"}}).is_null());
+    QTRY_COMPARE_WITH_TIMEOUT(state(), std::optional(CallState::ringing), 10000);
+    QStringList expected;
+    if (answered) {
+      QVERIFY(awaitDone(calls_->answer(send)));
+      QTRY_COMPARE_WITH_TIMEOUT(state(), std::optional(CallState::active), 10000);
+      QVERIFY(calls_->room());
+      expected << QStringLiteral("call:answer first");
+    }
+    QVERIFY(svc_->scriptSocketReply(QStringLiteral("call:direct_ai"), nullptr));
+    ToastCapture toasts;
+    QVERIFY(
+        awaitDone(calls_->startDirectAiCall(QStringLiteral("a1"), QStringLiteral("Ada"), send)));
+    const CallSession& call = *calls_->currentCall.value();
+    QVERIFY(call.isAgentCall);
+    QCOMPARE(call.state, CallState::connecting);
+    QVERIFY(!calls_->room());
+    expected << ending << QStringLiteral("call:direct_ai ");
+    QTRY_COMPARE_WITH_TIMEOUT(callCommands(), expected, 10000);
+    QCOMPARE(toasts.size(), 1);
+    QCOMPARE(toasts[0], (QVariantList{QStringLiteral("call_replaced_by_switch"), true}));
+  }
+
   // A start the service never grants: hung up there after 45 s, with the reason on screen.
   void aStartTheServiceNeverGrantsIsHungUp() {
     registerCalls(std::make_shared<FakeRoomClient>(&timers_));

@@ -285,21 +285,36 @@ private Q_SLOTS:
         {R"({"cmd":"call:hand_back","payload":{"call_id":"c1"}})"});
     row("return to standby without a call", "none", op("returnToStandby"), true, "none",
         {"standby=false"});
-    row("standby leaves another call", "active", op("enterStandby", "s1"), true, "aiDelegated",
+    // Standing by on or listening to another call ends the live one as every replacement does.
+    row("standby hangs up another call", "active", op("enterStandby", "s1"), true, "aiDelegated",
         {"callId=v1", "peerId=", "peerName=Ada", "delegation=aiDelegated", "standby=true",
-         "timer=stopped", "toast="},
+         "timer=stopped", "toast=call_replaced_by_switch"},
+        {R"({"cmd":"call:hangup","payload":{"call_id":"c1"}})"});
+    row("standby leaves another call an agent handles", "aiDelegated", op("enterStandby", "s1"),
+        true, "aiDelegated", {"callId=v1", "standby=true", "toast=call_switch_handed_back"},
         {R"({"cmd":"call:leave","payload":{"call_id":"c1"}})"});
+    row("standby declines a ringing call", "ringing", op("enterStandby", "s1"), true, "aiDelegated",
+        {"callId=v1", "standby=true", "toast=call_replaced_by_switch"},
+        {R"({"cmd":"call:reject","payload":{"call_id":"c1","reason":"rejected"}})"});
     row("standby on the current call", "aiDelegated", op("enterStandby", "s2"), true, "aiDelegated",
         {"callId=c1", "standby=true"});
     row("standby for a session without a voice call", "active", op("enterStandby", "s9"), true,
         "active", {"standby=false"});
     row("standby without the feature", "active", op("enterStandby", "s1"), false, "active",
         {"standby=false"});
-    row("listen hands back another call", "active", op("listen", "s1"), true, "connecting",
+    row("listen hangs up another call", "active", op("listen", "s1"), true, "connecting",
         {"callId=v1", "peerId=", "delegation=aiDelegated", "standby=false", "timers=listen",
-         "toast=call_switch_handed_back"},
-        {R"({"cmd":"call:leave","payload":{"call_id":"c1"}})",
+         "toast=call_replaced_by_switch"},
+        {R"({"cmd":"call:hangup","payload":{"call_id":"c1"}})",
          R"({"cmd":"call:listen","payload":{"call_id":"v1"}})"});
+    row("listen hands back another call an agent handles", "humanActive", op("listen", "s1"), true,
+        "connecting", {"callId=v1", "toast=call_switch_handed_back"},
+        {R"({"cmd":"call:hand_back","payload":{"call_id":"c1"}})",
+         R"({"cmd":"call:leave","payload":{"call_id":"c1"}})",
+         R"({"cmd":"call:listen","payload":{"call_id":"v1"}})"});
+    row("listen from standby on another call sends only the listen", "standby", op("listen", "s1"),
+        true, "connecting", {"callId=v1", "standby=false", "toast="},
+        {R"({"cmd":"call:listen","payload":{"call_id":"v1"}})"});
     row("listen to the current call", "aiDelegated", op("listen", "s2"), true, "connecting",
         {"callId=c1", "timers=listen", "toast="},
         {R"({"cmd":"call:listen","payload":{"call_id":"c1"}})"});

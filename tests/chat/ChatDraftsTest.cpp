@@ -10,6 +10,7 @@
 
 #include "chat/ChatComposerDelegate.h"
 #include "chat/ChatDraftRegistry.h"
+#include "chat/ChatMessageMenu.h"
 #include "chat/composer/ChatDraftAttachmentFiles.h"
 #include "core/i18n/Translations.h"
 
@@ -276,8 +277,8 @@ private Q_SLOTS:
     ToastCapture toasts;
     FullDiskVfs::full = true;
     QStringList shown;
-    QObject::connect(&f_->c->composerText(), &chat::ComposerTextController::valueChanged, f_->c.get(),
-                     [&] { shown << f_->c->composerText().text(); });
+    QObject::connect(&f_->c->composerText(), &chat::ComposerTextController::valueChanged,
+                     f_->c.get(), [&] { shown << f_->c->composerText().text(); });
     QVERIFY(f_->c->submitComposer());
     // The send empties the composer; a store that failed at once has put the text back already.
     QVERIFY(shown.contains(QString()));
@@ -299,6 +300,50 @@ private Q_SLOTS:
     chat::ChatDraftMemory::resetForTesting();
     f_->open();
     QTRY_COMPARE_WITH_TIMEOUT(f_->c->composerText().text(), QString("keep me"), 5000);
+  }
+
+  // The user retries the failed message once the disk has room: it is stored and goes out, so the
+  // text it gave back leaves the composer and the draft; text the user changed since stays.
+  void aRetryThatStoresTheMessageTakesItsTextBack_data() {
+    QTest::addColumn<QString>("typedSince"); // empty: the composer holds the given-back text
+    QTest::addColumn<QString>("composerAfter");
+    QTest::newRow("untouched") << QString() << QString();
+    QTest::newRow("edited since") << QStringLiteral("keep me, edited")
+                                  << QStringLiteral("keep me, edited");
+  }
+  void aRetryThatStoresTheMessageTakesItsTextBack() {
+    QFETCH(QString, typedSince);
+    QFETCH(QString, composerAfter);
+    FullDiskVfs disk;
+    awaitTask(store::LocalDb::switchUser(std::nullopt)); // the file opens through the full disk
+    QVERIFY(freshUserDatabase(QStringLiteral("1001")));
+    const auto closeStore =
+        qScopeGuard([] { awaitTask(store::LocalDb::switchUser(std::nullopt)); });
+    f_->open();
+    f_->h.im->state().messages.currentSessionId = QStringLiteral("s1");
+    f_->h.im->subscribeMessageChangeBus();
+    f_->type(QStringLiteral("keep me"));
+    FullDiskVfs::full = true;
+    QVERIFY(f_->c->submitComposer());
+    const im::MessageListModel& list = f_->h.im->openMessages();
+    QTRY_COMPARE_WITH_TIMEOUT(list.size(), qsizetype(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f_->c->composerText().text(), QString("keep me"), 5000);
+    const im::MessageModel failed = list.at(0);
+    QCOMPARE(failed.status, std::optional<QString>("failed"));
+    if (!typedSince.isEmpty()) {
+      f_->type(typedSince);
+      f_->h.clock->advance(180); // the typing's debounced save
+    }
+
+    FullDiskVfs::full = false;
+    QVERIFY(awaitDone(chat::retryMessage(*f_->c, failed.clientMsgId.value_or(QString()), {})));
+    QTRY_COMPARE_WITH_TIMEOUT(list.size(), qsizetype(1), 5000);
+    QCOMPARE(list.at(0).status, std::optional<QString>("sending"));
+    QVERIFY(list.at(0).clientMsgId != failed.clientMsgId);
+    QCOMPARE(f_->c->composerText().text(), composerAfter);
+    const std::optional<QString> draftAfter =
+        composerAfter.isEmpty() ? std::nullopt : std::optional(composerAfter);
+    QTRY_COMPARE_WITH_TIMEOUT(f_->stored(kDraft), draftAfter, 5000);
   }
 };
 

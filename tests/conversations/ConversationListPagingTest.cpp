@@ -187,7 +187,7 @@ private Q_SLOTS:
     QVERIFY(!first());
     QVERIFY(!paging().serverPaging);
     QCOMPARE(paging().nextPageAllowedAt,
-             h_->clock().nowMs() + ConversationListController::kRateLimitedPageGapMs);
+             h_->clock().monotonicMs() + ConversationListController::kRateLimitedPageGapMs);
   }
 
   void aRepeatedKeyKeepsTheItemListed() {
@@ -233,7 +233,7 @@ private Q_SLOTS:
 
   void aRefreshWaitsWhileTheOpenChatLoads() {
     // A tapped notification is reloading a chat.
-    h_->im().state().sessions.sessionSyncCooldownUntilMs = h_->clock().nowMs() + 500;
+    h_->im().state().sessions.sessionSyncCooldownUntilMs = h_->clock().monotonicMs() + 500;
     QVERIFY(h_->im().isSessionSyncBusy());
     QVERIFY(run(list_->refreshAll()));
     QCOMPARE(pageRequests(), 0);
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
     // The retry does nothing once another tab is current.
     h_->clock().advance(ConversationListController::kPageGapMs);
-    h_->im().state().sessions.sessionSyncCooldownUntilMs = h_->clock().nowMs() + 100;
+    h_->im().state().sessions.sessionSyncCooldownUntilMs = h_->clock().monotonicMs() + 100;
     QVERIFY(run(list_->refreshAll()));
     tab_ = 3;
     h_->clock().advance(ConversationListController::kRefreshRetryMs);
@@ -284,7 +284,7 @@ private Q_SLOTS:
     QCOMPARE(list_->items().size(), tiles);
     h_->im().state().sessions.sessionPagesHaveMore = true;
     // Synced a moment ago: the refresh's re-sync has nothing to do.
-    h_->im().state().sessions.lastCompleteSessionSyncAt = h_->clock().nowMs();
+    h_->im().state().sessions.lastCompleteSessionSyncAt = h_->clock().monotonicMs();
     QVERIFY(h_->answer(QStringLiteral("/sessions/conversations"), Json{{"msg", "down"}}, 503));
     QVERIFY(run(list_->refreshAll()));
     QCOMPARE(pageRequests(), 1);

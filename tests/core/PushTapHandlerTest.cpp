@@ -48,7 +48,7 @@ public:
   QHash<QString, PushTapSession> sessions;
   PushTapSessionDetail detail{4004, std::nullopt};
   QStringList calls;
-  qint64 cooldownUntil = 0;
+  qint64 cooldownMs = 0;
   // What a history reload brings into the open list.
   QStringList reloadBrings;
   FakeTimerSource* clock = nullptr;
@@ -67,7 +67,7 @@ public:
     calls << "detail:" + id;
     co_return detail;
   }
-  void setSessionSyncCooldownUntil(qint64 ms) override { cooldownUntil = ms; }
+  void holdSessionSyncFor(qint64 ms) override { cooldownMs = ms; }
   void schedulePullSync() override {
     calls << QStringLiteral("pull@%1").arg(clock ? clock->now() : 0);
   }
@@ -234,7 +234,7 @@ private Q_SLOTS:
     QVERIFY(reports_.warnings.isEmpty());
   }
 
-  // A missing message reloads the session: cool-down now + 3 s, a pull-sync and 220 ms, then
+  // A missing message reloads the session: cool-down of 3 s, a pull-sync and 220 ms, then
   // 40 messages of history and the first window.
   void missingMessageForcesAReload() {
     chat_->route = QStringLiteral("/chat");
@@ -243,7 +243,7 @@ private Q_SLOTS:
     tap(payload("s1", "m9"));
     clock_->advance(720);
     const qint64 reloadAt = clock_->now();
-    QCOMPARE(chat_->cooldownUntil, reloadAt + 3000);
+    QCOMPARE(chat_->cooldownMs, qint64(3000));
     clock_->advance(300);
     QCOMPARE(chat_->calls,
              (QStringList{QStringLiteral("pull@%1").arg(reloadAt),

@@ -82,9 +82,9 @@ private Q_SLOTS:
     QFETCH(QString, queued);
     QFETCH(QString, pendingAfter);
     QVERIFY(h_->connectAndAuthenticate());
-    pending().insert("s", PendingReadState{"13", 1, h_->clock->nowMs() + 5000, "13"});
+    pending().insert("s", PendingReadState{"13", 1, h_->clock->monotonicMs() + 5000, "13"});
     // A new id is compared with the pending one as a number: 100 is newer than 99 and 13.
-    pending().insert("t", PendingReadState{"99", 1, h_->clock->nowMs() + 5000, "99"});
+    pending().insert("t", PendingReadState{"99", 1, h_->clock->monotonicMs() + 5000, "99"});
     QVERIFY(awaitDone(im().queueSessionRead("t", "100")));
     forgetSent();
     QVERIFY(awaitDone(im().queueSessionRead(" s ", queued)));
@@ -169,7 +169,7 @@ private Q_SLOTS:
     QFETCH(bool, kept);
     QFETCH(QStringList, sentAtOnce);
     QVERIFY(h_->connectAndAuthenticate());
-    const PendingReadState before{lastRead, 3, h_->clock->nowMs() + 20000, inFlight};
+    const PendingReadState before{lastRead, 3, h_->clock->monotonicMs() + 20000, inFlight};
     pending().insert("s", before);
     im().persistPendingReadStates();
     im().state().sessions.unreadOverrides.insert("s", {0});

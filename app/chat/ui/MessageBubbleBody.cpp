@@ -11,6 +11,7 @@
 #include "core/appearance/ChatFontSizeService.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/time/MonotonicClock.h"
 #include "core/ui/ElidedLabel.h"
 #include "core/ui/IconView.h"
 #include "core/ui/Mirroring.h"
@@ -21,7 +22,6 @@
 #include "richtext/ui/ChatMarkdownEmbedFactory.h"
 #include "richtext/ui/ChatMarkdownView.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -383,7 +383,7 @@ bool MessageBubbleBody::eventFilter(QObject* watched, QEvent* event) {
     const std::pair<int, quint64> id{int(event->type()), press->timestamp()};
     if (id != lastPress_) {
       lastPress_ = id;
-      state_->pointerDown(QDateTime::currentMSecsSinceEpoch());
+      state_->pointerDown(core::monotonicMs());
     }
   }
   return QWidget::eventFilter(watched, event);

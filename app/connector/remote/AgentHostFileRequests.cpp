@@ -108,6 +108,7 @@ AgentHostFileRequests::awaitFileList(QString agentId, std::optional<QString> par
   co_await core::bindTo(this);
   im::ImState* state = &state_;
   const qint64 t0 = state->nowMs();
+  const qint64 startedAt = state->monotonicMs(); // the wait is timed apart from the wall clock
   core::writeLog(kDiag + QStringLiteral(">> request agentId=") + agentId +
                  QStringLiteral(" session=") + sessionId + QStringLiteral(" parent=") +
                  parentId.value_or(QStringLiteral("<root>")) + QStringLiteral(" showHidden=") +
@@ -120,18 +121,18 @@ AgentHostFileRequests::awaitFileList(QString agentId, std::optional<QString> par
                    QStringLiteral(" seqType=") + seqTypeName(seq));
   }
   im::ImPendingRequests& requests = state->requests;
-  auto onTimedOut = [state, seq, t0] {
+  auto onTimedOut = [state, seq, startedAt] {
     state->requests.fileListCurrentPathBySeq.remove(seq);
     state->requests.fileListMachineNameBySeq.remove(seq);
     core::writeLog(kDiag + QStringLiteral("!! timeout seq=") + QString::number(seq) +
-                   QStringLiteral(" waited=") + QString::number(state->nowMs() - t0) +
+                   QStringLiteral(" waited=") + QString::number(state->monotonicMs() - startedAt) +
                    QStringLiteral("ms pendingKeys=") + state->requests.fileList.keysText());
   };
   core::Task<core::Outcome<Json>> waiting = im::awaitRequestReply(
       this, *state->scheduler, requests.fileList, im::kFileListRequest, seq, onTimedOut);
   const core::Outcome<Json> files = co_await waiting;
   if (seq == 0) co_return Result::fromError(files.error());
-  const QString waited = QString::number(state->nowMs() - t0);
+  const QString waited = QString::number(state->monotonicMs() - startedAt);
   if (!files.ok()) {
     core::writeLog(kDiag + QStringLiteral("<< error seq=") + QString::number(seq) +
                    QStringLiteral(" waited=") + waited + QStringLiteral("ms err=") +

@@ -318,8 +318,12 @@ SessionPickerTile::SessionPickerTile(ConversationItemActions& actions, im::Sessi
     longPressed_ = true;
     Q_EMIT longPressed(session_);
   });
-  connect(&actions_.texts().im().sessionList(), &im::SessionListModel::changed, this,
-          &SessionPickerTile::refresh);
+  im::ImService& im = actions_.texts().im();
+  connect(&im.sessionList(), &im::SessionListModel::changed, this, &SessionPickerTile::refresh);
+  // The agent-at-work marker follows the runs and who composes.
+  const auto refreshBusy = [this] { refresh(); };
+  busyNotifiers_.push_back(im.bindableAgentOutputStates().addNotifier(refreshBusy));
+  busyNotifiers_.push_back(im.bindableSessionActivities().addNotifier(refreshBusy));
   refresh();
 }
 
@@ -333,7 +337,7 @@ void SessionPickerTile::refresh() {
   preview_ = preview != title_ ? preview : QString();
   const qint64 at = session_.lastMessageTime > 0 ? session_.lastMessageTime : session_.updatedAt;
   time_ = formatTileTime(at);
-  busy_ = im.agentOutputState(session_.sessionId).has_value();
+  busy_ = im.isSessionBusy(session_.sessionId);
   core::ServiceRegistry& registry = core::ServiceRegistry::instance();
   voice_ = registry.isRegistered<calls::CallController>() &&
            registry.find<calls::CallController>()->hasActiveVoiceCall(session_.sessionId);

@@ -11,8 +11,10 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QPointer>
+#include <QProperty>
 
 #include <functional>
+#include <vector>
 
 class QIcon;
 
@@ -101,6 +103,7 @@ private:
   bool voice_ = false;
   bool longPressed_ = false;
   QTimer* longPress_;
+  std::vector<QPropertyNotifier> busyNotifiers_;
 };
 
 // The picker's title line of a session: its own title, the chat service's display title, its

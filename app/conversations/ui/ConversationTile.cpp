@@ -175,7 +175,7 @@ void ConversationTile::refresh() {
   im::ImService& im = texts_.im();
   for (const im::SessionModel& s : item.sessions) {
     busy_ = busy_ || (actions_.isSessionBusy ? actions_.isSessionBusy(s.sessionId)
-                                             : im.agentOutputState(s.sessionId).has_value());
+                                             : im.isSessionBusy(s.sessionId));
     draft_ = draft_ || (actions_.hasDraft && actions_.hasDraft(s.sessionId));
     voice_ = voice_ || (actions_.hasActiveVoiceCall && actions_.hasActiveVoiceCall(s.sessionId));
   }

@@ -29,7 +29,7 @@ struct ConversationTileActions {
   std::function<void(const ConversationItemPtr&)> openTile;
   std::function<void(const ConversationItemPtr&)> openProfile;
   std::function<void(const ConversationItemPtr&, const QPoint& globalPos)> showItemMenu;
-  // Unset: a session is busy while it has an agent output state.
+  // Unset: the chat service's "agent at work" (ImService::isSessionBusy).
   std::function<bool(const QString& sessionId)> isSessionBusy;
   std::function<bool(const QString& sessionId)> hasDraft;
   // Unset when no call controller is registered: no voice marker.

@@ -210,9 +210,14 @@ ConversationsTabPage::ConversationsTabPage(core::ServiceRegistry& registry, im::
   notifiers_.push_back(controller_.bindablePeerRevision().addNotifier(later));
   notifiers_.push_back(im.bindableStreamPreviewRevision().addNotifier(later));
   notifiers_.push_back(im.bindableAgentOutputStates().addNotifier(later));
+  notifiers_.push_back(im.bindableSessionActivities().addNotifier(later));
   notifiers_.push_back(chat::ChatDraftRegistry::instance().bindableRevision().addNotifier(later));
   if (auto* friends = registry.find<contacts::FriendService>())
     notifiers_.push_back(friends->profileRevision.addNotifier(later));
+  if (!hooks_.tileActions.isSessionBusy)
+    hooks_.tileActions.isSessionBusy = [service = QPointer<im::ImService>(&im)](const QString& id) {
+      return service && service->isSessionBusy(id);
+    };
   if (!hooks_.tileActions.hasDraft)
     hooks_.tileActions.hasDraft = [](const QString& id) {
       return chat::ChatDraftRegistry::instance().hasDraft(id);

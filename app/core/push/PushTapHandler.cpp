@@ -317,8 +317,7 @@ Task<void> PushTapHandler::forceReload(QString sessionId) {
   co_await bindTo(this);
   const QString sid = text::trimmed(sessionId);
   if (sid.isEmpty() || !env_.chat) co_return;
-  const qint64 now = env_.nowMs ? env_.nowMs() : QDateTime::currentMSecsSinceEpoch();
-  env_.chat->setSessionSyncCooldownUntil(now + kTapSessionSyncCooldownMs);
+  env_.chat->holdSessionSyncFor(kTapSessionSyncCooldownMs);
   if (env_.chat->isConnected() && env_.chat->isAuthenticated()) {
     env_.chat->schedulePullSync();
     co_await delay(kPullSyncSettleMs, timers());

@@ -73,8 +73,9 @@ public:
   virtual bool hasMessage(const QString& messageId) const = 0;
   virtual std::optional<PushTapSession> findSession(const QString& sessionId) const = 0;
   virtual Task<PushTapSessionDetail> fetchSessionDetail(QString sessionId) = 0;
-  // Until then the conversation list holds its session refresh back.
-  virtual void setSessionSyncCooldownUntil(qint64 deadlineMs) = 0;
+  // For that long the conversation list holds its session refresh back. A length, not a deadline:
+  // the chat service times it on its own monotonic clock.
+  virtual void holdSessionSyncFor(qint64 durationMs) = 0;
   virtual void schedulePullSync() = 0;
   virtual Task<void> fetchRemoteHistory(QString sessionId, int limit) = 0;
   virtual Task<void> loadInitialMessages(QString sessionId) = 0;

@@ -88,7 +88,7 @@ core::Task<void> ImService::onSendNack(QString clientMsgId, qint64 code, QString
 void ImService::retryMessage(const QString& msgId, const QString& sessionId) {
   part<ImOutbox>()->retryMessage(msgId, sessionId);
 }
-core::Task<void> ImService::resendMessage(std::optional<QString> clientMsgId,
+core::Task<bool> ImService::resendMessage(std::optional<QString> clientMsgId,
                                           std::optional<QString> msgId) {
   return part<ImOutbox>()->resendMessage(std::move(clientMsgId), std::move(msgId));
 }

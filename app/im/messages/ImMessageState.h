@@ -46,7 +46,7 @@ struct StreamPreviewEntry {
   QString sessionId;
   qint64 lastChunkAt = 0; // the latest creation time seen for the stream (ms)
   QString text;           // at most 120 code points
-  qint64 lastFlushAt = 0; // ms; 0 before the first write
+  qint64 lastFlushAt = 0; // ms on the monotonic clock; 0 before the first write
   bool flushed = false;
   bool capped = false; // the text reached its length limit and no longer changes
   std::shared_ptr<ImTimer> flushTimer;

@@ -49,7 +49,8 @@ public:
   core::Task<void> handleRetryMsgAck(json::Json payload);
   void markMessageQueued(const QString& msgId);
 
-  core::Task<void> resendMessage(std::optional<QString> clientMsgId, std::optional<QString> msgId);
+  // True when a copy of the message was stored (and so goes out).
+  core::Task<bool> resendMessage(std::optional<QString> clientMsgId, std::optional<QString> msgId);
   core::Task<void> resendSendingMessagesInMemory();
   core::Task<void> resendPendingFromDb();
   void requestDelegateList();
@@ -71,7 +72,7 @@ private:
   // After a frame that could not go out: a reconnect, unless a socket is open.
   void reconnectUnlessOpen();
   // The retry of a message whose stub could not be stored: it is sent as a new one.
-  core::Task<void> resendUnstored(MessageModel failed);
+  core::Task<bool> resendUnstored(MessageModel failed);
   // Stores "failed_delegate" for the client id, then announces the row's change.
   core::Task<void> markFailedDelegate(QString clientMsgId, QString sessionId, QString msgId);
 

@@ -43,7 +43,7 @@ StoredSend storedSendOf(const Json& row) {
 
 } // namespace
 
-core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
+core::Task<bool> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
                                          std::optional<QString> msgId) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
@@ -51,20 +51,20 @@ core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
   if (!oldId.isEmpty()) {
     auto read = store::LocalDb::getMessageByLocalSeq(oldId);
     const auto found = co_await std::move(read);
-    if (!state_.isSameUser(ticket)) co_return;
+    if (!state_.isSameUser(ticket)) co_return false;
     if (!found.ok())
       core::writeLog(QStringLiteral("⚠️ getMessageByLocalSeq failed: ") +
                      found.error().message);
     if (found.ok() && found.value()) {
       const Json row = *found.value();
       const StoredSend send = storedSendOf(row);
-      if (send.sessionId.isEmpty() || send.content.isEmpty()) co_return;
+      if (send.sessionId.isEmpty() || send.content.isEmpty()) co_return false;
       const QString status = textForm(field(row, "status"));
       if (isDelegateStatus(status)) {
         auto mark = markFailedDelegate(oldId, send.sessionId,
                                        text::trimmed(textForm(field(row, "msg_id"))));
         co_await std::move(mark);
-        co_return;
+        co_return false;
       }
       const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
       const QString tempId = QStringLiteral("temp_") + newId;
@@ -75,10 +75,10 @@ core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
       // One transaction: the old row goes only when the new one is stored.
       auto replace = store::LocalDb::replaceMessageByLocalSeq(oldId, copy);
       const core::Outcome<bool> replaced = co_await std::move(replace);
-      if (!state_.isSameUser(ticket)) co_return;
+      if (!state_.isSameUser(ticket)) co_return false;
       if (!replaced.ok()) {
         core::writeLog(QStringLiteral("❌ resend store error: ") + replaced.error().message);
-        co_return;
+        co_return false;
       }
       im_.removeMessageFromView(QStringLiteral("temp_") + oldId);
       const std::vector<Json> rows{copy};
@@ -87,7 +87,7 @@ core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
       startSendAckTimer(newId, false, kSendAckTimeoutMs);
       im_.sendChatMessage(newId, send.content, send.extra, send.quotedMessageId, send.sessionId,
                           send.visibleTo);
-      co_return;
+      co_return true;
     }
   }
   if (!oldId.isEmpty()) {
@@ -95,21 +95,22 @@ core::Task<void> ImOutbox::resendMessage(std::optional<QString> clientMsgId,
     const qsizetype at = list.indexOfClientMsgId(oldId);
     if (at >= 0 && list.at(at).status.value_or(QString()) == QLatin1String("failed")) {
       auto resend = resendUnstored(list.at(at));
-      co_await std::move(resend);
-      co_return;
+      const bool stored = co_await std::move(resend);
+      co_return stored;
     }
   }
   const QString id = text::trimmed(msgId.value_or(QString()));
-  if (id.isEmpty()) co_return;
+  if (id.isEmpty()) co_return false;
   const MessageListModel& list = state_.messages.openList;
   const qsizetype at = list.indexOfMsgId(id);
-  if (at < 0) co_return;
+  if (at < 0) co_return false;
   const MessageModel& message = list.at(at);
   const QString sid = text::trimmed(message.sessionId);
   if (isFailedDeliveryStatus(message.agentDeliveryStatus) && !sid.isEmpty()) retryMessage(id, sid);
+  co_return false;
 }
 
-core::Task<void> ImOutbox::resendUnstored(MessageModel failed) {
+core::Task<bool> ImOutbox::resendUnstored(MessageModel failed) {
   co_await core::bindTo(this);
   SendMessageOptions options;
   options.extra = failed.extra.get();
@@ -118,7 +119,8 @@ core::Task<void> ImOutbox::resendUnstored(MessageModel failed) {
   // The store failed again: the new copy shows failed in its place.
   im_.removeMessageFromView(failed.msgId);
   auto send = insertLocalStub(failed.content, failed.sessionId, std::move(options));
-  co_await std::move(send);
+  const bool stored = co_await std::move(send);
+  co_return stored;
 }
 
 core::Task<void> ImOutbox::resendSendingMessagesInMemory() {

@@ -90,7 +90,7 @@ void ImSessionWindow::enterSession(const QString& sessionId, qint64 loadDelayMs)
     s.openList.clear();
     im_.clearCurrentMessageIdIndex();
   }
-  quietUntil_ = state_.nowMs() + kEnterQuietMs;
+  quietUntil_ = state_.monotonicMs() + kEnterQuietMs;
   im_.clearSessionUnread(sid);
   im_.requestSessionActivityList(sid);
   im_.requestAgentOutput(sid);
@@ -199,7 +199,7 @@ void ImSessionWindow::leaveSession(const std::optional<QString>& sessionId) {
 }
 
 void ImSessionWindow::beginInitialLoad() {
-  if (loadsInFlight_ < 1) loadStartedAt_ = state_.nowMs();
+  if (loadsInFlight_ < 1) loadStartedAt_ = state_.monotonicMs();
   ++loadsInFlight_;
 }
 
@@ -216,7 +216,7 @@ void ImSessionWindow::endFirstWindowWait(const QString& sessionId) {
 }
 
 bool ImSessionWindow::isSessionSyncBusy() {
-  const qint64 now = state_.nowMs();
+  const qint64 now = state_.monotonicMs();
   if (loadsInFlight_ > 0) {
     if (loadStartedAt_ <= 0 || now - loadStartedAt_ <= kStaleLoadMs) return true;
     loadsInFlight_ = 0;

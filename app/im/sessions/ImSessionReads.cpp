@@ -157,7 +157,7 @@ core::Task<void> ImSessionReads::flushPendingSessionReads() {
     readFlushTimer_.cancel();
     co_return;
   }
-  const qint64 now = state_.nowMs();
+  const qint64 now = state_.monotonicMs();
   // The map is ordered by session id, which is the order receipts go out in.
   const QStringList ids = s.pendingReadStates.keys();
   for (const QString& id : ids) {
@@ -173,7 +173,7 @@ core::Task<void> ImSessionReads::flushPendingSessionReads() {
       co_return;
     }
     const qint64 attempts = st.attempts + 1;
-    const qint64 jitter = state_.nowMs() % kReadResendJitterModuloMs;
+    const qint64 jitter = now % kReadResendJitterModuloMs;
     s.pendingReadStates.insert(id, PendingReadState{st.lastReadMsgId, attempts,
                                                     now + readResendBackoffMs(attempts) + jitter,
                                                     st.lastReadMsgId});
@@ -193,8 +193,8 @@ void ImSessionReads::armReadFlush(qint64 minDelayMs) {
   qint64 earliest = states.cbegin()->nextAttemptAt;
   for (const PendingReadState& st : states)
     earliest = std::min(earliest, st.nextAttemptAt);
-  const qint64 delay =
-      std::max(std::clamp<qint64>(earliest - state_.nowMs(), 0, kReadResendMaxMs), minDelayMs);
+  const qint64 delay = std::max(
+      std::clamp<qint64>(earliest - state_.monotonicMs(), 0, kReadResendMaxMs), minDelayMs);
   readFlushTimer_.startOnce(delay, [this] { flushPendingSessionReads(); });
 }
 

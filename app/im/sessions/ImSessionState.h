@@ -26,7 +26,7 @@ struct SessionUnreadOverride {
 struct PendingReadState {
   QString lastReadMsgId;    // always a server id
   qint64 attempts = 0;      // sends since this id was set
-  qint64 nextAttemptAt = 0; // ms; 0: due now
+  qint64 nextAttemptAt = 0; // ms on the monotonic clock; 0: due now
   QString inFlightMsgId;    // the id of the last send; empty when none waits for its answer
   bool operator==(const PendingReadState&) const = default;
 };
@@ -93,7 +93,7 @@ struct ImSessionState {
   // Sync with the service.
   qint64 sessionSyncCursor = 0; // only grows
   bool sessionSyncCursorLoaded = false;
-  qint64 lastCompleteSessionSyncAt = 0;
+  qint64 lastCompleteSessionSyncAt = 0; // on the monotonic clock; 0: none
   core::Task<core::Outcome<void>> sessionSyncInFlight;
   bool sessionSyncInFlightPrunes = false;
   quint64 sessionSyncInFlightEpoch = 0; // the user the running sync works for
@@ -101,13 +101,13 @@ struct ImSessionState {
   bool sessionPagesHaveMore = false;
   qint64 nextSessionPageOffset = 0;
   bool sessionPageLoading = false;
-  qint64 nextSessionPageAllowedAt = 0;
+  qint64 nextSessionPageAllowedAt = 0; // on the monotonic clock
   bool peerBackfillRunning = false;
   QSet<QString> peerBackfillDone;
   qint64 lastSessionResyncAtMs = 0; // on the monotonic clock; 0: none
   // Until then (ms) the conversation list holds its session refresh back: a tapped notification
   // is reloading the session's messages.
-  qint64 sessionSyncCooldownUntilMs = 0;
+  qint64 sessionSyncCooldownUntilMs = 0; // on the monotonic clock
 };
 
 } // namespace yorb::im

@@ -88,7 +88,7 @@ SessionService* ImSessionSync::sessionService() const {
 
 bool ImSessionSync::sessionsSyncedRecently() const {
   const qint64 last = state_.sessions.lastCompleteSessionSyncAt;
-  return last > 0 && state_.nowMs() - last < kSessionSyncFreshMs;
+  return last > 0 && state_.monotonicMs() - last < kSessionSyncFreshMs;
 }
 
 // ---- Rebuild from the store ---------------------------------------------------------------------
@@ -312,7 +312,7 @@ core::Task<VoidOutcome> ImSessionSync::syncSessionsFromServerImpl(bool prune) {
   if (!state_.isSameUser(ticket)) co_return VoidOutcome::success();
   // An incomplete read stored what it read, but proves nothing about the rest.
   if (page.ok) {
-    state_.sessions.lastCompleteSessionSyncAt = state_.nowMs();
+    state_.sessions.lastCompleteSessionSyncAt = state_.monotonicMs();
     if (page.cursor > 0) advanceSessionSyncCursor(page.cursor);
     if (prune) co_await im_.syncBadgeIfDirty();
   }
@@ -489,7 +489,7 @@ core::Task<VoidOutcome> ImSessionSync::incrementalRead(SessionService* found, Im
   // One batch per call; the next call goes on from the advanced cursor.
   if (result.cursor > 0) advanceSessionSyncCursor(result.cursor);
   if (changed) co_await loadAndMergeSessions(false);
-  if (state_.isSameUser(ticket)) s.lastCompleteSessionSyncAt = state_.nowMs();
+  if (state_.isSameUser(ticket)) s.lastCompleteSessionSyncAt = state_.monotonicMs();
   co_return VoidOutcome::success();
 }
 
@@ -498,7 +498,7 @@ core::Task<bool> ImSessionSync::loadMoreSessions() {
   ImSessionState& s = state_.sessions;
   SessionService* service = sessionService();
   if (!service || !s.sessionPagesHaveMore || s.sessionPageLoading ||
-      state_.nowMs() < s.nextSessionPageAllowedAt)
+      state_.monotonicMs() < s.nextSessionPageAllowedAt)
     co_return false;
   s.sessionPageLoading = true;
   const ImTicket ticket = state_.ticket();
@@ -517,7 +517,7 @@ core::Task<bool> ImSessionSync::readMorePage(SessionService* found, ImTicket tic
   if (!state_.isSameUser(ticket)) co_return false;
   if (!page.ok) {
     s.nextSessionPageAllowedAt =
-        state_.nowMs() + (page.rateLimited ? kSessionPageRateLimitMs : kSessionPageRetryMs);
+        state_.monotonicMs() + (page.rateLimited ? kSessionPageRateLimitMs : kSessionPageRetryMs);
     co_return false;
   }
   auto apply = applyServerSessions(page.items);
@@ -530,7 +530,7 @@ core::Task<bool> ImSessionSync::readMorePage(SessionService* found, ImTicket tic
   applySessionPageState(page);
   co_await loadAndMergeSessions(false);
   if (!state_.isSameUser(ticket)) co_return false;
-  s.nextSessionPageAllowedAt = state_.nowMs() + kSessionPageGapMs;
+  s.nextSessionPageAllowedAt = state_.monotonicMs() + kSessionPageGapMs;
   co_return !page.items.isEmpty();
 }
 

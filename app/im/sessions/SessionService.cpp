@@ -65,7 +65,7 @@ std::optional<SessionDetailResult> SessionService::cached(QHash<QString, CachedD
                                                           const QString& id) {
   const auto it = cache.find(id);
   if (it == cache.end()) return std::nullopt;
-  if (it->expiresAtMs > clock_->nowMs()) return it->result;
+  if (it->expiresAtMs > clock_->monotonicMs()) return it->result;
   cache.erase(it);
   return std::nullopt;
 }
@@ -107,7 +107,7 @@ core::Task<SessionDetailResult> SessionService::queueDetail(QString id, quint64 
   if (generation != userGeneration_) co_return result;
   // Forgotten meanwhile: a newer read (if any) owns the caches now.
   if (detailForgets_.value(id) != forgets) co_return result;
-  const qint64 now = clock_->nowMs();
+  const qint64 now = clock_->monotonicMs();
   if (result.succeeded()) {
     detailSuccessCache_.insert(id, CachedDetail{result, now + kDetailSuccessCacheMs});
     detailFailureCache_.remove(id);

@@ -184,6 +184,52 @@ private Q_SLOTS:
     QCOMPARE(f.opened, QStringList{"session:g_team"});
   }
 
+  // "Agent at work" shows while an agent or another person composes in the conversation, and goes
+  // when they stop; the user's own composing and others viewing do not count.
+  void agentAtWorkFollowsOthersComposing_data() {
+    QTest::addColumn<QString>("actorType");
+    QTest::addColumn<QString>("actorId");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("an agent composes") << "agent"
+                                       << "a_1"
+                                       << "composing" << true;
+    QTest::newRow("another person composes") << "human"
+                                             << "1002"
+                                             << "composing" << true;
+    QTest::newRow("the user composes") << "human"
+                                       << "1001"
+                                       << "composing" << false;
+    QTest::newRow("another person views") << "human"
+                                          << "1002"
+                                          << "viewing" << false;
+  }
+  void agentAtWorkFollowsOthersComposing() {
+    QFETCH(QString, actorType);
+    QFETCH(QString, actorId);
+    QFETCH(QString, kind);
+    QFETCH(bool, busy);
+    TabFixture f({named(SessionOf("g_team").group(), "Release team", "hi", 1)});
+    f.show();
+    ConversationTile* tile = f.tile("session:g_team");
+    QVERIFY(tile);
+    QVERIFY(!tile->showsBusy());
+    im::SessionActivity activity;
+    activity.sessionId = QStringLiteral("g_team");
+    activity.kind = kind;
+    activity.active = true;
+    activity.actorType = actorType;
+    activity.actorId = actorId;
+    activity.updatedAt = f.h.clock().nowMs();
+    activity.expiresAt = f.h.clock().nowMs() + 30000;
+    f.h.chat.im->applySessionActivity(activity);
+    QCoreApplication::processEvents(); // the tiles read their markers again once per turn
+    QTRY_COMPARE(f.tile("session:g_team")->showsBusy(), busy);
+    activity.active = false;
+    f.h.chat.im->applySessionActivity(activity);
+    QTRY_VERIFY(!f.tile("session:g_team")->showsBusy());
+  }
+
   // A right click on a tile opens the tile's menu (what a long press opens) with the pointer's
   // position, and opens no conversation.
   void rightClickOpensTheTileMenu() {
