@@ -143,10 +143,7 @@ void ComposerTextField::keyPressEvent(QKeyEvent* e) {
 }
 
 void ComposerTextField::contextMenuEvent(QContextMenuEvent* e) {
-  QPointer<ChatController> controller = &c_;
-  composerContextMenu(this, [controller] {
-    if (controller) controller->composerState().pasteFromClipboard();
-  })->popup(e->globalPos());
+  popUpComposerContextMenu(this, c_, e->globalPos());
   e->accept();
 }
 

@@ -162,10 +162,7 @@ void ExpandedComposerField::keyPressEvent(QKeyEvent* e) {
 }
 
 void ExpandedComposerField::contextMenuEvent(QContextMenuEvent* e) {
-  QPointer<ChatController> controller = &c_;
-  composerContextMenu(this, [controller] {
-    if (controller) controller->composerState().pasteFromClipboard();
-  })->popup(e->globalPos());
+  popUpComposerContextMenu(this, c_, e->globalPos());
   e->accept();
 }
 
