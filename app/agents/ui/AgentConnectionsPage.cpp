@@ -138,17 +138,10 @@ QWidget* AgentConnectionsPage::buildBody() {
 QWidget* AgentConnectionsPage::buildList() {
   AgentConnectionsController& c = controller_;
   const theme::Theme& t = core::themeOf(this);
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(16, 16, 16, 24);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(16, 16, 16, 24), 12);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
 
   auto* header = new AgentSurfaceCard(QStringLiteral("agent-conn-header"), body);
   auto* name = agentPlainLabel(orDash(c.agentName.value()), agentBoldStyle, header);

@@ -208,15 +208,10 @@ void AgentCreatePage::rebuildNow() {
 }
 
 QWidget* AgentCreatePage::buildChooser() {
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 24, 20, 24);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addWidget(body, 1);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 24, 20, 24), 12);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
   auto* heading = new core::ThemedLabel(
       i18n::tr(u"ai_agent_create_choose_title"),
       [](const theme::Theme& t) { return t.text.headlineSmall; }, body);
@@ -237,15 +232,10 @@ QWidget* AgentCreatePage::buildChooser() {
 QWidget* AgentCreatePage::buildForm() {
   AgentCreateController& c = controller_;
   const theme::Theme& t = core::themeOf(this);
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 20);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addWidget(body, 1);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 20, 20, 20), 6);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
 
   // The header card: the chosen type and the way back to the cards.
   const TypeLook* look = lookOf(c.providerType.value());

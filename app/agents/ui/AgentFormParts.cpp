@@ -1,8 +1,11 @@
 #include "agents/ui/AgentFormParts.h"
 
 #include "core/i18n/Translations.h"
+#include "core/ui/IconView.h"
 #include "core/ui/PageAppBar.h"
+#include "core/ui/ThemeScope.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,6 +24,37 @@ AgentPageFrame agentPageFrame(QWidget* page, const QString& title, const QString
   scroll->setObjectName(scrollName);
   column->addWidget(scroll, 1);
   return {column, scroll};
+}
+
+AgentPageBody agentCentredBody(int maxWidth, const QMargins& margins, int spacing) {
+  auto* content = new QWidget;
+  auto* centred = new QHBoxLayout(content);
+  centred->setContentsMargins(margins);
+  auto* body = new QWidget(content);
+  body->setMaximumWidth(maxWidth);
+  centred->addWidget(body, 1);
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return {content, body, column};
+}
+
+QPushButton* addAgentLoadFailure(QVBoxLayout* column, QWidget* body, const QString& failedName,
+                                 const QString& retryName) {
+  auto* icon = new core::IconView(theme::AppIcon::errorOutline, 40, body);
+  icon->setColor(core::themeOf(body).colors.error);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* failed = new core::ThemedLabel(
+      i18n::tr(u"ai_agent_setup_load_failed"),
+      [](const theme::Theme& th) { return th.text.bodyLarge; }, body);
+  failed->setObjectName(failedName);
+  failed->setAlignment(Qt::AlignCenter);
+  failed->setWordWrap(true);
+  column->addWidget(failed);
+  auto* retry = new QPushButton(i18n::tr(u"common_retry"), body);
+  retry->setObjectName(retryName);
+  column->addWidget(retry, 0, Qt::AlignHCenter);
+  return retry;
 }
 
 QTimer* agentPageRebuild(QWidget* page, std::function<void()> rebuild) {

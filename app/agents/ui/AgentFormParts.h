@@ -8,6 +8,7 @@
 #include "core/theme/Theme.h"
 #include "core/ui/ThemedLabel.h"
 
+#include <QMargins>
 #include <QPropertyNotifier>
 #include <QString>
 #include <QTimer>
@@ -36,6 +37,20 @@ struct AgentPageFrame {
 // frameless scroll area named `scrollName` that takes the rest of the height.
 AgentPageFrame agentPageFrame(QWidget* page, const QString& title, const QString& scrollName,
                               core::PageAppBar* bar = nullptr);
+
+// A scroll area's content holding one column of at most `maxWidth`, centred, within `margins`;
+// the column has no margins of its own and `spacing` between its items.
+struct AgentPageBody {
+  QWidget* content; // what the scroll area shows
+  QWidget* body;    // the column's widget: the parent of what goes in
+  QVBoxLayout* column;
+};
+AgentPageBody agentCentredBody(int maxWidth, const QMargins& margins, int spacing);
+
+// A load that failed, centred in `column`: the error mark, the "could not load" text named
+// `failedName`, then the retry button named `retryName`, returned for the caller to connect.
+QPushButton* addAgentLoadFailure(QVBoxLayout* column, QWidget* body, const QString& failedName,
+                                 const QString& retryName);
 
 // A single-shot timer of `page` that runs `rebuild` on the next turn of the loop: a burst of
 // changes rebuilds once.

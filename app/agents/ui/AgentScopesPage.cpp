@@ -202,17 +202,10 @@ QWidget* AgentScopesPage::buildBody() {
     column->addWidget(ring, 0, Qt::AlignCenter);
     return body;
   }
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(16, 16, 16, 24);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(16, 16, 16, 24), 10);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
 
   auto* header = new AgentSurfaceCard(QStringLiteral("agent-scope-header"), body, QColor(), 6);
   const QString name = c.agentName.value();

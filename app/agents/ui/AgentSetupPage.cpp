@@ -174,17 +174,10 @@ void AgentSetupPage::rebuildNow() {
 
 QWidget* AgentSetupPage::buildBody() {
   AgentSetupController& c = controller_;
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 20);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 20, 20, 20), 14);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
   const theme::Theme& t = core::themeOf(this);
   const std::optional<Agent> agent = c.agent.value();
 
@@ -193,22 +186,12 @@ QWidget* AgentSetupPage::buildBody() {
     if (c.loadingAgent.value()) {
       column->addWidget(new core::CircularProgressIndicator(32, 3, body), 0, Qt::AlignHCenter);
     } else {
-      auto* icon = new core::IconView(theme::AppIcon::errorOutline, 40, body);
-      icon->setColor(t.colors.error);
-      column->addWidget(icon, 0, Qt::AlignHCenter);
-      auto* failed = new core::ThemedLabel(
-          i18n::tr(u"ai_agent_setup_load_failed"),
-          [](const theme::Theme& th) { return th.text.bodyLarge; }, body);
-      failed->setObjectName(QStringLiteral("agent-setup-load-failed"));
-      failed->setAlignment(Qt::AlignCenter);
-      failed->setWordWrap(true);
-      column->addWidget(failed);
-      auto* retry = new QPushButton(i18n::tr(u"common_retry"), body);
-      retry->setObjectName(QStringLiteral("agent-setup-retry"));
+      QPushButton* retry =
+          addAgentLoadFailure(column, body, QStringLiteral("agent-setup-load-failed"),
+                              QStringLiteral("agent-setup-retry"));
       retry->setEnabled(!c.loadingAgent.value());
       connect(retry, &QPushButton::clicked, this,
               [this] { core::Task<void> reloading = controller_.reloadAgent(); });
-      column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     column->addStretch(2);
     return content;

@@ -106,15 +106,10 @@ void QuickOnboardPage::rebuildNow() {
 }
 
 QWidget* QuickOnboardPage::buildBody() {
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 20);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addWidget(body, 1);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 20, 20, 20), 12);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
   switch (controller_.step.value()) {
   case QuickOnboardStep::selectType:
     buildSelectType(column, body);
@@ -132,7 +127,6 @@ QWidget* QuickOnboardPage::buildBody() {
 
 void QuickOnboardPage::buildSelectType(QVBoxLayout* column, QWidget* body) {
   QuickOnboardController& c = controller_;
-  const theme::Theme& t = core::themeOf(this);
   auto* title = new core::ThemedLabel(
       i18n::tr(u"ai_agent_quick_question"),
       [](const theme::Theme& th) { return th.text.headlineSmall; }, body);
@@ -150,21 +144,11 @@ void QuickOnboardPage::buildSelectType(QVBoxLayout* column, QWidget* body) {
   }
   if (options.isEmpty()) {
     column->addSpacing(24);
-    auto* icon = new core::IconView(theme::AppIcon::errorOutline, 40, body);
-    icon->setColor(t.colors.error);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* failed = new core::ThemedLabel(
-        i18n::tr(u"ai_agent_setup_load_failed"),
-        [](const theme::Theme& th) { return th.text.bodyLarge; }, body);
-    failed->setObjectName(QStringLiteral("quick-onboard-load-failed"));
-    failed->setAlignment(Qt::AlignCenter);
-    failed->setWordWrap(true);
-    column->addWidget(failed);
-    auto* retry = new QPushButton(i18n::tr(u"common_retry"), body);
-    retry->setObjectName(QStringLiteral("quick-onboard-retry-guides"));
+    QPushButton* retry =
+        addAgentLoadFailure(column, body, QStringLiteral("quick-onboard-load-failed"),
+                            QStringLiteral("quick-onboard-retry-guides"));
     connect(retry, &QPushButton::clicked, this,
             [this] { core::Task<void> loading = controller_.loadInstallGuides(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
     return;
   }
   for (const AgentInstallTypeOption& option : options) {
