@@ -2,43 +2,18 @@
 
 #include "core/i18n/Translations.h"
 #include "core/text/CodePoints.h"
+#include "core/text/MentionBoundary.h"
 #include "core/text/TextTrim.h"
 
 #include <algorithm>
 
 namespace yorb::agents {
 
-bool isMentionBoundary(QChar c) {
-  switch (c.unicode()) {
-  case u'\t':
-  case u'\n':
-  case u'\r':
-  case u' ':
-  case u'!':
-  case u'"':
-  case u'\'':
-  case u')':
-  case u',':
-  case u'.':
-  case u':':
-  case u';':
-  case u'?':
-  case 0x3001:
-  case 0xFF01:
-  case 0xFF0C:
-  case 0xFF1A:
-  case 0xFF1F:
-    return true;
-  default:
-    return false;
-  }
-}
-
 QString mentionText(const QString& name, const QString& before, const QString& after) {
   QString out;
-  if (!before.isEmpty() && !isMentionBoundary(before.back())) out += u' ';
+  if (!before.isEmpty() && !text::isMentionBoundary(before.back())) out += u' ';
   out += u'@' + text::trimmed(name);
-  if (after.isEmpty() || !isMentionBoundary(after.front())) out += u' ';
+  if (after.isEmpty() || !text::isMentionBoundary(after.front())) out += u' ';
   return out;
 }
 
@@ -55,7 +30,7 @@ QString replaceMention(const QString& text, const QString& from, const QString& 
       return out;
     }
     const qsizetype k = j + token.size();
-    if (k == text.size() || isMentionBoundary(text[k])) {
+    if (k == text.size() || text::isMentionBoundary(text[k])) {
       out += QStringView(text).sliced(at, j - at);
       out += u'@' + to;
       at = k;
@@ -72,7 +47,7 @@ bool containsMentionAtBoundary(const QString& text, const QString& name) {
   const QString token = u'@' + trimmedName;
   for (qsizetype j = text.indexOf(token); j >= 0; j = text.indexOf(token, j + 1)) {
     const qsizetype k = j + token.size();
-    if (k == text.size() || isMentionBoundary(text[k])) return true;
+    if (k == text.size() || text::isMentionBoundary(text[k])) return true;
   }
   return false;
 }

@@ -34,10 +34,6 @@ struct IdPickTarget {
 // Id -> display name, in insertion order.
 using IdNameMap = QList<std::pair<QString, QString>>;
 
-// Tab, line feed, carriage return, space, ! " ' ) , . : ; ? and the ideographic comma and the
-// full-width ! , : ? (U+3001, U+FF01, U+FF0C, U+FF1A, U+FF1F); nothing else.
-bool isMentionBoundary(QChar c);
-
 // "@" + the trimmed name, with a space before it when `before` ends in something other than a
 // boundary, and a space after it when `after` is empty or starts with something other than one.
 QString mentionText(const QString& name, const QString& before, const QString& after);

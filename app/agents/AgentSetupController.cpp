@@ -1,6 +1,7 @@
 #include "agents/AgentSetupController.h"
 
 #include "agents/AgentGuideTexts.h"
+#include "agents/AgentSetupSteps.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 
@@ -100,13 +101,7 @@ core::Task<void> AgentSetupController::initialize(QVariant arguments) {
 }
 
 void AgentSetupController::applyAgent(const Agent& record) {
-  agent = record;
-  const QString id = text::trimmed(record.id);
-  if (!id.isEmpty()) agentId = id;
-  const QString endpoint = text::trimmed(record.apiEndpoint);
-  if (!endpoint.isEmpty() || apiEndpoint.value().isEmpty()) apiEndpoint = endpoint;
-  const QString key = text::trimmed(record.apiKey);
-  if (!key.isEmpty()) apiKey = key;
+  takeAgentConnection(*this, record);
   const QString hint = text::trimmed(record.apiKeyHint);
   if (!hint.isEmpty() || apiKeyHint.value().isEmpty()) apiKeyHint = hint;
   const QString client = normalizeInstallType(record.agentClientType);
@@ -126,16 +121,8 @@ core::Task<void> AgentSetupController::loadAgent(QString id) {
 
 core::Task<void> AgentSetupController::loadInstallGuides() {
   co_await core::bindTo(this);
-  if (loadingGuides.value() || !agents_) co_return;
-  loadingGuides = true;
-  core::Task<std::optional<AgentSetupGuide>> fetching = agents_->getAgentApiInstallGuides();
-  const std::optional<AgentSetupGuide> guide = co_await std::move(fetching);
-  if (guide) {
-    installOptions = guide->options;
-    defaultType = normalizeInstallType(guide->defaultType);
-    selectInitialType();
-  }
-  loadingGuides = false;
+  core::Task<bool> loading = loadInstallGuidesInto(this, agents_.data());
+  if (co_await std::move(loading)) selectInitialType();
 }
 
 void AgentSetupController::selectInitialType() {

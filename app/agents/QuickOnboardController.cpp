@@ -1,6 +1,7 @@
 #include "agents/QuickOnboardController.h"
 
 #include "agents/AgentGuideTexts.h"
+#include "agents/AgentSetupSteps.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 
@@ -65,25 +66,12 @@ void QuickOnboardController::onClose() {
 
 core::Task<void> QuickOnboardController::loadInstallGuides() {
   co_await core::bindTo(this);
-  if (loadingGuides.value() || !agents_) co_return;
-  loadingGuides = true;
-  core::Task<std::optional<AgentSetupGuide>> fetching = agents_->getAgentApiInstallGuides();
-  const std::optional<AgentSetupGuide> guide = co_await std::move(fetching);
-  if (guide) {
-    installOptions = guide->options;
-    defaultType = normalizeInstallType(guide->defaultType);
-  }
-  loadingGuides = false;
+  core::Task<bool> loading = loadInstallGuidesInto(this, agents_.data());
+  co_await std::move(loading);
 }
 
 void QuickOnboardController::applyAgent(const Agent& record) {
-  agent = record;
-  const QString id = text::trimmed(record.id);
-  if (!id.isEmpty()) agentId = id;
-  const QString endpoint = text::trimmed(record.apiEndpoint);
-  if (!endpoint.isEmpty() || apiEndpoint.value().isEmpty()) apiEndpoint = endpoint;
-  const QString key = text::trimmed(record.apiKey);
-  if (!key.isEmpty()) apiKey = key;
+  takeAgentConnection(*this, record);
 }
 
 core::Task<void> QuickOnboardController::chooseType(QString type) {

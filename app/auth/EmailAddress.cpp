@@ -1,6 +1,7 @@
 #include "auth/EmailAddress.h"
 
 #include "core/i18n/Translations.h"
+#include "core/text/TextTrim.h"
 
 #include <QRegularExpression>
 
@@ -22,6 +23,13 @@ QString emailCodeFormError(const QString& address, const QString& password, cons
   if (password.isEmpty()) return i18n::tr(u"auth_error_password_required");
   if (code.isEmpty()) return i18n::tr(u"auth_error_email_code_required");
   return QString();
+}
+
+EmailCodeForm readEmailCodeForm(const QString& email, const QString& password,
+                                const QString& code) {
+  EmailCodeForm form{text::trimmed(email), text::trimmed(password), text::trimmed(code), {}};
+  form.error = emailCodeFormError(form.address, form.password, form.code);
+  return form;
 }
 
 } // namespace yorb::auth

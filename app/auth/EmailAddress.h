@@ -12,4 +12,13 @@ bool isValidEmail(const QString& text);
 // then a blank password, then a blank code; empty when the form may be sent.
 QString emailCodeFormError(const QString& address, const QString& password, const QString& code);
 
+// The fields of such a form as it sends them, trimmed, with the error it shows instead.
+struct EmailCodeForm {
+  QString address;
+  QString password;
+  QString code;
+  QString error; // empty when the form may be sent
+};
+EmailCodeForm readEmailCodeForm(const QString& email, const QString& password, const QString& code);
+
 } // namespace yorb::auth

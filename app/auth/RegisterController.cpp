@@ -5,6 +5,7 @@
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
 #include "auth/EmailAddress.h"
+#include "auth/FormRequestResult.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
@@ -80,39 +81,35 @@ Task<void> RegisterController::sendCode(QString email) {
             : Task<Result>();
   Result result = co_await sending;
   if (closed_) co_return;
-  if (!sending.isValid() || sending.hasFailed())
-    result = Result::failure(i18n::tr(u"auth_send_code_failed"));
+  result = settledFormResult(sending, std::move(result), i18n::tr(u"auth_send_code_failed"));
   sendingCode_ = false;
   if (result.success) {
     startCountdown();
     core::requestSnackbar(i18n::tr(u"common_done"), i18n::tr(u"auth_send_code_success"));
     co_return;
   }
-  errorText_ = result.message.isEmpty() ? i18n::tr(u"auth_send_code_failed") : result.message;
+  errorText_ = result.message;
 }
 
 Task<void> RegisterController::submit(QString email, QString code, QString password) {
   co_await core::bindTo(this);
   if (registering_.value()) co_return;
-  const QString address = text::trimmed(email);
-  const QString secret = text::trimmed(password);
-  const QString emailCode = text::trimmed(code);
-  if (const QString error = emailCodeFormError(address, secret, emailCode); !error.isEmpty()) {
-    errorText_ = error;
+  const EmailCodeForm form = readEmailCodeForm(email, password, code);
+  if (!form.error.isEmpty()) {
+    errorText_ = form.error;
     co_return;
   }
   registering_ = true;
   errorText_ = QString();
-  Task<Result> running =
-      auth_ ? auth_->registerWithEmail(address, emailCode, secret, core::enumName(region_.value()))
-            : Task<Result>();
+  Task<Result> running = auth_ ? auth_->registerWithEmail(form.address, form.code, form.password,
+                                                          core::enumName(region_.value()))
+                               : Task<Result>();
   Result result = co_await running;
   if (closed_) co_return;
-  if (!running.isValid() || running.hasFailed())
-    result = Result::failure(i18n::tr(u"register_error_failed"));
+  result = settledFormResult(running, std::move(result), i18n::tr(u"register_error_failed"));
   registering_ = false;
   if (!result.success) {
-    errorText_ = result.message.isEmpty() ? i18n::tr(u"register_error_failed") : result.message;
+    errorText_ = result.message;
     co_return;
   }
   if (!auth_ || !auth_->isLoggedIn()) {

@@ -4,6 +4,7 @@
 #include "auth/AuthService.h"
 #include "auth/AuthStorage.h"
 #include "auth/EmailAddress.h"
+#include "auth/FormRequestResult.h"
 #include "core/i18n/Translations.h"
 #include "core/registry/ServiceRegistry.h"
 #include "core/text/TextTrim.h"
@@ -75,8 +76,7 @@ Task<void> ResetPasswordController::sendCode(QString captchaAnswer, QString emai
             : Task<Result>();
   Result result = co_await sending;
   if (closed_) co_return;
-  if (!sending.isValid() || sending.hasFailed())
-    result = Result::failure(i18n::tr(u"auth_send_code_failed"));
+  result = settledFormResult(sending, std::move(result), i18n::tr(u"auth_send_code_failed"));
   sendingCode_ = false;
   if (result.success) {
     startCountdown();
@@ -84,34 +84,32 @@ Task<void> ResetPasswordController::sendCode(QString captchaAnswer, QString emai
     core::requestSnackbar(i18n::tr(u"common_done"), i18n::tr(u"auth_send_code_success"));
     co_return;
   }
-  errorText_ = result.message.isEmpty() ? i18n::tr(u"auth_send_code_failed") : result.message;
+  errorText_ = result.message;
   co_await loadCaptcha();
 }
 
 Task<void> ResetPasswordController::submit(QString email, QString code, QString newPassword) {
   co_await core::bindTo(this);
   if (resetting_.value()) co_return;
-  const QString address = text::trimmed(email);
-  const QString secret = text::trimmed(newPassword);
-  const QString emailCode = text::trimmed(code);
-  if (const QString error = emailCodeFormError(address, secret, emailCode); !error.isEmpty()) {
-    errorText_ = error;
+  const EmailCodeForm form = readEmailCodeForm(email, newPassword, code);
+  if (!form.error.isEmpty()) {
+    errorText_ = form.error;
     co_return;
   }
   resetting_ = true;
   errorText_ = QString();
-  Task<Result> running = auth_ ? auth_->resetPassword(address, emailCode, secret) : Task<Result>();
+  Task<Result> running =
+      auth_ ? auth_->resetPassword(form.address, form.code, form.password) : Task<Result>();
   Result result = co_await running;
   if (closed_) co_return;
-  if (!running.isValid() || running.hasFailed())
-    result = Result::failure(i18n::tr(u"reset_error_failed"));
+  result = settledFormResult(running, std::move(result), i18n::tr(u"reset_error_failed"));
   resetting_ = false;
   if (result.success) {
     core::requestSnackbar(i18n::tr(u"common_done"), i18n::tr(u"reset_success"));
     if (navigation_) navigation_->resetTo(QStringLiteral("/login"));
     co_return;
   }
-  errorText_ = result.message.isEmpty() ? i18n::tr(u"reset_error_failed") : result.message;
+  errorText_ = result.message;
 }
 
 void ResetPasswordController::changeRegion(AppRegion region) {

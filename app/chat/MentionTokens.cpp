@@ -1,5 +1,6 @@
 #include "chat/MentionTokens.h"
 
+#include "core/text/MentionBoundary.h"
 #include "core/text/TextTrim.h"
 
 #include <QHash>
@@ -104,36 +105,10 @@ bool joinsMention(QChar c) {
 }
 
 bool endsMentionAt(const QString& text, qsizetype e) {
-  return e >= text.size() || isMentionBoundary(text.at(e));
+  return e >= text.size() || text::isMentionBoundary(text.at(e));
 }
 
 } // namespace
-
-bool isMentionBoundary(QChar c) {
-  switch (c.unicode()) {
-  case u'\t':
-  case u'\n':
-  case u'\r':
-  case u' ':
-  case u'!':
-  case u'"':
-  case u'\'':
-  case u')':
-  case u',':
-  case u'.':
-  case u':':
-  case u';':
-  case u'?':
-  case u'\u3001':
-  case u'\uFF01':
-  case u'\uFF0C':
-  case u'\uFF1A':
-  case u'\uFF1F':
-    return true;
-  default:
-    return false;
-  }
-}
 
 bool containsMention(const QString& rawText, const QString& rawName) {
   const QString text = text::trimmed(rawText);
@@ -173,8 +148,8 @@ MentionInsertion insertMentionAt(const QString& text, int start, int end, const 
   const QStringView head = QStringView(text).first(start);
   const QStringView tail = QStringView(text).sliced(end);
   QString insert = u'@' + name;
-  if (!head.isEmpty() && !isMentionBoundary(head.back())) insert.prepend(u' ');
-  if (tail.isEmpty() || !isMentionBoundary(tail.front())) insert.append(u' ');
+  if (!head.isEmpty() && !text::isMentionBoundary(head.back())) insert.prepend(u' ');
+  if (tail.isEmpty() || !text::isMentionBoundary(tail.front())) insert.append(u' ');
   MentionInsertion out;
   out.text = head.toString() + insert + tail.toString();
   out.caret = start + int(insert.size());

@@ -42,8 +42,6 @@ struct MentionMember {
   QString name;
 };
 
-// The characters that may follow a mentioned name (and decide the spacing around an insertion).
-bool isMentionBoundary(QChar c);
 // "@" + name (both trimmed) occurs in the trimmed text followed by its end or a boundary.
 bool containsMention(const QString& text, const QString& name);
 // The position of the "@" that starts the mention being typed before the caret, or -1: the last

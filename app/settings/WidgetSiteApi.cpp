@@ -67,6 +67,17 @@ template <class R> void copyFailure(R& record, const WidgetSiteReply& reply) {
   }
 }
 
+// Posts `body` (which names the site) to `path` for the site `id` (trimmed); a blank id fails at
+// once, without a request. The reply reads into `kept`, which the caller holds while it reads.
+core::Task<WidgetSiteReply> postForSite(QPointer<im::SessionService> service, QString path,
+                                        QString id, JsonBody body, bool needsData,
+                                        http::HttpResult* kept) {
+  if (id.isEmpty()) co_return idRequired();
+  core::Task<WidgetSiteReply> sending =
+      send(service, "POST", path, {}, std::move(body), needsData, kept);
+  co_return co_await std::move(sending);
+}
+
 std::optional<WidgetSite> siteIn(const Json& data) {
   const Json& site = member(data, "site");
   if (!site.is_object()) return std::nullopt;
@@ -182,18 +193,14 @@ core::Task<ApiActionResult> WidgetSiteApi::updateWidgetSite(QString siteId, QStr
                                                             WidgetSiteDisplayConfig config) const {
   ApiActionResult out;
   const QString id = text::trimmed(siteId);
-  if (id.isEmpty()) {
-    copyFailure(out, idRequired());
-    co_return out;
-  }
-  http::HttpResult kept;
   JsonBody body{{"id", id.toStdString()},
                 {"site_name", siteName.toStdString()},
                 {"allowed_origins", originsJson(allowedOrigins)},
                 {"status", status},
                 {"display_config", config.toJson()}};
-  core::Task<WidgetSiteReply> sending = send(
-      service_, "POST", QStringLiteral("/widget/sites/update"), {}, std::move(body), false, &kept);
+  http::HttpResult kept;
+  core::Task<WidgetSiteReply> sending = postForSite(
+      service_, QStringLiteral("/widget/sites/update"), id, std::move(body), false, &kept);
   const WidgetSiteReply reply = co_await std::move(sending);
   copyFailure(out, reply);
   co_return out;
@@ -202,14 +209,10 @@ core::Task<ApiActionResult> WidgetSiteApi::updateWidgetSite(QString siteId, QStr
 core::Task<ApiActionResult> WidgetSiteApi::deleteWidgetSite(QString siteId) const {
   ApiActionResult out;
   const QString id = text::trimmed(siteId);
-  if (id.isEmpty()) {
-    copyFailure(out, idRequired());
-    co_return out;
-  }
   http::HttpResult kept;
   core::Task<WidgetSiteReply> sending =
-      send(service_, "POST", QStringLiteral("/widget/sites/delete"), {},
-           JsonBody{{"id", id.toStdString()}}, false, &kept);
+      postForSite(service_, QStringLiteral("/widget/sites/delete"), id,
+                  JsonBody{{"id", id.toStdString()}}, false, &kept);
   const WidgetSiteReply reply = co_await std::move(sending);
   copyFailure(out, reply);
   co_return out;
@@ -218,14 +221,10 @@ core::Task<ApiActionResult> WidgetSiteApi::deleteWidgetSite(QString siteId) cons
 core::Task<WidgetSiteSecretResult> WidgetSiteApi::rotateWidgetSiteSecret(QString siteId) const {
   WidgetSiteSecretResult out;
   const QString id = text::trimmed(siteId);
-  if (id.isEmpty()) {
-    copyFailure(out, idRequired());
-    co_return out;
-  }
   http::HttpResult kept;
   core::Task<WidgetSiteReply> sending =
-      send(service_, "POST", QStringLiteral("/widget/sites/rotate_secret"), {},
-           JsonBody{{"id", id.toStdString()}}, true, &kept);
+      postForSite(service_, QStringLiteral("/widget/sites/rotate_secret"), id,
+                  JsonBody{{"id", id.toStdString()}}, true, &kept);
   const WidgetSiteReply reply = co_await std::move(sending);
   if (!reply.data) {
     copyFailure(out, reply);

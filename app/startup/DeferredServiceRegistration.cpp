@@ -113,15 +113,35 @@ ServiceRecipe<core::DeepLinkService> deepLinkRecipe() {
   return recipe;
 }
 
+// How a service binds its client to the signed-in session: through the auth service while it
+// lives.
+std::function<void(http::HttpClient*)> signedInClientBinder(StartupContext& context) {
+  QPointer<auth::AuthService> signedIn = context.registry().find<auth::AuthService>();
+  return [signedIn](http::HttpClient* client) {
+    if (signedIn) signedIn->bindHttpClient(client);
+  };
+}
+
+// A service's session of the signed-in user: the client binder and who the user is (empty
+// without an auth service).
+template <class Session> Session signedInUserSession(StartupContext& context) {
+  Session session;
+  if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
+    QPointer<auth::AuthService> signedIn(auth);
+    session.bindHttpClient = signedInClientBinder(context);
+    session.currentUserId = [signedIn] {
+      return signedIn ? signedIn->currentUserId().value_or(QString()) : QString();
+    };
+  }
+  return session;
+}
+
 // The link check asks the service as the signed-in user.
 ServiceRecipe<core::LinkSafetyService> linkSafetyRecipe() {
   ServiceRecipe<core::LinkSafetyService> recipe;
   recipe.construct = [](StartupContext& context) {
-    auth::AuthService* auth = context.registry().find<auth::AuthService>();
     auto* service = new core::LinkSafetyService;
-    service->bindAuth([auth](http::HttpClient* client) {
-      if (auth) auth->bindHttpClient(client);
-    });
+    service->bindAuth(signedInClientBinder(context));
     return Outcome<core::LinkSafetyService*>::success(service);
   };
   return recipe;
@@ -189,17 +209,7 @@ ServiceRecipe<settings::UserSettingsService> userSettingsRecipe() {
   ServiceRecipe<settings::UserSettingsService> recipe;
   recipe.init = [](settings::UserSettingsService& service,
                    StartupContext& context) -> Task<VoidOutcome> {
-    settings::UserSettingsService::Session session;
-    if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
-      QPointer<auth::AuthService> signedIn(auth);
-      session.bindHttpClient = [signedIn](http::HttpClient* client) {
-        if (signedIn) signedIn->bindHttpClient(client);
-      };
-      session.currentUserId = [signedIn] {
-        return signedIn ? signedIn->currentUserId().value_or(QString()) : QString();
-      };
-    }
-    service.bindAuth(std::move(session));
+    service.bindAuth(signedInUserSession<settings::UserSettingsService::Session>(context));
     settings::installPreferredLanguageSync(context.registry());
     co_return VoidOutcome::success();
   };
@@ -209,17 +219,8 @@ ServiceRecipe<settings::UserSettingsService> userSettingsRecipe() {
 ServiceRecipe<core::NotificationPrefsService> notificationPrefsRecipe() {
   ServiceRecipe<core::NotificationPrefsService> recipe;
   recipe.init = [](core::NotificationPrefsService& prefs, StartupContext& context) {
-    core::NotificationPrefsService::Session session;
-    if (auth::AuthService* auth = context.registry().find<auth::AuthService>()) {
-      QPointer<auth::AuthService> signedIn(auth);
-      session.bindHttpClient = [signedIn](http::HttpClient* client) {
-        if (signedIn) signedIn->bindHttpClient(client);
-      };
-      session.currentUserId = [signedIn] {
-        return signedIn ? signedIn->currentUserId().value_or(QString()) : QString();
-      };
-    }
-    return succeedsAfter(prefs.init(std::move(session)));
+    return succeedsAfter(
+        prefs.init(signedInUserSession<core::NotificationPrefsService::Session>(context)));
   };
   return recipe;
 }
@@ -228,11 +229,8 @@ ServiceRecipe<core::NotificationPrefsService> notificationPrefsRecipe() {
 ServiceRecipe<agents::EggMarketService> eggMarketRecipe() {
   ServiceRecipe<agents::EggMarketService> recipe;
   recipe.construct = [](StartupContext& context) {
-    QPointer<auth::AuthService> signedIn = context.registry().find<auth::AuthService>();
     auto* service = new agents::EggMarketService;
-    service->bindAuth([signedIn](http::HttpClient* client) {
-      if (signedIn) signedIn->bindHttpClient(client);
-    });
+    service->bindAuth(signedInClientBinder(context));
     return Outcome<agents::EggMarketService*>::success(service);
   };
   return recipe;

@@ -257,19 +257,12 @@ core::Task<std::optional<AgentSheetAction>> chooseAgentAction(const QWidget* con
     }
     column->addLayout(actions);
 
-    auto* panel = new core::BottomSheetPanel(body, nullptr);
+    auto* panel = core::buildBottomSheet(route, body);
     panel->setObjectName(QStringLiteral("agentActionSheet"));
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, 1.0));
     return panel;
   };
-  core::ModalRoute* route =
-      core::openRootRoute(context, builder, {}, core::ModalRoute::Placement::bottom);
-  if (!route) co_return std::nullopt;
-  auto closing = core::awaitRouteResult(route);
-  const std::optional<std::any> result = co_await std::move(closing);
-  co_return core::routeResultAs<AgentSheetAction>(result);
+  auto choosing = core::showRootSheet<AgentSheetAction>(context, builder);
+  co_return co_await std::move(choosing);
 }
 
 } // namespace yorb::agents

@@ -150,19 +150,12 @@ core::Task<std::optional<QString>> chooseRowAction(const QWidget* context) {
                        [route, value] { route->pop(std::any(value)); });
       column->addWidget(row);
     }
-    auto* panel = new core::BottomSheetPanel(body, nullptr);
+    auto* panel = core::buildBottomSheet(route, body);
     panel->setObjectName(QStringLiteral("categoryMenuSheet"));
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, 1.0));
     return panel;
   };
-  core::ModalRoute* route =
-      core::openRootRoute(context, builder, {}, core::ModalRoute::Placement::bottom);
-  if (!route) co_return std::nullopt;
-  auto closing = core::awaitRouteResult(route);
-  const std::optional<std::any> result = co_await std::move(closing);
-  co_return core::routeResultAs<QString>(result);
+  auto choosing = core::showRootSheet<QString>(context, builder);
+  co_return co_await std::move(choosing);
 }
 
 core::Task<bool> confirmDeletion(QPointer<QWidget> context, QString title, QString message,

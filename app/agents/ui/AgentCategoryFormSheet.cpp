@@ -104,11 +104,8 @@ core::Task<void> openAgentCategoryFormSheet(const QWidget* context,
     column->setSpacing(0);
     column->addWidget(core::buildSheetDragHandle(route));
     column->addWidget(new AgentCategoryFormSheet(target, route));
-    auto* panel = new core::BottomSheetPanel(body, nullptr);
+    auto* panel = core::buildBottomSheet(route, body);
     panel->setObjectName(QStringLiteral("agentCategoryFormPanel"));
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, 1.0));
     return panel;
   };
   core::ModalRoute* route =

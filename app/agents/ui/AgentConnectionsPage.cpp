@@ -2,6 +2,7 @@
 
 #include "agents/AgentConnectionsController.h"
 #include "agents/ui/AgentEditSections.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/AgentSetupWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/CircularProgressIndicator.h"
@@ -31,29 +32,11 @@ QString orDash(const QString& text) {
   return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-theme::TextStyle boldStyle(const theme::Theme& t) {
-  return t.text.titleSmall.withWeight(700);
-}
-
 // The warm tint of a changed location, readable on both themes.
 QColor geoTint(const theme::Theme& t) {
   return t.palette.brightness == theme::Brightness::dark
              ? theme::status::kConnectionBanner.lighter(220)
              : theme::status::kConnectionBanner.lighter(140);
-}
-
-QLabel* plainLabel(const QString& text, core::ThemedLabel::StylePicker style, QWidget* parent) {
-  auto* label = new core::ThemedLabel(text, std::move(style), parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLabel* mutedLabel(const QString& text, QWidget* parent) {
-  return plainLabel(
-      text,
-      [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); },
-      parent);
 }
 
 // A small rounded label in a tint.
@@ -77,7 +60,7 @@ QWidget* markedRow(theme::AppIcon icon, const QString& text, const QString& name
   auto* mark = new core::IconView(icon, 16, row);
   mark->setColor(core::themeOf(parent).palette.secondaryText);
   line->addWidget(mark, 0, Qt::AlignTop);
-  line->addWidget(plainLabel(
+  line->addWidget(agentPlainLabel(
                       text,
                       [](const theme::Theme& t) {
                         return t.text.bodyMedium.withColor(t.palette.secondaryText);
@@ -88,13 +71,13 @@ QWidget* markedRow(theme::AppIcon icon, const QString& text, const QString& name
 }
 
 QLabel* heading(const QString& text, const QString& name, QWidget* parent) {
-  auto* label = plainLabel(text, boldStyle, parent);
+  auto* label = agentPlainLabel(text, agentBoldStyle, parent);
   label->setObjectName(name);
   return label;
 }
 
 QLabel* centredText(const QString& text, const QString& name, QWidget* parent) {
-  auto* label = plainLabel(
+  auto* label = agentPlainLabel(
       text,
       [](const theme::Theme& t) { return t.text.bodyLarge.withColor(t.palette.secondaryText); },
       parent);
@@ -108,35 +91,18 @@ QLabel* centredText(const QString& text, const QString& name, QWidget* parent) {
 AgentConnectionsPage::AgentConnectionsPage(AgentConnectionsController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("agentConnectionsPage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new core::PageAppBar(i18n::tr(u"ai_agent_conn_title"), true, this));
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setObjectName(QStringLiteral("agent-conn-scroll"));
-  column->addWidget(scroll_, 1);
+  const AgentPageFrame frame =
+      agentPageFrame(this, i18n::tr(u"ai_agent_conn_title"), QStringLiteral("agent-conn-scroll"));
+  scroll_ = frame.scroll;
 
   auto* refresh = new QShortcut(QKeySequence::Refresh, this);
   connect(refresh, &QShortcut::activated, this,
           [this] { core::Task<void> loading = controller_.loadConnections(); });
 
-  rebuild_ = new QTimer(this);
-  rebuild_->setSingleShot(true);
-  rebuild_->setInterval(0);
-  connect(rebuild_, &QTimer::timeout, this, &AgentConnectionsPage::rebuildNow);
-  const auto later = [this] { rebuild_->start(); };
+  rebuild_ = agentPageRebuild(this, [this] { rebuildNow(); });
   AgentConnectionsController& c = controller_;
-  const auto watch = [this, later](auto& property) {
-    notifiers_.push_back(property.addNotifier(later));
-  };
-  watch(c.agentName);
-  watch(c.providerType);
-  watch(c.loading);
-  watch(c.busy);
-  watch(c.connectionLogs);
-  watch(c.ipRules);
+  rebuildOnChange(rebuild_, notifiers_, c.agentName, c.providerType, c.loading, c.busy,
+                  c.connectionLogs, c.ipRules);
   rebuildNow();
 }
 
@@ -172,23 +138,16 @@ QWidget* AgentConnectionsPage::buildBody() {
 QWidget* AgentConnectionsPage::buildList() {
   AgentConnectionsController& c = controller_;
   const theme::Theme& t = core::themeOf(this);
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(16, 16, 16, 24);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(16, 16, 16, 24), 12);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
 
   auto* header = new AgentSurfaceCard(QStringLiteral("agent-conn-header"), body);
-  auto* name = plainLabel(orDash(c.agentName.value()), boldStyle, header);
+  auto* name = agentPlainLabel(orDash(c.agentName.value()), agentBoldStyle, header);
   name->setObjectName(QStringLiteral("agent-conn-agent-name"));
   header->column()->addWidget(name);
-  header->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_conn_hint"), header));
+  header->column()->addWidget(agentMutedText(i18n::tr(u"ai_agent_conn_hint"), header));
   column->addWidget(header);
 
   const bool busy = c.busy.value();
@@ -209,9 +168,9 @@ QWidget* AgentConnectionsPage::buildList() {
     row->addWidget(mark, 0, rule.remark.isEmpty() ? Qt::AlignVCenter : Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(plainLabel(rule.ipCidr, boldStyle, card));
+    texts->addWidget(agentPlainLabel(rule.ipCidr, agentBoldStyle, card));
     if (!rule.remark.isEmpty()) {
-      QLabel* remark = mutedLabel(rule.remark, card);
+      QLabel* remark = agentMutedText(rule.remark, card);
       remark->setMaximumHeight(remark->fontMetrics().lineSpacing() * 4 + 2);
       texts->addWidget(remark);
     }
@@ -242,7 +201,7 @@ QWidget* AgentConnectionsPage::buildList() {
         new AgentSurfaceCard(QStringLiteral("agent-conn-log-%1").arg(i), body, QColor(), 6);
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    auto* ip = plainLabel(orDash(log.clientIp), boldStyle, card);
+    auto* ip = agentPlainLabel(orDash(log.clientIp), agentBoldStyle, card);
     ip->setWordWrap(false);
     first->addWidget(ip);
     if (!log.disconnectedAt)
@@ -269,7 +228,7 @@ QWidget* AgentConnectionsPage::buildList() {
       auto* end = new QHBoxLayout;
       end->addStretch(1);
       if (c.isIpBanned(log.clientIp)) {
-        auto* banned = plainLabel(
+        auto* banned = agentPlainLabel(
             i18n::tr(u"ai_agent_conn_already_banned"),
             [](const theme::Theme& th) { return th.text.labelMedium.withColor(th.colors.error); },
             card);

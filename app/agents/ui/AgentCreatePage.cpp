@@ -4,6 +4,7 @@
 #include "agents/AgentMentions.h"
 #include "agents/ui/AgentChoiceCard.h"
 #include "agents/ui/AgentEditSections.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/TextFieldBinding.h"
 #include "core/i18n/Translations.h"
 #include "core/routes/Router.h"
@@ -33,6 +34,12 @@ namespace yorb::agents {
 
 namespace {
 
+// The field's check message from the create form's errors.
+QLabel* errorLabel(const AgentCreateController& c, const char* field, QWidget* parent) {
+  const QString name = QString::fromLatin1(field);
+  return agentFieldError(name, c.fieldErrors.value().value(name), parent);
+}
+
 constexpr int kBodyMaxWidth = 720;
 
 struct TypeLook {
@@ -57,12 +64,6 @@ const TypeLook* lookOf(int type) {
   return nullptr;
 }
 
-theme::TextStyle boldStyle(const theme::Theme& t) {
-  theme::TextStyle s = t.text.titleSmall;
-  s.weight = 700;
-  return s;
-}
-
 // A type card: the type's icon, title and description and a forward chevron.
 AgentChoiceCard* typeCard(const TypeLook& look, bool recommended, QWidget* parent) {
   auto* card = new AgentChoiceCard(
@@ -76,7 +77,7 @@ AgentChoiceCard* typeCard(const TypeLook& look, bool recommended, QWidget* paren
   texts->setSpacing(3);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new core::ThemedLabel(i18n::tr(look.title), boldStyle, card));
+  titleRow->addWidget(new core::ThemedLabel(i18n::tr(look.title), agentBoldStyle, card));
   if (recommended)
     titleRow->addWidget(recommendedBadge(QStringLiteral("agent-create-recommended"), card));
   titleRow->addStretch(1);
@@ -107,25 +108,6 @@ protected:
   }
 };
 
-QLabel* errorLabel(const AgentCreateController& c, const char* field, QWidget* parent) {
-  const QString key = c.fieldErrors.value().value(QString::fromLatin1(field));
-  auto* label = new core::ThemedLabel(
-      key.isEmpty() ? QString() : i18n::tr(key),
-      [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.colors.error); }, parent);
-  label->setObjectName(QString::fromLatin1(field) + QStringLiteral("_error"));
-  label->setWordWrap(true);
-  label->setVisible(!key.isEmpty());
-  return label;
-}
-
-void addField(QVBoxLayout* column, const QString& label, QWidget* field, QWidget* below = nullptr) {
-  QWidget* parent = column->parentWidget();
-  column->addSpacing(4);
-  column->addWidget(agentFieldLabel(label, parent));
-  column->addWidget(field);
-  if (below) column->addWidget(below);
-}
-
 QLineEdit* lineField(const char* name, const QString& hint, TextFieldModel* model,
                      QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -154,19 +136,14 @@ QPlainTextEdit* multiLineField(const char* name, const QString& hint, TextFieldM
 AgentCreatePage::AgentCreatePage(AgentCreateController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("agentCreatePage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
   appBar_ = new core::PageAppBar(i18n::tr(u"ai_agent_create"), true, this);
   // On the form, back returns to the type cards; on the cards it leaves the route.
   disconnect(appBar_->backButton(), nullptr, appBar_, nullptr);
   connect(appBar_->backButton(), &QAbstractButton::clicked, this, &AgentCreatePage::goBack);
-  column->addWidget(appBar_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setObjectName(QStringLiteral("agent-create-scroll"));
-  column->addWidget(scroll_, 1);
+  const AgentPageFrame frame =
+      agentPageFrame(this, QString(), QStringLiteral("agent-create-scroll"), appBar_);
+  scroll_ = frame.scroll;
+  QVBoxLayout* column = frame.column;
   barHost_ = new QWidget(this);
   barHost_->setObjectName(QStringLiteral("agent-create-bottom"));
   auto* barLayout = new QVBoxLayout(barHost_);
@@ -181,23 +158,10 @@ AgentCreatePage::AgentCreatePage(AgentCreateController& controller, QWidget* par
     };
   }
 
-  rebuild_ = new QTimer(this);
-  rebuild_->setSingleShot(true);
-  rebuild_->setInterval(0);
-  connect(rebuild_, &QTimer::timeout, this, &AgentCreatePage::rebuildNow);
-  const auto later = [this] { rebuild_->start(); };
+  rebuild_ = agentPageRebuild(this, [this] { rebuildNow(); });
   AgentCreateController& c = controller_;
-  const auto watch = [this, later](auto& property) {
-    notifiers_.push_back(property.addNotifier(later));
-  };
-  watch(c.step);
-  watch(c.providerType);
-  watch(c.profileExpanded);
-  watch(c.creating);
-  watch(c.voiceModelsLoading);
-  watch(c.voiceModels);
-  watch(c.selectedVoiceModelId);
-  watch(c.fieldErrors);
+  rebuildOnChange(rebuild_, notifiers_, c.step, c.providerType, c.profileExpanded, c.creating,
+                  c.voiceModelsLoading, c.voiceModels, c.selectedVoiceModelId, c.fieldErrors);
   rebuildNow();
 }
 
@@ -244,15 +208,10 @@ void AgentCreatePage::rebuildNow() {
 }
 
 QWidget* AgentCreatePage::buildChooser() {
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 24, 20, 24);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addWidget(body, 1);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 24, 20, 24), 12);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
   auto* heading = new core::ThemedLabel(
       i18n::tr(u"ai_agent_create_choose_title"),
       [](const theme::Theme& t) { return t.text.headlineSmall; }, body);
@@ -273,15 +232,10 @@ QWidget* AgentCreatePage::buildChooser() {
 QWidget* AgentCreatePage::buildForm() {
   AgentCreateController& c = controller_;
   const theme::Theme& t = core::themeOf(this);
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 20);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addWidget(body, 1);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 20, 20, 20), 6);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
 
   // The header card: the chosen type and the way back to the cards.
   const TypeLook* look = lookOf(c.providerType.value());
@@ -299,7 +253,7 @@ QWidget* AgentCreatePage::buildForm() {
     auto* icon = new core::IconView(look->icon, 26, header);
     icon->setColor(t.colors.primary);
     headerRow->addWidget(icon);
-    auto* title = new core::ThemedLabel(i18n::tr(look->title), boldStyle, header);
+    auto* title = new core::ThemedLabel(i18n::tr(look->title), agentBoldStyle, header);
     title->setObjectName(QStringLiteral("agent-create-type-title"));
     headerRow->addWidget(title, 1);
   } else {
@@ -318,7 +272,7 @@ QWidget* AgentCreatePage::buildForm() {
   auto* name = lineField("agent-create-name-field", i18n::tr(u"ai_agent_name_hint"),
                          &c.nameController, body);
   name->setMaxLength(kAgentNameMaxCodePoints * 2);
-  addField(column, i18n::tr(u"ai_agent_name"), name, errorLabel(c, "name", body));
+  addAgentField(column, i18n::tr(u"ai_agent_name"), name, errorLabel(c, "name", body));
 
   QLineEdit* next = nullptr;
   switch (c.providerType.value()) {
@@ -326,10 +280,11 @@ QWidget* AgentCreatePage::buildForm() {
     auto* provider =
         lineField("agent-create-remote-provider-field", i18n::tr(u"ai_agent_model_provider_hint"),
                   &c.modelProviderController, body);
-    addField(column, i18n::tr(u"ai_agent_model_provider"), provider);
-    addField(column, i18n::tr(u"ai_agent_system_prompt"),
-             multiLineField("agent-create-prompt-field", i18n::tr(u"ai_agent_system_prompt_hint"),
-                            &c.systemPromptController, 3, 5, body));
+    addAgentField(column, i18n::tr(u"ai_agent_model_provider"), provider);
+    addAgentField(column, i18n::tr(u"ai_agent_system_prompt"),
+                  multiLineField("agent-create-prompt-field",
+                                 i18n::tr(u"ai_agent_system_prompt_hint"),
+                                 &c.systemPromptController, 3, 5, body));
     next = provider;
     break;
   }
@@ -337,11 +292,11 @@ QWidget* AgentCreatePage::buildForm() {
     auto* endpoint =
         lineField("agent-create-local-endpoint-field", i18n::tr(u"ai_agent_local_endpoint_hint"),
                   &c.localEndpointController, body);
-    addField(column, i18n::tr(u"ai_agent_local_endpoint"), endpoint,
-             errorLabel(c, "local_endpoint", body));
-    addField(column, i18n::tr(u"ai_agent_model_name"),
-             lineField("agent-create-local-model-field", i18n::tr(u"ai_agent_model_name_hint"),
-                       &c.localModelNameController, body));
+    addAgentField(column, i18n::tr(u"ai_agent_local_endpoint"), endpoint,
+                  errorLabel(c, "local_endpoint", body));
+    addAgentField(column, i18n::tr(u"ai_agent_model_name"),
+                  lineField("agent-create-local-model-field", i18n::tr(u"ai_agent_model_name_hint"),
+                            &c.localModelNameController, body));
     next = endpoint;
     break;
   }
@@ -384,7 +339,8 @@ QWidget* AgentCreatePage::buildForm() {
       connect(box, &QComboBox::activated, this, [controller, box](int index) {
         controller->selectVoiceModel(box->itemData(index).toString());
       });
-      addField(column, i18n::tr(u"ai_voice_model_label"), box, errorLabel(c, "voice_model", body));
+      addAgentField(column, i18n::tr(u"ai_voice_model_label"), box,
+                    errorLabel(c, "voice_model", body));
       if (models.isEmpty()) {
         auto* retry = new QPushButton(i18n::tr(u"common_retry"), body);
         retry->setObjectName(QStringLiteral("agent-create-voice-retry"));
@@ -396,8 +352,8 @@ QWidget* AgentCreatePage::buildForm() {
     auto* key = lineField("agent-create-voice-key-field", i18n::tr(u"ai_voice_api_key_hint"),
                           &c.voiceApiKeyController, body);
     key->setEchoMode(QLineEdit::Password);
-    addField(column, i18n::tr(u"ai_voice_api_key_label"), key,
-             errorLabel(c, "voice_api_key", body));
+    addAgentField(column, i18n::tr(u"ai_voice_api_key_label"), key,
+                  errorLabel(c, "voice_api_key", body));
     next = key;
     break;
   }
@@ -420,7 +376,7 @@ QWidget* AgentCreatePage::buildForm() {
   auto* toggleTexts = new QVBoxLayout;
   toggleTexts->setSpacing(2);
   toggleTexts->addWidget(
-      new core::ThemedLabel(i18n::tr(u"ai_agent_create_optional_profile"), boldStyle, toggle));
+      new core::ThemedLabel(i18n::tr(u"ai_agent_create_optional_profile"), agentBoldStyle, toggle));
   toggleTexts->addWidget(
       agentMutedText(i18n::tr(u"ai_agent_create_optional_profile_hint"), toggle));
   toggle->row()->addLayout(toggleTexts, 1);
@@ -433,10 +389,10 @@ QWidget* AgentCreatePage::buildForm() {
   connect(toggle, &AgentChoiceCard::clicked, this, [this] { controller_.toggleProfile(); });
   column->addWidget(toggle);
   if (c.profileExpanded.value()) {
-    addField(column, i18n::tr(u"ai_agent_introduction"),
-             multiLineField("agent-create-introduction-field",
-                            i18n::tr(u"ai_agent_introduction_hint"), &c.introductionController, 2,
-                            4, body));
+    addAgentField(column, i18n::tr(u"ai_agent_introduction"),
+                  multiLineField("agent-create-introduction-field",
+                                 i18n::tr(u"ai_agent_introduction_hint"), &c.introductionController,
+                                 2, 4, body));
   }
   column->addStretch(1);
   return content;

@@ -4,6 +4,7 @@
 #include "agents/AgentCategoryService.h"
 #include "agents/AgentEditController.h"
 #include "agents/AgentGuideTexts.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/AgentSetupWidgets.h"
 #include "agents/ui/IdPickerSheet.h"
 #include "agents/ui/IntroductionEditor.h"
@@ -202,17 +203,10 @@ AgentEditPage::AgentEditPage(AgentEditController& controller,
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 28);
-  auto* form = new QWidget(content);
-  form->setMaximumWidth(kFormMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(form, 1);
-  centred->addStretch(0);
-  auto* fields = new QVBoxLayout(form);
-  fields->setContentsMargins(0, 0, 0, 0);
-  fields->setSpacing(6);
+  const AgentPageBody page = agentCentredBody(kFormMaxWidth, QMargins(20, 20, 20, 28), 6);
+  QWidget* content = page.content;
+  QWidget* form = page.body;
+  QVBoxLayout* fields = page.column;
 
   // 1. The first step of an agent-API agent.
   fields->addWidget(addSlot(
@@ -445,10 +439,7 @@ AgentEditPage::AgentEditPage(AgentEditController& controller,
   scroll_->setWidget(content);
   column->addWidget(scroll_, 1);
 
-  rebuild_ = new QTimer(this);
-  rebuild_->setSingleShot(true);
-  rebuild_->setInterval(0);
-  connect(rebuild_, &QTimer::timeout, this, &AgentEditPage::rebuildNow);
+  rebuild_ = agentPageRebuild(this, [this] { rebuildNow(); });
   const auto later = [this] { scheduleRebuild(); };
   AgentEditController& c = controller_;
   const auto watch = [this, later](auto& property) {

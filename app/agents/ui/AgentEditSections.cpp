@@ -78,15 +78,6 @@ QPlainTextEdit* promptField(const QString& name, const QString& hint, TextFieldM
   return field;
 }
 
-// A label above its field, the field's check message under it.
-void addField(QVBoxLayout* column, const QString& label, QWidget* field, QWidget* below = nullptr) {
-  QWidget* parent = column->parentWidget();
-  column->addSpacing(6);
-  column->addWidget(agentFieldLabel(label, parent));
-  column->addWidget(field);
-  if (below) column->addWidget(below);
-}
-
 QPushButton* textAction(theme::AppIcon icon, const QString& text, const QString& name,
                         QWidget* parent) {
   const theme::Theme& t = core::themeOf(parent);
@@ -190,33 +181,16 @@ QWidget* buildInstallTypePart(AgentEditController& c, QWidget* parent) {
   return part;
 }
 
+// A label above its field, the field's check message under it; the edit page's fields stand a
+// little further apart than the create form's.
+void addField(QVBoxLayout* column, const QString& label, QWidget* field, QWidget* below = nullptr) {
+  addAgentField(column, label, field, below, 6);
+}
+
 } // namespace
 
-QLabel* agentFieldLabel(const QString& text, QWidget* parent) {
-  return new core::ThemedLabel(
-      text,
-      [](const theme::Theme& t) { return t.text.labelLarge.withColor(t.palette.secondaryText); },
-      parent);
-}
-
 QLabel* agentFieldError(const AgentEditController& c, const QString& field, QWidget* parent) {
-  const QString key = c.fieldErrors.value().value(field);
-  auto* label = new core::ThemedLabel(
-      key.isEmpty() ? QString() : i18n::tr(key),
-      [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.colors.error); }, parent);
-  label->setObjectName(field + QStringLiteral("_error"));
-  label->setWordWrap(true);
-  label->setVisible(!key.isEmpty());
-  return label;
-}
-
-QLabel* agentMutedText(const QString& text, QWidget* parent) {
-  auto* label = new core::ThemedLabel(
-      text,
-      [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); },
-      parent);
-  label->setWordWrap(true);
-  return label;
+  return agentFieldError(field, c.fieldErrors.value().value(field), parent);
 }
 
 QWidget* buildRemoteModelSection(AgentEditController& c, QWidget* parent) {

@@ -4,6 +4,7 @@
 // model, local model, the agent-API credentials, voice), and the two sheets the page opens. Each
 // part is built from the controller's current state; the page builds it again when that changes.
 
+#include "agents/ui/AgentFormParts.h"
 #include "core/async/Task.h"
 
 #include <QHash>
@@ -26,10 +27,8 @@ using WelcomeTextsEditorBuilder = std::function<QWidget*(
     QHash<QString, QString> texts, std::function<void(QHash<QString, QString>)> onChanged,
     QWidget* parent)>;
 
-QLabel* agentFieldLabel(const QString& text, QWidget* parent);
 // The message of the field's failed check (a key of `fieldErrors`), hidden while it passed.
 QLabel* agentFieldError(const AgentEditController& c, const QString& field, QWidget* parent);
-QLabel* agentMutedText(const QString& text, QWidget* parent);
 
 QWidget* buildRemoteModelSection(AgentEditController& c, QWidget* parent);
 QWidget* buildLocalModelSection(AgentEditController& c, QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "agents/AgentScopesController.h"
 #include "agents/ui/AgentEditSections.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/AgentSetupWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/CircularProgressIndicator.h"
@@ -30,24 +31,6 @@ constexpr int kRowPadH = 14;
 constexpr int kRowPadV = 12;
 constexpr int kTextStart = kRowPadH + kBox + 14;
 constexpr int kTitleGap = 2;
-
-theme::TextStyle boldStyle(const theme::Theme& t) {
-  return t.text.titleSmall.withWeight(700);
-}
-
-QLabel* plainLabel(const QString& text, core::ThemedLabel::StylePicker style, QWidget* parent) {
-  auto* label = new core::ThemedLabel(text, std::move(style), parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  return label;
-}
-
-QLabel* mutedLabel(const QString& text, QWidget* parent) {
-  return plainLabel(
-      text,
-      [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); },
-      parent);
-}
 
 // The height of `text` wrapped at `width` in `font`.
 int wrappedHeight(const QString& text, const QFont& font, int width) {
@@ -142,15 +125,10 @@ void ScopeCheckRow::paintEvent(QPaintEvent*) {
 AgentScopesPage::AgentScopesPage(AgentScopesController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("agentScopesPage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new core::PageAppBar(i18n::tr(u"ai_agent_scope_title"), true, this));
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setObjectName(QStringLiteral("agent-scope-scroll"));
-  column->addWidget(scroll_, 1);
+  const AgentPageFrame frame =
+      agentPageFrame(this, i18n::tr(u"ai_agent_scope_title"), QStringLiteral("agent-scope-scroll"));
+  scroll_ = frame.scroll;
+  QVBoxLayout* column = frame.column;
 
   saveBar_ = new QFrame(this);
   saveBar_->setObjectName(QStringLiteral("agent-scope-save-bar"));
@@ -174,20 +152,10 @@ AgentScopesPage::AgentScopesPage(AgentScopesController& controller, QWidget* par
           [this] { core::Task<void> saving = controller_.save(); });
   column->addWidget(saveBar_);
 
-  rebuild_ = new QTimer(this);
-  rebuild_->setSingleShot(true);
-  rebuild_->setInterval(0);
-  connect(rebuild_, &QTimer::timeout, this, &AgentScopesPage::rebuildNow);
-  const auto later = [this] { rebuild_->start(); };
+  rebuild_ = agentPageRebuild(this, [this] { rebuildNow(); });
   AgentScopesController& c = controller_;
-  const auto watch = [this, later](auto& property) {
-    notifiers_.push_back(property.addNotifier(later));
-  };
-  watch(c.agentId);
-  watch(c.agentName);
-  watch(c.providerType);
-  watch(c.loading);
-  watch(c.availableScopes);
+  rebuildOnChange(rebuild_, notifiers_, c.agentId, c.agentName, c.providerType, c.loading,
+                  c.availableScopes);
   // A tick only moves the marks, unless it changes which scopes are shown.
   notifiers_.push_back(c.selectedScopes.addNotifier([this] {
     if (controller_.displayedScopes() != shownIds_)
@@ -217,7 +185,7 @@ QWidget* AgentScopesPage::buildBody() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(32, 32, 32, 32);
-    auto* label = plainLabel(
+    auto* label = agentPlainLabel(
         i18n::tr(u"ai_agent_scope_provider_unsupported"),
         [](const theme::Theme& t) { return t.text.bodyLarge.withColor(t.palette.secondaryText); },
         body);
@@ -234,30 +202,24 @@ QWidget* AgentScopesPage::buildBody() {
     column->addWidget(ring, 0, Qt::AlignCenter);
     return body;
   }
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(16, 16, 16, 24);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(16, 16, 16, 24), 10);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
 
   auto* header = new AgentSurfaceCard(QStringLiteral("agent-scope-header"), body, QColor(), 6);
   const QString name = c.agentName.value();
-  auto* nameLabel = plainLabel(name.isEmpty() ? QStringLiteral("-") : name, boldStyle, header);
+  auto* nameLabel =
+      agentPlainLabel(name.isEmpty() ? QStringLiteral("-") : name, agentBoldStyle, header);
   nameLabel->setObjectName(QStringLiteral("agent-scope-agent-name"));
   header->column()->addWidget(nameLabel);
-  auto* idLabel = plainLabel(
+  auto* idLabel = agentPlainLabel(
       i18n::tr(u"ai_agent_api_agent_id") + QStringLiteral(": ") + c.agentId.value(),
       [](const theme::Theme& t) { return t.text.bodyMedium; }, header);
   idLabel->setObjectName(QStringLiteral("agent-scope-agent-id"));
   idLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   header->column()->addWidget(idLabel);
-  header->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_scope_hint"), header));
+  header->column()->addWidget(agentMutedText(i18n::tr(u"ai_agent_scope_hint"), header));
   column->addWidget(header);
 
   auto* actions = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "agents/AgentGuideTexts.h"
 #include "agents/AgentSetupController.h"
 #include "agents/ui/AgentEditSections.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/AgentSetupWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
@@ -31,21 +32,6 @@ namespace {
 
 constexpr int kBodyMaxWidth = 720;
 constexpr int kTaskMaxHeight = 260;
-
-theme::TextStyle boldStyle(const theme::Theme& t) {
-  theme::TextStyle s = t.text.titleSmall;
-  s.weight = 700;
-  return s;
-}
-
-QLabel* mutedLabel(const QString& text, QWidget* parent) {
-  auto* label = new core::ThemedLabel(
-      text,
-      [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); },
-      parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 // The press area over a card: the whole card is one button, tinted while hovered or pressed.
 class CardPressArea : public QAbstractButton {
@@ -95,10 +81,10 @@ AgentSurfaceCard* statusCard(bool online, bool refreshing, QWidget* parent, Card
   texts->setSpacing(2);
   auto* title = new core::ThemedLabel(
       i18n::tr(online ? u"ai_agent_setup_online" : u"ai_agent_setup_waiting_connection"),
-      [tint](const theme::Theme& t) { return boldStyle(t).withColor(tint); }, card);
+      [tint](const theme::Theme& t) { return agentBoldStyle(t).withColor(tint); }, card);
   title->setObjectName(QStringLiteral("agent-setup-status-title"));
   texts->addWidget(title);
-  texts->addWidget(mutedLabel(
+  texts->addWidget(agentMutedText(
       i18n::tr(online ? u"ai_agent_setup_online_hint" : u"ai_agent_setup_waiting_connection_hint"),
       card));
   row->addLayout(texts, 1);
@@ -140,29 +126,15 @@ QWidget* credentialRow(const QString& label, const QString& shown, const QString
   return row;
 }
 
-QPushButton* filledButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setProperty("variant", QStringLiteral("filled"));
-  button->setMinimumHeight(44);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 } // namespace
 
 AgentSetupPage::AgentSetupPage(AgentSetupController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("agentSetupPage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new core::PageAppBar(i18n::tr(u"ai_agent_setup_title"), true, this));
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setObjectName(QStringLiteral("agent-setup-scroll"));
-  column->addWidget(scroll_, 1);
+  const AgentPageFrame frame =
+      agentPageFrame(this, i18n::tr(u"ai_agent_setup_title"), QStringLiteral("agent-setup-scroll"));
+  scroll_ = frame.scroll;
+  QVBoxLayout* column = frame.column;
   actionsHost_ = new QWidget(this);
   actionsHost_->setObjectName(QStringLiteral("agent-setup-actions"));
   auto* actionsLayout = new QVBoxLayout(actionsHost_);
@@ -174,27 +146,11 @@ AgentSetupPage::AgentSetupPage(AgentSetupController& controller, QWidget* parent
   connect(refresh, &QShortcut::activated, this,
           [this] { core::Task<void> refreshing = controller_.refreshAgent(); });
 
-  rebuild_ = new QTimer(this);
-  rebuild_->setSingleShot(true);
-  rebuild_->setInterval(0);
-  connect(rebuild_, &QTimer::timeout, this, &AgentSetupPage::rebuildNow);
-  const auto later = [this] { rebuild_->start(); };
+  rebuild_ = agentPageRebuild(this, [this] { rebuildNow(); });
   AgentSetupController& c = controller_;
-  const auto watch = [this, later](auto& property) {
-    notifiers_.push_back(property.addNotifier(later));
-  };
-  watch(c.agent);
-  watch(c.agentId);
-  watch(c.apiEndpoint);
-  watch(c.apiKey);
-  watch(c.apiKeyHint);
-  watch(c.installOptions);
-  watch(c.selectedType);
-  watch(c.loadingAgent);
-  watch(c.refreshing);
-  watch(c.loadingGuides);
-  watch(c.navigating);
-  watch(c.agentGone);
+  rebuildOnChange(rebuild_, notifiers_, c.agent, c.agentId, c.apiEndpoint, c.apiKey, c.apiKeyHint,
+                  c.installOptions, c.selectedType, c.loadingAgent, c.refreshing, c.loadingGuides,
+                  c.navigating, c.agentGone);
   rebuildNow();
 }
 
@@ -218,17 +174,10 @@ void AgentSetupPage::rebuildNow() {
 
 QWidget* AgentSetupPage::buildBody() {
   AgentSetupController& c = controller_;
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 20);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addStretch(0);
-  centred->addWidget(body, 1);
-  centred->addStretch(0);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 20, 20, 20), 14);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
   const theme::Theme& t = core::themeOf(this);
   const std::optional<Agent> agent = c.agent.value();
 
@@ -250,22 +199,12 @@ QWidget* AgentSetupPage::buildBody() {
     if (c.loadingAgent.value()) {
       column->addWidget(new core::CircularProgressIndicator(32, 3, body), 0, Qt::AlignHCenter);
     } else {
-      auto* icon = new core::IconView(theme::AppIcon::errorOutline, 40, body);
-      icon->setColor(t.colors.error);
-      column->addWidget(icon, 0, Qt::AlignHCenter);
-      auto* failed = new core::ThemedLabel(
-          i18n::tr(u"ai_agent_setup_load_failed"),
-          [](const theme::Theme& th) { return th.text.bodyLarge; }, body);
-      failed->setObjectName(QStringLiteral("agent-setup-load-failed"));
-      failed->setAlignment(Qt::AlignCenter);
-      failed->setWordWrap(true);
-      column->addWidget(failed);
-      auto* retry = new QPushButton(i18n::tr(u"common_retry"), body);
-      retry->setObjectName(QStringLiteral("agent-setup-retry"));
+      QPushButton* retry =
+          addAgentLoadFailure(column, body, QStringLiteral("agent-setup-load-failed"),
+                              QStringLiteral("agent-setup-retry"));
       retry->setEnabled(!c.loadingAgent.value());
       connect(retry, &QPushButton::clicked, this,
               [this] { core::Task<void> reloading = controller_.reloadAgent(); });
-      column->addWidget(retry, 0, Qt::AlignHCenter);
     }
     column->addStretch(2);
     return content;
@@ -283,7 +222,7 @@ QWidget* AgentSetupPage::buildBody() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(
-        new core::ThemedLabel(i18n::tr(u"ai_agent_setup_created_title"), boldStyle, success));
+        new core::ThemedLabel(i18n::tr(u"ai_agent_setup_created_title"), agentBoldStyle, success));
     const QString name = text::trimmed(agent->agentName);
     auto* nameLabel = new core::ThemedLabel(
         name.isEmpty() ? QStringLiteral("-") : name,
@@ -291,7 +230,7 @@ QWidget* AgentSetupPage::buildBody() {
     nameLabel->setObjectName(QStringLiteral("agent-setup-agent-name"));
     nameLabel->setTextFormat(Qt::PlainText);
     texts->addWidget(nameLabel);
-    texts->addWidget(mutedLabel(
+    texts->addWidget(agentMutedText(
         i18n::tr(api ? u"ai_agent_setup_created_api_hint" : u"ai_agent_setup_created_ready_hint"),
         success));
     row->addLayout(texts, 1);
@@ -302,8 +241,8 @@ QWidget* AgentSetupPage::buildBody() {
   if (!api) {
     auto* ready = new AgentSurfaceCard(QStringLiteral("agent-setup-ready-card"), body);
     ready->column()->addWidget(
-        new core::ThemedLabel(i18n::tr(u"ai_agent_setup_ready_title"), boldStyle, ready));
-    ready->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_setup_ready_hint"), ready));
+        new core::ThemedLabel(i18n::tr(u"ai_agent_setup_ready_title"), agentBoldStyle, ready));
+    ready->column()->addWidget(agentMutedText(i18n::tr(u"ai_agent_setup_ready_hint"), ready));
     column->addWidget(ready);
     column->addStretch(1);
     return content;
@@ -319,8 +258,8 @@ QWidget* AgentSetupPage::buildBody() {
 
   // The credentials card.
   auto* credentials = new AgentSurfaceCard(QStringLiteral("agent-setup-credentials-card"), body);
-  credentials->column()->addWidget(
-      new core::ThemedLabel(i18n::tr(u"ai_agent_setup_credentials_title"), boldStyle, credentials));
+  credentials->column()->addWidget(new core::ThemedLabel(
+      i18n::tr(u"ai_agent_setup_credentials_title"), agentBoldStyle, credentials));
   const bool fullKey = !text::trimmed(c.apiKey.value()).isEmpty();
   credentials->column()->addWidget(
       fullKey ? notice(theme::AppIcon::warningAmber, i18n::tr(u"ai_agent_setup_secret_warning"),
@@ -346,8 +285,8 @@ QWidget* AgentSetupPage::buildBody() {
   // The install guide card.
   auto* guide = new AgentSurfaceCard(QStringLiteral("agent-setup-install-guide-card"), body);
   guide->column()->addWidget(
-      new core::ThemedLabel(i18n::tr(u"ai_agent_setup_install_title"), boldStyle, guide));
-  guide->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_setup_install_hint"), guide));
+      new core::ThemedLabel(i18n::tr(u"ai_agent_setup_install_title"), agentBoldStyle, guide));
+  guide->column()->addWidget(agentMutedText(i18n::tr(u"ai_agent_setup_install_hint"), guide));
   const QList<AgentInstallTypeOption> options = c.installOptions.value();
   if (!options.isEmpty()) {
     const std::optional<AgentInstallTypeOption> option = c.currentInstallOption();
@@ -363,11 +302,11 @@ QWidget* AgentSetupPage::buildBody() {
                                Qt::AlignLeft);
   } else {
     guide->column()->addWidget(
-        mutedLabel(i18n::tr(u"ai_agent_api_install_type_unavailable"), guide));
+        agentMutedText(i18n::tr(u"ai_agent_api_install_type_unavailable"), guide));
   }
   const QString task = c.installTask();
   if (!task.isEmpty()) {
-    guide->column()->addWidget(mutedLabel(i18n::tr(u"ai_agent_setup_task_paste_hint"), guide));
+    guide->column()->addWidget(agentMutedText(i18n::tr(u"ai_agent_setup_task_paste_hint"), guide));
     auto* preview = new QLabel(task);
     preview->setObjectName(QStringLiteral("agent-setup-task-preview"));
     preview->setTextFormat(Qt::PlainText);
@@ -389,8 +328,8 @@ QWidget* AgentSetupPage::buildBody() {
     const int wanted = preview->heightForWidth(qMax(200, kBodyMaxWidth - 64)) + 4;
     taskScroll->setMinimumHeight(qMin(kTaskMaxHeight, qMax(60, wanted)));
     guide->column()->addWidget(taskScroll);
-    auto* copy = filledButton(i18n::tr(u"ai_agent_setup_copy_task"),
-                              QStringLiteral("agent-setup-copy-task"), guide);
+    auto* copy = agentFilledButton(i18n::tr(u"ai_agent_setup_copy_task"),
+                                   QStringLiteral("agent-setup-copy-task"), guide);
     copy->setIcon(core::glyphIcon(theme::AppIcon::copy, 18, t.colors.onPrimary));
     connect(copy, &QPushButton::clicked, this,
             [this] { core::Task<void> copying = controller_.copyInstallTask(); });
@@ -421,13 +360,14 @@ QWidget* AgentSetupPage::buildActions() {
   outer->addWidget(inner, 1);
 
   if (c.agentGone.value()) {
-    auto* done = filledButton(i18n::tr(u"common_done"), QStringLiteral("agent-setup-done"), inner);
+    auto* done =
+        agentFilledButton(i18n::tr(u"common_done"), QStringLiteral("agent-setup-done"), inner);
     connect(done, &QPushButton::clicked, this, [this] { controller_.finish(); });
     column->addWidget(done);
     return bar;
   }
   const bool chat = !api || c.isOnline();
-  auto* primary = filledButton(
+  auto* primary = agentFilledButton(
       i18n::tr(chat ? u"ai_agent_setup_start_chat" : u"ai_agent_setup_check_connection"),
       QStringLiteral("agent-setup-primary-action"), inner);
   if (busy) {

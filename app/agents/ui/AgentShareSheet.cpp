@@ -79,11 +79,8 @@ protected:
 };
 
 QWidget* sheetPanel(core::ModalRoute* route, QWidget* body, qreal fraction, const char* name) {
-  auto* panel = new core::BottomSheetPanel(body, nullptr);
+  auto* panel = core::buildBottomSheet(route, body, fraction);
   panel->setObjectName(QLatin1String(name));
-  auto* outer = new QVBoxLayout(panel);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(core::buildBottomSheetFrame(route, body, fraction));
   return panel;
 }
 

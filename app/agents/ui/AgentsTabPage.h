@@ -9,6 +9,8 @@
 
 #include "agents/AgentsTabController.h"
 #include "agents/AgentsTabSections.h"
+#include "agents/ui/AgentQuickEntryButton.h"
+#include "agents/ui/AgentTile.h"
 #include "core/async/Task.h"
 #include "records/Agent.h"
 
@@ -21,8 +23,6 @@
 #include <functional>
 #include <vector>
 
-class QMimeData;
-class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -33,73 +33,6 @@ class IconButton;
 } // namespace yorb::core
 
 namespace yorb::agents {
-
-inline constexpr const char* kAgentMimeType = "application/x-yorb-agent-id";
-// A dragged category: its id and its parent's id ("0" at the top level), one per line.
-inline constexpr const char* kCategoryMimeType = "application/x-yorb-agent-category";
-
-// One agent of the tab: the 64-pixel avatar with the provider tag (and, for agent-API agents, the
-// presence dot) and the main badge, the name under it. A tap or a held press; a drop target for
-// other agents.
-class AgentTile : public QWidget {
-  Q_OBJECT
-public:
-  AgentTile(Agent agent, int index, bool online, QString providerLabel, QWidget* parent = nullptr);
-
-  const Agent& agent() const { return agent_; }
-  int index() const { return index_; }
-  bool online() const { return online_; }
-  const QString& providerLabel() const { return providerLabel_; }
-  bool showsInsertionBar() const { return hovered_; }
-  // Repaints the dot only.
-  void setOnline(bool online);
-  // The provider tag (with the presence dot) and the main badge, over the avatar.
-  void paintOverlay(QPainter& p);
-
-  std::function<void()> onTap;
-  // The id of the agent dropped on this tile, and this tile's index.
-  std::function<void(const QString& agentId, int index)> onReorder;
-
-  static constexpr int kHoldMs = 500;
-
-  QSize sizeHint() const override;
-
-protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragLeaveEvent(QDragLeaveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
-private:
-  bool accepts(const QMimeData* data) const;
-  void startDrag();
-
-  Agent agent_;
-  int index_;
-  bool online_;
-  QString providerLabel_;
-  bool hovered_ = false;
-  bool dragging_ = false;
-  bool pressed_ = false;
-  QTimer hold_;
-  QWidget* overlay_;
-};
-
-// The filled "quick add agent" button (at most 66 % of the window wide) that starts the quick
-// agent setup; under the conversation list and in the agents tab's empty state.
-class AgentQuickEntryButton : public QPushButton {
-  Q_OBJECT
-public:
-  // `controller` is asked at each press: the tab's controller may come after the button.
-  AgentQuickEntryButton(std::function<AgentsTabController*()> controller,
-                        QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
-private:
-  std::function<AgentsTabController*()> controller_;
-};
 
 class AgentsTabPage : public QWidget {
   Q_OBJECT

@@ -4,6 +4,7 @@
 #include "agents/QuickOnboardController.h"
 #include "agents/ui/AgentChoiceCard.h"
 #include "agents/ui/AgentEditSections.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/AgentSetupWidgets.h"
 #include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
@@ -31,12 +32,6 @@ namespace {
 constexpr int kBodyMaxWidth = 720;
 constexpr int kTaskMaxHeight = 240;
 
-theme::TextStyle boldStyle(const theme::Theme& t) {
-  theme::TextStyle s = t.text.titleSmall;
-  s.weight = 700;
-  return s;
-}
-
 // One install type to choose: icon, label with the recommended badge, intro, and a forward mark
 // or the ring of the creation running for it.
 AgentChoiceCard* optionTile(const AgentInstallTypeOption& option, bool recommended, bool busy,
@@ -55,7 +50,7 @@ AgentChoiceCard* optionTile(const AgentInstallTypeOption& option, bool recommend
   texts->setSpacing(3);
   auto* titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  auto* title = new core::ThemedLabel(label, boldStyle, tile);
+  auto* title = new core::ThemedLabel(label, agentBoldStyle, tile);
   title->setTextFormat(Qt::PlainText);
   titleRow->addWidget(title);
   if (recommended)
@@ -82,59 +77,20 @@ AgentChoiceCard* optionTile(const AgentInstallTypeOption& option, bool recommend
   return tile;
 }
 
-QPushButton* filledButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setProperty("variant", QStringLiteral("filled"));
-  button->setMinimumHeight(44);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
-QPushButton* textButton(const QString& text, const QString& name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setProperty("variant", QStringLiteral("text"));
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 } // namespace
 
 QuickOnboardPage::QuickOnboardPage(QuickOnboardController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("quickOnboardPage"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  column->addWidget(new core::PageAppBar(i18n::tr(u"ai_agent_quick_title"), true, this));
-  scroll_ = new QScrollArea(this);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setObjectName(QStringLiteral("quick-onboard-scroll"));
-  column->addWidget(scroll_, 1);
+  const AgentPageFrame frame = agentPageFrame(this, i18n::tr(u"ai_agent_quick_title"),
+                                              QStringLiteral("quick-onboard-scroll"));
+  scroll_ = frame.scroll;
 
-  rebuild_ = new QTimer(this);
-  rebuild_->setSingleShot(true);
-  rebuild_->setInterval(0);
-  connect(rebuild_, &QTimer::timeout, this, &QuickOnboardPage::rebuildNow);
-  const auto later = [this] { rebuild_->start(); };
+  rebuild_ = agentPageRebuild(this, [this] { rebuildNow(); });
   QuickOnboardController& c = controller_;
-  const auto watch = [this, later](auto& property) {
-    notifiers_.push_back(property.addNotifier(later));
-  };
-  watch(c.step);
-  watch(c.installOptions);
-  watch(c.selectedType);
-  watch(c.agent);
-  watch(c.agentId);
-  watch(c.apiEndpoint);
-  watch(c.apiKey);
-  watch(c.loadingGuides);
-  watch(c.creating);
-  watch(c.openingChat);
-  watch(c.timedOut);
-  watch(c.probeSent);
+  rebuildOnChange(rebuild_, notifiers_, c.step, c.installOptions, c.selectedType, c.agent,
+                  c.agentId, c.apiEndpoint, c.apiKey, c.loadingGuides, c.creating, c.openingChat,
+                  c.timedOut, c.probeSent);
   rebuildNow();
 }
 
@@ -150,15 +106,10 @@ void QuickOnboardPage::rebuildNow() {
 }
 
 QWidget* QuickOnboardPage::buildBody() {
-  auto* content = new QWidget;
-  auto* centred = new QHBoxLayout(content);
-  centred->setContentsMargins(20, 20, 20, 20);
-  auto* body = new QWidget(content);
-  body->setMaximumWidth(kBodyMaxWidth);
-  centred->addWidget(body, 1);
-  auto* column = new QVBoxLayout(body);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(12);
+  const AgentPageBody page = agentCentredBody(kBodyMaxWidth, QMargins(20, 20, 20, 20), 12);
+  QWidget* content = page.content;
+  QWidget* body = page.body;
+  QVBoxLayout* column = page.column;
   switch (controller_.step.value()) {
   case QuickOnboardStep::selectType:
     buildSelectType(column, body);
@@ -176,7 +127,6 @@ QWidget* QuickOnboardPage::buildBody() {
 
 void QuickOnboardPage::buildSelectType(QVBoxLayout* column, QWidget* body) {
   QuickOnboardController& c = controller_;
-  const theme::Theme& t = core::themeOf(this);
   auto* title = new core::ThemedLabel(
       i18n::tr(u"ai_agent_quick_question"),
       [](const theme::Theme& th) { return th.text.headlineSmall; }, body);
@@ -194,21 +144,11 @@ void QuickOnboardPage::buildSelectType(QVBoxLayout* column, QWidget* body) {
   }
   if (options.isEmpty()) {
     column->addSpacing(24);
-    auto* icon = new core::IconView(theme::AppIcon::errorOutline, 40, body);
-    icon->setColor(t.colors.error);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* failed = new core::ThemedLabel(
-        i18n::tr(u"ai_agent_setup_load_failed"),
-        [](const theme::Theme& th) { return th.text.bodyLarge; }, body);
-    failed->setObjectName(QStringLiteral("quick-onboard-load-failed"));
-    failed->setAlignment(Qt::AlignCenter);
-    failed->setWordWrap(true);
-    column->addWidget(failed);
-    auto* retry = new QPushButton(i18n::tr(u"common_retry"), body);
-    retry->setObjectName(QStringLiteral("quick-onboard-retry-guides"));
+    QPushButton* retry =
+        addAgentLoadFailure(column, body, QStringLiteral("quick-onboard-load-failed"),
+                            QStringLiteral("quick-onboard-retry-guides"));
     connect(retry, &QPushButton::clicked, this,
             [this] { core::Task<void> loading = controller_.loadInstallGuides(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
     return;
   }
   for (const AgentInstallTypeOption& option : options) {
@@ -249,8 +189,8 @@ void QuickOnboardPage::buildInstall(QVBoxLayout* column, QWidget* body) {
   bannerText->setWordWrap(true);
   bannerRow->addWidget(bannerText, 1);
   if (timedOut) {
-    auto* resume = textButton(i18n::tr(u"ai_agent_quick_keep_waiting"),
-                              QStringLiteral("quick-onboard-resume-poll"), banner);
+    auto* resume = agentTextButton(i18n::tr(u"ai_agent_quick_keep_waiting"),
+                                   QStringLiteral("quick-onboard-resume-poll"), banner);
     connect(resume, &QPushButton::clicked, this,
             [this] { core::Task<void> waiting = controller_.keepWaiting(); });
     bannerRow->addWidget(resume);
@@ -265,13 +205,13 @@ void QuickOnboardPage::buildInstall(QVBoxLayout* column, QWidget* body) {
   const i18n::TranslationParams nameParam{{QStringLiteral("name"), typeName}};
   auto* card =
       new AgentSurfaceCard(QStringLiteral("quick-onboard-install-card"), body, QColor(), 10);
-  auto* pasteHint =
-      new core::ThemedLabel(i18n::tr(u"ai_agent_quick_paste_hint", nameParam), boldStyle, card);
+  auto* pasteHint = new core::ThemedLabel(i18n::tr(u"ai_agent_quick_paste_hint", nameParam),
+                                          agentBoldStyle, card);
   pasteHint->setObjectName(QStringLiteral("quick-onboard-paste-hint"));
   pasteHint->setWordWrap(true);
   card->column()->addWidget(pasteHint);
-  auto* change = textButton(i18n::tr(u"ai_agent_quick_switch_type", nameParam),
-                            QStringLiteral("quick-onboard-switch-type"), card);
+  auto* change = agentTextButton(i18n::tr(u"ai_agent_quick_switch_type", nameParam),
+                                 QStringLiteral("quick-onboard-switch-type"), card);
   connect(change, &QPushButton::clicked, this, &QuickOnboardPage::pickInstallType);
   card->column()->addWidget(change, 0, Qt::AlignLeft);
   const QString task = c.installTask();
@@ -298,8 +238,8 @@ void QuickOnboardPage::buildInstall(QVBoxLayout* column, QWidget* body) {
     const int wanted = preview->heightForWidth(qMax(200, kBodyMaxWidth - 64)) + 4;
     taskScroll->setMinimumHeight(qMin(kTaskMaxHeight, qMax(60, wanted)));
     card->column()->addWidget(taskScroll);
-    auto* copy = filledButton(i18n::tr(u"ai_agent_setup_copy_task"),
-                              QStringLiteral("quick-onboard-copy-task"), card);
+    auto* copy = agentFilledButton(i18n::tr(u"ai_agent_setup_copy_task"),
+                                   QStringLiteral("quick-onboard-copy-task"), card);
     copy->setIcon(core::glyphIcon(theme::AppIcon::copy, 18, t.colors.onPrimary));
     connect(copy, &QPushButton::clicked, this, [this] { controller_.copyInstallTask(); });
     card->column()->addWidget(copy);
@@ -326,7 +266,7 @@ void QuickOnboardPage::buildOnline(QVBoxLayout* column, QWidget* body) {
   auto* title = new core::ThemedLabel(
       i18n::tr(u"ai_agent_quick_online_title",
                {{QStringLiteral("name"), agent ? agent->agentName : QString()}}),
-      boldStyle, card);
+      agentBoldStyle, card);
   title->setObjectName(QStringLiteral("quick-onboard-online-title"));
   title->setWordWrap(true);
   texts->addWidget(title);
@@ -340,8 +280,8 @@ void QuickOnboardPage::buildOnline(QVBoxLayout* column, QWidget* body) {
   column->addWidget(card);
 
   const bool opening = c.openingChat.value();
-  auto* start = filledButton(i18n::tr(u"ai_agent_setup_start_chat"),
-                             QStringLiteral("quick-onboard-start-chat"), body);
+  auto* start = agentFilledButton(i18n::tr(u"ai_agent_setup_start_chat"),
+                                  QStringLiteral("quick-onboard-start-chat"), body);
   start->setEnabled(!opening);
   if (opening) {
     auto* ring = new core::CircularProgressIndicator(16, 2, start);

@@ -6,6 +6,7 @@
 #include "core/ui/IconView.h"
 #include "core/ui/Mirroring.h"
 #include "core/ui/RootDialog.h"
+#include "core/ui/SheetChoiceRow.h"
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ThemedLabel.h"
 
@@ -28,59 +29,6 @@ QFont chipFont(const theme::Theme& t) {
   return t.font(t.text.labelLarge.withWeight(600));
 }
 
-// One entry of the sheet: flag, name over description, a check mark on the current region.
-class RegionRow : public QAbstractButton {
-public:
-  RegionRow(AppRegion region, bool current, QWidget* parent)
-      : QAbstractButton(parent), current_(current) {
-    const RegionDisplay display = regionDisplay(region);
-    setObjectName(QStringLiteral("regionRow_") + core::enumName(region));
-    setCursor(Qt::PointingHandCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 10, 20, 10);
-    row->setSpacing(16);
-    auto* flag = new core::ThemedLabel(
-        display.flag, [](const theme::Theme& t) { return t.text.titleLarge.withSize(24); }, this);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new core::ThemedLabel(
-        i18n::tr(display.nameKey), [](const theme::Theme& t) { return t.text.titleMedium; }, this));
-    texts->addWidget(new core::ThemedLabel(
-        i18n::tr(display.descriptionKey),
-        [](const theme::Theme& t) { return t.text.bodySmall.withColor(t.palette.secondaryText); },
-        this));
-    row->addWidget(flag);
-    row->addLayout(texts, 1);
-    auto* mark = new core::IconView(theme::AppIcon::check, 22, this);
-    mark->setObjectName(QStringLiteral("regionCheck"));
-    mark->setColor(core::themeOf(this).colors.primary);
-    mark->setVisible(current);
-    row->addWidget(mark);
-    for (QWidget* child : findChildren<QWidget*>())
-      child->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  QSize sizeHint() const override { return layout()->sizeHint(); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!hovered_ && !isDown()) return;
-    QPainter p(this);
-    p.fillRect(rect(), theme::withOpacity(core::themeOf(this).colors.primary, 0.06));
-  }
-  void enterEvent(QEnterEvent*) override {
-    hovered_ = true;
-    update();
-  }
-  void leaveEvent(QEvent*) override {
-    hovered_ = false;
-    update();
-  }
-
-private:
-  bool current_;
-  bool hovered_ = false;
-};
-
 } // namespace
 
 QWidget* buildRegionSheetContent(AppRegion current, std::function<void(AppRegion)> onRow) {
@@ -95,7 +43,12 @@ QWidget* buildRegionSheetContent(AppRegion current, std::function<void(AppRegion
   title->setContentsMargins(20, 0, 20, 8);
   column->addWidget(title);
   for (AppRegion region : {AppRegion::cn, AppRegion::global}) {
-    auto* row = new RegionRow(region, region == current, body);
+    const RegionDisplay display = regionDisplay(region);
+    auto* flag = new core::ThemedLabel(
+        display.flag, [](const theme::Theme& t) { return t.text.titleLarge.withSize(24); });
+    auto* row = new core::SheetChoiceRow(flag, i18n::tr(display.nameKey),
+                                         i18n::tr(display.descriptionKey), region == current, body);
+    row->setObjectName(QStringLiteral("regionRow_") + core::enumName(region));
     QObject::connect(row, &QAbstractButton::clicked, body, [onRow, region] {
       if (onRow) onRow(region);
     });
@@ -170,26 +123,12 @@ void RegionPicker::openSheet() {
   const AppRegion current = region_.value();
   core::DialogBuilder builder = [current](core::DialogContext& ctx) -> QWidget* {
     core::ModalRoute* route = ctx.route();
-    QWidget* list = buildRegionSheetContent(
-        current, [route](AppRegion region) { route->pop(std::any(region)); });
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(core::buildSheetDragHandle(route));
-    column->addWidget(list);
-    auto* panel = new core::BottomSheetPanel(body, nullptr);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, 1.0));
-    return panel;
+    return core::buildHandledBottomSheet(
+        route, buildRegionSheetContent(
+                   current, [route](AppRegion region) { route->pop(std::any(region)); }));
   };
-  core::ModalRoute* route =
-      core::openRootRoute(this, builder, {}, core::ModalRoute::Placement::bottom);
-  if (!route) return;
   QPointer<RegionPicker> self = this;
-  core::awaitRouteResult(route).then(this, [self](std::optional<std::any> result) {
-    const std::optional<AppRegion> chosen = core::routeResultAs<AppRegion>(result);
+  core::showRootSheet<AppRegion>(this, builder).then(this, [self](std::optional<AppRegion> chosen) {
     // The sheet has closed; only now does the screen hear of the choice.
     if (self && chosen && self->onChosen_) self->onChosen_(*chosen);
   });

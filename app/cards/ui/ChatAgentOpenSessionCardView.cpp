@@ -194,20 +194,9 @@ void ChatAgentOpenSessionCardView::rebuild() {
             cardFont(cardtext::kBody * s, 600), text,
             "chat_message_card_agent_open_session_submitted");
   }
-  const auto resultRow = [&](const QString& title, ChatAgentInteractionResultTone tone,
-                             const QString& detail) {
-    auto* banner = new ChatAgentInteractionResultBanner(title, s, a, tone, detail, this);
-    banner->setObjectName(QStringLiteral("chat_message_card_agent_open_session_result"));
-    column()->addSpacing(8);
-    column()->addWidget(banner);
-  };
-  if (v.showPending)
-    resultRow(i18n::tr(u"chat_message_card_agent_open_session_submit_loading"),
-              ChatAgentInteractionResultTone::pending, {});
-  if (v.linkedStatus)
-    resultRow(text::trimmed(v.linkedStatus->summary),
-              resultToneForStatus(text::trimmedView(v.linkedStatus->status)),
-              v.linkedStatus->detailText);
+  addInteractionResultBanners(
+      column(), v.showPending, i18n::tr(u"chat_message_card_agent_open_session_submit_loading"),
+      v.linkedStatus, s, a, QStringLiteral("chat_message_card_agent_open_session_result"), this);
 
   if (input_ && hadFocus && input_->isEnabled()) {
     input_->setFocus();

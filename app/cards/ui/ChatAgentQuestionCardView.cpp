@@ -386,20 +386,9 @@ void ChatAgentQuestionCardView::rebuild() {
     column()->addLayout(row);
     if (v.isExpired) countdown_ = nullptr;
   }
-  const auto resultRow = [&](const QString& title, ChatAgentInteractionResultTone tone,
-                             const QString& detail) {
-    auto* banner = new ChatAgentInteractionResultBanner(title, s, a, tone, detail, this);
-    banner->setObjectName(QStringLiteral("chat_message_card_agent_question_result"));
-    column()->addSpacing(8);
-    column()->addWidget(banner);
-  };
-  if (v.showPending)
-    resultRow(i18n::tr(u"chat_message_card_agent_question_submitting"),
-              ChatAgentInteractionResultTone::pending, {});
-  if (v.linkedStatus)
-    resultRow(v.linkedStatus->summary,
-              resultToneForStatus(text::trimmedView(v.linkedStatus->status)),
-              v.linkedStatus->detailText);
+  addInteractionResultBanners(
+      column(), v.showPending, i18n::tr(u"chat_message_card_agent_question_submitting"),
+      v.linkedStatus, s, a, QStringLiteral("chat_message_card_agent_question_result"), this);
   if (const QString footer = text::trimmed(card_.footerText); !footer.isEmpty())
     addText(footer, cardFont(cardtext::kLabel * s), theme::withOpacity(text, 0.6));
   if (state_ && !state_->errorText().isEmpty())

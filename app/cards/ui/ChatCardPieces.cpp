@@ -351,6 +351,24 @@ ChatAgentInteractionResultBanner::ChatAgentInteractionResultBanner(
 
 // ChatCardLabeledBlock
 
+void addInteractionResultBanners(QVBoxLayout* column, bool pending, const QString& pendingTitle,
+                                 const std::optional<ChatAgentStatusCard>& linked, qreal textScale,
+                                 const QColor& defaultAccent, const QString& objectName,
+                                 QWidget* parent) {
+  const auto add = [&](const QString& title, ChatAgentInteractionResultTone tone,
+                       const QString& detail) {
+    auto* banner =
+        new ChatAgentInteractionResultBanner(title, textScale, defaultAccent, tone, detail, parent);
+    banner->setObjectName(objectName);
+    column->addSpacing(8);
+    column->addWidget(banner);
+  };
+  if (pending) add(pendingTitle, ChatAgentInteractionResultTone::pending, {});
+  if (linked)
+    add(text::trimmed(linked->summary), resultToneForStatus(text::trimmedView(linked->status)),
+        linked->detailText);
+}
+
 ChatCardLabeledBlock::ChatCardLabeledBlock(const QString& label, const QString& body,
                                            const QFont& bodyFont, const QColor& bodyColor,
                                            qreal bodyLineHeight, QWidget* parent)

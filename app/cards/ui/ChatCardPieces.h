@@ -15,6 +15,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QVBoxLayout;
 class QBoxLayout;
 
@@ -187,6 +189,13 @@ private:
   QColor tone_;
   ChatCardText* detail_ = nullptr;
 };
+
+// Under a card's body: the pending banner titled `pendingTitle` while its submission runs, then
+// the banner of the status the submission led to; each after 8 of space, named `objectName`.
+void addInteractionResultBanners(QVBoxLayout* column, bool pending, const QString& pendingTitle,
+                                 const std::optional<ChatAgentStatusCard>& linked, qreal textScale,
+                                 const QColor& defaultAccent, const QString& objectName,
+                                 QWidget* parent);
 
 // A caption over a body in the caller's style, on the surface at 58 %.
 class ChatCardLabeledBlock : public ChatCardPanel {

@@ -145,24 +145,10 @@ showMessageActionMenu(const QWidget* context, ChatMessageMenuFlags flags,
                        else
                          route->dismiss();
                      });
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(core::buildSheetDragHandle(route));
-    column->addWidget(sheet);
-    auto* panel = new core::BottomSheetPanel(body, nullptr);
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(core::buildBottomSheetFrame(route, body, 1.0));
-    return panel;
+    return core::buildHandledBottomSheet(route, sheet);
   };
-  core::ModalRoute* route =
-      core::openRootRoute(context, builder, {}, core::ModalRoute::Placement::bottom);
-  if (!route) co_return std::nullopt;
-  auto closing = core::awaitRouteResult(route);
-  const std::optional<std::any> result = co_await std::move(closing);
-  co_return core::routeResultAs<ChatMessageMenuAction>(result);
+  auto choosing = core::showRootSheet<ChatMessageMenuAction>(context, builder);
+  co_return co_await std::move(choosing);
 }
 
 } // namespace yorb::chat

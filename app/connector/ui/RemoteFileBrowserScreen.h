@@ -9,26 +9,19 @@
 
 #include "connector/remote/RemoteFileBrowser.h"
 #include "connector/remote/RemoteFileBrowserState.h"
+#include "connector/ui/RemoteFileBrowserRows.h"
 
-#include <QAbstractListModel>
 #include <QList>
-#include <QSet>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
 class QListView;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
-class QHBoxLayout;
-class QVBoxLayout;
 
 namespace yorb::core {
 class CircularProgressIndicator;
-class ElidedLabel;
 class IconButton;
 class ThemedLabel;
 } // namespace yorb::core
@@ -36,25 +29,9 @@ class ThemedLabel;
 namespace yorb::connector {
 
 class RemoteFileBrowserController;
-
-// The rows of the shown folder: one per controller entry, in its order, as of the last sync. The
-// view only learns of a new folder through the reset sync() signals, so rows and entries are read
-// from that snapshot, never from the controller's newer list.
-class RemoteFileRowsModel : public QAbstractListModel {
-  Q_OBJECT
-public:
-  RemoteFileRowsModel(RemoteFileBrowserController* controller, QObject* parent = nullptr);
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  const RemoteFileEntry* entryAt(int row) const;
-  // Resets when the entries changed, else repaints every row.
-  void sync();
-
-private:
-  RemoteFileBrowserController* controller_;
-  QList<RemoteFileEntry> entries_;
-};
+class RemoteFileBrowserToolbar;
+class RemoteFileFavoritesPane;
+class RemoteFileTransferStrip;
 
 class RemoteFileBrowserScreen : public QWidget {
   Q_OBJECT
@@ -88,8 +65,6 @@ public:
 
 private:
   void scheduleRefresh(bool soon);
-  void rebuildCrumbs();
-  void rebuildFavorites();
   void refreshBottomBar();
 
   RemoteFileBrowser config_;
@@ -99,27 +74,13 @@ private:
   QList<FavoritePath> favoriteSelection_;
   std::optional<QString> selectedMachine_;
   bool refreshPending_ = false;
-  QList<std::pair<QString, QString>> shownCrumbs_;
 
   core::IconButton* goRoot_;
   core::IconButton* goHome_;
   core::IconButton* favoritesToggle_;
-  QWidget* toolbar_;
-  core::IconButton* back_;
-  QWidget* backGap_;
-  QWidget* crumbBox_;
-  QHBoxLayout* crumbRow_;
-  core::IconButton* sort_;
-  core::IconButton* hidden_;
-  core::IconButton* newFolder_;
-  core::IconButton* upload_;
-  QWidget* uploadStrip_;
-  core::ThemedLabel* uploadText_;
-  QProgressBar* uploadBar_;
-  QWidget* downloadStrip_;
-  core::ThemedLabel* downloadText_;
-  QPushButton* downloadCancel_;
-  QProgressBar* downloadBar_;
+  RemoteFileBrowserToolbar* toolbar_;
+  RemoteFileTransferStrip* uploadStrip_;
+  RemoteFileTransferStrip* downloadStrip_;
   QStackedWidget* area_;
   QWidget* loadingView_;
   QWidget* errorView_;
@@ -127,8 +88,7 @@ private:
   QPushButton* errorGoRoot_;
   QWidget* emptyView_;
   QListView* list_;
-  QWidget* favoritesView_;
-  QVBoxLayout* favoritesColumn_;
+  RemoteFileFavoritesPane* favoritesView_;
   QPushButton* clear_;
   core::ThemedLabel* hint_;
   QPushButton* download_;

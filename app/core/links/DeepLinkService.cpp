@@ -38,7 +38,23 @@ QString lowerTrimmed(const QString& value) {
   return text::trimmed(value).toLower();
 }
 
-DeepLinkScanResult resultOf(DeepLinkScanStatus status, QString message = {}) {
+DeepLinkScanResult resultOf(DeepLinkScanStatus status, QString message = {});
+
+// Why a link of `code` cannot be looked up: no code, or nothing to look it up with.
+std::optional<DeepLinkScanResult> unresolvable(const QString& code, bool canResolve) {
+  if (code.isEmpty()) return resultOf(DeepLinkScanStatus::unsupported);
+  if (!canResolve)
+    return resultOf(DeepLinkScanStatus::resolveFailed, i18n::tr(u"common_unknown_error"));
+  return std::nullopt;
+}
+
+// What a lookup that found nothing reports.
+template <class Info> DeepLinkScanResult lookupFailure(const LinkLookup<Info>& lookup) {
+  if (lookup.invalidCode) return resultOf(DeepLinkScanStatus::invalidCode);
+  return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
+}
+
+DeepLinkScanResult resultOf(DeepLinkScanStatus status, QString message) {
   return {status, std::move(message)};
 }
 
@@ -192,21 +208,15 @@ Task<DeepLinkScanResult> DeepLinkService::openFriendLink(QString code) {
   co_await bindTo(this);
   const QString trimmed = text::trimmed(code);
   const PendingLink link{PendingLinkType::friend_, trimmed};
-  if (trimmed.isEmpty()) {
+  if (const std::optional<DeepLinkScanResult> refused =
+          unresolvable(trimmed, bool(env_.resolveFriend))) {
     releasePending(link);
-    co_return resultOf(DeepLinkScanStatus::unsupported);
-  }
-  if (!env_.resolveFriend) {
-    releasePending(link);
-    co_return resultOf(DeepLinkScanStatus::resolveFailed, i18n::tr(u"common_unknown_error"));
+    co_return *refused;
   }
   Task<LinkLookup<FriendLinkInfo>> resolving = env_.resolveFriend(trimmed);
   const LinkLookup<FriendLinkInfo> lookup = co_await resolving;
   releasePending(link);
-  if (!lookup.info) {
-    if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
-    co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
-  }
+  if (!lookup.info) co_return lookupFailure(lookup);
   const FriendLinkInfo& user = *lookup.info;
   if (text::trimmed(user.userId).isEmpty()) co_return resultOf(DeepLinkScanStatus::invalidCode);
   openRoute(QString::fromLatin1(kAccountInfoRoute),
@@ -222,21 +232,15 @@ Task<DeepLinkScanResult> DeepLinkService::openGroupLink(QString code) {
   co_await bindTo(this);
   const QString trimmed = text::trimmed(code);
   const PendingLink link{PendingLinkType::group, trimmed};
-  if (trimmed.isEmpty()) {
+  if (const std::optional<DeepLinkScanResult> refused =
+          unresolvable(trimmed, bool(env_.resolveGroup))) {
     releasePending(link);
-    co_return resultOf(DeepLinkScanStatus::unsupported);
-  }
-  if (!env_.resolveGroup) {
-    releasePending(link);
-    co_return resultOf(DeepLinkScanStatus::resolveFailed, i18n::tr(u"common_unknown_error"));
+    co_return *refused;
   }
   Task<LinkLookup<GroupLinkInfo>> resolving = env_.resolveGroup(trimmed);
   const LinkLookup<GroupLinkInfo> lookup = co_await resolving;
   releasePending(link);
-  if (!lookup.info) {
-    if (lookup.invalidCode) co_return resultOf(DeepLinkScanStatus::invalidCode);
-    co_return resultOf(DeepLinkScanStatus::resolveFailed, lookup.message);
-  }
+  if (!lookup.info) co_return lookupFailure(lookup);
   const GroupLinkInfo& group = *lookup.info;
   const QString groupCode = text::trimmed(group.code);
   if (groupCode.isEmpty()) co_return resultOf(DeepLinkScanStatus::invalidCode);

@@ -54,8 +54,9 @@ QString inputRules(const Theme& t, const QString& scope) {
 }
 
 // The stock calendar and file dialog. Left to the rules above, the calendar's cells take the item
-// views' transparent background over a dark frame and the file dialog's header the platform's,
-// so both get the surface they sit on and the theme's text, header and selection colours.
+// views' transparent background over a dark frame, the file dialog's header the platform's and its
+// buttons the look of a plain field button, so both get the surface they sit on, the theme's
+// text, header and selection colours, and the dialog buttons of the application.
 QString pickerRules(const Theme& t) {
   const ColorScheme& c = t.colors;
   const ThemePalette& p = t.palette;
@@ -89,7 +90,21 @@ QString pickerRules(const Theme& t) {
              "border-radius: 6px; padding: 4px; }\n"
              "QFileDialog QToolButton:hover { background: %5; }\n"
              "QFileDialog QToolButton:checked { background: %6; }\n")
-             .arg(surface, text, secondary, divider, hover, cssColor(t.selection()));
+             .arg(surface, text, secondary, divider, hover, cssColor(t.selection())) +
+         // Its buttons as the application's dialogs have them: the action filled in the primary
+         // colour, the others plain text.
+         QStringLiteral(
+             "QFileDialog QDialogButtonBox QPushButton { background: transparent; color: %1; "
+             "font-weight: 600; padding: 0px 12px; }\n"
+             "QFileDialog QDialogButtonBox QPushButton:hover { background: %2; }\n"
+             "QFileDialog QDialogButtonBox QPushButton:default { background: %3; color: %4; }\n"
+             "QFileDialog QDialogButtonBox QPushButton:default:hover { background: %5; }\n"
+             "QFileDialog QDialogButtonBox QPushButton:disabled { background: transparent; "
+             "color: %6; }\n"
+             "QFileDialog QDialogButtonBox QPushButton:default:disabled { background: %7; "
+             "color: %6; }\n")
+             .arg(text, hover, cssColor(c.primary), cssColor(c.onPrimary),
+                  cssColor(c.primary.lighter(108)), disabled, cssColor(withOpacity(p.text, 0.12)));
 }
 
 } // namespace

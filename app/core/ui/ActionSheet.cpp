@@ -218,20 +218,44 @@ Task<void> showActionSheet(const QWidget* context, QList<ActionSheetItem> items)
     items[*chosen].callback();
 }
 
-BottomSheetPanel* buildScrolledBottomSheet(const QWidget* context, QScrollArea* scroll,
-                                           qreal maxHeightFraction, QWidget* header) {
+namespace {
+
+// `body` as the content of a sheet panel, at most the window height times `maxHeightFraction`.
+BottomSheetPanel* framedPanel(const QWidget* context, QWidget* body, QScrollArea* scroll,
+                              qreal maxHeightFraction) {
+  auto* panel = new BottomSheetPanel(body, scroll);
+  auto* outer = new QVBoxLayout(panel);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(buildBottomSheetFrame(context, body, maxHeightFraction));
+  return panel;
+}
+
+// The drag handle, then `header` and `content` (either may be null).
+QWidget* handledBody(const QWidget* context, QWidget* header, QWidget* content) {
   auto* body = new QWidget;
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(buildSheetDragHandle(context));
   if (header) column->addWidget(header);
-  column->addWidget(scroll);
-  auto* panel = new BottomSheetPanel(body, scroll);
-  auto* outer = new QVBoxLayout(panel);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(buildBottomSheetFrame(context, body, maxHeightFraction));
-  return panel;
+  if (content) column->addWidget(content);
+  return body;
+}
+
+} // namespace
+
+BottomSheetPanel* buildScrolledBottomSheet(const QWidget* context, QScrollArea* scroll,
+                                           qreal maxHeightFraction, QWidget* header) {
+  return framedPanel(context, handledBody(context, header, scroll), scroll, maxHeightFraction);
+}
+
+BottomSheetPanel* buildBottomSheet(const QWidget* context, QWidget* body,
+                                   qreal maxHeightFraction) {
+  return framedPanel(context, body, nullptr, maxHeightFraction);
+}
+
+BottomSheetPanel* buildHandledBottomSheet(const QWidget* context, QWidget* content) {
+  return buildBottomSheet(context, handledBody(context, nullptr, content));
 }
 
 } // namespace yorb::core

@@ -83,5 +83,11 @@ private:
 // most the window height times `maxHeightFraction`.
 BottomSheetPanel* buildScrolledBottomSheet(const QWidget* context, QScrollArea* scroll,
                                            qreal maxHeightFraction, QWidget* header = nullptr);
+// A whole bottom sheet of `body` as it is (it brings its own drag handle, if any), as tall as it
+// needs up to the window height times `maxHeightFraction`.
+BottomSheetPanel* buildBottomSheet(const QWidget* context, QWidget* body,
+                                   qreal maxHeightFraction = 1.0);
+// The same with the drag handle above `content`.
+BottomSheetPanel* buildHandledBottomSheet(const QWidget* context, QWidget* content);
 
 } // namespace yorb::core

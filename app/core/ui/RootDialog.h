@@ -53,4 +53,13 @@ Task<std::optional<T>> showRootDialog(const QWidget* context, DialogBuilder buil
   co_return routeResultAs<T>(result);
 }
 
+// The same for a sheet that rises from the bottom of the window.
+template <class T>
+Task<std::optional<T>> showRootSheet(const QWidget* context, DialogBuilder builder) {
+  ModalRoute* route = openRootRoute(context, builder, {}, ModalRoute::Placement::bottom);
+  Task<std::optional<std::any>> closing = awaitRouteResult(route);
+  const std::optional<std::any> result = co_await closing;
+  co_return routeResultAs<T>(result);
+}
+
 } // namespace yorb::core

@@ -139,20 +139,13 @@ core::Task<void> ImStreamReplies::handleStreamFinish(Json raw) {
   }
   const QString recordSession = text::trimmed(record.sessionId);
   if (!recordSession.isEmpty()) {
-    const bool countUnread = !im_.isOpenSession(recordSession) && !im_.isOwnUser(record.senderId);
-    auto touch = store::runDbOp(im_.touchSession(record, countUnread),
-                                QStringLiteral("touchSession(stream_finish)"));
-    co_await std::move(touch);
-    if (!state_.isSameUser(ticket)) co_return;
-    im_.dropStreamState(msgId);
-    im_.autoMarkReadIfOpen(recordSession, record.senderId, record.msgId);
-    if (wasStopped) {
-      m.stopRestoreStates.remove(recordSession);
-      m.stoppedStreamIdBySession.insert(recordSession, msgId);
-    } else {
+    core::Task<bool> settling =
+        settleEndedStream(recordSession, msgId, record, wasStopped,
+                          QStringLiteral("touchSession(stream_finish)"), ticket);
+    if (!co_await std::move(settling)) co_return;
+    if (!wasStopped)
       im_.notifyApprovalIfDue(record, state_.sessions.knownSessionTypes.value(
                                           recordSession, QStringLiteral("private")));
-    }
   }
   im_.dropStreamState(msgId);
 }
@@ -213,19 +206,29 @@ core::Task<void> ImStreamReplies::handleStreamError(Json raw) {
         LocalMessagesInserted{sessionId, {msgId}, toIntOrZero(field(row, "created_at")), {row}});
   }
   if (!sessionId.isEmpty()) {
-    const bool countUnread = !im_.isOpenSession(sessionId) && !im_.isOwnUser(record.senderId);
-    auto touch = store::runDbOp(im_.touchSession(record, countUnread),
-                                QStringLiteral("touchSession(stream_error)"));
-    co_await std::move(touch);
-    if (!state_.isSameUser(ticket)) co_return;
-    im_.dropStreamState(msgId);
-    im_.autoMarkReadIfOpen(sessionId, record.senderId, record.msgId);
-    if (wasStopped) {
-      m.stopRestoreStates.remove(sessionId);
-      m.stoppedStreamIdBySession.insert(sessionId, msgId);
-    }
+    core::Task<bool> settling = settleEndedStream(
+        sessionId, msgId, record, wasStopped, QStringLiteral("touchSession(stream_error)"), ticket);
+    if (!co_await std::move(settling)) co_return;
   }
   im_.dropStreamState(msgId);
+}
+
+core::Task<bool> ImStreamReplies::settleEndedStream(QString sessionId, QString msgId,
+                                                    MessageModel record, bool wasStopped,
+                                                    QString label, ImTicket ticket) {
+  co_await core::bindTo(this);
+  const bool countUnread = !im_.isOpenSession(sessionId) && !im_.isOwnUser(record.senderId);
+  auto touch = store::runDbOp(im_.touchSession(record, countUnread), label);
+  co_await std::move(touch);
+  if (!state_.isSameUser(ticket)) co_return false;
+  im_.dropStreamState(msgId);
+  im_.autoMarkReadIfOpen(sessionId, record.senderId, record.msgId);
+  if (wasStopped) {
+    ImMessageState& m = state_.messages;
+    m.stopRestoreStates.remove(sessionId);
+    m.stoppedStreamIdBySession.insert(sessionId, msgId);
+  }
+  co_return true;
 }
 
 void ImStreamReplies::forgetSuppressed(const QString& msgId, const QString& sessionId) {

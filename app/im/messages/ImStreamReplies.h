@@ -7,6 +7,8 @@
 #include "core/async/Task.h"
 #include "core/json/JsonReaders.h"
 #include "im/ImPart.h"
+#include "im/ImState.h"
+#include "records/MessageModel.h"
 
 #include <QString>
 
@@ -27,6 +29,11 @@ public:
 
 private:
   void logVisibleChunk(const QString& sessionId, const QString& msgId, qint64 chunkSeq) const;
+  // After an ended stream's message was stored: touches its session, drops the stream's state,
+  // marks the message read where its session is open, and keeps a stopped stream's id for the
+  // session. False when the user changed meanwhile.
+  core::Task<bool> settleEndedStream(QString sessionId, QString msgId, MessageModel record,
+                                     bool wasStopped, QString label, ImTicket ticket);
   // The stream ended without being stored: the stopped-stream bookkeeping of it goes too.
   void forgetSuppressed(const QString& msgId, const QString& sessionId);
 };

@@ -7,6 +7,7 @@
 
 #include "core/async/Task.h"
 #include "settings/UserSettingsService.h"
+#include "settings/ui/ChatSettingChoices.h"
 
 #include <QPropertyNotifier>
 #include <QWidget>
@@ -23,32 +24,6 @@ class ModalRoute;
 } // namespace yorb::core
 
 namespace yorb::settings {
-
-// The twelve palette colours of the chat background, the default first.
-const QList<quint32>& chatBackgroundPalette();
-// "#" and the red, green and blue parts as six upper-case hexadecimal digits.
-QString chatBackgroundColorLabel(quint32 argb);
-
-// What a choice handler needs of its sheet and of the user.
-struct ChatChoiceContext {
-  std::function<void()> closeSheet;
-  std::function<core::Task<bool>(QString message)> confirm;
-  std::function<void(QString key)> toastError;
-};
-
-// The handlers behind the chat rows' sheets; each completes when its request (if any) answered.
-core::Task<void> selectAllowGroupInvite(UserSettingsService* service, bool marked, bool chosen,
-                                        ChatChoiceContext context);
-core::Task<void> selectFriendAddSetting(UserSettingsService* service, int marked, int chosen,
-                                        ChatChoiceContext context);
-core::Task<void> selectDefaultAgent(UserSettingsService* service, QString marked, QString chosen,
-                                    ChatChoiceContext context);
-core::Task<void> selectVoiceBrainAgent(UserSettingsService* service, QString chosen,
-                                       ChatChoiceContext context);
-core::Task<void> selectVoiceDefaultAgent(UserSettingsService* service, QString chosen,
-                                         ChatChoiceContext context);
-core::Task<void> setVoiceBrainRealtime(UserSettingsService* service, bool realtime,
-                                       ChatChoiceContext context);
 
 class AccountSettingsPage : public QWidget {
   Q_OBJECT

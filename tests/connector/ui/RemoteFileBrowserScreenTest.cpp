@@ -17,11 +17,16 @@
 #include "core/ui/IconButton.h"
 #include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
+#include "core/ui/ThemeScope.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest/QtTest>
@@ -267,6 +272,84 @@ private Q_SLOTS:
   // The transfers as they look in the application's window, its dialogs over it: a download the
   // peer holds after its first chunk shows its strip until the screen closes; a peer that does
   // not answer its ping gets the tailnet hint in its download wording.
+  // The upload's file chooser, opened the way a user opens it (upload, then "browse files"), in
+  // the gallery in light and dark: the stock dialog wears the application's colours, not the
+  // look it would inherit from the application's sheet.
+  void uploadFileChooserScreens() {
+    test::FakeFilePeer peer;
+    QVERIFY(peer.start());
+    QTemporaryDir home;
+    for (const char* dir : {"Documents/Projects", "Documents/Reports"})
+      QVERIFY(QDir(home.path()).mkpath(QString::fromLatin1(dir)));
+    for (const char* file : {"Documents/notes.md", "Documents/budget-2026.xlsx"}) {
+      QFile f(home.filePath(QString::fromLatin1(file)));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("x");
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const auto restoreHome = qScopeGuard([oldHome] { qputenv("HOME", oldHome); });
+    for (const bool dark : {false, true}) {
+      test::applyScreenLook({dark});
+      host_ = Host{};
+      auto root = hostWindow(QSize(700, 800));
+      QVERIFY(root);
+      auto s = open(RemoteFilePickTarget::files, RemoteFileSelectionMode::multiple, peer.baseUrl(),
+                    chat::remoteFileBrowserUi(root.get()), root.get());
+      QTRY_VERIFY(s->rows()->rowCount() > 0);
+      auto* upload = s->findChild<QWidget*>(QStringLiteral("remoteFileBrowserUpload"));
+      QVERIFY(upload->isVisible());
+      QVERIFY(test::clickAsUser(upload));
+      QAbstractButton* browse = nullptr;
+      const auto findBrowse = [&] {
+        for (auto* b : root->findChildren<QAbstractButton*>())
+          if (b->text().startsWith(QStringLiteral("浏览文件")) && b->isVisible()) browse = b;
+        return browse != nullptr;
+      };
+      QTRY_VERIFY(findBrowse());
+      QTRY_VERIFY(test::pointerReaches(browse));
+      // The chooser runs its own loop until it closes: it is grabbed and closed from in there.
+      QString shot;
+      bool sawChooser = false;
+      QColor actionFill;
+      QTimer poll;
+      poll.setInterval(10);
+      connect(&poll, &QTimer::timeout, this, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible()) return;
+        poll.stop();
+        sawChooser = true;
+        chooser->selectFile(QStringLiteral("notes.md"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        shot = test::grabScreen(chooser, QStringLiteral("connector"),
+                                test::screenName(QStringLiteral("upload-file-chooser"), {dark}),
+                                QSize(640, 440), dark);
+        // The chosen file's action is the filled primary button, as in the application's dialogs.
+        auto* box = chooser->findChild<QDialogButtonBox*>();
+        QPushButton* open = box ? box->button(QDialogButtonBox::Open) : nullptr;
+        if (open && open->isEnabled()) {
+          const QImage look = open->grab().toImage();
+          actionFill = look.pixelColor(look.width() / 2, look.height() / 4);
+        }
+        chooser->reject();
+      });
+      poll.start();
+      QVERIFY(test::clickAsUser(browse));
+      QTRY_VERIFY(sawChooser);
+      QVERIFY(!shot.isEmpty());
+      const QColor primary = core::themeOf(root.get()).colors.primary;
+      QVERIFY2(actionFill.isValid() && qAbs(actionFill.red() - primary.red()) +
+                                               qAbs(actionFill.green() - primary.green()) +
+                                               qAbs(actionFill.blue() - primary.blue()) <
+                                           30,
+               qPrintable(actionFill.name()));
+      QTRY_VERIFY(!s->state()->upload().busy);
+      s.reset();
+      root.reset();
+    }
+    test::applyScreenLook({});
+  }
+
   void transferScreens() {
     test::FakeFilePeer peer;
     QVERIFY(peer.start());

@@ -8,6 +8,7 @@
 #include "core/prefs/Preferences.h"
 #include "settings/UserSettingsService.h"
 #include "settings/ui/AccountSettingsPage.h"
+#include "settings/ui/ChatBackgroundSheet.h"
 
 #include <QtTest/QtTest>
 

@@ -1,5 +1,7 @@
 #include "chat/composer/ui/ComposerContextMenu.h"
 
+#include "chat/ChatController.h"
+#include "chat/composer/ChatComposerState.h"
 #include "core/i18n/Translations.h"
 
 #include <QClipboard>
@@ -55,6 +57,14 @@ QMenu* composerContextMenu(QPlainTextEdit* field, std::function<void()> paste) {
         if (f) f->selectAll();
       });
   return menu;
+}
+
+void popUpComposerContextMenu(QPlainTextEdit* field, ChatController& controller,
+                              const QPoint& globalPos) {
+  QPointer<ChatController> held = &controller;
+  composerContextMenu(field, [held] {
+    if (held) held->composerState().pasteFromClipboard();
+  })->popup(globalPos);
 }
 
 } // namespace yorb::chat

@@ -9,10 +9,16 @@
 
 class QMenu;
 class QPlainTextEdit;
+class QPoint;
 
 namespace yorb::chat {
 
+class ChatController;
+
 // A menu for the field, deleted when it closes.
 QMenu* composerContextMenu(QPlainTextEdit* field, std::function<void()> paste);
+// The menu of a field of `controller`'s composer, open at `globalPos`.
+void popUpComposerContextMenu(QPlainTextEdit* field, ChatController& controller,
+                              const QPoint& globalPos);
 
 } // namespace yorb::chat

@@ -4,6 +4,7 @@
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ComposerKeyHandler.h"
 #include "chat/composer/ui/ComposerContextMenu.h"
+#include "chat/composer/ui/ComposerFieldLook.h"
 #include "core/i18n/Translations.h"
 #include "core/ui/ThemeScope.h"
 
@@ -67,22 +68,7 @@ void ComposerTextField::setFontScale(double scale) {
 }
 
 void ComposerTextField::restyle() {
-  const theme::Theme& t = core::themeOf(this);
-  QFont f = t.font(theme::TextStyle{}.withSize(14 * scale_));
-  setFont(f);
-  document()->setDefaultFont(f);
-  // The application's field rules (fill, border, padding) are not this field's: it sits on the
-  // input area's own fill.
-  setStyleSheet(
-      QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; "
-                     "color: %1; }")
-          .arg(t.colors.onSurface.name(QColor::HexArgb)));
-  QPalette p = palette();
-  p.setColor(QPalette::Base, Qt::transparent);
-  p.setColor(QPalette::Text, t.colors.onSurface);
-  p.setColor(QPalette::PlaceholderText, theme::withOpacity(t.colors.onSurfaceVariant, 0.7));
-  setPalette(p);
-  viewport()->setAutoFillBackground(false);
+  applyComposerFieldLook(this, 14 * scale_);
   refitHeight();
 }
 
@@ -143,10 +129,7 @@ void ComposerTextField::keyPressEvent(QKeyEvent* e) {
 }
 
 void ComposerTextField::contextMenuEvent(QContextMenuEvent* e) {
-  QPointer<ChatController> controller = &c_;
-  composerContextMenu(this, [controller] {
-    if (controller) controller->composerState().pasteFromClipboard();
-  })->popup(e->globalPos());
+  popUpComposerContextMenu(this, c_, e->globalPos());
   e->accept();
 }
 

@@ -5,6 +5,7 @@
 #include "chat/composer/ChatComposerState.h"
 #include "chat/composer/ComposerKeyHandler.h"
 #include "chat/composer/ui/ComposerContextMenu.h"
+#include "chat/composer/ui/ComposerFieldLook.h"
 #include "chat/composer/ui/ComposerMentionList.h"
 #include "chat/composer/ui/ComposerTextField.h"
 #include "core/i18n/Translations.h"
@@ -93,20 +94,7 @@ void ExpandedComposerField::setFontScale(double scale) {
 }
 
 void ExpandedComposerField::restyle() {
-  const theme::Theme& t = core::themeOf(this);
-  const QFont f = t.font(theme::TextStyle{}.withSize(15 * scale_));
-  setFont(f);
-  document()->setDefaultFont(f);
-  setStyleSheet(
-      QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; "
-                     "color: %1; }")
-          .arg(t.colors.onSurface.name(QColor::HexArgb)));
-  QPalette p = palette();
-  p.setColor(QPalette::Base, Qt::transparent);
-  p.setColor(QPalette::Text, t.colors.onSurface);
-  p.setColor(QPalette::PlaceholderText, theme::withOpacity(t.colors.onSurfaceVariant, 0.7));
-  setPalette(p);
-  viewport()->setAutoFillBackground(false);
+  applyComposerFieldLook(this, 15 * scale_);
 }
 
 void ExpandedComposerField::adoptDocument(QTextDocument* document) {
@@ -162,10 +150,7 @@ void ExpandedComposerField::keyPressEvent(QKeyEvent* e) {
 }
 
 void ExpandedComposerField::contextMenuEvent(QContextMenuEvent* e) {
-  QPointer<ChatController> controller = &c_;
-  composerContextMenu(this, [controller] {
-    if (controller) controller->composerState().pasteFromClipboard();
-  })->popup(e->globalPos());
+  popUpComposerContextMenu(this, c_, e->globalPos());
   e->accept();
 }
 
