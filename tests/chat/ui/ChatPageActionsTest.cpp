@@ -626,9 +626,15 @@ private Q_SLOTS:
   }
 
   // A user's click while the menu still slides open: pressed on an entry as shown, while a later
-  // frame of the slide waits for its layout (a busy machine), held while the slide would go on,
-  // released on the same spot. The entry under the pointer takes the click.
+  // frame of the slide (or its last) waits for its layout (a busy machine), held while the slide
+  // would go on, released on the same spot. The entry under the pointer takes the click.
+  void anEntryPressedWhileTheMenuSlidesTakesTheClick_data() {
+    QTest::addColumn<int>("unlaidMs");
+    QTest::newRow("a frame in the middle") << 90;
+    QTest::newRow("the last frame") << 400;
+  }
   void anEntryPressedWhileTheMenuSlidesTakesTheClick() {
+    QFETCH(int, unlaidMs);
     openWith(3);
     PageWindow window(*f_->c);
     shown(window);
@@ -646,7 +652,7 @@ private Q_SLOTS:
     QVERIFY(clip->height() < window.page->composerArea()->menuPanel()->sizeHint().height());
     QWindow* handle = window.root.windowHandle();
     const QPoint at = cell->mapTo(&window.root, cell->rect().center());
-    frames.frameUnlaidOut(90);
+    frames.frameUnlaidOut(unlaidMs);
     QTest::mousePress(handle, Qt::LeftButton, {}, at);
     frames.step(160);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, at);

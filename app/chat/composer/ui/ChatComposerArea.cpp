@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <optional>
+
 namespace yorb::chat {
 
 namespace {
@@ -60,16 +62,29 @@ class MenuSlideClip : public QWidget {
 public:
   using QWidget::QWidget;
   void setSlideHeight(int height) {
+    held_.reset();
     if (height == height_) return;
     height_ = height;
     updateGeometry();
   }
   int slideHeight() const { return height_; }
+  // Keeps the height on screen until unpin(), also against a frame already set and not laid out.
+  void pinAtShown() {
+    if (isHidden() || height() == height_) return;
+    const int target = height_;
+    setSlideHeight(height());
+    held_ = target;
+  }
+  void unpin() {
+    if (const std::optional<int> target = held_) setSlideHeight(*target);
+  }
+  bool pinned() const { return held_.has_value(); }
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), height_}; }
   QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), height_}; }
 
 private:
   int height_ = 0;
+  std::optional<int> held_;
 };
 
 MenuSlideClip* slideClip(QWidget* clip) {
@@ -506,21 +521,21 @@ bool ChatComposerArea::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == toolbarHost_ || watched == stripSlot_) && event->type() == QEvent::ChildAdded)
     static_cast<QWidget*>(watched)->show();
   // The menu's slide holds still while a button is held in this window, at the frame on screen
-  // (a busy machine may hold a later frame whose layout has not run yet): what the slide moves (an
-  // entry, the toggle, the field) stays under the pointer from the press to the release, so a
-  // click that lands during the slide still clicks.
+  // (a busy machine may hold a later frame, even the last, whose layout has not run yet): what the
+  // slide moves (an entry, the toggle, the field) stays under the pointer from the press to the
+  // release, so a click that lands during the slide still clicks.
   if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == window() &&
-      menuAnimation_->state() == QAbstractAnimation::Running) {
-    menuAnimation_->pause();
-    slideClip(menuClip_)->setSlideHeight(menuClip_->height());
+      static_cast<QWidget*>(watched)->window() == window()) {
+    if (menuAnimation_->state() == QAbstractAnimation::Running) menuAnimation_->pause();
+    slideClip(menuClip_)->pinAtShown();
   }
   if ((event->type() == QEvent::MouseButtonRelease ||
        (event->type() == QEvent::WindowDeactivate && watched == window())) &&
-      menuAnimation_->state() == QAbstractAnimation::Paused)
+      (menuAnimation_->state() == QAbstractAnimation::Paused || slideClip(menuClip_)->pinned()))
     // Once the release has reached its widget, whose click may already have turned the slide.
     QTimer::singleShot(0, this, [this] {
       if (menuAnimation_->state() == QAbstractAnimation::Paused) menuAnimation_->resume();
+      slideClip(menuClip_)->unpin();
     });
   // A press outside the input area takes the focus from the composer.
   if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
