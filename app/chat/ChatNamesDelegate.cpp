@@ -37,6 +37,20 @@ template <class... Texts> QString firstOtherThan(const QString& id, const Texts&
   return {};
 }
 
+// The peer nickname, else the peer username, of a private session with this user. The session
+// list is read from the local store, so it still names people while the service cannot answer.
+QString storedPeerName(im::ImService* im, const QString& userId) {
+  const QString id = text::trimmed(userId);
+  if (!im || id.isEmpty()) return {};
+  for (const im::SessionModel& s : im->sessionList().items()) {
+    if (s.type != u"private" || s.peerType == 2 || text::trimmed(s.peerId) != id) continue;
+    const QString name =
+        firstOtherThan(id, text::trimmed(s.peerNickname), text::trimmed(s.peerUsername));
+    if (!name.isEmpty()) return name;
+  }
+  return {};
+}
+
 } // namespace
 
 QString memberIdOf(const Json& member) {
@@ -84,10 +98,12 @@ QString ChatNamesDelegate::memberDisplayName(const Json& member) const {
   const QString nickname = trimmedField(member, "nickname");
   if (id == c_.myUserId()) return nickname.isEmpty() ? myDisplayName() : nickname;
   if (!nickname.isEmpty()) return nickname;
-  const contacts::FriendService* friends = c_.friendService_;
-  if (!friends) return id;
-  const QString name = orEmpty(friends->displayNameOf(id));
-  return name.isEmpty() ? id : name;
+  if (const contacts::FriendService* friends = c_.friendService_) {
+    const QString name = orEmpty(friends->displayNameOf(id));
+    if (!name.isEmpty()) return name;
+  }
+  const QString stored = storedPeerName(c_.im_, id);
+  return stored.isEmpty() ? id : stored;
 }
 
 QString ChatNamesDelegate::senderDisplayName(bool isGroup, bool isSelf, const QString& senderId,
@@ -112,7 +128,8 @@ QString ChatNamesDelegate::senderDisplayName(bool isGroup, bool isSelf, const QS
     const QString name = orEmpty(friends->displayNameOf(id));
     if (!name.isEmpty()) return name;
   }
-  return id;
+  const QString stored = storedPeerName(c_.im_, id);
+  return stored.isEmpty() ? id : stored;
 }
 
 QString ChatNamesDelegate::peerName() const {
@@ -337,7 +354,7 @@ QString ChatNamesDelegate::mentionDisplayName(const QString& id) const {
     const QString username = orEmpty(friends->usernameOf(id));
     if (!username.isEmpty() && username != id) return username;
   }
-  return {};
+  return storedPeerName(c_.im_, id);
 }
 
 QStringList ChatNamesDelegate::mentionCandidates(const QString& id) const {

@@ -18,6 +18,7 @@
 #include "core/views/AvatarColor.h"
 #include "im/ImService.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace yorb::conversations {
 
@@ -69,6 +73,38 @@ protected:
   }
 };
 
+// The search field in the bar: the bar's fixed height leaves it less room than the fields' usual
+// padding asks for around one line, and the line's bottom was cut. Its vertical padding is what
+// that room leaves around a line of its font (and the widest border it takes, focused or not).
+class BarSearchField : public QLineEdit {
+public:
+  BarSearchField(int room, QWidget* parent) : QLineEdit(parent), room_(room) { fit(); }
+
+protected:
+  void changeEvent(QEvent* event) override {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) fit();
+  }
+
+private:
+  void fit() {
+    ensurePolished();
+    const theme::InputTheme& in = core::themeOf(this).input;
+    const int border = int(std::ceil(std::max(
+        {1.0, in.enabled.width, in.focused.width, in.error.width, in.focusedError.width})));
+    // QLineEdit keeps one pixel above and below the line.
+    const int line = fontMetrics().height() + 2;
+    const int pad = std::clamp((room_ - 2 * border - line) / 2, 0, int(in.contentPadding.top()));
+    if (pad == pad_) return;
+    pad_ = pad;
+    setStyleSheet(
+        QStringLiteral("QLineEdit { padding-top: %1px; padding-bottom: %1px; }").arg(pad));
+  }
+
+  int room_;
+  int pad_ = -1;
+};
+
 } // namespace
 
 LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImService* im,
@@ -84,14 +120,15 @@ LocalSearchPage::LocalSearchPage(LocalSearchController& controller, im::ImServic
   bar->setFixedHeight(core::themeOf(this).metrics.toolbarHeight);
   auto* barRow = new QHBoxLayout(bar);
   // Room above and below the field, so that its focus border does not touch the window edge.
-  barRow->setContentsMargins(4, 4, 8, 4);
+  constexpr int kBarInset = 4;
+  barRow->setContentsMargins(kBarInset, kBarInset, 8, kBarInset);
   barRow->setSpacing(4);
   auto* back = new core::IconButton(theme::AppIcon::arrowBack, i18n::tr(u"common_back"), bar);
   connect(back, &QAbstractButton::clicked, this, [] {
     if (core::Router* router = core::Router::root()) router->pop();
   });
   barRow->addWidget(back);
-  field_ = new QLineEdit(bar);
+  field_ = new BarSearchField(core::themeOf(this).metrics.toolbarHeight - 2 * kBarInset, bar);
   field_->setObjectName(QStringLiteral("localSearchField"));
   field_->setPlaceholderText(i18n::tr(u"local_search_hint"));
   field_->addAction(

@@ -5,6 +5,7 @@
 // rows, measured once per content and width. The sheet, the selection and the drop hint are
 // grabbed into the gallery.
 #include "ChatTestSupport.h"
+#include "FakeAnimationClock.h"
 #include "ScreenGallery.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -15,6 +16,7 @@
 #include "chat/composer/AttachmentSources.h"
 #include "chat/composer/ChatAttachment.h"
 #include "chat/composer/ChatComposerState.h"
+#include "chat/composer/ui/ChatAttachmentMenuPanel.h"
 #include "chat/composer/ui/ChatComposerArea.h"
 #include "chat/composer/ui/ComposerTextField.h"
 #include "chat/ui/AgentToolbarRow.h"
@@ -41,6 +43,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -686,6 +689,42 @@ private Q_SLOTS:
       QCoreApplication::processEvents();
       QVERIFY(!window.root.findChild<QWidget*>(QStringLiteral("chat_attachment_source_sheet")));
     }
+  }
+
+  // A user's click while the menu still slides open: pressed on an entry as shown, while a later
+  // frame of the slide (or its last) waits for its layout (a busy machine), held while the slide
+  // would go on, released on the same spot. The entry under the pointer takes the click.
+  void anEntryPressedWhileTheMenuSlidesTakesTheClick_data() {
+    QTest::addColumn<int>("unlaidMs");
+    QTest::newRow("a frame in the middle") << 90;
+    QTest::newRow("the last frame") << 400;
+  }
+  void anEntryPressedWhileTheMenuSlidesTakesTheClick() {
+    QFETCH(int, unlaidMs);
+    openWith(3);
+    PageWindow window(*f_->c);
+    shown(window);
+    int files = 0;
+    f_->c->composerState().hooks.pickAndSendFile = [&files] { ++files; };
+    FakeAnimationClock frames;
+    QVERIFY(clickAsUser(window.page->composerArea()->attachToggle()));
+    auto* cell =
+        window.page->findChild<QWidget*>(QStringLiteral("chat_attachment_menu_file_button"));
+    auto* clip = window.page->findChild<QWidget*>(QStringLiteral("chat_attachment_menu_clip"));
+    QVERIFY(cell && clip);
+    for (int i = 0; i < 12 && !pointerReaches(cell); ++i)
+      frames.step(16);
+    QVERIFY(pointerReaches(cell));
+    QVERIFY(clip->height() < window.page->composerArea()->menuPanel()->sizeHint().height());
+    QWindow* handle = window.root.windowHandle();
+    const QPoint at = cell->mapTo(&window.root, cell->rect().center());
+    frames.frameUnlaidOut(unlaidMs);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    frames.step(160);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(files, 1);
+    QVERIFY(!f_->c->attachmentMenuOpen());
   }
 
   // A single picture is decoded for the pixels its tile covers once laid out, and again when the

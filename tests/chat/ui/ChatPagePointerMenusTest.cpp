@@ -306,6 +306,60 @@ private Q_SLOTS:
                  .isEmpty());
   }
 
+  // A group opened while the service cannot answer (no members, no profiles): a sender who is the
+  // peer of a private chat keeps the name the stored session list holds; a stranger shows the id.
+  // A right click on the avatar mentions the sender by that name.
+  void offlineTheSendersTakeTheirStoredNames() {
+    signIn();
+    im::SessionModel group;
+    group.sessionId = QStringLiteral("s1");
+    group.type = QStringLiteral("group");
+    group.title = QStringLiteral("Crew");
+    im::SessionModel trinity;
+    trinity.sessionId = QStringLiteral("p42");
+    trinity.type = QStringLiteral("private");
+    trinity.peerId = QStringLiteral("42");
+    trinity.peerType = 1;
+    trinity.peerNickname = QStringLiteral("Trinity");
+    im::SessionModel tank = trinity;
+    tank.sessionId = QStringLiteral("p43");
+    tank.peerId = QStringLiteral("43");
+    tank.peerNickname = QString();
+    tank.peerUsername = QStringLiteral("tank");
+    // An agent's chat under the same id names no person.
+    im::SessionModel agentChat = trinity;
+    agentChat.sessionId = QStringLiteral("p77");
+    agentChat.peerId = QStringLiteral("77");
+    agentChat.peerType = 2;
+    agentChat.peerNickname = QStringLiteral("Helper");
+    for (const im::SessionModel& s : {group, trinity, tank, agentChat})
+      f_->h.im->sessionList().append(s);
+    chat::ChatController& c = f_->openAs(QStringLiteral("group"));
+    f_->add(text(QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("Good morning")));
+    f_->add(text(QStringLiteral("2"), QStringLiteral("43"), QStringLiteral("Morning")));
+    f_->add(text(QStringLiteral("3"), QStringLiteral("77"), QStringLiteral("Hello?")));
+    PageWindow window(*f_->c);
+    shown(window);
+    chat::ChatMessageListView* list = window.page->messageList();
+    QTRY_VERIFY(list->bodyAt(2));
+    QCOMPARE(list->senderNameAt(0), QStringLiteral("Trinity"));
+    QCOMPARE(list->senderNameAt(1), QStringLiteral("tank"));
+    QCOMPARE(list->senderNameAt(2), QStringLiteral("77"));
+
+    QList<core::LetterAvatar*> avatars;
+    for (auto* avatar : list->viewport()->findChildren<core::LetterAvatar*>())
+      if (avatar->isVisible()) avatars << avatar;
+    std::sort(avatars.begin(), avatars.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    QVERIFY(!avatars.isEmpty());
+    QVERIFY(pointerReaches(avatars.first()));
+    QVERIFY(rightClickAsUser(avatars.first()));
+    QCOMPARE(c.composerText().text(), QStringLiteral("@Trinity "));
+    QVERIFY(!grabScreen(&window.root, QStringLiteral("chat"),
+                        screenName(QStringLiteral("chat-group-offline-names"), {}), {700, 800},
+                        false)
+                 .isEmpty());
+  }
+
   void screens() {
     for (const ScreenLook& look : allScreenLooks()) {
       applyScreenLook(look);

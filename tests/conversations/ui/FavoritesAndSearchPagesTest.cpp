@@ -5,6 +5,7 @@
 #include "ScreenGallery.h"
 #include "SignedInDevService.h"
 #include "TestRegistry.h"
+#include "UserPointer.h"
 
 #include "conversations/LocalSearchController.h"
 #include "conversations/SessionFavoritesController.h"
@@ -20,6 +21,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -238,6 +240,56 @@ private Q_SLOTS:
     page->searchField()->setText(QStringLiteral("  "));
     QVERIFY(finish(controller.search()));
     QTRY_COMPARE_WITH_TIMEOUT(page->shownState(), 1, 2000);
+  }
+
+  // Typed into through the window, the bar's field shows its whole line: the ink of its text in a
+  // grab reaches as far down as the same text drawn with room around it.
+  void theSearchFieldShowsItsWholeLine() {
+    ListHarness h;
+    h.start();
+    LocalSearchController controller({}, [](QStringList) { return answerWith({}); });
+    auto* page = new LocalSearchPage(controller, h.chat.im.get(), nullptr, {});
+    host(page, {400, 720});
+    QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
+    QLineEdit* field = page->searchField();
+    QVERIFY(clickAsUser(field));
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gjpqy"));
+    field->setText(field->text() + QStringLiteral(" 发布"));
+    QCOMPARE(field->text(), QStringLiteral("gjpqy 发布"));
+    field->clearFocus(); // no caret line among the ink
+    QCoreApplication::processEvents();
+    const QImage shot = field->grab().toImage();
+    const QColor ink = field->palette().color(QPalette::Text);
+    // The first and last rows holding text-coloured pixels right of `fromX`.
+    const auto inkRows = [&ink](const QImage& image, int fromX) {
+      int top = -1;
+      int bottom = -1;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = fromX; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) +
+                  qAbs(c.blue() - ink.blue()) <
+              90) {
+            if (top < 0) top = y;
+            bottom = y;
+          }
+        }
+      return bottom - top + 1;
+    };
+    // The same line drawn with room around it.
+    QImage free(400, 80, QImage::Format_ARGB32);
+    free.fill(field->palette().color(QPalette::Base));
+    {
+      QPainter p(&free);
+      p.setFont(field->font());
+      p.setPen(ink);
+      p.drawText(QPoint(8, 20 + QFontMetrics(field->font()).ascent()), field->text());
+    }
+    const int whole = inkRows(free, 0);
+    QVERIFY(whole > 4);
+    // Right of the leading search icon.
+    QCOMPARE(inkRows(shot, 40), whole);
   }
 
   void gallery() {

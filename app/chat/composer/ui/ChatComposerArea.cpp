@@ -26,8 +26,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <optional>
 
 namespace yorb::chat {
 
@@ -50,6 +53,42 @@ void paintRing(QPainter& p, const QRectF& box, qreal angle, const QColor& color)
   p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
   p.setBrush(Qt::NoBrush);
   p.drawArc(box.adjusted(1, 1, -1, -1), int(-angle * 16), 270 * 16);
+}
+
+// The clip the attachment menu slides in: its height is a size hint that only the next layout
+// applies, so its geometry is always the frame on screen (a fixed height would resize it at once
+// and leave its place to a layout still to come).
+class MenuSlideClip : public QWidget {
+public:
+  using QWidget::QWidget;
+  void setSlideHeight(int height) {
+    held_.reset();
+    if (height == height_) return;
+    height_ = height;
+    updateGeometry();
+  }
+  int slideHeight() const { return height_; }
+  // Keeps the height on screen until unpin(), also against a frame already set and not laid out.
+  void pinAtShown() {
+    if (isHidden() || height() == height_) return;
+    const int target = height_;
+    setSlideHeight(height());
+    held_ = target;
+  }
+  void unpin() {
+    if (const std::optional<int> target = held_) setSlideHeight(*target);
+  }
+  bool pinned() const { return held_.has_value(); }
+  QSize sizeHint() const override { return {QWidget::sizeHint().width(), height_}; }
+  QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), height_}; }
+
+private:
+  int height_ = 0;
+  std::optional<int> held_;
+};
+
+MenuSlideClip* slideClip(QWidget* clip) {
+  return static_cast<MenuSlideClip*>(clip);
 }
 
 // The input area's container: the surface with a light shadow above it.
@@ -247,13 +286,15 @@ ChatComposerArea::ChatComposerArea(ChatController& controller, std::function<voi
   row->addWidget(send_, 0, Qt::AlignBottom);
   inputColumn_->addLayout(row);
 
-  menuClip_ = new QWidget(inputArea_);
+  menuClip_ = new MenuSlideClip(inputArea_);
+  menuClip_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   menuClip_->setObjectName(QStringLiteral("chat_attachment_menu_clip"));
   auto* clipLayout = new QHBoxLayout(menuClip_);
+  // The slide, not the panel, sets the clip's height.
+  clipLayout->setSizeConstraint(QLayout::SetNoConstraint);
   clipLayout->setContentsMargins(0, kMenuTopGap, 0, 0);
   menu_ = new ChatAttachmentMenuPanel(menuClip_);
   clipLayout->addWidget(menu_, 1, Qt::AlignTop | Qt::AlignHCenter);
-  menuClip_->setFixedHeight(0);
   menuClip_->hide();
   inputColumn_->addWidget(menuClip_);
   column->addWidget(inputArea_);
@@ -265,7 +306,7 @@ ChatComposerArea::ChatComposerArea(ChatController& controller, std::function<voi
   easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
   menuAnimation_->setEasingCurve(easeOut);
   connect(menuAnimation_, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& v) { menuClip_->setFixedHeight(v.toInt()); });
+          [this](const QVariant& v) { slideClip(menuClip_)->setSlideHeight(v.toInt()); });
   connect(menuAnimation_, &QVariantAnimation::finished, this, [this] {
     if (!c_.attachmentMenuOpen()) menuClip_->hide();
   });
@@ -309,7 +350,7 @@ ChatComposerArea::ChatComposerArea(ChatController& controller, std::function<voi
   // A menu already open shows at once.
   if (c_.attachmentMenuOpen()) {
     menuClip_->show();
-    menuClip_->setFixedHeight(menu_->sizeHint().height() + kMenuTopGap);
+    slideClip(menuClip_)->setSlideHeight(menu_->sizeHint().height() + kMenuTopGap);
   }
 }
 
@@ -446,7 +487,7 @@ void ChatComposerArea::animateMenu(bool open) {
   const int target = open ? menu_->sizeHint().height() + kMenuTopGap : 0;
   menuAnimation_->stop();
   if (open) menuClip_->show();
-  menuAnimation_->setStartValue(menuClip_->height());
+  menuAnimation_->setStartValue(slideClip(menuClip_)->slideHeight());
   menuAnimation_->setEndValue(target);
   menuAnimation_->start();
 }
@@ -455,7 +496,7 @@ void ChatComposerArea::finishMenuAnimation() {
   if (menuAnimation_->state() != QAbstractAnimation::Running) return;
   menuAnimation_->setCurrentTime(menuAnimation_->duration());
   menuAnimation_->stop();
-  menuClip_->setFixedHeight(menuAnimation_->endValue().toInt());
+  slideClip(menuClip_)->setSlideHeight(menuAnimation_->endValue().toInt());
   if (!c_.attachmentMenuOpen()) menuClip_->hide();
 }
 
@@ -479,6 +520,23 @@ bool ChatComposerArea::eventFilter(QObject* watched, QEvent* event) {
     placeExpandButton();
   if ((watched == toolbarHost_ || watched == stripSlot_) && event->type() == QEvent::ChildAdded)
     static_cast<QWidget*>(watched)->show();
+  // The menu's slide holds still while a button is held in this window, at the frame on screen
+  // (a busy machine may hold a later frame, even the last, whose layout has not run yet): what the
+  // slide moves (an entry, the toggle, the field) stays under the pointer from the press to the
+  // release, so a click that lands during the slide still clicks.
+  if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == window()) {
+    if (menuAnimation_->state() == QAbstractAnimation::Running) menuAnimation_->pause();
+    slideClip(menuClip_)->pinAtShown();
+  }
+  if ((event->type() == QEvent::MouseButtonRelease ||
+       (event->type() == QEvent::WindowDeactivate && watched == window())) &&
+      (menuAnimation_->state() == QAbstractAnimation::Paused || slideClip(menuClip_)->pinned()))
+    // Once the release has reached its widget, whose click may already have turned the slide.
+    QTimer::singleShot(0, this, [this] {
+      if (menuAnimation_->state() == QAbstractAnimation::Paused) menuAnimation_->resume();
+      slideClip(menuClip_)->unpin();
+    });
   // A press outside the input area takes the focus from the composer.
   if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
