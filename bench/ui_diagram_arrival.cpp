@@ -83,6 +83,7 @@ void BM_ArrivalLongestStall(benchmark::State& state) {
     ticker.stop();
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     state.counters["longest_stall_ms"] = double(longest) / 1e6;
+    state.counters["pictures"] = block->picture() ? block->picture()->renders() : 0;
   }
 }
 BENCHMARK(BM_ArrivalLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
