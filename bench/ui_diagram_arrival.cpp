@@ -1,11 +1,12 @@
 // A chat message arriving with the 4.2 KB flowchart "a0 & … & a315 --> b0 & … & b315" (99,856
 // edges) in a shown window: the longest time the user-interface thread goes without running its
-// event loop, from the message's view being built until its diagram is painted. A 1 ms timer
-// ticks throughout; the longest gap between ticks, or around the building and the paints, is the
-// stall (one 60 Hz frame is 16.7 ms; the target is under 50 ms). The baseline, in the same run, is
-// the same parse and layout done on the user-interface thread, as a block did before it prepared
+// event loop, from the message's view being built until the picture of its diagram is shown. A 1 ms
+// timer ticks throughout; the longest gap between ticks, or around the building and the paints, is
+// the stall (one 60 Hz frame is 16.7 ms; the target is under 50 ms). The baseline, in the same run,
+// is the same parse and layout done on the user-interface thread, as a block did before it prepared
 // such diagrams off that thread: that whole time was one stall.
 #include "core/ui/ThemeScope.h"
+#include "diagrams/paint/DiagramPictureRenderer.h"
 #include "diagrams/paint/DiagramScene.h"
 #include "diagrams/parse/MermaidParser.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
@@ -72,14 +73,17 @@ void BM_ArrivalLongestStall(benchmark::State& state) {
     }
     while (block->isPending())
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    // The rebuilt block's layout and first paints.
+    // The rebuilt block's layout and first paints, until the picture of the diagram is shown.
     for (int i = 0; i < 5; ++i)
       QApplication::processEvents();
+    while (block->picture() && block->picture()->isBehind() && clock.elapsed() < 60000)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     window.repaint();
     tick();
     ticker.stop();
     state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     state.counters["longest_stall_ms"] = double(longest) / 1e6;
+    state.counters["pictures"] = block->picture() ? block->picture()->renders() : 0;
   }
 }
 BENCHMARK(BM_ArrivalLongestStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -36,15 +36,18 @@ qint64 rowCount() {
   });
 }
 
-// Rows with their `updated_at`, written directly.
-void seed(const QList<QPair<QString, qint64>>& rows) {
-  onDatabase([rows](SqliteDatabase& db) {
+// Rows with their `updated_at`, written directly in one transaction: a commit per row waits for
+// the disk a thousand times, which on a busy machine outlasts the wait. True when written.
+bool seed(const QList<QPair<QString, qint64>>& rows) {
+  return onDatabase([rows](SqliteDatabase& db) {
+    yorb::store::SqliteTransaction tx(db);
     SqliteStatement st = db.prepare("INSERT INTO markdown_render_cache VALUES (?1, ?2, ?3, ?4)");
     for (const auto& [key, at] : rows) {
       st.bind(1, markdownRenderCacheKey(key)).bind(2, key).bind(3, "{}").bind(4, std::int64_t(at));
       st.run();
       st.reset();
     }
+    tx.commit();
     return true;
   });
 }
@@ -115,7 +118,7 @@ private Q_SLOTS:
     QList<QPair<QString, qint64>> old;
     for (int i = 0; i < 1024; ++i)
       old.append({QStringLiteral("old %1").arg(i), 1000 + (i * 7919) % 1024});
-    seed(old);
+    QVERIFY(seed(old));
     std::vector<MarkdownRenderCacheRow> fresh;
     for (int i = 0; i < 6; ++i)
       fresh.push_back(row(QStringLiteral("new %1").arg(i)));
@@ -134,7 +137,7 @@ private Q_SLOTS:
 
   // A read returns only the rows found and refreshes exactly those.
   void readRefreshesOnlyFoundRows() {
-    seed({{"a", 10}, {"b", 10}, {"c", 10}});
+    QVERIFY(seed({{"a", 10}, {"b", 10}, {"c", 10}}));
     const auto read = awaitTask(MarkdownRenderCache::readRows(
         {" " + markdownRenderCacheKey("a") + " ", markdownRenderCacheKey("a"),
          markdownRenderCacheKey("missing"), markdownRenderCacheKey("c"), ""}));

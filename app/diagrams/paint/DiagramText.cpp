@@ -86,6 +86,9 @@ struct DiagramTextLayoutData {
   Qt::LayoutDirection direction = Qt::LeftToRight;
   std::vector<double> lineWidths; // at the layout size
   double unit = 1.0;              // logical pixels per layout pixel
+  // A laid-out text is shared by every diagram that shows it, and a heavy diagram is painted off
+  // the user-interface thread: drawing fills the layout's own font caches, one thread at a time.
+  mutable QMutex drawing;
 };
 
 namespace {
@@ -359,6 +362,7 @@ void DiagramTextLayout::paint(QPainter* painter, QPointF topLeft, quint32 color,
   const double unit = d_->unit;
   const double box = (boxWidth < 0 ? d_->width : boxWidth) / unit;
   const bool rtl = d_->direction == Qt::RightToLeft;
+  QMutexLocker lock(&d_->drawing);
   painter->save();
   painter->setPen(QColor::fromRgba(color));
   painter->translate(topLeft);

@@ -9,6 +9,7 @@
 #include "core/ui/ThemeScope.h"
 #include "core/ui/ToastOverlay.h"
 #include "diagrams/paint/ChatMermaidParseCache.h"
+#include "diagrams/paint/DiagramPictureRenderer.h"
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/paint/MermaidColors.h"
 #include "diagrams/parse/MermaidParser.h"
@@ -231,6 +232,7 @@ void ChatMermaidBlockView::rebuild() {
   viewAction_ = copyAction_ = zoomOutAction_ = zoomInAction_ = nullptr;
   area_ = nullptr;
   canvas_ = nullptr;
+  picture_ = nullptr;
   gantt_ = nullptr;
   sourceLabel_ = nullptr;
   pendingArea_ = nullptr;
@@ -401,6 +403,22 @@ QWidget* ChatMermaidBlockView::buildDiagram() {
       },
       this);
   connect(canvas_, &ChatMermaidZoomCanvas::tapped, this, &ChatMermaidBlockView::tapped);
+  if (preparesOffThread(config_.source)) {
+    // A diagram that took long to lay out may take as long to paint: it is painted off the
+    // user-interface thread, and the picture shown.
+    picture_ = new DiagramPictureRenderer(scene_, canvas_);
+    ChatMermaidZoomCanvas* canvas = canvas_;
+    connect(picture_, &DiagramPictureRenderer::pictureReady, canvas_,
+            [canvas] { canvas->update(); });
+    const QPointer<DiagramPictureRenderer> picture(picture_);
+    canvas_->setViewPainter(
+        [picture, canvas, context](QPainter* painter, const ChatMermaidZoomView& view) {
+          if (!picture) return;
+          const DiagramPaintContext colors = context();
+          picture->paint(painter, {view, canvas->size(), canvas->devicePixelRatioF(),
+                                   colors.backgroundColor, colors.textColor});
+        });
+  }
   if (const QString description = scene_->accessibleDescription(); !description.isEmpty())
     canvas_->setAccessibleDescription(description);
   return canvas_;

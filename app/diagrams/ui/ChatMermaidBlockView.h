@@ -3,6 +3,7 @@
 #include "core/async/Task.h"
 #include "core/theme/AppIcons.h"
 #include "diagrams/paint/ChatMermaidZoomController.h"
+#include "diagrams/paint/DiagramPictureRenderer.h"
 #include "diagrams/paint/DiagramScene.h"
 #include "diagrams/parse/ChatMermaidParseResult.h"
 #include "richtext/ExportBoundary.h"
@@ -91,6 +92,9 @@ public:
   static bool preparesOffThread(const QString& source);
 
   const ChatMermaidBlockConfig& config() const { return config_; }
+  // The painter of the picture shown for a diagram prepared off the user-interface thread; null
+  // for the others, which paint on it.
+  DiagramPictureRenderer* picture() const { return picture_; }
   // True while the diagram is being parsed and laid out off the user-interface thread; the block
   // then shows its header and an empty area, and is built whole when diagramReady comes.
   bool isPending() const { return pending_; }
@@ -173,6 +177,7 @@ private:
   ChatMermaidActionButton* zoomInAction_ = nullptr;
   QWidget* area_ = nullptr;
   ChatMermaidZoomCanvas* canvas_ = nullptr;
+  QPointer<DiagramPictureRenderer> picture_;
   ChatMermaidGanttViewer* gantt_ = nullptr;
   QLabel* sourceLabel_ = nullptr;
   QWidget* pendingArea_ = nullptr;

@@ -32,6 +32,11 @@ void ChatMermaidZoomCanvas::rebuild(ChatMermaidZoomController* controller,
   update();
 }
 
+void ChatMermaidZoomCanvas::setViewPainter(ViewPainter painter) {
+  viewPainter_ = std::move(painter);
+  update();
+}
+
 QSize ChatMermaidZoomCanvas::sizeHint() const {
   const ChatMermaidZoomSettings& s = model_.settings();
   return {int(std::ceil(s.contentSize.width())), int(std::ceil(s.viewportHeight))};
@@ -72,6 +77,10 @@ void ChatMermaidZoomCanvas::paintEvent(QPaintEvent* event) {
   painter.setClipRect(rect());
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
+  if (viewPainter_) {
+    viewPainter_(&painter, model_.view());
+    return;
+  }
   const QTransform transform = model_.view().transform();
   const QRectF content(QPointF(0, 0), model_.settings().contentSize);
   const QRectF exposed = transform.inverted().mapRect(QRectF(event->rect())).intersected(content);

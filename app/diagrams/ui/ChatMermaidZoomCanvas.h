@@ -21,12 +21,16 @@ class ChatMermaidZoomCanvas : public QWidget {
 public:
   // Draws the content in content coordinates; `exposed` is the part the viewport shows.
   using ContentPainter = std::function<void(QPainter* painter, const QRectF& exposed)>;
+  // Draws the viewport itself, in viewport coordinates, for the view given (a picture of it).
+  using ViewPainter = std::function<void(QPainter* painter, const ChatMermaidZoomView& view)>;
 
   ChatMermaidZoomCanvas(ChatMermaidZoomController* controller, ChatMermaidZoomSettings settings,
                         ContentPainter content, QWidget* parent = nullptr);
 
   // A rebuild with other inputs: see ChatMermaidZoomCanvasModel::update.
   void rebuild(ChatMermaidZoomController* controller, const ChatMermaidZoomSettings& settings);
+  // Paints through `painter` instead of the content painter.
+  void setViewPainter(ViewPainter painter);
 
   const ChatMermaidZoomCanvasModel& model() const { return model_; }
   ChatMermaidZoomCanvasModel& model() { return model_; }
@@ -51,6 +55,7 @@ private:
 
   ChatMermaidZoomCanvasModel model_;
   ContentPainter content_;
+  ViewPainter viewPainter_;
   bool pressed_ = false;
   bool dragging_ = false;
   QPoint pressPos_;

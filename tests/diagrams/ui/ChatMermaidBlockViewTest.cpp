@@ -9,6 +9,7 @@
 #include "core/ui/OverlayHost.h"
 #include "core/ui/ToastOverlay.h"
 #include "diagrams/paint/ChatMermaidParseCache.h"
+#include "diagrams/paint/DiagramPictureRenderer.h"
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
@@ -305,6 +306,10 @@ private Q_SLOTS:
     QVERIFY(block->zoomCanvas() && block->viewAction()->isEnabled());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QApplication::processEvents();
+    // It is painted off the thread too: its picture comes after the first paint asked for it.
+    QVERIFY(block->picture());
+    block->zoomCanvas()->grab();
+    QTRY_VERIFY_WITH_TIMEOUT(!block->picture()->isBehind(), 10000);
     // The diagram is drawn: its canvas holds ink other than the block's surface.
     const QImage drawn = block->zoomCanvas()->grab().toImage();
     int ink = 0;
@@ -321,6 +326,7 @@ private Q_SLOTS:
   void exportIsTheWholeCanvasWhateverTheZoom() {
     ChatMermaidBlockView* block = show(kFlow, 260);
     ChatMermaidZoomCanvas* canvas = block->zoomCanvas();
+    QVERIFY(!block->picture()); // a light diagram is painted on the thread, as it always was
     const double fit = canvas->model().view().scale;
     QVERIFY(fit < 1.0);
     block->zoomController()->zoomIn()();
