@@ -346,8 +346,8 @@ private Q_SLOTS:
     QCOMPARE(list->senderNameAt(1), QStringLiteral("tank"));
     QCOMPARE(list->senderNameAt(2), QStringLiteral("77"));
 
-    QList<core::LetterAvatar*> avatars;
-    for (auto* avatar : list->viewport()->findChildren<core::LetterAvatar*>())
+    QList<chat::ChatSenderAvatar*> avatars;
+    for (auto* avatar : list->viewport()->findChildren<chat::ChatSenderAvatar*>())
       if (avatar->isVisible()) avatars << avatar;
     std::sort(avatars.begin(), avatars.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
     QVERIFY(!avatars.isEmpty());
