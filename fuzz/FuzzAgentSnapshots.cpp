@@ -79,8 +79,16 @@ void checkQueue(const Json& value) {
     YORB_FUZZ_CHECK(rank(sorted[i - 1]) <= rank(sorted[i]), "events sort by position");
   const QList<AgentQueueEvent> renumbered = renumberQueuePositions(events);
   YORB_FUZZ_CHECK(renumbered.size() == events.size(), "renumbering keeps every event");
-  for (qsizetype i = 0; i < renumbered.size(); ++i)
-    YORB_FUZZ_CHECK(renumbered[i].queuePosition == i + 1, "positions count from 1");
+  // Events with a place count from 1 in order; one without a place (running) gets none.
+  qint64 next = 1;
+  for (const AgentQueueEvent& e : renumbered) {
+    if (e.queuePosition < 1) continue;
+    YORB_FUZZ_CHECK(e.queuePosition == next++, "positions count from 1");
+  }
+  qsizetype placed = 0;
+  for (const AgentQueueEvent& e : events)
+    placed += e.queuePosition >= 1 ? 1 : 0;
+  YORB_FUZZ_CHECK(next - 1 == placed, "every event with a place keeps one");
 }
 
 } // namespace

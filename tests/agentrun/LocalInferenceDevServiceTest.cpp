@@ -110,7 +110,8 @@ private Q_SLOTS:
     QVERIFY(sendText("c-1", "hello"));
     QTRY_COMPARE_WITH_TIMEOUT(model.requests.size(), std::size_t(1), 10000);
     const Json context = model.requests.front().body["messages"];
-    QCOMPARE(context, Json::array({{{"role", "user"}, {"content", "hello"}}}));
+    QVERIFY2(context == Json::array({{{"role", "user"}, {"content", "hello"}}}),
+             context.dump().c_str());
     // The chunk timer runs on the fake clock: a flush every 50 ms while the answer streams.
     QElapsedTimer waited;
     waited.start();

@@ -10,6 +10,8 @@
 
 #include <QtTest/QtTest>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <limits>
 
@@ -299,7 +301,11 @@ private Q_SLOTS:
 
     QTRY_COMPARE_WITH_TIMEOUT(shownText(id), text, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(typeOf(id), qint64(1), 10000);
-    QCOMPARE(im_->openMessages().size(), 1);
+    // The reply is one message, whatever else the service's history hands back.
+    const auto& open = im_->openMessages().items();
+    QCOMPARE(std::count_if(open.cbegin(), open.cend(),
+                           [&](const auto& m) { return m.msgId == id || m.content == text; }),
+             1);
     const Json row = storedMessage(id);
     QCOMPARE(QString::fromStdString(row.value("content", "")), text);
     QCOMPARE(row.value("status", ""), std::string("success"));

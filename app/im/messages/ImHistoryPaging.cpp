@@ -20,6 +20,12 @@ QList<MessageModel> newMessages(ImService& im, std::vector<MessageModel>& rows,
     if (m.msgId.isEmpty() || s.messageIdIndex.contains(m.msgId) ||
         removals.removedSince(m.msgId, readSince))
       continue;
+    // The service's copy of a message this device sent and still shows under its local id (its
+    // acknowledgement was lost) takes that row's place instead of standing beside it.
+    if (m.clientMsgId && !m.clientMsgId->isEmpty() && s.clientIdIndex.contains(*m.clientMsgId)) {
+      im.upsertCurrentMessage(std::move(m));
+      continue;
+    }
     if (m.msgType != 4) im.forgetStreamingMessage(m.msgId);
     out << std::move(m);
   }

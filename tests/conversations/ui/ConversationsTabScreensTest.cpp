@@ -443,7 +443,8 @@ private Q_SLOTS:
     page.resize(700, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QVERIFY(page.showsEmptyState());
+    QVERIFY(finish(h.list->refreshAll()));
+    QTRY_VERIFY(page.showsEmptyState());
     QWidget* entry = nullptr;
     for (auto* w : page.findChildren<QWidget*>(QStringLiteral("agent-quick-access-button")))
       if (w->isVisible()) entry = w;
