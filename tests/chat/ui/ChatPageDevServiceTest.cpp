@@ -32,6 +32,8 @@ using namespace yorb::test;
 namespace {
 
 constexpr int kHistory = 400;
+constexpr int kLongHistory = 5000;
+constexpr int kLongFirstId = 20000;
 
 // alice's chat with the agent "a_writer" (bob's, shared with her): 400 messages.
 QByteArray seed() {
@@ -76,6 +78,23 @@ QByteArray seed() {
                                             {"msg_type", 1},
                                             {"content", "The notes are in the shared folder."},
                                             {"created_at", 1766150000000}}})}});
+    // A chat with Bob of 5 000 short notes, the first of them kLongFirstId.
+    Json notes = Json::array();
+    for (int i = 0; i < kLongHistory; ++i)
+      notes.push_back(Json{{"msg_id", std::to_string(kLongFirstId + i)},
+                           {"session_id", "s_long"},
+                           {"sender_id", i % 2 == 0 ? "1001" : "1002"},
+                           {"sender_type", 1},
+                           {"msg_type", 1},
+                           {"content", "Note " + std::to_string(i)},
+                           {"created_at", 1766000000000 + qint64(i) * 1000}});
+    account["sessions"].push_back(Json{{"session_id", "s_long"},
+                                       {"type", "private"},
+                                       {"peer_id", "1002"},
+                                       {"peer_type", 1},
+                                       {"peer_nickname", "Bob"},
+                                       {"updated_at", 1766000000000 + kLongHistory * 1000},
+                                       {"messages", std::move(notes)}});
     account["sessions"].push_back(Json{{"session_id", "s_quiet"},
                                        {"type", "private"},
                                        {"peer_id", "1002"},
@@ -209,6 +228,52 @@ private Q_SLOTS:
     QCOMPARE(view.value(rowOfId(oldest) - 1).msgId, QString::number(oldest.toInt() - 1));
     QCOMPARE(view.value(view.size() - 1).msgId, newest);
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
+    controller.onClose();
+  }
+
+  // Turning the wheel keeps asking for the next older page, also where a page that landed left
+  // the list at its top and a wheel moves nothing: the wheel alone scrolls a long chat back to its
+  // first message.
+  void theWheelAloneReachesTheFirstMessageOfALongChat() {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    QVERIFY(login && login->success);
+    im_->reconnectIfConfigured();
+    QTRY_VERIFY_WITH_TIMEOUT(im_->isAuthenticated(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(im_->findSession(QStringLiteral("s_long")).has_value(), 10000);
+    core::RouteInstance route;
+    const auto opened = openChatRoute(
+        route, QVariantMap{{"session_id", "s_long"}, {"title", "Bob"}, {"type", "private"}});
+    chat::ChatController& controller = *opened;
+    chat::ChatPage page(controller);
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chat::ChatMessageListView* list = page.messageList();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 20, 10000);
+    QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    const QString first = QString::number(kLongFirstId);
+    const auto& view = controller.messageView().messages;
+    const auto firstShown = [&] {
+      chat::MessageBubbleBody* body = list->bodyAt(0);
+      return !view.isEmpty() && view.first().msgId == first && body && body->isVisible() &&
+             list->verticalScrollBar()->value() == 0;
+    };
+    // One notch at a time, each after the list has handled the last.
+    int wheels = 0;
+    while (!firstShown() && wheels < 20000) {
+      QVERIFY(wheelAsUser(list->viewport(), 120));
+      ++wheels;
+      QCoreApplication::processEvents();
+      if (controller.bindableLoadingOlder().value())
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.bindableLoadingOlder().value(), 10000);
+    }
+    QVERIFY2(firstShown(), qPrintable(QStringLiteral("%1 messages from %2 after %3 notches")
+                                          .arg(view.size())
+                                          .arg(view.value(0).msgId)
+                                          .arg(wheels)));
+    QVERIFY(!controller.bindableHasMoreOlder().value());
     controller.onClose();
   }
 
