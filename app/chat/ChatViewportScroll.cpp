@@ -295,6 +295,9 @@ void ChatViewportDelegate::onScroll() {
     updatePinned(c_.userDragging_, remainingScrollExtent(*surface_));
   }
   if (pageLoadRunning_) return;
+  // The service learns of older history also without a change of the list (the first window's
+  // reconcile): the edge reads its flag as it stands now.
+  syncHasMoreOlder();
   QPointer<ChatController> self = &c_;
   if (surface_->pixels() <= kPagingEdge && c_.hasMoreOlder_.value()) {
     pageLoadRunning_ = true;

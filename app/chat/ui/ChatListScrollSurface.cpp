@@ -56,6 +56,7 @@ ChatListScrollSurface::ChatListScrollSurface(ChatController& controller, ChatMes
   viewport_ = list_->viewport();
   viewport_->installEventFilter(this);
   list_->installEventFilter(this);
+  bar->installEventFilter(this);
   c_->viewport().attachSurface(this);
   endSeen_ = maxScrollExtent();
   holdEndIfFollowing();
@@ -175,22 +176,31 @@ void ChatListScrollSurface::holdEndIfFollowing(bool stoodAtEnd) {
 }
 
 bool ChatListScrollSurface::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::MouseMove) return false;
   if (!c_ || c_->isClosed()) return false;
-  const bool wheel = watched == viewport_ && event->type() == QEvent::Wheel;
-  const bool key = watched == list_ && event->type() == QEvent::KeyPress &&
+  QScrollBar* bar = list_->verticalScrollBar();
+  const bool wheel = watched == viewport_ && type == QEvent::Wheel;
+  const bool key = watched == list_ && type == QEvent::KeyPress &&
                    isScrollKey(static_cast<QKeyEvent*>(event)->key());
-  if (wheel || key) {
+  const bool drag = watched == bar && type == QEvent::MouseMove && bar->isSliderDown();
+  if (!wheel && !key && !drag) return false;
+  if (!drag) {
     stopAnimation();
     c_->viewport().onWheelIntent();
-    // After the list has moved for the event.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (c_ && !c_->isClosed()) c_->viewport().onWheelScroll();
-        },
-        Qt::QueuedConnection);
   }
+  // After the list has moved for the event. A list already at its edge does not move, so it
+  // reports no scroll of its own: the edge's page is asked for here instead.
+  const int before = bar->value();
+  QMetaObject::invokeMethod(
+      this,
+      [this, before, drag] {
+        if (!c_ || c_->isClosed()) return;
+        if (!drag) c_->viewport().onWheelScroll();
+        if (!c_->isClosed() && list_->verticalScrollBar()->value() == before)
+          c_->viewport().onScroll();
+      },
+      Qt::QueuedConnection);
   return false;
 }
 

@@ -24,6 +24,8 @@
 #include "store/LocalDb.h"
 
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -32,6 +34,8 @@ using namespace yorb::test;
 namespace {
 
 constexpr int kHistory = 400;
+constexpr int kLongHistory = 600;
+constexpr int kLongFirstId = 20000;
 
 // alice's chat with the agent "a_writer" (bob's, shared with her): 400 messages.
 QByteArray seed() {
@@ -76,6 +80,23 @@ QByteArray seed() {
                                             {"msg_type", 1},
                                             {"content", "The notes are in the shared folder."},
                                             {"created_at", 1766150000000}}})}});
+    // A chat with Bob of 600 short notes, the first of them kLongFirstId.
+    Json notes = Json::array();
+    for (int i = 0; i < kLongHistory; ++i)
+      notes.push_back(Json{{"msg_id", std::to_string(kLongFirstId + i)},
+                           {"session_id", "s_long"},
+                           {"sender_id", i % 2 == 0 ? "1001" : "1002"},
+                           {"sender_type", 1},
+                           {"msg_type", 1},
+                           {"content", "Note " + std::to_string(i)},
+                           {"created_at", 1766000000000 + qint64(i) * 1000}});
+    account["sessions"].push_back(Json{{"session_id", "s_long"},
+                                       {"type", "private"},
+                                       {"peer_id", "1002"},
+                                       {"peer_type", 1},
+                                       {"peer_nickname", "Bob"},
+                                       {"updated_at", 1766000000000 + kLongHistory * 1000},
+                                       {"messages", std::move(notes)}});
     account["sessions"].push_back(Json{{"session_id", "s_quiet"},
                                        {"type", "private"},
                                        {"peer_id", "1002"},
@@ -111,6 +132,21 @@ private:
     controller->onInit();
     controller->onReady();
     return controller;
+  }
+
+  // Alice signed in and connected, with the route of her long chat with Bob opened.
+  bool openLongChat(core::RouteInstance& route, std::unique_ptr<chat::ChatController>& opened) {
+    const auto login =
+        awaitTask(auth_->login(DevService::alice().username, DevService::alice().password));
+    if (!login || !login->success) return false;
+    im_->reconnectIfConfigured();
+    if (!QTest::qWaitFor([&] { return im_->isAuthenticated(); }, 10000) ||
+        !QTest::qWaitFor([&] { return im_->findSession(QStringLiteral("s_long")).has_value(); },
+                         10000))
+      return false;
+    opened = openChatRoute(
+        route, QVariantMap{{"session_id", "s_long"}, {"title", "Bob"}, {"type", "private"}});
+    return true;
   }
 
 private Q_SLOTS:
@@ -209,6 +245,53 @@ private Q_SLOTS:
     QCOMPARE(view.value(rowOfId(oldest) - 1).msgId, QString::number(oldest.toInt() - 1));
     QCOMPARE(view.value(view.size() - 1).msgId, newest);
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
+    controller.onClose();
+  }
+
+  // An older page asked for with the list at its very top lands with the list still there, so a
+  // wheel moves nothing from then on: each turn still asks for the next page.
+  void aWheelAtTheVeryTopStillLoadsOlderPages() {
+    core::RouteInstance route;
+    std::unique_ptr<chat::ChatController> opened;
+    QVERIFY(openLongChat(route, opened));
+    chat::ChatController& controller = *opened;
+    chat::ChatPage page(controller);
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chat::ChatMessageListView* list = page.messageList();
+    QScrollBar* bar = list->verticalScrollBar();
+    // The service's first page (100) is in, so no row lands above the reader unasked.
+    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 100, 10000);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const auto& view = controller.messageView().messages;
+    const auto idle = [&] { return !controller.bindableLoadingOlder().value(); };
+
+    // The scroll bar's thumb dragged to the top, again while a page that landed moved it off.
+    const auto reachTop = [&] {
+      for (int drag = 0; drag < 20 && !(idle() && bar->value() == 0); ++drag) {
+        QStyleOptionSlider thumb;
+        thumb.initFrom(bar);
+        thumb.orientation = Qt::Vertical;
+        thumb.minimum = bar->minimum();
+        thumb.maximum = bar->maximum();
+        thumb.sliderPosition = thumb.sliderValue = bar->value();
+        thumb.singleStep = bar->singleStep();
+        thumb.pageStep = bar->pageStep();
+        const QRect knob = bar->style()->subControlRect(QStyle::CC_ScrollBar, &thumb,
+                                                        QStyle::SC_ScrollBarSlider, bar);
+        if (knob.isEmpty() || !dragAsUser(bar, knob.center(), QPoint(knob.center().x(), 0)) ||
+            !QTest::qWaitFor(idle, 10000))
+          return false;
+      }
+      return bar->value() == 0;
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+      QVERIFY(reachTop());
+      const QString top = view.value(0).msgId;
+      QVERIFY(wheelAsUser(list->viewport(), 120));
+      QTRY_VERIFY_WITH_TIMEOUT(idle() && view.value(0).msgId != top, 10000);
+    }
     controller.onClose();
   }
 
