@@ -6,7 +6,8 @@
 // kept across the runs (a second start, signed out: its first screen is the sign-in page); the
 // bare window is this executable run with --bare-window, a QApplication showing an empty
 // QMainWindow of the application's default size. One start of each is made first and not counted
-// (it fills the disk cache and the profile).
+// (it fills the disk cache and the profile). --app=PATH starts another build of the application
+// instead (a build of another branch, to set two against the same bare window at the same time).
 //
 //   BM_FirstWindow: the application and the bare window started alternately, so a busy machine
 //   weighs on both sides alike; the time is the application's.
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -49,6 +51,7 @@ struct Start {
 std::vector<Start> ours;
 std::vector<Start> bare;
 QTemporaryDir* home = nullptr;
+QString appExecutable = QStringLiteral(YORB_APP_EXECUTABLE);
 
 QProcessEnvironment childEnvironment() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,7 +100,7 @@ std::optional<Start> launch(const QString& program, const QStringList& arguments
 }
 
 std::optional<Start> launchOurs() {
-  return launch(QStringLiteral(YORB_APP_EXECUTABLE), {});
+  return launch(appExecutable, {});
 }
 
 std::optional<Start> launchBare() {
@@ -165,6 +168,15 @@ BENCHMARK(BM_FirstWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Itera
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (qstrcmp(argv[i], "--bare-window") == 0) return runBareWindow(argc, argv);
+  // Taken out before the benchmark library reads the rest.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--app=", 6) == 0)
+      appExecutable = QString::fromLocal8Bit(argv[i] + 6);
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   home = &dir;
