@@ -176,6 +176,8 @@ private Q_SLOTS:
                      {{"session_id", "s_writer"}, {"event_id", a}, {"content", "a, edited"}}));
     const auto edited = alice.waitFor("queue_edit_result");
     QVERIFY(edited && (*edited)["payload"]["ok"] == json(true));
+    // The edit ends the editing hold, so the turn can start once it is its turn.
+    QCOMPARE(snapshot(alice)["queued"][0]["held"], json(false));
     alice.send(frame("queue_reorder",
                      {{"session_id", "s_writer"}, {"ordered_event_ids", {c, "nope", a}}}));
     const auto reordered = alice.waitFor("queue_reorder_result");

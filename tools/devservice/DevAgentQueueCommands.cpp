@@ -147,10 +147,17 @@ void registerAgentQueueCommands(DevContext& context) {
       return;
     }
     event->content = content;
+    // The edit ends the hold the client took for editing; a hold of the user's own stays.
+    const bool releasedEditing = event->held && event->heldReason == u"editing";
+    if (releasedEditing) {
+      event->held = false;
+      event->heldReason.clear();
+    }
     const DevQueueEvent changed = *event;
     result["ok"] = true;
     context.hub.send(client, resultFrame("queue_edit_result", result));
     pushState(context, changed, "queued");
+    if (releasedEditing && !queue.isBusy(sessionId) && queue.startNext) queue.startNext(sessionId);
   });
 
   hub.addCommand(QStringLiteral("event_cancel"),
