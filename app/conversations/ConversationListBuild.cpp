@@ -148,6 +148,15 @@ ConversationItemPtr ConversationListController::refreshedCounters(const Conversa
   if (const auto override = im_.unreadOverrideOf(item->latest.sessionId)) {
     unread = *override;
     badge = item->allMuted ? 0 : *override;
+    // The override decides its own session only: the peer's other sessions kept here still
+    // count, or reading the newest thread would hide the unread ones of the others.
+    const QString latestId = text::trimmed(item->latest.sessionId);
+    for (const SessionModel& s : local.sessions.value(item->key)) {
+      if (text::trimmed(s.sessionId) == latestId) continue;
+      const qint64 n = effectiveUnread(s);
+      unread = im::addUnreadCounts(unread, n);
+      if (!s.isMuted) badge = im::addUnreadCounts(badge, n);
+    }
   } else {
     QList<SessionModel> found = local.sessions.value(item->key);
     if (found.isEmpty() && !text::isBlank(item->latest.sessionId)) {

@@ -101,6 +101,20 @@ private Q_SLOTS:
     QCOMPARE(h_->item(QStringLiteral("session:g8")), h_->list->paging().pagedItems.at(3));
   }
 
+  // Reading the newest of a peer's threads sets its override; the peer's other threads kept
+  // here still count on the tile, the muted one as muted unread.
+  void overrideOfNewestThreadKeepsTheOthers() {
+    h_->chat.im->state().sessions.unreadOverrides.insert(QStringLiteral("p1"), {0});
+    h_->setSessions({SessionOf("p1").peer("u9").at(T),
+                     SessionOf("p2").peer("u9").at(T - 10).unread(2),
+                     SessionOf("p3").peer("u9").at(T - 20).muted().unread(4)});
+    startPaged({paged("private:1:u9", "p1", 7, 3, false, 3)});
+    const auto tile = h_->item(QStringLiteral("private:1:u9"));
+    QCOMPARE(tile->unreadCount, 6);
+    QCOMPARE(tile->badgeUnreadCount, 2);
+    QVERIFY(tile->hasMutedUnread);
+  }
+
   // All paged visitor conversations become one tile.
   void visitorItemsMerge() {
     startPaged({paged("vk1", "v1", 1, 1, false, 3, true, T + 100),

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTextOption>
 
 #include <cmath>
@@ -173,7 +174,17 @@ void ConversationTile::refresh() {
 
   busy_ = draft_ = voice_ = false;
   im::ImService& im = texts_.im();
-  for (const im::SessionModel& s : item.sessions) {
+  // A tile of the service's pages holds its newest thread only; the peer's other threads kept
+  // here mark it as well.
+  QList<im::SessionModel> sessions = item.sessions;
+  if (item.threadCount && *item.threadCount > sessions.size()) {
+    QSet<QString> held;
+    for (const im::SessionModel& s : std::as_const(sessions))
+      held.insert(s.sessionId);
+    for (const im::SessionModel& s : im.sessionList().items())
+      if (!held.contains(s.sessionId) && conversationGroupKey(s) == item.key) sessions << s;
+  }
+  for (const im::SessionModel& s : std::as_const(sessions)) {
     busy_ = busy_ || (actions_.isSessionBusy ? actions_.isSessionBusy(s.sessionId)
                                              : im.isSessionBusy(s.sessionId));
     draft_ = draft_ || (actions_.hasDraft && actions_.hasDraft(s.sessionId));

@@ -6,6 +6,7 @@
 #include "conversations/ui/ConversationSheets.h"
 #include "conversations/ui/SessionListRow.h"
 #include "core/i18n/Translations.h"
+#include "core/text/TextTrim.h"
 #include "core/theme/Theme.h"
 #include "core/ui/CircularProgressIndicator.h"
 #include "core/ui/DialogParts.h"
@@ -169,7 +170,9 @@ void FavoritesPage::rebuild() {
     const FavoriteSessionEntry& e = visible[i];
     if (i > 0) rows_->addWidget(new RowDivider);
     SessionListRow::Content c;
-    c.name = e.title.isEmpty() ? e.sessionId : e.title;
+    // A private chat comes without a title but with its peer's name; the id is the last resort.
+    const QString nickname = text::trimmed(e.peerNickname.value_or(QString()));
+    c.name = !e.title.isEmpty() ? e.title : !nickname.isEmpty() ? nickname : e.sessionId;
     c.avatar.isGroup = e.isGroup();
     c.avatar.name = c.name;
     c.avatar.color = core::avatarColorFor(e.sessionId);

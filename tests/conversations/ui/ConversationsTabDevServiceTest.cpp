@@ -295,6 +295,87 @@ private Q_SLOTS:
     QCOMPARE(keysOf(tab->list()->items()), moved);
   }
 
+  // alice's chat with bob in three threads with unread messages, the newest first, one muted;
+  // signed in, the tab lists the service's pages.
+  void startWithBobThreads() {
+    chat_.stop();
+    Json doc = Json::parse(seed().toStdString());
+    for (Json& account : doc["accounts"]) {
+      if (account["id"] != "1001") continue;
+      Json bob = account["sessions"][0];
+      bob["unread_count"] = 1;
+      bob["updated_at"] = kNow - 60'000;
+      Json trip = bob;
+      trip["session_id"] = "s_alice_bob_trip";
+      trip["title"] = "Trip";
+      trip["unread_count"] = 2;
+      trip["updated_at"] = kNow - 120'000;
+      Json budget = trip;
+      budget["session_id"] = "s_alice_bob_budget";
+      budget["title"] = "Budget";
+      budget["unread_count"] = 4;
+      budget["is_muted"] = true;
+      account["sessions"] = Json::array({bob, trip, budget});
+    }
+    startOn(QByteArray::fromStdString(doc.dump()));
+    // Only these three threads: the store forgets the conversations of the cases before.
+    QVERIFY(awaitTask(LocalDb::switchUser(DevService::alice().id)));
+    QVERIFY(awaitTask(LocalDb::recreateSchema()));
+    QVERIFY(chat_.signInAndConnect());
+  }
+
+  // Reading the newest thread (what opening its chat does) leaves the others' count on the
+  // tile, as on the rail.
+  void readingOneThreadKeepsTheOthersOnTheTile() {
+    startWithBobThreads();
+    startup::HomeShellPage shell(*chat_.registry);
+    shell.resize(1280, 800);
+    shell.show();
+    auto* tab = shell.findChild<ConversationsTabPage*>();
+    QVERIFY(tab);
+    auto* list = chat_.registry->find<ConversationListController>();
+    QTRY_VERIFY_WITH_TIMEOUT(list->paging().serverPaging && !list->paging().pageLoading, 10000);
+    const auto tile = [tab] { return tab->list()->builtTile(QStringLiteral("private:1:1002")); };
+    QTRY_VERIFY(tile());
+    QTRY_COMPARE(tile()->badgeText(), QStringLiteral("3"));
+    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("3"));
+
+    im_->clearSessionUnread(QStringLiteral("s_alice_bob"));
+    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("2"));
+    QTRY_COMPARE(tile()->badgeText(), QStringLiteral("2"));
+    QVERIFY(tile()->item()->hasMutedUnread);
+  }
+
+  // bob composing in an older thread marks the tile "at work", though the service's page holds
+  // the newest thread only; the mark goes when he stops.
+  void composingInAnOlderThreadMarksTheTile() {
+    startWithBobThreads();
+    startup::HomeShellPage shell(*chat_.registry);
+    shell.resize(1280, 800);
+    shell.show();
+    auto* tab = shell.findChild<ConversationsTabPage*>();
+    QVERIFY(tab);
+    auto* list = chat_.registry->find<ConversationListController>();
+    QTRY_VERIFY_WITH_TIMEOUT(list->paging().serverPaging && !list->paging().pageLoading, 10000);
+    const auto tile = [tab] { return tab->list()->builtTile(QStringLiteral("private:1:1002")); };
+    QTRY_VERIFY(tile());
+    QTRY_COMPARE(tile()->item()->sessions.size(), qsizetype(1));
+    QVERIFY(!tile()->showsBusy());
+    im::SessionActivity activity;
+    activity.sessionId = QStringLiteral("s_alice_bob_trip");
+    activity.kind = QStringLiteral("composing");
+    activity.active = true;
+    activity.actorType = QStringLiteral("human");
+    activity.actorId = QStringLiteral("1002");
+    activity.updatedAt = clock_->nowMs();
+    activity.expiresAt = clock_->nowMs() + 30000;
+    im_->applySessionActivity(activity);
+    QTRY_VERIFY(tile()->showsBusy());
+    activity.active = false;
+    im_->applySessionActivity(activity);
+    QTRY_VERIFY(!tile()->showsBusy());
+  }
+
   // The tile actions reach the stand-in: one session pin per session of a group, the mute, the
   // favorite toggle; the delete resets the session's history on the socket.
   void tileActionsReachTheService() {

@@ -134,7 +134,8 @@ private Q_SLOTS:
   }
 
   // A favourite the chat service lists takes its tile's avatar colour: a private chat's from
-  // its peer (an agent's marked as one), not from the session id.
+  // its peer (an agent's marked as one), not from the session id; one without a title is named
+  // by its peer, not by its id.
   void favoriteRowsTakeTheirTilesAvatarColour() {
     ListHarness h;
     SessionModel person = SessionOf("s_person").type("private").peer("u7");
@@ -145,7 +146,8 @@ private Q_SLOTS:
     SessionFavoritesController controller(nullptr, &registry);
     auto* page = new FavoritesPage(controller, h.chat.im.get(), [](QString, QString, QString) {});
     host(page, {400, 720});
-    controller.entries = QList<FavoriteSessionEntry>{{"s_person", 1, "Person", "", std::nullopt},
+    // The service gives a private chat no title but its peer's name: the row reads as the tile.
+    controller.entries = QList<FavoriteSessionEntry>{{"s_person", 1, "", "", "Person"},
                                                      {"s_agent", 1, "Agent", "", std::nullopt},
                                                      {"g2", 2, "Group", "", std::nullopt},
                                                      {"s_gone", 1, "Gone", "", std::nullopt}};
@@ -157,6 +159,9 @@ private Q_SLOTS:
       return row ? row->content().avatar.color : QColor();
     };
     QCOMPARE(colourOf("s_person"), core::avatarColorFor(QStringLiteral("u7")));
+    QCOMPARE(rowNames(page->listContent()), (QStringList{"Person", "Agent", "Group", "Gone"}));
+    auto* personRow = page->listContent()->findChild<SessionListRow*>("favoriteRow_s_person");
+    QCOMPARE(personRow->content().avatar.name, QStringLiteral("Person"));
     QCOMPARE(colourOf("s_agent"), core::avatarColorFor(QStringLiteral("agent:a9")));
     QCOMPARE(colourOf("g2"), core::avatarColorFor(QStringLiteral("g2")));
     QCOMPARE(colourOf("s_gone"), core::avatarColorFor(QStringLiteral("s_gone")));
