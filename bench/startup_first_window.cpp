@@ -16,9 +16,12 @@
 //   first window ours/bare Qt: A / B ms, ratio R
 //   first window cpu ours/bare Qt: A / B ms
 //   first window cpu ratio: R
+//   first window cpu until main ours/bare Qt: A / B ms
 //   resident memory ours/bare Qt at the first frame: A / B MB, ratio R
 // The processor time (user and system, as the process itself reports it at its first frame) is
-// the start's own cost; the wall time adds what a busy machine makes it wait.
+// the start's own cost; the wall time adds what a busy machine makes it wait. The part spent until
+// main (loading the program and its libraries, binding them, the static constructors) is printed
+// apart, as each process noted it on entering main; the rest is what the start itself does.
 
 #include "core/startup/FirstFrameProbe.h"
 
@@ -46,6 +49,8 @@ struct Start {
   double ms = 0;
   double residentMb = 0;
   double cpuMs = 0;
+  // Negative when the program does not report it.
+  double mainCpuMs = -1;
 };
 
 std::vector<Start> ours;
@@ -85,10 +90,11 @@ std::optional<Start> launch(const QString& program, const QStringList& arguments
     if (at < 0 || out.indexOf('\n', at) < 0) continue;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     const QByteArray line = out.mid(at, out.indexOf('\n', at) - at);
-    Start read{ms, -1, -1};
+    Start read{ms, -1, -1, -1};
     for (const QByteArray& field : line.split(' ')) {
       if (field.startsWith("rss_kb=")) read.residentMb = field.mid(7).toDouble() / 1024;
       if (field.startsWith("cpu_ms=")) read.cpuMs = field.mid(7).toDouble();
+      if (field.startsWith("main_cpu_ms=")) read.mainCpuMs = field.mid(12).toDouble();
     }
     if (read.residentMb >= 0 && read.cpuMs >= 0) start = read;
   }
@@ -153,6 +159,7 @@ private:
 };
 
 int runBareWindow(int argc, char** argv) {
+  core::noteMainEntered();
   QApplication app(argc, argv);
   QMainWindow window;
   window.setCentralWidget(new BareCentral);
@@ -200,6 +207,10 @@ int main(int argc, char** argv) {
     const double bareCpu = median(bare, &Start::cpuMs);
     std::printf("first window cpu ours/bare Qt: %.1f / %.1f ms\n", oursCpu, bareCpu);
     if (bareCpu > 0) std::printf("first window cpu ratio: %.2f\n", oursCpu / bareCpu);
+    const double oursMain = median(ours, &Start::mainCpuMs);
+    const double bareMain = median(bare, &Start::mainCpuMs);
+    if (oursMain >= 0 && bareMain >= 0)
+      std::printf("first window cpu until main ours/bare Qt: %.1f / %.1f ms\n", oursMain, bareMain);
     std::printf("resident memory ours/bare Qt at the first frame: %.1f / %.1f MB, ratio %.2f\n",
                 oursMb, bareMb, oursMb / bareMb);
   }

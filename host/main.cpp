@@ -4,11 +4,13 @@
 
 #include "core/HostInterface.h"
 #include "core/channel/MethodChannel.h"
+#include "core/startup/FirstFrameProbe.h"
 #include "core/startup/FontConfigWarmup.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
+  yorb::core::noteMainEntered();
   yorb::HostContext context;
   // The library gets the arguments as given, without the program path. Taken before the
   // application object exists: it removes the options Qt knows (and their values) from argv.

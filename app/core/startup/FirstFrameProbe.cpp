@@ -19,22 +19,36 @@ QByteArray statusField(const QByteArray& status, const QByteArray& name) {
 
 // The processor time the process has spent so far, user and system: on a busy machine it tells
 // the start's own cost apart from the time spent waiting for a processor.
-QByteArray processorMilliseconds() {
+long long processorMicroseconds() {
   rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return QByteArrayLiteral("0");
-  const long long micros = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL +
-                           usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
-  return QByteArray::number(micros / 1000);
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1'000'000LL + usage.ru_utime.tv_usec +
+         usage.ru_stime.tv_usec;
+}
+
+long long& mainEnteredMicroseconds() {
+  static long long micros = -1;
+  return micros;
 }
 
 } // namespace
 
+void noteMainEntered() {
+  if (qEnvironmentVariableIsSet(kFirstFrameProbeVariable))
+    mainEnteredMicroseconds() = processorMicroseconds();
+}
+
 QByteArray firstFrameProbeLine() {
   QFile file(QStringLiteral("/proc/self/status"));
   const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  return QByteArrayLiteral("first_frame rss_kb=") + statusField(status, "VmRSS:") +
-         QByteArrayLiteral(" hwm_kb=") + statusField(status, "VmHWM:") +
-         QByteArrayLiteral(" cpu_ms=") + processorMilliseconds() + '\n';
+  QByteArray line = QByteArrayLiteral("first_frame rss_kb=") + statusField(status, "VmRSS:") +
+                    QByteArrayLiteral(" hwm_kb=") + statusField(status, "VmHWM:") +
+                    QByteArrayLiteral(" cpu_ms=") +
+                    QByteArray::number(processorMicroseconds() / 1000);
+  if (mainEnteredMicroseconds() >= 0)
+    line +=
+        QByteArrayLiteral(" main_cpu_ms=") + QByteArray::number(mainEnteredMicroseconds() / 1000);
+  return line + '\n';
 }
 
 bool reportFirstFrameIfProbed() {
