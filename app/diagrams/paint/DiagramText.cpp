@@ -89,6 +89,7 @@ struct DiagramTextLayoutData {
   std::vector<double> lineWidths; // at the layout size
   double unit = 1.0;              // logical pixels per layout pixel
   double layoutNatural = 0;       // the natural width at the layout size
+  bool wrapped = false;           // laid out at its wrap width, narrower than the natural one
   // A laid-out text is shared by every diagram that shows it, and a heavy diagram is painted off
   // the user-interface thread: drawing fills the layout's own font caches, one thread at a time.
   mutable QMutex drawing;
@@ -286,12 +287,13 @@ build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTe
   const auto layOutShown = [&](const QString& t, double* natural, std::optional<double> known) {
     if (known && std::isfinite(maxWidth) && *known > maxWidth) {
       *natural = *known;
+      data->wrapped = true;
       return layOut(t, font, maxWidth, own);
     }
     Laid unbounded = layOut(t, font, std::numeric_limits<double>::infinity(), own);
     *natural = unbounded.natural;
-    if (std::isfinite(maxWidth) && unbounded.natural > maxWidth)
-      return layOut(t, font, maxWidth, own);
+    data->wrapped = std::isfinite(maxWidth) && unbounded.natural > maxWidth;
+    if (data->wrapped) return layOut(t, font, maxWidth, own);
     return unbounded;
   };
   double natural = 0;
@@ -402,6 +404,10 @@ int DiagramTextLayout::lineCount() const {
 bool DiagramTextLayout::truncated() const {
   return d_->truncated;
 }
+bool DiagramTextLayout::laysOutAlikeAt(double maxWidth) const {
+  // The test a layout at `maxWidth` makes before it wraps, at the same layout size.
+  return !d_->truncated && !d_->wrapped && d_->layoutNatural <= maxWidth / d_->unit;
+}
 
 QString DiagramTextLayout::shownText() const {
   QString s = d_->shown;
@@ -458,7 +464,6 @@ DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyl
   const QString styleKey = styleKeyOf(style);
   const QString key = layoutCacheKey(styleKey, options, text);
   const bool bounded = std::isfinite(options.maxWidth);
-  const double maxWidth = options.maxWidth / unitOf(style);
   // The same text unbounded: what it lays out as at any wrap width it fits in.
   QString unboundedKey;
   TextCaches& c = caches();
@@ -472,7 +477,7 @@ DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyl
       unboundedKey = layoutCacheKey(styleKey, unbounded, text);
       // Lines that fit the wrap width are laid out as without one: the same data answers.
       if (auto* hit = c.layouts.object(unboundedKey);
-          hit && !(*hit)->truncated && (*hit)->layoutNatural <= maxWidth) {
+          hit && DiagramTextLayout(*hit).laysOutAlikeAt(options.maxWidth)) {
         auto shared = *hit;
         c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(shared));
         return DiagramTextLayout(std::move(shared));
@@ -496,7 +501,7 @@ DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyl
   if (!data->truncated) {
     if (c.naturals.size() >= kNaturalCacheSize) c.naturals.clear();
     c.naturals.insert(naturalKey, data->layoutNatural);
-    if (bounded && data->layoutNatural <= maxWidth && !c.layouts.contains(unboundedKey))
+    if (bounded && !data->wrapped && !c.layouts.contains(unboundedKey))
       c.layouts.insert(unboundedKey, new std::shared_ptr<const DiagramTextLayoutData>(data));
   }
   return DiagramTextLayout(std::move(data));

@@ -177,12 +177,20 @@ private Q_SLOTS:
         all.push_back({natural, 0, DiagramTextAlign::center});
         all.push_back({natural - 0.25, 0, DiagramTextAlign::center});
         QList<Measured> first;
+        QList<DiagramTextLayout> cold;
         for (const Shape& shape : all) {
           DiagramText::clearCache();
           DiagramTextOptions o = limited(shape.width, shape.lines, u"…"_s);
           o.align = shape.align;
-          first.push_back(measured(DiagramText::layout(text, style, o)));
+          cold.push_back(DiagramText::layout(text, style, o));
+          first.push_back(measured(cold.back()));
         }
+        // A layout that says another wrap width lays out alike does.
+        for (qsizetype i = 0; i < all.size(); ++i)
+          for (qsizetype j = 0; j < all.size(); ++j)
+            if (all[i].lines == all[j].lines && all[i].align == all[j].align &&
+                cold[i].laysOutAlikeAt(all[j].width))
+              QVERIFY2(first[i] == first[j], qPrintable(text));
         // Every order of one pass through the shapes, forwards and backwards, on a warm cache.
         for (const bool backwards : {false, true}) {
           DiagramText::clearCache();
