@@ -85,9 +85,12 @@ QSizeF measureFlowNode(const ChatMermaidFlowLayoutConfig& config, const ChatMerm
   w = std::max(w, kMinNodeWidth);
   h = std::max(h, kMinNodeHeight);
   if (relaid(node.shape)) {
-    const DiagramTextLayout again =
-        nodeLabel(node.label, nodeLabelStyle, w - 2 * pad.width(), direction);
-    h = std::max(h, again.height() + 2 * pad.height());
+    // A label that did not wrap and fits the box as well lays out as it did.
+    const double width = w - 2 * pad.width();
+    const double again = text.laysOutAlikeAt(width)
+                             ? text.height()
+                             : nodeLabel(node.label, nodeLabelStyle, width, direction).height();
+    h = std::max(h, again + 2 * pad.height());
   }
   return {w, h};
 }

@@ -132,11 +132,21 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
     }
     for (const QPointF& c : candidates) {
       const QRectF label = centredRect(c, size);
-      double cost = fixed.area(label) + placed.area(label) +
-                    0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
-      if (routed)
-        cost += lines.area(label, r) +
-                kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
+      // The cost is (covered + placed + way) + (lines + off route), every term at least zero:
+      // a candidate is dropped as soon as a part of its sum is no better than the best, before
+      // the costlier look-ups, and the sum of one kept is added up in that order.
+      double cost = fixed.area(label);
+      if (cost >= bestCost) continue;
+      cost += placed.area(label);
+      if (cost >= bestCost) continue;
+      cost += 0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
+      if (cost >= bestCost) continue;
+      if (routed) {
+        const double offRoute =
+            kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
+        if (cost + offRoute >= bestCost) continue;
+        cost += lines.area(label, r) + offRoute;
+      }
       if (cost < bestCost) {
         bestCost = cost;
         best = c;

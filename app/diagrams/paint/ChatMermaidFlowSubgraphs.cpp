@@ -17,13 +17,14 @@ constexpr int kMaxPasses = 16;
 
 using MemberSets = std::vector<std::vector<int>>;
 
-// Each subgraph's members that `index` knows, as sorted unique indices.
-MemberSets memberSets(const ChatMermaidFlowchart& flowchart, const QHash<QString, int>& index) {
+// Each subgraph's members that `indexOf` knows (-1: not known), as sorted unique indices.
+template <class IndexOf>
+MemberSets memberSets(const ChatMermaidFlowchart& flowchart, const IndexOf& indexOf) {
   MemberSets sets(std::size_t(flowchart.subgraphs.size()));
   for (int s = 0; s < flowchart.subgraphs.size(); ++s) {
     auto& set = sets[std::size_t(s)];
     for (const QString& id : flowchart.subgraphs[s].nodeIds) {
-      const int i = index.value(id, -1);
+      const int i = indexOf(id);
       if (i >= 0) set.push_back(i);
     }
     std::sort(set.begin(), set.end());
@@ -32,18 +33,17 @@ MemberSets memberSets(const ChatMermaidFlowchart& flowchart, const QHash<QString
   return sets;
 }
 
-QHash<QString, int> nodeIndex(const ChatMermaidFlowchart& flowchart) {
+// The members of every subgraph by node index (a repeated node id stands for its last node).
+MemberSets nodeMemberSets(const ChatMermaidFlowchart& flowchart) {
   QHash<QString, int> index;
   for (int i = 0; i < flowchart.nodes.size(); ++i)
     index.insert(flowchart.nodes[i].id, i);
-  return index;
+  return memberSets(flowchart, [&](const QString& id) { return index.value(id, -1); });
 }
 
-QHash<QString, int> boxIndex(const ChatMermaidBoxMap& boxes) {
-  QHash<QString, int> index;
-  for (int i = 0; i < boxes.size(); ++i)
-    index.insert(boxes.idAt(i), i);
-  return index;
+// The members of every subgraph by box index.
+MemberSets boxMemberSets(const ChatMermaidFlowchart& flowchart, const ChatMermaidBoxMap& boxes) {
+  return memberSets(flowchart, [&](const QString& id) { return boxes.indexOf(id); });
 }
 
 bool includes(const std::vector<int>& outer, const std::vector<int>& inner) {
@@ -126,7 +126,7 @@ double subgraphTitleBand(const ChatMermaidFlowchart& flowchart, Qt::LayoutDirect
 }
 
 QHash<QString, int> subgraphNestingLevels(const ChatMermaidFlowchart& flowchart) {
-  const std::vector<int> levels = levelsOf(flowchart, memberSets(flowchart, nodeIndex(flowchart)));
+  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
   QHash<QString, int> result;
   for (int s = 0; s < flowchart.subgraphs.size(); ++s)
     result.insert(flowchart.subgraphs[s].id, levels[std::size_t(s)]);
@@ -162,8 +162,8 @@ ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart
                                            const ChatMermaidBoxMap& boxes, double titleBand) {
   const int count = int(flowchart.subgraphs.size());
   if (count < 2) return boxes;
-  const MemberSets sets = memberSets(flowchart, boxIndex(boxes));
-  const std::vector<int> levels = levelsOf(flowchart, memberSets(flowchart, nodeIndex(flowchart)));
+  const MemberSets sets = boxMemberSets(flowchart, boxes);
+  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
   const std::vector<int> parents = parentsOf(sets);
 
   // Sibling groups by parent (top level: -1), deepest parents first, the top level last.
@@ -242,8 +242,8 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
                                               ChatMermaidFlowDirection direction,
                                               const ChatMermaidBoxMap& boxes, double titleBand) {
   if (flowchart.subgraphs.isEmpty() || boxes.size() < 2) return boxes;
-  const MemberSets sets = memberSets(flowchart, boxIndex(boxes));
-  const std::vector<int> levels = levelsOf(flowchart, memberSets(flowchart, nodeIndex(flowchart)));
+  const MemberSets sets = boxMemberSets(flowchart, boxes);
+  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
   const bool vertical = isVerticalFlow(direction);
   // Main axis first (the flow), then the cross axis: start and end of a rectangle on each.
   const auto lo = [vertical](const QRectF& r, bool main) {
@@ -253,12 +253,26 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
     return main == vertical ? r.bottom() : r.right();
   };
   QList<QRectF> rects = boxes.boxes();
+  // Every box's sides, kept with the boxes: the scan for boxes under a frame reads only these.
+  struct Sides {
+    double left, top, right, bottom;
+  };
+  const auto sidesOf = [](const QRectF& r) {
+    return Sides{r.left(), r.top(), r.right(), r.bottom()};
+  };
+  std::vector<Sides> sides;
+  sides.reserve(std::size_t(rects.size()));
+  for (const QRectF& r : rects)
+    sides.push_back(sidesOf(r));
   // Everything from `threshold` on along one axis moves by `delta`: boxes on either side keep
   // their order, so no two boxes come to overlap.
   const auto shift = [&](bool main, double threshold, double delta) {
     const QPointF d = main == vertical ? QPointF(0, delta) : QPointF(delta, 0);
-    for (QRectF& r : rects)
-      if (lo(r, main) >= threshold) r.translate(d);
+    for (qsizetype i = 0; i < rects.size(); ++i)
+      if (lo(rects[i], main) >= threshold) {
+        rects[i].translate(d);
+        sides[std::size_t(i)] = sidesOf(rects[i]);
+      }
   };
   bool changed = false;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
@@ -275,11 +289,12 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
         crossLo = std::min(crossLo, lo(rects[m], false));
         crossHi = std::max(crossHi, hi(rects[m], false));
       }
+      const Sides f = sidesOf(frame);
       for (int i = 0; i < int(rects.size()); ++i) {
-        const QRectF& r = rects[i];
-        if (!(r.right() > frame.left() && r.left() < frame.right() && r.bottom() > frame.top() &&
-              r.top() < frame.bottom()))
+        const Sides& b = sides[std::size_t(i)];
+        if (!(b.right > f.left && b.left < f.right && b.bottom > f.top && b.top < f.bottom))
           continue;
+        const QRectF& r = rects[i];
         if (std::binary_search(members.begin(), members.end(), i)) continue;
         const double mainCentre = (lo(r, true) + hi(r, true)) / 2;
         const double crossCentre = (lo(r, false) + hi(r, false)) / 2;
@@ -314,8 +329,8 @@ QList<ChatMermaidSubgraphFrame> computeSubgraphFrames(const ChatMermaidFlowchart
                                                       Qt::LayoutDirection direction,
                                                       const DiagramTextStyle& nodeLabelStyle,
                                                       double titleBand) {
-  const MemberSets sets = memberSets(flowchart, boxIndex(boxes));
-  const std::vector<int> levels = levelsOf(flowchart, memberSets(flowchart, nodeIndex(flowchart)));
+  const MemberSets sets = boxMemberSets(flowchart, boxes);
+  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
   QList<ChatMermaidSubgraphFrame> frames;
   for (int s = 0; s < flowchart.subgraphs.size(); ++s) {
     if (sets[std::size_t(s)].empty()) continue;

@@ -12,7 +12,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace yorb::diagrams {
@@ -86,6 +88,8 @@ struct DiagramTextLayoutData {
   Qt::LayoutDirection direction = Qt::LeftToRight;
   std::vector<double> lineWidths; // at the layout size
   double unit = 1.0;              // logical pixels per layout pixel
+  double layoutNatural = 0;       // the natural width at the layout size
+  bool wrapped = false;           // laid out at its wrap width, narrower than the natural one
   // A laid-out text is shared by every diagram that shows it, and a heavy diagram is painted off
   // the user-interface thread: drawing fills the layout's own font caches, one thread at a time.
   mutable QMutex drawing;
@@ -97,6 +101,10 @@ struct TextCaches {
   QMutex mutex;
   QHash<QString, QFont> fonts;
   QCache<QString, std::shared_ptr<const DiagramTextLayoutData>> layouts{kLayoutCacheSize};
+  // The unbounded natural width of a text by style, own direction and text: a label measured
+  // again at another wrap width (a node's box is measured, then its label wrapped to the box)
+  // needs no unbounded layout to know that it wraps.
+  QHash<QString, double> naturals;
 };
 
 void clearCaches();
@@ -117,6 +125,7 @@ void clearCaches() {
   TextCaches& c = caches();
   QMutexLocker lock(&c.mutex);
   c.layouts.clear();
+  c.naturals.clear();
   c.fonts.clear();
 }
 
@@ -243,35 +252,57 @@ QString cutText(const QString& text, const Laid& laid, int maxLines, const QStri
   return text.left(lastStart) + prefix + ellipsis;
 }
 
-std::shared_ptr<const DiagramTextLayoutData> build(const QString& source,
-                                                   const DiagramTextStyle& style,
-                                                   const DiagramTextOptions& options,
-                                                   const QFont& font) {
+// The prepared text of a source and the direction its characters are ordered in.
+struct PreparedText {
+  QString text;
+  Qt::LayoutDirection own;
+};
+
+PreparedText prepare(const QString& source, Qt::LayoutDirection diagramDirection) {
+  QString text = prepared(source);
+  // Alignment follows the diagram's direction; the order of the characters, the label's own.
+  const Qt::LayoutDirection own = naturalDirection(text, diagramDirection);
+  return {std::move(text), own};
+}
+
+// Everything is laid out at the layout size; this takes it back to logical pixels.
+double unitOf(const DiagramTextStyle& style) {
+  return logicalSize(style) / layoutSize(style);
+}
+
+// `knownNatural`, when set, is the unbounded natural width of `source` in this font and
+// direction, as an earlier build measured it.
+std::shared_ptr<const DiagramTextLayoutData>
+build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTextOptions& options,
+      const QFont& font, std::optional<double> knownNatural) {
   auto data = std::make_shared<DiagramTextLayoutData>();
   data->align = options.align;
   data->direction = options.direction;
-  const QString text = prepared(source);
-  // Alignment follows the diagram's direction; the order of the characters, the label's own.
-  const Qt::LayoutDirection own = naturalDirection(text, options.direction);
-  // Everything below is at the layout size; `unit` takes it back to logical pixels.
-  const double unit = logicalSize(style) / layoutSize(style);
+  const QString& text = source.text;
+  const Qt::LayoutDirection own = source.own;
+  const double unit = unitOf(style);
   data->unit = unit;
   const double maxWidth = options.maxWidth / unit;
 
-  const auto layOutShown = [&](const QString& t, double* natural) {
+  const auto layOutShown = [&](const QString& t, double* natural, std::optional<double> known) {
+    if (known && std::isfinite(maxWidth) && *known > maxWidth) {
+      *natural = *known;
+      data->wrapped = true;
+      return layOut(t, font, maxWidth, own);
+    }
     Laid unbounded = layOut(t, font, std::numeric_limits<double>::infinity(), own);
     *natural = unbounded.natural;
-    if (std::isfinite(maxWidth) && unbounded.natural > maxWidth)
-      return layOut(t, font, maxWidth, own);
+    data->wrapped = std::isfinite(maxWidth) && unbounded.natural > maxWidth;
+    if (data->wrapped) return layOut(t, font, maxWidth, own);
     return unbounded;
   };
   double natural = 0;
-  Laid laid = layOutShown(text, &natural);
+  Laid laid = layOutShown(text, &natural, knownNatural);
   QString shown = text;
   if (options.maxLines > 0 && laid.lines > options.maxLines) {
     shown = cutText(text, laid, options.maxLines, options.ellipsis, maxWidth, font, own);
     data->truncated = true;
-    laid = layOutShown(shown, &natural);
+    laid = layOutShown(shown, &natural, std::nullopt);
   }
 
   // Line boxes: the font's own height, or the style's multiple of the font size with the
@@ -297,6 +328,7 @@ std::shared_ptr<const DiagramTextLayoutData> build(const QString& source,
   }
   data->shown = shown;
   data->natural = natural * unit;
+  data->layoutNatural = natural;
   data->widest = widest * unit;
   data->width = (std::isfinite(maxWidth) ? std::min(natural, maxWidth) : natural) * unit;
   data->height = y * unit;
@@ -304,18 +336,50 @@ std::shared_ptr<const DiagramTextLayoutData> build(const QString& source,
   return data;
 }
 
-QString optionsKey(const DiagramTextOptions& o) {
-  return QString::number(o.maxWidth, 'g', 17) + u'|' + QString::number(o.maxLines) + u'|' +
-         o.ellipsis + u'|' + QString::number(int(o.align)) + u'|' +
-         QString::number(int(o.direction));
+// A double's exact value as key text: its bits, far cheaper to print than its shortest decimal.
+QString exactKey(double v) {
+  return QString::number(std::bit_cast<quint64>(v), 16);
 }
+
+// The key of a text laid out with a style and options: fixed-width fields of raw bits, then
+// the ellipsis by its length, then the text. Built on every lookup, so nothing is formatted.
+QString layoutCacheKey(const QString& styleKey, const DiagramTextOptions& o, const QString& text) {
+  QString key;
+  key.reserve(styleKey.size() + 9 + o.ellipsis.size() + text.size());
+  key.append(styleKey);
+  key.append(u'\x1f');
+  const quint64 width = std::bit_cast<quint64>(o.maxWidth);
+  key.append(reinterpret_cast<const QChar*>(&width), 4);
+  const quint32 lines = quint32(o.maxLines);
+  key.append(reinterpret_cast<const QChar*>(&lines), 2);
+  key.append(QChar(char16_t(int(o.align))));
+  key.append(QChar(char16_t(int(o.direction))));
+  const quint32 ellipsis = quint32(o.ellipsis.size());
+  key.append(reinterpret_cast<const QChar*>(&ellipsis), 2);
+  key.append(o.ellipsis);
+  key.append(text);
+  return key;
+}
+
+// A diagram measures many texts in one style: its key is built once per style in a row.
+QString styleKeyOf(const DiagramTextStyle& style) {
+  thread_local DiagramTextStyle last;
+  thread_local QString lastKey = last.layoutKey();
+  if (!(style == last)) {
+    last = style;
+    lastKey = style.layoutKey();
+  }
+  return lastKey;
+}
+
+constexpr qsizetype kNaturalCacheSize = 16384;
 
 } // namespace
 
 QString DiagramTextStyle::layoutKey() const {
-  return families.join(u',') + u'|' + QString::number(fontSize.value_or(-1), 'g', 17) + u'|' +
+  return families.join(u',') + u'|' + exactKey(fontSize.value_or(-1)) + u'|' +
          QString::number(weight) + u'|' + QString::number(int(italic)) + u'|' +
-         QString::number(lineHeight.value_or(-1), 'g', 17);
+         exactKey(lineHeight.value_or(-1));
 }
 
 DiagramTextLayout::DiagramTextLayout() : d_(std::make_shared<DiagramTextLayoutData>()) {}
@@ -339,6 +403,10 @@ int DiagramTextLayout::lineCount() const {
 }
 bool DiagramTextLayout::truncated() const {
   return d_->truncated;
+}
+bool DiagramTextLayout::laysOutAlikeAt(double maxWidth) const {
+  // The test a layout at `maxWidth` makes before it wraps, at the same layout size.
+  return !d_->truncated && !d_->wrapped && d_->layoutNatural <= maxWidth / d_->unit;
 }
 
 QString DiagramTextLayout::shownText() const {
@@ -393,20 +461,49 @@ void DiagramTextLayout::paint(QPainter* painter, QPointF topLeft, quint32 color,
 
 DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyle& style,
                                       const DiagramTextOptions& options) {
-  const QString styleKey = style.layoutKey();
-  const QString key = styleKey + u'\x1f' + optionsKey(options) + u'\x1f' + text;
+  const QString styleKey = styleKeyOf(style);
+  const QString key = layoutCacheKey(styleKey, options, text);
+  const bool bounded = std::isfinite(options.maxWidth);
+  // The same text unbounded: what it lays out as at any wrap width it fits in.
+  QString unboundedKey;
   TextCaches& c = caches();
   QFont font;
   {
     QMutexLocker lock(&c.mutex);
     if (auto* hit = c.layouts.object(key)) return DiagramTextLayout(*hit);
+    if (bounded) {
+      DiagramTextOptions unbounded = options;
+      unbounded.maxWidth = std::numeric_limits<double>::infinity();
+      unboundedKey = layoutCacheKey(styleKey, unbounded, text);
+      // Lines that fit the wrap width are laid out as without one: the same data answers.
+      if (auto* hit = c.layouts.object(unboundedKey);
+          hit && DiagramTextLayout(*hit).laysOutAlikeAt(options.maxWidth)) {
+        auto shared = *hit;
+        c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(shared));
+        return DiagramTextLayout(std::move(shared));
+      }
+    }
     auto f = c.fonts.constFind(styleKey);
     if (f == c.fonts.constEnd()) f = c.fonts.insert(styleKey, resolveFont(style));
     font = *f;
   }
-  auto data = build(text, style, options, font);
+  const PreparedText source = prepare(text, options.direction);
+  const QString naturalKey = styleKey + u'\x1f' + QChar(char16_t(source.own)) + source.text;
+  std::optional<double> known;
+  {
+    QMutexLocker lock(&c.mutex);
+    const auto n = c.naturals.constFind(naturalKey);
+    if (n != c.naturals.constEnd()) known = *n;
+  }
+  auto data = build(source, style, options, font, known);
   QMutexLocker lock(&c.mutex);
   c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(data));
+  if (!data->truncated) {
+    if (c.naturals.size() >= kNaturalCacheSize) c.naturals.clear();
+    c.naturals.insert(naturalKey, data->layoutNatural);
+    if (bounded && !data->wrapped && !c.layouts.contains(unboundedKey))
+      c.layouts.insert(unboundedKey, new std::shared_ptr<const DiagramTextLayoutData>(data));
+  }
   return DiagramTextLayout(std::move(data));
 }
 

@@ -42,6 +42,9 @@ public:
   int lineCount() const;
   // True when lines were dropped to honour the line limit.
   bool truncated() const;
+  // True when the same text and options with `maxWidth` as the wrap width lay out exactly as
+  // this one: it did not wrap or cut, and its lines fit that width as well.
+  bool laysOutAlikeAt(double maxWidth) const;
   // The text as painted: the original, or its cut form ending in the ellipsis.
   QString shownText() const;
   // The shown text of one line (for tests and accessibility).

@@ -379,6 +379,54 @@ private Q_SLOTS:
     }
   }
 
+  // A chart laid out after its labels were measured at other widths (a narrower wrap, the same
+  // chart in another direction) lays out exactly as on an empty text cache.
+  void warmMeasuresLayOutAsColdOnes_data() {
+    QTest::addColumn<QString>("direction");
+    for (const char* d : {"TD", "LR"})
+      QTest::newRow(d) << QString::fromLatin1(d);
+  }
+  void warmMeasuresLayOutAsColdOnes() {
+    QFETCH(QString, direction);
+    const auto chart = flowchartOf(generatedFlowchart(150, direction, 5));
+    QVERIFY(chart);
+    const auto layOut = [&](const ChatMermaidFlowLayoutConfig& config) {
+      return ChatMermaidFlowLayout::compute(config, *chart, edgeLabelStyle(), Qt::LeftToRight,
+                                            nodeLabelStyle());
+    };
+    DiagramText::clearCache();
+    const ChatMermaidFlowLayout cold = layOut(kConfig);
+    DiagramText::clearCache();
+    ChatMermaidFlowLayoutConfig narrow = kConfig;
+    narrow.nodeLabelWidth = 90;
+    narrow.edgeLabelWidth = 40;
+    layOut(narrow);
+    const ChatMermaidFlowLayout warm = layOut(kConfig);
+    // Exactly: Qt's own comparisons of points and rectangles are fuzzy.
+    const auto samePoint = [](QPointF a, QPointF b) { return a.x() == b.x() && a.y() == b.y(); };
+    QVERIFY(samePoint({warm.canvasSize().width(), warm.canvasSize().height()},
+                      {cold.canvasSize().width(), cold.canvasSize().height()}));
+    QVERIFY(sameBoxes(warm.nodeBoxes(), cold.nodeBoxes()));
+    QCOMPARE(warm.subgraphFrames().size(), cold.subgraphFrames().size());
+    for (qsizetype i = 0; i < cold.subgraphFrames().size(); ++i) {
+      QVERIFY(sameRect(warm.subgraphFrames()[i].frame, cold.subgraphFrames()[i].frame));
+      QVERIFY(sameRect(warm.subgraphFrames()[i].titleBox, cold.subgraphFrames()[i].titleBox));
+    }
+    QCOMPARE(warm.edgeRoutes().size(), cold.edgeRoutes().size());
+    int labelled = 0;
+    for (qsizetype i = 0; i < cold.edgeRoutes().size(); ++i) {
+      const ChatMermaidEdgeRoute& a = warm.edgeRoutes()[i];
+      const ChatMermaidEdgeRoute& b = cold.edgeRoutes()[i];
+      QCOMPARE(a.points.size(), b.points.size());
+      for (qsizetype k = 0; k < a.points.size(); ++k)
+        QVERIFY(samePoint(a.points[k], b.points[k]));
+      QVERIFY(samePoint(a.labelCenter, b.labelCenter));
+      QVERIFY(sameRect(QRectF(QPointF(), a.labelSize), QRectF(QPointF(), b.labelSize)));
+      labelled += !b.labelSize.isEmpty();
+    }
+    QVERIFY(labelled > 0);
+  }
+
   void generatedChartHasNoOverlaps_data() {
     QTest::addColumn<QString>("direction");
     for (const char* d : {"TD", "BT", "LR", "RL"})

@@ -62,6 +62,32 @@ QImage paintText(const DiagramTextLayout& text, QPointF at, double box, QSize si
 
 const QString kLong = u"Hello world this is a long label that wraps somewhere"_s;
 
+// Everything a laid-out text answers, its painted pixels included.
+struct Measured {
+  double width, natural, widest, height;
+  int lines;
+  bool truncated;
+  QString shown;
+  QStringList lineTexts;
+  QImage picture;
+  bool operator==(const Measured&) const = default;
+};
+Measured measured(const DiagramTextLayout& t) {
+  Measured m{t.width(),
+             t.naturalWidth(),
+             t.widestLine(),
+             t.height(),
+             t.lineCount(),
+             t.truncated(),
+             t.shownText(),
+             {},
+             {}};
+  for (int i = 0; i < t.lineCount(); ++i)
+    m.lineTexts << t.lineText(i);
+  m.picture = paintText(t, QPointF(4, 4), t.width() + 20, QSize(int(t.width()) + 32, 160));
+  return m;
+}
+
 } // namespace
 
 class DiagramTextTest : public QObject {
@@ -115,6 +141,72 @@ private Q_SLOTS:
     const double w13 = DiagramText::layout(u"Fraction"_s, dejaVu(13)).width();
     QVERIFY(w12 < w125 && w125 < w13);
     QCOMPARE(DiagramText::layout(u"a\nb"_s, dejaVu(12.5).withLineHeight(1.2)).height(), 30.0);
+  }
+
+  // A text measured again at other wrap widths, line limits and alignments (as a node is measured
+  // and then wrapped to its box) answers exactly as when it is measured first, from nothing:
+  // ligature pairs, marks, right-to-left and CJK text, hard breaks and fractional sizes included.
+  void measuresAgainAsWhenFirstMeasured() {
+    const QStringList texts = {u"Validate the signed request body of the upload 12"_s,
+                               u"office affluent fjord fl ffi"_s,
+                               u"Ca\u0301fe\u0301 na\u0308ive"_s,
+                               u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 world"_s,
+                               u"\u6D41\u7A0B\u56FE\u7684\u8282\u70B9\u6807\u7B7E\u5F88\u957F"_s,
+                               u"Hello\nworld, again\r\nthird line here"_s,
+                               u"yes"_s,
+                               QString()};
+    const QList<DiagramTextStyle> styles = {dejaVu(11, 600).withLineHeight(1.2), dejaVu(12.5),
+                                            dejaVu(14, 700)};
+    struct Shape {
+      double width;
+      int lines;
+      DiagramTextAlign align;
+    };
+    const QList<Shape> shapes = {
+        {qInf(), 0, DiagramTextAlign::center}, {200, 0, DiagramTextAlign::center},
+        {208, 0, DiagramTextAlign::center},    {90, 0, DiagramTextAlign::center},
+        {90, 0, DiagramTextAlign::start},      {30, 0, DiagramTextAlign::center},
+        {90, 2, DiagramTextAlign::center},     {qInf(), 1, DiagramTextAlign::center},
+        {1000, 1, DiagramTextAlign::center},   {1000, 0, DiagramTextAlign::center}};
+    for (const DiagramTextStyle& style : styles)
+      for (const QString& text : texts) {
+        // Its own natural width, and just below it, as wrap widths too.
+        DiagramText::clearCache();
+        const double natural = DiagramText::layout(text, style).naturalWidth();
+        QList<Shape> all = shapes;
+        all.push_back({natural, 0, DiagramTextAlign::center});
+        all.push_back({natural - 0.25, 0, DiagramTextAlign::center});
+        QList<Measured> first;
+        QList<DiagramTextLayout> cold;
+        for (const Shape& shape : all) {
+          DiagramText::clearCache();
+          DiagramTextOptions o = limited(shape.width, shape.lines, u"…"_s);
+          o.align = shape.align;
+          cold.push_back(DiagramText::layout(text, style, o));
+          first.push_back(measured(cold.back()));
+        }
+        // A layout that says another wrap width lays out alike does.
+        for (qsizetype i = 0; i < all.size(); ++i)
+          for (qsizetype j = 0; j < all.size(); ++j)
+            if (all[i].lines == all[j].lines && all[i].align == all[j].align &&
+                cold[i].laysOutAlikeAt(all[j].width))
+              QVERIFY2(first[i] == first[j], qPrintable(text));
+        // Every order of one pass through the shapes, forwards and backwards, on a warm cache.
+        for (const bool backwards : {false, true}) {
+          DiagramText::clearCache();
+          for (qsizetype k = 0; k < all.size(); ++k) {
+            const qsizetype i = backwards ? all.size() - 1 - k : k;
+            DiagramTextOptions o = limited(all[i].width, all[i].lines, u"…"_s);
+            o.align = all[i].align;
+            const Measured again = measured(DiagramText::layout(text, style, o));
+            if (!(again == first[i]))
+              QFAIL(qPrintable(u"\"%1\" at width %2, %3 lines, %4 differs"_s.arg(text)
+                                   .arg(all[i].width)
+                                   .arg(all[i].lines)
+                                   .arg(backwards ? u"backwards"_s : u"forwards"_s)));
+          }
+        }
+      }
   }
 
   void lineLimitsCutWithTheEllipsis_data() {
