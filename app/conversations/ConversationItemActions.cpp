@@ -235,7 +235,7 @@ core::Task<void> ConversationItemActions::toggleReadState(ConversationItemPtr it
     co_return;
   }
   for (const im::SessionModel& s : everySessionOf(*item))
-    im_.clearSessionUnread(s.sessionId);
+    im_.markSessionRead(s.sessionId);
 }
 
 core::Task<void> ConversationItemActions::toggleMute(ConversationItemPtr item) {

@@ -383,6 +383,9 @@ public:
   qint64 totalUnreadCount() const;
   // The user opened, left or read the session: count 0 everywhere, the receipt queued.
   void clearSessionUnread(const QString& sessionId);
+  // "Mark as read" of the conversation list: as clearSessionUnread, and a session with nothing
+  // stored takes its newest message id from the service, so the service's count clears too.
+  void markSessionRead(const QString& sessionId);
   // The user marked the session unread: count 1, which wins over pushed counts.
   void markSessionUnread(const QString& sessionId);
   // Queues a receipt for the newest readable message.

@@ -58,6 +58,7 @@ MeHeaderTexts meHeaderTexts(const std::optional<auth::AuthUser>& user) {
   texts.email = email.isEmpty() ? QStringLiteral("--") : email;
   texts.introduction = user ? text::trimmed(user->introduction) : QString();
   texts.rawAvatarUrl = user ? text::trimmed(user->avatarUrl.value_or(QString())) : QString();
+  texts.avatarColorKey = user ? text::trimmed(user->id) : QString();
   return texts;
 }
 

@@ -62,11 +62,12 @@ AvatarDialogGeometry avatarDialogGeometry(qreal width, qreal height);
 
 // What the profile header shows of the signed-in user (none: nobody is signed in).
 struct MeHeaderTexts {
-  QString name;         // the nickname, else `profile_default_nickname`
-  QString handle;       // "@" and the username
-  QString email;        // "--" when blank
-  QString introduction; // trimmed; empty hides the line
-  QString rawAvatarUrl; // trimmed; empty shows the letter avatar
+  QString name;           // the nickname, else `profile_default_nickname`
+  QString handle;         // "@" and the username
+  QString email;          // "--" when blank
+  QString introduction;   // trimmed; empty hides the line
+  QString rawAvatarUrl;   // trimmed; empty shows the letter avatar
+  QString avatarColorKey; // the trimmed user id: the letter avatar's colour in chats as well
 };
 MeHeaderTexts meHeaderTexts(const std::optional<auth::AuthUser>& user);
 

@@ -86,6 +86,28 @@ private Q_SLOTS:
     QCOMPARE(get("/sessions/list", ada_).body["data"]["list"].size(), 0u);
   }
 
+  // Demo pinned Ada as a friend: her tile is pinned from the first list read, as it is after a
+  // pin by hand, and her friend entry says so too.
+  void demoPinnedFriendListsPinnedFromTheStart() {
+    const json conversations = get("/sessions/conversations?limit=20", demo_).body["data"]["list"];
+    QVERIFY(!conversations.empty());
+    QCOMPARE(conversations[0]["group_key"], json("private:1:100002"));
+    QCOMPARE(conversations[0]["is_pinned"], json(true));
+    QCOMPARE(conversations[0]["pinned_at"], json(1766300000000));
+    const json sessions = get("/sessions/list?limit=50", demo_).body["data"]["list"];
+    QCOMPARE(sessions.size(), 9u);
+    for (const json& s : sessions) {
+      const bool withAda = s["peer"]["id"] == "100002";
+      QCOMPARE(s["friend_is_pinned"], json(withAda));
+      QCOMPARE(s["friend_pinned_at"], json(withAda ? 1766300000000 : 0));
+    }
+    const json friends = get("/friends/list", demo_).body["data"]["list"];
+    QCOMPARE(friends.size(), 1u);
+    QCOMPARE(friends[0]["is_pinned"], json(true));
+    // Ada did not pin demo.
+    QCOMPARE(get("/friends/list", ada_).body["data"]["list"][0]["is_pinned"], json(false));
+  }
+
   // The pictures and the clip of the demo's media message are served from the start.
   void seededMediaIsServed() {
     const auto picture = svc_->request("GET", QStringLiteral("/media/harbour-walk.png"));

@@ -33,10 +33,19 @@ DevFriendBook::DevFriendBook(const DevState& state,
 
 void DevFriendBook::seed(const DevAccount& owner) {
   const Json friends = owner.seedEntry.value("friends", Json::array());
-  for (const Json& id : friends.is_array() ? friends : Json::array()) {
-    const QString other = jsonText(id).trimmed();
-    if (account(other) && other != owner.id && !areFriends(owner.id, other))
-      befriend(owner.id, other);
+  // A friend is an id, or {user_id, is_pinned, pinned_at} for one the owner has pinned.
+  for (const Json& entry : friends.is_array() ? friends : Json::array()) {
+    const QString other =
+        (entry.is_object() ? jsonText(entry, "user_id") : jsonText(entry)).trimmed();
+    if (!account(other) || other == owner.id) continue;
+    if (!areFriends(owner.id, other)) befriend(owner.id, other);
+    if (entry.is_object() && entry.value("is_pinned", false) == true) {
+      Link* pinned = link(owner.id, other);
+      pinned->pinned = true;
+      const Json at = entry.value("pinned_at", Json(0));
+      pinned->pinnedAt =
+          at.is_number_integer() && at.get<qint64>() > 0 ? at.get<qint64>() : nowMs();
+    }
   }
   const Json requests = owner.seedEntry.value("friend_requests", Json::array());
   for (const Json& entry : requests.is_array() ? requests : Json::array()) {

@@ -24,6 +24,7 @@ struct DevFriendBook {
     QString remarkName;
     bool pinned = false;
     qint64 rowId = 0;
+    qint64 pinnedAt = 0; // ms; 0 while not pinned
   };
   struct Request {
     QString id;

@@ -36,6 +36,18 @@ QString bodyId(const HttpCall& call, const char* key) {
   return jsonText(call.json, key).trimmed();
 }
 
+// The conversations with the friend list the friend's pin.
+void showFriendPin(DevContext& context, const DevAccount& me, const DevFriendBook::Link& link) {
+  for (const Json& seeded : me.sessions) {
+    if (jsonText(seeded, "type") == u"group" || jsonText(seeded, "peer_id") != link.friendId)
+      continue;
+    if (Json* entry = context.state.sessionEntryOf(me.id, jsonText(seeded, "session_id"))) {
+      (*entry)["friend_is_pinned"] = link.pinned;
+      (*entry)["friend_pinned_at"] = link.pinned ? link.pinnedAt : 0;
+    }
+  }
+}
+
 bool matches(const DevAccount& account, const QString& keyword) {
   const QString nickname = jsonText(account.user, "nickname");
   return account.id == keyword || account.username.contains(keyword, Qt::CaseInsensitive) ||
@@ -113,28 +125,20 @@ void registerFriendChanges(DevContext& context, const std::shared_ptr<DevFriendB
         book->setRemark(me.id, *link, toQString(remark->get<std::string>()));
         return HttpReply::ok(book->friendJson(me.id, *link));
       }));
-  routes.add(
-      "POST", kFriends + "/pin",
-      signedIn([book, &context](const HttpCall& call, const DevAccount& me) {
-        const auto pinned = call.hasJsonObject() ? call.json.find("is_pinned") : call.json.end();
-        if (pinned == call.json.end() || !pinned->is_boolean())
-          return invalid(QStringLiteral("is_pinned must be a boolean"));
-        const QString friendId = bodyId(call, "friend_user_id");
-        DevFriendBook::Link* link = book->link(me.id, friendId);
-        if (!link) return notFound(QStringLiteral("not a friend"));
-        link->pinned = pinned->get<bool>();
-        // The conversations with the friend list the pin.
-        const qint64 at = link->pinned ? QDateTime::currentMSecsSinceEpoch() : 0;
-        for (const Json& seeded : me.sessions) {
-          if (jsonText(seeded, "type") == u"group" || jsonText(seeded, "peer_id") != friendId)
-            continue;
-          if (Json* entry = context.state.sessionEntryOf(me.id, jsonText(seeded, "session_id"))) {
-            (*entry)["friend_is_pinned"] = link->pinned;
-            (*entry)["friend_pinned_at"] = at;
-          }
-        }
-        return HttpReply::ok();
-      }));
+  routes.add("POST", kFriends + "/pin",
+             signedIn([book, &context](const HttpCall& call, const DevAccount& me) {
+               const auto pinned =
+                   call.hasJsonObject() ? call.json.find("is_pinned") : call.json.end();
+               if (pinned == call.json.end() || !pinned->is_boolean())
+                 return invalid(QStringLiteral("is_pinned must be a boolean"));
+               const QString friendId = bodyId(call, "friend_user_id");
+               DevFriendBook::Link* link = book->link(me.id, friendId);
+               if (!link) return notFound(QStringLiteral("not a friend"));
+               link->pinned = pinned->get<bool>();
+               link->pinnedAt = link->pinned ? QDateTime::currentMSecsSinceEpoch() : 0;
+               showFriendPin(context, me, *link);
+               return HttpReply::ok();
+             }));
   // Fixed paths first: "{user_id}" would match them too.
   routes.add("DELETE", kFriends + "/{user_id}",
              signedIn([book](const HttpCall& call, const DevAccount& me) {
@@ -247,6 +251,10 @@ void registerFriendRoutes(DevContext& context) {
     hub.inject(selector, Json{{"cmd", "friend_event"}, {"payload", event}}, std::nullopt);
   };
   const auto book = std::make_shared<DevFriendBook>(context.state, push);
+  // Friends the seed pinned are pinned in the session lists from the start.
+  for (const DevAccount& account : context.state.accounts())
+    for (const DevFriendBook::Link& link : book->friendsOf(account.id))
+      if (link.pinned) showFriendPin(context, account, link);
   const auto signedIn = [&context](auto handler) {
     return [&context, handler](const HttpCall& call) {
       HttpReply rejection;

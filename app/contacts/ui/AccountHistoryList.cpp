@@ -111,6 +111,12 @@ AccountHistoryTile::AccountHistoryTile(AccountInfoController& controller, im::Se
   const QString id = text::trimmed(session_.sessionId);
   threadTitle_ =
       !title.isEmpty() && title != id ? richtext::previewTitleText(session_.title) : QString();
+  // A chat without a title of its own (a person's private chat) is named as it opens, never left
+  // blank.
+  if (threadTitle_.isEmpty())
+    threadTitle_ = richtext::previewTitleText(controller_.historyOpenTitle(session_));
+  if (text::trimmed(threadTitle_).isEmpty() || text::trimmed(threadTitle_) == id)
+    threadTitle_ = i18n::tr(u"conversations_thread_untitled");
   preview_ = text::trimmed(richtext::previewText(session_.lastMessage));
   const auto& format = controller_.environment().formatChatTime;
   timeLabel_ = format ? format(session_.activityTime()) : QString();
@@ -151,7 +157,8 @@ void AccountHistoryTile::paintEvent(QPaintEvent*) {
   qreal x = kPadding;
 
   if (session_.isPinned) {
-    core::paintIcon(p, QRectF(x, firstY + 4, 13, 13), AppIcon::pushPin, 13, t.palette.secondaryText);
+    core::paintIcon(p, QRectF(x, firstY + 4, 13, 13), AppIcon::pushPin, 13,
+                    t.palette.secondaryText);
     x += 13 + 6;
   } else if (controller_.hasCachedSession(session_.sessionId)) {
     p.setPen(Qt::NoPen);

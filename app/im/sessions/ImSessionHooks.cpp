@@ -86,6 +86,9 @@ qint64 ImService::totalUnreadCount() const {
 void ImService::clearSessionUnread(const QString& sessionId) {
   part<ImSessionReads>()->clearSessionUnread(sessionId);
 }
+void ImService::markSessionRead(const QString& sessionId) {
+  part<ImSessionReads>()->markSessionRead(sessionId);
+}
 std::optional<qint64> ImService::unreadOverrideOf(const QString& sessionId) const {
   const QString id = text::trimmed(sessionId);
   if (id.isEmpty()) return std::nullopt;

@@ -1,12 +1,15 @@
 #include "im/sessions/ImSessionReads.h"
 
 #include "core/json/DecimalIds.h"
+#include "core/json/JsonReaders.h"
 #include "core/log/Log.h"
 #include "core/prefs/Preferences.h"
 #include "core/text/TextTrim.h"
 #include "im/ImService.h"
 #include "im/ImState.h"
 #include "im/connection/ImFrameSender.h"
+#include "im/messages/ApiService.h"
+#include "im/sessions/SessionService.h"
 #include "store/DbGuards.h"
 #include "store/LocalDb.h"
 
@@ -51,9 +54,8 @@ bool ImSessionReads::canSendReceipts() const {
 // ---- Opening, leaving and reading
 // ------------------------------------------------------------
 
-void ImSessionReads::clearSessionUnread(const QString& sessionId) {
-  const QString id = text::trimmed(sessionId);
-  if (id.isEmpty()) return;
+bool ImSessionReads::clearUnreadLocally(const QString& id) {
+  if (id.isEmpty()) return false;
   store::LocalDb::clearSessionUnread(id);
   ImSessionState& s = state_.sessions;
   s.unreadOverrides.insert(id, SessionUnreadOverride{0});
@@ -63,19 +65,51 @@ void ImSessionReads::clearSessionUnread(const QString& sessionId) {
     patch.unreadCount = 0;
     s.sessionList.replaceAt(row, s.sessionList.at(row).copyWith(patch));
   }
-  reportSessionRead(id);
+  return true;
 }
 
-core::Task<void> ImSessionReads::reportSessionRead(QString sessionId) {
+void ImSessionReads::clearSessionUnread(const QString& sessionId) {
+  const QString id = text::trimmed(sessionId);
+  if (clearUnreadLocally(id)) reportSessionRead(id);
+}
+
+void ImSessionReads::markSessionRead(const QString& sessionId) {
+  const QString id = text::trimmed(sessionId);
+  if (clearUnreadLocally(id)) reportSessionRead(id, true);
+}
+
+core::Task<void> ImSessionReads::reportSessionRead(QString sessionId, bool askService) {
   co_await core::bindTo(this);
   const QString id = text::trimmed(sessionId);
   if (id.isEmpty()) co_return;
   const ImTicket ticket = state_.ticket();
   auto latest = latestReadableMessageId(id);
-  const QString msgId = co_await std::move(latest);
-  if (!state_.isSameUser(ticket) || !json::isServerMessageId(msgId)) co_return;
+  QString msgId = co_await std::move(latest);
+  if (!state_.isSameUser(ticket)) co_return;
+  if (askService && !json::isServerMessageId(msgId)) {
+    auto asked = newestMessageIdAtService(id);
+    msgId = co_await std::move(asked);
+    if (!state_.isSameUser(ticket)) co_return;
+  }
+  if (!json::isServerMessageId(msgId)) co_return;
   auto queued = queueSessionRead(id, msgId);
   co_await std::move(queued);
+}
+
+core::Task<QString> ImSessionReads::newestMessageIdAtService(QString sessionId) {
+  co_await core::bindTo(this);
+  SessionService* service = findSessionService(im_.registry());
+  if (!service) co_return QString();
+  auto fetch = ApiService(*service).fetchMessageHistory(std::nullopt, 1, sessionId);
+  const MessageHistoryPage page = co_await std::move(fetch);
+  if (page.code != 0) co_return QString();
+  QString newest;
+  for (const Json& row : page.messages) {
+    const QString msgId = text::trimmed(json::textForm(json::field(row, "msg_id")));
+    if (json::isServerMessageId(msgId) && (newest.isEmpty() || isNewer(msgId, newest)))
+      newest = msgId;
+  }
+  co_return newest;
 }
 
 core::Task<QString> ImSessionReads::latestReadableMessageId(QString sessionId) {

@@ -25,7 +25,10 @@ public:
   ImSessionReads(ImService& im, ImState& state);
 
   void clearSessionUnread(const QString& sessionId);
-  core::Task<void> reportSessionRead(QString sessionId);
+  void markSessionRead(const QString& sessionId);
+  // With `askService`, a session without a readable id in the open list or the store asks the
+  // service for its newest message: one never opened here has nothing stored.
+  core::Task<void> reportSessionRead(QString sessionId, bool askService = false);
   core::Task<QString> latestReadableMessageId(QString sessionId);
   void autoMarkReadIfOpen(const QString& sessionId, const QString& senderId, const QString& msgId);
   core::Task<void> queueSessionRead(QString sessionId, QString msgId);
@@ -41,6 +44,10 @@ public:
 
 private:
   bool canSendReceipts() const;
+  // Count 0 in the store, the override and the list entry; false for a blank id.
+  bool clearUnreadLocally(const QString& id);
+  // The greatest server id of the newest history page at the service; empty when none.
+  core::Task<QString> newestMessageIdAtService(QString sessionId);
   void armReadFlush(qint64 minDelayMs);
   // Drops the session's receipt and override, stores what is left and re-arms the timer.
   void dropPendingRead(const QString& sessionId);

@@ -60,7 +60,8 @@ core::Task<void> showAvatarPreviewDialog(MePageController& controller, const QWi
       const std::optional<auth::AuthUser> user = auth ? auth->user() : std::nullopt;
       const MeHeaderTexts texts = meHeaderTexts(user);
       avatar->setContent(owner->avatarUrl(texts.rawAvatarUrl),
-                         avatarPreviewName(user ? user->nickname : QString()));
+                         avatarPreviewName(user ? user->nickname : QString()),
+                         texts.avatarColorKey);
       avatar->setBusy(owner->isUploadingAvatar());
     };
     if (owner) {

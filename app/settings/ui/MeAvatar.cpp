@@ -21,12 +21,14 @@ public:
   MeLetterTile(qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  void setName(const QString& name) {
-    if (name == name_) return;
+  void setName(const QString& name, const QString& colorKey) {
+    if (name == name_ && colorKey == colorKey_) return;
     name_ = name;
+    colorKey_ = colorKey;
     update();
   }
   const QString& name() const { return name_; }
+  QColor color() const { return core::avatarColorFor(colorKey_.isEmpty() ? name_ : colorKey_); }
 
 protected:
   void paintEvent(QPaintEvent*) override {
@@ -35,12 +37,13 @@ protected:
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), radius_, radius_);
     p.setClipPath(clip);
-    core::paintLetterAvatarTile(p, width(), core::avatarColorFor(name_), name_);
+    core::paintLetterAvatarTile(p, width(), color(), name_);
   }
 
 private:
   qreal radius_;
   QString name_;
+  QString colorKey_;
 };
 
 namespace {
@@ -101,8 +104,8 @@ MeAvatar::MeAvatar(int side, qreal radius, bool badge, QWidget* parent)
   if (badge) badge_ = new CameraBadge(this);
 }
 
-void MeAvatar::setContent(const QString& url, const QString& name) {
-  letter_->setName(name);
+void MeAvatar::setContent(const QString& url, const QString& name, const QString& colorKey) {
+  letter_->setName(name, colorKey);
   if (url != image_->url()) image_->setUrl(url);
 }
 
@@ -118,6 +121,10 @@ QString MeAvatar::url() const {
 
 QString MeAvatar::letterName() const {
   return letter_->name();
+}
+
+QColor MeAvatar::letterColor() const {
+  return letter_->color();
 }
 
 bool MeAvatar::showsLetter() const {

@@ -4,6 +4,7 @@
 // cover, else the letter tile of a name, rounded; a camera badge at its lower right corner when
 // asked for; while busy a dimming layer with a spinner that takes no taps.
 
+#include <QColor>
 #include <QWidget>
 
 namespace yorb::core {
@@ -20,12 +21,14 @@ class MeAvatar : public QWidget {
 public:
   MeAvatar(int side, qreal radius, bool badge, QWidget* parent = nullptr);
 
-  // `url` is the display URL (empty: the letter of `name`).
-  void setContent(const QString& url, const QString& name);
+  // `url` is the display URL (empty: the letter of `name`). The letter tile takes the colour of
+  // `colorKey`, the user id, as every avatar of the user does (of the name while it is empty).
+  void setContent(const QString& url, const QString& name, const QString& colorKey);
   void setBusy(bool busy);
   bool isBusy() const { return busy_; }
   QString url() const;
   QString letterName() const;
+  QColor letterColor() const;
   bool showsLetter() const;
 
   QSize sizeHint() const override { return {side_, side_}; }

@@ -220,7 +220,8 @@ void MeProfileHeader::refresh() {
   email_->setText(texts.email);
   introduction_->setText(texts.introduction);
   introduction_->setVisible(!texts.introduction.isEmpty());
-  avatar_->setContent(controller_->avatarUrl(texts.rawAvatarUrl), avatarPreviewName(texts.name));
+  avatar_->setContent(controller_->avatarUrl(texts.rawAvatarUrl), avatarPreviewName(texts.name),
+                      texts.avatarColorKey);
   avatar_->setBusy(controller_->isUploadingAvatar());
 }
 

@@ -20,8 +20,8 @@
 
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -230,7 +230,8 @@ private Q_SLOTS:
     QCOMPARE(tiles[1]->badgeText(), QString()); // muted: the mark, no badge
     QVERIFY(tiles[1]->showsMutedMark());
     QCOMPARE(tiles[2]->badgeText(), QStringLiteral("99+"));
-    QCOMPARE(tiles[2]->threadTitle(), QString()); // titled with its own id
+    // Titled with its own id, as a private chat often is: named as the chat opens.
+    QCOMPARE(tiles[2]->threadTitle(), QStringLiteral("Ada"));
     QCOMPARE(tiles[2]->preview(), QStringLiteral("Shall we take the early ferry?"));
 
     // A long press (here the context click) offers what the tile's state was.

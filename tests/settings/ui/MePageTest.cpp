@@ -11,6 +11,7 @@
 #include "../../startup/StartupTestSupport.h"
 #include "auth/AccountRequests.h"
 #include "auth/AuthService.h"
+#include "chat/MessageRowLabels.h"
 #include "core/http/AppRegion.h"
 #include "core/i18n/AppLocale.h"
 #include "core/i18n/Translations.h"
@@ -20,6 +21,7 @@
 #include "core/ui/ActionSheet.h"
 #include "core/ui/OverlayHost.h"
 #include "core/ui/SettingsSection.h"
+#include "core/views/AvatarColor.h"
 #include "settings/MePageController.h"
 #include "settings/ui/MeAvatar.h"
 #include "settings/ui/MePage.h"
@@ -50,15 +52,14 @@ class MePageTest : public QObject {
   test::StartupFixture app_;
   std::unique_ptr<startup::AppRoot> root_;
 
-  // Signs alice in on the profile, as an earlier run of the application did.
-  bool storeSignedInSession() {
+  // Signs the account (alice) in on the profile, as an earlier run of the application did.
+  bool storeSignedInSession(const test::DevSeedAccount& account = DevService::alice()) {
     core::ServiceRegistry registry;
     auth::AuthService earlier;
     yorb::startup::attachSessionServices(earlier, registry);
     const auto ready = awaitTask(earlier.init(app_.context->authStorage()));
     if (!ready || !ready->ok()) return false;
-    const auto signedIn =
-        awaitTask(earlier.login(DevService::alice().username, DevService::alice().password));
+    const auto signedIn = awaitTask(earlier.login(account.username, account.password));
     return signedIn && signedIn->success;
   }
   QString route() const { return root_->mainApp()->currentRoute(); }
@@ -130,6 +131,20 @@ private Q_SLOTS:
     QVERIFY(header->avatar()->showsLetter());
     QTRY_VERIFY(page->versionText() != QStringLiteral("--"));
     QCOMPARE(page->entries().size(), 8);
+  }
+
+  // One user, one colour: the letter avatar is coloured as the user's own messages in chats, by
+  // the user id (carol's name and id fall on different colours; alice's do not).
+  void letterAvatarTakesTheColourOfTheUserInChats() {
+    const test::DevSeedAccount carol = DevService::carol();
+    QVERIFY(storeSignedInSession(carol));
+    MePage* page = openMeTab({1280, 800});
+    QVERIFY(page);
+    MeAvatar* avatar = page->header()->avatar();
+    QTRY_COMPARE(avatar->letterName(), carol.nickname);
+    QVERIFY(core::avatarColorFor(carol.id) != core::avatarColorFor(carol.nickname));
+    QCOMPARE(avatar->letterColor(),
+             core::avatarColorFor(chat::messageSenderColorKey(carol.id, true, carol.id, 1)));
   }
 
   // An introduction of several lines shows each of them on its own line, up to three; a blank
@@ -223,6 +238,7 @@ private Q_SLOTS:
     QVERIFY(large);
     QCOMPARE(large->width(), 420);
     QCOMPARE(large->letterName(), DevService::alice().nickname);
+    QCOMPARE(large->letterColor(), avatar->letterColor());
     QVERIFY(!test::grabScreen(root_.get(), QStringLiteral("settings"),
                               QStringLiteral("me-avatar-preview"), {1280, 800}, false)
                  .isEmpty());
