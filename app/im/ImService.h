@@ -383,15 +383,13 @@ public:
   qint64 totalUnreadCount() const;
   // The user opened, left or read the session: count 0 everywhere, the receipt queued.
   void clearSessionUnread(const QString& sessionId);
-  // "Mark as read" of the conversation list: as clearSessionUnread, and a session with nothing
-  // stored takes its newest message id from the service, so the service's count clears too.
+  // As clearSessionUnread; with nothing stored, the receipt names the service's newest message.
   void markSessionRead(const QString& sessionId);
   // The user marked the session unread: count 1, which wins over pushed counts.
   void markSessionUnread(const QString& sessionId);
   // Queues a receipt for the newest readable message.
   core::Task<void> reportSessionRead(QString sessionId);
-  // The newest server message id of the session, from the open list first, then the store;
-  // empty when none.
+  // The newest server message id of the session, from the open list, then the store; or empty.
   core::Task<QString> latestReadableMessageId(QString sessionId);
   // Only a strictly newer server id replaces a session's receipt; then the due ones are sent.
   core::Task<void> queueSessionRead(QString sessionId, QString msgId);
