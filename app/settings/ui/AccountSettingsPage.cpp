@@ -279,11 +279,6 @@ void AccountSettingsPage::rebuild() {
 
   column_->addWidget(group(i18n::tr(u"settings_chat"), buildChatCard(parent), parent));
   column_->addStretch(1);
-  // A layout adds its new widgets hidden and shows them on a later pass of the event loop; a layout
-  // request of the scroll area already waiting would then measure an empty page and drop the place
-  // to the top. Shown now, the page never looks shorter than it is.
-  for (int i = 0; i < column_->count(); ++i)
-    if (QWidget* w = column_->itemAt(i)->widget()) w->show();
   // Lay the new rows out now rather than on the next pass of the event loop, so that a press
   // right after a rebuild lands on the row drawn under it.
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
