@@ -87,6 +87,17 @@ void ZoomableImageViewerModel::scaleAbout(QPointF focal, double requested) {
     setTransform(*next);
 }
 
+void ZoomableImageViewerModel::startReadable(double readable, QPointF anchor) {
+  if (!std::isfinite(readable) || readable <= limits_.maxScale) return;
+  constexpr double kPastReadable = 4;
+  limits_.maxScale = readable * kPastReadable;
+  scrollsAlong_ = true;
+  if (const std::optional<QTransform> start =
+          scaleAboutPoint(QTransform(), anchor, readable, limits_))
+    setTransform(*start);
+  publish();
+}
+
 void ZoomableImageViewerModel::zoomBy(double factor) {
   if (viewport_.width() <= 0 && viewport_.height() <= 0) return;
   const QPointF centre(viewport_.width() / 2, viewport_.height() / 2);

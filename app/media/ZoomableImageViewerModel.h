@@ -42,6 +42,11 @@ public:
   void publish();
 
   void scaleAbout(QPointF focal, double requested);
+  // A picture that fitting would shrink past reading (a long diagram): it opens at `readable`
+  // with `anchor` (its start) in place, zooms to a few times that and out to the whole, and the
+  // wheel scrolls along it.
+  void startReadable(double readable, QPointF anchor);
+  bool scrollsAlong() const { return scrollsAlong_; }
   // About the viewport's centre; nothing before the first layout.
   void zoomBy(double factor);
   void reset();
@@ -89,6 +94,7 @@ private:
   std::optional<QPointF> swipeStart_;
   bool tracking_ = false;
   std::optional<QPointF> doubleTapAt_;
+  bool scrollsAlong_ = false;
 };
 
 } // namespace yorb::chat

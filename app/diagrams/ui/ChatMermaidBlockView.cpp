@@ -553,7 +553,8 @@ core::Task<void> ChatMermaidBlockView::showExportPreview() {
   };
   const core::Task<bool> preview = richtext::showFullScreenPreviewDialog(
       this, QColor::fromRgba(surfaceColor()), captureDiagramPng(),
-      i18n::tr(u"chat_diagram_preview_failed"), save);
+      i18n::tr(u"chat_diagram_preview_failed"), save,
+      diagramExportRatio(boundary_->boundarySize(), 1.0));
   const bool opened = co_await preview;
   if (!opened) core::showToast(i18n::tr(u"chat_diagram_open_failed"), true);
   setExporting(false);

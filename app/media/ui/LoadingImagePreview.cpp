@@ -51,6 +51,7 @@ LoadingImagePreview::State LoadingImagePreview::state() const {
 void LoadingImagePreview::arrived(const core::Outcome<std::optional<QByteArray>>& result) {
   QImage image;
   if (result.ok() && result.value()) image = QImage::fromData(*result.value());
+  if (!image.isNull() && pixelRatio_ > 0) image.setDevicePixelRatio(pixelRatio_);
   if (!image.isNull()) {
     bytes_ = result.value();
     setImage(image);

@@ -38,6 +38,10 @@ public:
   // at 54 % on a light one.
   QColor foregroundColor() const;
 
+  // Image pixels per logical pixel of what the picture shows (an export's pixel ratio), so the
+  // viewer knows the size at which it reads as it was drawn.
+  void setImagePixelRatio(double ratio) { pixelRatio_ = ratio; }
+
 private:
   void arrived(const core::Outcome<std::optional<QByteArray>>& result);
 
@@ -45,6 +49,7 @@ private:
   QString errorText_;
   std::optional<QByteArray> bytes_;
   bool failed_ = false;
+  double pixelRatio_ = 1;
 };
 
 } // namespace yorb::chat

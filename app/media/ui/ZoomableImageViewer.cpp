@@ -31,7 +31,24 @@ ZoomableImageViewer::ZoomableImageViewer(TransformationController* controller,
 void ZoomableImageViewer::setImage(const QImage& image) {
   image_ = image;
   if (face_) face_->setVisible(image_.isNull());
+  readableChecked_ = false;
+  startReadable();
   update();
+}
+
+void ZoomableImageViewer::startReadable() {
+  const QRectF fitted = fittedImageRect();
+  if (readableChecked_ || fitted.isEmpty()) return;
+  readableChecked_ = true;
+  // At the size it was drawn at, where it was made to be read.
+  const QSizeF natural = QSizeF(image_.size()) / image_.devicePixelRatio();
+  const bool tall = fitted.height() >= height() - 0.5;
+  const double readable =
+      tall ? natural.height() / fitted.height() : natural.width() / fitted.width();
+  // A tall picture starts at its top, a wide one at its left.
+  const QPointF anchor = tall ? QPointF(fitted.center().x(), fitted.top())
+                              : QPointF(fitted.left(), fitted.center().y());
+  model_->startReadable(readable, anchor);
 }
 
 void ZoomableImageViewer::setFace(QWidget* face) {
@@ -48,7 +65,7 @@ void ZoomableImageViewer::setFace(QWidget* face) {
 
 QRectF ZoomableImageViewer::fittedImageRect() const {
   if (image_.isNull() || width() <= 0 || height() <= 0) return {};
-  const QSizeF natural = QSizeF(image_.size()) / std::max(1.0, image_.devicePixelRatio());
+  const QSizeF natural = QSizeF(image_.size()) / image_.devicePixelRatio();
   if (natural.isEmpty()) return {};
   const QSizeF shown = natural.scaled(QSizeF(size()), Qt::KeepAspectRatio);
   return QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
@@ -95,6 +112,7 @@ void ZoomableImageViewer::resizeEvent(QResizeEvent*) {
   if (face_) face_->setGeometry(rect());
   const ImageZoomState::LayoutScope layout;
   model_->layout(QSizeF(size()));
+  startReadable();
 }
 
 void ZoomableImageViewer::mousePressEvent(QMouseEvent* event) {
@@ -156,7 +174,11 @@ void ZoomableImageViewer::wheelEvent(QWheelEvent* event) {
   // Up and away is a negative scroll delta, which zooms in.
   const QPoint pixels = event->pixelDelta();
   const QPointF delta = pixels.isNull() ? QPointF(event->angleDelta()) : QPointF(pixels);
-  model_->wheel(-delta.y(), -delta.x(), event->position());
+  // Along a long picture the wheel scrolls, as in the chat, and Ctrl with it zooms.
+  if (model_->scrollsAlong() && !(event->modifiers() & Qt::ControlModifier))
+    model_->pan(delta);
+  else
+    model_->wheel(-delta.y(), -delta.x(), event->position());
   event->accept();
 }
 

@@ -44,6 +44,7 @@ protected:
 
 private:
   void followRest(bool atRest);
+  void startReadable();
 
   ZoomableImageViewerModel* model_;
   QImage image_;
@@ -54,6 +55,7 @@ private:
   bool pressed_ = false;
   bool dragging_ = false;
   bool afterDoubleClick_ = false;
+  bool readableChecked_ = false;
 };
 
 } // namespace yorb::chat

@@ -9,7 +9,7 @@ namespace yorb::richtext {
 
 core::Task<bool> showFullScreenPreviewDialog(const QWidget* context, QColor backgroundColor,
                                              PendingPngBytes imageBytes, QString failureText,
-                                             PreviewSaveAction onSave) {
+                                             PreviewSaveAction onSave, double imagePixelRatio) {
   core::RootDialogOptions options;
   options.barrierColor = QColor(0, 0, 0, int(std::lround(0.92 * 255)));
   options.barrierDismissible = false;
@@ -17,6 +17,7 @@ core::Task<bool> showFullScreenPreviewDialog(const QWidget* context, QColor back
     core::ModalRoute* route = dialog.route();
     auto* preview = new ExportImagePreview(imageBytes, onSave, backgroundColor, failureText,
                                            [route] { route->dismiss(); });
+    preview->setImagePixelRatio(imagePixelRatio);
     route->setInitialFocus(preview);
     return preview;
   };

@@ -25,6 +25,6 @@ using ExportImagePreview = chat::LoadingImagePreview;
 // (no window to show it in).
 core::Task<bool> showFullScreenPreviewDialog(const QWidget* context, QColor backgroundColor,
                                              PendingPngBytes imageBytes, QString failureText,
-                                             PreviewSaveAction onSave);
+                                             PreviewSaveAction onSave, double imagePixelRatio = 1);
 
 } // namespace yorb::richtext

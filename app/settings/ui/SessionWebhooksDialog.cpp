@@ -1,5 +1,6 @@
 #include "settings/ui/SessionWebhooksDialog.h"
 
+#include "auth/ui/AuthCheckBox.h"
 #include "core/i18n/Translations.h"
 #include "core/toast/ToastSink.h"
 #include "core/ui/CircularProgressIndicator.h"
@@ -73,8 +74,8 @@ SessionWebhooksPanel::SessionWebhooksPanel(QString sessionId,
   column->setSpacing(12);
 
   auto* bar = new QHBoxLayout;
-  // The application's switch, as on every other on-off row.
-  permanentBox_ = new core::SettingsSwitch(this);
+  // A tick in a form, as on the sign-in page, rather than a row's on-off switch.
+  permanentBox_ = new auth::AuthCheckBox(this);
   permanentBox_->setObjectName(QStringLiteral("webhookPermanent"));
   permanentBox_->setAccessibleName(i18n::tr(u"chat_webhook_expire_permanent"));
   permanentBox_->setChecked(true);

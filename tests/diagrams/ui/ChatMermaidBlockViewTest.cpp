@@ -13,6 +13,8 @@
 #include "diagrams/paint/DiagramSceneExport.h"
 #include "diagrams/ui/ChatMermaidBlockView.h"
 #include "diagrams/ui/ChatMermaidZoomCanvas.h"
+#include "media/ImageZoomState.h"
+#include "media/ui/ZoomableImageViewer.h"
 #include "richtext/ExportPixelRatio.h"
 #include "richtext/OutputDirectory.h"
 #include "richtext/ui/ExportBoundaryPng.h"
@@ -223,8 +225,8 @@ private Q_SLOTS:
     QTest::qWait(20); // a late image meets a closed preview
   }
 
-  // A diagram taller than the old 8192-pixel limit previews and saves, pressed through the
-  // window; its picture is the whole diagram.
+  // A diagram taller than the old 8192-pixel limit previews readable and saves, pressed through
+  // the window; its picture is the whole diagram.
   void thousandStatesPreviewAndSave() {
     ChatMermaidBlockView* block = show(stateChain(1000));
     if (block->isPending()) {
@@ -240,11 +242,34 @@ private Q_SLOTS:
     richtext::ExportImagePreview* preview = openPreview();
     QVERIFY(preview);
     QTRY_COMPARE_WITH_TIMEOUT(preview->state(), richtext::ExportImagePreview::State::loaded, 30000);
+    const double ratio = diagramExportRatio(size, 1.0);
+
+    // It opens readable (its text at least the chat's small size) at its top, the wheel scrolls
+    // along it, and zooming out reaches the whole.
+    chat::ZoomableImageViewer* viewer = preview->viewer();
+    const auto picture = [viewer] {
+      return viewer->model()->transform().mapRect(viewer->fittedImageRect());
+    };
+    const auto textSize = [&] {
+      return block->config().textStyle.fontSize.value_or(13) * ratio * picture().height() /
+             viewer->image().height();
+    };
+    QTRY_VERIFY(textSize() >= 12 - 1e-9);
+    QVERIFY2(std::abs(picture().top()) < 1, qPrintable(QString::number(picture().top())));
+    const QRectF opened = picture();
+    QVERIFY(test::wheelAsUser(viewer, -120));
+    QTRY_VERIFY(picture().top() < opened.top() - 60);
+    QCOMPARE(picture().height(), opened.height());
+    QVERIFY(preview->zoomInButton()->isEnabled());
+    for (int i = 0; i < 40 && preview->zoomOutButton()->isEnabled(); ++i)
+      QVERIFY(test::clickAsUser(preview->zoomOutButton()));
+    QVERIFY(!preview->zoomOutButton()->isEnabled());
+    QVERIFY(picture().height() <= viewer->height() + 1);
+
     QVERIFY(test::clickAsUser(preview->saveButton()));
     QTRY_VERIFY_WITH_TIMEOUT(lastToast() && lastToast()->text.startsWith(u"Diagram saved: "_s),
                              30000);
     const QImage saved(lastToast()->text.mid(QStringLiteral("Diagram saved: ").size()));
-    const double ratio = diagramExportRatio(size, 1.0);
     QCOMPARE(saved.size(),
              QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
     QVERIFY(test::clickAsUser(preview->closeButton()));

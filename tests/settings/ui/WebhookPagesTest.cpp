@@ -8,6 +8,7 @@
 #include "ToastCapture.h"
 #include "UserPointer.h"
 
+#include "auth/ui/AuthCheckBox.h"
 #include "core/ui/OverlayHost.h"
 #include "core/ui/SettingsSection.h"
 #include "settings/ui/SessionWebhooksDialog.h"
@@ -82,8 +83,8 @@ private Q_SLOTS:
     QVERIFY(!panel->webhooks()[0].expiresAt);
   }
 
-  // Unticking "never expires" with the switch shows the expiry button; its calendar draws the
-  // days in a colour that stands out from their cells, light and dark.
+  // Unticking "never expires" with the application's check box shows the expiry button; its
+  // calendar draws the days in a colour that stands out from their cells, light and dark.
   void expiryCalendarIsReadable() {
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);
@@ -92,7 +93,7 @@ private Q_SLOTS:
       settings::SessionWebhooksPanel* panel = nullptr;
       QTRY_VERIFY((panel = window_->findChild<settings::SessionWebhooksPanel*>()));
       QTRY_VERIFY(!panel->loading());
-      QVERIFY(qobject_cast<core::SettingsSwitch*>(panel->permanentBox()));
+      QVERIFY(qobject_cast<auth::AuthCheckBox*>(panel->permanentBox()));
       QTRY_VERIFY(test::pointerReaches(panel->permanentBox()));
       QVERIFY(test::clickAsUser(panel->permanentBox()));
       QVERIFY(!panel->permanent());
