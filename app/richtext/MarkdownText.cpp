@@ -181,28 +181,27 @@ void appendEscapedHtml(QString& out, QStringView s) {
   const qsizetype at = out.size();
   out.resize(at + n + extra);
   char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + at;
-  const auto put = [&dst](const char* ascii) {
-    while (*ascii)
-      *dst++ = char16_t(*ascii++);
+  const auto put = [&dst](char16_t c) {
+    const char* entity = c == u'&' ? "&amp;" : c == u'<' ? "&lt;" : c == u'>' ? "&gt;" : "&quot;";
+    while (*entity)
+      *dst++ = char16_t(*entity++);
   };
-  // The runs between escaped characters are copied whole.
+  // Escaped characters a few apart ("> > > ") are written as they come: between them there are
+  // no runs worth a search and a copy.
+  if (extra * 2 >= n) {
+    for (qsizetype i = 0; i < n; ++i)
+      if (in[i] <= u'>' && extraOf(in[i]) != 0)
+        put(in[i]);
+      else
+        *dst++ = in[i];
+    return;
+  }
+  // Otherwise the runs between escaped characters are copied whole.
   qsizetype run = 0;
   for (qsizetype i = nextEscaped(in, 0, n); i < n; i = nextEscaped(in, i + 1, n)) {
     dst = std::copy(in + run, in + i, dst);
     run = i + 1;
-    switch (in[i]) {
-    case u'&':
-      put("&amp;");
-      break;
-    case u'<':
-      put("&lt;");
-      break;
-    case u'>':
-      put("&gt;");
-      break;
-    default:
-      put("&quot;");
-    }
+    put(in[i]);
   }
   std::copy(in + run, in + n, dst);
 }

@@ -662,6 +662,11 @@ private Q_SLOTS:
     }
     QTest::newRow("all of them") << QStringLiteral("\"&<>x\"\"").repeated(100);
     QTest::newRow("140 000 quotes") << QStringLiteral("\"").repeated(140000);
+    QTest::newRow("quotes of quotes")
+        << QStringLiteral("> ").repeated(2000) + QStringLiteral("deep");
+    // Either side of where escapes count as a few characters apart.
+    QTest::newRow("one in eight") << QStringLiteral("&aaaaaaa").repeated(40);
+    QTest::newRow("one in nine") << QStringLiteral("&aaaaaaaa").repeated(40);
   }
   void htmlEscaping() {
     QFETCH(QString, text);

@@ -28,7 +28,6 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace yorb::agents {
 
@@ -90,23 +89,6 @@ AgentChoiceCard* typeCard(const TypeLook& look, bool recommended, QWidget* paren
   card->finish();
   return card;
 }
-
-class FormCombo : public QComboBox {
-public:
-  explicit FormCombo(QWidget* parent) : QComboBox(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(40);
-  }
-
-protected:
-  // The wheel scrolls the form past an unfocused drop-down rather than changing its choice.
-  void wheelEvent(QWheelEvent* event) override {
-    if (hasFocus())
-      QComboBox::wheelEvent(event);
-    else
-      event->ignore();
-  }
-};
 
 QLineEdit* lineField(const char* name, const QString& hint, TextFieldModel* model,
                      QWidget* parent) {
@@ -327,7 +309,7 @@ QWidget* AgentCreatePage::buildForm() {
       ring->setObjectName(QStringLiteral("agent-create-voice-loading"));
       column->addWidget(ring, 0, Qt::AlignLeft);
     } else {
-      auto* box = new FormCombo(body);
+      auto* box = agentFormCombo(body);
       box->setObjectName(QStringLiteral("agent-create-voice-model-field"));
       const QList<VoiceModel> models = c.voiceModels.value();
       for (const VoiceModel& model : models) {

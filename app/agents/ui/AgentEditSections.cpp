@@ -2,6 +2,7 @@
 
 #include "agents/AgentEditController.h"
 #include "agents/AgentGuideTexts.h"
+#include "agents/ui/AgentFormParts.h"
 #include "agents/ui/AgentSetupWidgets.h"
 #include "agents/ui/TextFieldBinding.h"
 #include "core/i18n/Translations.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace yorb::agents {
 
@@ -32,24 +32,6 @@ namespace {
 constexpr int kPromptLines = 5;
 constexpr int kComboTextWidth = 420;
 const char* const kCustomVoice = "__custom__";
-
-// A drop-down that a wheel turned over the scrolling form leaves alone unless it has the focus,
-// so scrolling past it never changes the choice.
-class FormComboBox : public QComboBox {
-public:
-  explicit FormComboBox(QWidget* parent) : QComboBox(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(40);
-  }
-
-protected:
-  void wheelEvent(QWheelEvent* event) override {
-    if (hasFocus())
-      QComboBox::wheelEvent(event);
-    else
-      event->ignore();
-  }
-};
 
 QVBoxLayout* sectionColumn(QWidget* section) {
   auto* column = new QVBoxLayout(section);
@@ -310,7 +292,7 @@ QWidget* buildVoiceSection(AgentEditController& c, const WelcomeTextsEditorBuild
   // 1. The model.
   const QList<VoiceModel> models = c.voiceModels.value();
   if (!models.isEmpty()) {
-    auto* box = new FormComboBox(section);
+    auto* box = agentFormCombo(section);
     box->setObjectName(QStringLiteral("voice_model_field"));
     box->setMinimumHeight(40);
     for (const VoiceModel& model : models)
@@ -341,7 +323,7 @@ QWidget* buildVoiceSection(AgentEditController& c, const WelcomeTextsEditorBuild
     QString shown = QLatin1String(kCustomVoice);
     for (const VoiceOption& voice : voices)
       if (voice.id == voiceId) shown = voice.id;
-    auto* box = new FormComboBox(section);
+    auto* box = agentFormCombo(section);
     box->setObjectName(QStringLiteral("voice_preset_") + c.selectedVoiceModelId.value());
     box->setMinimumHeight(40);
     for (const VoiceOption& voice : voices)

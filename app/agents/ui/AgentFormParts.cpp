@@ -5,12 +5,38 @@
 #include "core/ui/PageAppBar.h"
 #include "core/ui/ThemeScope.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace yorb::agents {
+
+namespace {
+
+class FormCombo : public QComboBox {
+public:
+  explicit FormCombo(QWidget* parent) : QComboBox(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(40);
+  }
+
+protected:
+  void wheelEvent(QWheelEvent* event) override {
+    if (hasFocus())
+      QComboBox::wheelEvent(event);
+    else
+      event->ignore();
+  }
+};
+
+} // namespace
+
+QComboBox* agentFormCombo(QWidget* parent) {
+  return new FormCombo(parent);
+}
 
 AgentPageFrame agentPageFrame(QWidget* page, const QString& title, const QString& scrollName,
                               core::PageAppBar* bar) {

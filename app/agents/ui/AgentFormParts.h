@@ -3,7 +3,7 @@
 // The pieces the agent set-up, quick-onboarding, create, connections, scopes and edit pages
 // share: the page frame (app bar over a scrolling body), the rebuild that follows the
 // controller's properties once per turn of the loop, the bold title style, wrapping plain-text
-// labels, the page's buttons and a labelled field.
+// labels, the page's buttons, a labelled field and the form's drop-down.
 
 #include "core/theme/Theme.h"
 #include "core/ui/ThemedLabel.h"
@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -75,6 +76,10 @@ QLabel* agentFieldError(const QString& field, const QString& errorKey, QWidget* 
 // A label above its field, then `below` (its check message) when given, after `gap` of space.
 void addAgentField(QVBoxLayout* column, const QString& label, QWidget* field,
                    QWidget* below = nullptr, int gap = 4);
+
+// A drop-down 40 high that a wheel turned over the scrolling form leaves alone unless it has the
+// focus, so scrolling past it never changes the choice.
+QComboBox* agentFormCombo(QWidget* parent);
 
 // The filled main action of a page, 44 high.
 QPushButton* agentFilledButton(const QString& text, const QString& name, QWidget* parent);

@@ -1,7 +1,10 @@
 #pragma once
 
-// The look both composers' text fields share: the theme's text in `pixelSize`, on the input
-// area's own fill (the application's field rules of fill, border and padding are not theirs).
+// What both composers' text fields share: their look (the theme's text in `pixelSize`, on the
+// input area's own fill; the application's field rules of fill, border and padding are not
+// theirs) and the copying of the composer's text and selection to and from the field.
+
+#include "core/views/DigitsOnlyInputFormatter.h"
 
 #include <QtGlobal>
 
@@ -10,5 +13,11 @@ class QPlainTextEdit;
 namespace yorb::chat {
 
 void applyComposerFieldLook(QPlainTextEdit* field, qreal pixelSize);
+
+// `value` with the field's text and selection.
+core::TextEditingValue composerFieldValue(const QPlainTextEdit* field,
+                                          core::TextEditingValue value);
+// Shows `value` in the field: its text where it differs, then its selection, clamped to the text.
+void showComposerFieldValue(QPlainTextEdit* field, const core::TextEditingValue& value);
 
 } // namespace yorb::chat

@@ -173,11 +173,7 @@ void ComposerTextField::setSuspended(bool suspended) {
 
 void ComposerTextField::pushValue() {
   if (syncing_ || suspended_) return;
-  const QTextCursor cursor = textCursor();
-  TextEditingValue v = c_.composerText().value();
-  v.text = toPlainText();
-  v.selectionBase = cursor.anchor();
-  v.selectionExtent = cursor.position();
+  const TextEditingValue v = composerFieldValue(this, c_.composerText().value());
   syncing_ = true;
   c_.composerText().setValue(v);
   syncing_ = false;
@@ -185,18 +181,8 @@ void ComposerTextField::pushValue() {
 
 void ComposerTextField::pullValue() {
   if (syncing_ || suspended_) return;
-  const TextEditingValue& v = c_.composerText().value();
   syncing_ = true;
-  if (toPlainText() != v.text) setPlainText(v.text);
-  QTextCursor cursor = textCursor();
-  const int length = int(v.text.size());
-  const int base = std::clamp(v.selectionBase, 0, length);
-  const int extent = std::clamp(v.selectionExtent, 0, length);
-  if (cursor.anchor() != base || cursor.position() != extent) {
-    cursor.setPosition(base);
-    cursor.setPosition(extent, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-  }
+  showComposerFieldValue(this, c_.composerText().value());
   syncing_ = false;
   refitHeight();
 }

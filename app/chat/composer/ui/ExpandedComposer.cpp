@@ -106,11 +106,7 @@ void ExpandedComposerField::adoptDocument(QTextDocument* document) {
 
 void ExpandedComposerField::pushValue() {
   if (syncing_) return;
-  const QTextCursor cursor = textCursor();
-  TextEditingValue v = c_.composerText().value();
-  v.text = toPlainText();
-  v.selectionBase = cursor.anchor();
-  v.selectionExtent = cursor.position();
+  const TextEditingValue v = composerFieldValue(this, c_.composerText().value());
   syncing_ = true;
   c_.composerText().setValue(v);
   syncing_ = false;
@@ -118,18 +114,8 @@ void ExpandedComposerField::pushValue() {
 
 void ExpandedComposerField::pullValue() {
   if (syncing_) return;
-  const TextEditingValue& v = c_.composerText().value();
   syncing_ = true;
-  if (toPlainText() != v.text) setPlainText(v.text);
-  QTextCursor cursor = textCursor();
-  const int length = int(v.text.size());
-  const int base = std::clamp(v.selectionBase, 0, length);
-  const int extent = std::clamp(v.selectionExtent, 0, length);
-  if (cursor.anchor() != base || cursor.position() != extent) {
-    cursor.setPosition(base);
-    cursor.setPosition(extent, QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
-  }
+  showComposerFieldValue(this, c_.composerText().value());
   syncing_ = false;
 }
 
