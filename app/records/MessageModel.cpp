@@ -66,6 +66,12 @@ template <typename T> void apply(std::optional<T>& field, const std::optional<T>
 
 } // namespace
 
+std::optional<QString> clientMsgIdOfLocalSeq(const QString& localSeq) {
+  QString id = text::trimmed(localSeq);
+  if (id.isEmpty()) return std::nullopt;
+  return id;
+}
+
 std::optional<QStringList> readVisibleTo(const Json& value) {
   if (value.is_string()) {
     const std::string& raw = value.get_ref<const std::string&>();
@@ -119,7 +125,12 @@ json::ReadResult<MessageModel> MessageModel::fromMap(const Json& map) {
   if (!createdAt.ok()) return Result::failure(createdAt.error);
   m.createdAt = yorb::json::normalizeEpochMillis(*createdAt);
 
-  m.clientMsgId = optionalId(field(map, "client_msg_id"));
+  const Json& clientId = field(map, "client_msg_id");
+  const Json& localSeq = field(map, "local_seq");
+  if (!clientId.is_null())
+    m.clientMsgId = idText(clientId);
+  else if (!localSeq.is_null())
+    m.clientMsgId = clientMsgIdOfLocalSeq(textForm(localSeq));
   m.quotedMessageId = optionalId(field(map, "quoted_message_id"));
   m.status = optionalText(field(map, "status"));
   m.agentDeliveryStatus = optionalText(field(map, "agent_delivery_status"));

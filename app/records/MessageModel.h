@@ -41,7 +41,8 @@ struct MessageModel {
 
   // A store row, a history row or a pushed message. A bad integer fails with
   // "MessageModel.<key> expects integer number, got <type>", a missing `created_at` with
-  // "MessageModel.created_at is required and must be int". `local_seq` is not read.
+  // "MessageModel.created_at is required and must be int". A store row has no `client_msg_id`: its
+  // `local_seq` (set while the message waits for its acknowledgement) is its client id then.
   static json::ReadResult<MessageModel> fromMap(const nlohmann::json& map);
 
   // The creation time already known for a message id (the indexed placeholder, then the open
@@ -82,6 +83,9 @@ struct MessagePatch {
   std::optional<QString> quotedMessageId{};
   std::optional<QStringList> visibleTo{};
 };
+
+// The client id a stored row's `local_seq` gives its message: the trimmed text, none when blank.
+std::optional<QString> clientMsgIdOfLocalSeq(const QString& localSeq);
 
 // Keys of a message map (and then of its `extra`) whose text stands in for a blank `content`.
 inline constexpr const char* kMessageContentFallbacks[] = {"final_content", "content_preview",

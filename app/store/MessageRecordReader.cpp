@@ -22,8 +22,11 @@ enum Column {
   kStatus,
   kDelivery,
   kCreatedAt,
-  kVisibleTo
+  kVisibleTo,
+  kLocalSeq,
+  kLastColumn = kLocalSeq
 };
+static_assert(kLastColumn + 1 == kMessageRecordColumnCount);
 
 template <class Row> QString textOf(const Row& row, int column) {
   const std::string_view text = row.columnTextView(column);
@@ -32,9 +35,9 @@ template <class Row> QString textOf(const Row& row, int column) {
 
 // Each column's storage type, asked once per row.
 struct ColumnTypes {
-  int type[kVisibleTo + 1];
+  int type[kMessageRecordColumnCount];
   template <class Row> explicit ColumnTypes(const Row& row) {
-    for (int c = kMsgId; c <= kVisibleTo; ++c)
+    for (int c = kMsgId; c <= kLastColumn; ++c)
       type[c] = row.columnType(c);
   }
   int operator[](int column) const { return type[column]; }
@@ -43,8 +46,8 @@ struct ColumnTypes {
 // The rows the store writes hold integers and texts in these columns; anything else (a float, a
 // blob) is read through the map reader so its failure text and rules stay the one set.
 bool plainRow(const ColumnTypes& types) {
-  for (const int c :
-       {kMsgId, kSessionId, kSenderId, kContent, kExtra, kQuoted, kStatus, kDelivery, kVisibleTo}) {
+  for (const int c : {kMsgId, kSessionId, kSenderId, kContent, kExtra, kQuoted, kStatus, kDelivery,
+                      kVisibleTo, kLocalSeq}) {
     if (types[c] != SQLITE_TEXT && types[c] != SQLITE_NULL) return false;
   }
   for (const int c : {kSenderType, kMsgType}) {
@@ -56,11 +59,11 @@ bool plainRow(const ColumnTypes& types) {
 constexpr const char* kNames[] = {
     "msg_id",     "session_id", "sender_id",         "sender_type", "msg_type",
     "content",    "extra",      "quoted_message_id", "status",      "agent_delivery_status",
-    "created_at", "visible_to"};
+    "created_at", "visible_to", "local_seq"};
 
 im::MessageModel throughMap(const SqliteStatement& st) {
   Json row = Json::object();
-  for (int c = kMsgId; c <= kVisibleTo; ++c)
+  for (int c = kMsgId; c <= kLastColumn; ++c)
     row[kNames[c]] = st.columnJson(c);
   auto read = im::MessageModel::fromMap(row);
   if (!read.ok()) throw DbError(read.error);
@@ -100,7 +103,9 @@ im::MessageModel plainRecord(const Row& st, const ColumnTypes& types, MessageRec
       .content = textOf(st, kContent),
       .extra = sameExtra && previous ? previous->extra : json::SharedJson(extraOf(extra)),
       .createdAt = json::normalizeEpochMillis(st.columnInt(kCreatedAt)),
-      .clientMsgId = std::nullopt,
+      .clientMsgId = types[kLocalSeq] == SQLITE_TEXT
+                         ? im::clientMsgIdOfLocalSeq(textOf(st, kLocalSeq))
+                         : std::nullopt,
       .status = optionalShared(kStatus),
       .agentDeliveryStatus = optionalShared(kDelivery),
       .quotedMessageId = types[kQuoted] == SQLITE_NULL
@@ -154,7 +159,7 @@ void MessageRowChunk::add(const SqliteStatement& st) {
     built_.push_back(throughMap(st));
     return;
   }
-  for (int c = kMsgId; c <= kVisibleTo; ++c) {
+  for (int c = kMsgId; c <= kLastColumn; ++c) {
     Cell& cell = row.cells[c];
     cell.type = types[c];
     if (cell.type == SQLITE_INTEGER) {

@@ -2,7 +2,8 @@
 
 // Stored messages read straight into MessageModel records, without a map per row: the window and
 // paging reads hand their rows to the open list and need nothing else. A row reads exactly as
-// MessageModel::fromMap reads the same row as a map (`local_seq` and `inbox_seq` are not read).
+// MessageModel::fromMap reads the same row as a map: a pending row's `local_seq` is its client id,
+// so the service's copy of it can take its place in the list; `inbox_seq` is not read.
 
 #include "records/MessageModel.h"
 #include "store/SqliteDatabase.h"
@@ -16,7 +17,10 @@ namespace yorb::store {
 // The column list the reader expects, in its order, for "SELECT " kMessageRecordColumns " FROM".
 #define YORB_MESSAGE_RECORD_COLUMNS                                                                \
   "msg_id, session_id, sender_id, sender_type, msg_type, content, extra, quoted_message_id, "      \
-  "status, agent_delivery_status, created_at, visible_to"
+  "status, agent_delivery_status, created_at, visible_to, local_seq"
+
+// The number of columns in YORB_MESSAGE_RECORD_COLUMNS.
+inline constexpr int kMessageRecordColumnCount = 13;
 
 // What the rows of one read share: a window holds one session, a few senders and statuses, and
 // runs of messages with the same `extra`, so a value equal to the last row's is shared with it
@@ -36,7 +40,7 @@ private:
     QString text;
     bool set = false;
   };
-  Last last_[12];
+  Last last_[kMessageRecordColumnCount];
 };
 
 // Rows of a statement selecting YORB_MESSAGE_RECORD_COLUMNS, copied out on the database thread
@@ -74,7 +78,7 @@ public:
 
 private:
   struct Row {
-    Cell cells[12];
+    Cell cells[kMessageRecordColumnCount];
     int built = -1; // its record's place in `built_`, for a row read through the map reader
   };
   std::vector<Row> rows_;

@@ -54,6 +54,8 @@ class LocalInferenceDevServiceTest : public QObject {
                     {"msg_type", 1},
                     {"content", text},
                     {"client_msg_id", clientId},
+                    {"local_seq", clientId},
+                    {"status", "sending"},
                     {"created_at", clock_->nowMs()}};
     const auto stored = awaitTask(LocalDb::batchInsertMessages({stub}));
     if (!stored || !stored->ok()) return false;

@@ -86,6 +86,44 @@ private Q_SLOTS:
       killIfAlive(pid);
   }
 
+  // The launcher waits for the service's port as long as the service runs, however long a busy
+  // machine makes it take, and reports an exit before it listens with what it printed.
+  void theLauncherWaitsForTheStartOrTheExit_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("listens");
+    // Slower than a fixed start deadline of 15 s would allow.
+    QTest::newRow("slow start") << QByteArray("sleep 16\nexec \"$REAL\" \"$@\"\n") << true;
+    QTest::newRow("exit before listening")
+        << QByteArray("echo 'cannot read the seed'\nexit 3\n") << false;
+  }
+  void theLauncherWaitsForTheStartOrTheExit() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, listens);
+    const QByteArray real = qgetenv("YORB_DEVSERVICE");
+    QVERIFY2(QFile::exists(QString::fromLocal8Bit(real)), "YORB_DEVSERVICE");
+    QTemporaryDir dir;
+    const QString wrapper = dir.filePath(QStringLiteral("slow-devservice"));
+    QFile file(wrapper);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + script);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("REAL", real);
+    qputenv("YORB_DEVSERVICE", wrapper.toLocal8Bit());
+    DevService svc;
+    qputenv("YORB_DEVSERVICE", real);
+    if (svc.processId() > 0) started_ << svc.processId();
+    QCOMPARE(svc.isRunning(), listens);
+    if (listens) {
+      QVERIFY(svc.request("GET", QStringLiteral("/_control/state")).status != 0);
+    } else {
+      QVERIFY2(svc.errorString().contains(QStringLiteral("exited with code 3")),
+               qPrintable(svc.errorString()));
+      QVERIFY2(svc.errorString().contains(QStringLiteral("cannot read the seed")),
+               qPrintable(svc.errorString()));
+    }
+  }
+
   // The service ends when whoever started it is gone: its parent process, or (with the flag)
   // the writer of its standard input.
   void endsWithWhatStartedIt_data() {

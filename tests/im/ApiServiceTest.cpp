@@ -150,7 +150,10 @@ private Q_SLOTS:
 
   void rowsOfTheReply() {
     serviceHolds(Json::array({
-        Json{{"msg_id", 1}, {"created_at", "2025-12-21T06:53:20Z"}, {"content", "iso"}},
+        Json{{"msg_id", 1},
+             {"created_at", "2025-12-21T06:53:20Z"},
+             {"content", "iso"},
+             {"client_msg_id", " c-1 "}},
         Json{{"msg_id", "2"}, {"created_at", "yesterday"}},
         Json{{"msg_id", " 3 "},
              {"session_id", "elsewhere"},
@@ -179,7 +182,9 @@ private Q_SLOTS:
     QCOMPARE(three["quoted_message_id"], Json("1"));
     QCOMPARE(three["visible_to"], (Json{"1001"}));
     QVERIFY(!three.contains("status") && !three.contains("inbox_seq"));
+    QVERIFY(!three.contains("client_msg_id"));
     const Json& one = page.messages[1];
+    QCOMPARE(one["client_msg_id"], Json("c-1")); // one of this device's sends
     QCOMPARE(one["created_at"], Json(1766300000000));
     QCOMPARE(one["session_id"], Json("s_alice_bob"));
     QCOMPARE(one["content"], Json("iso"));

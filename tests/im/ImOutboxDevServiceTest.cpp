@@ -257,6 +257,64 @@ private Q_SLOTS:
     QCOMPARE(receivedSends().first(), id);
   }
 
+  // The acknowledgement never comes; the user leaves the chat and comes back, so its window is
+  // read from the store, and then the service's copy of the message arrives: in the history page
+  // of the window's reconcile, or in the pull that the acknowledgement's timeout asks for. The
+  // copy takes its pending stub's place, in the open list and in the store.
+  void aLateServiceCopyTakesThePlaceOfItsStub_data() {
+    QTest::addColumn<bool>("byHistory");
+    QTest::newRow("history page") << true;
+    QTest::newRow("pull after the ack timeout") << false;
+  }
+  void aLateServiceCopyTakesThePlaceOfItsStub() {
+    QFETCH(bool, byHistory);
+    const QString sid = QStringLiteral("s_alice_bob");
+    QVERIFY(connectChat());
+    const auto historyReads = [this] {
+      return svc_->requests(QStringLiteral("/messages/history")).size();
+    };
+    im_->_enterSessionImpl(sid);
+    QVERIFY(chat_.runUntil([&] { return historyReads() == 1; }));
+
+    script(Json{{"mode", "drop_ack"}, {"count", 1}});
+    const QString content = QStringLiteral("acknowledged too late");
+    const QString id = sendOne(content);
+    QVERIFY(!id.isEmpty());
+    QVERIFY(chat_.runUntil([&] { return storedOnService().contains(id); }));
+    const QString serverId = storedOnService().value(id);
+    const yorb::im::MessageListModel& list = im_->openMessages();
+    const auto shown = [&] {
+      int n = 0;
+      for (const yorb::im::MessageModel& m : list.items())
+        n += m.content == content ? 1 : 0;
+      return n;
+    };
+    QCOMPARE(shown(), 1);
+
+    im_->leaveCurrentSession();
+    // Without the history page, only the pull can bring the copy.
+    if (!byHistory)
+      QVERIFY(svc_->failNext(QStringLiteral("/messages/history"), Json{{"status", 500}}));
+    im_->_enterSessionImpl(sid);
+    QVERIFY(chat_.runUntil([&] { return historyReads() == 2; }));
+    if (!byHistory) {
+      // The window was read from the store before its history was asked for; the copy waits
+      // for the pull.
+      QVERIFY(list.indexOfMsgId(serverId) < 0);
+      clock_->advance(yorb::im::kSendAckTimeoutMs + 1);
+    }
+    QVERIFY(chat_.runUntil([&] { return list.indexOfMsgId(serverId) >= 0; }));
+    QTRY_COMPARE_WITH_TIMEOUT(rowsWithContent(content), 1, 10000);
+    QCOMPARE(shown(), 1);
+    QVERIFY(storedByLocalSeq(id).empty());
+    QCOMPARE(storedByMsgId(serverId).value("content", ""), content.toStdString());
+    // Nothing is sent again for it: the service holds it once.
+    clock_->advance(yorb::im::kSendAckTimeoutMs + 1);
+    QTest::qWait(100);
+    QCOMPARE(shown(), 1);
+    QCOMPARE(storedOnService().size(), 1);
+  }
+
   // Offline with a full disk, ten sends: none is stored, so none may look sent or pending. Each is
   // failed in the open chat with the reason told, none goes out when the socket and the space come
   // back, and the user's retry stores and sends one.

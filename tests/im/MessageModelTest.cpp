@@ -91,6 +91,17 @@ private Q_SLOTS:
                                        << "<none>";
     QTest::newRow("client_msg_id missing") << QByteArray("{}") << "client_msg_id"
                                            << "<none>";
+    // A store row of an unacknowledged send holds its client id in local_seq only.
+    QTest::newRow("pending row's local_seq")
+        << QByteArray(R"({"local_seq": " c-1 ", "client_msg_id": null})") << "client_msg_id"
+        << "c-1";
+    QTest::newRow("client_msg_id before local_seq")
+        << QByteArray(R"({"local_seq": "c-1", "client_msg_id": "c-2"})") << "client_msg_id"
+        << "c-2";
+    QTest::newRow("blank local_seq") << QByteArray(R"({"local_seq": "  "})") << "client_msg_id"
+                                     << "<none>";
+    QTest::newRow("acknowledged row") << QByteArray(R"({"local_seq": null})") << "client_msg_id"
+                                      << "<none>";
     QTest::newRow("quoted id number")
         << QByteArray(R"({"quoted_message_id": 5.0})") << "quoted_message_id"
         << "5";
@@ -187,10 +198,8 @@ private Q_SLOTS:
   }
 
   void toMapWritesOnlyWhatIsSet() {
-    const auto plain =
-        MessageModel::fromMap(message(R"({"local_seq": "abc", "is_thinking": true})"));
+    const auto plain = MessageModel::fromMap(message(R"({"inbox_seq": 4, "is_thinking": true})"));
     QVERIFY(plain.ok());
-    QVERIFY(!plain->clientMsgId); // a stored row's local_seq is not read
     QVERIFY(!plain->isThinking);
     const nlohmann::ordered_json m = plain->toMap();
     QStringList keys;
@@ -221,7 +230,7 @@ private Q_SLOTS:
     QCOMPARE(c.content, QStringLiteral("new"));
     QCOMPARE(c.status, m.status);
     QVERIFY(c.extra->is_object()); // extra stays an object
-    QVERIFY(!c.visibleTo);        // never an empty list
+    QVERIFY(!c.visibleTo);         // never an empty list
     QVERIFY(c.isRevoked);
   }
 

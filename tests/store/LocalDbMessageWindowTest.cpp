@@ -173,21 +173,43 @@ private Q_SLOTS:
 
   void recordsReadAsTheMapReaderReads_data() {
     QTest::addColumn<std::string>("values");
+    // A pending row's local_seq is its record's client id, so that the service's copy of it can
+    // take its place in the open list.
+    QTest::addColumn<QString>("clientId");
     QTest::newRow("plain") << std::string("'1', 's', ' 7 ', 2, 1, 'hi', '{\"a\":1}', ' 3 ', "
-                                          "'success', 'queued', 1766300000, '[\"u\", \"\"]'");
+                                          "'success', 'queued', 1766300000, '[\"u\", \"\"]', NULL")
+                           << QString();
     QTest::newRow("blank content from extra")
         << std::string("'2', 's', NULL, NULL, NULL, '  ', '{\"summary\":\"sum\"}', NULL, NULL, "
-                       "NULL, 1766300000000, '[]'");
-    QTest::newRow("extra not JSON") << std::string("'3', 's', 9, 1, 1, 'x', 'nope', NULL, NULL, "
-                                                   "NULL, 1766300000000, 'nope'");
+                       "NULL, 1766300000000, '[]', NULL")
+        << QString();
+    QTest::newRow("extra not JSON")
+        << std::string("'3', 's', 9, 1, 1, 'x', 'nope', NULL, NULL, NULL, 1766300000000, 'nope', "
+                       "NULL")
+        << QString();
     QTest::newRow("blob content goes through the map reader")
-        << std::string("'4', 's', '9', 1, 1, x'6869', NULL, NULL, NULL, NULL, 1766300000000, NULL");
+        << std::string("'4', 's', '9', 1, 1, x'6869', NULL, NULL, NULL, NULL, 1766300000000, NULL, "
+                       "' c-4 '")
+        << QStringLiteral("c-4");
+    QTest::newRow("pending stub")
+        << std::string("'temp_c-5', 's', '9', 1, 1, 'mine', '{}', NULL, 'failed', NULL, "
+                       "1766300000000, NULL, 'c-5'")
+        << QStringLiteral("c-5");
+    QTest::newRow("blank local sequence")
+        << std::string("'6', 's', '9', 1, 1, 'mine', '{}', NULL, 'sending', NULL, "
+                       "1766300000000, NULL, '  '")
+        << QString();
+    QTest::newRow("numeric local sequence goes through the map reader")
+        << std::string("'7', 's', '9', 1, 1, 'mine', '{}', NULL, 'sending', NULL, "
+                       "1766300000000, NULL, 77")
+        << QStringLiteral("77");
   }
   void recordsReadAsTheMapReaderReads() {
     QFETCH(std::string, values);
+    QFETCH(QString, clientId);
     execNow("INSERT INTO messages (msg_id, session_id, sender_id, sender_type, msg_type, content, "
-            "extra, quoted_message_id, status, agent_delivery_status, created_at, visible_to) "
-            "VALUES (" +
+            "extra, quoted_message_id, status, agent_delivery_status, created_at, visible_to, "
+            "local_seq) VALUES (" +
             values + ")");
     const auto out = awaitTask(LocalDb::readOr(
         "both(test)",
@@ -204,6 +226,8 @@ private Q_SLOTS:
     const LocalDb::Records records = read(LocalDb::getLatestMessageRecords("s", 5));
     QCOMPARE(records.size(), std::size_t(1));
     QVERIFY(records.front() == out->value().first);
+    QCOMPARE(records.front().clientMsgId.value_or(QString()), clientId);
+    QCOMPARE(records.front().clientMsgId.has_value(), !clientId.isEmpty());
   }
 
   // The rows of one read share the texts and extras they repeat: each record must still hold its

@@ -1,6 +1,7 @@
 #include "ConnectorStandIn.h"
 
-#include <QDeadlineTimer>
+#include "StandInProcess.h"
+
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -11,8 +12,6 @@ namespace yorb::test {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr int kStartTimeoutMs = 15000;
 
 } // namespace
 
@@ -40,24 +39,17 @@ ConnectorStandIn::ConnectorStandIn(const Json& seed) {
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // It ends with its standard input, the pipe this process holds: a crashed test leaves nothing.
   process_->start(program, arguments);
-  if (!process_->waitForStarted(kStartTimeoutMs)) {
+  // No deadline of its own: only its exit says that it will not listen.
+  if (!process_->waitForStarted(-1)) {
     error_ = QStringLiteral("cannot start %1: %2").arg(program, process_->errorString());
     return;
   }
   static const QRegularExpression listening(
       QStringLiteral("^listening health 127\\.0\\.0\\.1:(\\d+) api 127\\.0\\.0\\.1:(\\d+)\\s*$"));
-  QDeadlineTimer deadline(kStartTimeoutMs);
-  while (!deadline.hasExpired()) {
-    while (process_->canReadLine()) {
-      const auto m = listening.match(QString::fromUtf8(process_->readLine()));
-      if (m.hasMatch()) {
-        healthPort_ = quint16(m.captured(1).toUInt());
-        apiPort_ = quint16(m.captured(2).toUInt());
-        return;
-      }
-    }
-    if (process_->state() == QProcess::NotRunning) break;
-    process_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+  if (const std::optional<QRegularExpressionMatch> m = awaitOutputLine(*process_, listening)) {
+    healthPort_ = quint16(m->captured(1).toUInt());
+    apiPort_ = quint16(m->captured(2).toUInt());
+    return;
   }
   error_ = QStringLiteral("the stand-in connector did not start listening (exit code %1)")
                .arg(process_->exitCode());
@@ -85,7 +77,7 @@ qint64 ConnectorStandIn::processId() const {
 
 LoopbackReply ConnectorStandIn::request(const QByteArray& method, const QString& path,
                                         const Json& body) const {
-  return loopbackRequest(apiPort_, method, path, body);
+  return loopbackRequest(apiPort_, method, path, body, kUntilAnswered);
 }
 
 bool ConnectorStandIn::setState(const Json& patch) {

@@ -1,8 +1,8 @@
 #include "DevService.h"
 
 #include "LoopbackHttpCall.h"
+#include "StandInProcess.h"
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -12,9 +12,6 @@ namespace yorb::test {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr int kStartTimeoutMs = 15000;
-constexpr int kControlTimeoutMs = 10000;
 
 Json accountJson(const DevSeedAccount& a) {
   Json j{{"id", a.id.toStdString()},
@@ -125,7 +122,8 @@ DevService::DevService(const QByteArray& seed) {
   // so a crashed test cannot leave it running with the test runner's standard error open.
   process_->start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
                             seedFile_->fileName(), QStringLiteral("--exit-on-stdin-close")});
-  if (!process_->waitForStarted(kStartTimeoutMs)) {
+  // No deadline of its own: only the service's exit says that it will not listen.
+  if (!process_->waitForStarted(-1)) {
     error_ = QStringLiteral("cannot start %1: %2").arg(program, process_->errorString());
     return;
   }
@@ -133,26 +131,14 @@ DevService::DevService(const QByteArray& seed) {
   // The service prints "listening 127.0.0.1:PORT" once it accepts connections.
   static const QRegularExpression listening(
       QStringLiteral("^listening 127\\.0\\.0\\.1:(\\d+)\\s*$"));
-  QDeadlineTimer deadline(kStartTimeoutMs);
   QByteArray seen;
-  while (!deadline.hasExpired()) {
-    while (process_->canReadLine()) {
-      const QByteArray line = process_->readLine();
-      seen += line;
-      const auto m = listening.match(QString::fromUtf8(line));
-      if (m.hasMatch()) {
-        port_ = quint16(m.captured(1).toUInt());
-        return;
-      }
-    }
-    if (process_->state() == QProcess::NotRunning) break;
-    process_->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+  const std::optional<QRegularExpressionMatch> found = awaitOutputLine(*process_, listening, &seen);
+  if (found) {
+    port_ = quint16(found->captured(1).toUInt());
+    return;
   }
-  error_ =
-      process_->state() == QProcess::NotRunning
-          ? QStringLiteral("yorb-devservice exited with code %1 before listening")
-                .arg(process_->exitCode())
-          : QStringLiteral("yorb-devservice printed no port within %1 ms").arg(kStartTimeoutMs);
+  error_ = QStringLiteral("yorb-devservice exited with code %1 before listening")
+               .arg(process_->exitCode());
   if (!seen.isEmpty())
     error_ += QStringLiteral("; it printed: ") + QString::fromUtf8(seen).trimmed();
 }
@@ -186,7 +172,7 @@ QUrl DevService::wsUrl() const {
 
 DevService::Reply DevService::request(const QByteArray& method, const QString& path,
                                       const Json& body) const {
-  LoopbackReply sent = loopbackRequest(port_, method, path, body, kControlTimeoutMs);
+  LoopbackReply sent = loopbackRequest(port_, method, path, body, kUntilAnswered);
   Reply reply;
   reply.status = sent.status;
   reply.raw = std::move(sent.raw);

@@ -25,7 +25,8 @@ LoopbackReply loopbackRequest(quint16 port, const QByteArray& method, const QStr
   socket.write(head + payload);
 
   QByteArray data;
-  QDeadlineTimer deadline(timeoutMs);
+  const QDeadlineTimer deadline =
+      timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
   qsizetype headerEnd = -1;
   qsizetype contentLength = -1;
   while (!deadline.hasExpired()) {
@@ -37,7 +38,8 @@ LoopbackReply loopbackRequest(quint16 port, const QByteArray& method, const QStr
     if (headerEnd >= 0 && contentLength >= 0 && data.size() >= headerEnd + 4 + contentLength) break;
     if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0) break;
     if (socket.bytesAvailable() == 0 &&
-        !socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        !socket.waitForReadyRead(
+            deadline.isForever() ? -1 : int(qMax<qint64>(1, deadline.remainingTime())))) {
       if (socket.state() != QAbstractSocket::ConnectedState) break;
       continue;
     }

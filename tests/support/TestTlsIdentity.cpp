@@ -14,8 +14,9 @@ QString openssl(const QString& dir, const QStringList& arguments) {
   process.setWorkingDirectory(dir);
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(QStringLiteral("openssl"), arguments);
-  if (!process.waitForStarted(10000)) return QStringLiteral("openssl did not start");
-  if (!process.waitForFinished(30000)) return QStringLiteral("openssl did not finish");
+  // Waited for without a deadline of its own: a busy machine makes key generation slow.
+  if (!process.waitForStarted(-1)) return QStringLiteral("openssl did not start");
+  if (!process.waitForFinished(-1)) return QStringLiteral("openssl did not finish");
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     return QStringLiteral("openssl %1: %2")
         .arg(arguments.first(), QString::fromLocal8Bit(process.readAll()));

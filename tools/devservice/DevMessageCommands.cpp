@@ -351,10 +351,7 @@ void registerMessageCommands(DevContext& context) {
     DevHistory& history = *context.history;
     const QString sessionId = jsonText(payload, "session_id").trimmed();
     if (cmd == u"push_msg") {
-      // A client's own sends are not served back: the lost-acknowledgement cases expect only the
-      // sending device to hold them.
-      if (jsonText(payload, "client_msg_id").trimmed().isEmpty())
-        history.append(sessionId, payload);
+      history.append(sessionId, payload);
       context.state.noteSessionMessage(userId, payload);
       return;
     }

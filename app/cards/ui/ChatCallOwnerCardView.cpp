@@ -1,5 +1,6 @@
 #include "cards/ui/ChatCallOwnerCardView.h"
 
+#include "core/i18n/Translations.h"
 #include "core/text/TextTrim.h"
 
 #include <QHBoxLayout>
@@ -12,9 +13,10 @@ constexpr char32_t kCallIcon = 0xE0B0;
 } // namespace
 
 QString ChatCallOwnerCardView::requestText(const ChatCallOwnerCard& card) {
+  // The agent's name comes from the card as it is; only the words around it are ours.
   const QString name = text::trimmed(card.agentName);
-  const QString request = QStringLiteral("请求与你语音通话");
-  return name.isEmpty() ? request : name + u' ' + request;
+  if (name.isEmpty()) return i18n::tr(u"chat_message_card_call_owner_request");
+  return i18n::tr(u"chat_message_card_call_owner_request_named", {{QStringLiteral("name"), name}});
 }
 
 ChatCallOwnerCardView::ChatCallOwnerCardView(const ChatCallOwnerCard& card, bool own,
@@ -32,7 +34,7 @@ ChatCallOwnerCardView::ChatCallOwnerCardView(const ChatCallOwnerCard& card, bool
   text->setObjectName(QStringLiteral("chat_message_card_call_owner_text"));
   row->addWidget(text, 1, Qt::AlignVCenter);
   if (accept) {
-    accept_ = new QPushButton(QStringLiteral("接听"));
+    accept_ = new QPushButton(i18n::tr(u"chat_message_card_call_owner_accept"));
     accept_->setObjectName(QStringLiteral("chat_message_card_call_owner_accept"));
     accept_->setCursor(Qt::PointingHandCursor);
     accept_->setFont(cardFont(cardtext::kTitle * textScale, 600));

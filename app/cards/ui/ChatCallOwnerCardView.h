@@ -20,7 +20,8 @@ public:
                         std::function<void()> accept, QWidget* parent = nullptr);
 
   QPushButton* acceptButton() const { return accept_; }
-  // "<agent> 请求与你语音通话", or the request alone without a name.
+  // The agent's name with the request ("Writer asks you for a voice call"), or the request alone
+  // without a name, in the interface's language.
   static QString requestText(const ChatCallOwnerCard& card);
 
 private:

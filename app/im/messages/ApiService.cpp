@@ -112,6 +112,10 @@ MessageHistoryPage historyPageFrom(const Json& data, const QString& sessionId) {
           quoted.is_null() ? Json() : Json(json::textForm(quoted).toStdString());
       row["created_at"] = createdAt;
       row["visible_to"] = field(element, "visible_to");
+      // The service's copy of a message this device sent names its client id: stored, it takes
+      // the place of the message's pending stub, whose acknowledgement may never have come.
+      const QString clientId = json::trimmedOrEmpty(field(element, "client_msg_id"));
+      if (!clientId.isEmpty()) row["client_msg_id"] = clientId.toStdString();
       page.messages.push_back(std::move(row));
     }
   }

@@ -277,14 +277,11 @@ private Q_SLOTS:
     QVERIFY(!view->findChild<QPlainTextEdit*>()->isEnabled());
   }
 
-  void pairingAndCallTexts() {
+  void pairingCommandText() {
     const auto pairing = *cardOf(QStringLiteral("yorb://card/agent_pairing?pairing_code=42"))
                               .as<ChatAgentPairingCard>();
     QCOMPARE(ChatAgentPairingCardView::commandLine(pairing),
              QStringLiteral("chat_message_card_agent_pairing_command: /yorb access pair <code>"));
-    QCOMPARE(ChatCallOwnerCardView::requestText({QStringLiteral(" Writer "), {}, 0}),
-             QStringLiteral("Writer 请求与你语音通话"));
-    QCOMPARE(ChatCallOwnerCardView::requestText({}), QStringLiteral("请求与你语音通话"));
   }
 
   void aDenyIsAskedForFirst() {

@@ -280,6 +280,70 @@ private Q_SLOTS:
     QCOMPARE(sink_.opened.size(), 1);
   }
 
+  // The demo agent's call request as its chat shows it: the interface's own words around the
+  // agent's name, in the interface's language, and the answer button pressed through the window.
+  void aCallRequestReadsInTheInterfaceLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("agent");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("accept");
+    QTest::addColumn<QString>("picture"); // the gallery's name for it, none when empty
+    QTest::newRow("English") << "en_US"
+                             << " Writer "
+                             << "Writer asks you for a voice call"
+                             << "Accept"
+                             << "call-request";
+    QTest::newRow("English, no name") << "en_US"
+                                      << ""
+                                      << "Asks you for a voice call"
+                                      << "Accept"
+                                      << "";
+    QTest::newRow("Chinese") << "zh_CN"
+                             << "Writer" << QStringLiteral("Writer 请求与你语音通话")
+                             << QStringLiteral("接听") << "call-request-zh";
+    QTest::newRow("Chinese, no name")
+        << "zh_CN"
+        << "" << QStringLiteral("请求与你语音通话") << QStringLiteral("接听") << "";
+    // The name is the service's text: shown as it is, never read as a parameter.
+    QTest::newRow("a name that looks like a parameter") << "en_US"
+                                                        << "@name <b>"
+                                                        << "@name <b> asks you for a voice call"
+                                                        << "Accept"
+                                                        << "";
+  }
+  void aCallRequestReadsInTheInterfaceLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, agent);
+    test::applyScreenLook({false, locale});
+    QWidget root;
+    root.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&root);
+    column->setContentsMargins(16, 16, 16, 16);
+    richtext::ChatMarkdownCardContext context;
+    context.actionHandler = &sink_;
+    context.messageId = QStringLiteral("agent-msg");
+    auto* view = new ChatMessageCardView(
+        ChatMessageCard(ChatCallOwnerCard{agent, QStringLiteral("s_demo_assistant"), 0}), context,
+        &root);
+    column->addWidget(view, 0, Qt::AlignLeft | Qt::AlignTop);
+    column->addStretch(1);
+    root.resize(420, 140);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QTEST(textOf(*view, QStringLiteral("chat_message_card_call_owner_text")), "request");
+    auto* accept =
+        view->findChild<QPushButton*>(QStringLiteral("chat_message_card_call_owner_accept"));
+    QVERIFY(accept);
+    QTEST(accept->text(), "accept");
+    QFETCH(QString, picture);
+    if (!picture.isEmpty())
+      QVERIFY(
+          !test::grabScreen(&root, QStringLiteral("cards"), picture, root.size(), false).isEmpty());
+    QVERIFY(test::clickAsUser(accept));
+    QTRY_COMPARE(sink_.actions.size(), 1);
+    QCOMPARE(sink_.actions[0].value, QStringLiteral("accept"));
+  }
+
   void screens() {
     for (const test::ScreenLook& look : test::allScreenLooks()) {
       test::applyScreenLook(look);

@@ -228,7 +228,9 @@ private Q_SLOTS:
     QCOMPARE(controller.messageView().messages.value(mine - 1).senderId,
              QStringLiteral("a_writer"));
     QCOMPARE(list->statusTextAt(mine - 1), QString());
-    const QString newest = controller.messageView().messages.value(mine).msgId;
+    // Her message stays the newest row; the service's copy may have taken its stub's place by then
+    // (its acknowledgement was dropped), so it is known by its text.
+    const QString newest = controller.messageView().messages.value(mine).content;
 
     // Scrolling back to the top with the wheel makes the viewport ask for the older page, which
     // lands right above the oldest message shown, without pulling the view down to the bottom.
@@ -243,7 +245,7 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(rowOfId(oldest) > 0 || !wheelAsUser(list->viewport(), 1200), 10000);
     QVERIFY(rowOfId(oldest) > 0);
     QCOMPARE(view.value(rowOfId(oldest) - 1).msgId, QString::number(oldest.toInt() - 1));
-    QCOMPARE(view.value(view.size() - 1).msgId, newest);
+    QCOMPARE(view.value(view.size() - 1).content, newest);
     QVERIFY(list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum());
     controller.onClose();
   }
