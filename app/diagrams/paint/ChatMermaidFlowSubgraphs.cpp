@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace yorb::diagrams {
@@ -274,6 +275,18 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
         sides[std::size_t(i)] = sidesOf(rects[i]);
       }
   };
+  // The boxes in order of their start on the main axis. Every shift moves all boxes from a
+  // threshold on by the same positive amount, or moves none along that axis, so the order
+  // holds: the boxes under a frame are looked for only among those starting within the
+  // longest box before the frame's end.
+  std::vector<int> byMain(std::size_t(rects.size()));
+  std::iota(byMain.begin(), byMain.end(), 0);
+  std::stable_sort(byMain.begin(), byMain.end(),
+                   [&](int a, int b) { return lo(rects[a], true) < lo(rects[b], true); });
+  double longest = 0;
+  for (const QRectF& r : rects)
+    longest = std::max(longest, hi(r, true) - lo(r, true));
+  std::vector<int> under;
   bool changed = false;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     bool moved = false;
@@ -290,10 +303,19 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
         crossHi = std::max(crossHi, hi(rects[m], false));
       }
       const Sides f = sidesOf(frame);
-      for (int i = 0; i < int(rects.size()); ++i) {
-        const Sides& b = sides[std::size_t(i)];
-        if (!(b.right > f.left && b.left < f.right && b.bottom > f.top && b.top < f.bottom))
-          continue;
+      // A margin of a point keeps rounding from dropping a box; the exact test follows.
+      const double from = lo(frame, true) - longest - 1, to = hi(frame, true) + 1;
+      const auto first = std::partition_point(byMain.begin(), byMain.end(),
+                                              [&](int i) { return lo(rects[i], true) < from; });
+      under.clear();
+      for (auto it = first; it != byMain.end() && lo(rects[*it], true) <= to; ++it) {
+        const Sides& b = sides[std::size_t(*it)];
+        if (b.right > f.left && b.left < f.right && b.bottom > f.top && b.top < f.bottom)
+          under.push_back(*it);
+      }
+      // The first box by index answers, as in a scan of every box.
+      std::sort(under.begin(), under.end());
+      for (int i : under) {
         const QRectF& r = rects[i];
         if (std::binary_search(members.begin(), members.end(), i)) continue;
         const double mainCentre = (lo(r, true) + hi(r, true)) / 2;

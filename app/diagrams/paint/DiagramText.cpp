@@ -182,11 +182,18 @@ Qt::LayoutDirection naturalDirection(const QString& text, Qt::LayoutDirection fa
 
 struct Laid {
   std::unique_ptr<QTextLayout> layout;
-  double natural = 0; // widest line
+  double natural = 0;   // widest line
+  double unbounded = 0; // widest hard line laid out on one line (when measured)
   int lines = 0;
 };
 
-Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDirection dir) {
+enum class Natural { skip, measure };
+
+// With `Natural::measure` and a finite width, the first line of each hard line is laid out
+// unbounded first, for the text's natural width, and again at `width` only when wider: a new
+// QTextLayout pass shapes its text anew, and this way a text that wraps is shaped once.
+Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDirection dir,
+            Natural natural = Natural::skip) {
   Laid out;
   out.layout = std::make_unique<QTextLayout>(text, font);
   QTextOption option;
@@ -197,15 +204,25 @@ Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDire
   out.layout->setTextOption(option);
   out.layout->setCacheEnabled(true);
   const double lineWidth = std::isfinite(width) ? std::max(width, 0.0) : kUnboundedWidth;
+  const bool measure = natural == Natural::measure && std::isfinite(width);
   out.layout->beginLayout();
   for (;;) {
     QTextLine line = out.layout->createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(lineWidth);
+    const int start = line.textStart();
+    bool fits = false;
+    if (measure && (start == 0 || text.at(start - 1) == QChar::LineSeparator)) {
+      line.setLineWidth(kUnboundedWidth);
+      const double hard = line.naturalTextWidth();
+      out.unbounded = std::max(out.unbounded, hard);
+      fits = hard <= width;
+    }
+    if (!fits) line.setLineWidth(lineWidth);
     out.natural = std::max(out.natural, line.naturalTextWidth());
     ++out.lines;
   }
   out.layout->endLayout();
+  if (natural == Natural::measure && !measure) out.unbounded = out.natural;
   return out;
 }
 
@@ -290,11 +307,10 @@ build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTe
       data->wrapped = true;
       return layOut(t, font, maxWidth, own);
     }
-    Laid unbounded = layOut(t, font, std::numeric_limits<double>::infinity(), own);
-    *natural = unbounded.natural;
-    data->wrapped = std::isfinite(maxWidth) && unbounded.natural > maxWidth;
-    if (data->wrapped) return layOut(t, font, maxWidth, own);
-    return unbounded;
+    Laid laid = layOut(t, font, maxWidth, own, Natural::measure);
+    *natural = laid.unbounded;
+    data->wrapped = std::isfinite(maxWidth) && laid.unbounded > maxWidth;
+    return laid;
   };
   double natural = 0;
   Laid laid = layOutShown(text, &natural, knownNatural);
