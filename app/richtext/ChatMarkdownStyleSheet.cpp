@@ -41,6 +41,10 @@ QHash<QString, ChatMarkdownTextStyle> codeColours() {
 
 } // namespace
 
+size_t qHash(const ChatMarkdownDecoration& d, size_t seed) {
+  return qHashMulti(seed, d.fill.rgba(), d.borderColor.rgba(), d.borderWidth, d.radius);
+}
+
 ChatMarkdownStyleSheet::ChatMarkdownStyleSheet(QColor c, const theme::Theme& theme, qreal s)
     : textColor(c), fontScale(s) {
   const QColor accent = theme.palette.accent;

@@ -22,6 +22,9 @@ struct ChatMarkdownDecoration {
   qreal radius = 0;
 };
 
+// Tells decorations apart for a painted frame kept between repaints.
+size_t qHash(const ChatMarkdownDecoration& d, size_t seed = 0);
+
 // The text styles, code colours and decorations every Markdown renderer and block draws with,
 // built from a text colour, the theme and the chat font scale; read-only once built.
 class ChatMarkdownStyleSheet {

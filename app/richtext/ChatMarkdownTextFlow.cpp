@@ -175,8 +175,16 @@ qreal ChatMarkdownTextFlow::layout(qreal width) {
   dirty_ = false;
   width_ = width;
   doc_->setTextWidth(width);
+  keepShapedText();
   height_ = doc_->size().height();
   return height_;
+}
+
+void ChatMarkdownTextFlow::keepShapedText() {
+  // A block's layout otherwise drops its shaped glyphs after each layout and paint, so every
+  // repaint of an unchanged flow (a scroll) would itemize and shape its text again.
+  for (QTextBlock block = doc_->begin(); block.isValid(); block = block.next())
+    if (QTextLayout* lines = block.layout()) lines->setCacheEnabled(true);
 }
 
 void ChatMarkdownTextFlow::setAlignment(Qt::Alignment alignment) {

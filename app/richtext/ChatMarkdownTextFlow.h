@@ -91,6 +91,7 @@ private:
 
   ChatMarkdownTextFlow();
   void prepareDocument(const ChatMarkdownTextStyle& paragraph, bool wrap);
+  void keepShapedText();
 
   // Declared so that the document goes first, then its object handler.
   std::vector<Object> objects_;

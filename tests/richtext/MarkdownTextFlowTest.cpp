@@ -149,6 +149,40 @@ private Q_SLOTS:
                             .arg(placed.top())));
   }
 
+  // A flow keeps its shaped lines between paints: after it painted, was laid out at other widths
+  // and got a selection, it paints exactly what a new flow in the same state paints.
+  void aRepaintShowsTheFlowAsItStandsNow() {
+    const ChatMarkdownSpans spans{textSpan(QStringLiteral("Moving the sort out of the loop ")),
+                                  textSpan(QStringLiteral("drops the cost"), QStringLiteral("x")),
+                                  textSpan(QStringLiteral(" from n\u00b2 log n to n log n."))};
+    const auto paint = [](const ChatMarkdownTextFlow& flow) {
+      QImage canvas(400, 200, QImage::Format_ARGB32_Premultiplied);
+      canvas.fill(Qt::white);
+      QPainter painter(&canvas);
+      flow.paint(painter, QPointF(0, 0), QRectF(canvas.rect()));
+      return canvas;
+    };
+    ChatMarkdownTextFlow used(spans, sheet().body);
+    used.layout(400);
+    paint(used);
+    used.layout(120);
+    paint(used);
+    used.idealWidth();
+    used.layout(200);
+    used.setSelection(3, 20, QColor(0x99, 0xCC, 0xFF));
+    ChatMarkdownTextFlow fresh(spans, sheet().body);
+    fresh.layout(200);
+    fresh.setSelection(3, 20, QColor(0x99, 0xCC, 0xFF));
+    QCOMPARE(paint(used), paint(fresh));
+    used.setSelection(0, 0, {});
+    fresh.setAlignment(Qt::AlignRight);
+    used.setAlignment(Qt::AlignRight);
+    used.layout(200);
+    fresh.setSelection(0, 0, {});
+    fresh.layout(200);
+    QCOMPARE(paint(used), paint(fresh));
+  }
+
   void linesBreakAtTheWidthAndOnlyThere() {
     ChatMarkdownTextFlow flow({textSpan(QString(30, u'a') + u' ' + QString(30, u'b'))},
                               sheet().body);

@@ -16,6 +16,7 @@
 #include "core/ui/IconView.h"
 #include "core/ui/Mirroring.h"
 #include "core/ui/ThemeScope.h"
+#include "core/views/CachedFramePainting.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMessagePreview.h"
 #include "richtext/ui/ChatMarkdownAstView.h"
@@ -116,14 +117,21 @@ protected:
     if (bare) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radii);
-    p.fillPath(path, Qt::white);
-    p.setPen(QPen(QColor(0xD9, 0xD9, 0xD9), 1));
-    p.drawPath(path);
+    const size_t key =
+        qHashMulti(0, radii.topLeft, radii.topRight, radii.bottomRight, radii.bottomLeft);
+    frame_.draw(p, size(), key, [this](QPainter& into) {
+      const QPainterPath path = roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radii);
+      into.fillPath(path, Qt::white);
+      into.setPen(QPen(QColor(0xD9, 0xD9, 0xD9), 1));
+      into.drawPath(path);
+    });
   }
   void resizeEvent(QResizeEvent*) override {
     setMask(QRegion(roundedPath(QRectF(rect()), radii).toFillPolygon().toPolygon()));
   }
+
+private:
+  core::CachedFramePainting frame_;
 };
 
 MessageBubbleBody::MessageBubbleBody(MessageBubbleBodyInputs inputs,

@@ -165,12 +165,14 @@ void ChatMarkdownCodeBlock::appendSelectableFlows(QList<SelectableFlow>& out) co
 void ChatMarkdownCodeBlock::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const qreal half = decoration_.borderWidth / 2;
-  p.setPen(decoration_.borderWidth > 0 ? QPen(decoration_.borderColor, decoration_.borderWidth)
-                                       : QPen(Qt::NoPen));
-  p.setBrush(decoration_.fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), decoration_.radius,
-                    decoration_.radius);
+  frame_.draw(p, size(), qHash(decoration_), [this](QPainter& into) {
+    const qreal half = decoration_.borderWidth / 2;
+    into.setPen(decoration_.borderWidth > 0 ? QPen(decoration_.borderColor, decoration_.borderWidth)
+                                            : QPen(Qt::NoPen));
+    into.setBrush(decoration_.fill);
+    into.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), decoration_.radius,
+                         decoration_.radius);
+  });
   if (!language_.isEmpty()) {
     const int header = headerHeight();
     const int right = copy_ ? kButtonSize : 0;

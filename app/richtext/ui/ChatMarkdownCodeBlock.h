@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/views/CachedFramePainting.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
@@ -86,6 +87,7 @@ private:
   QString language_;
   ChatMarkdownTextStyle labelStyle_;
   ChatMarkdownDecoration decoration_;
+  core::CachedFramePainting frame_;
   std::unique_ptr<ChatMarkdownTextFlow> flow_;
   qreal codeHeight_ = 0;
   qreal labelHeight_ = 0;

@@ -3,6 +3,7 @@
 #include "core/i18n/Translations.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/TextStyles.h"
+#include "core/views/CachedFramePainting.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ChatMarkdownTextFlow.h"
 #include "richtext/ui/ChatMarkdownAstView.h"
@@ -53,10 +54,12 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(decoration_.borderColor, decoration_.borderWidth));
-    p.setBrush(decoration_.fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), decoration_.radius,
-                      decoration_.radius);
+    frame_.draw(p, size(), qHash(decoration_), [this](QPainter& into) {
+      into.setPen(QPen(decoration_.borderColor, decoration_.borderWidth));
+      into.setBrush(decoration_.fill);
+      into.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), decoration_.radius,
+                           decoration_.radius);
+    });
     const QRectF area = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
     p.setClipRect(area);
     flow_->paint(p, area.topLeft(), area);
@@ -65,6 +68,7 @@ protected:
 private:
   static constexpr int kPadding = 12;
   ChatMarkdownDecoration decoration_;
+  core::CachedFramePainting frame_;
   std::unique_ptr<ChatMarkdownTextFlow> flow_;
   qreal height_ = 0;
 };

@@ -209,9 +209,11 @@ void ChatMathBlock::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ChatMarkdownDecoration& d = sheet_.codeDecoration;
-  p.setPen(d.borderWidth > 0 ? QPen(d.borderColor, d.borderWidth) : QPen(Qt::NoPen));
-  p.setBrush(d.fill);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), d.radius, d.radius);
+  frame_.draw(p, size(), qHash(d), [this, &d](QPainter& into) {
+    into.setPen(d.borderWidth > 0 ? QPen(d.borderColor, d.borderWidth) : QPen(Qt::NoPen));
+    into.setBrush(d.fill);
+    into.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), d.radius, d.radius);
+  });
 }
 
 void ChatMathBlock::setExporting(bool exporting) {

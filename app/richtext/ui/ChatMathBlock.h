@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Task.h"
+#include "core/views/CachedFramePainting.h"
 #include "richtext/ChatMarkdownStyleSheet.h"
 #include "richtext/ExportBoundary.h"
 #include "richtext/TexRenderer.h"
@@ -85,6 +86,7 @@ private:
   QToolButton* download_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
+  core::CachedFramePainting frame_;
 };
 
 } // namespace yorb::richtext

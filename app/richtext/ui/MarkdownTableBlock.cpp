@@ -3,6 +3,7 @@
 #include "core/i18n/Translations.h"
 #include "core/theme/Theme.h"
 #include "core/theme/ThemePalette.h"
+#include "core/views/CachedFramePainting.h"
 #include "richtext/ChatMarkdownElement.h"
 #include "richtext/ChatMarkdownInlineBuilder.h"
 #include "richtext/ui/BlockDownloadButton.h"
@@ -272,13 +273,17 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(border_, kBorder));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
+    frame_.draw(p, size(), border_.rgba(), [this](QPainter& into) {
+      into.setPen(QPen(border_, kBorder));
+      into.setBrush(Qt::NoBrush);
+      into.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5,
+                           kRadius - 0.5);
+    });
   }
 
 private:
   QColor border_;
+  core::CachedFramePainting frame_;
 };
 
 MarkdownTableBlock::MarkdownTableBlock(const ChatMarkdownNode& node,
