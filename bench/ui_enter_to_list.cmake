@@ -2,6 +2,7 @@
 # the start-up fixtures from the start-up tests.
 target_sources(${BENCH_TARGET} PRIVATE
   ${PROJECT_SOURCE_DIR}/tests/support/DevService.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/StandInProcess.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/LoopbackHttpCall.cpp)
 target_include_directories(${BENCH_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
   ${PROJECT_SOURCE_DIR}/tests/startup)
