@@ -38,7 +38,7 @@ void ZoomableImageViewer::setImage(const QImage& image) {
 
 void ZoomableImageViewer::startReadable() {
   const QRectF fitted = fittedImageRect();
-  if (readableChecked_ || fitted.isEmpty()) return;
+  if (!opensReadable_ || readableChecked_ || fitted.isEmpty()) return;
   readableChecked_ = true;
   // At the size it was drawn at, where it was made to be read.
   const QSizeF natural = QSizeF(image_.size()) / image_.devicePixelRatio();

@@ -27,6 +27,9 @@ public:
   // The face shown while there is no picture (taken over; null for none).
   void setFace(QWidget* face);
   QWidget* face() const { return face_; }
+  // Drawings made to be read at their drawn size (an exported diagram) open at that size when
+  // fitting would shrink them past reading; photos always open fitted.
+  void setOpensReadable(bool opens) { opensReadable_ = opens; }
   // Where the picture is drawn at the identity, in viewer coordinates; empty without one.
   QRectF fittedImageRect() const;
   // A click waits for the double-click interval before it counts as a tap.
@@ -56,6 +59,7 @@ private:
   bool dragging_ = false;
   bool afterDoubleClick_ = false;
   bool readableChecked_ = false;
+  bool opensReadable_ = false;
 };
 
 } // namespace yorb::chat

@@ -2,6 +2,7 @@
 
 #include "core/ui/DialogParts.h"
 #include "core/ui/RootDialog.h"
+#include "media/ui/ZoomableImageViewer.h"
 
 #include <cmath>
 
@@ -18,6 +19,7 @@ core::Task<bool> showFullScreenPreviewDialog(const QWidget* context, QColor back
     auto* preview = new ExportImagePreview(imageBytes, onSave, backgroundColor, failureText,
                                            [route] { route->dismiss(); });
     preview->setImagePixelRatio(imagePixelRatio);
+    preview->viewer()->setOpensReadable(true);
     route->setInitialFocus(preview);
     return preview;
   };
