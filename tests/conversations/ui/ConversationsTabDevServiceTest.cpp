@@ -231,7 +231,7 @@ private Q_SLOTS:
     QCOMPARE(team->heading(), QStringLiteral("Team"));
     QCOMPARE(team->preview(), QStringLiteral("the build is green"));
     QCOMPARE(team->badgeText(), QStringLiteral("4"));
-    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("4"));
+    QTRY_COMPARE(shell->rail()->badgeText(0), QStringLiteral("4"));
     QCOMPARE(team->timeLabel(), QDateTime::fromMSecsSinceEpoch(kNow - kTeamAgo).toString("HH:mm"));
     QVERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002"))->item()->pinned);
     for (const ScreenLook& look : allScreenLooks()) {
@@ -324,24 +324,34 @@ private Q_SLOTS:
     QVERIFY(chat_.signInAndConnect());
   }
 
-  // Reading the newest thread (what opening its chat does) leaves the others' count on the
-  // tile, as on the rail.
-  void readingOneThreadKeepsTheOthersOnTheTile() {
+  // The home shell over bob's three threads, once the service's first page is in and his tile
+  // is built.
+  void openShellOnBobThreads(std::unique_ptr<startup::HomeShellPage>& shell,
+                             ConversationsTabPage*& tab) {
     startWithBobThreads();
-    startup::HomeShellPage shell(*chat_.registry);
-    shell.resize(1280, 800);
-    shell.show();
-    auto* tab = shell.findChild<ConversationsTabPage*>();
+    shell = std::make_unique<startup::HomeShellPage>(*chat_.registry);
+    shell->resize(1280, 800);
+    shell->show();
+    tab = shell->findChild<ConversationsTabPage*>();
     QVERIFY(tab);
     auto* list = chat_.registry->find<ConversationListController>();
     QTRY_VERIFY_WITH_TIMEOUT(list->paging().serverPaging && !list->paging().pageLoading, 10000);
+    QTRY_VERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002")));
+  }
+
+  // Reading the newest thread (what opening its chat does) leaves the others' count on the
+  // tile, as on the rail.
+  void readingOneThreadKeepsTheOthersOnTheTile() {
+    std::unique_ptr<startup::HomeShellPage> shell;
+    ConversationsTabPage* tab = nullptr;
+    openShellOnBobThreads(shell, tab);
+    if (QTest::currentTestFailed()) return;
     const auto tile = [tab] { return tab->list()->builtTile(QStringLiteral("private:1:1002")); };
-    QTRY_VERIFY(tile());
     QTRY_COMPARE(tile()->badgeText(), QStringLiteral("3"));
-    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("3"));
+    QTRY_COMPARE(shell->rail()->badgeText(0), QStringLiteral("3"));
 
     im_->clearSessionUnread(QStringLiteral("s_alice_bob"));
-    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("2"));
+    QTRY_COMPARE(shell->rail()->badgeText(0), QStringLiteral("2"));
     QTRY_COMPARE(tile()->badgeText(), QStringLiteral("2"));
     QVERIFY(tile()->item()->hasMutedUnread);
   }
@@ -349,16 +359,11 @@ private Q_SLOTS:
   // bob composing in an older thread marks the tile "at work", though the service's page holds
   // the newest thread only; the mark goes when he stops.
   void composingInAnOlderThreadMarksTheTile() {
-    startWithBobThreads();
-    startup::HomeShellPage shell(*chat_.registry);
-    shell.resize(1280, 800);
-    shell.show();
-    auto* tab = shell.findChild<ConversationsTabPage*>();
-    QVERIFY(tab);
-    auto* list = chat_.registry->find<ConversationListController>();
-    QTRY_VERIFY_WITH_TIMEOUT(list->paging().serverPaging && !list->paging().pageLoading, 10000);
+    std::unique_ptr<startup::HomeShellPage> shell;
+    ConversationsTabPage* tab = nullptr;
+    openShellOnBobThreads(shell, tab);
+    if (QTest::currentTestFailed()) return;
     const auto tile = [tab] { return tab->list()->builtTile(QStringLiteral("private:1:1002")); };
-    QTRY_VERIFY(tile());
     QTRY_COMPARE(tile()->item()->sessions.size(), qsizetype(1));
     QVERIFY(!tile()->showsBusy());
     im::SessionActivity activity;
