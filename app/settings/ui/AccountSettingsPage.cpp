@@ -190,12 +190,17 @@ QStringList AccountSettingsPage::chatRowNames() const {
 }
 
 void AccountSettingsPage::rebuild() {
-  // A save rebuilds several times: the place is taken before the first, and the focused row must
-  // not pass its focus on to a row that the scroll area would then scroll into view.
+  // The focused row must not pass its focus on to a row that the scroll area would then scroll
+  // into view.
   auto* scroll = findChild<QScrollArea*>(QStringLiteral("accountSettingsScroll"));
-  if (!restoreScrollTo_) restoreScrollTo_ = scroll->verticalScrollBar()->value();
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int at = bar->value();
   if (QWidget* focused = QApplication::focusWidget(); focused && content_->isAncestorOf(focused))
     scroll->setFocus(Qt::OtherFocusReason);
+  // A layout adds new rows hidden and shows them on a later pass of the event loop; until then the
+  // page keeps its height, so a layout of the scroll area in between never finds a short page and
+  // drops the place to the top.
+  content_->setMinimumHeight(qMax(content_->minimumHeight(), content_->height()));
   // The old rows leave the page at once (a pointer or a lookup by name never finds a dying one);
   // deleting them waits, as a rebuild can run inside one of their own handlers.
   while (QLayoutItem* item = column_->takeAt(0)) {
@@ -282,12 +287,22 @@ void AccountSettingsPage::rebuild() {
   // Lay the new rows out now rather than on the next pass of the event loop, so that a press
   // right after a rebuild lands on the row drawn under it.
   QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
-  scroll->verticalScrollBar()->setValue(*restoreScrollTo_);
-  // Again once the scroll area has taken the new content's height.
+  bar->setValue(at);
+  // Once the new rows are shown the page takes their height. The place is the one of that moment:
+  // the user may have scrolled since, while the held height kept the range.
   QTimer::singleShot(0, scroll, [this, scroll] {
-    if (!restoreScrollTo_ || rebuildPending_) return;
-    scroll->verticalScrollBar()->setValue(*restoreScrollTo_);
-    restoreScrollTo_.reset();
+    if (rebuildPending_) return;
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int at = bar->value();
+    for (int i = 0; i < column_->count(); ++i)
+      if (QWidget* w = column_->itemAt(i)->widget();
+          w && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        w->show();
+    QCoreApplication::sendPostedEvents(content_, QEvent::LayoutRequest);
+    content_->setMinimumHeight(0);
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &relayout);
+    bar->setValue(at);
   });
 }
 

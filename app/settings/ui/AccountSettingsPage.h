@@ -48,8 +48,6 @@ private:
   QWidget* content_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   bool rebuildPending_ = false;
-  // Where the list stood before a run of rebuilds; set back once the last one is laid out.
-  std::optional<int> restoreScrollTo_;
   std::vector<QPropertyNotifier> notifiers_;
 };
 

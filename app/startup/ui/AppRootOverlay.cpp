@@ -224,23 +224,16 @@ void AppRootOverlay::ensureCallViews() {
     static_cast<CallPanelFrame*>(callPanelFrame_)->setPanel(callPanel_);
   }
   if (layout_.callBar && !callBar_) {
-    callBar_ = slot.buildCallBar ? slot.buildCallBar(this) : nullptr;
+    callBar_ = slot.buildCallBar ? slot.buildCallBar(callLayer_) : nullptr;
     if (!callBar_) callBar_ = emptyCallView("callBarSlot");
-    callBar_->setParent(this);
+    callBar_->setParent(callLayer_);
   }
 }
 
 void AppRootOverlay::place() {
   page_->setGeometry(rect().adjusted(0, layout_.pageTop, 0, 0));
   ensureCallViews();
-  placeCallPanel();
-  if (callBar_) {
-    callBar_->setVisible(layout_.callBar.has_value());
-    if (layout_.callBar) {
-      callBar_->setGeometry(*layout_.callBar);
-      callBar_->raise();
-    }
-  }
+  placeCallLayer();
   const int side = layout_.sideInset;
   if (layout_.bannerTop) {
     const QMargins m = ConnectionBannerView::shadowMargins();
@@ -263,19 +256,20 @@ void AppRootOverlay::place() {
   }
 }
 
-void AppRootOverlay::placeCallPanel() {
+void AppRootOverlay::placeCallLayer() {
   core::OverlayHost* host = core::OverlayHost::forWidget(this);
   QWidget* root = host ? host->rootWidget() : nullptr;
   if (root && root != this && !root->isAncestorOf(this)) root = nullptr;
-  if (!layout_.callPanel) {
+  if (callBar_) callBar_->setVisible(layout_.callBar.has_value());
+  if (!layout_.callPanel && !layout_.callBar) {
     if (host && host->contains(callLayer_)) host->remove(callLayer_);
     callLayer_->hide();
     return;
   }
-  QRect box = *layout_.callPanel;
+  QPoint offset;
   if (root) {
     if (!host->contains(callLayer_)) host->insert(callLayer_, kCallLayer);
-    box.moveTopLeft(mapTo(root, box.topLeft()));
+    offset = mapTo(root, QPoint());
   } else {
     if (callLayer_->parentWidget() != this) callLayer_->setParent(this);
     callLayer_->setGeometry(rect());
@@ -283,13 +277,27 @@ void AppRootOverlay::placeCallPanel() {
     callLayer_->raise();
   }
   auto* frame = static_cast<CallPanelFrame*>(callPanelFrame_);
-  frame->place(box, layout_.callPanelFills, layout_.callPanelContentHeight, layout_.callPanelDims);
-  frame->show();
-  // Outside a floating panel the window below keeps its pointer.
-  if (layout_.callPanelFills)
+  QRegion reach;
+  if (layout_.callPanel) {
+    frame->place(layout_.callPanel->translated(offset), layout_.callPanelFills,
+                 layout_.callPanelContentHeight, layout_.callPanelDims);
+    frame->show();
+    reach += frame->geometry();
+  } else {
+    frame->hide();
+  }
+  // The minimised bar lies in the same layer, so a sheet opened during the call neither dims it
+  // nor takes the press meant for its hang-up.
+  if (callBar_ && layout_.callBar) {
+    callBar_->setGeometry(layout_.callBar->translated(offset));
+    callBar_->raise();
+    reach += callBar_->geometry();
+  }
+  // Outside the call's own views the window below keeps its pointer.
+  if (layout_.callPanel && layout_.callPanelFills)
     callLayer_->clearMask();
   else
-    callLayer_->setMask(frame->geometry());
+    callLayer_->setMask(reach);
 }
 
 AppRootOverlay::~AppRootOverlay() {

@@ -61,7 +61,7 @@ private:
   void scheduleRefresh();
   void place();
   void ensureCallViews();
-  void placeCallPanel();
+  void placeCallLayer();
 
   core::ServiceRegistry& registry_;
   QWidget* page_;

@@ -52,6 +52,21 @@ public:
   int pendingFriendRequestCount() const override { return 0; }
 };
 
+// The running application has the scroll area's own layout request waiting when the page rebuilds
+// (window-system events come in between); this puts it there every time a row arrives.
+class ScrollLayoutAhead final : public QObject {
+public:
+  explicit ScrollLayoutAhead(QWidget* content) : QObject(content) {
+    content->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded)
+      if (auto* content = qobject_cast<QWidget*>(watched); content && content->parentWidget())
+        QCoreApplication::postEvent(content->parentWidget(), new QEvent(QEvent::LayoutRequest));
+    return false;
+  }
+};
+
 } // namespace
 
 class AccountSettingsFromMeTabTest : public QObject {
@@ -263,10 +278,10 @@ private Q_SLOTS:
     QCOMPARE(puts(), before + 1);
   }
 
-  // A default agent confirmed far down a short window leaves the page where the user was; the
-  // page carries no storage row (the Me page has its own) and every row has its icon.
+  // A default agent confirmed and a friend-request choice made far down the page leave it where the
+  // user was, at the size the application opens at; the page carries no storage row (the Me page
+  // has its own) and every row has its icon.
   void confirmingADefaultAgentKeepsThePlace() {
-    view_->resize(1280, 460);
     router_->toNamed(QStringLiteral("/settings"));
     QTRY_VERIFY(settingsPage());
     auto* settings = registry_->find<settings::UserSettingsService>();
@@ -289,6 +304,7 @@ private Q_SLOTS:
       QVERIFY(test::wheelAsUser(settingsPage(), -120));
     const int at = scroll->verticalScrollBar()->value();
     QVERIFY(at > 0);
+    new ScrollLayoutAhead(scroll->widget());
     QTRY_VERIFY(test::pointerReaches(row()));
     QVERIFY(test::clickAsUser(row()));
     QWidget* sheet = nullptr;
@@ -301,6 +317,8 @@ private Q_SLOTS:
     QAbstractButton* confirm = nullptr;
     QTRY_VERIFY((confirm = view_->findChild<QAbstractButton*>(QStringLiteral("confirmButton"))));
     QTRY_VERIFY(test::pointerReaches(confirm));
+    // The page must not pass through the top on its way back: a user sees that jump.
+    QSignalSpy moved(scroll->verticalScrollBar(), &QScrollBar::valueChanged);
     QVERIFY(test::clickAsUser(confirm));
     QTRY_VERIFY(!settings->autoDelegateAgentId().isEmpty());
     QTRY_VERIFY(!openSheet && !settings->isSaving());
@@ -310,7 +328,21 @@ private Q_SLOTS:
     QTRY_VERIFY(!view_->findChild<QAbstractButton*>(QStringLiteral("confirmButton")));
     QCoreApplication::processEvents();
     QCOMPARE(scroll->verticalScrollBar()->value(), at);
+    QCOMPARE(moved.count(), 0);
     QVERIFY(test::pointerReaches(row()));
+
+    auto* friendAdd = settingsPage()->findChild<SettingsTile*>(QStringLiteral("chatFriendAdd"));
+    QVERIFY(friendAdd && test::clickAsUser(friendAdd));
+    QTRY_VERIFY((sheet = view_->findChild<QWidget*>(QStringLiteral("chatFriendAddSheet"))));
+    openSheet = sheet;
+    choice = sheet->findChild<QAbstractButton*>(QStringLiteral("choice_2"));
+    QVERIFY(choice);
+    QTRY_VERIFY(test::pointerReaches(choice));
+    QVERIFY(test::clickAsUser(choice));
+    QTRY_VERIFY(!openSheet && !settings->isSaving() && settings->friendAddSetting() == 3);
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->verticalScrollBar()->value(), at);
+    QCOMPARE(moved.count(), 0);
   }
 
   // The switch changes what the user's next fetch of "/users/features" sees; the open page adds

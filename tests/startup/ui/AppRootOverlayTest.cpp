@@ -19,7 +19,9 @@
 #include "core/routes/Router.h"
 #include "core/routes/ui/RouterView.h"
 #include "core/secrets/MemorySecretStore.h"
+#include "core/ui/ActionSheet.h"
 #include "core/ui/IconButton.h"
+#include "core/ui/ModalRoute.h"
 #include "core/ui/OverlayHost.h"
 #include "core/ui/StandardDialogs.h"
 #include "im/ImService.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest/QtTest>
 
 using namespace yorb;
@@ -324,6 +327,50 @@ private Q_SLOTS:
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay.callBar()) && !shown(overlay.callPanel()), 2000);
     startup::uninstallCallScreens();
     core::Router::setRoot(nullptr);
+  }
+
+  // In the window the overlay lives in (whose overlay holds the sheets, as the application's
+  // main window does), a sheet opened over a minimised call leaves the bar undimmed above it: its
+  // hang-up ends the call with the first press, and the sheet stays open.
+  void aSheetLeavesTheMinimisedCallInReach() {
+    QVERIFY(signIn());
+    auto* calls = registry_->put(new calls::CallController, core::PutOptions{QString(), true});
+    startup::feedRootCallSlot(*calls);
+    startup::installCallScreens(*registry_);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* overlay = new startup::AppRootOverlay(new QWidget, *registry_);
+    column->addWidget(overlay);
+    core::OverlayHost::install(&window);
+    window.resize(1280, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    calls::CallSession call;
+    call.callId = QStringLiteral("c1");
+    call.peerName = QStringLiteral("Ada");
+    call.state = calls::CallState::active;
+    calls->currentCall = call;
+    calls->minimized = true;
+    QTRY_VERIFY_WITH_TIMEOUT(shown(overlay->callBar()), 2000);
+    bool chosen = false;
+    core::ActionSheetItem item;
+    item.label = QStringLiteral("Mute chat");
+    item.callback = [&chosen] { chosen = true; };
+    core::Task<void> listing = core::showActionSheet(overlay, {item});
+    core::ModalRoute* route = nullptr;
+    QTRY_VERIFY((route = window.findChild<core::ModalRoute*>()) && route->isVisible());
+    QAbstractButton* hangUp =
+        overlay->callBar()->findChild<QAbstractButton*>(QStringLiteral("call_control_hangUp"));
+    QVERIFY(hangUp);
+    QTRY_VERIFY(test::pointerReaches(hangUp));
+    QVERIFY(test::clickAsUser(hangUp));
+    QTRY_VERIFY(!calls->currentCall.value().has_value());
+    QVERIFY(!route->isClosed() && !chosen);
+    QTRY_VERIFY(!shown(overlay->callBar()));
+    route->dismiss();
+    QTRY_VERIFY(listing.isFinished());
+    startup::uninstallCallScreens();
   }
 
   // The home shell under the banner and a notification.
