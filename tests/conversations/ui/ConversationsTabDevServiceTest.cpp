@@ -231,7 +231,7 @@ private Q_SLOTS:
     QCOMPARE(team->heading(), QStringLiteral("Team"));
     QCOMPARE(team->preview(), QStringLiteral("the build is green"));
     QCOMPARE(team->badgeText(), QStringLiteral("4"));
-    QTRY_COMPARE(shell->rail()->badgeText(0), QStringLiteral("4"));
+    QTRY_COMPARE(shell.rail()->badgeText(0), QStringLiteral("4"));
     QCOMPARE(team->timeLabel(), QDateTime::fromMSecsSinceEpoch(kNow - kTeamAgo).toString("HH:mm"));
     QVERIFY(tab->list()->builtTile(QStringLiteral("private:1:1002"))->item()->pinned);
     for (const ScreenLook& look : allScreenLooks()) {
