@@ -30,6 +30,7 @@ public:
     QPainterPath path;
     quint32 color = 0; // the source's colour, translucent
     double y1 = 0, y2 = 0, thickness = 0;
+    bool loop = false; // flows back, round below the nodes
   };
   struct Label {
     QPointF topLeft;
@@ -53,6 +54,9 @@ public:
   // Each node's level: raised along every link, in at most as many passes as there are nodes, so
   // a cycle ends.
   static QList<int> levels(const ChatMermaidSankey& diagram);
+  // The canvas that gives the nodes `nodeArea` and the loops of links that flow back their room
+  // beside and below it.
+  QSizeF naturalSize(QSizeF nodeArea) const;
   // Everything painted on a canvas of `size`; empty when nothing is drawn.
   Layout layout(QSizeF size) const;
 
@@ -60,16 +64,19 @@ public:
   bool shouldRepaint(const ChatMermaidSankeyPainter& old) const;
 
 private:
+  QList<Label> placeLabels(const Layout& layout, const QList<int>& level, int top, QSizeF size,
+                           double gap) const;
+
   std::shared_ptr<const ChatMermaidSankey> diagram_;
   DiagramTextStyle labelStyle_;
 };
 
-// A sankey diagram on its panel (inset 12, radius 16), the 320 by 260 canvas centred in the width
-// the block offers.
+// A sankey diagram on its panel (inset 12, radius 16), its canvas as wide as the block offers and
+// never narrower than its nodes' 320 by 260 and the room its back loops take.
 class ChatMermaidSankeyView final : public DiagramScene {
 public:
   static constexpr double inset = 12.0;
-  static constexpr QSizeF canvasSize{320.0, 260.0};
+  static constexpr QSizeF canvasSize{320.0, 260.0}; // the nodes' least area
 
   ChatMermaidSankeyView(std::shared_ptr<const ChatMermaidSankey> diagram,
                         DiagramTextStyle textStyle, std::optional<double> width = std::nullopt);

@@ -94,14 +94,29 @@ private Q_SLOTS:
                qPrintable(show(r)));
   }
 
-  // The demo's visitors, whose renewals come back round to paid: a cycle laid out readably. No
-  // two labels meet, no label covers a bar, the bars stand apart and everything is on the canvas.
+  void cycleReadsClearly_data() {
+    QTest::addColumn<double>("width");
+    QTest::newRow("narrowest") << 0.0;
+    QTest::newRow("message wide") << 950.0;
+  }
+  // The demo's visitors, whose renewals come back round to paid: a cycle laid out readably at the
+  // width the message offers. Labels are whole and meet neither each other nor a bar, the bars
+  // stand apart, and the renewals' loop leaves Renewed's right side, runs below every bar and
+  // comes into Paid's left side, crossing no bar.
   void cycleReadsClearly() {
-    const auto l = layoutOf(u"Visitors,Sign-ups,60\nVisitors,Left,40\nSign-ups,Trial,35\n"
-                            u"Sign-ups,Paid,25\nTrial,Paid,20\nPaid,Renewed,30\nRenewed,Paid,30"_s);
-    const QRectF canvas(QPointF(0, 0), ChatMermaidSankeyView::canvasSize);
+    QFETCH(double, width);
+    const ChatMermaidSankeyView view(
+        sankeyOf(u"Visitors,Sign-ups,60\nVisitors,Left,40\nSign-ups,Trial,35\n"
+                 u"Sign-ups,Paid,25\nTrial,Paid,20\nPaid,Renewed,30\nRenewed,Paid,30"_s),
+        chartMessageStyle(), width);
+    QVERIFY(view.size().width() >= width);
+    QCOMPARE(view.canvas().width(), view.size().width() - 24);
+    const QRectF canvas(QPointF(0, 0), view.canvas().size());
+    const auto l = view.painter().layout(canvas.size());
+    QCOMPARE(l.nodes.size(), 6);
     for (qsizetype i = 0; i < l.labels.size(); ++i) {
       const QRectF a(l.labels[i].topLeft, l.labels[i].text.size());
+      QVERIFY2(!l.labels[i].text.truncated(), qPrintable(l.labels[i].text.shownText()));
       QVERIFY2(canvas.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(a), qPrintable(show(a)));
       for (qsizetype j = 0; j < l.labels.size(); ++j) {
         QVERIFY2(!a.intersects(l.nodes[j]), qPrintable(l.labels[i].text.shownText()));
@@ -112,6 +127,23 @@ private Q_SLOTS:
         QVERIFY(!l.nodes[i].adjusted(-4, -4, 4, 4).intersects(l.nodes[j]));
       }
     }
+    const QRectF paid = l.nodes[4], renewed = l.nodes[5];
+    const auto& loop = l.bands.last();
+    QVERIFY(loop.loop);
+    for (qsizetype i = 0; i + 1 < l.bands.size(); ++i)
+      QVERIFY(!l.bands[i].loop);
+    const double mid = loop.thickness / 2;
+    QVERIFY(loop.path.contains(QPointF(renewed.right() + 0.5, loop.y1 + mid)));
+    QVERIFY(loop.path.contains(QPointF(paid.left() - 0.5, loop.y2 + mid)));
+    // Flush ends: nothing of the band beyond its ends' outer edges beside the nodes.
+    QVERIFY(!loop.path.contains(QPointF(renewed.right() + 0.5, loop.y1 - 1)));
+    QVERIFY(!loop.path.contains(QPointF(paid.left() - 0.5, loop.y2 - 1)));
+    for (const QRectF& r : l.nodes)
+      QVERIFY2(!loop.path.intersects(r.adjusted(0.5, 0.5, -0.5, -0.5)), qPrintable(show(r)));
+    const QRectF box = loop.path.boundingRect();
+    QVERIFY2(canvas.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box), qPrintable(show(box)));
+    for (const QRectF& r : l.nodes)
+      QVERIFY2(box.bottom() > r.bottom() + loop.thickness, qPrintable(show(box)));
   }
 
   // A node is as tall as its larger side; the smaller side's bands start at its top.
@@ -142,14 +174,15 @@ private Q_SLOTS:
     QVERIFY(label.topLeft.x() + label.text.width() <= 318 + 1e-9);
   }
 
-  void viewCentresTheCanvasAndPaints() {
+  // The canvas takes the width offered and never less than the nodes' least area.
+  void viewTakesTheOfferedWidthAndPaints() {
     const ChatMermaidSankeyView view(sankeyOf(u"A,B,10\nA,C,30"_s), chartMessageStyle(), 500);
     QCOMPARE(view.size(), QSizeF(500, 284));
-    QCOMPARE(view.canvas(), QRectF(90, 12, 320, 260));
-    // Narrower than the canvas: the panel keeps the canvas whole.
+    QCOMPARE(view.canvas(), QRectF(12, 12, 476, 260));
     QCOMPARE(view.atWidth(200)->size(), QSizeF(344, 284));
     const QImage image = renderScene(view);
-    QCOMPARE(image.pixel(96, 12 + 130), 0xFF0F766Eu); // node A, opaque
+    QCOMPARE(image.pixel(18, 12 + 130), 0xFF0F766Eu);  // node A, opaque
+    QCOMPARE(image.pixel(482, 12 + 200), 0xFFB45309u); // node C, at the canvas's right end
   }
 };
 
