@@ -6,11 +6,13 @@
 // and measured once) and back (rows seen before: bodies built again where they were let go), one
 // wheel click per frame, each frame repainted through the window's backing store. The figures to
 // read are the p95 and worst frame in thread CPU (which a busy machine does not stretch) and wall
-// time, against 5 ms of CPU and the 8 ms budget (half a 60 Hz frame), and the live widgets.
+// time, against 5 ms of CPU and the 8 ms budget (half a 60 Hz frame), and the live widgets,
+// with the application's theme installed as the application installs it.
 #include "BenchChatSessionLink.h"
 #include "chat/ChatController.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "core/registry/ServiceRegistry.h"
+#include "core/ui/ThemeScope.h"
 #include "im/ImService.h"
 #include "startup/ChatServiceWiring.h"
 
@@ -210,6 +212,8 @@ BENCHMARK(BM_WholeHistoryScroll)->Unit(benchmark::kMillisecond)->UseRealTime()->
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The palette and style sheet the application runs with: their polish is part of a frame.
+  core::installApplicationTheme();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

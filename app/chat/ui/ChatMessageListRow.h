@@ -7,6 +7,7 @@
 #include "chat/ui/ChatMessageListView.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -77,6 +78,20 @@ struct ChatMessageListView::Row {
   qreal statusHeight = 0;
   QRectF statusRect;
   QRectF retryRect;
+  // The header's name as drawn and its measures, kept between frames for the fonts and width
+  // they were made for: measuring and eliding text every frame is most of a header's paint.
+  struct HeaderText {
+    QFont nameFont;
+    QFont timeFont;
+    int width = -1;
+    QString sourceName;
+    QString sourceTime;
+    QString name;
+    qreal nameWidth = 0;  // the room given to the name
+    qreal shownWidth = 0; // of the elided name
+    qreal timeWidth = 0;
+  };
+  mutable HeaderText headerText;
   QString clientMsgId;
   QString msgId;
   QString visibleToText; // not empty for a restricted group message

@@ -614,11 +614,24 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     const QFontMetricsF tm(timeFont);
     const int inset = row.sideInset ? kAvatarInset : 0;
     const qreal baseline = top + nm.ascent();
-    const qreal nameWidth = std::min(nm.horizontalAdvance(row.name), width * 0.6);
-    const QString name = nm.elidedText(row.name, Qt::ElideRight, nameWidth + 1);
+    Row::HeaderText& h = row.headerText;
+    if (h.width != width || h.sourceName != row.name || h.sourceTime != row.time ||
+        h.nameFont != nameFont || h.timeFont != timeFont) {
+      h.nameFont = nameFont;
+      h.timeFont = timeFont;
+      h.width = width;
+      h.sourceName = row.name;
+      h.sourceTime = row.time;
+      h.nameWidth = std::min(nm.horizontalAdvance(row.name), width * 0.6);
+      h.name = nm.elidedText(row.name, Qt::ElideRight, h.nameWidth + 1);
+      h.shownWidth = nm.horizontalAdvance(h.name);
+      h.timeWidth = tm.horizontalAdvance(row.time);
+    }
+    const qreal nameWidth = h.nameWidth;
+    const QString& name = h.name;
     const QColor nameColor =
         row.self ? faded(t.colors.primary, 0.85) : core::avatarColorFor(row.avatarName).darker(110);
-    const qreal timeWidth = tm.horizontalAdvance(row.time);
+    const qreal timeWidth = h.timeWidth;
     qreal nameX;
     qreal timeX;
     // The check mark of selection mode overlaps the header's line: the name moves past it.
@@ -639,7 +652,7 @@ void ChatMessageListView::paintBubble(QPainter& p, const Row& row, int top) {
     // time, a text of the interface's language, in the interface's.
     const Qt::LayoutDirection direction = p.layoutDirection();
     p.setLayoutDirection(name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    p.drawText(QPointF(m.x(nameX, nm.horizontalAdvance(name)), baseline), name);
+    p.drawText(QPointF(m.x(nameX, h.shownWidth), baseline), name);
     p.setLayoutDirection(direction);
     p.setFont(timeFont);
     p.setPen(faded(t.colors.onSurface, 0.5));

@@ -314,7 +314,8 @@ void MessageBubbleBody::rebuild() {
   const int pad = bare ? 0 : 12;
   boxLayout->setContentsMargins(QMargins(pad, pad, pad, pad) + badgeRoom_);
   boxLayout->addWidget(column_);
-  column_->show();
+  // Shown with the body when it is not on screen yet, so the column is polished once, in place.
+  if (isVisible()) column_->show();
   applyMinimumBoxWidth();
 }
 

@@ -56,7 +56,9 @@ void ChatMarkdownView::rebuild() {
   }
   content_->setParent(this);
   content_->setGeometry(rect());
-  content_->show();
+  // A child of a widget not yet shown is shown with it; showing it now would polish the subtree
+  // against the style sheet here and again once the view is placed in its row.
+  if (isVisible()) content_->show();
   updateGeometry();
 }
 

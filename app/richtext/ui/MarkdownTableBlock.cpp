@@ -385,7 +385,7 @@ void MarkdownTableBlock::build() {
   exportKey_.attach(boundary_);
   for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(download_),
                      static_cast<QWidget*>(frame_)})
-    w->show();
+    if (isVisible()) w->show(); // else shown with the block, polished once in its final place
   updateGeometry();
   place();
 }
