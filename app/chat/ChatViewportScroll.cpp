@@ -437,7 +437,7 @@ core::Task<void> ChatViewportDelegate::loadOlderPage() {
   auto landed = std::make_shared<bool>(false);
   const QMetaObject::Connection landing =
       onRowsAboutToLandAtTop(*im, [this, noted, landed, atStart, note] {
-        if (!surface_ || !surface_->hasPosition()) return;
+        if (*landed || !surface_ || !surface_->hasPosition()) return;
         *noted = note(!atStart);
         *landed = true;
       });
@@ -490,11 +490,15 @@ core::Task<void> ChatViewportDelegate::loadOlderPage() {
     qint64 scrolls = 0;
   };
   auto held = std::make_shared<Held>(Held{captureScrollAnchor(), userScrollGeneration_});
-  // The reader may go on wheeling until the rows come: the row to keep is the one shown then.
-  const QMetaObject::Connection backfilling = onRowsAboutToLandAtTop(*c_.im_, [this, held] {
-    if (!surface_ || !surface_->hasPosition()) return;
-    *held = Held{captureScrollAnchor(), userScrollGeneration_};
-  });
+  // The reader may go on wheeling until the rows come: the row to keep is the one shown as the
+  // first of them goes in.
+  auto arrived = std::make_shared<bool>(false);
+  const QMetaObject::Connection backfilling =
+      onRowsAboutToLandAtTop(*c_.im_, [this, held, arrived] {
+        if (*arrived || !surface_ || !surface_->hasPosition()) return;
+        *arrived = true;
+        *held = Held{captureScrollAnchor(), userScrollGeneration_};
+      });
   co_await backfill;
   QObject::disconnect(backfilling);
   const std::shared_ptr<QObject> settled = openOnNextFrame(*this);

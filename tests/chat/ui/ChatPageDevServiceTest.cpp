@@ -263,7 +263,9 @@ private Q_SLOTS:
     QVERIFY(openLongChat(route, opened));
     chat::ChatController& controller = *opened;
     chat::ChatPage page(controller);
-    page.resize(700, 800);
+    // A short list, so that the thumb's steps to the top pass no row close enough to the top
+    // to ask for its page on the way: the list arrives at its very top with the page unasked.
+    page.resize(700, 400);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     chat::ChatMessageListView* list = page.messageList();
@@ -295,6 +297,7 @@ private Q_SLOTS:
     };
     for (int turn = 0; turn < 3; ++turn) {
       QVERIFY(reachTop());
+      QVERIFY(controller.bindableHasMoreOlder().value());
       const QString top = view.value(0).msgId;
       QVERIFY(wheelAsUser(list->viewport(), 120));
       QTRY_VERIFY_WITH_TIMEOUT(idle() && view.value(0).msgId != top, 10000);
