@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+namespace yorb::im {
+class ImService;
+}
 
 namespace yorb::chat {
 
@@ -124,6 +129,9 @@ private:
   struct IntentRun;
   void installWorkers();
   void resetViewport();
+  // Runs `fn` before rows go in at the top of the open list, while the list still shows the old
+  // rows where the reader sees them.
+  QMetaObject::Connection onRowsAboutToLandAtTop(im::ImService& im, std::function<void()> fn);
   void runFrame();
   void beginUserScroll();
   void endInitialStick();

@@ -22,6 +22,7 @@ namespace {
 
 constexpr double kPinnedWithin = 4.0;
 constexpr double kPagingEdge = 200.0;
+constexpr double kOlderPagingScreens = 2.0;
 constexpr qint64 kScrollThrottleMs = 33;
 constexpr qint64 kAnchorMaxAgeMicros = 2500000;
 constexpr double kStickGrowthWithin = 120.0;
@@ -29,6 +30,12 @@ constexpr int kScrollAnimationMs = 180;
 constexpr qint64 kLongDragSettleMs = 2000;
 constexpr qint64 kShortDragSettleMs = 400;
 constexpr double kLongDragDistance = 300.0;
+
+// An older page is asked for this far from the top: two screens of rows still to read give the
+// store (or the service) the time to answer before the wheel reaches the top.
+double olderPagingEdge(const ChatScrollSurface& surface) {
+  return std::max(kPagingEdge, kOlderPagingScreens * surface.viewportHeight());
+}
 
 double clampTo(double value, double lo, double hi) {
   return std::max(lo, std::min(value, hi));
@@ -299,7 +306,7 @@ void ChatViewportDelegate::onScroll() {
   // reconcile): the edge reads its flag as it stands now.
   syncHasMoreOlder();
   QPointer<ChatController> self = &c_;
-  if (surface_->pixels() <= kPagingEdge && c_.hasMoreOlder_.value()) {
+  if (surface_->pixels() <= olderPagingEdge(*surface_) && c_.hasMoreOlder_.value()) {
     pageLoadRunning_ = true;
     c_.loadingOlder_ = true;
     [](ChatViewportDelegate* viewport, QPointer<ChatController> self) -> core::Task<void> {
@@ -404,24 +411,49 @@ core::Task<void> ChatViewportDelegate::loadOlderPage() {
   im::ImService* im = c_.im_;
   if (!im) co_return;
   const bool had = surface_ && surface_->hasPosition();
-  double pixels = 0, min = 0, max = 0;
-  if (had) {
-    pixels = surface_->pixels();
-    min = surface_->minScrollExtent();
-    max = surface_->maxScrollExtent();
-  }
-  const QList<im::MessageModel>& before = c_.messageView().messages;
-  const QString firstKey = before.isEmpty() ? QString() : im::messageIdentityKey(before.first());
+  // Where the reader stands, noted again as the page's rows are about to go in: the wheel goes on
+  // while the page loads, and the position to keep is the one the rows land under, not the one
+  // the load started from.
+  struct Noted {
+    double pixels = 0, max = 0;
+    QString firstKey;
+    std::optional<ChatScrollAnchor> anchor;
+  };
+  const auto note = [this](bool withAnchor) {
+    Noted n;
+    if (surface_ && surface_->hasPosition()) {
+      n.pixels = surface_->pixels();
+      n.max = surface_->maxScrollExtent();
+    }
+    const QList<im::MessageModel>& shown = c_.messageView().messages;
+    n.firstKey = shown.isEmpty() ? QString() : im::messageIdentityKey(shown.first());
+    if (withAnchor) n.anchor = captureScrollAnchor();
+    return n;
+  };
   const qint64 topGeneration = loadedTopGeneration_;
   const bool topRunning = loadedTopScrollRunning_;
-  const bool atStart = had && pixels <= min + 1;
-  const std::optional<ChatScrollAnchor> anchor = atStart ? std::nullopt : captureScrollAnchor();
+  const bool atStart = had && surface_->pixels() <= surface_->minScrollExtent() + 1;
+  auto noted = std::make_shared<Noted>(note(!atStart));
+  auto landed = std::make_shared<bool>(false);
+  const QMetaObject::Connection landing =
+      onRowsAboutToLandAtTop(*im, [this, noted, landed, atStart, note] {
+        if (*landed || !surface_ || !surface_->hasPosition()) return;
+        *noted = note(!atStart);
+        *landed = true;
+      });
 
   core::Task<void> load = im->requestOlderMessages();
   co_await load;
+  QObject::disconnect(landing);
+  // Nothing landed (the store ran short): the position the wheel reached meanwhile is kept.
+  if (!*landed && had && surface_ && surface_->hasPosition()) *noted = note(!atStart);
   const std::shared_ptr<QObject> gate = openOnNextFrame(*this);
   co_await core::awaitSignal(gate.get(), &QObject::objectNameChanged);
 
+  const double pixels = noted->pixels;
+  const double max = noted->max;
+  const QString& firstKey = noted->firstKey;
+  const std::optional<ChatScrollAnchor>& anchor = noted->anchor;
   if (!had || !surface_ || !surface_->hasPosition()) co_return;
   const bool toTop = atStart || topRunning || topGeneration != loadedTopGeneration_;
   [&] {
@@ -453,13 +485,36 @@ core::Task<void> ChatViewportDelegate::loadOlderPage() {
   // row until they are in, unless the reader moves meanwhile.
   core::Task<void> backfill = c_.im_->runningOlderBackfill();
   if (!backfill.isValid() || backfill.isFinished()) co_return;
-  const std::optional<ChatScrollAnchor> held = captureScrollAnchor();
-  const qint64 scrolls = userScrollGeneration_;
+  struct Held {
+    std::optional<ChatScrollAnchor> anchor;
+    qint64 scrolls = 0;
+  };
+  auto held = std::make_shared<Held>(Held{captureScrollAnchor(), userScrollGeneration_});
+  // The reader may go on wheeling until the rows come: the row to keep is the one shown as the
+  // first of them goes in.
+  auto arrived = std::make_shared<bool>(false);
+  const QMetaObject::Connection backfilling =
+      onRowsAboutToLandAtTop(*c_.im_, [this, held, arrived] {
+        if (*arrived || !surface_ || !surface_->hasPosition()) return;
+        *arrived = true;
+        *held = Held{captureScrollAnchor(), userScrollGeneration_};
+      });
   co_await backfill;
-  const std::shared_ptr<QObject> landed = openOnNextFrame(*this);
-  co_await core::awaitSignal(landed.get(), &QObject::objectNameChanged);
-  if (!held || scrolls != userScrollGeneration_ || !surface_ || !surface_->hasPosition()) co_return;
-  if (restoreAnchor(*held)) recordPendingAnchor();
+  QObject::disconnect(backfilling);
+  const std::shared_ptr<QObject> settled = openOnNextFrame(*this);
+  co_await core::awaitSignal(settled.get(), &QObject::objectNameChanged);
+  if (!held->anchor || held->scrolls != userScrollGeneration_ || !surface_ ||
+      !surface_->hasPosition())
+    co_return;
+  if (restoreAnchor(*held->anchor)) recordPendingAnchor();
+}
+
+QMetaObject::Connection ChatViewportDelegate::onRowsAboutToLandAtTop(im::ImService& im,
+                                                                     std::function<void()> fn) {
+  return QObject::connect(&im.openMessages(), &QAbstractItemModel::rowsAboutToBeInserted, &c_,
+                          [fn = std::move(fn)](const QModelIndex&, int first, int) {
+                            if (first == 0) fn();
+                          });
 }
 
 core::Task<void> ChatViewportDelegate::loadNewerPage() {

@@ -6,10 +6,13 @@
 #include "store/MarkdownRenderCacheTable.h"
 #include "store/SqliteDatabase.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,16 +59,63 @@ void MarkdownRenderCache::ensureTable(SqliteDatabase& db) {
   store::MarkdownRenderCacheTable::ensureTable(db);
 }
 
+namespace {
+
+// The rows persisted during one turn of the event loop, written together: a page of history laid
+// out prepares dozens of texts, and a transaction (a disk sync) each would queue every other store
+// job, the page reads among them, behind them.
+struct PendingRows {
+  std::vector<MarkdownRenderCacheRow> rows;
+  std::optional<QString> user;
+  bool flushQueued = false;
+};
+
+PendingRows& pendingRows() {
+  static PendingRows pending;
+  return pending;
+}
+
+void flushPendingRows() {
+  PendingRows& pending = pendingRows();
+  pending.flushQueued = false;
+  if (pending.rows.empty()) return;
+  std::vector<MarkdownRenderCacheRow> rows = std::exchange(pending.rows, {});
+  // A text prepared twice in the turn is written once, with its latest payload.
+  QSet<QString> seen;
+  std::vector<MarkdownRenderCacheRow> unique;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (!seen.contains(it->cacheKey)) {
+      seen.insert(it->cacheKey);
+      unique.push_back(std::move(*it));
+    }
+  std::reverse(unique.begin(), unique.end());
+  // Not awaited: the run goes on by itself and frees itself when the write has ended.
+  MarkdownRenderCache::writeRows(std::move(unique), pending.user);
+}
+
+} // namespace
+
 void MarkdownRenderCache::persistPrepared(const QString& keyText,
                                           const ChatMarkdownPrepared& prepared) {
-  std::vector<MarkdownRenderCacheRow> rows{
-      {markdownRenderCacheKey(keyText), keyText, prepared.toPayloadUtf8()}};
-  // Not awaited: the run goes on by itself and frees itself when the write has ended.
-  writeRows(std::move(rows));
+  PendingRows& pending = pendingRows();
+  const std::optional<QString> user = store::LocalDb::activeUserId();
+  // Rows go to the user they were prepared for, never to one signed in since.
+  if (!pending.rows.empty() && pending.user != user) flushPendingRows();
+  pending.user = user;
+  pending.rows.push_back({markdownRenderCacheKey(keyText), keyText, prepared.toPayloadUtf8()});
+  if (pending.flushQueued) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    flushPendingRows();
+    return;
+  }
+  pending.flushQueued = true;
+  QMetaObject::invokeMethod(app, &flushPendingRows, Qt::QueuedConnection);
 }
 
 core::Task<core::Outcome<bool>>
-MarkdownRenderCache::writeRows(std::vector<MarkdownRenderCacheRow> rows) {
+MarkdownRenderCache::writeRows(std::vector<MarkdownRenderCacheRow> rows,
+                               std::optional<QString> forUser) {
   std::erase_if(rows, [](const MarkdownRenderCacheRow& row) { return !isUsable(row); });
   if (rows.empty()) co_return core::Outcome<bool>::success(false);
   // Named locals before co_await (GCC 12, see LocalDb.h).
@@ -76,8 +126,8 @@ MarkdownRenderCache::writeRows(std::vector<MarkdownRenderCacheRow> rows) {
     tx.commit();
     return true;
   };
-  auto job =
-      store::LocalDb::readOr(QStringLiteral("markdownRenderCacheWrite"), std::move(write), false);
+  auto job = store::LocalDb::readOr(QStringLiteral("markdownRenderCacheWrite"), std::move(write),
+                                    false, std::move(forUser));
   co_return co_await std::move(job);
 }
 

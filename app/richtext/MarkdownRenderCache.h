@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace yorb::store {
@@ -41,11 +42,14 @@ public:
   static void ensureTable(store::SqliteDatabase& db);
 
   // Writes the row of `prepared` under `keyText` in the background; a failure is not reported.
+  // The rows of one turn of the event loop go in one transaction, on the next turn.
   static void persistPrepared(const QString& keyText, const ChatMarkdownPrepared& prepared);
 
   // Rows with a blank key, text or payload are dropped; true when a transaction was written,
-  // false when nothing was left to write or no user database is open.
-  static core::Task<core::Outcome<bool>> writeRows(std::vector<MarkdownRenderCacheRow> rows);
+  // false when nothing was left to write or no user database is open (or `forUser`, when given,
+  // is no longer the active one).
+  static core::Task<core::Outcome<bool>> writeRows(std::vector<MarkdownRenderCacheRow> rows,
+                                                   std::optional<QString> forUser = std::nullopt);
 
   // Database thread, inside the write's transaction: one batch of inserts (replacing rows of the
   // same key), then the eviction down to the limit.

@@ -142,9 +142,11 @@ private Q_SLOTS:
     QPropertyNotifier counting = f_->c->bindableLoadingOlder().addNotifier([&] {
       if (f_->c->bindableLoadingOlder().value()) ++loads;
     });
-    s_->wheelTo(500);
+    // Asked for while two screens of rows are still above the reader, not only at the top.
+    const double edge = 2 * s_->viewportHeight();
+    s_->wheelTo(edge + 100);
     QCOMPARE(loads, 0);
-    s_->wheelTo(150);
+    s_->wheelTo(edge - 100);
     QCOMPARE(loads, 1);
     QVERIFY(viewport().isPageLoadRunning());
     s_->wheelTo(100);

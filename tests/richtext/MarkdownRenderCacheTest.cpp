@@ -2,12 +2,15 @@
 #include "TestRegistry.h"
 
 #include "richtext/ChatMarkdownPipeline.h"
+#include "richtext/ChatMarkdownPrepared.h"
 #include "richtext/MarkdownRenderCache.h"
 #include "store/LocalDb.h"
 #include "store/SqliteDatabase.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
+
+#include <sqlite3.h>
 
 using namespace yorb::richtext;
 using yorb::store::LocalDb;
@@ -106,6 +109,37 @@ private Q_SLOTS:
     const auto read = awaitTask(MarkdownRenderCache::readRows({markdownRenderCacheKey("a")}));
     QVERIFY(read && read->ok());
     QCOMPARE(read->value(), std::vector<MarkdownRenderCacheRow>{row("a", "{\"second\":1}")});
+  }
+
+  // A page of history laid out prepares dozens of texts in one turn: they are written in one
+  // commit (the same text twice as one row), so that store jobs queued after them, a page read
+  // among them, wait for one disk sync and not one per text.
+  void textsPersistedInOneTurnShareOneCommit() {
+    QVERIFY(write({row("warm")}));
+    static int commits = 0;
+    commits = 0;
+    QVERIFY(onDatabase([](SqliteDatabase& db) {
+      sqlite3_commit_hook(
+          db.handle(),
+          [](void*) {
+            ++commits;
+            return 0;
+          },
+          nullptr);
+      return true;
+    }));
+    for (int i = 0; i < 40; ++i) {
+      const QString text = QStringLiteral("Message %1").arg(i % 30);
+      MarkdownRenderCache::persistPrepared(
+          text, *yorb::richtext::ChatMarkdownPrepared::plain(text, text));
+    }
+    QTRY_COMPARE(rowCount(), qint64(31));
+    const int seen = commits;
+    QVERIFY(onDatabase([](SqliteDatabase& db) {
+      sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+      return true;
+    }));
+    QCOMPARE(seen, 1);
   }
 
   void blankRowsAreNotWritten() {

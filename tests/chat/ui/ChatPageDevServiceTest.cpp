@@ -12,6 +12,7 @@
 #include "agents/AgentService.h"
 #include "auth/AuthService.h"
 #include "chat/ChatController.h"
+#include "chat/ChatViewportDelegate.h"
 #include "chat/ui/ChatMessageListView.h"
 #include "chat/ui/ChatPage.h"
 #include "chat/ui/MessageBubbleBody.h"
@@ -23,10 +24,16 @@
 #include "richtext/ui/ChatMarkdownView.h"
 #include "store/LocalDb.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QtTest/QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace yorb;
 using namespace yorb::test;
@@ -258,7 +265,9 @@ private Q_SLOTS:
     QVERIFY(openLongChat(route, opened));
     chat::ChatController& controller = *opened;
     chat::ChatPage page(controller);
-    page.resize(700, 800);
+    // A short list, so that the thumb's steps to the top pass no row close enough to the top
+    // to ask for its page on the way: the list arrives at its very top with the page unasked.
+    page.resize(700, 400);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     chat::ChatMessageListView* list = page.messageList();
@@ -290,10 +299,69 @@ private Q_SLOTS:
     };
     for (int turn = 0; turn < 3; ++turn) {
       QVERIFY(reachTop());
+      QVERIFY(controller.bindableHasMoreOlder().value());
       const QString top = view.value(0).msgId;
       QVERIFY(wheelAsUser(list->viewport(), 120));
       QTRY_VERIFY_WITH_TIMEOUT(idle() && view.value(0).msgId != top, 10000);
     }
+    controller.onClose();
+  }
+
+  // Wheeling up, the older page is asked for while screens of rows are still to read, and the
+  // wheel goes on moving while the store is busy with it; the page lands under the row the wheel
+  // reached then, not the one it stood at when the page was asked for.
+  void theWheelKeepsMovingWhileAnOlderPageLoads() {
+    core::RouteInstance route;
+    std::unique_ptr<chat::ChatController> opened;
+    QVERIFY(openLongChat(route, opened));
+    chat::ChatController& controller = *opened;
+    chat::ChatPage page(controller);
+    page.resize(700, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    chat::ChatMessageListView* list = page.messageList();
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.messageView().size() >= 100, 10000);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.bindableLoadingOlder().value(), 10000);
+
+    // The store is held busy, as a queue of writes before the page read holds it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    const auto hold = store::LocalDb::runSerialized(QStringLiteral("hold(test)"), [release] {
+      const QDeadlineTimer limit(30000);
+      while (!release->load() && !limit.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const auto freeStore = qScopeGuard([release] { release->store(true); });
+
+    const auto& view = controller.messageView().messages;
+    const QString top = view.value(0).msgId;
+    for (int notch = 0; notch < 200 && !controller.bindableLoadingOlder().value(); ++notch)
+      QVERIFY(wheelAsUser(list->viewport(), 120));
+    QVERIFY(controller.bindableLoadingOlder().value());
+    // Asked for with more than a screen of rows above the reader.
+    QVERIFY2(bar->value() > list->viewport()->height(), qPrintable(QString::number(bar->value())));
+
+    const int asked = bar->value();
+    for (int notch = 0; notch < 4; ++notch)
+      QVERIFY(wheelAsUser(list->viewport(), 120));
+    QTRY_VERIFY(bar->value() < asked);
+    QVERIFY(controller.bindableLoadingOlder().value());
+    QCOMPARE(view.value(0).msgId, top);
+    QTest::qWait(2 * chat::ChatViewportDelegate::kFrameMs);
+    const std::optional<chat::ChatScrollAnchor> reached =
+        controller.viewport().captureScrollAnchor();
+    QVERIFY(reached);
+
+    release->store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.bindableLoadingOlder().value(), 10000);
+    QVERIFY(view.value(0).msgId != top);
+    QTRY_VERIFY(!controller.viewport().isPageLoadRunning());
+    const std::optional<chat::ChatViewportBox> box =
+        controller.viewport().surface()->rowBox(reached->key);
+    QVERIFY(box);
+    QVERIFY2(std::abs(box->top - reached->offset) <= 1,
+             qPrintable(QStringLiteral("%1 != %2").arg(box->top).arg(reached->offset)));
     controller.onClose();
   }
 
