@@ -87,6 +87,12 @@ core::Task<void> LocalInferenceRelay::acceptHint(Json hint, QString ackMsgId) {
     core::writeLog(QStringLiteral("local_inference: already in flight for session=") + sessionId);
     co_return;
   }
+  const QString trigger = sessionId + u'|' + triggerMsgId;
+  if (triggersTaken_.contains(trigger)) {
+    core::writeLog(QStringLiteral("local_inference: run already taken for trigger=") + trigger);
+    co_return;
+  }
+  triggersTaken_.insert(trigger);
   sessions_.insert(sessionId);
   const quint64 generation = generation_;
   auto building = buildLocalInferenceContext(hint, sessionId, systemPrompt);
@@ -471,6 +477,7 @@ void LocalInferenceRelay::onRuntimeStateReset() {
   startTimers_.clear();
   pending_.clear();
   sessions_.clear();
+  triggersTaken_.clear();
   messageIds_.clear();
   chunkSeqs_.clear();
   chunkBuffers_.clear();

@@ -99,6 +99,9 @@ private:
 
   LocalLlmService& model_;
   QSet<QString> sessions_;
+  // "session|trigger" of every run taken: the same hint may come again late (in the send's
+  // acknowledgement after a push), and must not start a second run once the first has ended.
+  QSet<QString> triggersTaken_;
   QHash<QString, LocalInferenceStart> pending_;
   QHash<QString, im::ImScheduler::TimerId> startTimers_;
   QHash<QString, QString> messageIds_;

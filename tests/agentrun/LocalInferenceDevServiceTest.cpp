@@ -147,6 +147,18 @@ private Q_SLOTS:
     clock_->advance(9000);
     QTest::qWait(100);
     QCOMPARE(startFrames(), 3);
+    // The same hint once more, as a late acknowledgement of a resend brings it: the run it named
+    // has ended, and no second one starts for the same message.
+    const Json first = svc_->receivedFrames(QStringLiteral("relay_local_stream_start"))[0]["frame"];
+    im_->startLocalInference(Json{{"session_id", "s_local"},
+                                  {"endpoint", "http://127.0.0.1:11434"},
+                                  {"model_name", "local-model"},
+                                  {"agent_id", first["payload"]["agent_id"]},
+                                  {"trigger_msg_id", first["payload"]["trigger_msg_id"]}},
+                             QString());
+    QTest::qWait(100);
+    QVERIFY(!im_->hasLocalInferenceRun(QStringLiteral("s_local")));
+    QCOMPARE(startFrames(), 3);
   }
 
   void signingOutStopsTheRun() {
