@@ -67,13 +67,7 @@ TexBox Typesetter::delimiter(char32_t c, qreal total, Style st, int fixedSize) {
     chosen.height *= scale;
     chosen.depth *= scale;
   }
-  const qreal shift = (chosen.height - chosen.depth) / 2 - kAxis * e;
-  TexBox box;
-  box.place(chosen, 0, shift);
-  box.width = chosen.width;
-  box.height = chosen.height - shift;
-  box.depth = chosen.depth + shift;
-  return box;
+  return centredOnAxis(chosen, e);
 }
 
 TexBox Typesetter::fraction(const TexBox& num, const TexBox& den, Style st, bool bar) {

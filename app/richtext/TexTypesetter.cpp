@@ -631,12 +631,7 @@ bool Typesetter::command(const QString& name, Atoms& atoms, Style& st, FontMode&
       const quint32 g = fonts_.glyph(font, symbol->code);
       if (!g) return fail(QStringLiteral("missing operator glyph")), true;
       TexBox glyph = glyphBox(font, g, st);
-      const qreal shift = (glyph.height - glyph.depth) / 2 - kAxis * e;
-      TexBox box;
-      box.place(glyph, 0, shift);
-      box.width = glyph.width;
-      box.height = glyph.height - shift;
-      box.depth = glyph.depth + shift;
+      TexBox box = centredOnAxis(glyph, e);
       box.italic = glyph.italic;
       Atom a = boxAtom(std::move(box), C::op, st);
       a.largeOp = true;

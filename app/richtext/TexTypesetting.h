@@ -96,6 +96,18 @@ inline constexpr int kSpacing[8][8] = {
     {-1, -1, 0, -1, -1, -1, -1, -1}, {-1, 1, -2, -3, -1, 0, -1, -1},
 };
 
+// `glyph` moved up or down so that its middle sits on the maths axis (`e` is the style's em):
+// how delimiters and large operators stand.
+inline TexBox centredOnAxis(const TexBox& glyph, qreal e) {
+  const qreal shift = (glyph.height - glyph.depth) / 2 - kAxis * e;
+  TexBox box;
+  box.place(glyph, 0, shift);
+  box.width = glyph.width;
+  box.height = glyph.height - shift;
+  box.depth = glyph.depth + shift;
+  return box;
+}
+
 inline bool isLetter(QChar c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
