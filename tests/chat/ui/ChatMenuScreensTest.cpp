@@ -3,6 +3,7 @@
 // picker offering voice agents only, an entry covered by a dialog doing nothing, and the members
 // panel with its invite sheet. The menus and sheets are grabbed into the gallery at both window
 // sizes.
+#include "ChatPageTestBase.h"
 #include "ChatTestSupport.h"
 #include "ScreenGallery.h"
 #include "TestAwait.h"
@@ -47,28 +48,7 @@ agents::Agent agent(const char* id, const char* name, qint64 providerType) {
   return a;
 }
 
-struct PageWindow {
-  QWidget root;
-  chat::ChatPage* page;
-  core::ServiceRegistry registry;
-  core::Router router{registry, routes()};
-
-  explicit PageWindow(chat::ChatController& c) {
-    core::OverlayHost::install(&root);
-    auto* column = new QVBoxLayout(&root);
-    column->setContentsMargins(0, 0, 0, 0);
-    page = new chat::ChatPage(c, &root);
-    column->addWidget(page);
-    router.toNamed(QStringLiteral("/chat"));
-    core::Router::setRoot(&router);
-  }
-  ~PageWindow() { core::Router::setRoot(nullptr); }
-  static QList<core::RouteDefinition> routes() {
-    core::RouteDefinition d;
-    d.name = QStringLiteral("/chat");
-    return {d};
-  }
-};
+using test::chat_page::PageWindow;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // opens the message's action sheet (copy of the selection first when text is selected); a right
 // click or a long press on a sender's avatar or name in a group mentions the sender in the
 // composer, while a plain click opens the profile. Everything is pressed through the window.
+#include "ChatPageTestBase.h"
 #include "ChatTestSupport.h"
 #include "ScreenGallery.h"
 #include "TestRegistry.h"
@@ -35,46 +36,13 @@ using namespace yorb::test;
 
 namespace {
 
-im::MessageModel text(const QString& id, const QString& sender, const QString& content) {
-  im::MessageModel m;
-  m.msgId = id;
-  m.sessionId = QStringLiteral("s1");
-  m.senderId = sender;
-  m.senderType = 1;
-  m.content = content;
-  m.status = QStringLiteral("success");
-  m.createdAt = QDateTime::currentMSecsSinceEpoch() - 3600000 + id.toLongLong() * 1000;
-  return m;
-}
+using test::chat_page::text;
 
 Json member(const char* id, int type, const char* nickname) {
   return Json{{"member_id", id}, {"member_type", type}, {"nickname", nickname}};
 }
 
-// The chat page in a window with its overlay, as the application shows it.
-struct PageWindow {
-  QWidget root;
-  chat::ChatPage* page;
-  core::ServiceRegistry registry;
-  core::Router router{registry, routes()};
-
-  explicit PageWindow(chat::ChatController& c) {
-    core::OverlayHost::install(&root);
-    auto* column = new QVBoxLayout(&root);
-    column->setContentsMargins(0, 0, 0, 0);
-    page = new chat::ChatPage(c, &root);
-    column->addWidget(page);
-    router.toNamed(QStringLiteral("/chat"));
-    core::Router::setRoot(&router);
-  }
-  ~PageWindow() { core::Router::setRoot(nullptr); }
-
-  static QList<core::RouteDefinition> routes() {
-    core::RouteDefinition d;
-    d.name = QStringLiteral("/chat");
-    return {d};
-  }
-};
+using test::chat_page::PageWindow;
 
 QStringList sheetLabels(QWidget& root) {
   QStringList labels;
