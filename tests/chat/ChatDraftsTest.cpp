@@ -38,6 +38,33 @@ im::MessageModel message(const QString& id, qint64 at) {
   return m;
 }
 
+// Holds the database thread on a job of its own until freed (at the latest when it goes, also
+// when a check fails), so that what waits behind it can be looked at.
+class BusyStore {
+public:
+  BusyStore()
+      : held_(store::LocalDb::withDatabase(
+            QStringLiteral("hold(test)"),
+            [gate = gate_](store::SqliteDatabase&) { gate->acquire(); })) {}
+  ~BusyStore() {
+    if (!freed_) gate_->release();
+  }
+  BusyStore(const BusyStore&) = delete;
+  BusyStore& operator=(const BusyStore&) = delete;
+
+  // Lets the held job end and waits for it.
+  bool free() {
+    freed_ = true;
+    gate_->release();
+    return bool(awaitTask(held_));
+  }
+
+private:
+  std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
+  core::Task<core::Outcome<std::optional<bool>>> held_;
+  bool freed_ = false;
+};
+
 } // namespace
 
 class ChatDraftsTest : public QObject {
@@ -214,11 +241,7 @@ private Q_SLOTS:
     QCOMPARE(f_->stored(kDraft), QString("keep me"));
 
     // The store is busy: the message's stub waits behind a job the test holds.
-    auto gate = std::make_shared<QSemaphore>();
-    auto busy = [gate](store::SqliteDatabase&) { gate->acquire(); };
-    const auto freeStore = qScopeGuard([gate] { gate->release(); }); // also when a check fails
-    core::Task<core::Outcome<std::optional<bool>>> held =
-        store::LocalDb::withDatabase(QStringLiteral("hold(test)"), busy);
+    BusyStore busy;
     QVERIFY(f_->c->submitComposer());
     QCOMPARE(f_->c->composerText().text(), QString());
     QCOMPARE(f_->stored(kDraft), QString("keep me"));
@@ -229,8 +252,7 @@ private Q_SLOTS:
     if (closed) f_->c->onClose();
     QCOMPARE(f_->stored(kDraft), typedAfter.isEmpty() ? QString("keep me") : typedAfter);
 
-    gate->release();
-    QVERIFY(awaitTask(held));
+    QVERIFY(busy.free());
     auto stub = [](store::SqliteDatabase& db) {
       store::SqliteStatement st = db.prepare("SELECT COUNT(*) FROM messages WHERE content = ?");
       st.bind(1, "keep me");
@@ -245,7 +267,9 @@ private Q_SLOTS:
   }
 
   // Sent within the typing debounce: the text is stored before its message is, not 180 ms later,
-  // so an end of the process while the stub is written loses nothing.
+  // so an end of the process while the stub is written loses nothing. The store is held while
+  // that is looked at: a quick store thread may have written the stub by the time the send
+  // returns, and then the draft has rightly gone already.
   void aQuickSendStoresItsTextBeforeItsMessage() {
     QVERIFY(freshUserDatabase(QStringLiteral("1001")));
     f_->open();
@@ -253,9 +277,11 @@ private Q_SLOTS:
     f_->type(QStringLiteral("quick one"));
     f_->h.clock->advance(5);
     QVERIFY(!f_->stored(kDraft));
+    BusyStore busy;
     QVERIFY(f_->c->submitComposer());
     QCOMPARE(f_->c->composerText().text(), QString());
     QCOMPARE(f_->stored(kDraft), QString("quick one"));
+    QVERIFY(busy.free());
     // Once the message is stored the draft goes.
     QTRY_COMPARE_WITH_TIMEOUT(f_->stored(kDraft), std::nullopt, 5000);
     awaitTask(store::LocalDb::switchUser(std::nullopt));
