@@ -52,14 +52,14 @@ def text_of(value):
     return ""
 
 
-def rename(font):
+def rename(font, family=NEW_FAMILY):
     style = font["name"].getDebugName(2) or "Regular"
     names = {
-        1: NEW_FAMILY,
+        1: family,
         2: style,
-        3: NEW_FAMILY + "-" + style,
-        4: NEW_FAMILY + " " + style,
-        6: NEW_FAMILY + "-" + style,
+        3: family + "-" + style,
+        4: family + " " + style,
+        6: family + "-" + style,
     }
     table = font["name"]
     # Typographic names left from the source would name its family again.
@@ -69,12 +69,12 @@ def rename(font):
         table.setName(text, name_id, 1, 0, 0)
     if "CFF " in font:
         cff = font["CFF "].cff
-        cff.fontNames = [NEW_FAMILY + "-" + style]
+        cff.fontNames = [family + "-" + style]
         top = cff.topDictIndex[0]
         if hasattr(top, "FamilyName"):
-            top.FamilyName = NEW_FAMILY
+            top.FamilyName = family
         if hasattr(top, "FullName"):
-            top.FullName = NEW_FAMILY + " " + style
+            top.FullName = family + " " + style
 
 
 def main(argv):

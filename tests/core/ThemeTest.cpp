@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include <fontconfig/fontconfig.h>
+
 using namespace yorb;
 using theme::TextStyle;
 
@@ -85,6 +87,26 @@ private Q_SLOTS:
       QVERIFY2(font.supportsCharacter(glyph.at(0)), qPrintable(core::enumText(icon)));
       QVERIFY2(!glyphs.contains(glyph), qPrintable(core::enumText(icon)));
       glyphs.insert(glyph);
+    }
+  }
+
+  // The icons are drawn from the font compiled in: an installed font of the same family would be
+  // picked in its place by the system's matching (in Debian a WOFF2 copy, decompressed each time
+  // it is opened).
+  void noInstalledFontCarriesTheIconFamily() {
+    FcFontSet* installed = FcConfigGetFonts(nullptr, FcSetSystem);
+    QVERIFY(installed);
+    for (int i = 0; i < installed->nfont; ++i) {
+      FcChar8* family = nullptr;
+      for (int n = 0;
+           FcPatternGetString(installed->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+        FcChar8* file = nullptr;
+        FcPatternGetString(installed->fonts[i], FC_FILE, 0, &file);
+        QVERIFY2(
+            QString::fromUtf8(reinterpret_cast<const char*>(family))
+                    .compare(QString::fromLatin1(theme::kIconFontFamily), Qt::CaseInsensitive) != 0,
+            reinterpret_cast<const char*>(file));
+      }
     }
   }
 

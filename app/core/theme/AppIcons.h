@@ -29,8 +29,9 @@ YORB_ENUM(AppIcon, error, checkCircle, cloudOff, chevronRight, brokenImage, imag
           northEast, panoramaFishEye, cropSquare, textFields, lock, notifications, helpOutline,
           storage)
 
-inline constexpr const char* kIconFontAsset = ":/assets/fonts/MaterialIcons-Regular.ttf";
-inline constexpr const char* kIconFontFamily = "Material Icons";
+// Material Icons under a family name of its own, which no installed font carries.
+inline constexpr const char* kIconFontAsset = ":/assets/fonts/yorb_icons.ttf";
+inline constexpr const char* kIconFontFamily = "YorbIcons";
 
 // The glyph of an icon in the icon font (one character).
 QString iconGlyph(AppIcon icon);
