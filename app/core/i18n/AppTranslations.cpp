@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace yorb::i18n {
 
 namespace {
@@ -188,11 +191,18 @@ const std::optional<AppTranslations>& installedTranslations() {
 
 void installTranslations(const AppTranslations& translations, const AppLocale& locale) {
   if (!installed() || &translations != &*installed()) installed() = translations;
-  TranslationTable merged =
-      translations.table(QStringLiteral("en_US")).value_or(TranslationTable());
+  const std::optional<TranslationTable> english = translations.table(QStringLiteral("en_US"));
+  TranslationTable merged = english.value_or(TranslationTable());
+  // The language alias and the full code usually name one table (en and en_US both name the
+  // base): laid over the merge once, and not at all over itself, which would copy every text.
+  std::vector<TranslationTable> applied;
+  if (english) applied.push_back(*english);
   for (const QString& code : {locale.languageCode, locale.code()}) {
     const std::optional<TranslationTable> table = translations.table(code);
-    if (!table) continue;
+    if (!table || std::any_of(applied.cbegin(), applied.cend(),
+                              [&](const TranslationTable& t) { return t.isSharedWith(*table); }))
+      continue;
+    applied.push_back(*table);
     for (auto entry = table->cbegin(); entry != table->cend(); ++entry)
       merged.insert(entry.key(), entry.value());
   }
