@@ -167,6 +167,8 @@ void BM_WholeHistoryScroll(benchmark::State& state) {
     window.resize(kWidth, kHeight);
     auto* list = new chat::ChatMessageListView(*f.controller, &window);
     list->setGeometry(window.rect());
+    // As the chat page does over its background colour.
+    list->setBackdrop(window.palette().color(QPalette::Window));
     PaintCounter counter;
     list->viewport()->installEventFilter(&counter);
     window.show();

@@ -242,11 +242,13 @@ void ChatMessageListView::placeBodies() {
   // A list not on screen yet has no place to show: bodies made now would be for the wrong rows.
   if (placing_ || !isVisible() || rows_.empty() || tops_.size() != rows_.size()) return;
   placing_ = true;
+  rowsMoved_ = false;
   ++placeTick_;
   QScrollBar* bar = verticalScrollBar();
   const int height = viewport()->height();
   const int margin = height / 2;
   std::vector<std::pair<std::size_t, BodySlot*>> live;
+  const std::vector<ShownRow> shownBefore = shownRows();
   // Measuring can change heights, which moves the rows in view: at most a few rounds.
   for (int round = 0; round < 4; ++round) {
     live.clear();
@@ -270,6 +272,7 @@ void ChatMessageListView::placeBodies() {
       live.emplace_back(i, slot.get());
     }
     if (!changed) break;
+    rowsMoved_ = true;
     recomputeTops();
     const int max = std::max(0, contentHeight_ - height);
     bar->setRange(0, max);
@@ -299,11 +302,26 @@ void ChatMessageListView::placeBodies() {
       if ((*it)->avatar) (*it)->avatar->hide();
     }
   evictBodies();
+  // A body that changed height moves the rows after it, or those before it when the reader's row
+  // stays: repainted when that reaches the viewport.
+  if (rowsMoved_ && shownRows() != shownBefore) viewport()->update();
   if (marks_ && c_.selectionMode()) {
     marks_->raise();
     marks_->update();
   }
   placing_ = false;
+}
+
+std::vector<ChatMessageListView::ShownRow> ChatMessageListView::shownRows() const {
+  std::vector<ShownRow> shown;
+  const int offset = verticalScrollBar()->value();
+  const int height = viewport()->height();
+  auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
+  std::size_t i = first == tops_.begin() ? 0 : std::size_t(first - tops_.begin() - 1);
+  for (; i < rows_.size() && tops_[i] < offset + height; ++i)
+    if (rows_[i]->height > 0 && tops_[i] + rows_[i]->height > offset)
+      shown.push_back({i, tops_[i] - offset, rows_[i]->height});
+  return shown;
 }
 
 void ChatMessageListView::evictBodies() {

@@ -406,12 +406,35 @@ void ChatMessageListView::scrollToTop() {
   verticalScrollBar()->setValue(0);
 }
 
-void ChatMessageListView::scrollContentsBy(int, int) {
+void ChatMessageListView::scrollContentsBy(int dx, int dy) {
   QScrollBar* bar = verticalScrollBar();
   // Bodies measured while they are placed keep the reader's row in place, or the end when the
   // list stood there; the list's own corrections while placing do not count.
-  if (!placing_) pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+  if (placing_) {
+    // A correction that keeps the reader's row in place: placing repaints what moved on screen.
+    if (!backdrop_) viewport()->update();
+    return;
+  }
+  pinnedToBottom_ = bar->maximum() - bar->value() <= 4;
+  // On its own backdrop the list moves what it shows, bodies included, and paints only the strip
+  // that came into view. The layers over the whole viewport stay where they are and repaint all.
+  const bool layered = (marks_ && marks_->isVisible()) || (quickBind_ && quickBind_->isVisible());
+  const bool shift = backdrop_ && !layered;
+  if (shift) {
+    viewport()->scroll(dx, dy);
+    if (marks_) marks_->setGeometry(viewport()->rect());
+  }
   placeBodies();
+  if (!shift) viewport()->update();
+}
+
+void ChatMessageListView::setBackdrop(std::optional<QColor> color) {
+  if (color && !color->isValid()) color.reset();
+  if (color && color->alpha() < 255) color.reset();
+  if (color == backdrop_) return;
+  backdrop_ = color;
+  viewport()->setAttribute(Qt::WA_TranslucentBackground, !backdrop_);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent, bool(backdrop_));
   viewport()->update();
 }
 
@@ -530,24 +553,27 @@ void ChatMessageListView::contextMenuEvent(QContextMenuEvent* event) {
   Q_EMIT menuRequested(index, event->globalPos());
 }
 
-void ChatMessageListView::paintEvent(QPaintEvent*) {
+void ChatMessageListView::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
-  paintFrame(p);
+  if (backdrop_) p.fillRect(event->rect(), *backdrop_);
+  paintFrame(p, event->rect());
 }
 
-void ChatMessageListView::paintFrame(QPainter& p) {
+void ChatMessageListView::paintFrame(QPainter& p, const QRect& area) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   if (c_.messageView().isEmpty()) {
     paintEmpty(p);
     return;
   }
+  const QRect shown = area.isEmpty() ? viewport()->rect() : area & viewport()->rect();
   const int offset = verticalScrollBar()->value();
-  const int height = viewport()->height();
-  // The first row that reaches into the view, by binary search over the row tops.
-  auto first = std::upper_bound(tops_.begin(), tops_.end(), offset);
+  const int from = offset + shown.top();
+  const int to = offset + shown.bottom() + 1;
+  // The first row that reaches into the area, by binary search over the row tops.
+  auto first = std::upper_bound(tops_.begin(), tops_.end(), from);
   std::size_t i = first == tops_.begin() ? 0 : std::size_t(first - tops_.begin() - 1);
-  for (; i < rows_.size() && tops_[i] < offset + height; ++i)
+  for (; i < rows_.size() && tops_[i] < to; ++i)
     if (rows_[i]->height > 0) paintRow(p, *rows_[i], tops_[i] - offset);
 }
 

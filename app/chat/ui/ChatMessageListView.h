@@ -65,8 +65,13 @@ public:
   // key; none when no row has it.
   std::optional<QRect> messageRowExtent(const QString& identityKey) const;
 
-  // Paints the visible rows into `painter` as a frame would (the benchmark's frame).
-  void paintFrame(QPainter& painter);
+  // Paints the visible rows into `painter` as a frame would (the benchmark's frame); only the rows
+  // that reach into `area` (viewport coordinates) when it is given.
+  void paintFrame(QPainter& painter, const QRect& area = {});
+  // The colour the list stands on, painted by the list itself: an opaque list lets nothing
+  // behind it repaint and scrolls by moving what it shows, painting only the uncovered strip.
+  // None (a picture behind the list) keeps it transparent.
+  void setBackdrop(std::optional<QColor> color);
 
 Q_SIGNALS:
   void retryRequested(const QString& clientMsgId, const QString& msgId);
@@ -117,6 +122,14 @@ private:
   QMargins badgeRoom(const Row& row) const;
   int badgeBoxWidth(const Row& row) const;
   void recomputeTops();
+  // The rows reaching into the viewport, where they stand on it.
+  struct ShownRow {
+    std::size_t row;
+    int top;
+    int height;
+    bool operator==(const ShownRow&) const = default;
+  };
+  std::vector<ShownRow> shownRows() const;
   void evictBodies();
   void applySelectionMode();
   // In selection mode each forwardable row follows its own selected flag and repaints alone.
@@ -148,6 +161,8 @@ private:
   bool placing_ = false;
   bool recheckQueued_ = false;
   bool remeasuring_ = false;
+  bool rowsMoved_ = false; // the last placing of bodies moved rows
+  std::optional<QColor> backdrop_;
   QHash<QString, std::shared_ptr<BodySlot>> bodies_; // by message key
   QWidget* marks_ = nullptr;                         // the selection marks above the bodies
   QuickBindDirectoryPanel* quickBind_ = nullptr;     // a child of the viewport

@@ -165,12 +165,13 @@ ChatPage::ChatPage(ChatController& controller, QWidget* parent) : QWidget(parent
     if (auto* service = core::ServiceRegistry::instance().find<core::ChatBackgroundService>())
       notifiers_.push_back(service->bindableStyle().addNotifier([this] {
         followBackgroundImage();
-        update();
+        refreshBackground();
       }));
   followBackgroundImage();
+  refreshBackground();
   connect(&theme::ThemeState::instance(), &theme::ThemeState::changed, this, [this] {
     refreshVisitorBanner();
-    update();
+    refreshBackground();
   });
   refreshVisitorBanner();
   placeTapCatcher();
@@ -297,16 +298,30 @@ void ChatPage::dropEvent(QDropEvent* event) {
                QStringLiteral("dropped_%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
 }
 
-void ChatPage::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+QColor ChatPage::backgroundColor() const {
   const core::ChatBackgroundStyle style = backgroundStyle();
-  QColor color = QColor::fromRgba(style.color);
   // The stored colour is the light one; a dark look keeps its own page colour.
   if (core::themeOf(this).isDark() && style.color == core::ChatBackgroundStyle{}.color)
-    color = core::themeOf(this).colors.background;
-  p.fillRect(rect(), color);
-  if (!backgroundImageUrl_.isEmpty() &&
-      backgroundImage_.state() == core::NetworkImageSlot::State::loaded)
+    return core::themeOf(this).colors.background;
+  return QColor::fromRgba(style.color);
+}
+
+bool ChatPage::showsBackgroundImage() const {
+  return !backgroundImageUrl_.isEmpty() &&
+         backgroundImage_.state() == core::NetworkImageSlot::State::loaded;
+}
+
+void ChatPage::refreshBackground() {
+  // Over a plain colour the list paints it itself; a picture shows through a transparent list.
+  list_->setBackdrop(showsBackgroundImage() ? std::nullopt
+                                            : std::optional<QColor>(backgroundColor()));
+  update();
+}
+
+void ChatPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), backgroundColor());
+  if (showsBackgroundImage())
     core::paintFittedImage(p, backgroundImage_.image(), QRectF(rect()), core::ImageFit::cover,
                            core::ImageFilterQuality::medium);
 }
@@ -321,8 +336,7 @@ void ChatPage::followBackgroundImage() {
   }
   // Decoded at full size: the picture covers the whole page, which the user may resize.
   backgroundImage_.request(core::NetworkImageLoader::current(), QUrl(url), {}, this,
-                           [this] { update(); });
-  update();
+                           [this] { refreshBackground(); });
 }
 
 bool ChatPage::handleBack() {

@@ -10,6 +10,7 @@
 
 #include "core/images/NetworkImageSlot.h"
 
+#include <QColor>
 #include <QPropertyNotifier>
 #include <QWidget>
 
@@ -96,6 +97,9 @@ private:
   core::NetworkImageSlot backgroundImage_;
   QString backgroundImageUrl_;
   void followBackgroundImage();
+  QColor backgroundColor() const;
+  bool showsBackgroundImage() const;
+  void refreshBackground();
 };
 
 } // namespace yorb::chat

@@ -295,9 +295,8 @@ void MessageBubbleBody::rebuild() {
       QPalette pal = expand->palette();
       pal.setColor(QPalette::ButtonText, t.colors.primary);
       expand->setPalette(pal);
-      expand->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px 0; "
-                                           "background: transparent; color: %1; }")
-                                .arg(t.colors.primary.name()));
+      // A flat link in the primary colour, by the application's style sheet.
+      expand->setProperty("messageExpand", true);
       connect(expand, &QPushButton::clicked, this, &MessageBubbleBody::openViewer);
       column->addWidget(expand, 0, Qt::AlignLeft);
       expand_ = expand;

@@ -51,8 +51,9 @@ QToolButton* makeBlockDownloadButton(QColor ink, const QString& toolTip, QWidget
   ink.setAlphaF(ink.alphaF() * 0.86f);
   button->setIcon(downloadIcon(ink));
   button->setIconSize(QSize(kIconSize, kIconSize));
-  button->setStyleSheet(QStringLiteral("QToolButton{padding:0;border:none;border-radius:12px;}"
-                                       "QToolButton:hover{background:rgba(127,127,127,40);}"));
+  // Its look comes from the application's style sheet: one of its own would cost each block a
+  // new style and a polish.
+  button->setProperty("blockDownload", true);
   return button;
 }
 

@@ -224,9 +224,14 @@ private Q_SLOTS:
     }));
 
     applyScreenLook({});
-    QTRY_VERIFY(!boxes().isEmpty() && std::all_of(boxes().cbegin(), boxes().cend(), [w](auto b) {
-      return b.second ? b.first.right() > w - 64 && b.first.left() > w / 2 : b.first.left() < 64;
-    }));
+    // One list of boxes per look: iterators of two calls' lists never meet.
+    const auto mirroredBack = [&] {
+      const QList<std::pair<QRect, bool>> shown = boxes();
+      return !shown.isEmpty() && std::all_of(shown.cbegin(), shown.cend(), [w](auto b) {
+        return b.second ? b.first.right() > w - 64 && b.first.left() > w / 2 : b.first.left() < 64;
+      });
+    };
+    QTRY_VERIFY(mirroredBack());
   }
 
   void groupHeaderFollowsTheConnection() {
