@@ -26,7 +26,8 @@ QRectF centredRect(QPointF c, QSizeF s) {
 // leaves out.
 class OverlapIndex {
 public:
-  OverlapIndex(double margin, double cell) : margin_(margin), grid_(cell) {}
+  OverlapIndex(double margin, double cell, const QRectF& bounds, std::size_t expected)
+      : margin_(margin), grid_(cell, bounds, expected) {}
 
   void add(const QRectF& rect, qsizetype owner = -1) {
     const QRectF grown = rect.adjusted(-margin_, -margin_, margin_, margin_);
@@ -102,12 +103,33 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
                                             const QList<QRectF>& obstacles) {
   QList<ChatMermaidEdgeRoute> result = routes;
   const double cell = DiagramRectGrid::cellFor(obstacles, 32);
-  OverlapIndex fixed(kObstacleMargin, cell);
+  // Where the obstacles and the routes lie: labels are placed near their routes.
+  double left = std::numeric_limits<double>::infinity(), top = left;
+  double right = -left, bottom = -left;
+  const auto take = [&](const QRectF& r) {
+    left = std::min(left, r.left());
+    top = std::min(top, r.top());
+    right = std::max(right, r.right());
+    bottom = std::max(bottom, r.bottom());
+  };
+  std::size_t segments = 0;
+  std::size_t labels = 0;
+  for (const QRectF& o : obstacles)
+    take(o.normalized());
+  for (const ChatMermaidEdgeRoute& route : result) {
+    for (const QPointF& p : route.points)
+      take(QRectF(p, QSizeF(0, 0)));
+    segments += std::size_t(std::max<qsizetype>(0, route.points.size() - 1));
+    if (!route.labelSize.isEmpty()) ++labels;
+  }
+  const QRectF bounds =
+      left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+  OverlapIndex fixed(kObstacleMargin, cell, bounds, std::size_t(obstacles.size()));
   for (const QRectF& o : obstacles)
     fixed.add(o);
-  OverlapIndex placed(kLabelMargin, cell);
+  OverlapIndex placed(kLabelMargin, cell, bounds, labels);
   // The drawn lines of every route, each segment by its route; routes do not move here.
-  OverlapIndex lines(kLabelMargin, cell);
+  OverlapIndex lines(kLabelMargin, cell, bounds, segments);
   for (qsizetype r = 0; r < result.size(); ++r) {
     const QList<QPointF>& points = result[r].points;
     for (qsizetype i = 0; i + 1 < points.size(); ++i)
