@@ -22,16 +22,17 @@ ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayout
   boxes = spaceWithinLayers(flow, boxes);
   boxes = resolveBoxOverlaps(boxes);
   const double band = subgraphTitleBand(flowchart, direction, nodeLabelStyle);
-  boxes = separateSiblingSubgraphs(flowchart, boxes, band);
+  const ChatMermaidSubgraphSets sets = subgraphSets(flowchart, boxes);
+  boxes = separateSiblingSubgraphs(flowchart, boxes, band, sets);
   boxes = resolveBoxOverlaps(boxes);
   boxes = compressCrossAxisGaps(flow, boxes);
-  boxes = separateSiblingSubgraphs(flowchart, boxes, band);
+  boxes = separateSiblingSubgraphs(flowchart, boxes, band, sets);
   boxes = resolveBoxOverlaps(boxes);
-  boxes = keepFramesClearOfNonMembers(flowchart, flow, boxes, band);
+  boxes = keepFramesClearOfNonMembers(flowchart, flow, boxes, band, sets);
 
   // Step 4: frames.
   const QList<ChatMermaidSubgraphFrame> frames =
-      computeSubgraphFrames(flowchart, boxes, direction, nodeLabelStyle, band);
+      computeSubgraphFrames(flowchart, boxes, direction, nodeLabelStyle, band, sets);
 
   // Step 5: edges end on node boxes or, for a subgraph, on its frame.
   ChatMermaidBoxMap routing = boxes;
