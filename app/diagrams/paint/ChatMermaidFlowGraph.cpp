@@ -128,6 +128,10 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
                                     const DiagramTextStyle& nodeLabelStyle) {
   ChatMermaidFlowGraph graph;
   QHash<QString, int> nodeIndex;
+  nodeIndex.reserve(flowchart.nodes.size());
+  graph.nodeIds.reserve(flowchart.nodes.size());
+  graph.sizes.reserve(flowchart.nodes.size());
+  graph.edges.reserve(flowchart.edges.size());
   for (const ChatMermaidFlowNode& node : flowchart.nodes) {
     nodeIndex.insert(node.id, int(graph.nodeIds.size()));
     graph.nodeIds.push_back(node.id);
@@ -161,7 +165,8 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
 
   std::vector<std::vector<int>> successors(static_cast<std::size_t>(flowNodes));
   std::unordered_set<std::uint64_t> undirected; // node edges, either direction
-  std::unordered_set<std::uint64_t> directed;   // group edges
+  undirected.reserve(std::size_t(flowchart.edges.size()));
+  std::unordered_set<std::uint64_t> directed; // group edges
   const auto addEdge = [&](int a, int b) {
     graph.edges.push_back({a, b});
     successors[std::size_t(a)].push_back(b);

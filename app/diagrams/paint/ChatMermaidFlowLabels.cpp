@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace yorb::diagrams {
@@ -39,7 +40,8 @@ public:
   double area(const QRectF& rect, qsizetype skipOwner = -1) {
     hits_.clear();
     grid_.forCandidates(rect, [&](int i) { hits_.push_back(i); });
-    std::sort(hits_.begin(), hits_.end());
+    // A rectangle within one cell finds its candidates in order already.
+    if (!std::is_sorted(hits_.begin(), hits_.end())) std::sort(hits_.begin(), hits_.end());
     hits_.erase(std::unique(hits_.begin(), hits_.end()), hits_.end());
     double sum = 0;
     for (int i : hits_) {
@@ -99,9 +101,9 @@ std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) 
 
 } // namespace
 
-QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& routes,
+QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
                                             const QList<QRectF>& obstacles) {
-  QList<ChatMermaidEdgeRoute> result = routes;
+  QList<ChatMermaidEdgeRoute> result = std::move(routes);
   const double cell = DiagramRectGrid::cellFor(obstacles, 32);
   // Where the obstacles and the routes lie: labels are placed near their routes.
   double left = std::numeric_limits<double>::infinity(), top = left;
@@ -182,9 +184,9 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
 }
 
 ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& config,
-                                          const ChatMermaidBoxMap& nodeBoxes,
-                                          const QList<ChatMermaidSubgraphFrame>& frames,
-                                          const QList<ChatMermaidEdgeRoute>& routes) {
+                                          ChatMermaidBoxMap nodeBoxes,
+                                          QList<ChatMermaidSubgraphFrame> frames,
+                                          QList<ChatMermaidEdgeRoute> routes) {
   const QMarginsF pad = config.padding;
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
@@ -196,29 +198,30 @@ ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& con
   };
   for (const QRectF& b : nodeBoxes.boxes())
     take(b);
-  for (const ChatMermaidSubgraphFrame& f : frames) {
+  for (const ChatMermaidSubgraphFrame& f : std::as_const(frames)) {
     take(f.frame);
     take(f.titleBox);
   }
-  for (const ChatMermaidEdgeRoute& r : routes) {
+  for (const ChatMermaidEdgeRoute& r : std::as_const(routes)) {
     for (const QPointF& p : r.points)
       take(QRectF(p, QSizeF(0, 0)));
     if (!r.labelSize.isEmpty()) take(centredRect(r.labelCenter, r.labelSize));
   }
   if (!std::isfinite(minX))
     return ChatMermaidFlowLayout(QSizeF(pad.left() + pad.right(), pad.top() + pad.bottom()),
-                                 nodeBoxes, frames, routes);
+                                 std::move(nodeBoxes), std::move(frames), std::move(routes));
 
   const QPointF d(pad.left() - (minX - 2), pad.top() - (minY - 2));
-  ChatMermaidBoxMap boxes = nodeBoxes;
+  // Moved in place: the caller's lists are not shared, so nothing is copied.
+  ChatMermaidBoxMap boxes = std::move(nodeBoxes);
   for (int i = 0; i < boxes.size(); ++i)
     boxes.setBoxAt(i, boxes.boxAt(i).translated(d));
-  QList<ChatMermaidSubgraphFrame> movedFrames = frames;
+  QList<ChatMermaidSubgraphFrame> movedFrames = std::move(frames);
   for (ChatMermaidSubgraphFrame& f : movedFrames) {
     f.frame.translate(d);
     f.titleBox.translate(d);
   }
-  QList<ChatMermaidEdgeRoute> movedRoutes = routes;
+  QList<ChatMermaidEdgeRoute> movedRoutes = std::move(routes);
   for (ChatMermaidEdgeRoute& r : movedRoutes) {
     for (QPointF& p : r.points)
       p += d;
