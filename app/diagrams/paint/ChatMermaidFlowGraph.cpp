@@ -173,19 +173,28 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
   };
 
   QList<const ChatMermaidFlowEdge*> groupEdges;
+  const auto addNodeEdge = [&](int a, int b) {
+    if (a == b) return;
+    if (undirected.insert(pairKey(std::min(a, b), std::max(a, b))).second) addEdge(a, b);
+  };
   for (const ChatMermaidFlowEdge& edge : flowchart.edges) {
     if (edge.from == edge.to) continue;
-    if (!nodeIndex.contains(edge.from) && !nodeIndex.contains(edge.to)) {
+    const int fromNode = nodeIndex.value(edge.from, -1);
+    const int toNode = nodeIndex.value(edge.to, -1);
+    if (fromNode < 0 && toNode < 0) {
       groupEdges.push_back(&edge);
+      continue;
+    }
+    // Most edges join two nodes: no member lists to expand.
+    if (fromNode >= 0 && toNode >= 0) {
+      addNodeEdge(fromNode, toNode);
       continue;
     }
     const std::vector<int> from = expansion(edge.from);
     const std::vector<int>& to = expansion(edge.to);
     for (int a : from)
-      for (int b : to) {
-        if (a == b) continue;
-        if (undirected.insert(pairKey(std::min(a, b), std::max(a, b))).second) addEdge(a, b);
-      }
+      for (int b : to)
+        addNodeEdge(a, b);
   }
 
   QHash<QString, int> groupOut;

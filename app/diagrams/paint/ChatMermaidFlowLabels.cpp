@@ -33,7 +33,7 @@ public:
   void add(const QRectF& rect, qsizetype owner = -1) {
     const QRectF grown = rect.adjusted(-margin_, -margin_, margin_, margin_);
     grid_.insert(int(grown_.size()), grown);
-    grown_.push_back(grown);
+    grown_.push_back({grown.left(), grown.top(), grown.right(), grown.bottom()});
     owners_.push_back(owner);
   }
 
@@ -43,21 +43,27 @@ public:
     // A rectangle within one cell finds its candidates in order already.
     if (!std::is_sorted(hits_.begin(), hits_.end())) std::sort(hits_.begin(), hits_.end());
     hits_.erase(std::unique(hits_.begin(), hits_.end()), hits_.end());
+    const double left = rect.left(), top = rect.top();
+    const double right = rect.right(), bottom = rect.bottom();
     double sum = 0;
     for (int i : hits_) {
       if (skipOwner >= 0 && owners_[std::size_t(i)] == skipOwner) continue;
-      const QRectF& g = grown_[std::size_t(i)];
-      const double w = std::min(rect.right(), g.right()) - std::max(rect.left(), g.left());
-      const double h = std::min(rect.bottom(), g.bottom()) - std::max(rect.top(), g.top());
+      const Sides& g = grown_[std::size_t(i)];
+      const double w = std::min(right, g.right) - std::max(left, g.left);
+      const double h = std::min(bottom, g.bottom) - std::max(top, g.top);
       if (w > 0 && h > 0) sum += w * h;
     }
     return sum;
   }
 
 private:
+  // A grown rectangle's sides, taken once rather than at every query.
+  struct Sides {
+    double left, top, right, bottom;
+  };
   double margin_;
   DiagramRectGrid grid_;
-  std::vector<QRectF> grown_;
+  std::vector<Sides> grown_;
   std::vector<qsizetype> owners_;
   std::vector<int> hits_;
 };
@@ -76,8 +82,8 @@ double distanceToRoute(const QRectF& label, const QList<QPointF>& points) {
 
 // Spots on the route itself: at the middle and the quarters of every segment, the label on the
 // line or the label gap beside it on either side.
-std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) {
-  std::vector<QPointF> out;
+void appendRouteCandidates(const QList<QPointF>& points, QSizeF size, std::vector<QPointF>* to) {
+  std::vector<QPointF>& out = *to;
   const double ox = size.width() / 2 + kLabelGap;
   const double oy = size.height() / 2 + kLabelGap;
   for (qsizetype i = 0; i + 1 < points.size(); ++i) {
@@ -96,7 +102,6 @@ std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) 
       }
     }
   }
-  return out;
 }
 
 } // namespace
@@ -137,6 +142,7 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
     for (qsizetype i = 0; i + 1 < points.size(); ++i)
       lines.add(QRectF(points[i], points[i + 1]).normalized(), r);
   }
+  std::vector<QPointF> candidates;
   for (qsizetype r = 0; r < result.size(); ++r) {
     ChatMermaidEdgeRoute& route = result[r];
     const QSizeF size = route.labelSize;
@@ -147,13 +153,10 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
     // A drawn route draws its label to within the label gap of its line (a label off its line
     // reads as another edge's), unless every such spot covers boxes more than the way off costs.
     const bool routed = route.points.size() >= 2;
-    std::vector<QPointF> candidates;
+    candidates.clear();
     for (const QPointF& c : labelCandidates(origin, size))
       candidates.push_back(c);
-    if (routed) {
-      const std::vector<QPointF> along = routeCandidates(route.points, size);
-      candidates.insert(candidates.end(), along.begin(), along.end());
-    }
+    if (routed) appendRouteCandidates(route.points, size, &candidates);
     for (const QPointF& c : candidates) {
       const QRectF label = centredRect(c, size);
       // The cost is (covered + placed + way) + (lines + off route), every term at least zero:
