@@ -37,7 +37,10 @@ public:
     owners_.push_back(owner);
   }
 
-  double area(const QRectF& rect, qsizetype skipOwner = -1) {
+  // `dropped(partial)` may end the sum early: the terms are never negative, so a partial sum
+  // that already drops the candidate drops it as the whole sum would.
+  template <class Dropped>
+  double area(const QRectF& rect, qsizetype skipOwner, const Dropped& dropped) {
     hits_.clear();
     grid_.forCandidates(rect, [&](int i) { hits_.push_back(i); });
     // A rectangle within one cell finds its candidates in order already.
@@ -51,7 +54,10 @@ public:
       const Sides& g = grown_[std::size_t(i)];
       const double w = std::min(right, g.right) - std::max(left, g.left);
       const double h = std::min(bottom, g.bottom) - std::max(top, g.top);
-      if (w > 0 && h > 0) sum += w * h;
+      if (w > 0 && h > 0) {
+        sum += w * h;
+        if (dropped(sum)) break;
+      }
     }
     return sum;
   }
@@ -162,9 +168,9 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
       // The cost is (covered + placed + way) + (lines + off route), every term at least zero:
       // a candidate is dropped as soon as a part of its sum is no better than the best, before
       // the costlier look-ups, and the sum of one kept is added up in that order.
-      double cost = fixed.area(label);
+      double cost = fixed.area(label, -1, [&](double sum) { return sum >= bestCost; });
       if (cost >= bestCost) continue;
-      cost += placed.area(label);
+      cost += placed.area(label, -1, [&](double sum) { return cost + sum >= bestCost; });
       if (cost >= bestCost) continue;
       cost += 0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
       if (cost >= bestCost) continue;
@@ -172,7 +178,9 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
         const double offRoute =
             kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
         if (cost + offRoute >= bestCost) continue;
-        cost += lines.area(label, r) + offRoute;
+        cost += lines.area(label, r, [&](double sum) {
+          return cost + (sum + offRoute) >= bestCost;
+        }) + offRoute;
       }
       if (cost < bestCost) {
         bestCost = cost;
