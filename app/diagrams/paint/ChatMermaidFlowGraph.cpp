@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace yorb::diagrams {
@@ -163,13 +164,16 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
     return s >= 0 ? members[std::size_t(s)] : none;
   };
 
-  std::vector<std::vector<int>> successors(static_cast<std::size_t>(flowNodes));
+  // The successors of every node, for the cycle test of group edges: kept only from the first
+  // group edge on, most charts having none.
+  std::vector<std::vector<int>> successors;
+  bool tracking = false;
   std::unordered_set<std::uint64_t> undirected; // node edges, either direction
   undirected.reserve(std::size_t(flowchart.edges.size()));
   std::unordered_set<std::uint64_t> directed; // group edges
   const auto addEdge = [&](int a, int b) {
     graph.edges.push_back({a, b});
-    successors[std::size_t(a)].push_back(b);
+    if (tracking) successors[std::size_t(a)].push_back(b);
   };
 
   QList<const ChatMermaidFlowEdge*> groupEdges;
@@ -212,6 +216,12 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
   const auto addGroupEdge = [&](int a, int b) {
     if (directed.insert(pairKey(a, b)).second) addEdge(a, b);
   };
+  if (!groupEdges.isEmpty()) {
+    successors.resize(std::size_t(flowNodes));
+    for (const auto& [a, b] : std::as_const(graph.edges))
+      successors[std::size_t(a)].push_back(b);
+    tracking = true;
+  }
   std::vector<int> mark;
   int epoch = 0;
   for (const ChatMermaidFlowEdge* edge : groupEdges) {
