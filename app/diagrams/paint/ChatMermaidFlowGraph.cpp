@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace yorb::diagrams {
@@ -128,6 +129,10 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
                                     const DiagramTextStyle& nodeLabelStyle) {
   ChatMermaidFlowGraph graph;
   QHash<QString, int> nodeIndex;
+  nodeIndex.reserve(flowchart.nodes.size());
+  graph.nodeIds.reserve(flowchart.nodes.size());
+  graph.sizes.reserve(flowchart.nodes.size());
+  graph.edges.reserve(flowchart.edges.size());
   for (const ChatMermaidFlowNode& node : flowchart.nodes) {
     nodeIndex.insert(node.id, int(graph.nodeIds.size()));
     graph.nodeIds.push_back(node.id);
@@ -159,28 +164,41 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
     return s >= 0 ? members[std::size_t(s)] : none;
   };
 
-  std::vector<std::vector<int>> successors(static_cast<std::size_t>(flowNodes));
+  // The successors of every node, for the cycle test of group edges: kept only from the first
+  // group edge on, most charts having none.
+  std::vector<std::vector<int>> successors;
+  bool tracking = false;
   std::unordered_set<std::uint64_t> undirected; // node edges, either direction
-  std::unordered_set<std::uint64_t> directed;   // group edges
+  undirected.reserve(std::size_t(flowchart.edges.size()));
+  std::unordered_set<std::uint64_t> directed; // group edges
   const auto addEdge = [&](int a, int b) {
     graph.edges.push_back({a, b});
-    successors[std::size_t(a)].push_back(b);
+    if (tracking) successors[std::size_t(a)].push_back(b);
   };
 
   QList<const ChatMermaidFlowEdge*> groupEdges;
+  const auto addNodeEdge = [&](int a, int b) {
+    if (a == b) return;
+    if (undirected.insert(pairKey(std::min(a, b), std::max(a, b))).second) addEdge(a, b);
+  };
   for (const ChatMermaidFlowEdge& edge : flowchart.edges) {
     if (edge.from == edge.to) continue;
-    if (!nodeIndex.contains(edge.from) && !nodeIndex.contains(edge.to)) {
+    const int fromNode = nodeIndex.value(edge.from, -1);
+    const int toNode = nodeIndex.value(edge.to, -1);
+    if (fromNode < 0 && toNode < 0) {
       groupEdges.push_back(&edge);
+      continue;
+    }
+    // Most edges join two nodes: no member lists to expand.
+    if (fromNode >= 0 && toNode >= 0) {
+      addNodeEdge(fromNode, toNode);
       continue;
     }
     const std::vector<int> from = expansion(edge.from);
     const std::vector<int>& to = expansion(edge.to);
     for (int a : from)
-      for (int b : to) {
-        if (a == b) continue;
-        if (undirected.insert(pairKey(std::min(a, b), std::max(a, b))).second) addEdge(a, b);
-      }
+      for (int b : to)
+        addNodeEdge(a, b);
   }
 
   QHash<QString, int> groupOut;
@@ -198,6 +216,12 @@ ChatMermaidFlowGraph buildFlowGraph(const ChatMermaidFlowLayoutConfig& config,
   const auto addGroupEdge = [&](int a, int b) {
     if (directed.insert(pairKey(a, b)).second) addEdge(a, b);
   };
+  if (!groupEdges.isEmpty()) {
+    successors.resize(std::size_t(flowNodes));
+    for (const auto& [a, b] : std::as_const(graph.edges))
+      successors[std::size_t(a)].push_back(b);
+    tracking = true;
+  }
   std::vector<int> mark;
   int epoch = 0;
   for (const ChatMermaidFlowEdge* edge : groupEdges) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace yorb::diagrams {
@@ -26,35 +27,49 @@ QRectF centredRect(QPointF c, QSizeF s) {
 // leaves out.
 class OverlapIndex {
 public:
-  OverlapIndex(double margin, double cell) : margin_(margin), grid_(cell) {}
+  OverlapIndex(double margin, double cell, const QRectF& bounds, std::size_t expected)
+      : margin_(margin), grid_(cell, bounds, expected) {}
 
   void add(const QRectF& rect, qsizetype owner = -1) {
     const QRectF grown = rect.adjusted(-margin_, -margin_, margin_, margin_);
     grid_.insert(int(grown_.size()), grown);
-    grown_.push_back(grown);
+    grown_.push_back({grown.left(), grown.top(), grown.right(), grown.bottom()});
     owners_.push_back(owner);
   }
 
-  double area(const QRectF& rect, qsizetype skipOwner = -1) {
+  // `dropped(partial)` may end the sum early: the terms are never negative, so a partial sum
+  // that already drops the candidate drops it as the whole sum would.
+  template <class Dropped>
+  double area(const QRectF& rect, qsizetype skipOwner, const Dropped& dropped) {
     hits_.clear();
     grid_.forCandidates(rect, [&](int i) { hits_.push_back(i); });
-    std::sort(hits_.begin(), hits_.end());
+    // A rectangle within one cell finds its candidates in order already.
+    if (!std::is_sorted(hits_.begin(), hits_.end())) std::sort(hits_.begin(), hits_.end());
     hits_.erase(std::unique(hits_.begin(), hits_.end()), hits_.end());
+    const double left = rect.left(), top = rect.top();
+    const double right = rect.right(), bottom = rect.bottom();
     double sum = 0;
     for (int i : hits_) {
       if (skipOwner >= 0 && owners_[std::size_t(i)] == skipOwner) continue;
-      const QRectF& g = grown_[std::size_t(i)];
-      const double w = std::min(rect.right(), g.right()) - std::max(rect.left(), g.left());
-      const double h = std::min(rect.bottom(), g.bottom()) - std::max(rect.top(), g.top());
-      if (w > 0 && h > 0) sum += w * h;
+      const Sides& g = grown_[std::size_t(i)];
+      const double w = std::min(right, g.right) - std::max(left, g.left);
+      const double h = std::min(bottom, g.bottom) - std::max(top, g.top);
+      if (w > 0 && h > 0) {
+        sum += w * h;
+        if (dropped(sum)) break;
+      }
     }
     return sum;
   }
 
 private:
+  // A grown rectangle's sides, taken once rather than at every query.
+  struct Sides {
+    double left, top, right, bottom;
+  };
   double margin_;
   DiagramRectGrid grid_;
-  std::vector<QRectF> grown_;
+  std::vector<Sides> grown_;
   std::vector<qsizetype> owners_;
   std::vector<int> hits_;
 };
@@ -73,8 +88,8 @@ double distanceToRoute(const QRectF& label, const QList<QPointF>& points) {
 
 // Spots on the route itself: at the middle and the quarters of every segment, the label on the
 // line or the label gap beside it on either side.
-std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) {
-  std::vector<QPointF> out;
+void appendRouteCandidates(const QList<QPointF>& points, QSizeF size, std::vector<QPointF>* to) {
+  std::vector<QPointF>& out = *to;
   const double ox = size.width() / 2 + kLabelGap;
   const double oy = size.height() / 2 + kLabelGap;
   for (qsizetype i = 0; i + 1 < points.size(); ++i) {
@@ -93,26 +108,47 @@ std::vector<QPointF> routeCandidates(const QList<QPointF>& points, QSizeF size) 
       }
     }
   }
-  return out;
 }
 
 } // namespace
 
-QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& routes,
+QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
                                             const QList<QRectF>& obstacles) {
-  QList<ChatMermaidEdgeRoute> result = routes;
+  QList<ChatMermaidEdgeRoute> result = std::move(routes);
   const double cell = DiagramRectGrid::cellFor(obstacles, 32);
-  OverlapIndex fixed(kObstacleMargin, cell);
+  // Where the obstacles and the routes lie: labels are placed near their routes.
+  double left = std::numeric_limits<double>::infinity(), top = left;
+  double right = -left, bottom = -left;
+  const auto take = [&](const QRectF& r) {
+    left = std::min(left, r.left());
+    top = std::min(top, r.top());
+    right = std::max(right, r.right());
+    bottom = std::max(bottom, r.bottom());
+  };
+  std::size_t segments = 0;
+  std::size_t labels = 0;
+  for (const QRectF& o : obstacles)
+    take(o.normalized());
+  for (const ChatMermaidEdgeRoute& route : result) {
+    for (const QPointF& p : route.points)
+      take(QRectF(p, QSizeF(0, 0)));
+    segments += std::size_t(std::max<qsizetype>(0, route.points.size() - 1));
+    if (!route.labelSize.isEmpty()) ++labels;
+  }
+  const QRectF bounds =
+      left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+  OverlapIndex fixed(kObstacleMargin, cell, bounds, std::size_t(obstacles.size()));
   for (const QRectF& o : obstacles)
     fixed.add(o);
-  OverlapIndex placed(kLabelMargin, cell);
+  OverlapIndex placed(kLabelMargin, cell, bounds, labels);
   // The drawn lines of every route, each segment by its route; routes do not move here.
-  OverlapIndex lines(kLabelMargin, cell);
+  OverlapIndex lines(kLabelMargin, cell, bounds, segments);
   for (qsizetype r = 0; r < result.size(); ++r) {
     const QList<QPointF>& points = result[r].points;
     for (qsizetype i = 0; i + 1 < points.size(); ++i)
       lines.add(QRectF(points[i], points[i + 1]).normalized(), r);
   }
+  std::vector<QPointF> candidates;
   for (qsizetype r = 0; r < result.size(); ++r) {
     ChatMermaidEdgeRoute& route = result[r];
     const QSizeF size = route.labelSize;
@@ -123,21 +159,18 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
     // A drawn route draws its label to within the label gap of its line (a label off its line
     // reads as another edge's), unless every such spot covers boxes more than the way off costs.
     const bool routed = route.points.size() >= 2;
-    std::vector<QPointF> candidates;
+    candidates.clear();
     for (const QPointF& c : labelCandidates(origin, size))
       candidates.push_back(c);
-    if (routed) {
-      const std::vector<QPointF> along = routeCandidates(route.points, size);
-      candidates.insert(candidates.end(), along.begin(), along.end());
-    }
+    if (routed) appendRouteCandidates(route.points, size, &candidates);
     for (const QPointF& c : candidates) {
       const QRectF label = centredRect(c, size);
       // The cost is (covered + placed + way) + (lines + off route), every term at least zero:
       // a candidate is dropped as soon as a part of its sum is no better than the best, before
       // the costlier look-ups, and the sum of one kept is added up in that order.
-      double cost = fixed.area(label);
+      double cost = fixed.area(label, -1, [&](double sum) { return sum >= bestCost; });
       if (cost >= bestCost) continue;
-      cost += placed.area(label);
+      cost += placed.area(label, -1, [&](double sum) { return cost + sum >= bestCost; });
       if (cost >= bestCost) continue;
       cost += 0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
       if (cost >= bestCost) continue;
@@ -145,7 +178,9 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
         const double offRoute =
             kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
         if (cost + offRoute >= bestCost) continue;
-        cost += lines.area(label, r) + offRoute;
+        cost += lines.area(label, r, [&](double sum) {
+          return cost + (sum + offRoute) >= bestCost;
+        }) + offRoute;
       }
       if (cost < bestCost) {
         bestCost = cost;
@@ -160,9 +195,9 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& r
 }
 
 ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& config,
-                                          const ChatMermaidBoxMap& nodeBoxes,
-                                          const QList<ChatMermaidSubgraphFrame>& frames,
-                                          const QList<ChatMermaidEdgeRoute>& routes) {
+                                          ChatMermaidBoxMap nodeBoxes,
+                                          QList<ChatMermaidSubgraphFrame> frames,
+                                          QList<ChatMermaidEdgeRoute> routes) {
   const QMarginsF pad = config.padding;
   double minX = std::numeric_limits<double>::infinity(), minY = minX;
   double maxX = -minX, maxY = -minX;
@@ -174,29 +209,30 @@ ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& con
   };
   for (const QRectF& b : nodeBoxes.boxes())
     take(b);
-  for (const ChatMermaidSubgraphFrame& f : frames) {
+  for (const ChatMermaidSubgraphFrame& f : std::as_const(frames)) {
     take(f.frame);
     take(f.titleBox);
   }
-  for (const ChatMermaidEdgeRoute& r : routes) {
+  for (const ChatMermaidEdgeRoute& r : std::as_const(routes)) {
     for (const QPointF& p : r.points)
       take(QRectF(p, QSizeF(0, 0)));
     if (!r.labelSize.isEmpty()) take(centredRect(r.labelCenter, r.labelSize));
   }
   if (!std::isfinite(minX))
     return ChatMermaidFlowLayout(QSizeF(pad.left() + pad.right(), pad.top() + pad.bottom()),
-                                 nodeBoxes, frames, routes);
+                                 std::move(nodeBoxes), std::move(frames), std::move(routes));
 
   const QPointF d(pad.left() - (minX - 2), pad.top() - (minY - 2));
-  ChatMermaidBoxMap boxes = nodeBoxes;
+  // Moved in place: the caller's lists are not shared, so nothing is copied.
+  ChatMermaidBoxMap boxes = std::move(nodeBoxes);
   for (int i = 0; i < boxes.size(); ++i)
     boxes.setBoxAt(i, boxes.boxAt(i).translated(d));
-  QList<ChatMermaidSubgraphFrame> movedFrames = frames;
+  QList<ChatMermaidSubgraphFrame> movedFrames = std::move(frames);
   for (ChatMermaidSubgraphFrame& f : movedFrames) {
     f.frame.translate(d);
     f.titleBox.translate(d);
   }
-  QList<ChatMermaidEdgeRoute> movedRoutes = routes;
+  QList<ChatMermaidEdgeRoute> movedRoutes = std::move(routes);
   for (ChatMermaidEdgeRoute& r : movedRoutes) {
     for (QPointF& p : r.points)
       p += d;

@@ -3,6 +3,7 @@
 #include "diagrams/paint/ChatMermaidFlowRouting.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace yorb::diagrams {
 
@@ -22,20 +23,21 @@ ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayout
   boxes = spaceWithinLayers(flow, boxes);
   boxes = resolveBoxOverlaps(boxes);
   const double band = subgraphTitleBand(flowchart, direction, nodeLabelStyle);
-  boxes = separateSiblingSubgraphs(flowchart, boxes, band);
+  const ChatMermaidSubgraphSets sets = subgraphSets(flowchart, boxes);
+  boxes = separateSiblingSubgraphs(flowchart, boxes, band, sets);
   boxes = resolveBoxOverlaps(boxes);
   boxes = compressCrossAxisGaps(flow, boxes);
-  boxes = separateSiblingSubgraphs(flowchart, boxes, band);
+  boxes = separateSiblingSubgraphs(flowchart, boxes, band, sets);
   boxes = resolveBoxOverlaps(boxes);
-  boxes = keepFramesClearOfNonMembers(flowchart, flow, boxes, band);
+  boxes = keepFramesClearOfNonMembers(flowchart, flow, boxes, band, sets);
 
   // Step 4: frames.
-  const QList<ChatMermaidSubgraphFrame> frames =
-      computeSubgraphFrames(flowchart, boxes, direction, nodeLabelStyle, band);
+  QList<ChatMermaidSubgraphFrame> frames =
+      computeSubgraphFrames(flowchart, boxes, direction, nodeLabelStyle, band, sets);
 
   // Step 5: edges end on node boxes or, for a subgraph, on its frame.
   ChatMermaidBoxMap routing = boxes;
-  for (const ChatMermaidSubgraphFrame& f : frames)
+  for (const ChatMermaidSubgraphFrame& f : std::as_const(frames))
     routing.insert(f.subgraph.id, f.frame);
   double rightMost = 0;
   double bottomMost = 0;
@@ -61,17 +63,17 @@ ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayout
   // Step 8: labels clear of boxes, frame borders and each other. A frame's inside is no
   // obstacle: the labels of the edges within a subgraph belong there.
   QList<QRectF> obstacles = boxes.boxes();
-  for (const ChatMermaidSubgraphFrame& f : frames) {
+  for (const ChatMermaidSubgraphFrame& f : std::as_const(frames)) {
     const QRectF& r = f.frame;
     obstacles.push_back(QRectF(r.topLeft(), QSizeF(r.width(), 0)));
     obstacles.push_back(QRectF(r.bottomLeft(), QSizeF(r.width(), 0)));
     obstacles.push_back(QRectF(r.topLeft(), QSizeF(0, r.height())));
     obstacles.push_back(QRectF(r.topRight(), QSizeF(0, r.height())));
   }
-  routes = placeEdgeLabels(routes, obstacles);
+  routes = placeEdgeLabels(std::move(routes), obstacles);
 
   // Step 9: into the padded canvas.
-  return normaliseFlowLayout(config, boxes, frames, routes);
+  return normaliseFlowLayout(config, std::move(boxes), std::move(frames), std::move(routes));
 }
 
 } // namespace yorb::diagrams

@@ -13,6 +13,7 @@
 #include <QSizeF>
 
 #include <optional>
+#include <vector>
 
 namespace yorb::diagrams {
 
@@ -101,8 +102,21 @@ ChatMermaidBoxMap spaceWithinLayers(ChatMermaidFlowDirection direction,
 ChatMermaidBoxMap resolveBoxOverlaps(const ChatMermaidBoxMap& boxes);
 ChatMermaidBoxMap compressCrossAxisGaps(ChatMermaidFlowDirection direction,
                                         const ChatMermaidBoxMap& boxes);
+// The subgraphs' members by box index (sorted), nesting levels and parents, in subgraph order.
+// They depend on the box ids alone, which the corrections keep: one computation serves every
+// correction and the frames of one layout.
+struct ChatMermaidSubgraphSets {
+  std::vector<std::vector<int>> members;
+  std::vector<int> levels;
+  std::vector<int> parents; // -1: top level
+};
+ChatMermaidSubgraphSets subgraphSets(const ChatMermaidFlowchart& flowchart,
+                                     const ChatMermaidBoxMap& boxes);
 ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart,
                                            const ChatMermaidBoxMap& boxes, double titleBand);
+ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart,
+                                           const ChatMermaidBoxMap& boxes, double titleBand,
+                                           const ChatMermaidSubgraphSets& sets);
 // Makes room where a frame would cover a node that is not one of its members (a frame reaches
 // 34 + levels × band before its members and 18 + 16 × levels beside and after them, more than
 // the 28 between layers): a node before or after the subgraph along an axis gets 28 between
@@ -111,6 +125,10 @@ ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart
 ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowchart,
                                               ChatMermaidFlowDirection direction,
                                               const ChatMermaidBoxMap& boxes, double titleBand);
+ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowchart,
+                                              ChatMermaidFlowDirection direction,
+                                              const ChatMermaidBoxMap& boxes, double titleBand,
+                                              const ChatMermaidSubgraphSets& sets);
 
 // Subgraphs.
 DiagramTextStyle flowTitleStyle(const DiagramTextStyle& nodeLabelStyle);
@@ -128,5 +146,9 @@ QList<ChatMermaidSubgraphFrame> computeSubgraphFrames(const ChatMermaidFlowchart
                                                       Qt::LayoutDirection direction,
                                                       const DiagramTextStyle& nodeLabelStyle,
                                                       double titleBand);
+QList<ChatMermaidSubgraphFrame>
+computeSubgraphFrames(const ChatMermaidFlowchart& flowchart, const ChatMermaidBoxMap& boxes,
+                      Qt::LayoutDirection direction, const DiagramTextStyle& nodeLabelStyle,
+                      double titleBand, const ChatMermaidSubgraphSets& sets);
 
 } // namespace yorb::diagrams

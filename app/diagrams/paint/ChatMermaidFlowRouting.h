@@ -44,12 +44,12 @@ double overlapArea(const QRectF& rect, const QList<QRectF>& rects, double margin
 // Moves labels off the obstacles (node boxes and frame borders) and off the labels placed before
 // them; a route with points keeps its label within the label gap of its own line and off the
 // other routes' lines.
-QList<ChatMermaidEdgeRoute> placeEdgeLabels(const QList<ChatMermaidEdgeRoute>& routes,
+QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
                                             const QList<QRectF>& obstacles);
 
 ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& config,
-                                          const ChatMermaidBoxMap& nodeBoxes,
-                                          const QList<ChatMermaidSubgraphFrame>& frames,
-                                          const QList<ChatMermaidEdgeRoute>& routes);
+                                          ChatMermaidBoxMap nodeBoxes,
+                                          QList<ChatMermaidSubgraphFrame> frames,
+                                          QList<ChatMermaidEdgeRoute> routes);
 
 } // namespace yorb::diagrams

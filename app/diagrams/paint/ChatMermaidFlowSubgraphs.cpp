@@ -159,13 +159,29 @@ subgraphParents(const QList<ChatMermaidMemberSet>& memberSets) {
   return result;
 }
 
+ChatMermaidSubgraphSets subgraphSets(const ChatMermaidFlowchart& flowchart,
+                                     const ChatMermaidBoxMap& boxes) {
+  ChatMermaidSubgraphSets sets;
+  sets.members = boxMemberSets(flowchart, boxes);
+  sets.levels = levelsOf(flowchart, nodeMemberSets(flowchart));
+  sets.parents = parentsOf(sets.members);
+  return sets;
+}
+
 ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart,
                                            const ChatMermaidBoxMap& boxes, double titleBand) {
+  if (flowchart.subgraphs.size() < 2) return boxes;
+  return separateSiblingSubgraphs(flowchart, boxes, titleBand, subgraphSets(flowchart, boxes));
+}
+
+ChatMermaidBoxMap separateSiblingSubgraphs(const ChatMermaidFlowchart& flowchart,
+                                           const ChatMermaidBoxMap& boxes, double titleBand,
+                                           const ChatMermaidSubgraphSets& subgraphs) {
   const int count = int(flowchart.subgraphs.size());
   if (count < 2) return boxes;
-  const MemberSets sets = boxMemberSets(flowchart, boxes);
-  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
-  const std::vector<int> parents = parentsOf(sets);
+  const MemberSets& sets = subgraphs.members;
+  const std::vector<int>& levels = subgraphs.levels;
+  const std::vector<int>& parents = subgraphs.parents;
 
   // Sibling groups by parent (top level: -1), deepest parents first, the top level last.
   std::vector<int> groupParents;
@@ -243,8 +259,17 @@ ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowch
                                               ChatMermaidFlowDirection direction,
                                               const ChatMermaidBoxMap& boxes, double titleBand) {
   if (flowchart.subgraphs.isEmpty() || boxes.size() < 2) return boxes;
-  const MemberSets sets = boxMemberSets(flowchart, boxes);
-  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
+  return keepFramesClearOfNonMembers(flowchart, direction, boxes, titleBand,
+                                     subgraphSets(flowchart, boxes));
+}
+
+ChatMermaidBoxMap keepFramesClearOfNonMembers(const ChatMermaidFlowchart& flowchart,
+                                              ChatMermaidFlowDirection direction,
+                                              const ChatMermaidBoxMap& boxes, double titleBand,
+                                              const ChatMermaidSubgraphSets& subgraphs) {
+  if (flowchart.subgraphs.isEmpty() || boxes.size() < 2) return boxes;
+  const MemberSets& sets = subgraphs.members;
+  const std::vector<int>& levels = subgraphs.levels;
   const bool vertical = isVerticalFlow(direction);
   // Main axis first (the flow), then the cross axis: start and end of a rectangle on each.
   const auto lo = [vertical](const QRectF& r, bool main) {
@@ -351,8 +376,16 @@ QList<ChatMermaidSubgraphFrame> computeSubgraphFrames(const ChatMermaidFlowchart
                                                       Qt::LayoutDirection direction,
                                                       const DiagramTextStyle& nodeLabelStyle,
                                                       double titleBand) {
-  const MemberSets sets = boxMemberSets(flowchart, boxes);
-  const std::vector<int> levels = levelsOf(flowchart, nodeMemberSets(flowchart));
+  return computeSubgraphFrames(flowchart, boxes, direction, nodeLabelStyle, titleBand,
+                               subgraphSets(flowchart, boxes));
+}
+
+QList<ChatMermaidSubgraphFrame>
+computeSubgraphFrames(const ChatMermaidFlowchart& flowchart, const ChatMermaidBoxMap& boxes,
+                      Qt::LayoutDirection direction, const DiagramTextStyle& nodeLabelStyle,
+                      double titleBand, const ChatMermaidSubgraphSets& subgraphs) {
+  const MemberSets& sets = subgraphs.members;
+  const std::vector<int>& levels = subgraphs.levels;
   QList<ChatMermaidSubgraphFrame> frames;
   for (int s = 0; s < flowchart.subgraphs.size(); ++s) {
     if (sets[std::size_t(s)].empty()) continue;

@@ -5,18 +5,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 namespace yorb::diagrams {
 
 // A uniform grid of rectangles by index, so that the rectangles meeting one rectangle are found
 // without looking at all of them. Each rectangle is listed in every cell it touches; a query
-// names every rectangle that shares a cell (the caller tests the real overlap), possibly twice.
+// names every rectangle that shares a cell (the caller tests the real overlap), possibly twice. The
+// cells cover `bounds`; a rectangle beyond them is listed in the border cells it lies past, so any
+// rectangle may be added, one far outside only costs more queries.
 class DiagramRectGrid {
 public:
-  explicit DiagramRectGrid(double cell) : cell_(std::max(1.0, cell)) {}
+  // About `expected` rectangles will be listed: the grid keeps to a few cells for each, making
+  // its cells larger than `cell` when the bounds are wide and the rectangles few.
+  DiagramRectGrid(double cell, const QRectF& bounds, std::size_t expected) {
+    const double w = std::isfinite(bounds.width()) ? std::max(0.0, bounds.width()) : 0.0;
+    const double h = std::isfinite(bounds.height()) ? std::max(0.0, bounds.height()) : 0.0;
+    x0_ = std::isfinite(bounds.left()) ? bounds.left() : 0.0;
+    y0_ = std::isfinite(bounds.top()) ? bounds.top() : 0.0;
+    cell_ = std::max(1.0, cell);
+    const double maxCells = double(std::max<std::size_t>(4096, 4 * expected));
+    const auto across = [&](double extent) { return std::floor(extent / cell_) + 1; };
+    if (across(w) * across(h) > maxCells) cell_ *= std::sqrt(across(w) * across(h) / maxCells);
+    while (across(w) * across(h) > maxCells)
+      cell_ *= 2;
+    nx_ = int(across(w));
+    ny_ = int(across(h));
+    perCell_ = 1 / cell_;
+    heads_.assign(std::size_t(nx_) * std::size_t(ny_), -1);
+    tails_.assign(heads_.size(), -1);
+  }
 
   // A cell of about the mean longer side of `rects`, at least `minimum`.
   static double cellFor(const QList<QRectF>& rects, double minimum) {
@@ -28,41 +47,81 @@ public:
   }
 
   void insert(int index, const QRectF& rect) {
-    forCells(rect, [&](std::uint64_t key) { cells_[key].push_back(index); });
+    forCells(rect, [&](std::size_t c) {
+      int e = free_;
+      if (e >= 0) {
+        free_ = entries_[std::size_t(e)].next;
+        entries_[std::size_t(e)] = {index, -1};
+      } else {
+        e = int(entries_.size());
+        entries_.push_back({index, -1});
+      }
+      // Appended: a cell names its rectangles in the order they were added.
+      if (tails_[c] >= 0)
+        entries_[std::size_t(tails_[c])].next = e;
+      else
+        heads_[c] = e;
+      tails_[c] = e;
+    });
   }
 
   void move(int index, const QRectF& from, const QRectF& to) {
-    forCells(from, [&](std::uint64_t key) {
-      auto& list = cells_[key];
-      const auto it = std::find(list.begin(), list.end(), index);
-      if (it != list.end()) list.erase(it);
+    forCells(from, [&](std::size_t c) {
+      int previous = -1;
+      for (int e = heads_[c]; e >= 0; previous = e, e = entries_[std::size_t(e)].next) {
+        if (entries_[std::size_t(e)].index != index) continue;
+        const int next = entries_[std::size_t(e)].next;
+        if (previous >= 0)
+          entries_[std::size_t(previous)].next = next;
+        else
+          heads_[c] = next;
+        if (tails_[c] == e) tails_[c] = previous;
+        entries_[std::size_t(e)].next = free_;
+        free_ = e;
+        break;
+      }
     });
     insert(index, to);
   }
 
   template <class F> void forCandidates(const QRectF& rect, F&& f) const {
-    forCells(rect, [&](std::uint64_t key) {
-      const auto it = cells_.find(key);
-      if (it == cells_.end()) return;
-      for (int i : it->second)
-        f(i);
+    forCells(rect, [&](std::size_t c) {
+      for (int e = heads_[c]; e >= 0; e = entries_[std::size_t(e)].next)
+        f(entries_[std::size_t(e)].index);
     });
   }
 
 private:
-  template <class F> void forCells(const QRectF& rect, F&& f) const {
-    const auto cellOf = [&](double v) {
-      return std::int32_t(std::clamp(std::floor(v / cell_), -2.0e9, 2.0e9));
-    };
-    const std::int32_t x0 = cellOf(rect.left()), x1 = cellOf(rect.right());
-    const std::int32_t y0 = cellOf(rect.top()), y1 = cellOf(rect.bottom());
-    for (std::int64_t x = x0; x <= x1; ++x)
-      for (std::int64_t y = y0; y <= y1; ++y)
-        f((std::uint64_t(std::uint32_t(std::int32_t(x))) << 32) | std::uint32_t(std::int32_t(y)));
+  struct Entry {
+    int index;
+    int next; // the next entry of the same cell, or -1
+  };
+
+  // Not a number counts as the first cell.
+  int cellOf(double v, double origin, int count) const {
+    const double c = (v - origin) * perCell_;
+    if (!(c >= 1)) return 0;
+    return c >= count - 1 ? count - 1 : int(c);
   }
 
-  double cell_;
-  std::unordered_map<std::uint64_t, std::vector<int>> cells_;
+  template <class F> void forCells(const QRectF& rect, F&& f) const {
+    const int x0 = cellOf(rect.left(), x0_, nx_), x1 = cellOf(rect.right(), x0_, nx_);
+    const int y0 = cellOf(rect.top(), y0_, ny_), y1 = cellOf(rect.bottom(), y0_, ny_);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        f(std::size_t(y) * std::size_t(nx_) + std::size_t(x));
+  }
+
+  double cell_ = 1;
+  double perCell_ = 1;
+  double x0_ = 0;
+  double y0_ = 0;
+  int nx_ = 1;
+  int ny_ = 1;
+  std::vector<int> heads_; // per cell: its first entry, or -1
+  std::vector<int> tails_; // per cell: its last entry, or -1
+  std::vector<Entry> entries_;
+  int free_ = -1; // entries of moved rectangles, for reuse
 };
 
 } // namespace yorb::diagrams

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -97,14 +98,66 @@ struct DiagramTextLayoutData {
 
 namespace {
 
+// A style by a small number: the styles a process measures in are few, and a number keys the
+// caches without building text on every lookup.
+using StyleId = int;
+
+// The key of a text laid out with a style and options. The text's hash is taken once; the same
+// text unbounded, or its natural width, is looked up with the fields changed, not hashed again.
+struct LayoutKey {
+  StyleId style = 0;
+  quint64 width = 0; // the wrap width's bits: exactly that width
+  int maxLines = 0;
+  DiagramTextAlign align = DiagramTextAlign::start;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  QString ellipsis;
+  QString text;
+  size_t textHash = 0;
+
+  bool operator==(const LayoutKey& o) const {
+    return style == o.style && width == o.width && maxLines == o.maxLines && align == o.align &&
+           direction == o.direction && textHash == o.textHash && ellipsis == o.ellipsis &&
+           text == o.text;
+  }
+};
+
+size_t qHash(const LayoutKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.textHash, k.style, k.width, k.maxLines, int(k.align), int(k.direction),
+                    k.ellipsis);
+}
+
+// The unbounded natural width of a prepared text by style and own direction.
+struct NaturalKey {
+  StyleId style = 0;
+  Qt::LayoutDirection own = Qt::LeftToRight;
+  QString text;
+  size_t textHash = 0;
+
+  bool operator==(const NaturalKey& o) const {
+    return style == o.style && own == o.own && textHash == o.textHash && text == o.text;
+  }
+};
+
+size_t qHash(const NaturalKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.textHash, k.style, int(k.own));
+}
+
+// Past this many styles the caches start again, so ids stay small and a stream of fractional
+// sizes cannot grow them without bound.
+constexpr int kMaxStyles = 1024;
+
 struct TextCaches {
   QMutex mutex;
-  QHash<QString, QFont> fonts;
-  QCache<QString, std::shared_ptr<const DiagramTextLayoutData>> layouts{kLayoutCacheSize};
+  // Styles by their layout key; each id's font, resolved when first needed.
+  QHash<QString, StyleId> styleIds;
+  std::vector<std::optional<QFont>> fonts;
+  // Bumped whenever the ids are given out anew, so a thread's remembered id is not reused.
+  std::atomic<quint64> generation{0};
+  QCache<LayoutKey, std::shared_ptr<const DiagramTextLayoutData>> layouts{kLayoutCacheSize};
   // The unbounded natural width of a text by style, own direction and text: a label measured
   // again at another wrap width (a node's box is measured, then its label wrapped to the box)
   // needs no unbounded layout to know that it wraps.
-  QHash<QString, double> naturals;
+  QHash<NaturalKey, double> naturals;
 };
 
 void clearCaches();
@@ -121,12 +174,19 @@ TextCaches& caches() {
   return c;
 }
 
-void clearCaches() {
-  TextCaches& c = caches();
-  QMutexLocker lock(&c.mutex);
+// With the lock held.
+void clearLocked(TextCaches& c) {
   c.layouts.clear();
   c.naturals.clear();
   c.fonts.clear();
+  c.styleIds.clear();
+  ++c.generation;
+}
+
+void clearCaches() {
+  TextCaches& c = caches();
+  QMutexLocker lock(&c.mutex);
+  clearLocked(c);
 }
 
 QFont resolveFont(const DiagramTextStyle& style) {
@@ -145,6 +205,8 @@ QFont resolveFont(const DiagramTextStyle& style) {
 }
 
 QString prepared(const QString& text) {
+  // Most labels have no line breaks: they are used as they are, sharing their data.
+  if (!text.contains(u'\n') && !text.contains(u'\r')) return text;
   QString s = text;
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(u'\n', QChar::LineSeparator);
@@ -357,35 +419,34 @@ QString exactKey(double v) {
   return QString::number(std::bit_cast<quint64>(v), 16);
 }
 
-// The key of a text laid out with a style and options: fixed-width fields of raw bits, then
-// the ellipsis by its length, then the text. Built on every lookup, so nothing is formatted.
-QString layoutCacheKey(const QString& styleKey, const DiagramTextOptions& o, const QString& text) {
-  QString key;
-  key.reserve(styleKey.size() + 9 + o.ellipsis.size() + text.size());
-  key.append(styleKey);
-  key.append(u'\x1f');
-  const quint64 width = std::bit_cast<quint64>(o.maxWidth);
-  key.append(reinterpret_cast<const QChar*>(&width), 4);
-  const quint32 lines = quint32(o.maxLines);
-  key.append(reinterpret_cast<const QChar*>(&lines), 2);
-  key.append(QChar(char16_t(int(o.align))));
-  key.append(QChar(char16_t(int(o.direction))));
-  const quint32 ellipsis = quint32(o.ellipsis.size());
-  key.append(reinterpret_cast<const QChar*>(&ellipsis), 2);
-  key.append(o.ellipsis);
-  key.append(text);
-  return key;
+// With the lock held: the id of a style, given out when first seen.
+StyleId styleIdLocked(TextCaches& c, const DiagramTextStyle& style) {
+  const QString key = style.layoutKey();
+  if (c.styleIds.size() >= kMaxStyles && !c.styleIds.contains(key)) clearLocked(c);
+  auto it = c.styleIds.constFind(key);
+  if (it == c.styleIds.constEnd()) {
+    it = c.styleIds.insert(key, StyleId(c.styleIds.size()));
+    c.fonts.emplace_back();
+  }
+  return *it;
 }
 
-// A diagram measures many texts in one style: its key is built once per style in a row.
-QString styleKeyOf(const DiagramTextStyle& style) {
+struct StyleTicket {
+  StyleId id;
+  quint64 generation; // the id holds while the caches' generation is this
+};
+
+// A diagram measures many texts in one style: its id is looked up once per style in a row.
+StyleTicket styleTicketOf(TextCaches& c, const DiagramTextStyle& style) {
   thread_local DiagramTextStyle last;
-  thread_local QString lastKey = last.layoutKey();
-  if (!(style == last)) {
-    last = style;
-    lastKey = style.layoutKey();
-  }
-  return lastKey;
+  thread_local StyleTicket lastTicket{-1, 0};
+  if (lastTicket.id >= 0 && lastTicket.generation == c.generation.load() && style == last)
+    return lastTicket;
+  QMutexLocker lock(&c.mutex);
+  lastTicket.id = styleIdLocked(c, style);
+  lastTicket.generation = c.generation.load();
+  last = style;
+  return lastTicket;
 }
 
 constexpr qsizetype kNaturalCacheSize = 16384;
@@ -477,20 +538,33 @@ void DiagramTextLayout::paint(QPainter* painter, QPointF topLeft, quint32 color,
 
 DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyle& style,
                                       const DiagramTextOptions& options) {
-  const QString styleKey = styleKeyOf(style);
-  const QString key = layoutCacheKey(styleKey, options, text);
+  TextCaches& c = caches();
+  const StyleTicket ticket = styleTicketOf(c, style);
+  LayoutKey key;
+  key.style = ticket.id;
+  key.width = std::bit_cast<quint64>(options.maxWidth);
+  key.maxLines = options.maxLines;
+  key.align = options.align;
+  key.direction = options.direction;
+  key.ellipsis = options.ellipsis;
+  key.text = text;
+  key.textHash = qHash(text);
   const bool bounded = std::isfinite(options.maxWidth);
   // The same text unbounded: what it lays out as at any wrap width it fits in.
-  QString unboundedKey;
-  TextCaches& c = caches();
+  LayoutKey unboundedKey;
   QFont font;
+  quint64 generation = ticket.generation;
   {
     QMutexLocker lock(&c.mutex);
+    // The caches were emptied since the ticket was taken: its id may name another style now.
+    if (generation != c.generation.load()) {
+      key.style = styleIdLocked(c, style);
+      generation = c.generation.load();
+    }
     if (auto* hit = c.layouts.object(key)) return DiagramTextLayout(*hit);
     if (bounded) {
-      DiagramTextOptions unbounded = options;
-      unbounded.maxWidth = std::numeric_limits<double>::infinity();
-      unboundedKey = layoutCacheKey(styleKey, unbounded, text);
+      unboundedKey = key;
+      unboundedKey.width = std::bit_cast<quint64>(std::numeric_limits<double>::infinity());
       // Lines that fit the wrap width are laid out as without one: the same data answers.
       if (auto* hit = c.layouts.object(unboundedKey);
           hit && DiagramTextLayout(*hit).laysOutAlikeAt(options.maxWidth)) {
@@ -499,20 +573,30 @@ DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyl
         return DiagramTextLayout(std::move(shared));
       }
     }
-    auto f = c.fonts.constFind(styleKey);
-    if (f == c.fonts.constEnd()) f = c.fonts.insert(styleKey, resolveFont(style));
+    auto& f = c.fonts[std::size_t(key.style)];
+    if (!f) f = resolveFont(style);
     font = *f;
   }
   const PreparedText source = prepare(text, options.direction);
-  const QString naturalKey = styleKey + u'\x1f' + QChar(char16_t(source.own)) + source.text;
+  NaturalKey naturalKey;
+  naturalKey.style = key.style;
+  naturalKey.own = source.own;
+  naturalKey.text = source.text;
+  naturalKey.textHash =
+      source.text.constData() == text.constData() ? key.textHash : qHash(source.text);
   std::optional<double> known;
   {
     QMutexLocker lock(&c.mutex);
-    const auto n = c.naturals.constFind(naturalKey);
-    if (n != c.naturals.constEnd()) known = *n;
+    if (generation == c.generation.load()) {
+      const auto n = c.naturals.constFind(naturalKey);
+      if (n != c.naturals.constEnd()) known = *n;
+    }
   }
   auto data = build(source, style, options, font, known);
   QMutexLocker lock(&c.mutex);
+  if (generation != c.generation.load()) {
+    key.style = unboundedKey.style = naturalKey.style = styleIdLocked(c, style);
+  }
   c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(data));
   if (!data->truncated) {
     if (c.naturals.size() >= kNaturalCacheSize) c.naturals.clear();
