@@ -74,6 +74,14 @@ private:
   std::vector<int> hits_;
 };
 
+// std::hypot, which is exact and cheap when one side is zero: most spots and segments are
+// straight across or along from each other.
+double lengthOf(double dx, double dy) {
+  if (dx == 0) return std::abs(dy);
+  if (dy == 0) return std::abs(dx);
+  return std::hypot(dx, dy);
+}
+
 // The distance from a label to an orthogonal polyline (0 when it touches or crosses it).
 double distanceToRoute(const QRectF& label, const QList<QPointF>& points) {
   double best = std::numeric_limits<double>::infinity();
@@ -81,7 +89,7 @@ double distanceToRoute(const QRectF& label, const QList<QPointF>& points) {
     const QRectF seg = QRectF(points[i], points[i + 1]).normalized();
     const double dx = std::max({0.0, seg.left() - label.right(), label.left() - seg.right()});
     const double dy = std::max({0.0, seg.top() - label.bottom(), label.top() - seg.bottom()});
-    best = std::min(best, std::hypot(dx, dy));
+    best = std::min(best, lengthOf(dx, dy));
   }
   return best;
 }
@@ -166,17 +174,22 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
     for (const QPointF& c : candidates) {
       const QRectF label = centredRect(c, size);
       // The cost is (covered + placed + way) + (lines + off route), every term at least zero:
-      // a candidate is dropped as soon as a part of its sum is no better than the best, before
-      // the costlier look-ups, and the sum of one kept is added up in that order.
+      // a candidate is dropped as soon as a part of its sum is no better than the best, the
+      // way and the distance off the route first (no look-ups), and the sum of one kept is
+      // added up in that order. A sum of terms at least zero rounds to no less than any term.
+      const double way = 0.01 * lengthOf(c.x() - origin.x(), c.y() - origin.y());
+      if (way >= bestCost) continue;
+      const double offRoute =
+          routed ? kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap)
+                 : 0.0;
+      if (offRoute >= bestCost) continue;
       double cost = fixed.area(label, -1, [&](double sum) { return sum >= bestCost; });
       if (cost >= bestCost) continue;
       cost += placed.area(label, -1, [&](double sum) { return cost + sum >= bestCost; });
       if (cost >= bestCost) continue;
-      cost += 0.01 * std::hypot(c.x() - origin.x(), c.y() - origin.y());
+      cost += way;
       if (cost >= bestCost) continue;
       if (routed) {
-        const double offRoute =
-            kOffRouteCost * std::max(0.0, distanceToRoute(label, route.points) - kLabelGap);
         if (cost + offRoute >= bestCost) continue;
         cost += lines.area(label, r, [&](double sum) {
           return cost + (sum + offRoute) >= bestCost;

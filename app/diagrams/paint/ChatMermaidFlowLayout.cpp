@@ -50,14 +50,25 @@ ChatMermaidFlowLayout ChatMermaidFlowLayout::compute(const ChatMermaidFlowLayout
 
   // Steps 6 and 7: detour lanes and routes.
   const QHash<int, int> lanes = assignDetourLanes(flowchart, routing);
+  // Charts repeat a few edge labels ("yes", "no") many times: each text is measured once.
+  QHash<QString, QSizeF> labelSizes;
   QList<ChatMermaidEdgeRoute> routes;
+  routes.reserve(flowchart.edges.size());
   for (int i = 0; i < flowchart.edges.size(); ++i) {
     const ChatMermaidFlowEdge& edge = flowchart.edges[i];
     const auto source = routing.box(edge.from);
     const auto target = routing.box(edge.to);
     if (!source || !target) continue;
-    routes.push_back(routeFlowEdge(lanes.value(i, 0), flow, edge, edgeLabelStyle, *source,
-                                   bottomMost, rightMost, *target, direction));
+    QSizeF labelSize(0, 0);
+    if (edge.label && !edge.label->isEmpty()) {
+      auto known = labelSizes.constFind(*edge.label);
+      if (known == labelSizes.constEnd())
+        known =
+            labelSizes.insert(*edge.label, measureEdgeLabel(edge.label, edgeLabelStyle, direction));
+      labelSize = *known;
+    }
+    routes.push_back(routeFlowEdge(lanes.value(i, 0), flow, edge, labelSize, *source, bottomMost,
+                                   rightMost, *target));
   }
 
   // Step 8: labels clear of boxes, frame borders and each other. A frame's inside is no

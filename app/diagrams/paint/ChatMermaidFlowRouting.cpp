@@ -138,7 +138,15 @@ ChatMermaidEdgeRoute routeFlowEdge(int lane, ChatMermaidFlowDirection direction,
                                    const DiagramTextStyle& edgeLabelStyle, const QRectF& source,
                                    double bottomMost, double rightMost, const QRectF& target,
                                    Qt::LayoutDirection textDirection) {
-  const QSizeF size = measureEdgeLabel(edge.label, edgeLabelStyle, textDirection);
+  return routeFlowEdge(lane, direction, edge,
+                       measureEdgeLabel(edge.label, edgeLabelStyle, textDirection), source,
+                       bottomMost, rightMost, target);
+}
+
+ChatMermaidEdgeRoute routeFlowEdge(int lane, ChatMermaidFlowDirection direction,
+                                   const ChatMermaidFlowEdge& edge, QSizeF size,
+                                   const QRectF& source, double bottomMost, double rightMost,
+                                   const QRectF& target) {
   if (edge.from == edge.to) return routeSelfLoop(edge, size, source);
   ChatMermaidEdgeRoute route;
   route.edge = edge;

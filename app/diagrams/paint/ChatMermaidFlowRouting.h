@@ -32,6 +32,11 @@ ChatMermaidEdgeRoute routeFlowEdge(int lane, ChatMermaidFlowDirection direction,
                                    const DiagramTextStyle& edgeLabelStyle, const QRectF& source,
                                    double bottomMost, double rightMost, const QRectF& target,
                                    Qt::LayoutDirection textDirection);
+// The same with the edge's label already measured (measureEdgeLabel).
+ChatMermaidEdgeRoute routeFlowEdge(int lane, ChatMermaidFlowDirection direction,
+                                   const ChatMermaidFlowEdge& edge, QSizeF labelSize,
+                                   const QRectF& source, double bottomMost, double rightMost,
+                                   const QRectF& target);
 ChatMermaidEdgeRoute routeSelfLoop(const ChatMermaidFlowEdge& edge, QSizeF labelSize,
                                    const QRectF& box);
 

@@ -3,6 +3,7 @@
 #include "FlowLayoutTestSupport.h"
 
 #include "diagrams/paint/ChatMermaidFlowLayout.h"
+#include "diagrams/paint/ChatMermaidFlowRouting.h"
 #include "diagrams/paint/DiagramText.h"
 
 #include <QtTest/QtTest>
@@ -376,6 +377,31 @@ private Q_SLOTS:
         QVERIFY2(distanceToRoute(label, other) > own,
                  qPrintable(name + u" nearer to "_s + routes[j].edge.to));
       }
+    }
+  }
+
+  // A label text repeated over many edges is measured once for all of them: every edge still
+  // carries the size of its own text, in the chart's direction, and an edge without a label none.
+  void edgeLabelSizesFollowTheirOwnText_data() {
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("left to right") << Qt::LeftToRight;
+    QTest::newRow("right to left") << Qt::RightToLeft;
+  }
+  void edgeLabelSizesFollowTheirOwnText() {
+    QFETCH(Qt::LayoutDirection, direction);
+    const auto chart = flowchartOf(
+        u"flowchart TD\n  a[Ask] -->|yes| b[Check]\n  b -->|no| c[Store]\n  c -->|yes| d[Done]\n"
+        "  a --> d\n  b -->|"_s +
+        kLongLabel + u"| d\n  d -->|yes| d\n  c -->|مرحبا| a\n  a -->|no| c"_s);
+    QVERIFY(chart);
+    const ChatMermaidFlowLayout layout = ChatMermaidFlowLayout::compute(
+        kConfig, *chart, edgeLabelStyle(), direction, nodeLabelStyle());
+    QCOMPARE(layout.edgeRoutes().size(), chart->edges.size());
+    for (const ChatMermaidEdgeRoute& route : layout.edgeRoutes()) {
+      const QString name = route.edge.from + u">"_s + route.edge.to;
+      const QSizeF expected = measureEdgeLabel(route.edge.label, edgeLabelStyle(), direction);
+      QVERIFY2(route.labelSize == expected, qPrintable(name));
+      QVERIFY2(!route.edge.label || !route.labelSize.isEmpty(), qPrintable(name));
     }
   }
 
