@@ -131,7 +131,7 @@ protected:
   }
 
 private:
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"message_bubble_box"};
 };
 
 MessageBubbleBody::MessageBubbleBody(MessageBubbleBodyInputs inputs,

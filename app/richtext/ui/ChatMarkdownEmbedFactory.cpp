@@ -68,7 +68,7 @@ protected:
 private:
   static constexpr int kPadding = 12;
   ChatMarkdownDecoration decoration_;
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"markdown_source_box"};
   std::unique_ptr<ChatMarkdownTextFlow> flow_;
   qreal height_ = 0;
 };
