@@ -131,7 +131,7 @@ protected:
   }
 
 private:
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"message_bubble_box"};
 };
 
 MessageBubbleBody::MessageBubbleBody(MessageBubbleBodyInputs inputs,
@@ -273,7 +273,8 @@ void MessageBubbleBody::rebuild() {
       hostInputs.lightSurface = !bare;
       content = new cards::ChatMessageCardView(std::move(hostInputs));
     }
-    if (!content) content = buildTextContent(t);
+    // Built inside the column it goes into, so its style is handed down once.
+    if (!content) content = buildTextContent(t, column_);
     column->addWidget(content);
     const auto* view = qobject_cast<richtext::ChatMarkdownAstView*>(content);
     if (!view) view = content->findChild<richtext::ChatMarkdownAstView*>();
@@ -329,7 +330,7 @@ void MessageBubbleBody::setBadgeRoom(QMargins room, int minimumBoxWidth) {
   }
 }
 
-QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {
+QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme, QWidget* parent) {
   const MessageBodyState& s = *state_;
   const qreal scale = textScale();
   const QColor color = textColor();
@@ -358,8 +359,9 @@ QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {
       selection_ = plain->selection();
       view = plain;
     } else {
-      auto* wrapper = new SelectableMessageText(new richtext::ChatMarkdownView(std::move(in)),
-                                                selectable, cleared);
+      auto* wrapper = SelectableMessageText::wrapping(
+          [&in](QWidget* parent) { return new richtext::ChatMarkdownView(std::move(in), parent); },
+          selectable, cleared, parent);
       selection_ = wrapper;
       view = wrapper;
     }
@@ -371,7 +373,7 @@ QWidget* MessageBubbleBody::buildTextContent(const theme::Theme& theme) {
   text->setTextStyle(font, color, 1.42);
   text_ = text;
   if (!s.isFinal()) return text; // streaming: plain, not selectable
-  auto* wrapper = new SelectableMessageText(text, selectable, cleared);
+  auto* wrapper = new SelectableMessageText(text, selectable, cleared, parent);
   wrapper->handContextMenuOn();
   selection_ = wrapper;
   watchPointer(wrapper);

@@ -76,7 +76,7 @@ protected:
 private:
   class Box;
   void rebuild();
-  QWidget* buildTextContent(const theme::Theme& theme);
+  QWidget* buildTextContent(const theme::Theme& theme, QWidget* parent);
   void applyMinimumBoxWidth();
   void watchPointer(QWidget* content);
   QString structureKey() const;

@@ -46,7 +46,25 @@ void MessageSelectionNotifier::recompute() {
 SelectableMessageText::SelectableMessageText(QWidget* child, bool enabled,
                                              std::function<void()> onSelectionCleared,
                                              QWidget* parent)
-    : QWidget(parent), child_(child), enabled_(enabled), tracker_(std::move(onSelectionCleared)) {
+    : SelectableMessageText(enabled, std::move(onSelectionCleared), parent) {
+  adopt(child);
+}
+
+SelectableMessageText::SelectableMessageText(bool enabled, std::function<void()> onSelectionCleared,
+                                             QWidget* parent)
+    : QWidget(parent), enabled_(enabled), tracker_(std::move(onSelectionCleared)) {}
+
+SelectableMessageText*
+SelectableMessageText::wrapping(const std::function<QWidget*(QWidget* parent)>& makeChild,
+                                bool enabled, std::function<void()> onSelectionCleared,
+                                QWidget* parent) {
+  auto* wrapper = new SelectableMessageText(enabled, std::move(onSelectionCleared), parent);
+  wrapper->adopt(makeChild(wrapper));
+  return wrapper;
+}
+
+void SelectableMessageText::adopt(QWidget* child) {
+  child_ = child;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -54,12 +72,12 @@ SelectableMessageText::SelectableMessageText(QWidget* child, bool enabled,
   notifier_ = new MessageSelectionNotifier(this);
   const QList<MessageTextView*> plain = texts();
   for (MessageTextView* text : plain) {
-    text->setSelectable(enabled);
+    text->setSelectable(enabled_);
     notifier_->follow(text);
   }
   // Rich content lays its text out in flows of its own: one selection runs across them.
   if (plain.isEmpty()) {
-    area_ = new richtext::ChatTextSelectionArea(child, enabled);
+    area_ = new richtext::ChatTextSelectionArea(child, enabled_);
     notifier_->follow(area_);
   }
   connect(notifier_, &MessageSelectionNotifier::statusChanged, this,

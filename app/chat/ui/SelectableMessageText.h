@@ -46,6 +46,11 @@ class SelectableMessageText : public QWidget {
 public:
   SelectableMessageText(QWidget* child, bool enabled, std::function<void()> onSelectionCleared,
                         QWidget* parent = nullptr);
+  // Builds the child already inside the wrapper: a subtree moved into a new parent has its
+  // style handed down again, widget by widget, which costs more than building it in place.
+  static SelectableMessageText* wrapping(const std::function<QWidget*(QWidget* parent)>& makeChild,
+                                         bool enabled, std::function<void()> onSelectionCleared,
+                                         QWidget* parent = nullptr);
 
   QWidget* child() const { return child_; }
   bool isSelectionEnabled() const { return enabled_; }
@@ -61,9 +66,11 @@ public:
   const MessageSelectionTracker& tracker() const { return tracker_; }
 
 private:
+  SelectableMessageText(bool enabled, std::function<void()> onSelectionCleared, QWidget* parent);
+  void adopt(QWidget* child);
   QList<MessageTextView*> texts() const;
 
-  QWidget* child_;
+  QWidget* child_ = nullptr;
   bool enabled_;
   MessageSelectionNotifier* notifier_ = nullptr;
   richtext::ChatTextSelectionArea* area_ = nullptr;

@@ -545,14 +545,15 @@ std::unique_ptr<Box> ChatMarkdownAstView::realise(const ChatMarkdownElement& ele
                                     realise(element.children.front()), kFootnoteColumn);
   }
   case Kind::codeBlock:
-    return child(make.codeBlock ? make.codeBlock(element.text, element.language, *sheet_) : nullptr,
+    return child(make.codeBlock ? make.codeBlock(element.text, element.language, *sheet_, this)
+                                : nullptr,
                  true);
   case Kind::mermaid:
     return child(make.mermaid ? make.mermaid(element.text, *sheet_) : nullptr, true);
   case Kind::table:
-    return child(make.table ? make.table(element.node, *sheet_) : nullptr, true);
+    return child(make.table ? make.table(element.node, *sheet_, this) : nullptr, true);
   case Kind::mathBlock:
-    return child(make.mathBlock ? make.mathBlock(element.text, *sheet_) : nullptr, true);
+    return child(make.mathBlock ? make.mathBlock(element.text, *sheet_, this) : nullptr, true);
   case Kind::image:
     return child(make.image && element.media ? make.image(*element.media, false) : nullptr, false);
   case Kind::video:

@@ -87,7 +87,7 @@ private:
   QString language_;
   ChatMarkdownTextStyle labelStyle_;
   ChatMarkdownDecoration decoration_;
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"markdown_code_block"};
   std::unique_ptr<ChatMarkdownTextFlow> flow_;
   qreal codeHeight_ = 0;
   qreal labelHeight_ = 0;

@@ -68,7 +68,7 @@ protected:
 private:
   static constexpr int kPadding = 12;
   ChatMarkdownDecoration decoration_;
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"markdown_source_box"};
   std::unique_ptr<ChatMarkdownTextFlow> flow_;
   qreal height_ = 0;
 };
@@ -121,18 +121,18 @@ private:
 ChatMarkdownEmbedFactory ChatMarkdownEmbedFactory::defaults() {
   ChatMarkdownEmbedFactory f;
   f.codeBlock = [](const QString& code, const QString& language,
-                   const ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new ChatMarkdownCodeBlock(code, language, sheet);
+                   const ChatMarkdownStyleSheet& sheet, QWidget* parent) -> QWidget* {
+    return new ChatMarkdownCodeBlock(code, language, sheet, parent);
   };
   f.mermaid = [](const QString& source, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
     return new SourceBox(source, sheet);
   };
-  f.table = [](const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new MarkdownTableBlock(table, sheet);
+  f.table = [](const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet,
+               QWidget* parent) -> QWidget* {
+    return new MarkdownTableBlock(table, sheet, parent);
   };
-  f.mathBlock = [](const QString& tex, const ChatMarkdownStyleSheet& sheet) -> QWidget* {
-    return new ChatMathBlock(tex, sheet);
-  };
+  f.mathBlock = [](const QString& tex, const ChatMarkdownStyleSheet& sheet,
+                   QWidget* parent) -> QWidget* { return new ChatMathBlock(tex, sheet, parent); };
   f.inlineMath = [](const QString& tex, const ChatMarkdownTextStyle& style) -> QWidget* {
     return makeInlineFormula(tex, style);
   };

@@ -20,12 +20,17 @@ namespace yorb::richtext {
 class ChatMarkdownStyleSheet;
 
 struct ChatMarkdownEmbedFactory {
+  // Blocks with widgets of their own are built inside `parent` (the view that shows them): a
+  // subtree moved into a new parent has its style handed down again, widget by widget.
   std::function<QWidget*(const QString& code, const QString& language,
-                         const ChatMarkdownStyleSheet& sheet)>
+                         const ChatMarkdownStyleSheet& sheet, QWidget* parent)>
       codeBlock;
   std::function<QWidget*(const QString& source, const ChatMarkdownStyleSheet& sheet)> mermaid;
-  std::function<QWidget*(const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet)> table;
-  std::function<QWidget*(const QString& tex, const ChatMarkdownStyleSheet& sheet)> mathBlock;
+  std::function<QWidget*(const ChatMarkdownNode& table, const ChatMarkdownStyleSheet& sheet,
+                         QWidget* parent)>
+      table;
+  std::function<QWidget*(const QString& tex, const ChatMarkdownStyleSheet& sheet, QWidget* parent)>
+      mathBlock;
   // Null, or a null result: the formula shows its source in the inline-code style.
   std::function<QWidget*(const QString& tex, const ChatMarkdownTextStyle& style)> inlineMath;
   // `inline` true inside a line of text, false as a block of its own.

@@ -86,7 +86,7 @@ private:
   QToolButton* download_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"math_block"};
 };
 
 } // namespace yorb::richtext

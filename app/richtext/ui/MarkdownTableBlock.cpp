@@ -283,7 +283,7 @@ protected:
 
 private:
   QColor border_;
-  core::CachedFramePainting frame_;
+  core::CachedFramePainting frame_{"markdown_table_frame"};
 };
 
 MarkdownTableBlock::MarkdownTableBlock(const ChatMarkdownNode& node,
