@@ -11,6 +11,23 @@ namespace yorb::diagrams {
 
 namespace {
 
+// The smallest box around the rectangles taken so far (empty while left > right).
+struct Extent {
+  double left = std::numeric_limits<double>::infinity();
+  double top = left;
+  double right = -left;
+  double bottom = -left;
+  void take(const QRectF& r) {
+    left = std::min(left, r.left());
+    top = std::min(top, r.top());
+    right = std::max(right, r.right());
+    bottom = std::max(bottom, r.bottom());
+  }
+  QRectF box() const {
+    return left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+  }
+};
+
 constexpr double kObstacleMargin = 6;
 constexpr double kLabelMargin = 3;
 constexpr double kLabelGap = 6;
@@ -125,14 +142,8 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
   QList<ChatMermaidEdgeRoute> result = std::move(routes);
   const double cell = DiagramRectGrid::cellFor(obstacles, 32);
   // Where the obstacles and the routes lie: labels are placed near their routes.
-  double left = std::numeric_limits<double>::infinity(), top = left;
-  double right = -left, bottom = -left;
-  const auto take = [&](const QRectF& r) {
-    left = std::min(left, r.left());
-    top = std::min(top, r.top());
-    right = std::max(right, r.right());
-    bottom = std::max(bottom, r.bottom());
-  };
+  Extent extent;
+  const auto take = [&](const QRectF& r) { extent.take(r); };
   std::size_t segments = 0;
   std::size_t labels = 0;
   for (const QRectF& o : obstacles)
@@ -143,8 +154,7 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
     segments += std::size_t(std::max<qsizetype>(0, route.points.size() - 1));
     if (!route.labelSize.isEmpty()) ++labels;
   }
-  const QRectF bounds =
-      left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+  const QRectF bounds = extent.box();
   OverlapIndex fixed(kObstacleMargin, cell, bounds, std::size_t(obstacles.size()));
   for (const QRectF& o : obstacles)
     fixed.add(o);
@@ -212,14 +222,8 @@ ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& con
                                           QList<ChatMermaidSubgraphFrame> frames,
                                           QList<ChatMermaidEdgeRoute> routes) {
   const QMarginsF pad = config.padding;
-  double minX = std::numeric_limits<double>::infinity(), minY = minX;
-  double maxX = -minX, maxY = -minX;
-  const auto take = [&](const QRectF& r) {
-    minX = std::min(minX, r.left());
-    minY = std::min(minY, r.top());
-    maxX = std::max(maxX, r.right());
-    maxY = std::max(maxY, r.bottom());
-  };
+  Extent extent;
+  const auto take = [&](const QRectF& r) { extent.take(r); };
   for (const QRectF& b : nodeBoxes.boxes())
     take(b);
   for (const ChatMermaidSubgraphFrame& f : std::as_const(frames)) {
@@ -231,6 +235,7 @@ ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& con
       take(QRectF(p, QSizeF(0, 0)));
     if (!r.labelSize.isEmpty()) take(centredRect(r.labelCenter, r.labelSize));
   }
+  const double minX = extent.left, minY = extent.top, maxX = extent.right, maxY = extent.bottom;
   if (!std::isfinite(minX))
     return ChatMermaidFlowLayout(QSizeF(pad.left() + pad.right(), pad.top() + pad.bottom()),
                                  std::move(nodeBoxes), std::move(frames), std::move(routes));
