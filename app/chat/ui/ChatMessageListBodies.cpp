@@ -242,13 +242,13 @@ void ChatMessageListView::placeBodies() {
   // A list not on screen yet has no place to show: bodies made now would be for the wrong rows.
   if (placing_ || !isVisible() || rows_.empty() || tops_.size() != rows_.size()) return;
   placing_ = true;
-  rowsMoved_ = false;
   ++placeTick_;
   QScrollBar* bar = verticalScrollBar();
   const int height = viewport()->height();
   const int margin = height / 2;
   std::vector<std::pair<std::size_t, BodySlot*>> live;
-  const std::vector<ShownRow> shownBefore = shownRows();
+  // Where the rows stood on screen before a body's new height first moved them.
+  std::optional<std::vector<ShownRow>> shownBefore;
   // Measuring can change heights, which moves the rows in view: at most a few rounds.
   for (int round = 0; round < 4; ++round) {
     live.clear();
@@ -272,7 +272,7 @@ void ChatMessageListView::placeBodies() {
       live.emplace_back(i, slot.get());
     }
     if (!changed) break;
-    rowsMoved_ = true;
+    if (!shownBefore) shownBefore = shownRows();
     recomputeTops();
     const int max = std::max(0, contentHeight_ - height);
     bar->setRange(0, max);
@@ -304,7 +304,7 @@ void ChatMessageListView::placeBodies() {
   evictBodies();
   // A body that changed height moves the rows after it, or those before it when the reader's row
   // stays: repainted when that reaches the viewport.
-  if (rowsMoved_ && shownRows() != shownBefore) viewport()->update();
+  if (shownBefore && shownRows() != *shownBefore) viewport()->update();
   if (marks_ && c_.selectionMode()) {
     marks_->raise();
     marks_->update();

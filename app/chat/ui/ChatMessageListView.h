@@ -161,7 +161,6 @@ private:
   bool placing_ = false;
   bool recheckQueued_ = false;
   bool remeasuring_ = false;
-  bool rowsMoved_ = false; // the last placing of bodies moved rows
   std::optional<QColor> backdrop_;
   QHash<QString, std::shared_ptr<BodySlot>> bodies_; // by message key
   QWidget* marks_ = nullptr;                         // the selection marks above the bodies

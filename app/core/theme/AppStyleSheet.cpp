@@ -107,12 +107,16 @@ QString pickerRules(const Theme& t) {
                   cssColor(c.primary.lighter(108)), disabled, cssColor(withOpacity(p.text, 0.12)));
 }
 
-// The header buttons of the blocks inside messages (tables, formulas): a round hover mark.
-QString messageBlockRules() {
+// Controls inside messages: the header buttons of blocks (tables, formulas) with a round hover
+// mark, and the expand link under a long message, which overrides the button rules before it.
+QString messageRules(const Theme& t) {
   return QStringLiteral("QToolButton[blockDownload=\"true\"] { padding: 0; border: none; "
                         "border-radius: 12px; }\n"
                         "QToolButton[blockDownload=\"true\"]:hover { "
-                        "background: rgba(127,127,127,40); }\n");
+                        "background: rgba(127,127,127,40); }\n"
+                        "QPushButton[messageExpand=\"true\"] { border: none; padding: 6px 0; "
+                        "background: transparent; color: %1; }\n")
+      .arg(t.colors.primary.name());
 }
 
 } // namespace
@@ -187,11 +191,7 @@ QString appStyleSheet(const Theme& t) {
                       "selection-background-color: %1; selection-color: %2; outline: none; }\n")
            .arg(cssColor(t.selection()), cssColor(p.text));
   s += pickerRules(t);
-  s += messageBlockRules();
-  // The expand link under a long message; after the button rules, which it overrides.
-  s += QStringLiteral("QPushButton[messageExpand=\"true\"] { border: none; padding: 6px 0; "
-                      "background: transparent; color: %1; }\n")
-           .arg(c.primary.name());
+  s += messageRules(t);
   return s;
 }
 

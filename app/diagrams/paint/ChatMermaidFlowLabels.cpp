@@ -11,23 +11,6 @@ namespace yorb::diagrams {
 
 namespace {
 
-// The smallest box around the rectangles taken so far (empty while left > right).
-struct Extent {
-  double left = std::numeric_limits<double>::infinity();
-  double top = left;
-  double right = -left;
-  double bottom = -left;
-  void take(const QRectF& r) {
-    left = std::min(left, r.left());
-    top = std::min(top, r.top());
-    right = std::max(right, r.right());
-    bottom = std::max(bottom, r.bottom());
-  }
-  QRectF box() const {
-    return left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
-  }
-};
-
 constexpr double kObstacleMargin = 6;
 constexpr double kLabelMargin = 3;
 constexpr double kLabelGap = 6;
@@ -142,7 +125,7 @@ QList<ChatMermaidEdgeRoute> placeEdgeLabels(QList<ChatMermaidEdgeRoute> routes,
   QList<ChatMermaidEdgeRoute> result = std::move(routes);
   const double cell = DiagramRectGrid::cellFor(obstacles, 32);
   // Where the obstacles and the routes lie: labels are placed near their routes.
-  Extent extent;
+  DiagramExtent extent;
   const auto take = [&](const QRectF& r) { extent.take(r); };
   std::size_t segments = 0;
   std::size_t labels = 0;
@@ -222,7 +205,7 @@ ChatMermaidFlowLayout normaliseFlowLayout(const ChatMermaidFlowLayoutConfig& con
                                           QList<ChatMermaidSubgraphFrame> frames,
                                           QList<ChatMermaidEdgeRoute> routes) {
   const QMarginsF pad = config.padding;
-  Extent extent;
+  DiagramExtent extent;
   const auto take = [&](const QRectF& r) { extent.take(r); };
   for (const QRectF& b : nodeBoxes.boxes())
     take(b);

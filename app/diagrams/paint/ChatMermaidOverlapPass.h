@@ -36,16 +36,10 @@ bool overlapPass(std::vector<QRectF>& rects, double gap, Skip&& skip, Move&& mov
   for (int r = 0; r < n; ++r)
     rank[std::size_t(order[std::size_t(r)])] = r;
   QList<QRectF> all(rects.begin(), rects.end());
-  double left = all.front().left(), top = all.front().top();
-  double right = all.front().right(), bottom = all.front().bottom();
-  for (const QRectF& r : all) {
-    left = std::min(left, r.left());
-    top = std::min(top, r.top());
-    right = std::max(right, r.right());
-    bottom = std::max(bottom, r.bottom());
-  }
-  const QRectF bounds(QPointF(left, top), QPointF(right, bottom));
-  DiagramRectGrid grid(DiagramRectGrid::cellFor(all, 32), bounds, all.size());
+  DiagramExtent extent;
+  for (const QRectF& r : all)
+    extent.take(r);
+  DiagramRectGrid grid(DiagramRectGrid::cellFor(all, 32), extent.box(), all.size());
   for (int i = 0; i < n; ++i)
     grid.insert(i, rects[std::size_t(i)]);
 

@@ -6,9 +6,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace yorb::diagrams {
+
+// The smallest box around the rectangles taken so far (empty while left > right).
+struct DiagramExtent {
+  double left = std::numeric_limits<double>::infinity();
+  double top = left;
+  double right = -left;
+  double bottom = -left;
+  void take(const QRectF& r) {
+    left = std::min(left, r.left());
+    top = std::min(top, r.top());
+    right = std::max(right, r.right());
+    bottom = std::max(bottom, r.bottom());
+  }
+  QRectF box() const {
+    return left <= right ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+  }
+};
 
 // A uniform grid of rectangles by index, so that the rectangles meeting one rectangle are found
 // without looking at all of them. Each rectangle is listed in every cell it touches; a query
