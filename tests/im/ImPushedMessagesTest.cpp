@@ -10,6 +10,7 @@
 #include "im/messages/StreamingTextStore.h"
 #include "store/SqliteDatabase.h"
 
+#include <QSemaphore>
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -248,6 +249,26 @@ private Q_SLOTS:
       QCOMPARE(log.count("⚠️ DB error op=deleteMessage(push_msg_revoke)"), 1);
       QCOMPARE(cursor(), qint64(10));
     }
+  }
+
+  // Revoked here while its push is being stored (the store is busy): the message is not shown
+  // again when the write ends, and the store keeps nothing of it.
+  void aPushRevokedWhileItIsStoredStaysRemoved() {
+    auto gate = std::make_shared<QSemaphore>();
+    const auto freeStore = qScopeGuard([gate] { gate->release(); }); // also when a check fails
+    auto held = LocalDb::withDatabase(QStringLiteral("hold(test)"),
+                                      [gate](yorb::store::SqliteDatabase&) { gate->acquire(); });
+    h_->channel().deliver(Json{{"cmd", "push_msg"}, {"seq", 1}, {"payload", pushed("506", 11)}});
+    auto removal = im().applyRevokedMessage(QStringLiteral("deleteMessage(test)"),
+                                            QStringLiteral("506"), QStringLiteral("s"));
+    gate->release();
+    QVERIFY(awaitTask(held));
+    QVERIFY(awaitDone(removal));
+    QVERIFY(h_->settleMainLane());
+    QCOMPARE(inserted(), 0);
+    QVERIFY(storedMessage("506").is_null());
+    // Acknowledged as every push is (on arrival and when handled): it is not delivered again.
+    QCOMPARE(acksOf("506"), 2);
   }
 
   void aRevokeSetsTheUnreadCountOnlyForANewNumber() {

@@ -6,6 +6,7 @@
 #include "im/ImService.h"
 #include "im/connection/ImCommandTable.h"
 #include "im/messages/LocalMessageChangeBus.h"
+#include "im/messages/MessageRemovalLog.h"
 #include "im/messages/PushedMessageRules.h"
 #include "im/messages/StreamingTextStore.h"
 #include "im/sessions/SessionFields.h"
@@ -31,6 +32,10 @@ void ImPushedMessages::logGap(const char* what, qint64 prev, qint64 seq) {
 core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
   co_await core::bindTo(this);
   const ImTicket ticket = state_.ticket();
+  // The message may be revoked on this device while its push is handled: then it is neither
+  // stored again nor shown again.
+  const MessageRemovalLog& removals = MessageRemovalLog::instance();
+  const MessageRemovalLog::Mark receivedAt = removals.mark();
   PushedMessage pushed = PushedMessage::read(std::move(raw));
   const Json seq(pushed.inboxSeq);
   auto cursor = im_.loadInboxSeqCursor();
@@ -92,12 +97,22 @@ core::Task<void> ImPushedMessages::handlePushMsg(Json raw) {
       state_.sessions.knownSessionTypes.value(recordSession, QStringLiteral("private"))));
   if (!recordSession.isEmpty()) state_.sessions.knownSessionTypes.insert(recordSession, type);
 
+  if (removals.removedSince(record.msgId, receivedAt)) {
+    im_.advanceInboxSeq(seq);
+    acknowledge();
+    co_return;
+  }
   const QString label = QStringLiteral("batchInsertMessages(push_msg)");
   auto write = store::runDbWrite(store::LocalDb::batchInsertMessages({payload}, label), label);
   const bool stored = co_await std::move(write);
   if (!state_.isSameUser(ticket)) co_return;
   // A failed or timed-out write leaves the cursor, so that a later pull brings the message again.
   if (stored) im_.advanceInboxSeq(seq);
+  // Revoked during the write: its delete came after the write, so only the list is spared.
+  if (removals.removedSince(record.msgId, receivedAt)) {
+    acknowledge();
+    co_return;
+  }
 
   if (!record.msgId.isEmpty() && !sessionId.isEmpty())
     LocalMessageChangeBus::instance().emitChange(
