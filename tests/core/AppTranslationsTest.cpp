@@ -1,6 +1,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "core/i18n/AppLocale.h"
 #include "core/i18n/AppTranslations.h"
 #include "core/i18n/LocalePreferences.h"
 #include "core/i18n/SupportedLanguages.h"
@@ -73,6 +74,44 @@ private Q_SLOTS:
     QFETCH(QString, locale);
     const std::optional<AppLocale> found = yorb::i18n::localeFromCode(code);
     QCOMPARE(found ? found->code() : QString(), locale);
+  }
+
+  // A locale name as the system writes it, read into its parts: POSIX and BCP 47 separators, an
+  // encoding or modifier cut off, variants after the parts ignored, and no part from what is not
+  // plain ASCII letters (or three digits for a region).
+  void localeNamePartsAsWritten_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("parts"); // language, script, country
+    const auto row = [](const char* name, QStringList parts) {
+      QTest::newRow(name) << QString::fromUtf8(name) << parts;
+    };
+    row("zh_Hant_CN", {"zh", "Hant", "CN"});
+    row("ZH-hANT-tw", {"zh", "Hant", "TW"});
+    row("zh-SG", {"zh", "", "SG"});
+    row("en_US.UTF-8@euro", {"en", "", "US"});
+    row("sr_RS@latin", {"sr", "", "RS"});
+    row(" en_GB ", {"en", "", "GB"});
+    row("es-419", {"es", "", "419"});
+    row("zh", {"zh", "", ""});
+    row("en_US_POSIX", {"en", "", "US"});
+    row("en_US_Latn", {"en", "", "US"});
+    row("en_Hant_Latn", {"en", "Hant", ""});
+    row("de_1996", {"de", "", ""});
+    row("en__US", {"en", "", ""});
+    row("abcdefgh_US", {"abcdefgh", "", "US"});
+    row("abcdefghi_US", {"", "", ""});
+    row("C", {"", "", ""});
+    row("C.UTF-8", {"", "", ""});
+    row("é_FR", {"", "", ""});
+    row("fr_ÉÉ", {"fr", "", ""});
+    row("fr_١٢٣", {"fr", "", ""});
+    row("", {"", "", ""});
+  }
+  void localeNamePartsAsWritten() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, parts);
+    const LocaleNameParts read = localeNameParts(name);
+    QCOMPARE((QStringList{read.language, read.script, read.country}), parts);
   }
 
   // Arabic is the one supported language written right to left; an unknown language or none

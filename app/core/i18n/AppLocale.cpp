@@ -1,7 +1,6 @@
 #include "core/i18n/AppLocale.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace yorb::i18n {
 
@@ -31,22 +30,43 @@ Qt::LayoutDirection layoutDirectionOf(const std::optional<AppLocale>& locale) {
   return language.textDirection();
 }
 
+namespace {
+
+// Plain ASCII only: a name's parts are codes, never words of a language.
+bool isAsciiLetters(QStringView text, qsizetype shortest, qsizetype longest) {
+  if (text.size() < shortest || text.size() > longest) return false;
+  for (const QChar c : text)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) return false;
+  return true;
+}
+
+bool isThreeAsciiDigits(QStringView text) {
+  if (text.size() != 3) return false;
+  for (const QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+} // namespace
+
+// Read by hand rather than by patterns: it runs while the first screen is built, where compiling
+// patterns would cost more than the reading itself.
 LocaleNameParts localeNameParts(const QString& name) {
   // The encoding and the modifier of a POSIX name ("zh_CN.UTF-8@pinyin") say nothing of these.
-  static const QRegularExpression suffix(QStringLiteral("[.@]"));
-  static const QRegularExpression separator(QStringLiteral("[_-]"));
-  const QStringList pieces = name.left(name.indexOf(suffix)).trimmed().split(separator);
-  static const QRegularExpression language(QStringLiteral("^[A-Za-z]{2,8}$"));
-  static const QRegularExpression script(QStringLiteral("^[A-Za-z]{4}$"));
-  static const QRegularExpression country(QStringLiteral("^(?:[A-Za-z]{2}|[0-9]{3})$"));
+  qsizetype end = name.size();
+  for (const QChar mark : {u'.', u'@'})
+    if (const qsizetype at = name.indexOf(mark); at >= 0 && at < end) end = at;
+  QString kept = name.left(end).trimmed();
+  const QStringList pieces = kept.replace(u'-', u'_').split(u'_');
   LocaleNameParts parts;
-  if (pieces.isEmpty() || !language.match(pieces.front()).hasMatch()) return parts;
+  if (!isAsciiLetters(pieces.front(), 2, 8)) return parts;
   parts.language = pieces.front().toLower();
   for (qsizetype i = 1; i < pieces.size(); ++i) {
     const QString& piece = pieces[i];
-    if (parts.script.isEmpty() && parts.country.isEmpty() && script.match(piece).hasMatch()) {
+    if (parts.script.isEmpty() && parts.country.isEmpty() && isAsciiLetters(piece, 4, 4)) {
       parts.script = piece.left(1).toUpper() + piece.mid(1).toLower();
-    } else if (parts.country.isEmpty() && country.match(piece).hasMatch()) {
+    } else if (parts.country.isEmpty() &&
+               (isAsciiLetters(piece, 2, 2) || isThreeAsciiDigits(piece))) {
       parts.country = piece.toUpper();
     } else {
       break; // variants and extensions follow
