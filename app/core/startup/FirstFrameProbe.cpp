@@ -26,6 +26,12 @@ long long processorMicroseconds() {
          usage.ru_stime.tv_usec;
 }
 
+// To a tenth: the kernel keeps the total to the nanosecond, and a step of the start that is cut
+// shows as less than a whole millisecond.
+QByteArray milliseconds(long long micros) {
+  return QByteArray::number(double(micros) / 1000.0, 'f', 1);
+}
+
 long long& mainEnteredMicroseconds() {
   static long long micros = -1;
   return micros;
@@ -43,11 +49,9 @@ QByteArray firstFrameProbeLine() {
   const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   QByteArray line = QByteArrayLiteral("first_frame rss_kb=") + statusField(status, "VmRSS:") +
                     QByteArrayLiteral(" hwm_kb=") + statusField(status, "VmHWM:") +
-                    QByteArrayLiteral(" cpu_ms=") +
-                    QByteArray::number(processorMicroseconds() / 1000);
+                    QByteArrayLiteral(" cpu_ms=") + milliseconds(processorMicroseconds());
   if (mainEnteredMicroseconds() >= 0)
-    line +=
-        QByteArrayLiteral(" main_cpu_ms=") + QByteArray::number(mainEnteredMicroseconds() / 1000);
+    line += QByteArrayLiteral(" main_cpu_ms=") + milliseconds(mainEnteredMicroseconds());
   return line + '\n';
 }
 

@@ -13,9 +13,9 @@ inline constexpr const char* kFirstFrameProbeVariable = "YORB_FIRST_FRAME_PROBE"
 // line tells it apart from the start's own work.
 void noteMainEntered();
 
-// "first_frame rss_kb=<resident> hwm_kb=<peak resident> cpu_ms=<processor time>\n", the memory
-// read from /proc/self/status (zeros where it cannot be read); after noteMainEntered, with
-// " main_cpu_ms=<processor time at main>" before the newline.
+// "first_frame rss_kb=<resident> hwm_kb=<peak resident> cpu_ms=<processor time>\n", the times in
+// milliseconds to a tenth, the memory read from /proc/self/status (zeros where it cannot be
+// read); after noteMainEntered, with " main_cpu_ms=<processor time at main>" before the newline.
 QByteArray firstFrameProbeLine();
 
 // When the variable is set: writes the line to standard output and quits the event loop. Gives
