@@ -15,15 +15,6 @@ namespace {
 constexpr double kMinNodeWidth = 76;
 constexpr double kMinNodeHeight = 46;
 
-DiagramTextLayout nodeLabel(const QString& label, const DiagramTextStyle& style, double width,
-                            Qt::LayoutDirection direction) {
-  DiagramTextOptions options;
-  options.maxWidth = width;
-  options.align = DiagramTextAlign::center;
-  options.direction = direction;
-  return DiagramText::layout(label, style, options);
-}
-
 bool relaid(ChatMermaidNodeShape shape) {
   using S = ChatMermaidNodeShape;
   return shape != S::diamond && shape != S::circle && shape != S::hexagon;
@@ -48,24 +39,24 @@ QSizeF flowNodePadding(ChatMermaidNodeShape shape) {
   }
 }
 
-QSizeF measureFlowNode(const ChatMermaidFlowLayoutConfig& config, const ChatMermaidFlowNode& node,
-                       Qt::LayoutDirection direction, const DiagramTextStyle& nodeLabelStyle) {
+namespace {
+
+// The box of a shape around a label of size `text`, before the label is laid out in it.
+QSizeF boxAround(ChatMermaidNodeShape shape, QSizeF text) {
   using S = ChatMermaidNodeShape;
-  const QSizeF pad = flowNodePadding(node.shape);
-  const DiagramTextLayout text =
-      nodeLabel(node.label, nodeLabelStyle, config.nodeLabelWidth, direction);
+  const QSizeF pad = flowNodePadding(shape);
   const double e = text.width() + 2 * pad.width();
   const double g = text.height() + 2 * pad.height();
   double w = e;
   double h = g;
-  switch (node.shape) {
+  switch (shape) {
   case S::rectangle:
     break;
   case S::rounded:
   case S::stadium:
   case S::cylindrical:
     w = e + 8;
-    if (node.shape == S::cylindrical) h = g + 8;
+    if (shape == S::cylindrical) h = g + 8;
     break;
   case S::subroutine:
     w = e + 10;
@@ -83,17 +74,27 @@ QSizeF measureFlowNode(const ChatMermaidFlowLayoutConfig& config, const ChatMerm
     h = 1.25 * g;
     break;
   }
-  w = std::max(w, kMinNodeWidth);
-  h = std::max(h, kMinNodeHeight);
-  if (relaid(node.shape)) {
-    // A label that did not wrap and fits the box as well lays out as it did.
-    const double width = w - 2 * pad.width();
-    const double again = text.laysOutAlikeAt(width)
-                             ? text.height()
-                             : nodeLabel(node.label, nodeLabelStyle, width, direction).height();
-    h = std::max(h, again + 2 * pad.height());
-  }
-  return {w, h};
+  return {std::max(w, kMinNodeWidth), std::max(h, kMinNodeHeight)};
+}
+
+} // namespace
+
+QSizeF measureFlowNode(const ChatMermaidFlowLayoutConfig& config, const ChatMermaidFlowNode& node,
+                       Qt::LayoutDirection direction, const DiagramTextStyle& nodeLabelStyle) {
+  DiagramTextOptions options;
+  options.maxWidth = config.nodeLabelWidth;
+  options.align = DiagramTextAlign::center;
+  options.direction = direction;
+  if (!relaid(node.shape))
+    return boxAround(node.shape, DiagramText::layout(node.label, nodeLabelStyle, options).size());
+  // The label is laid out again in its box: a label that wrapped may take fewer lines there.
+  const QSizeF pad = flowNodePadding(node.shape);
+  const DiagramText::Refitted text =
+      DiagramText::layoutRefitted(node.label, nodeLabelStyle, options, [&](QSizeF size) {
+        return boxAround(node.shape, size).width() - 2 * pad.width();
+      });
+  const QSizeF box = boxAround(node.shape, text.first);
+  return {box.width(), std::max(box.height(), text.layout.height() + 2 * pad.height())};
 }
 
 LayeredOrientation flowDirectionToOrientation(ChatMermaidFlowDirection direction) {

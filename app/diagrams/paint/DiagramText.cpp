@@ -254,10 +254,14 @@ enum class Natural { skip, measure };
 // With `Natural::measure` and a finite width, the first line of each hard line is laid out
 // unbounded first, for the text's natural width, and again at `width` only when wider: a new
 // QTextLayout pass shapes its text anew, and this way a text that wraps is shaped once.
+// The layout is left open: its lines can be laid out again (clearLayout) without shaping the
+// text anew, which a new layout pass (beginLayout) does. `shaped`, when given, is such an open
+// layout of this text in this font.
 Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDirection dir,
-            Natural natural = Natural::skip) {
+            Natural natural = Natural::skip, std::unique_ptr<QTextLayout> shaped = nullptr) {
   Laid out;
-  out.layout = std::make_unique<QTextLayout>(text, font);
+  const bool reused = shaped != nullptr;
+  out.layout = reused ? std::move(shaped) : std::make_unique<QTextLayout>(text, font);
   QTextOption option;
   option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   option.setTextDirection(dir);
@@ -267,7 +271,10 @@ Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDire
   out.layout->setCacheEnabled(true);
   const double lineWidth = std::isfinite(width) ? std::max(width, 0.0) : kUnboundedWidth;
   const bool measure = natural == Natural::measure && std::isfinite(width);
-  out.layout->beginLayout();
+  if (reused)
+    out.layout->clearLayout();
+  else
+    out.layout->beginLayout();
   for (;;) {
     QTextLine line = out.layout->createLine();
     if (!line.isValid()) break;
@@ -283,13 +290,14 @@ Laid layOut(const QString& text, const QFont& font, double width, Qt::LayoutDire
     out.natural = std::max(out.natural, line.naturalTextWidth());
     ++out.lines;
   }
-  out.layout->endLayout();
   if (natural == Natural::measure && !measure) out.unbounded = out.natural;
   return out;
 }
 
 double singleLineWidth(const QString& text, const QFont& font, Qt::LayoutDirection dir) {
-  return layOut(text, font, std::numeric_limits<double>::infinity(), dir).natural;
+  Laid laid = layOut(text, font, std::numeric_limits<double>::infinity(), dir);
+  laid.layout->endLayout();
+  return laid.natural;
 }
 
 bool isSpace(QChar c) {
@@ -350,10 +358,13 @@ double unitOf(const DiagramTextStyle& style) {
 }
 
 // `knownNatural`, when set, is the unbounded natural width of `source` in this font and
-// direction, as an earlier build measured it.
-std::shared_ptr<const DiagramTextLayoutData>
+// direction, as an earlier build measured it; `shaped`, an open layout of `source` (see layOut).
+// With `Session::keepOpen` the built layout is left open too.
+enum class Session { end, keepOpen };
+std::shared_ptr<DiagramTextLayoutData>
 build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTextOptions& options,
-      const QFont& font, std::optional<double> knownNatural) {
+      const QFont& font, std::optional<double> knownNatural,
+      std::unique_ptr<QTextLayout> shaped = nullptr, Session session = Session::end) {
   auto data = std::make_shared<DiagramTextLayoutData>();
   data->align = options.align;
   data->direction = options.direction;
@@ -367,9 +378,9 @@ build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTe
     if (known && std::isfinite(maxWidth) && *known > maxWidth) {
       *natural = *known;
       data->wrapped = true;
-      return layOut(t, font, maxWidth, own);
+      return layOut(t, font, maxWidth, own, Natural::skip, std::move(shaped));
     }
-    Laid laid = layOut(t, font, maxWidth, own, Natural::measure);
+    Laid laid = layOut(t, font, maxWidth, own, Natural::measure, std::move(shaped));
     *natural = laid.unbounded;
     data->wrapped = std::isfinite(maxWidth) && laid.unbounded > maxWidth;
     return laid;
@@ -389,6 +400,7 @@ build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTe
   const double size = layoutSize(style);
   double y = 0;
   double widest = 0;
+  data->lineWidths.reserve(std::size_t(std::max(lineCount, 0)));
   for (int i = 0; i < lineCount; ++i) {
     QTextLine line = laid.layout->lineAt(i);
     const double ascent = line.ascent();
@@ -410,6 +422,7 @@ build(const PreparedText& source, const DiagramTextStyle& style, const DiagramTe
   data->widest = widest * unit;
   data->width = (std::isfinite(maxWidth) ? std::min(natural, maxWidth) : natural) * unit;
   data->height = y * unit;
+  if (session == Session::end) laid.layout->endLayout();
   data->layout = std::move(laid.layout);
   return data;
 }
@@ -451,6 +464,11 @@ StyleTicket styleTicketOf(TextCaches& c, const DiagramTextStyle& style) {
 
 constexpr qsizetype kNaturalCacheSize = 16384;
 
+// The test a layout at `maxWidth` makes before it wraps, at the same layout size.
+bool laysOutAlike(const DiagramTextLayoutData& d, double maxWidth) {
+  return !d.truncated && !d.wrapped && d.layoutNatural <= maxWidth / d.unit;
+}
+
 } // namespace
 
 QString DiagramTextStyle::layoutKey() const {
@@ -482,8 +500,7 @@ bool DiagramTextLayout::truncated() const {
   return d_->truncated;
 }
 bool DiagramTextLayout::laysOutAlikeAt(double maxWidth) const {
-  // The test a layout at `maxWidth` makes before it wraps, at the same layout size.
-  return !d_->truncated && !d_->wrapped && d_->layoutNatural <= maxWidth / d_->unit;
+  return laysOutAlike(*d_, maxWidth);
 }
 
 QString DiagramTextLayout::shownText() const {
@@ -536,11 +553,26 @@ void DiagramTextLayout::paint(QPainter* painter, QPointF topLeft, quint32 color,
   painter->restore();
 }
 
-DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyle& style,
-                                      const DiagramTextOptions& options) {
-  TextCaches& c = caches();
-  const StyleTicket ticket = styleTicketOf(c, style);
+namespace {
+
+// A text looked up in the caches and, on a miss, what building it takes.
+struct Probe {
   LayoutKey key;
+  LayoutKey unboundedKey; // the same text unbounded: what it lays out as at any width it fits
+  bool bounded = false;
+  quint64 generation = 0;
+  std::shared_ptr<const DiagramTextLayoutData> hit;
+  QFont font;
+  PreparedText source;
+  NaturalKey naturalKey;
+  std::optional<double> known; // the text's natural width, when measured before
+};
+
+Probe probe(TextCaches& c, const QString& text, const DiagramTextStyle& style,
+            const DiagramTextOptions& options) {
+  const StyleTicket ticket = styleTicketOf(c, style);
+  Probe p;
+  LayoutKey& key = p.key;
   key.style = ticket.id;
   key.width = std::bit_cast<quint64>(options.maxWidth);
   key.maxLines = options.maxLines;
@@ -549,62 +581,116 @@ DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyl
   key.ellipsis = options.ellipsis;
   key.text = text;
   key.textHash = qHash(text);
-  const bool bounded = std::isfinite(options.maxWidth);
-  // The same text unbounded: what it lays out as at any wrap width it fits in.
-  LayoutKey unboundedKey;
-  QFont font;
-  quint64 generation = ticket.generation;
+  p.bounded = std::isfinite(options.maxWidth);
+  p.generation = ticket.generation;
   {
     QMutexLocker lock(&c.mutex);
     // The caches were emptied since the ticket was taken: its id may name another style now.
-    if (generation != c.generation.load()) {
+    if (p.generation != c.generation.load()) {
       key.style = styleIdLocked(c, style);
-      generation = c.generation.load();
+      p.generation = c.generation.load();
     }
-    if (auto* hit = c.layouts.object(key)) return DiagramTextLayout(*hit);
-    if (bounded) {
-      unboundedKey = key;
-      unboundedKey.width = std::bit_cast<quint64>(std::numeric_limits<double>::infinity());
+    if (auto* hit = c.layouts.object(key)) {
+      p.hit = *hit;
+      return p;
+    }
+    if (p.bounded) {
+      p.unboundedKey = key;
+      p.unboundedKey.width = std::bit_cast<quint64>(std::numeric_limits<double>::infinity());
       // Lines that fit the wrap width are laid out as without one: the same data answers.
-      if (auto* hit = c.layouts.object(unboundedKey);
-          hit && DiagramTextLayout(*hit).laysOutAlikeAt(options.maxWidth)) {
-        auto shared = *hit;
-        c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(shared));
-        return DiagramTextLayout(std::move(shared));
+      if (auto* hit = c.layouts.object(p.unboundedKey);
+          hit && laysOutAlike(**hit, options.maxWidth)) {
+        p.hit = *hit;
+        c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(p.hit));
+        return p;
       }
     }
     auto& f = c.fonts[std::size_t(key.style)];
     if (!f) f = resolveFont(style);
-    font = *f;
+    p.font = *f;
   }
-  const PreparedText source = prepare(text, options.direction);
-  NaturalKey naturalKey;
-  naturalKey.style = key.style;
-  naturalKey.own = source.own;
-  naturalKey.text = source.text;
-  naturalKey.textHash =
-      source.text.constData() == text.constData() ? key.textHash : qHash(source.text);
-  std::optional<double> known;
-  {
-    QMutexLocker lock(&c.mutex);
-    if (generation == c.generation.load()) {
-      const auto n = c.naturals.constFind(naturalKey);
-      if (n != c.naturals.constEnd()) known = *n;
-    }
-  }
-  auto data = build(source, style, options, font, known);
+  p.source = prepare(text, options.direction);
+  p.naturalKey.style = key.style;
+  p.naturalKey.own = p.source.own;
+  p.naturalKey.text = p.source.text;
+  p.naturalKey.textHash =
+      p.source.text.constData() == text.constData() ? key.textHash : qHash(p.source.text);
   QMutexLocker lock(&c.mutex);
-  if (generation != c.generation.load()) {
-    key.style = unboundedKey.style = naturalKey.style = styleIdLocked(c, style);
+  if (p.generation == c.generation.load()) {
+    const auto n = c.naturals.constFind(p.naturalKey);
+    if (n != c.naturals.constEnd()) p.known = *n;
   }
-  c.layouts.insert(key, new std::shared_ptr<const DiagramTextLayoutData>(data));
+  return p;
+}
+
+void store(TextCaches& c, Probe& p, const DiagramTextStyle& style,
+           const std::shared_ptr<const DiagramTextLayoutData>& data) {
+  QMutexLocker lock(&c.mutex);
+  if (p.generation != c.generation.load()) {
+    p.key.style = p.unboundedKey.style = p.naturalKey.style = styleIdLocked(c, style);
+  }
+  c.layouts.insert(p.key, new std::shared_ptr<const DiagramTextLayoutData>(data));
   if (!data->truncated) {
     if (c.naturals.size() >= kNaturalCacheSize) c.naturals.clear();
-    c.naturals.insert(naturalKey, data->layoutNatural);
-    if (bounded && !data->wrapped && !c.layouts.contains(unboundedKey))
-      c.layouts.insert(unboundedKey, new std::shared_ptr<const DiagramTextLayoutData>(data));
+    c.naturals.insert(p.naturalKey, data->layoutNatural);
+    if (p.bounded && !data->wrapped && !c.layouts.contains(p.unboundedKey))
+      c.layouts.insert(p.unboundedKey, new std::shared_ptr<const DiagramTextLayoutData>(data));
   }
+}
+
+} // namespace
+
+DiagramTextLayout DiagramText::layout(const QString& text, const DiagramTextStyle& style,
+                                      const DiagramTextOptions& options) {
+  TextCaches& c = caches();
+  Probe p = probe(c, text, style, options);
+  if (p.hit) return DiagramTextLayout(std::move(p.hit));
+  auto data = build(p.source, style, options, p.font, p.known);
+  store(c, p, style, data);
   return DiagramTextLayout(std::move(data));
+}
+
+DiagramText::Refitted DiagramText::layoutRefitted(const QString& text,
+                                                  const DiagramTextStyle& style,
+                                                  const DiagramTextOptions& options,
+                                                  const std::function<double(QSizeF)>& refit) {
+  TextCaches& c = caches();
+  Probe p = probe(c, text, style, options);
+  if (p.hit) {
+    const DiagramTextLayout first(std::move(p.hit));
+    DiagramTextOptions again = options;
+    again.maxWidth = refit(first.size());
+    return {first.size(),
+            first.laysOutAlikeAt(again.maxWidth) ? first : layout(text, style, again)};
+  }
+  auto data = build(p.source, style, options, p.font, p.known, nullptr, Session::keepOpen);
+  const DiagramTextLayout first(data);
+  DiagramTextOptions again = options;
+  again.maxWidth = refit(first.size());
+  const auto keepFirst = [&] {
+    data->layout->endLayout();
+    store(c, p, style, data);
+  };
+  if (first.laysOutAlikeAt(again.maxWidth) ||
+      std::bit_cast<quint64>(again.maxWidth) == p.key.width) {
+    keepFirst();
+    return {first.size(), first};
+  }
+  // A cut text's layout holds its shown text, not the text itself.
+  if (data->truncated) {
+    keepFirst();
+    return {first.size(), layout(text, style, again)};
+  }
+  Probe q = probe(c, text, style, again);
+  if (q.hit) {
+    keepFirst();
+    return {first.size(), DiagramTextLayout(std::move(q.hit))};
+  }
+  // The first layout is not kept: its lines are laid out again at the refitted width, the text
+  // shaped once. The text is the same, so its natural width is the first layout's.
+  auto second = build(q.source, style, again, q.font, data->layoutNatural, std::move(data->layout));
+  store(c, q, style, second);
+  return {first.size(), DiagramTextLayout(std::move(second))};
 }
 
 void DiagramText::clearCache() {

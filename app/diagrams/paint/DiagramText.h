@@ -6,6 +6,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -66,6 +67,17 @@ class DiagramText {
 public:
   static DiagramTextLayout layout(const QString& text, const DiagramTextStyle& style,
                                   const DiagramTextOptions& options = {});
+
+  // A box sized around its label, the label then laid out in the box: the text at
+  // `options.maxWidth`, then at the wrap width `refit` picks from that layout's size, shaped once
+  // for both. Each answers as `layout` would at its width.
+  struct Refitted {
+    QSizeF first;             // the size at options.maxWidth
+    DiagramTextLayout layout; // the layout at the refitted width
+  };
+  static Refitted layoutRefitted(const QString& text, const DiagramTextStyle& style,
+                                 const DiagramTextOptions& options,
+                                 const std::function<double(QSizeF)>& refit);
   static void clearCache();
 };
 

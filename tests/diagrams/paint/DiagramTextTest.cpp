@@ -209,6 +209,60 @@ private Q_SLOTS:
       }
   }
 
+  // A label laid out at one width and then again in the box sized around it answers at both
+  // widths as laying it out afresh at each does, whether or not the first is cached already.
+  void refitsAsWhenLaidOutAtEachWidth_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("grow"); // the refitted width less the first layout's width
+    const QString longLabel = u"Validate the signed request body of the upload 12"_s;
+    const QString hard = u"Hello\nworld, again\r\nthird line here"_s;
+    const QString arabic = u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 world"_s;
+    QTest::newRow("wraps, wider box") << longLabel << 200.0 << 0 << 8.0;
+    QTest::newRow("wraps, much wider box") << longLabel << 120.0 << 0 << 150.0;
+    QTest::newRow("wraps, narrower box") << longLabel << 200.0 << 0 << -60.0;
+    QTest::newRow("wraps, same box") << longLabel << 200.0 << 0 << 0.0;
+    QTest::newRow("fits, narrower box") << u"Retry 9"_s << 200.0 << 0 << -20.0;
+    QTest::newRow("fits, wider box") << u"Retry 9"_s << 200.0 << 0 << 10.0;
+    QTest::newRow("hard breaks, narrower box") << hard << 200.0 << 0 << -40.0;
+    QTest::newRow("right to left, narrower box") << arabic << 200.0 << 0 << -50.0;
+    QTest::newRow("cut to two lines, wider box") << kLong << 90.0 << 2 << 30.0;
+    QTest::newRow("empty") << QString() << 200.0 << 0 << 8.0;
+  }
+
+  void refitsAsWhenLaidOutAtEachWidth() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(int, lines);
+    QFETCH(double, grow);
+    const DiagramTextStyle style = dejaVu(11, 600).withLineHeight(1.2);
+    DiagramTextOptions first = limited(width, lines, u"…"_s);
+    first.align = DiagramTextAlign::center;
+    DiagramText::clearCache();
+    const DiagramTextLayout alone = DiagramText::layout(text, style, first);
+    DiagramTextOptions second = first;
+    second.maxWidth = alone.width() + grow;
+    DiagramText::clearCache();
+    const Measured expected = measured(DiagramText::layout(text, style, second));
+    for (const bool warm : {false, true}) {
+      DiagramText::clearCache();
+      if (warm) DiagramText::layout(text, style, first);
+      QSizeF seen;
+      const DiagramText::Refitted refitted =
+          DiagramText::layoutRefitted(text, style, first, [&](QSizeF size) {
+            seen = size;
+            return size.width() + grow;
+          });
+      QCOMPARE(seen, alone.size());
+      QCOMPARE(refitted.first, alone.size());
+      QVERIFY2(measured(refitted.layout) == expected, warm ? "warm" : "cold");
+      // What the cache holds afterwards answers alike at both widths.
+      QVERIFY(measured(DiagramText::layout(text, style, second)) == expected);
+      QVERIFY(measured(DiagramText::layout(text, style, first)) == measured(alone));
+    }
+  }
+
   void lineLimitsCutWithTheEllipsis_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("width");
