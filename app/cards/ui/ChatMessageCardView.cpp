@@ -216,8 +216,6 @@ void ChatMessageCardView::build() {
     break;
   }
   setSizePolicy(view_->sizePolicy());
-  // The view's own size changes (a fold, a rebuild) reach whoever measures the host.
-  view_->installEventFilter(this);
 }
 
 ChatCardState* ChatMessageCardView::attachState() {
@@ -310,9 +308,15 @@ ChatCardState* ChatMessageCardView::attachState() {
   return state;
 }
 
-bool ChatMessageCardView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_ && event->type() == QEvent::LayoutRequest) updateGeometry();
-  return QWidget::eventFilter(watched, event);
+bool ChatMessageCardView::event(QEvent* event) {
+  // The view's size changed (a fold, a rebuild): its geometry update asks this host, which has no
+  // layout to pass it on, so it is handed to whoever measures the host and the view is placed
+  // again.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeView();
+  }
+  return QWidget::event(event);
 }
 
 int ChatMessageCardView::viewWidth(int width) const {
@@ -339,6 +343,10 @@ QSize ChatMessageCardView::minimumSizeHint() const {
 }
 
 void ChatMessageCardView::resizeEvent(QResizeEvent*) {
+  placeView();
+}
+
+void ChatMessageCardView::placeView() {
   const int w = viewWidth(width());
   view_->setGeometry(0, 0, w, heightForWidth(w));
 }

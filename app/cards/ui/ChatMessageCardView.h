@@ -107,11 +107,12 @@ public:
   QSize minimumSizeHint() const override;
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent*) override;
 
 private:
   void build();
+  void placeView();
   ChatCardState* attachState();
   int viewWidth(int width) const;
 
